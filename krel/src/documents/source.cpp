@@ -1,0 +1,168 @@
+#include "documents/source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include <fmt/format.h>
+
+namespace krel::documents {
+namespace {
+
+// Closes the descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+const char* special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// Refuses special files; applies an explicit budget to the size.
+std::optional<SourceFailure> judge_metadata(const struct stat& st, const std::string& path,
+                                            std::optional<std::uint64_t> budget) {
+  bool is_dir = S_ISDIR(st.st_mode);
+  if (!S_ISREG(st.st_mode) && !is_dir)
+    return SourceFailure{fmt::format("path must name a regular file (the document's bytes), not {}: {}",
+                                     special_kind(st.st_mode), path)};
+  if (auto m = check_max_bytes_ceiling(budget, is_dir, static_cast<std::uint64_t>(st.st_size)))
+    return SourceFailure{std::move(*m)};
+  return std::nullopt;
+}
+
+// Reads until the buffer holds more than `limit` bytes (exceeded) or the
+// file ends. Grows the buffer by at most one read step at a time, never past
+// limit + 1 bytes.
+std::expected<bool, IoError> read_bounded(int fd, std::string& buffer, std::uint64_t limit) {
+  const std::uint64_t target = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  for (;;) {
+    if (buffer.size() > limit) return true;
+    std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, target - buffer.size()));
+    std::size_t old = buffer.size();
+    try {
+      if (buffer.capacity() < old + step) buffer.reserve(old + step);
+      buffer.resize(old + step);
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"));
+    } catch (const std::length_error&) {
+      return std::unexpected(IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"));
+    }
+    ssize_t got;
+    do {
+      got = ::read(fd, buffer.data() + old, step);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      int err = errno;
+      buffer.resize(old);
+      return std::unexpected(IoError::from_errno(err));
+    }
+    buffer.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) return false;
+  }
+}
+
+}  // namespace
+
+std::string size_text(std::uint64_t n) {
+  if (n <= 104'857) return fmt::format("{} bytes", n);
+  // Tenths of a MiB, rounded to nearest with ties to even, in integers.
+  unsigned __int128 scaled = static_cast<unsigned __int128>(n) * 10;
+  std::uint64_t q = static_cast<std::uint64_t>(scaled / 1'048'576);
+  std::uint64_t r = static_cast<std::uint64_t>(scaled % 1'048'576);
+  if (r > 524'288 || (r == 524'288 && (q % 2) == 1)) ++q;
+  return fmt::format("{}.{} MiB", q / 10, q % 10);
+}
+
+std::optional<std::string> check_max_bytes_ceiling(std::optional<std::uint64_t> budget, bool is_directory,
+                                                   std::uint64_t size) {
+  if (!budget || is_directory || size <= *budget) return std::nullopt;
+  return fmt::format(
+      "the document is {} and the input ceiling is {} (an explicit max_bytes is binding on every engine lane — pdf "
+      "and HTML included — and is checked before any work runs; under the default max_bytes=None the read is bounded "
+      "in two phases: the metered dovrel, office_kolim, and HTML lanes refuse during the read at the 32 MiB ceiling, "
+      "while the pdf lane reads under the 512 MiB backstop): split the file, or pass a larger max_bytes",
+      size_text(size), size_text(*budget));
+}
+
+std::expected<SourceBytes, SourceFailure> open_document_source(const Source& source,
+                                                               std::optional<std::uint64_t> budget,
+                                                               std::optional<std::string_view> format_name,
+                                                               Backend backend) {
+  if (const auto* data = std::get_if<DataSource>(&source)) {
+    if (budget) {
+      if (auto m = check_max_bytes_ceiling(budget, false, data->data.size())) return std::unexpected(SourceFailure{*m});
+    }
+    return SourceBytes{std::string(data->data), std::nullopt};
+  }
+  const std::string& path = std::get<PathSource>(source).path;
+  SourceBytes out{{}, path};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(SourceFailure{IoError::from_errno(errno)});
+  if (auto f = judge_metadata(st, path, budget)) return std::unexpected(std::move(*f));
+  int raw;
+  do {
+    raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) return std::unexpected(SourceFailure{IoError::from_errno(errno)});
+  Fd fd(raw);
+  // Opened non-blocking so a FIFO swapped in after the first look cannot
+  // hang the open; regular files read the same either way.
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(SourceFailure{IoError::from_errno(errno)});
+  if (auto f = judge_metadata(st, path, budget)) return std::unexpected(std::move(*f));
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+  std::uint64_t limit;
+  if (budget) {
+    limit = *budget;
+  } else {
+    auto head = read_bounded(fd.get(), out.bytes, kReadStep);
+    if (!head) {
+      auto& e = head.error();
+      if (e.kind == platform::IoKind::OutOfMemory)
+        return std::unexpected(SourceFailure{std::string(
+            "the document is too large to buffer within the read ceiling: split the file or pass a smaller max_bytes")});
+      return std::unexpected(SourceFailure{std::move(e)});
+    }
+    limit = read_ceiling_for(out.bytes, out.path_text, format_name, backend, kMaxInputRead);
+  }
+  auto rest = read_bounded(fd.get(), out.bytes, limit);
+  if (!rest) {
+    auto& e = rest.error();
+    if (e.kind == platform::IoKind::OutOfMemory)
+      return std::unexpected(SourceFailure{std::string(
+          "the document is too large to buffer within the read ceiling: split the file or pass a smaller max_bytes")});
+    return std::unexpected(SourceFailure{std::move(e)});
+  }
+  if (*rest) {
+    if (budget)
+      return std::unexpected(SourceFailure{fmt::format(
+          "the document exceeds the max_bytes ceiling of {}: split the file or pass a larger max_bytes",
+          size_text(*budget))});
+    return std::unexpected(SourceFailure{
+        fmt::format("the document exceeds the {} default read ceiling: pass an explicit max_bytes to raise it",
+                    size_text(limit))});
+  }
+  return out;
+}
+
+}  // namespace krel::documents

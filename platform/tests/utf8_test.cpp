@@ -1,0 +1,50 @@
+#include "platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LossyCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(Utf8Lossy, EachMaximalInvalidSubpartBecomesOneReplacement) {
+  const std::string R = "\xEF\xBF\xBD";
+  const LossyCase cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"a\x80" "b", "a" + R + "b"},
+      // a truncated three-byte sequence is one subpart
+      {"\xE2\x82" "A", R + "A"},
+      // an invalid second byte: the lead alone is the subpart
+      {"\xE0\x80\x80", R + R + R},
+      // surrogates encoded in UTF-8 are invalid
+      {"\xED\xA0\x80", R + R + R},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xF0\x9F\x98", R},
+      {"\xF4\x90\x80\x80", R + R + R + R},
+      {"\xFF\xFE", R + R},
+      {std::string("x\0y", 3), std::string("x\0y", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::utf8::decode_lossy(c.input), c.expected) << c.input;
+}
+
+TEST(Utf8Validity, ValidPrefixLength) {
+  EXPECT_EQ(platform::utf8::valid_up_to("abcdefghijklmnop\xC3"), 16u);
+  EXPECT_TRUE(platform::utf8::is_valid("long ascii text that crosses the eight byte lanes \xE2\x82\xAC ok"));
+  EXPECT_FALSE(platform::utf8::is_valid("\xC0\xAF"));
+}
+
+TEST(Utf8Encode, CodePoints) {
+  std::string out;
+  for (char32_t cp : {U'A', U'\u00e9', U'\u20ac', U'\U0001F600'}) platform::utf8::append_code_point(out, cp);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  std::size_t pos = 0;
+  std::vector<char32_t> back;
+  while (pos < out.size()) back.push_back(platform::utf8::next_code_point(out, pos));
+  EXPECT_EQ(back, (std::vector<char32_t>{U'A', U'\u00e9', U'\u20ac', U'\U0001F600'}));
+}
+
+}  // namespace
