@@ -1,1 +1,70 @@
+#include "documents/dispatch.h"
+
 #include <gtest/gtest.h>
+
+namespace krel::documents {
+namespace {
+
+DocumentsError refusal(std::string bytes, std::optional<std::string_view> format, Backend backend,
+                       PageSelection pages = std::nullopt, Password password = std::nullopt,
+                       std::optional<std::uint64_t> budget = std::nullopt) {
+  DispatchOptions options{budget, &password};
+  auto r = convert_document(std::move(bytes), std::nullopt, format, backend, pages, options);
+  EXPECT_FALSE(r);
+  return r ? DocumentsError::msg("converted") : r.error();
+}
+
+TEST(Dispatch, BackendRefusalsComeFirst) {
+  auto e = refusal("<html>", std::nullopt, Backend::Kolim, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(e.kind, DocumentsError::Kind::UnsupportedBackend);
+  EXPECT_EQ(e.format_name, "html");
+  EXPECT_EQ(e.backend_name, "kolim");
+  e = refusal("a,b\n1,2\n", std::nullopt, Backend::Kolim);
+  EXPECT_EQ(e.kind, DocumentsError::Kind::UnsupportedBackend);
+  EXPECT_EQ(e.format_name, "csv");
+}
+
+TEST(Dispatch, PdfOnlyArguments) {
+  auto e = refusal("x", "docx", Backend::Auto, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(e.kind, DocumentsError::Kind::PagesRefused);
+  EXPECT_EQ(e.message, "pages= applies to PDF documents only, not \"docx\"");
+  e = refusal("x", "xls", Backend::Auto, std::nullopt, platform::SecretString("pw"));
+  EXPECT_EQ(e.message, "password= applies to PDF documents only, not \"xlsx\"");
+  e = refusal("%PDF-1.4", std::nullopt, Backend::Dovrel, std::vector<std::uint64_t>{0}, platform::SecretString(""));
+  EXPECT_EQ(e.kind, DocumentsError::Kind::PagesRefused);
+  EXPECT_EQ(e.message, "pages= requires the pdf_kolim lane (backend='auto' or 'kolim')");
+  e = refusal("%PDF-1.4", std::nullopt, Backend::Dovrel, std::nullopt, platform::SecretString(""));
+  EXPECT_EQ(e.message,
+            "password= requires the pdf_kolim lane (backend='auto' or 'kolim'); dovrel's PDF reader takes no password");
+}
+
+TEST(Dispatch, MeteredLaneCeiling) {
+  std::string csv = "a,b\n";
+  csv.resize(kLaneCeiling + 1, '\n');
+  auto e = refusal(csv, "csv", Backend::Auto);
+  EXPECT_TRUE(e.message.starts_with("the document is 32.0 MiB and the dovrel engine lane's input ceiling is 32.0 MiB"))
+      << e.message;
+  csv.resize(kLaneCeiling);
+  e = refusal(csv, "csv", Backend::Auto);
+  EXPECT_EQ(e.message, "unsupported format \"csv\": the dovrel engine lane is not built into this release");
+  e = refusal("x", "docx", Backend::Kolim, std::nullopt, std::nullopt, 0);
+  EXPECT_EQ(e.message, "max_bytes must be positive");
+}
+
+TEST(Dispatch, LanesNotBuiltNameTheirFormat) {
+  const std::tuple<const char*, Backend, const char*> cases[] = {
+      {"pdf", Backend::Auto, "unsupported format \"pdf\": the pdf_kolim engine lane is not built into this release"},
+      {"html", Backend::Auto, "unsupported format \"html\": the vornet engine lane is not built into this release"},
+      {"docx", Backend::Kolim,
+       "unsupported format \"docx\": the office_kolim engine lane is not built into this release"},
+      {"xls", Backend::Auto, "unsupported format \"xlsx\": the dovrel engine lane is not built into this release"},
+  };
+  for (const auto& [fmt, backend, message] : cases) {
+    auto e = refusal("content", fmt, backend);
+    EXPECT_EQ(e.kind, DocumentsError::Kind::Message);
+    EXPECT_EQ(e.message, message);
+  }
+}
+
+}  // namespace
+}  // namespace krel::documents

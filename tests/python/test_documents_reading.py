@@ -1,0 +1,136 @@
+import os
+import threading
+import time
+
+import pytest
+
+import _krel_documents as D
+
+NOT_BUILT = "unsupported format \"{}\": the {} engine lane is not built into this release"
+
+
+def test_sniff():
+    assert D.sniff(b"a,b,c\n1,2,3\n") == "csv"
+    assert D.sniff(b"\xef\xbb\xbf\n\n<!DOCTYPE HTML><p>") == "html"
+    assert D.sniff(b"%PDF-1.7\n") == "pdf"
+    assert D.sniff(b"{\\rtf1 x}") == "rtf"
+    assert D.sniff(b"") is None
+    assert D.sniff(b"a,b\nc;d\n") is None
+    assert D.sniff(b"plain prose") is None
+    with pytest.raises(TypeError) as e:
+        D.sniff(None)
+    assert e.value.args == ("data must be bytes (the content to sniff), not NoneType",)
+    with pytest.raises(TypeError):
+        D.sniff(bytearray(b"x"))
+
+
+def test_resolution_messages():
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(data=b"hello world")
+    assert e.value.args == ("unrecognized content and no name to consult: pass format= (or sniff(data) first)",)
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(data=b"hello", format="dotx")
+    assert e.value.args == ('unknown format name "dotx"',)
+
+
+def test_unsupported_backend_pairs():
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(data=b"<html><p>x</p></html>", backend="kolim", pages=[0])
+    assert e.value.args == ("backend \"kolim\" cannot read format \"html\": use backend='auto'",)
+    with pytest.raises(ValueError) as e:
+        D.to_text(data=b"a,b\n1,2\n", backend="kolim")
+    assert e.value.args == ("backend \"kolim\" cannot read format \"csv\": use backend='auto'",)
+
+
+@pytest.mark.parametrize("kwargs, name, engine", [
+    (dict(data=b"%PDF-1.4\n"), "pdf", "pdf_kolim"),
+    (dict(data=b"<html><p>x</p></html>"), "html", "vornet"),
+    (dict(data=b"a,b\n1,2\n"), "csv", "dovrel"),
+    (dict(data=b"x", format="docx", backend="kolim"), "docx", "office_kolim"),
+])
+def test_lanes_not_built_refuse_with_the_format(kwargs, name, engine):
+    for fn in (D.to_markdown, D.to_text):
+        with pytest.raises(ValueError) as e:
+            fn(**kwargs)
+        assert e.value.args == (NOT_BUILT.format(name, engine),)
+    with pytest.raises(ValueError) as e:
+        D.pdf_page_count(data=b"%PDF-1.4\n")
+    assert e.value.args == (NOT_BUILT.format("pdf", "pdf_kolim"),)
+
+
+def test_explicit_budget_on_data():
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(data=b"0123456789", max_bytes=9)
+    assert e.value.args[0].startswith("the document is 10 bytes and the input ceiling is 9 bytes (an explicit "
+                                      "max_bytes is binding on every engine lane")
+    assert e.value.args[0].endswith("): split the file, or pass a larger max_bytes")
+    # exactly at the budget passes the read (and reaches resolution)
+    with pytest.raises(ValueError, match="unrecognized content"):
+        D.to_markdown(data=b"0123456789", max_bytes=10)
+    # the PDF-only road applies the same ceiling
+    with pytest.raises(ValueError, match="^the document is 10 bytes and the input ceiling is 9 bytes"):
+        D.pdf_page_count(data=b"%PDF-12345", max_bytes=9)
+
+
+def test_large_csv_path_refused_at_the_default_ceiling(tmp_path):
+    p = tmp_path / "big.csv"
+    line = b"1,2,3\n"
+    with open(p, "wb") as f:
+        f.write(b"a,b,c\n")
+        f.write(line * ((40 << 20) // len(line)))
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(path=str(p))
+    assert e.value.args == ("the document exceeds the 32.0 MiB default read ceiling: pass an explicit max_bytes to "
+                            "raise it",)
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(path=str(p), max_bytes=1 << 20)
+    assert e.value.args[0].startswith("the document is 40.0 MiB and the input ceiling is 1.0 MiB")
+    # a budget above the size lets the read through to the (unbuilt) lane
+    with pytest.raises(ValueError, match="dovrel engine lane is not built"):
+        D.to_markdown(path=str(p), max_bytes=64 << 20)
+
+
+def test_file_errors(tmp_path):
+    with pytest.raises(FileNotFoundError) as e:
+        D.to_markdown(path=str(tmp_path / "missing.pdf"))
+    assert e.value.args == ("No such file or directory (os error 2)",)
+    assert e.value.errno is None and e.value.filename is None
+    with pytest.raises(FileNotFoundError):
+        D.pdf_page_count(path=str(tmp_path / "missing.pdf"), max_bytes=5)
+    with pytest.raises(IsADirectoryError):
+        D.to_markdown(path=str(tmp_path))
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(path=str(fifo))
+    assert e.value.args == (f"path must name a regular file (the document's bytes), not a FIFO: {fifo}",)
+
+
+def test_lock_is_released_while_reading(tmp_path):
+    # A sparse 400 MiB PDF reads for a while; another Python thread must run meanwhile.
+    p = tmp_path / "big.pdf"
+    with open(p, "wb") as f:
+        f.write(b"%PDF-1.7\n")
+        f.truncate(400 << 20)
+    counter = [0]
+    stop = threading.Event()
+
+    def spin():
+        while not stop.is_set():
+            counter[0] += 1
+
+    t = threading.Thread(target=spin)
+    t.start()
+    time.sleep(0.05)
+    try:
+        before = counter[0]
+        start = time.perf_counter()
+        with pytest.raises(ValueError, match="pdf_kolim engine lane is not built"):
+            D.pdf_page_count(path=str(p))
+        elapsed = time.perf_counter() - start
+        during = counter[0] - before
+    finally:
+        stop.set()
+        t.join()
+    # with the lock held for the whole call the spinner could not have advanced
+    assert during > 1000, (during, elapsed)
