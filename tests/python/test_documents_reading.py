@@ -134,3 +134,15 @@ def test_lock_is_released_while_reading(tmp_path):
         t.join()
     # with the lock held for the whole call the spinner could not have advanced
     assert during > 1000, (during, elapsed)
+
+
+def test_data_pdf_meets_the_backstop_like_a_path():
+    big = b"%PDF-1.7\n" + bytes(512 << 20)
+    message = "the document exceeds the 512.0 MiB default read ceiling: pass an explicit max_bytes to raise it"
+    with pytest.raises(ValueError) as e:
+        D.pdf_page_count(data=big)
+    assert e.value.args == (message,)
+    with pytest.raises(ValueError) as e:
+        D.to_markdown(data=big)
+    assert e.value.args == (message,)
+    del big

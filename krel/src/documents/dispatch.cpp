@@ -105,6 +105,8 @@ std::expected<Converted, DocumentsError> convert_document(std::string bytes, con
       break;
   }
 
+  if (lane == Lane::Pdf && !options.budget && bytes.size() > kMaxInputRead)
+    return std::unexpected(DocumentsError::msg(pdf_backstop_message()));
   if (lane != Lane::Pdf) {
     std::uint64_t ceiling = options.budget ? *options.budget : kLaneCeiling;
     if (bytes.size() > ceiling)

@@ -508,6 +508,8 @@ std::optional<PdfRequest> pdf_request(const char* name, const char* capability, 
 template <typename Worker>
 auto run_pdf_request(const PdfRequest& req, Worker&& worker) -> decltype(worker(std::string(), req.password)) {
   py::GilRelease released;
+  if (const auto* data = std::get_if<DataSource>(&req.source); data && !req.budget && data->data.size() > kMaxInputRead)
+    return std::unexpected(PdfLaneFailure::from_source(SourceFailure{pdf_backstop_message()}));
   auto read = open_document_source(req.source, req.budget, std::nullopt, Backend::Auto);
   if (!read) return std::unexpected(PdfLaneFailure::from_source(std::move(read.error())));
   return worker(std::move(read->bytes), req.password);

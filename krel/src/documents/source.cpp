@@ -80,6 +80,14 @@ std::expected<bool, IoError> read_bounded(int fd, std::string& buffer, std::uint
   }
 }
 
+// A buffer that cannot grow is reported as a refusal, not as MemoryError.
+SourceFailure read_failure(IoError e) {
+  if (e.kind == platform::IoKind::OutOfMemory)
+    return SourceFailure{std::string(
+        "the document is too large to buffer within the read ceiling: split the file or pass a smaller max_bytes")};
+  return SourceFailure{std::move(e)};
+}
+
 }  // namespace
 
 std::string size_text(std::uint64_t n) {
@@ -91,6 +99,13 @@ std::string size_text(std::uint64_t n) {
   if (r > 524'288 || (r == 524'288 && (q % 2) == 1)) ++q;
   return fmt::format("{}.{} MiB", q / 10, q % 10);
 }
+
+static std::string default_ceiling_message(std::uint64_t ceiling) {
+  return fmt::format("the document exceeds the {} default read ceiling: pass an explicit max_bytes to raise it",
+                     size_text(ceiling));
+}
+
+std::string pdf_backstop_message() { return default_ceiling_message(kMaxInputRead); }
 
 std::optional<std::string> check_max_bytes_ceiling(std::optional<std::uint64_t> budget, bool is_directory,
                                                    std::uint64_t size) {
@@ -136,31 +151,17 @@ std::expected<SourceBytes, SourceFailure> open_document_source(const Source& sou
     limit = *budget;
   } else {
     auto head = read_bounded(fd.get(), out.bytes, kReadStep);
-    if (!head) {
-      auto& e = head.error();
-      if (e.kind == platform::IoKind::OutOfMemory)
-        return std::unexpected(SourceFailure{std::string(
-            "the document is too large to buffer within the read ceiling: split the file or pass a smaller max_bytes")});
-      return std::unexpected(SourceFailure{std::move(e)});
-    }
+    if (!head) return std::unexpected(read_failure(std::move(head.error())));
     limit = read_ceiling_for(out.bytes, out.path_text, format_name, backend, kMaxInputRead);
   }
   auto rest = read_bounded(fd.get(), out.bytes, limit);
-  if (!rest) {
-    auto& e = rest.error();
-    if (e.kind == platform::IoKind::OutOfMemory)
-      return std::unexpected(SourceFailure{std::string(
-          "the document is too large to buffer within the read ceiling: split the file or pass a smaller max_bytes")});
-    return std::unexpected(SourceFailure{std::move(e)});
-  }
+  if (!rest) return std::unexpected(read_failure(std::move(rest.error())));
   if (*rest) {
     if (budget)
       return std::unexpected(SourceFailure{fmt::format(
           "the document exceeds the max_bytes ceiling of {}: split the file or pass a larger max_bytes",
           size_text(*budget))});
-    return std::unexpected(SourceFailure{
-        fmt::format("the document exceeds the {} default read ceiling: pass an explicit max_bytes to raise it",
-                    size_text(limit))});
+    return std::unexpected(SourceFailure{default_ceiling_message(limit)});
   }
   return out;
 }

@@ -28,6 +28,10 @@ struct SourceBytes {
 // "12 bytes" below 0.1 MiB, else "32.0 MiB" (one decimal, ties to even).
 std::string size_text(std::uint64_t n);
 
+// The refusal of input past the PDF lane's backstop when no max_bytes is
+// given; data= input meets it as path reads do.
+std::string pdf_backstop_message();
+
 std::optional<std::string> check_max_bytes_ceiling(std::optional<std::uint64_t> budget, bool is_directory,
                                                    std::uint64_t size);
 
