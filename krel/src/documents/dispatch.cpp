@@ -4,6 +4,7 @@
 
 #include "documents/source.h"
 #include "platform/debug_text.h"
+#include "text/markdown_plain.h"
 
 namespace krel::documents {
 
@@ -47,9 +48,11 @@ std::optional<DocumentsError> refuse_pdf_only_arguments(SourceFormat format, con
   return std::nullopt;
 }
 
-// Markdown to plain text arrives with the text toolkit; until a lane
-// converts, no Markdown reaches this point.
-std::string to_plain_text(std::string markdown, Lane) { return markdown; }
+// Character references are decoded, and trailing hard-break backslashes
+// dropped, only in the multi-format converter's Markdown.
+std::string to_plain_text(std::string markdown, Lane lane) {
+  return markdown_to_plain_text(markdown, lane == Lane::Dovrel);
+}
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "documents/pdf_lane.h"
+#include "pdf_kolim/document.h"
+
 namespace krel::documents {
 
 std::string lane_not_built_message(std::string_view format_name, std::string_view engine) {
@@ -11,6 +14,38 @@ std::string lane_not_built_message(std::string_view format_name, std::string_vie
 
 namespace {
 PdfLaneFailure pdf_not_built() { return {PdfLaneFailure::Kind::LaneMessage, lane_not_built_message("pdf", "pdf_kolim"), {}}; }
+
+// The PDF engine as the lane calls it (see pdf_lane.h). A template so that
+// each call is checked only once a member below uses it: the members that
+// still answer "not built" wait for their engine calls.
+template <typename Doc = pdf_kolim::PdfDocument>
+struct KolimEngine {
+  using Document = Doc;
+  static PdfResult<std::unique_ptr<Doc>> from_bytes(std::string bytes) { return Doc::from_bytes(std::move(bytes)); }
+  static bool is_encrypted(Doc& d) { return d.is_encrypted(); }
+  static PdfResult<bool> authenticate(Doc& d, std::string_view password) { return d.authenticate(password); }
+  static bool is_unlocked(Doc& d) { return d.is_unlocked(); }
+  static PdfResult<std::uint64_t> page_count(Doc& d) {
+    auto count = d.page_count();
+    if (!count) return std::unexpected(std::move(count.error()));
+    return static_cast<std::uint64_t>(*count);
+  }
+  static std::uint64_t page_count_or_zero(Doc& d) { return static_cast<std::uint64_t>(d.page_count_or_zero().size()); }
+};
+
+// A member whose engine calls are not in this build still runs the worker
+// and the audit, so hostile input is refused the same way before the
+// member reports that it is not built.
+template <typename T>
+std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
+  auto audited = run_pdf_worker([owned = std::move(bytes)]() -> PdfResult<void> {
+    if (auto r = audit_pdf_bytes(owned, true); !r) return std::unexpected(PdfError::invalid_pdf(r.error()));
+    return {};
+  });
+  if (!audited) return std::unexpected(to_lane_failure(audited.error()));
+  return std::unexpected(pdf_not_built());
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> html_lane(std::string_view) {
@@ -26,22 +61,23 @@ std::expected<std::string, DocumentsError> dovrel_lane(std::string_view, DocForm
   return std::unexpected(DocumentsError::msg(lane_not_built_message(f ? canonical_format_name(*f) : "?", "dovrel")));
 }
 
-std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string, const PageSelection&, const Password&) {
-  return std::unexpected(pdf_not_built());
+std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection&,
+                                                              const Password&) {
+  return audit_then_not_built<std::string>(std::move(bytes));
 }
 
-std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string, const Password&) {
-  return std::unexpected(pdf_not_built());
+std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string bytes, const Password&) {
+  return audit_then_not_built<std::uint64_t>(std::move(bytes));
 }
-std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string, const Password&) {
-  return std::unexpected(pdf_not_built());
+std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password&) {
+  return audit_then_not_built<PdfExtractResult>(std::move(bytes));
 }
-std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string, const Password&) {
-  return std::unexpected(pdf_not_built());
+std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string bytes, const Password&) {
+  return audit_then_not_built<PdfClassifyResult>(std::move(bytes));
 }
-std::expected<std::vector<std::vector<std::string>>, PdfLaneFailure> pdf_link_uris_worker(std::string,
+std::expected<std::vector<std::vector<std::string>>, PdfLaneFailure> pdf_link_uris_worker(std::string bytes,
                                                                                          const Password&) {
-  return std::unexpected(pdf_not_built());
+  return audit_then_not_built<std::vector<std::vector<std::string>>>(std::move(bytes));
 }
 
 }  // namespace krel::documents

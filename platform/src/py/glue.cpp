@@ -1,5 +1,6 @@
 #include "platform/py/glue.h"
 
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -11,6 +12,7 @@ namespace platform::py {
 
 PyObject* Failure::raise() const {
   if (type_ != nullptr) PyErr_SetString(type_, message_.c_str());
+  if (!note_.empty()) add_note_to_pending(note_);
   return nullptr;
 }
 
@@ -99,8 +101,13 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
   const std::size_t npos = sig.positional.size();
   const std::size_t total = sig.slot_count();
   for (std::size_t i = 0; i < total; ++i) slots[i] = nullptr;
-  const std::string label = function_label(sig);
+  // Every later use of the label is on a failure path: build it only there.
+  struct LazyLabel {
+    const Signature& sig;
+    std::string operator()() const { return function_label(sig); }
+  } label_of{sig};
   if (static_cast<std::size_t>(nargs) > npos) {
+    const std::string label = label_of();
     const char* verb = nargs == 1 ? "was" : "were";
     if (sig.required_positional < npos)
       PyErr_SetString(PyExc_TypeError, fmt::format("{} takes from {} to {} positional arguments but {} {} given", label,
@@ -125,6 +132,7 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
         }
       }
       if (found == total) {
+        const std::string label = label_of();
         auto v = utf8_view_or_clear(key);
         PyErr_SetString(PyExc_TypeError, fmt::format("{} got an unexpected keyword argument '{}'", label,
                                                      v ? std::string(*v) : std::string("?"))
@@ -132,6 +140,7 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
         return false;
       }
       if (slots[found] != nullptr) {
+        const std::string label = label_of();
         const char* pname = found < npos ? sig.positional[found] : sig.keyword_only[found - npos].first;
         PyErr_SetString(PyExc_TypeError, fmt::format("{} got multiple values for argument '{}'", label, pname).c_str());
         return false;
@@ -143,6 +152,7 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
   for (std::size_t j = 0; j < sig.required_positional; ++j)
     if (!slots[j]) missing.push_back(sig.positional[j]);
   if (!missing.empty()) {
+    const std::string label = label_of();
     PyErr_SetString(PyExc_TypeError,
                     fmt::format("{} missing {} required positional argument{}: {}", label, missing.size(),
                                 missing.size() == 1 ? "" : "s", quoted_name_list(missing))
@@ -152,6 +162,7 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
   for (std::size_t j = 0; j < sig.keyword_only.size(); ++j)
     if (sig.keyword_only[j].second && !slots[npos + j]) missing.push_back(sig.keyword_only[j].first);
   if (!missing.empty()) {
+    const std::string label = label_of();
     PyErr_SetString(PyExc_TypeError,
                     fmt::format("{} missing {} required keyword argument{}: {}", label, missing.size(),
                                 missing.size() == 1 ? "" : "s", quoted_name_list(missing))
@@ -204,5 +215,151 @@ int module_add_function(PyObject* module, PyMethodDef* def) {
   if (!v) return -1;
   return module_add(module, std::string(*v).c_str(), fn.release());
 }
+
+// ---- Argument conversion rules ----------------------------------------
+
+Failure not_instance(PyObject* obj, const char* expected) {
+  if (obj == Py_None) return type_error(fmt::format("'None' is not an instance of '{}'", expected));
+  return type_error(fmt::format("'{}' object is not an instance of '{}'", type_name(obj), expected));
+}
+
+Result<std::string_view> convert_text(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) return std::unexpected(not_instance(obj, "str"));
+  auto v = utf8_view(obj);
+  if (!v) return std::unexpected(Failure::pending());
+  return *v;
+}
+
+Result<std::string_view> convert_bytes(PyObject* obj) {
+  if (!PyBytes_Check(obj)) return std::unexpected(not_instance(obj, "bytes"));
+  char* p = nullptr;
+  Py_ssize_t n = 0;
+  if (PyBytes_AsStringAndSize(obj, &p, &n) < 0) return std::unexpected(Failure::pending());
+  return std::string_view(p, static_cast<std::size_t>(n));
+}
+
+Result<long long> convert_i64(PyObject* obj) {
+  long long v = PyLong_AsLongLong(obj);
+  if (v == -1 && PyErr_Occurred()) return std::unexpected(Failure::pending());
+  return v;
+}
+
+Result<Ref> convert_strict_int(PyObject* obj, std::string_view name) {
+  if (PyBool_Check(obj)) return std::unexpected(type_error(fmt::format("{} must be an int, not bool", name)));
+  if (PyLong_Check(obj)) return Ref::borrow(obj);
+  // PyNumber_Index would also pass a bool coming back from __index__; call
+  // the method ourselves so that it is refused.
+  Ref method = Ref::steal(PyObject_GetAttrString(obj, "__index__"));
+  if (!method) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return std::unexpected(Failure::pending());
+    PyErr_Clear();
+    return std::unexpected(type_error(fmt::format("{} must be an int", name)));
+  }
+  Ref value = Ref::steal(PyObject_CallNoArgs(method.get()));
+  if (!value) return std::unexpected(Failure::pending());
+  if (!PyLong_Check(value.get()) || PyBool_Check(value.get()))
+    return std::unexpected(type_error(fmt::format("{} must be an int", name)));
+  return value;
+}
+
+Result<double> convert_f64(PyObject* obj) {
+  double v = PyFloat_AsDouble(obj);
+  if (v == -1.0 && PyErr_Occurred()) return std::unexpected(Failure::pending());
+  return v;
+}
+
+namespace {
+bool is_numpy_bool(PyObject* obj) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  Ref module = Ref::steal(PyObject_GetAttrString(type, "__module__"));
+  if (!module) {
+    PyErr_Clear();
+    return false;
+  }
+  auto m = PyUnicode_Check(module.get()) ? utf8_view_or_clear(module.get()) : std::nullopt;
+  if (!m || *m != "numpy") return false;
+  std::string n = type_name(obj);
+  return n == "bool_" || n == "bool";
+}
+}  // namespace
+
+Result<bool> convert_flag(PyObject* obj) {
+  if (obj == Py_True) return true;
+  if (obj == Py_False) return false;
+  if (is_numpy_bool(obj)) {
+    int t = PyObject_IsTrue(obj);
+    if (t < 0) return std::unexpected(Failure::pending());
+    return t == 1;
+  }
+  return std::unexpected(not_instance(obj, "bool"));
+}
+
+Result<PyObject*> convert_list(PyObject* obj) {
+  if (!PyList_Check(obj)) return std::unexpected(not_instance(obj, "list"));
+  return obj;
+}
+
+Result<PyObject*> convert_dict(PyObject* obj) {
+  if (!PyDict_Check(obj)) return std::unexpected(not_instance(obj, "dict"));
+  return obj;
+}
+
+std::string plain_float_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  std::string s = fmt::format("{}", v);  // shortest round-trip digits
+  auto e = s.find('e');
+  if (e == std::string::npos) return s;
+  // Expand the exponent form into plain decimal.
+  int exp = std::stoi(s.substr(e + 1));
+  std::string mant = s.substr(0, e);
+  bool neg = !mant.empty() && mant[0] == '-';
+  if (neg) mant.erase(0, 1);
+  std::string digits;
+  int point = 0;  // digits before the decimal point in `mant`
+  auto dot = mant.find('.');
+  if (dot == std::string::npos) {
+    digits = mant;
+    point = static_cast<int>(mant.size());
+  } else {
+    digits = mant.substr(0, dot) + mant.substr(dot + 1);
+    point = static_cast<int>(dot);
+  }
+  point += exp;
+  std::string out = neg ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= static_cast<int>(digits.size())) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+const char* Args::name(std::size_t i) const {
+  const std::size_t npos = sig_.positional.size();
+  return i < npos ? sig_.positional[i] : sig_.keyword_only[i - npos].first;
+}
+
+Failure Args::noted(std::size_t i, Failure f) const {
+  return std::move(f).with_note(fmt::format("while processing '{}'", name(i)));
+}
+
+#define PY_ARGS_CONVERT(method, type, call)              \
+  Result<type> Args::method(std::size_t i) const {        \
+    auto r = call;                                       \
+    if (!r) return std::unexpected(noted(i, std::move(r.error()))); \
+    return r;                                            \
+  }
+PY_ARGS_CONVERT(text_slow, std::string_view, convert_text(slots_[i]))
+PY_ARGS_CONVERT(bytes, std::string_view, convert_bytes(slots_[i]))
+PY_ARGS_CONVERT(i64, long long, convert_i64(slots_[i]))
+PY_ARGS_CONVERT(strict_int, Ref, convert_strict_int(slots_[i], name(i)))
+PY_ARGS_CONVERT(f64, double, convert_f64(slots_[i]))
+PY_ARGS_CONVERT(flag, bool, convert_flag(slots_[i]))
+PY_ARGS_CONVERT(list, PyObject*, convert_list(slots_[i]))
+PY_ARGS_CONVERT(dict, PyObject*, convert_dict(slots_[i]))
+#undef PY_ARGS_CONVERT
 
 }  // namespace platform::py

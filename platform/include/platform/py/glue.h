@@ -6,6 +6,7 @@
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,13 +51,21 @@ class Failure {
   bool is_pending() const { return type_ == nullptr; }
   PyObject* type() const { return type_; }
   const std::string& message() const { return message_; }
-  // Sets the interpreter's error indicator (lock held). Always returns nullptr.
+  // Sets the interpreter's error indicator (lock held), attaching the note
+  // when there is one. Always returns nullptr.
   PyObject* raise() const;
+  // The same failure carrying a note for the exception's __notes__.
+  Failure with_note(std::string note) && {
+    note_ = std::move(note);
+    return std::move(*this);
+  }
+  const std::string& note() const { return note_; }
 
  private:
   Failure() = default;
   PyObject* type_ = nullptr;  // a class that lives as long as the process
   std::string message_;
+  std::string note_;
 };
 
 template <typename T>
@@ -64,6 +73,10 @@ using Result = std::expected<T, Failure>;
 
 inline Failure type_error(std::string m) { return Failure(PyExc_TypeError, std::move(m)); }
 inline Failure value_error(std::string m) { return Failure(PyExc_ValueError, std::move(m)); }
+inline Failure overflow_error(std::string m) { return Failure(PyExc_OverflowError, std::move(m)); }
+inline Failure runtime_error(std::string m) { return Failure(PyExc_RuntimeError, std::move(m)); }
+inline Failure memory_error(std::string m) { return Failure(PyExc_MemoryError, std::move(m)); }
+inline Failure timeout_error(std::string m) { return Failure(PyExc_TimeoutError, std::move(m)); }
 
 // The binding layer's panic exception: a BaseException subclass, created
 // once per process, raised for internal faults instead of ending the process.
@@ -123,6 +136,121 @@ struct Signature {
 // returns false.
 bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** slots);
+
+// ---- Argument conversion rules ----------------------------------------
+// Each returns the converted value or a Failure without a note; `Args`
+// below attaches the "while processing '<name>'" note.
+
+// TypeError "'<type>' object is not an instance of '<expected>'" (for None:
+// "'None' is not an instance of '<expected>'").
+Failure not_instance(PyObject* obj, const char* expected);
+
+// str (and subclasses) through the cached UTF-8 view; a lone surrogate
+// leaves the interpreter's UnicodeEncodeError pending.
+Result<std::string_view> convert_text(PyObject* obj);
+// bytes (and subclasses), borrowed.
+Result<std::string_view> convert_bytes(PyObject* obj);
+// The interpreter's own signed 64-bit conversion (int, bool, __index__).
+Result<long long> convert_i64(PyObject* obj);
+// An int that is not a bool, or whose __index__ gives one: the int object.
+Result<Ref> convert_strict_int(PyObject* obj, std::string_view name);
+// The interpreter's own double conversion.
+Result<double> convert_f64(PyObject* obj);
+// Exactly True/False, or numpy's bool scalar.
+Result<bool> convert_flag(PyObject* obj);
+// list / dict (and subclasses), borrowed.
+Result<PyObject*> convert_list(PyObject* obj);
+Result<PyObject*> convert_dict(PyObject* obj);
+
+// A double in plain decimal with the fewest digits that read back: "2",
+// "1.5", "0.0001", "100000000000000000000", "inf", "-inf", "NaN".
+std::string plain_float_text(double v);
+
+// The bound argument slots of one call, with conversions that attach the
+// parameter's note on failure.
+class Args {
+ public:
+  Args(const Signature& sig, PyObject* const* slots) : sig_(sig), slots_(slots) {}
+  PyObject* operator[](std::size_t i) const { return slots_[i]; }
+  bool present(std::size_t i) const { return slots_[i] != nullptr; }
+  // Present and not None (the reading of a parameter whose default is None).
+  bool given(std::size_t i) const { return slots_[i] != nullptr && slots_[i] != Py_None; }
+  const char* name(std::size_t i) const;
+  Failure noted(std::size_t i, Failure f) const;
+
+  Result<std::string_view> text(std::size_t i) const {
+    // Fast path for the common case; failures take the noted route.
+    if (PyUnicode_Check(slots_[i])) {
+      Py_ssize_t n = 0;
+      if (const char* p = PyUnicode_AsUTF8AndSize(slots_[i], &n)) return std::string_view(p, static_cast<std::size_t>(n));
+      return std::unexpected(noted(i, Failure::pending()));  // lone surrogate: UnicodeEncodeError
+    }
+    return text_slow(i);
+  }
+  Result<std::string_view> bytes(std::size_t i) const;
+  Result<long long> i64(std::size_t i) const;
+  Result<Ref> strict_int(std::size_t i) const;
+  Result<double> f64(std::size_t i) const;
+  Result<bool> flag(std::size_t i) const;
+  Result<PyObject*> list(std::size_t i) const;
+  Result<PyObject*> dict(std::size_t i) const;
+  Result<std::string_view> text_slow(std::size_t i) const;
+
+  // Defaults for absent slots (an explicit None still converts and fails).
+  Result<std::string_view> text_or(std::size_t i, std::string_view dflt) const {
+    return present(i) ? text(i) : Result<std::string_view>(dflt);
+  }
+  Result<long long> i64_or(std::size_t i, long long dflt) const { return present(i) ? i64(i) : Result<long long>(dflt); }
+  Result<bool> flag_or(std::size_t i, bool dflt) const { return present(i) ? flag(i) : Result<bool>(dflt); }
+  Result<double> f64_or(std::size_t i, double dflt) const { return present(i) ? f64(i) : Result<double>(dflt); }
+
+ private:
+  const Signature& sig_;
+  PyObject* const* slots_;
+};
+
+inline constexpr std::size_t kMaxArgumentSlots = 16;
+
+// The fast-call trampoline: binds the arguments by `Sig`, runs `Body` under
+// the panic guard and raises its failure. `Sig` has static storage.
+template <const Signature& Sig, Result<Ref> (*Body)(const Args&)>
+PyObject* fastcall_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return guard([&]() -> PyObject* {
+    PyObject* slots[kMaxArgumentSlots];
+    if (Sig.slot_count() > kMaxArgumentSlots) throw std::logic_error("too many parameters for the binder");
+    if (kwnames == nullptr && Sig.keyword_only.empty() && static_cast<std::size_t>(nargs) == Sig.positional.size()) {
+      // Every parameter given by position: nothing to check.
+      for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
+    } else if (!bind_arguments(Sig, args, nargs, kwnames, slots)) {
+      return nullptr;
+    }
+    Result<Ref> r = Body(Args(Sig, slots));
+    if (!r) return r.error().raise();
+    return r->release();
+  });
+}
+
+// The no-argument trampoline (METH_NOARGS).
+template <Result<Ref> (*Body)()>
+PyObject* noargs_entry(PyObject*, PyObject*) noexcept {
+  return guard([&]() -> PyObject* {
+    Result<Ref> r = Body();
+    if (!r) return r.error().raise();
+    return r->release();
+  });
+}
+
+// Casts a fast-call or no-argument entry for a PyMethodDef.
+template <typename F>
+PyCFunction as_method(F* f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(f));
+}
+
+// Early return of a failed Result inside a function returning Result<...>.
+#define PY_TRY(var, expr)                                           \
+  auto var##_result_ = (expr);                                      \
+  if (!var##_result_) return std::unexpected(std::move(var##_result_.error())); \
+  auto var = std::move(*var##_result_)
 
 // Attaches a note to the exception that is set (no-op where notes are not
 // supported by the interpreter).

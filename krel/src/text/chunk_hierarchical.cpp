@@ -1,0 +1,414 @@
+// Hierarchical chunking: each cut at the coarsest split level (heading,
+// paragraph, sentence, word, or caller literals) that has one inside the
+// budget, a cut between grapheme clusters as the last resort.
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "text/chunking.h"
+
+namespace krel {
+
+namespace {
+
+enum class LevelKind { Heading, Paragraph, Sentence, Word, Literal };
+
+struct LevelCuts {
+  SpanList cuts;
+  SpanList starts;
+  bool first_after = false;
+};
+
+struct SplitLevel {
+  LevelKind kind;
+  std::string literal;
+  std::unique_ptr<LevelCuts> scanned;
+};
+
+inline bool ascii_ws(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
+// ---- Fence and heading lines ---------------------------------------------
+
+struct Fence {
+  char ch;
+  std::size_t len;
+};
+
+// An opening code fence: up to three spaces, three or more backticks or
+// tildes, and for backticks an info string without a backtick.
+std::optional<Fence> opening_fence(std::string_view line) {
+  std::size_t s = 0;
+  while (s < line.size() && line[s] == ' ') ++s;
+  if (s >= 4 || s >= line.size()) return std::nullopt;
+  const char ch = line[s];
+  if (ch != '`' && ch != '~') return std::nullopt;
+  std::size_t r = 0;
+  while (s + r < line.size() && line[s + r] == ch) ++r;
+  if (r < 3) return std::nullopt;
+  if (ch == '`' && line.substr(s + r).find('`') != std::string_view::npos) return std::nullopt;
+  return Fence{ch, r};
+}
+
+bool closes_fence(std::string_view line, const Fence& f) {
+  std::size_t s = 0;
+  while (s < line.size() && s < 3 && line[s] == ' ') ++s;
+  if (s >= line.size()) return false;
+  std::size_t r = 0;
+  while (s + r < line.size() && line[s + r] == f.ch) ++r;
+  if (r < f.len) return false;
+  for (std::size_t i = s + r; i < line.size(); ++i)
+    if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') return false;
+  return true;
+}
+
+// An ATX heading line: 0-3 spaces, 1-6 '#', then a space, a tab or the end.
+bool atx_heading(std::string_view line) {
+  std::size_t s = 0;
+  while (s < line.size() && line[s] == ' ') ++s;
+  if (s >= 4) return false;
+  std::size_t r = 0;
+  while (s + r < line.size() && line[s + r] == '#') ++r;
+  if (r < 1 || r > 6) return false;
+  const std::size_t after = s + r;
+  return after == line.size() || line[after] == ' ' || line[after] == '\t';
+}
+
+// ---- The chunker's state for one call -------------------------------------
+
+class Hierarchy {
+ public:
+  Hierarchy(std::string_view text, std::uint64_t max_chars, std::uint64_t overlap, bool word_snap)
+      : text_(text), ascii_(is_ascii(text)), max_(max_chars), overlap_(overlap), word_snap_(word_snap) {
+    n_ = ascii_ ? text.size() : count_code_points(text);
+  }
+
+  void add_level(LevelKind k, std::string literal = {}) {
+    levels_.push_back(SplitLevel{k, std::move(literal), nullptr});
+  }
+
+  SpanList run();
+
+ private:
+  using Cut = std::optional<CodepointSpan>;
+
+  const GraphemeBitmap& bitmap() {
+    if (!bitmap_) bitmap_ = std::make_unique<GraphemeBitmap>(grapheme_boundary_bitmap(text_, n_));
+    return *bitmap_;
+  }
+  bool heading_gate() {
+    if (gate_ < 0) gate_ = text_.find('#') != std::string_view::npos ? 1 : 0;
+    return gate_ == 1;
+  }
+  bool active(const SplitLevel& l) { return l.kind != LevelKind::Heading || heading_gate(); }
+
+  const LevelCuts& scan(SplitLevel& l);
+  void scan_headings(LevelCuts& out);
+  void scan_literal(const std::string& lit, LevelCuts& out);
+  void retain_grapheme_safe(SpanList& spans);
+
+  // A non-empty separator of the level that starts exactly at `y`.
+  static Cut separator_at(const LevelCuts& lc, std::uint64_t y);
+  // The level's cut for the window starting at `y` with limit `r`.
+  static Cut level_cut(const LevelCuts& lc, std::uint64_t y, std::uint64_t r);
+  Cut find_heading_cut(std::uint64_t s, std::uint64_t limit);
+  // The first cut that the active levels offer (no separator skip), or the
+  // raw cut: the end of a window starting at `c`.
+  std::uint64_t lookahead_end(std::uint64_t c, std::uint64_t limit);
+  std::uint64_t boundary_at_or_before(std::uint64_t t);
+
+  std::string_view text_;
+  bool ascii_;
+  std::uint64_t n_ = 0;
+  std::uint64_t max_, overlap_;
+  bool word_snap_;
+  std::vector<SplitLevel> levels_;
+  std::unique_ptr<GraphemeBitmap> bitmap_;
+  int gate_ = -1;
+  std::unique_ptr<SplitLevel> one_off_word_;
+};
+
+void Hierarchy::retain_grapheme_safe(SpanList& spans) {
+  const GraphemeBitmap& bm = bitmap();
+  std::erase_if(spans, [&](const CodepointSpan& s) {
+    return s.first > n_ || s.second > n_ || !bm.is_boundary(s.first) || !bm.is_boundary(s.second);
+  });
+}
+
+void Hierarchy::scan_headings(LevelCuts& out) {
+  std::optional<Fence> fence;
+  std::size_t pos = 0;
+  std::uint64_t cp = 0;
+  std::uint64_t last_nonempty_end = 0;
+  while (pos <= text_.size()) {
+    std::size_t eol = pos;
+    while (eol < text_.size() && text_[eol] != '\n' && text_[eol] != '\r') ++eol;
+    const std::string_view line = text_.substr(pos, eol - pos);
+    const std::uint64_t line_cp = cp;
+    const std::uint64_t len = ascii_ ? line.size() : count_code_points(line);
+    if (fence) {
+      if (closes_fence(line, *fence)) fence.reset();
+    } else if (auto f = opening_fence(line)) {
+      fence = f;
+    } else if (line_cp > 0 && atx_heading(line)) {
+      out.cuts.emplace_back(last_nonempty_end, line_cp);
+    }
+    if (len > 0) last_nonempty_end = line_cp + len;
+    cp += len;
+    if (eol >= text_.size()) break;
+    const std::size_t brk = (text_[eol] == '\r' && eol + 1 < text_.size() && text_[eol + 1] == '\n') ? 2 : 1;
+    pos = eol + brk;
+    cp += brk;
+  }
+}
+
+void Hierarchy::scan_literal(const std::string& lit, LevelCuts& out) {
+  const std::uint64_t lit_len = count_code_points(lit);
+  auto cp_of = [&](std::size_t& from_byte, std::uint64_t& from_cp, std::size_t to_byte) {
+    from_cp += ascii_ ? to_byte - from_byte : count_code_points(text_.substr(from_byte, to_byte - from_byte));
+    from_byte = to_byte;
+    return from_cp;
+  };
+  // Non-overlapping occurrences.
+  {
+    std::size_t at_byte = 0;
+    std::uint64_t at_cp = 0;
+    for (std::size_t p = text_.find(lit); p != std::string_view::npos; p = text_.find(lit, p + lit.size())) {
+      const std::uint64_t s = cp_of(at_byte, at_cp, p);
+      out.cuts.emplace_back(s, s + lit_len);
+    }
+  }
+  // Every occurrence, the search resuming one character after each start.
+  {
+    std::size_t at_byte = 0;
+    std::uint64_t at_cp = 0;
+    for (std::size_t p = text_.find(lit); p != std::string_view::npos;) {
+      const std::uint64_t s = cp_of(at_byte, at_cp, p);
+      out.starts.emplace_back(s, s + lit_len);
+      std::size_t q = p;
+      decode_at(text_, q);
+      p = text_.find(lit, q);
+    }
+  }
+}
+
+const LevelCuts& Hierarchy::scan(SplitLevel& l) {
+  if (l.scanned) return *l.scanned;
+  auto lc = std::make_unique<LevelCuts>();
+  switch (l.kind) {
+    case LevelKind::Heading:
+      lc->first_after = true;
+      scan_headings(*lc);
+      break;
+    case LevelKind::Paragraph: {
+      const SpanList paras = paragraph_spans(text_);
+      for (std::size_t i = 1; i < paras.size(); ++i) lc->cuts.emplace_back(paras[i - 1].second, paras[i].first);
+      break;
+    }
+    case LevelKind::Sentence:
+    case LevelKind::Word: {
+      auto collect = [&](auto& seg) {
+        SegmentEnd e;
+        while (seg.next(e)) lc->cuts.emplace_back(e.cp, e.cp);
+      };
+      if (l.kind == LevelKind::Sentence) {
+        SentenceSegmenter seg(text_);
+        collect(seg);
+      } else {
+        WordSegmenter seg(text_);
+        collect(seg);
+      }
+      break;
+    }
+    case LevelKind::Literal:
+      scan_literal(l.literal, *lc);
+      break;
+  }
+  retain_grapheme_safe(lc->cuts);
+  retain_grapheme_safe(lc->starts);
+  l.scanned = std::move(lc);
+  return *l.scanned;
+}
+
+Hierarchy::Cut Hierarchy::separator_at(const LevelCuts& lc, std::uint64_t y) {
+  for (const SpanList* list : {&lc.cuts, &lc.starts}) {
+    auto it = std::lower_bound(list->begin(), list->end(), y,
+                               [](const CodepointSpan& s, std::uint64_t v) { return s.first < v; });
+    for (; it != list->end() && it->first == y; ++it)
+      if (it->second > it->first) return *it;
+  }
+  return std::nullopt;
+}
+
+Hierarchy::Cut Hierarchy::level_cut(const LevelCuts& lc, std::uint64_t y, std::uint64_t r) {
+  const SpanList& cuts = lc.cuts;
+  if (lc.first_after) {
+    auto it = std::upper_bound(cuts.begin(), cuts.end(), y,
+                               [](std::uint64_t v, const CodepointSpan& s) { return v < s.first; });
+    if (it != cuts.end() && it->first <= r) return *it;
+    return std::nullopt;
+  }
+  auto it = std::upper_bound(cuts.begin(), cuts.end(), r,
+                             [](std::uint64_t v, const CodepointSpan& s) { return v < s.first; });
+  if (it == cuts.begin()) return std::nullopt;
+  --it;
+  if (it->first > y) return *it;
+  return std::nullopt;
+}
+
+Hierarchy::Cut Hierarchy::find_heading_cut(std::uint64_t s, std::uint64_t limit) {
+  if (!heading_gate()) return std::nullopt;
+  std::size_t idx = levels_.size();
+  for (std::size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i].kind == LevelKind::Heading) {
+      idx = i;
+      break;
+    }
+  if (idx == levels_.size()) return std::nullopt;
+  if (!level_cut(scan(levels_[idx]), s, limit)) return std::nullopt;
+  for (std::size_t i = 0; i <= idx; ++i) {
+    const LevelCuts& lc = scan(levels_[i]);
+    if (separator_at(lc, s)) return std::nullopt;
+    if (auto c = level_cut(lc, s, limit)) return c;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t Hierarchy::boundary_at_or_before(std::uint64_t t) {
+  const GraphemeBitmap& bm = bitmap();
+  t = std::min(t, n_);
+  std::size_t w = t >> 6;
+  std::uint64_t bits = bm.words[w];
+  const unsigned shift = static_cast<unsigned>(t & 63);
+  if (shift != 63) bits &= (std::uint64_t{1} << (shift + 1)) - 1;
+  while (bits == 0) bits = bm.words[--w];  // offset 0 is always a boundary
+  return w * 64 + 63 - static_cast<std::uint64_t>(std::countl_zero(bits));
+}
+
+std::uint64_t Hierarchy::lookahead_end(std::uint64_t c, std::uint64_t limit) {
+  for (auto& l : levels_) {
+    if (!active(l)) continue;
+    if (auto cut = level_cut(scan(l), c, limit)) return cut->first;
+  }
+  return snap_to_grapheme_boundary(bitmap(), c, limit);
+}
+
+SpanList Hierarchy::run() {
+  SpanList out;
+  if (text_.empty()) return out;
+  if (max_ == 0) throw std::logic_error("max_chars must be at least 1, got 0");
+  out.reserve(n_ / max_ + 1);
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t y = 0, iterations = 0, last_end = 0;
+  while (y < n_) {
+    if (++iterations > n_ + 1) throw std::logic_error("chunk_hierarchical: forward-progress invariant violated");
+    const std::uint64_t r = y > kMax - max_ ? kMax : y + max_;
+    bool finishing = false;
+    if (n_ - y <= max_) {
+      const Cut hc = find_heading_cut(y, r);
+      finishing = !(hc && hc->first > last_end);
+    }
+    Cut cut;
+    bool skipped = false;
+    for (auto& l : levels_) {
+      if (!active(l)) continue;
+      // A sentence or word level always offers the text's end: the rest goes
+      // out whole without segmenting it.
+      if (finishing && (l.kind == LevelKind::Sentence || l.kind == LevelKind::Word)) {
+        break;
+      }
+      const LevelCuts& lc = scan(l);
+      if (auto sep = separator_at(lc, y)) {
+        y = sep->second;
+        skipped = true;
+        break;
+      }
+      if ((cut = level_cut(lc, y, r))) break;
+    }
+    if (skipped) continue;
+    if (finishing) {
+      // Whether a level offered a cut or none did, the rest is one chunk.
+      out.emplace_back(y, n_);
+      break;
+    }
+    std::uint64_t v, o;
+    if (cut) {
+      v = cut->first;
+      o = cut->second;
+    } else {
+      v = snap_to_grapheme_boundary(bitmap(), y, r);
+      o = v;
+    }
+    out.emplace_back(y, v);
+    last_end = v;
+    if (overlap_ == 0) {
+      y = o;
+      continue;
+    }
+    std::uint64_t c = boundary_at_or_before(v > overlap_ ? v - overlap_ : 0);
+    if (word_snap_) {
+      SplitLevel* wl = nullptr;
+      for (auto& l : levels_)
+        if (l.kind == LevelKind::Word) {
+          wl = &l;
+          break;
+        }
+      if (!wl) {
+        if (!one_off_word_) one_off_word_ = std::make_unique<SplitLevel>(SplitLevel{LevelKind::Word, {}, nullptr});
+        wl = one_off_word_.get();
+      }
+      const SpanList& cuts = scan(*wl).cuts;
+      auto it = std::upper_bound(cuts.begin(), cuts.end(), c,
+                                 [](std::uint64_t x, const CodepointSpan& s) { return x < s.first; });
+      if (it != cuts.begin()) c = std::prev(it)->first;
+    }
+    std::uint64_t w;
+    if (n_ - c > max_) {
+      w = lookahead_end(c, c + max_);
+    } else {
+      const Cut hc = find_heading_cut(c, n_);
+      w = hc && hc->first > v ? hc->first : n_;
+    }
+    y = (y < c && c < v && w > v) ? c : o;
+  }
+  return out;
+}
+
+}  // namespace
+
+SpanList chunk_hierarchical_spans(std::string_view text, std::uint64_t max_chars,
+                                  const std::optional<SeparatorList>& separators, std::uint64_t overlap,
+                                  bool word_snap) {
+  Hierarchy h(text, max_chars, overlap, word_snap);
+  if (!separators) {
+    h.add_level(LevelKind::Heading);
+    h.add_level(LevelKind::Paragraph);
+    h.add_level(LevelKind::Sentence);
+    h.add_level(LevelKind::Word);
+  } else {
+    bool heading = false, defaults = false;
+    std::unordered_set<std::string> seen;
+    for (const auto& entry : *separators) {
+      if (!entry) {
+        if (defaults) continue;
+        defaults = true;
+        if (!heading) h.add_level(LevelKind::Heading);
+        heading = true;
+        h.add_level(LevelKind::Paragraph);
+        h.add_level(LevelKind::Sentence);
+        h.add_level(LevelKind::Word);
+      } else if (*entry == "heading") {
+        if (!heading) h.add_level(LevelKind::Heading);
+        heading = true;
+      } else if (entry->empty()) {
+      } else if (seen.insert(*entry).second) {
+        h.add_level(LevelKind::Literal, *entry);
+      }
+    }
+  }
+  return h.run();
+}
+
+}  // namespace krel

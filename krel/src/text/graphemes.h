@@ -1,0 +1,85 @@
+#pragma once
+// Extended grapheme cluster (UAX #29) boundaries in code-point offsets:
+// a walk over the clusters, a boundary bitmap with snapping, and the merge
+// of segment spans whose shared edge falls inside a cluster.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace krel {
+
+// (start, end) in code points, end exclusive.
+using CodepointSpan = std::pair<std::uint64_t, std::uint64_t>;
+
+// Number of code points of valid UTF-8.
+std::uint64_t count_code_points(std::string_view text) noexcept;
+
+// True when every byte is below 0x80.
+bool is_ascii(std::string_view text) noexcept;
+
+// Calls `f(byte_start, byte_end)` for each extended grapheme cluster of
+// valid UTF-8 `text`, in order; stops early when `f` returns false.
+// Backed by ICU's character break iterator (one cached per thread).
+class GraphemeWalker {
+ public:
+  explicit GraphemeWalker(std::string_view text);
+  ~GraphemeWalker();
+  GraphemeWalker(const GraphemeWalker&) = delete;
+  GraphemeWalker& operator=(const GraphemeWalker&) = delete;
+  // Next cluster end in bytes after the previous one, or npos at the end.
+  std::size_t next();
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  struct Impl;
+  void release() noexcept;
+  Impl* impl_;
+};
+
+template <typename F>
+void for_each_grapheme(std::string_view text, F&& f) {
+  if (text.empty()) return;
+  GraphemeWalker w(text);
+  std::size_t start = 0;
+  for (std::size_t end = w.next(); end != GraphemeWalker::npos; end = w.next()) {
+    if (!f(start, end)) return;
+    start = end;
+  }
+}
+
+// One bit per code-point offset 0..n inclusive, set at cluster starts and n.
+struct GraphemeBitmap {
+  std::vector<std::uint64_t> words;  // n / 64 + 1 words
+  std::uint64_t n = 0;
+  bool is_boundary(std::uint64_t k) const { return k <= n && ((words[k >> 6] >> (k & 63)) & 1u) != 0; }
+};
+
+// `n` must be the code-point length of `text`.
+GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n);
+
+// The largest boundary at or before min(limit, n); when that is not past
+// `floor`, the smallest boundary past `floor` instead (requires floor < n).
+std::uint64_t snap_to_grapheme_boundary(const GraphemeBitmap& bitmap, std::uint64_t floor, std::uint64_t limit);
+
+// Merges adjacent spans (end of one == start of the next) whose shared edge
+// is not a grapheme boundary.
+std::vector<CodepointSpan> merge_spans_at_non_boundaries(std::vector<CodepointSpan> spans,
+                                                         const GraphemeBitmap& bitmap);
+
+// Cluster starts whose code-point offset is at most `limit`, with their byte
+// offsets, ascending.
+struct GraphemeStarts {
+  std::vector<std::uint64_t> codepoints;
+  std::vector<std::uint64_t> bytes;
+};
+GraphemeStarts grapheme_starts_upto(std::string_view text, std::uint64_t limit);
+
+// Segment ends (ascending spans) that appear among the ascending
+// boundaries `g`, ascending.
+std::vector<std::uint64_t> grapheme_safe_ends(const std::vector<CodepointSpan>& segments,
+                                              const std::vector<std::uint64_t>& g);
+
+}  // namespace krel

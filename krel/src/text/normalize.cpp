@@ -1,0 +1,251 @@
+#include "text/normalize.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/bytestream.h>
+#include <unicode/stringpiece.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "text/graphemes.h"
+#include "text/hex.h"
+#include "text/sha256_stream.h"
+
+namespace krel {
+
+namespace {
+
+const icu::Normalizer2& normalizer(NormalForm form) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = nullptr;
+  switch (form) {
+    case NormalForm::NFC: n = icu::Normalizer2::getNFCInstance(status); break;
+    case NormalForm::NFD: n = icu::Normalizer2::getNFDInstance(status); break;
+    case NormalForm::NFKC: n = icu::Normalizer2::getNFKCInstance(status); break;
+    case NormalForm::NFKD: n = icu::Normalizer2::getNFKDInstance(status); break;
+  }
+  if (U_FAILURE(status) || !n) throw std::runtime_error("Unicode normalisation data unavailable");
+  return *n;
+}
+
+// The first byte at which a code point that may change under the form can
+// start: below U+00A0 nothing decomposes, composes or reorders under any
+// form, and below U+0300 nothing changes under NFC.
+std::size_t quick_yes_prefix(std::string_view text, NormalForm form) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  const unsigned char nfc_limit = 0xCC;  // lead bytes of U+0000..U+02FF are below it
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (c < 0x80) continue;
+    if (form == NormalForm::NFC && c < nfc_limit) continue;
+    if (c == 0xC2 && i + 1 < n && p[i + 1] < 0xA0) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return i;
+}
+
+}  // namespace
+
+TextResult normalize_form(std::string_view text, NormalForm form) {
+  const std::size_t clean = quick_yes_prefix(text, form);
+  if (clean == text.size()) return std::nullopt;
+  const icu::Normalizer2& norm = normalizer(form);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  if (text.size() <= INT32_MAX) {
+    const UBool yes = norm.isNormalizedUTF8(piece, status);
+    if (U_SUCCESS(status) && yes) return std::nullopt;
+  }
+  // The normaliser works per segment; texts beyond ICU's 32-bit lengths go
+  // through in pieces cut before a character with the quick-check answer yes
+  // (a boundary of normalisation).
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  icu::StringByteSink<std::string> sink(&out);
+  std::size_t pos = 0;
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  while (pos < text.size()) {
+    std::size_t end = text.size();
+    if (end - pos > kPiece) {
+      end = pos + kPiece;
+      // Back up to an ASCII byte: ASCII characters are normalisation boundaries.
+      while (end > pos && static_cast<unsigned char>(text[end]) >= 0x80) --end;
+      if (end == pos) throw std::length_error("text too long to normalise in one piece");
+    }
+    status = U_ZERO_ERROR;
+    norm.normalizeUTF8(0, icu::StringPiece(text.data() + pos, static_cast<int32_t>(end - pos)), sink, nullptr, status);
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+    pos = end;
+  }
+  return unless_equal(std::move(out), text);
+}
+
+bool is_interpreter_whitespace(char32_t c) noexcept {
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+namespace {
+
+char32_t decode(std::string_view t, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  char32_t cp = c & (0x3F >> (len - 1));
+  if (i + static_cast<std::size_t>(len) > t.size()) len = static_cast<int>(t.size() - i);
+  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+  i += static_cast<std::size_t>(len);
+  return cp;
+}
+
+char32_t first_char(std::string_view t) {
+  std::size_t i = 0;
+  return decode(t, i);
+}
+
+char32_t last_char(std::string_view t) {
+  std::size_t i = t.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+  return decode(t, i);
+}
+
+// Anything for the scan to do in text already in NFC?
+bool needs_scan(std::string_view t) {
+  if (std::memchr(t.data(), '\r', t.size())) return true;
+  if (t.find(" \n") != std::string_view::npos || t.find("\t\n") != std::string_view::npos ||
+      t.find("\n\n\n") != std::string_view::npos)
+    return true;
+  return is_interpreter_whitespace(first_char(t)) || is_interpreter_whitespace(last_char(t));
+}
+
+bool is_plain_ascii_content(unsigned char c) {
+  return c >= 0x21 ? c < 0x80 : false;  // 0x00..0x08 and 0x0E..0x1B are content too
+}
+
+constexpr std::size_t kHashStep = 65536;
+
+std::string normalize_scan(std::string_view t, Sha256Stream* digest) {
+  std::string out;
+  out.reserve(t.size());
+  std::string pending;  // blanks since the last emitted character
+  unsigned breaks = 0;
+  bool content = false;
+  std::size_t confirmed = 0, hashed = 0;
+  auto flush = [&] {
+    if (breaks == 1)
+      out.push_back('\n');
+    else if (breaks >= 2)
+      out.append("\n\n");
+    out.append(pending);
+    breaks = 0;
+    pending.clear();
+  };
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c == ' ' || c == '\t') {
+      pending.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    if (c == '\n' || c == '\r') {
+      pending.clear();
+      ++breaks;
+      ++i;
+      if (c == '\r' && i < n && t[i] == '\n') ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = decode(t, i);
+    if (is_interpreter_whitespace(cp)) {
+      // Kept inside the text; leading ones are discarded with the rest at
+      // the first content character, trailing ones by the final cut.
+      if (content) {
+        flush();
+        out.append(t.substr(start, i - start));
+      }
+      continue;
+    }
+    if (!content) {
+      out.clear();
+      breaks = 0;
+      pending.clear();
+      content = true;
+    } else {
+      flush();
+    }
+    // This character and the ASCII content that follows it.
+    while (i < n && (is_plain_ascii_content(static_cast<unsigned char>(t[i])) ||
+                     (static_cast<unsigned char>(t[i]) < 0x1C && t[i] != '\t' && t[i] != '\n' && t[i] != '\v' &&
+                      t[i] != '\f' && t[i] != '\r')))
+      ++i;
+    out.append(t.substr(start, i - start));
+    confirmed = out.size();
+    if (digest && confirmed - hashed >= kHashStep) {
+      digest->update(std::string_view(out).substr(hashed, confirmed - hashed));
+      hashed = confirmed;
+    }
+  }
+  out.resize(confirmed);
+  if (digest) digest->update(std::string_view(out).substr(hashed));
+  return out;
+}
+
+}  // namespace
+
+TextResult normalize_text_core(std::string_view text, Sha256Stream* digest) {
+  TextResult composed = nfc_core(text);
+  if (composed) {
+    std::string out = normalize_scan(*composed, digest);
+    return unless_equal(std::move(out), text);
+  }
+  if (text.empty() || !needs_scan(text)) {
+    if (digest) digest->update(text);
+    return std::nullopt;
+  }
+  return unless_equal(normalize_scan(text, digest), text);
+}
+
+std::pair<TextResult, std::string> finalize_text(std::string_view text) {
+  Sha256Stream sha;
+  TextResult r = normalize_text_core(text, &sha);
+  const auto d = sha.finish();
+  return {std::move(r), hex_encode_lower(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()))};
+}
+
+TextResult strip_controls_core(std::string_view text) {
+  auto is_control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && !is_control(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == n) return std::nullopt;
+  std::string out;
+  out.reserve(n);
+  out.append(text.substr(0, i));
+  while (i < n) {
+    if (is_control(static_cast<unsigned char>(text[i]))) {
+      out.push_back(' ');
+      while (i < n && is_control(static_cast<unsigned char>(text[i]))) ++i;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace krel

@@ -1,0 +1,524 @@
+#include "text/segment.h"
+
+#include <unicode/uchar.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
+
+#include "platform/debug_text.h"
+
+namespace krel {
+
+namespace {
+
+// Packed properties: Word_Break (5 bits), Sentence_Break (4 bits),
+// Extended_Pictographic, White_Space.
+using Packed = std::uint16_t;
+constexpr Packed kExtPict = 1u << 9;
+constexpr Packed kWhite = 1u << 10;
+
+Packed compute_props(char32_t c) {
+  const auto uc = static_cast<UChar32>(c);
+  Packed p = static_cast<Packed>(u_getIntPropertyValue(uc, UCHAR_WORD_BREAK) & 0x1F);
+  p |= static_cast<Packed>((u_getIntPropertyValue(uc, UCHAR_SENTENCE_BREAK) & 0x0F) << 5);
+  if (u_hasBinaryProperty(uc, UCHAR_EXTENDED_PICTOGRAPHIC)) p |= kExtPict;
+  if (u_hasBinaryProperty(uc, UCHAR_WHITE_SPACE)) p |= kWhite;
+  return p;
+}
+
+// The Basic Multilingual Plane from one table built on first use; the rest
+// straight from the character database.
+const Packed* bmp_table() {
+  static const std::unique_ptr<Packed[]> table = [] {
+    auto t = std::make_unique<Packed[]>(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) t[c] = compute_props(c);
+    return t;
+  }();
+  return table.get();
+}
+
+inline Packed props(const Packed* bmp, char32_t c) { return c < 0x10000 ? bmp[c] : compute_props(c); }
+inline std::uint8_t wb_of(Packed p) { return static_cast<std::uint8_t>(p & 0x1F); }
+inline std::uint8_t sb_of(Packed p) { return static_cast<std::uint8_t>((p >> 5) & 0x0F); }
+
+// ---- Word_Break -----------------------------------------------------------
+
+inline bool ah(std::uint8_t c) { return c == U_WB_ALETTER || c == U_WB_HEBREW_LETTER; }
+inline bool mid_num_let_q(std::uint8_t c) { return c == U_WB_MIDNUMLET || c == U_WB_SINGLE_QUOTE; }
+inline bool wb_ignorable(std::uint8_t c) { return c == U_WB_EXTEND || c == U_WB_FORMAT || c == U_WB_ZWJ; }
+inline bool wb_newline(std::uint8_t c) { return c == U_WB_CR || c == U_WB_LF || c == U_WB_NEWLINE; }
+
+// Word_Break of the first character at or after `pos` that is not Extend,
+// Format or ZWJ; U_WB_OTHER at the end of the text.
+std::uint8_t wb_after(std::string_view t, std::size_t pos, const Packed* bmp) {
+  while (pos < t.size()) {
+    const std::uint8_t c = wb_of(props(bmp, decode_at(t, pos)));
+    if (!wb_ignorable(c)) return c;
+  }
+  return U_WB_OTHER;
+}
+
+// ---- Sentence_Break -------------------------------------------------------
+
+inline bool para_sep(std::uint8_t c) { return c == U_SB_SEP || c == U_SB_CR || c == U_SB_LF; }
+inline bool sa_term(std::uint8_t c) { return c == U_SB_ATERM || c == U_SB_STERM; }
+inline bool sb_ignorable(std::uint8_t c) { return c == U_SB_EXTEND || c == U_SB_FORMAT; }
+
+inline bool ascii_alnum(unsigned char b) {
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+// ASCII that is neither a sentence terminator nor a line break.
+inline bool sentence_plain(unsigned char b) {
+  return b < 0x80 && b != '.' && b != '!' && b != '?' && b != '\r' && b != '\n';
+}
+
+}  // namespace
+
+namespace {
+[[gnu::always_inline]] inline char32_t decode_impl(std::string_view text, std::size_t& pos) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const unsigned char b0 = p[pos];
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  auto cont = [&](std::size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 < 0xE0 && cont(pos + 1)) {
+    char32_t c = (char32_t(b0 & 0x1F) << 6) | (p[pos + 1] & 0x3F);
+    pos += 2;
+    return c;
+  }
+  if (b0 >= 0xE0 && b0 < 0xF0 && cont(pos + 1) && cont(pos + 2)) {
+    char32_t c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[pos + 1] & 0x3F) << 6) | (p[pos + 2] & 0x3F);
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      pos += 3;
+      return c;
+    }
+  } else if (b0 >= 0xF0 && b0 < 0xF5 && cont(pos + 1) && cont(pos + 2) && cont(pos + 3)) {
+    char32_t c = (char32_t(b0 & 0x07) << 18) | (char32_t(p[pos + 1] & 0x3F) << 12) |
+                 (char32_t(p[pos + 2] & 0x3F) << 6) | (p[pos + 3] & 0x3F);
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      pos += 4;
+      return c;
+    }
+  }
+  ++pos;
+  return 0xFFFD;
+}
+
+}  // namespace
+
+char32_t decode_at(std::string_view text, std::size_t& pos) noexcept { return decode_impl(text, pos); }
+
+bool is_white_space_cp(char32_t c) noexcept {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return (props(bmp_table(), c) & kWhite) != 0;
+}
+
+std::expected<ChunkBoundary, std::string> parse_boundary_argument(std::string_view value) {
+  if (value == "word") return ChunkBoundary::Word;
+  if (value == "sentence") return ChunkBoundary::Sentence;
+  return std::unexpected("boundary must be one of ('word', 'sentence'), not " + platform::debug_quoted(value));
+}
+
+namespace {
+
+// Word_Break of ASCII, and the rules as they reduce for text without
+// Extend / Format / ZWJ characters.
+enum AsciiWb : std::uint8_t { kO, kAL, kNU, kML, kMN, kMNL, kSQ, kDQ, kENL, kWS, kCR, kLF, kNL };
+
+constexpr std::array<std::uint8_t, 128> make_ascii_wb() {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0; c < 128; ++c) {
+    std::uint8_t v = kO;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) v = kAL;
+    else if (c >= '0' && c <= '9') v = kNU;
+    else if (c == ':') v = kML;
+    else if (c == ',' || c == ';') v = kMN;
+    else if (c == '.') v = kMNL;
+    else if (c == '\'') v = kSQ;
+    else if (c == '"') v = kDQ;
+    else if (c == '_') v = kENL;
+    else if (c == ' ') v = kWS;
+    else if (c == '\r') v = kCR;
+    else if (c == '\n') v = kLF;
+    else if (c == 0x0B || c == 0x0C) v = kNL;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiWb = make_ascii_wb();
+
+inline bool ascii_word_char(std::uint8_t c) { return c == kAL || c == kNU || c == kENL; }
+inline bool ascii_mid_letter(std::uint8_t c) { return c == kML || c == kMNL || c == kSQ; }
+inline bool ascii_mid_num(std::uint8_t c) { return c == kMN || c == kMNL || c == kSQ; }
+
+// The exact rule at position i (0 < i < n) of ASCII text.
+bool ascii_break_at(const unsigned char* p, std::size_t n, std::size_t i) {
+  auto cls = [&](std::size_t k) -> std::uint8_t { return k < n ? kAsciiWb[p[k]] : std::uint8_t{kO}; };
+  const std::uint8_t a = kAsciiWb[p[i - 1]], b = kAsciiWb[p[i]];
+  if (ascii_word_char(a) && ascii_word_char(b)) return false;                     // WB5, WB8-10, WB13a/b
+  if (a == kCR && b == kLF) return false;                                           // WB3
+  if (a >= kCR || b >= kCR) return true;                                            // WB3a, WB3b
+  if (a == kWS && b == kWS) return false;                                           // WB3d
+  if (a == kAL && ascii_mid_letter(b) && cls(i + 1) == kAL) return false;           // WB6
+  if (i >= 2 && ascii_mid_letter(a) && b == kAL && kAsciiWb[p[i - 2]] == kAL) return false;  // WB7
+  if (a == kNU && ascii_mid_num(b) && cls(i + 1) == kNU) return false;              // WB12
+  if (i >= 2 && ascii_mid_num(a) && b == kNU && kAsciiWb[p[i - 2]] == kNU) return false;     // WB11
+  return true;
+}
+
+}  // namespace
+
+// Breaks of 64 positions at once: letters/digits next to letters/digits and
+// spaces next to spaces join; every other pair breaks, except around line
+// breaks and mid-word punctuation, which take the exact rule.
+void WordSegmenter::load_ascii_block(std::size_t base) {
+  const auto* p = reinterpret_cast<const unsigned char*>(t_.data());
+  const std::size_t n = t_.size();
+  const std::size_t end = std::min(n, base + 64);
+  std::uint64_t wc = 0, ws = 0, special = 0;
+  std::size_t i = base;
+#if defined(__SSE2__)
+  // Sixteen bytes per step (the text is known to be ASCII, so signed byte
+  // compares order the characters correctly).
+  for (; i + 16 <= end; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto eq = [&](char v) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(v)); };
+    auto in = [&](__m128i x, char lo, char hi) {
+      return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                           _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), x));
+    };
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i word = _mm_or_si128(_mm_or_si128(in(lower, 'a', 'z'), in(c, '0', '9')), eq('_'));
+    const __m128i sp = eq(' ');
+    const __m128i spec = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(eq(':'), eq(',')), _mm_or_si128(eq(';'), eq('.'))),
+        _mm_or_si128(_mm_or_si128(eq('\''), in(c, '\n', '\r')), _mm_setzero_si128()));
+    const unsigned j = static_cast<unsigned>(i - base);
+    wc |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word))) << j;
+    ws |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(sp))) << j;
+    special |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(spec))) << j;
+  }
+#endif
+  for (; i < end; ++i) {
+    const std::uint8_t c = kAsciiWb[p[i]];
+    const unsigned j = static_cast<unsigned>(i - base);
+    wc |= std::uint64_t{ascii_word_char(c)} << j;
+    ws |= std::uint64_t{c == kWS} << j;
+    special |= std::uint64_t{c != kWS && c != kO && c != kDQ && !ascii_word_char(c)} << j;
+  }
+  std::uint64_t wc_prev = wc << 1, ws_prev = ws << 1, special_prev = special << 1;
+  if (base > 0) {
+    const std::uint8_t c = kAsciiWb[p[base - 1]];
+    wc_prev |= ascii_word_char(c);
+    ws_prev |= c == kWS;
+    special_prev |= c != kWS && c != kO && c != kDQ && !ascii_word_char(c);
+  }
+  std::uint64_t brk = ~((wc & wc_prev) | (ws & ws_prev));
+  // Positions next to a special character (and the one after, for WB7/WB11).
+  std::uint64_t exact = special | special_prev | (special_prev << 1);
+  if (base > 1) {
+    const std::uint8_t c = kAsciiWb[p[base - 2]];
+    exact |= std::uint64_t{c != kWS && c != kO && c != kDQ && !ascii_word_char(c)};
+  }
+  const unsigned valid = static_cast<unsigned>(end - base);
+  if (valid < 64) exact &= (std::uint64_t{1} << valid) - 1;
+  while (exact) {
+    const unsigned j = static_cast<unsigned>(std::countr_zero(exact));
+    exact &= exact - 1;
+    const std::size_t i = base + j;
+    if (i == 0) continue;
+    if (ascii_break_at(p, n, i)) brk |= std::uint64_t{1} << j;
+    else brk &= ~(std::uint64_t{1} << j);
+  }
+  if (base == 0) brk &= ~std::uint64_t{1};
+  // Nothing past the end but the end itself.
+  if (valid < 64) brk = (brk & ((std::uint64_t{1} << valid) - 1)) | (std::uint64_t{1} << valid);
+  block_ = brk;
+  block_base_ = base;
+  block_loaded_ = true;
+}
+
+std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text) {
+  std::vector<std::uint64_t> bits(text.size() / 64 + 1, 0);
+  if (text.empty()) return bits;
+  WordSegmenter seg(text);
+  for (std::size_t base = 0; base < text.size(); base += 64) {
+    seg.load_ascii_block(base);
+    bits[base / 64] = seg.block_;
+  }
+  if (text.size() % 64 == 0) bits.back() = 1;  // the end, in a word of its own
+  return bits;
+}
+
+bool WordSegmenter::next_ascii(SegmentEnd& out) {
+  const std::size_t n = t_.size();
+  if (pos_ >= n) return false;
+  // The first break after pos_.
+  std::size_t from = pos_ + 1;
+  for (;;) {
+    const std::size_t base = from & ~std::size_t{63};
+    if (!block_loaded_ || block_base_ != base) {
+      if (base >= n) {
+        from = n;
+        break;
+      }
+      load_ascii_block(base);
+    }
+    const unsigned shift = static_cast<unsigned>(from - base);
+    const std::uint64_t bits = block_ & (~std::uint64_t{0} << shift);
+    if (bits) {
+      from = base + static_cast<std::size_t>(std::countr_zero(bits));
+      break;
+    }
+    from = base + 64;
+  }
+  if (from > n) from = n;
+  out = {from, from};
+  pos_ = from;
+  cp_ = from;
+  return true;
+}
+
+// Each call consumes the first character of a segment (the break before it
+// is already decided), then decides the position before every following
+// character until one breaks. The left context carries across segments.
+bool WordSegmenter::next(SegmentEnd& out) {
+  if (ascii_ < 0) ascii_ = is_ascii(t_) ? 1 : 0;
+  if (ascii_ == 1) return next_ascii(out);
+  if (pos_ >= t_.size()) return false;
+  const Packed* bmp = bmp_table();
+  bool first = true;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
+  const std::size_t size = t_.size();
+  while (pos_ < size) {
+    if (!first && have_left_ && bytes[pos_] < 0x80) {
+      // Fast runs over ASCII: letters and digits after a letter or a number
+      // (WB5, WB8-WB10), spaces after a space (WB3d) never break.
+      const unsigned char b = bytes[pos_];
+      if (ascii_alnum(b) && (ah(left_) || left_ == U_WB_NUMERIC)) {
+        std::uint8_t l2 = left_, l = left_;
+        std::size_t q = pos_;
+        for (; q < size && ascii_alnum(bytes[q]); ++q) {
+          l2 = l;
+          l = bytes[q] <= '9' ? std::uint8_t{U_WB_NUMERIC} : std::uint8_t{U_WB_ALETTER};
+        }
+        cp_ += q - pos_;
+        pos_ = q;
+        left2_ = l2;
+        left_ = prev_raw_ = l;
+        ri_run_ = 0;
+        continue;
+      }
+      if (b == ' ' && prev_raw_ == U_WB_WSEGSPACE) {
+        std::size_t q = pos_;
+        while (q < size && bytes[q] == ' ') ++q;
+        left2_ = q - pos_ >= 2 ? std::uint8_t{U_WB_WSEGSPACE} : left_;
+        left_ = prev_raw_ = U_WB_WSEGSPACE;
+        ri_run_ = 0;
+        cp_ += q - pos_;
+        pos_ = q;
+        continue;
+      }
+    }
+    std::size_t after = pos_;
+    const Packed cp_props = props(bmp, decode_impl(t_, after));
+    const std::uint8_t c = wb_of(cp_props);
+    if (!first && have_left_) {
+      bool brk;
+      const std::uint8_t pr = prev_raw_;
+      if (pr == U_WB_CR && c == U_WB_LF) brk = false;                     // WB3
+      else if (wb_newline(pr) || wb_newline(c)) brk = true;                // WB3a, WB3b
+      else if (pr == U_WB_ZWJ && (cp_props & kExtPict)) brk = false;       // WB3c
+      else if (pr == U_WB_WSEGSPACE && c == U_WB_WSEGSPACE) brk = false;   // WB3d
+      else if (wb_ignorable(c)) brk = false;                               // WB4
+      else {
+        const std::uint8_t l = left_, l2 = left2_;
+        if (ah(l) && ah(c)) brk = false;                                                        // WB5
+        else if (ah(l) && (c == U_WB_MIDLETTER || mid_num_let_q(c)) && ah(wb_after(t_, after, bmp))) brk = false;  // WB6
+        else if (ah(l2) && (l == U_WB_MIDLETTER || mid_num_let_q(l)) && ah(c)) brk = false;   // WB7
+        else if (l == U_WB_HEBREW_LETTER && c == U_WB_SINGLE_QUOTE) brk = false;              // WB7a
+        else if (l == U_WB_HEBREW_LETTER && c == U_WB_DOUBLE_QUOTE &&
+                 wb_after(t_, after, bmp) == U_WB_HEBREW_LETTER) brk = false;                 // WB7b
+        else if (l2 == U_WB_HEBREW_LETTER && l == U_WB_DOUBLE_QUOTE && c == U_WB_HEBREW_LETTER) brk = false;  // WB7c
+        else if ((l == U_WB_NUMERIC || ah(l)) && c == U_WB_NUMERIC) brk = false;              // WB8, WB9
+        else if (l == U_WB_NUMERIC && ah(c)) brk = false;                                      // WB10
+        else if (l2 == U_WB_NUMERIC && (l == U_WB_MIDNUM || mid_num_let_q(l)) && c == U_WB_NUMERIC) brk = false;  // WB11
+        else if (l == U_WB_NUMERIC && (c == U_WB_MIDNUM || mid_num_let_q(c)) &&
+                 wb_after(t_, after, bmp) == U_WB_NUMERIC) brk = false;                       // WB12
+        else if (l == U_WB_KATAKANA && c == U_WB_KATAKANA) brk = false;                        // WB13
+        else if ((ah(l) || l == U_WB_NUMERIC || l == U_WB_KATAKANA || l == U_WB_EXTENDNUMLET) &&
+                 c == U_WB_EXTENDNUMLET) brk = false;                                           // WB13a
+        else if (l == U_WB_EXTENDNUMLET && (ah(c) || c == U_WB_NUMERIC || c == U_WB_KATAKANA)) brk = false;  // WB13b
+        else if (l == U_WB_REGIONAL_INDICATOR && c == U_WB_REGIONAL_INDICATOR && (ri_run_ & 1)) brk = false;  // WB15, WB16
+        else brk = true;                                                                        // WB999
+      }
+      if (brk) {
+        out = {pos_, cp_};
+        return true;
+      }
+    }
+    first = false;
+    // Consume: Extend/Format/ZWJ join the character before them, except at
+    // the start and after a line break.
+    if (!(wb_ignorable(c) && have_left_ && !wb_newline(left_))) {
+      ri_run_ = c == U_WB_REGIONAL_INDICATOR ? ri_run_ + 1 : 0;
+      left2_ = left_;
+      left_ = c;
+      have_left_ = true;
+    }
+    prev_raw_ = c;
+    pos_ = after;
+    ++cp_;
+  }
+  out = {pos_, cp_};
+  return true;
+}
+
+// SB8: after ATerm Close* Sp*, is the next character of the classes OLetter,
+// Upper, Lower, ParaSep or SATerm a Lower? The answer holds for every start
+// up to the character found, so it is kept for the rest of the tail.
+bool SentenceSegmenter::lower_follows(std::size_t pos) {
+  if (look_valid_ && pos <= look_stop_) return look_lower_;
+  const Packed* bmp = bmp_table();
+  std::size_t p = pos;
+  bool lower = false;
+  while (p < t_.size()) {
+    std::size_t q = p;
+    const std::uint8_t c = sb_of(props(bmp, decode_impl(t_, q)));
+    if (c == U_SB_OLETTER || c == U_SB_UPPER || c == U_SB_LOWER || para_sep(c) || sa_term(c)) {
+      lower = c == U_SB_LOWER;
+      break;
+    }
+    p = q;
+  }
+  look_valid_ = true;
+  look_stop_ = p;
+  look_lower_ = lower;
+  return lower;
+}
+
+bool SentenceSegmenter::next(SegmentEnd& out) {
+  if (pos_ >= t_.size()) return false;
+  const Packed* bmp = bmp_table();
+  bool first = true;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
+  const std::size_t size = t_.size();
+  while (pos_ < size) {
+    if (!first && have_left_ && term_ == 0 && !para_sep(prev_raw_) && sentence_plain(bytes[pos_])) {
+      // Outside a terminator's tail nothing but a paragraph separator breaks
+      // (SB998); ASCII other than terminators and line breaks runs through.
+      std::uint8_t l2 = left2_, l = left_;
+      std::size_t q = pos_;
+      for (; q < size && sentence_plain(bytes[q]); ++q) {
+        l2 = l;
+        l = sb_of(bmp[bytes[q]]);
+      }
+      left2_ = l2;
+      left_ = prev_raw_ = l;
+      cp_ += q - pos_;
+      pos_ = q;
+      continue;
+    }
+    std::size_t after = pos_;
+    const std::uint8_t c = sb_of(props(bmp, decode_impl(t_, after)));
+    if (!first && have_left_) {
+      bool brk = false;
+      const std::uint8_t pr = prev_raw_;
+      if (pr == U_SB_CR && c == U_SB_LF) brk = false;   // SB3
+      else if (para_sep(pr)) brk = true;                 // SB4
+      else if (sb_ignorable(c)) brk = false;             // SB5
+      else if (left_ == U_SB_ATERM && c == U_SB_NUMERIC) brk = false;  // SB6
+      else if (left_ == U_SB_ATERM && (left2_ == U_SB_UPPER || left2_ == U_SB_LOWER) && c == U_SB_UPPER) brk = false;  // SB7
+      else if (term_ != 0) {
+        if (term_ == U_SB_ATERM && lower_follows(pos_)) brk = false;                       // SB8
+        else if (c == U_SB_SCONTINUE || sa_term(c)) brk = false;                           // SB8a
+        else if (!term_spaces_ && (c == U_SB_CLOSE || c == U_SB_SP || para_sep(c))) brk = false;  // SB9
+        else if (c == U_SB_SP || para_sep(c)) brk = false;                                 // SB10
+        else brk = true;                                                                    // SB11
+      }
+      if (brk) {
+        out = {pos_, cp_};
+        return true;
+      }
+    }
+    first = false;
+    if (!(sb_ignorable(c) && have_left_ && !para_sep(left_))) {
+      left2_ = left_;
+      left_ = c;
+      have_left_ = true;
+      if (sa_term(c)) {
+        term_ = c;
+        term_spaces_ = false;
+      } else if (c == U_SB_CLOSE && term_ != 0 && !term_spaces_) {
+      } else if (c == U_SB_SP && term_ != 0) {
+        term_spaces_ = true;
+      } else {
+        term_ = 0;
+      }
+    }
+    prev_raw_ = c;
+    pos_ = after;
+    ++cp_;
+  }
+  out = {pos_, cp_};
+  return true;
+}
+
+namespace {
+
+template <typename Segmenter>
+std::vector<CodepointSpan> collect(std::string_view text, std::size_t divisor) {
+  std::vector<CodepointSpan> out;
+  if (text.empty()) return out;
+  if (text.size() >= divisor) out.reserve(std::min<std::size_t>(text.size() / divisor, 1'048'576));
+  Segmenter seg(text);
+  SegmentEnd e;
+  std::uint64_t start = 0;
+  while (seg.next(e)) {
+    out.emplace_back(start, e.cp);
+    start = e.cp;
+  }
+  return out;
+}
+
+template <typename Segmenter>
+std::uint64_t count_segments(std::string_view text) {
+  Segmenter seg(text);
+  SegmentEnd e;
+  std::uint64_t n = 0;
+  while (seg.next(e)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<CodepointSpan> word_bound_offsets(std::string_view text) { return collect<WordSegmenter>(text, 4); }
+std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text) {
+  return collect<SentenceSegmenter>(text, 24);
+}
+std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind) {
+  return kind == ChunkBoundary::Word ? word_bound_offsets(text) : sentence_bound_offsets(text);
+}
+
+std::uint64_t word_count(std::string_view text) { return count_segments<WordSegmenter>(text); }
+std::uint64_t sentence_count(std::string_view text) { return count_segments<SentenceSegmenter>(text); }
+
+std::uint64_t grapheme_count(std::string_view text) {
+  std::uint64_t n = 0;
+  for_each_grapheme(text, [&](std::size_t, std::size_t) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+}  // namespace krel

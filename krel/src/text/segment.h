@@ -1,0 +1,100 @@
+#pragma once
+// UAX #29 word and sentence segmentation (plain rules, no dictionaries), on
+// the character database's Word_Break / Sentence_Break properties, with
+// offsets in code points; the grapheme cluster count; the `boundary` argument
+// of the chunkers.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/graphemes.h"
+
+namespace krel {
+
+// The unit whose ends are the preferred cut points.
+enum class ChunkBoundary { Word, Sentence };
+
+// Exactly "word" or "sentence"; otherwise the ValueError message.
+std::expected<ChunkBoundary, std::string> parse_boundary_argument(std::string_view value);
+
+// The end of one segment: its byte offset and its code-point offset.
+struct SegmentEnd {
+  std::size_t byte = 0;
+  std::uint64_t cp = 0;
+};
+
+// Walks the word-boundary segments of UTF-8 text (every segment: words,
+// whitespace runs, single punctuation marks). Invalid bytes count as one
+// character each.
+class WordSegmenter {
+ public:
+  explicit WordSegmenter(std::string_view text) : t_(text) {}
+  // The end of the next segment; false at the end of the text.
+  bool next(SegmentEnd& out);
+
+ private:
+  friend std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+  bool next_ascii(SegmentEnd& out);
+  void load_ascii_block(std::size_t base);
+  std::string_view t_;
+  std::uint64_t block_ = 0;       // ASCII mode: breaks before bytes block_base_ + j
+  std::size_t block_base_ = 0;
+  bool block_loaded_ = false;
+  std::size_t pos_ = 0;
+  std::uint64_t cp_ = 0;
+  int ascii_ = -1;  // whether the whole text is ASCII, found on first use
+  bool have_left_ = false;
+  std::uint8_t prev_raw_ = 0;
+  std::uint8_t left_ = 0;
+  std::uint8_t left2_ = 0;
+  std::uint64_t ri_run_ = 0;
+};
+
+// For ASCII text only: bit k (k = 1..n) set where a word segment ends at
+// offset k; text.size() / 64 + 1 words.
+std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+
+// Walks the sentence segments (trailing spaces stay with their sentence).
+class SentenceSegmenter {
+ public:
+  explicit SentenceSegmenter(std::string_view text) : t_(text) {}
+  bool next(SegmentEnd& out);
+
+ private:
+  bool lower_follows(std::size_t pos);
+  std::string_view t_;
+  std::size_t pos_ = 0;
+  std::uint64_t cp_ = 0;
+  bool have_left_ = false;
+  std::uint8_t prev_raw_ = 0;
+  std::uint8_t left_ = 0;
+  std::uint8_t left2_ = 0;
+  std::uint8_t term_ = 0;       // 0, or the terminator class opening the tail
+  bool term_spaces_ = false;    // the tail has reached its spaces
+  std::size_t look_stop_ = 0;   // cached lookahead: stop position and answer
+  bool look_valid_ = false;
+  bool look_lower_ = false;
+};
+
+// Segment lists as code-point spans covering the text; empty text, no spans.
+std::vector<CodepointSpan> word_bound_offsets(std::string_view text);
+std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text);
+// The bound list of the kind.
+std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind);
+
+// Counts from one pass that stores nothing.
+std::uint64_t word_count(std::string_view text);
+std::uint64_t sentence_count(std::string_view text);
+std::uint64_t grapheme_count(std::string_view text);
+
+// White_Space (the Unicode property).
+bool is_white_space_cp(char32_t c) noexcept;
+
+// Decodes one code point at `pos` (advancing it); an invalid byte decodes as
+// U+FFFD and advances by one.
+char32_t decode_at(std::string_view text, std::size_t& pos) noexcept;
+
+}  // namespace krel

@@ -1,0 +1,115 @@
+// A test-only extension module (never shipped) that exercises the toolkit
+// frame's shared pieces from Python: the iterator design, deadlines, the
+// panic guard and the conversion rules.
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "py/_borrow.h"
+#include "py/iter.h"
+
+namespace krel::bindings {
+namespace {
+
+IterClass kPairIter{"_krel_testhooks.PairIter", "Streaming twin of a list of (start, end) pairs."};
+IterClass kTripleIter{"_krel_testhooks.TripleIter", "Streaming twin of a list of (start, end, index) triples."};
+
+const py::Signature k_pairs_iter{"pairs_iter", nullptr, {"items", "source"}, 2};
+const py::Signature k_triples_iter{"triples_iter", nullptr, {"items", "source"}, 2};
+const py::Signature k_deadline_probe{"deadline_probe", nullptr, {}, 0, {{"deadline_ms", false}, {"sleep_ms", false}}};
+const py::Signature k_unit_interval{"unit_interval", nullptr, {"name", "value", "show_value"}, 3};
+const py::Signature k_strict_int{"strict_int", nullptr, {"bands"}, 1};
+const py::Signature k_flag{"flag", nullptr, {"value"}, 1};
+const py::Signature k_plain_float{"plain_float", nullptr, {"value"}, 1};
+
+template <std::size_t W>
+Answer make_iter(const Args& a, IterClass& cls) {
+  PY_TRY(list, a.list(0));
+  PY_TRY(source, a.text(1));
+  (void)source;
+  std::vector<IterItem<W>> items;
+  for (Py_ssize_t i = 0; i < PyList_Size(list); ++i) {
+    PyObject* t = PyList_GetItem(list, i);
+    IterItem<W> item{};
+    for (std::size_t k = 0; k < W; ++k) {
+      item[k] = PyLong_AsUnsignedLongLong(PyTuple_GetItem(t, static_cast<Py_ssize_t>(k)));
+      if (PyErr_Occurred()) return std::unexpected(Failure::pending());
+    }
+    items.push_back(item);
+  }
+  return EagerIter<W>::create(cls, std::move(items), a[1]);
+}
+
+Answer pairs_iter_body(const Args& a) { return make_iter<2>(a, kPairIter); }
+Answer triples_iter_body(const Args& a) { return make_iter<3>(a, kTripleIter); }
+
+Answer deadline_probe_body(const Args& a) {
+  PY_TRY(deadline_ms, convert_deadline(a, 0));
+  PY_TRY(sleep_ms, a.f64_or(1, 0.0));
+  if (auto f = check_deadline(deadline_ms)) return std::unexpected(*f);
+  std::optional<Expiry> expiry;
+  {
+    py::GilRelease unlocked;
+    Deadline d(deadline_ms);
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(sleep_ms));
+    expiry = d.check();
+  }
+  if (expiry) return std::unexpected(timeout_failure("probe", *expiry));
+  return none();
+}
+
+Answer unit_interval_body(const Args& a) {
+  PY_TRY(name, a.text(0));
+  PY_TRY(value, a.f64(1));
+  PY_TRY(show, a.flag(2));
+  if (auto f = check_unit_interval(name, value, show)) return std::unexpected(*f);
+  return none();
+}
+
+Answer strict_int_body(const Args& a) {
+  PY_TRY(v, a.strict_int(0));
+  return v;
+}
+
+Answer flag_body(const Args& a) {
+  PY_TRY(v, a.flag(0));
+  return new_bool(v);
+}
+
+Answer plain_float_body(const Args& a) {
+  PY_TRY(v, a.f64(0));
+  return new_str(py::plain_float_text(v));
+}
+
+Answer panic_body() { throw std::runtime_error("deliberate internal fault"); }
+
+PyMethodDef kMethods[] = {
+    KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
+    KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
+    KREL_FASTCALL_DEF(deadline_probe, "deadline_probe(*, deadline_ms=None, sleep_ms=0.0)", ""),
+    KREL_FASTCALL_DEF(unit_interval, "unit_interval(name, value, show_value)", ""),
+    KREL_FASTCALL_DEF(strict_int, "strict_int(bands)", ""),
+    KREL_FASTCALL_DEF(flag, "flag(value)", ""),
+    KREL_FASTCALL_DEF(plain_float, "plain_float(value)", ""),
+    KREL_NOARGS_DEF(panic, ""),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef kDef = {PyModuleDef_HEAD_INIT, "_krel_testhooks", "", 0, kMethods, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+}  // namespace krel::bindings
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__krel_testhooks(void) {
+  PyObject* m = PyModule_Create(&krel::bindings::kDef);
+  if (m) {
+    PyObject* panic_type = platform::py::panic_exception_type();
+    Py_XINCREF(panic_type);
+    if (!panic_type || PyModule_AddObject(m, "PanicException", panic_type) < 0) {
+      Py_XDECREF(panic_type);
+      Py_DECREF(m);
+      return nullptr;
+    }
+  }
+  return m;
+}

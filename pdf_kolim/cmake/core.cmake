@@ -1,0 +1,21 @@
+# Object model, lexer, object parser, object cache, warnings, cross-reference
+# types, text-layer checks and the engine's error kind.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/object.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/error.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/warnings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/cache.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/xref.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/object/text_layer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/lexer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/parser.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/error_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/lexer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cache_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_layer_test.cpp
+)

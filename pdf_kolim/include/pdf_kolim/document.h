@@ -1,0 +1,199 @@
+#pragma once
+// A parsed PDF held in memory: the file's bytes, its cross-reference table
+// and trailer, and the lock-guarded caches every later pass shares. Created
+// only by PdfDocument::from_bytes; immutable after opening apart from what
+// sits behind its locks.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "pdf_kolim/cache.h"
+#include "pdf_kolim/error.h"
+#include "pdf_kolim/object.h"
+#include "pdf_kolim/security.h"
+#include "pdf_kolim/warnings.h"
+#include "pdf_kolim/xref.h"
+#include "pdf_kolim/xref_reader.h"
+#include "platform/poison_mutex.h"
+#include "platform/shared_bytes.h"
+
+namespace pdf_kolim {
+
+struct PdfVersion {
+  std::uint8_t major = 1;
+  std::uint8_t minor = 4;
+  friend constexpr bool operator==(const PdfVersion&, const PdfVersion&) = default;
+};
+
+// The version in the eight header bytes "%PDF-M.m". Lenient mode falls back
+// to 1.4 with a warning for anything but a wrong prefix; strict mode fails.
+PdfResult<PdfVersion> parse_pdf_version(std::string_view header, bool lenient);
+
+// A lock-guarded, bounded, least-recently-used cache of shared handles.
+// Handles stay valid after eviction.
+template <typename K, typename V, typename Hash = std::hash<K>>
+class LruCache {
+ public:
+  explicit LruCache(std::size_t capacity) : capacity_(capacity) {}
+
+  // A hit becomes the most recently used key.
+  std::shared_ptr<const V> get(const K& key) {
+    auto state = lock_or_recover(state_);
+    auto it = state->index.find(key);
+    if (it == state->index.end()) return nullptr;
+    state->order.splice(state->order.end(), state->order, it->second);
+    return it->second->second;
+  }
+
+  // Inserting a new key into a full cache first drops the least recently
+  // used keys until there is room.
+  void insert(const K& key, std::shared_ptr<const V> value) {
+    auto state = lock_or_recover(state_);
+    if (auto it = state->index.find(key); it != state->index.end()) {
+      it->second->second = std::move(value);
+      state->order.splice(state->order.end(), state->order, it->second);
+      return;
+    }
+    while (!state->order.empty() && state->order.size() >= capacity_) {
+      state->index.erase(state->order.front().first);
+      state->order.pop_front();
+    }
+    if (capacity_ == 0) return;
+    state->order.emplace_back(key, std::move(value));
+    state->index.emplace(key, std::prev(state->order.end()));
+  }
+
+  void clear() {
+    auto state = lock_or_recover(state_);
+    state->index.clear();
+    state->order.clear();
+  }
+  std::size_t size() {
+    auto state = lock_or_recover(state_);
+    return state->order.size();
+  }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  using Order = std::list<std::pair<K, std::shared_ptr<const V>>>;
+  struct State {
+    Order order;  // least recently used first
+    std::unordered_map<K, typename Order::iterator, Hash> index;
+  };
+  std::size_t capacity_;
+  platform::PoisonMutex<State> state_;
+};
+
+// An object found while scanning a damaged file, kept pinned in the cache.
+struct ScannedObject {
+  ObjectRef ref;
+  Object object;
+};
+
+class PdfDocument {
+ public:
+  // Opens the whole file given as bytes. Lenient: only an empty file, a
+  // header too close to the end of the first 8 KiB and cross-reference data
+  // that cannot be read (nor rebuilt) end the open with an error.
+  static PdfResult<std::unique_ptr<PdfDocument>> from_bytes(platform::SharedBytes bytes);
+  static PdfResult<std::unique_ptr<PdfDocument>> from_bytes(std::string bytes);
+  // Reads the file, then opens its bytes; a read failure is an Io error.
+  static PdfResult<std::unique_ptr<PdfDocument>> open(const std::filesystem::path& path);
+
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // The source bytes: one shared immutable buffer, read by offset.
+  const ByteSource& source() const { return source_; }
+  const platform::SharedBytes& data() const { return source_.bytes(); }
+  const XrefTable& xref() const { return xref_; }
+  // The trailer dictionary (or a stream whose dictionary serves as one);
+  // null when the file had none.
+  const Object& trailer() const { return trailer_; }
+  const Dictionary* trailer_dict() const { return trailer_.dict(); }
+  PdfVersion version() const { return version_; }
+  // Where "%PDF-" was found; 0 at the start or when not found.
+  std::uint64_t header_offset() const { return header_offset_; }
+  // Whether the trailer names an /Encrypt dictionary.
+  bool is_encrypted() const;
+  // Encrypted and not (yet) opened with a working key.
+  bool is_locked();
+
+  // Sets up the security handler from /Encrypt and /ID once and tries the
+  // empty password.
+  PdfResult<void> init_encryption();
+
+  // Lock-guarded state; take these through lock_or_recover.
+  platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }
+  platform::PoisonMutex<std::optional<SecurityHandler>>& security_handler() { return security_handler_; }
+  // The indirect /Encrypt dictionary, which is never decrypted itself.
+  platform::PoisonMutex<std::optional<ObjectRef>>& encrypt_ref() { return encrypt_ref_; }
+  // Object number to byte offset, from a scan of the file.
+  using OffsetMap = std::unordered_map<std::uint32_t, std::uint64_t>;
+  platform::PoisonMutex<std::optional<OffsetMap>>& offset_map() { return offset_map_; }
+  // Page index to page dictionary, filled by one walk of the page tree.
+  platform::PoisonMutex<std::unordered_map<std::size_t, Object>>& page_cache() { return page_cache_; }
+  std::atomic<bool>& page_walk_done() { return page_walk_done_; }
+  platform::PoisonMutex<bool>& objstm_sweep_done() { return objstm_sweep_done_; }
+  // Page index to regions (x0, y0, x1, y1) erased by header, footer and
+  // artifact removal.
+  using EraseRegions = std::unordered_map<std::size_t, std::vector<std::array<float, 4>>>;
+  platform::PoisonMutex<EraseRegions>& erase_regions() { return erase_regions_; }
+  // Bytes of decoded XObject content held for path and image extraction.
+  std::atomic<std::uint64_t>& decoded_xobject_bytes() { return decoded_xobject_bytes_; }
+  StructuredWarnings& structured_warnings() { return structured_warnings_; }
+  // Held by the outermost object load of a thread from its cache miss to its
+  // return; taken before every other document lock.
+  platform::PoisonMutex<std::monostate>& load_lock() { return load_lock_; }
+
+  // Per-document state of the passes above the object layer (font,
+  // XObject, page content, span and character caches, structure data,
+  // search index, ...): one value of each type T, default-constructed on
+  // first use and alive as long as the document. T guards its own contents.
+  template <typename T>
+  T& state() {
+    std::lock_guard lock(state_mutex_);
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *std::static_pointer_cast<T>(slot);
+  }
+
+ private:
+  PdfDocument() = default;
+  friend struct DocumentBuilder;
+
+  ByteSource source_;
+  XrefTable xref_;
+  Object trailer_;
+  PdfVersion version_;
+  std::uint64_t header_offset_ = 0;
+
+  platform::PoisonMutex<ObjectCache> object_cache_;
+  platform::PoisonMutex<std::optional<SecurityHandler>> security_handler_;
+  platform::PoisonMutex<std::optional<ObjectRef>> encrypt_ref_;
+  platform::PoisonMutex<std::optional<OffsetMap>> offset_map_;
+  platform::PoisonMutex<std::unordered_map<std::size_t, Object>> page_cache_;
+  std::atomic<bool> page_walk_done_{false};
+  platform::PoisonMutex<bool> objstm_sweep_done_;
+  platform::PoisonMutex<EraseRegions> erase_regions_;
+  std::atomic<std::uint64_t> decoded_xobject_bytes_{0};
+  StructuredWarnings structured_warnings_;
+  platform::PoisonMutex<std::monostate> load_lock_;
+
+  std::mutex state_mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+}  // namespace pdf_kolim

@@ -1,0 +1,30 @@
+#pragma once
+// The repair steps of opening: rebuilding cross-reference data by scanning
+// the file, checking that offsets really point at objects, and setting up
+// encryption. Opening calls them at fixed points; an intact file needs none
+// of them.
+#include <cstdint>
+#include <vector>
+
+#include "pdf_kolim/document.h"
+
+namespace pdf_kolim::document_detail {
+
+struct Reconstruction {
+  XrefTable table;
+  Object trailer;
+  std::vector<ScannedObject> scanned_objects;
+};
+
+// Rebuilds the table and trailer by scanning the whole file.
+// Not available yet: always fails, so damaged files fail to open with the
+// error of the regular reading.
+PdfResult<Reconstruction> reconstruct_xref(const ByteSource& source);
+
+// The offset-shift and root probes run after the table is read. Returns
+// a reconstruction when the probes decided the table must be replaced.
+// Not available yet: leaves the table as read.
+std::optional<Reconstruction> run_offset_probes(const ByteSource& source, std::uint64_t header_offset,
+                                                XrefTable& table, const Object& trailer);
+
+}  // namespace pdf_kolim::document_detail

@@ -1,0 +1,82 @@
+#include "pdf_kolim/text_string.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+// 0x80 to 0x9F. The curly double quotes are read as the ASCII quote and 0x9F
+// (undefined) as nothing, as the text layer expects.
+constexpr char32_t kDropped = 0xFFFFFFFF;
+constexpr std::array<char32_t, 32> kHighControls = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,  // 80-87
+    0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x0022, 0x0022, 0x2018,  // 88-8F
+    0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,  // 90-97
+    0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, kDropped,  // 98-9F
+};
+
+// The UTF-16 code units after the two marker bytes, or nothing when one is
+// an unpaired surrogate.
+std::optional<std::string> decode_utf16(std::string_view units, bool big_endian) {
+  std::string out;
+  out.reserve(units.size() * 3 / 2);
+  const std::size_t count = units.size() / 2;
+  auto unit = [&](std::size_t i) -> std::uint16_t {
+    auto a = static_cast<unsigned char>(units[2 * i]);
+    auto b = static_cast<unsigned char>(units[2 * i + 1]);
+    return big_endian ? static_cast<std::uint16_t>(a << 8 | b) : static_cast<std::uint16_t>(b << 8 | a);
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= count) return std::nullopt;
+      std::uint16_t low = unit(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      platform::utf8::append_code_point(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return std::nullopt;
+    } else {
+      platform::utf8::append_code_point(out, u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string decode_pdf_doc_encoding(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+      continue;
+    }
+    char32_t cp = c < 0xA0 ? kHighControls[c - 0x80] : char32_t(c);
+    if (cp != kDropped) platform::utf8::append_code_point(out, cp);
+  }
+  return out;
+}
+
+std::string decode_text_string(std::string_view bytes) {
+  if (bytes.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    std::optional<bool> big_endian;
+    if (b0 == 0xFE && b1 == 0xFF) big_endian = true;
+    else if (b0 == 0xFF && b1 == 0xFE) big_endian = false;
+    if (big_endian) {
+      if (auto text = decode_utf16(bytes.substr(2), *big_endian)) return std::move(*text);
+      return platform::utf8::decode_lossy(bytes);
+    }
+  }
+  return decode_pdf_doc_encoding(bytes);
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "platform/unicode_props.h"
+
+namespace platform::unicode {
+namespace {
+
+TEST(UnicodePropsTest, WhiteSpaceAlphabeticNumeric) {
+  struct Case {
+    char32_t c;
+    bool space, alpha, numeric;
+  };
+  const Case cases[] = {
+      {U' ', true, false, false},     {U'\t', true, false, false},   {0x00A0, true, false, false},
+      {0x3000, true, false, false},   {0x200B, false, false, false},  // zero width space is not White_Space
+      {U'a', false, true, false},     {0x00E9, false, true, false},   {0x4E2D, false, true, false},
+      {U'7', false, false, true},     {0x0663, false, false, true},   {0x00BD, false, false, true},
+      {0x2167, false, true, true},  // Roman numeral eight: letter number, also Alphabetic
+      {U'.', false, false, false},    {0xFFFD, false, false, false},  {0xE000, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_white_space(c.c), c.space) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_alphabetic(c.c), c.alpha) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_numeric(c.c), c.numeric) << std::hex << static_cast<unsigned>(c.c);
+  }
+}
+
+}  // namespace
+}  // namespace platform::unicode
