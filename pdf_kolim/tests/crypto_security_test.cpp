@@ -11,6 +11,7 @@
 #include <platform/log.h>
 
 #include "crypto/context.h"
+#include "crypto/digest.h"
 #include "crypto_test_util.h"
 
 namespace pdf_kolim {
@@ -645,6 +646,38 @@ TEST(SecurityPasswords, PreparationAndTruncation) {
   auto spaced = build_encryption_for_save("a\xC2\xA0" "b", "owner", -4, true, Algorithm::Aes256, {});
   SecurityHandler hs = open_saved(spaced->dictionary, {});
   EXPECT_EQ(authenticate_password(hs, pw("a b")), true);
+}
+
+// Revision 5 checks with one SHA-256 where revision 6 iterates.
+TEST(SecurityPasswords, Revision5SingleSha256) {
+  const auto key = test::repeat(0x5c, 32);
+  const auto uvs = test::repeat(1, 8), uks = test::repeat(2, 8), ovs = test::repeat(3, 8), oks = test::repeat(4, 8);
+  const std::array<std::uint8_t, 16> iv{};
+  auto entry = [&](std::string_view password, const std::vector<std::uint8_t>& vs, const std::vector<std::uint8_t>& ks,
+                   ByteView user) {
+    std::vector<std::uint8_t> out = crypto::digest(HashAlgorithm::Sha256, {pw(password), vs, user}).to_vector();
+    out.insert(out.end(), vs.begin(), vs.end());
+    out.insert(out.end(), ks.begin(), ks.end());
+    auto wrap_key = crypto::digest(HashAlgorithm::Sha256, {pw(password), ks, user});
+    return std::pair(out, *aes256_cbc_encrypt_raw_gated(wrap_key.span(), iv, key));
+  };
+  auto [u, ue] = entry("alice", uvs, uks, {});
+  auto [o, oe] = entry("boss", ovs, oks, u);
+  Object value = with(with(with(with(base_encrypt(5, 5), "U", Object::string(std::string(u.begin(), u.end()))), "UE",
+                                Object::string(std::string(ue.begin(), ue.end()))),
+                           "O", Object::string(std::string(o.begin(), o.end()))),
+                      "OE", Object::string(std::string(oe.begin(), oe.end())));
+  for (const char* password : {"alice", "boss"}) {
+    auto h = open_security_handler(value, {});
+    ASSERT_TRUE(h);
+    ASSERT_EQ(authenticate_password(*h, pw(password)), true) << password;
+    EXPECT_EQ(h->file_key->to_vector(), key);
+  }
+  auto h = open_security_handler(value, {});
+  EXPECT_EQ(authenticate_password(*h, pw("mallory")), false);
+  // The same entries read as revision 6 do not match.
+  auto r6 = open_security_handler(with(value, "R", Object::integer(6)), {});
+  EXPECT_EQ(authenticate_password(*r6, pw("alice")), false);
 }
 
 TEST(SecurityPasswords, HashR6IsDeterministicAndSaltBound) {

@@ -10,8 +10,7 @@
 
 namespace platform {
 
-namespace {
-bool printable(char32_t cp) {
+bool debug_printable(char32_t cp) {
   if (cp == ' ') return true;
   switch (u_charType(static_cast<UChar32>(cp))) {
     case U_CONTROL_CHAR:
@@ -24,10 +23,9 @@ bool printable(char32_t cp) {
     case U_SPACE_SEPARATOR:
       return false;
     default:
-      return true;
+      return !u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
   }
 }
-}  // namespace
 
 std::string debug_quoted(std::string_view utf8) {
   std::string out = "\"";
@@ -44,7 +42,7 @@ std::string debug_quoted(std::string_view utf8) {
       case 0: out += "\\0"; continue;
       default: break;
     }
-    if (printable(cp)) out.append(utf8.substr(start, i - start));
+    if (debug_printable(cp)) out.append(utf8.substr(start, i - start));
     else out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
   }
   out += '"';

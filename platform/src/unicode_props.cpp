@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/utf8.h"
+
 namespace platform::unicode {
 
 namespace {
@@ -21,6 +23,27 @@ bool is_alphabetic(char32_t c) {
 bool is_numeric(char32_t c) {
   if (ascii(c)) return c >= '0' && c <= '9';
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+std::string_view trim_white_space_start(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    if (!is_white_space(utf8::next_code_point(text, j))) break;
+    i = j;
+  }
+  return text.substr(i);
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t s = utf8::previous_boundary(text, end);
+    std::size_t j = s;
+    if (!is_white_space(utf8::next_code_point(text, j))) break;
+    end = s;
+  }
+  return text.substr(0, end);
 }
 
 }  // namespace platform::unicode

@@ -3,44 +3,11 @@
 #include <cstring>
 
 namespace platform::utf8 {
-namespace {
 
-// Length of the valid sequence starting at p (1..4), or 0 when invalid;
-// `subpart` receives the length of the maximal invalid subpart otherwise.
-inline std::size_t sequence_at(const unsigned char* p, std::size_t avail, std::size_t& subpart) {
-  unsigned char b0 = p[0];
-  subpart = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= avail) return 0;
-    unsigned char b = p[i];
-    unsigned char l = (i == 1) ? lo : 0x80, h = (i == 1) ? hi : 0xBF;
-    if (b < l || b > h) return 0;
-    subpart = i + 1;
-  }
-  return need;
-}
-
-}  // namespace
-
-std::size_t valid_up_to(std::string_view bytes) {
+FirstError first_error(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size(), i = 0;
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
   while (i < n) {
     // ASCII fast lane, eight bytes at a time.
     while (i + 8 <= n) {
@@ -54,12 +21,11 @@ std::size_t valid_up_to(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t sub;
-    std::size_t len = sequence_at(p + i, n - i, sub);
-    if (len == 0) return i;
-    i += len;
+    const Sequence seq = sequence_at(p + i, n - i);
+    if (seq.length == 0) return {i, seq.truncated, seq.truncated ? n - i : seq.subpart};
+    i += seq.length;
   }
-  return n;
+  return {n, false, 0};
 }
 
 void append_lossy(std::string& out, std::string_view bytes) {
@@ -71,10 +37,8 @@ void append_lossy(std::string& out, std::string_view bytes) {
     out.append(bytes.data() + i, good);
     i += good;
     if (i >= n) break;
-    std::size_t sub;
-    sequence_at(p + i, n - i, sub);
     out.append("\xEF\xBF\xBD");
-    i += sub;
+    i += sequence_at(p + i, n - i).subpart;
   }
 }
 
@@ -110,10 +74,10 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     ++pos;
     return b0;
   }
-  std::size_t sub;
-  std::size_t len = sequence_at(p + pos, text.size() - pos, sub);
+  const Sequence seq = sequence_at(p + pos, text.size() - pos);
+  const std::size_t len = seq.length;
   if (len == 0) {
-    pos += sub;
+    pos += seq.subpart;
     return 0xFFFD;
   }
   char32_t cp;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/utf8.h"
+
 namespace krel {
 namespace {
 
@@ -81,26 +83,9 @@ bool scan_string_body(const Byte* p, std::size_t n, std::size_t& i) {
       ++i;
       continue;
     }
-    std::size_t need;
-    Byte lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) need = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      need = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < need) return false;
-    for (std::size_t k = 1; k < need; ++k) {
-      const Byte b = p[i + k];
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += need;
+    const std::size_t len = platform::utf8::sequence_at(p + i, n - i).length;
+    if (len == 0) return false;
+    i += len;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "text/random.h"
 
 #include <sys/random.h>
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/debug_text.h"
 #include "platform/utf8.h"
 
 namespace krel {
@@ -113,23 +113,6 @@ class Pool {
   std::size_t pos_ = 0, end_ = 0;
 };
 
-bool printable(char32_t cp) {
-  if (cp == ' ') return true;
-  switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_UNASSIGNED:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return !u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
-  }
-}
-
 // A character literal: 'c' with \' \\ \t \n \r \0 and \u{..} escapes.
 std::string char_literal(char32_t c) {
   std::string body;
@@ -141,7 +124,7 @@ std::string char_literal(char32_t c) {
     case '\r': body = "\\r"; break;
     case 0: body = "\\0"; break;
     default:
-      if (printable(c)) platform::utf8::append_code_point(body, c);
+      if (platform::debug_printable(c)) platform::utf8::append_code_point(body, c);
       else body = fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
   }
   return "'" + body + "'";

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 namespace krel {
 namespace {
 
@@ -31,24 +33,6 @@ Stream open_stream(std::string_view bytes, Utf16ByteOrder order) {
   }
   if (s.big) s.encoding = "utf-16-be";
   return s;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // One walk for the three cores. `emit` receives code points (or U+FFFD in
@@ -105,7 +89,8 @@ std::expected<std::string, Utf16DecodeError> decode_utf16_core(std::string_view 
   Stream s = open_stream(bytes, order);
   std::string out;
   out.reserve((s.n - s.t) / 2);
-  if (auto err = walk<false>(s, [&](std::uint32_t cp) { append_utf8(out, cp); })) return std::unexpected(*err);
+  if (auto err = walk<false>(s, [&](std::uint32_t cp) { platform::utf8::append_code_point(out, cp); }))
+    return std::unexpected(*err);
   return out;
 }
 
@@ -113,7 +98,7 @@ std::string decode_utf16_replace(std::string_view bytes, Utf16ByteOrder order) {
   Stream s = open_stream(bytes, order);
   std::string out;
   out.reserve((s.n - s.t) / 2);
-  walk<true>(s, [&](std::uint32_t cp) { append_utf8(out, cp); });
+  walk<true>(s, [&](std::uint32_t cp) { platform::utf8::append_code_point(out, cp); });
   return out;
 }
 

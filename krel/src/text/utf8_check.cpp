@@ -11,42 +11,6 @@ namespace krel {
 namespace {
 bool utf8_is_valid_lanes(const unsigned char* p, std::size_t n);
 
-// Length of the well-formed sequence at p (1..4) or 0; `subpart` gets the
-// maximal ill-formed prefix length, `truncated` whether the end cut a valid
-// prefix.
-inline std::size_t sequence_at(const unsigned char* p, std::size_t avail, std::size_t& subpart, bool& truncated) {
-  const unsigned char b0 = p[0];
-  subpart = 1;
-  truncated = false;
-  if (b0 < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= avail) {
-      truncated = true;
-      return 0;
-    }
-    const unsigned char b = p[i];
-    const unsigned char l = i == 1 ? lo : 0x80, h = i == 1 ? hi : 0xBF;
-    if (b < l || b > h) return 0;
-    subpart = i + 1;
-  }
-  return need;
-}
-
 inline bool all_ascii_64(const unsigned char* p) {
   std::uint64_t acc = 0;
   for (int k = 0; k < 8; ++k) {
@@ -168,28 +132,8 @@ bool has_avx2() {
 }  // namespace
 
 Utf8Verdict utf8_verdict(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t sub;
-    bool truncated;
-    const std::size_t len = sequence_at(p + i, n - i, sub, truncated);
-    if (len == 0) return {false, i, truncated, truncated ? n - i : sub};
-    i += len;
-  }
-  return {true, n, false, 0};
+  const platform::utf8::FirstError e = platform::utf8::first_error(bytes);
+  return {e.valid_up_to == bytes.size(), e.valid_up_to, e.truncated, e.error_len};
 }
 
 bool utf8_is_valid_scalar(std::string_view bytes) { return utf8_verdict(bytes).valid; }
@@ -222,9 +166,7 @@ bool utf8_is_valid_lanes(const unsigned char* p, std::size_t n) {
         ++i;
         continue;
       }
-      std::size_t sub;
-      bool truncated;
-      const std::size_t len = sequence_at(p + i, n - i, sub, truncated);
+      const std::size_t len = platform::utf8::sequence_at(p + i, n - i).length;
       if (len == 0) return false;
       i += len;
     }

@@ -1,5 +1,7 @@
 #pragma once
 // Unicode character properties from the character database (ICU).
+#include <string_view>
+
 namespace platform::unicode {
 
 // White_Space property.
@@ -9,5 +11,13 @@ bool is_alphabetic(char32_t c);
 // General category Number (Nd, Nl, No).
 bool is_numeric(char32_t c);
 inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+
+// Valid UTF-8 `text` without its leading / trailing / both runs of
+// White_Space characters.
+std::string_view trim_white_space_start(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
+inline std::string_view trim_white_space(std::string_view text) {
+  return trim_white_space_end(trim_white_space_start(text));
+}
 
 }  // namespace platform::unicode

@@ -7,8 +7,52 @@
 
 namespace platform::utf8 {
 
+// The UTF-8 sequence at p[0, avail), avail >= 1: the one definition of a
+// well-formed sequence that every validator here builds on.
+struct Sequence {
+  std::size_t length;   // 1..4 when well-formed, 0 otherwise
+  std::size_t subpart;  // when ill-formed: the maximal ill-formed subpart (1..3)
+  bool truncated;       // when ill-formed: the input ended inside a well-formed prefix
+};
+
+inline Sequence sequence_at(const unsigned char* p, std::size_t avail) {
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return {1, 1, false};
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {0, 1, false};
+  }
+  for (std::size_t i = 1; i < need; ++i) {
+    if (i >= avail) return {0, i, true};
+    const unsigned char b = p[i];
+    const unsigned char l = i == 1 ? lo : 0x80, h = i == 1 ? hi : 0xBF;
+    if (b < l || b > h) return {0, i, false};
+  }
+  return {need, 1, false};
+}
+
+// Where the first ill-formed sequence of `bytes` starts (bytes.size() when
+// there is none), and its extent.
+struct FirstError {
+  std::size_t valid_up_to;
+  bool truncated;         // the input ended inside a sequence
+  std::size_t error_len;  // the maximal ill-formed subpart (the rest of the input when truncated)
+};
+FirstError first_error(std::string_view bytes);
+
 // Length of the longest valid UTF-8 prefix of `bytes`.
-std::size_t valid_up_to(std::string_view bytes);
+inline std::size_t valid_up_to(std::string_view bytes) { return first_error(bytes).valid_up_to; }
 inline bool is_valid(std::string_view bytes) { return valid_up_to(bytes) == bytes.size(); }
 
 // Appends `bytes` decoded as UTF-8 to `out`, each maximal invalid subpart
@@ -20,7 +64,16 @@ std::string decode_lossy(std::string_view bytes);
 // Encodes one code point (surrogates and values past U+10FFFF become U+FFFD).
 void append_code_point(std::string& out, char32_t cp);
 
-// Decodes one code point from valid UTF-8 at `pos`, advancing `pos`.
+// Decodes one code point from valid UTF-8 at `pos`, advancing `pos` (an
+// ill-formed sequence gives U+FFFD and advances past its maximal subpart).
 char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Start of the code point that ends at `end` (0 < end <= text.size()) in
+// valid UTF-8.
+inline std::size_t previous_boundary(std::string_view text, std::size_t end) {
+  std::size_t s = end - 1;
+  while (s > 0 && (static_cast<unsigned char>(text[s]) & 0xC0) == 0x80) --s;
+  return s;
+}
 
 }  // namespace platform::utf8
