@@ -15,6 +15,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/error_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/lexer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser_differential_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cache_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_layer_test.cpp

@@ -6,6 +6,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/xref/stream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/open.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/recovery.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/encryption.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/pdf_fixture_builder.cpp

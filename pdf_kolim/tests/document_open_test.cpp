@@ -87,6 +87,24 @@ TEST(DocumentOpen, XrefStreamFile) {
   EXPECT_EQ((*doc)->trailer_dict()->get("Root")->as_reference(), ObjectRef(1, 0));
 }
 
+TEST(DocumentOpen, RepairsWhileOpeningAreRecorded) {
+  std::string file = PdfFixtureBuilder::simple_xref_stream();
+  // Overstate the cross-reference stream's /Length: the data is found by
+  // scanning for "endstream" instead, with a warning.
+  std::size_t xref_obj = file.find("7 0 obj");
+  std::size_t length = file.find("/Length ", xref_obj);
+  std::size_t end = file.find(" >>", length);
+  file.replace(length, end - length, "/Length 99999");
+  auto doc = PdfDocument::from_bytes(file);
+  ASSERT_TRUE(doc.has_value()) << doc.error().display();
+  auto warnings = (*doc)->structured_warnings().snapshot();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "Stream /Length 99999 is incorrect, falling back to endstream scan");
+  EXPECT_EQ(warnings[0].spec_section, "7.3.8.2");
+  EXPECT_TRUE(take_thread_warnings().empty());
+  EXPECT_EQ((*doc)->xref().get(4)->entry_type, XrefEntryType::Compressed);
+}
+
 TEST(DocumentOpen, HeaderErrors) {
   auto empty = PdfDocument::from_bytes(std::string());
   ASSERT_FALSE(empty.has_value());

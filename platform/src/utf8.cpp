@@ -67,25 +67,4 @@ void append_code_point(std::string& out, char32_t cp) {
   }
 }
 
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  unsigned char b0 = p[pos];
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  const Sequence seq = sequence_at(p + pos, text.size() - pos);
-  const std::size_t len = seq.length;
-  if (len == 0) {
-    pos += seq.subpart;
-    return 0xFFFD;
-  }
-  char32_t cp;
-  if (len == 2) cp = ((b0 & 0x1F) << 6) | (p[pos + 1] & 0x3F);
-  else if (len == 3) cp = ((b0 & 0x0F) << 12) | ((p[pos + 1] & 0x3F) << 6) | (p[pos + 2] & 0x3F);
-  else cp = ((b0 & 0x07) << 18) | ((p[pos + 1] & 0x3F) << 12) | ((p[pos + 2] & 0x3F) << 6) | (p[pos + 3] & 0x3F);
-  pos += len;
-  return cp;
-}
-
 }  // namespace platform::utf8

@@ -25,5 +25,25 @@ TEST(UnicodePropsTest, WhiteSpaceAlphabeticNumeric) {
   }
 }
 
+TEST(UnicodePropsTest, TrimWhiteSpace) {
+  struct Case {
+    std::string_view input, both, start, end;
+  };
+  const Case cases[] = {
+      {"", "", "", ""},
+      {" \t\r\n", "", "", ""},
+      {"  a b  ", "a b", "a b  ", "  a b"},
+      // no-break space and ideographic space are White_Space; zero width space is not
+      {"\xC2\xA0x\xE3\x80\x80", "x", "x\xE3\x80\x80", "\xC2\xA0x"},
+      {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B",
+       "\xE2\x80\x8Bx\xE2\x80\x8B"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_white_space(c.input), c.both) << c.input;
+    EXPECT_EQ(trim_white_space_start(c.input), c.start) << c.input;
+    EXPECT_EQ(trim_white_space_end(c.input), c.end) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace platform::unicode

@@ -37,6 +37,31 @@ TEST(Utf8Validity, ValidPrefixLength) {
   EXPECT_FALSE(platform::utf8::is_valid("\xC0\xAF"));
 }
 
+TEST(Utf8Validity, FirstErrorPlaceAndExtent) {
+  struct Case {
+    std::string input;
+    std::size_t valid_up_to;
+    bool truncated;
+    std::size_t error_len;
+  };
+  const Case cases[] = {
+      {"plain ascii across lanes", 24, false, 0},
+      {"ab\xC3\xA9", 4, false, 0},
+      {"ab\x80", 2, false, 1},
+      {"ab\xE2\x82", 2, true, 2},
+      {"ab\xE2\x82x", 2, false, 2},
+      {"\xF0\x9F\x98", 0, true, 3},
+      {"\xED\xA0\x80", 0, false, 1},  // surrogate: the lead alone
+      {"\xC0\xAF", 0, false, 1},
+  };
+  for (const auto& c : cases) {
+    const auto e = platform::utf8::first_error(c.input);
+    EXPECT_EQ(e.valid_up_to, c.valid_up_to) << c.input;
+    EXPECT_EQ(e.truncated, c.truncated) << c.input;
+    EXPECT_EQ(e.error_len, c.error_len) << c.input;
+  }
+}
+
 TEST(Utf8Encode, CodePoints) {
   std::string out;
   for (char32_t cp : {U'A', U'\u00e9', U'\u20ac', U'\U0001F600'}) platform::utf8::append_code_point(out, cp);
@@ -45,6 +70,8 @@ TEST(Utf8Encode, CodePoints) {
   std::vector<char32_t> back;
   while (pos < out.size()) back.push_back(platform::utf8::next_code_point(out, pos));
   EXPECT_EQ(back, (std::vector<char32_t>{U'A', U'\u00e9', U'\u20ac', U'\U0001F600'}));
+  EXPECT_EQ(platform::utf8::previous_boundary(out, out.size()), out.size() - 4);
+  EXPECT_EQ(platform::utf8::previous_boundary(out, 3), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "text/chunking.h"
+#include "text/code_fences.h"
 
 namespace krel {
 
@@ -28,41 +29,7 @@ struct SplitLevel {
   std::unique_ptr<LevelCuts> scanned;
 };
 
-inline bool ascii_ws(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
-
-// ---- Fence and heading lines ---------------------------------------------
-
-struct Fence {
-  char ch;
-  std::size_t len;
-};
-
-// An opening code fence: up to three spaces, three or more backticks or
-// tildes, and for backticks an info string without a backtick.
-std::optional<Fence> opening_fence(std::string_view line) {
-  std::size_t s = 0;
-  while (s < line.size() && line[s] == ' ') ++s;
-  if (s >= 4 || s >= line.size()) return std::nullopt;
-  const char ch = line[s];
-  if (ch != '`' && ch != '~') return std::nullopt;
-  std::size_t r = 0;
-  while (s + r < line.size() && line[s + r] == ch) ++r;
-  if (r < 3) return std::nullopt;
-  if (ch == '`' && line.substr(s + r).find('`') != std::string_view::npos) return std::nullopt;
-  return Fence{ch, r};
-}
-
-bool closes_fence(std::string_view line, const Fence& f) {
-  std::size_t s = 0;
-  while (s < line.size() && s < 3 && line[s] == ' ') ++s;
-  if (s >= line.size()) return false;
-  std::size_t r = 0;
-  while (s + r < line.size() && line[s + r] == f.ch) ++r;
-  if (r < f.len) return false;
-  for (std::size_t i = s + r; i < line.size(); ++i)
-    if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') return false;
-  return true;
-}
+// ---- Heading lines ---------------------------------------------------------
 
 // An ATX heading line: 0-3 spaces, 1-6 '#', then a space, a tab or the end.
 bool atx_heading(std::string_view line) {
@@ -138,7 +105,7 @@ void Hierarchy::retain_grapheme_safe(SpanList& spans) {
 }
 
 void Hierarchy::scan_headings(LevelCuts& out) {
-  std::optional<Fence> fence;
+  std::optional<OpeningFence> fence;
   std::size_t pos = 0;
   std::uint64_t cp = 0;
   std::uint64_t last_nonempty_end = 0;
@@ -149,8 +116,8 @@ void Hierarchy::scan_headings(LevelCuts& out) {
     const std::uint64_t line_cp = cp;
     const std::uint64_t len = ascii_ ? line.size() : count_code_points(line);
     if (fence) {
-      if (closes_fence(line, *fence)) fence.reset();
-    } else if (auto f = opening_fence(line)) {
+      if (is_closing_fence(line, *fence)) fence.reset();
+    } else if (auto f = parse_opening_fence(line)) {
       fence = f;
     } else if (line_cp > 0 && atx_heading(line)) {
       out.cuts.emplace_back(last_nonempty_end, line_cp);

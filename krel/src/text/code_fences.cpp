@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/unicode_props.h"
+#include "platform/utf8.h"
 #include "text/graphemes.h"
 #include "text/normalize.h"
 
@@ -11,49 +12,8 @@ namespace krel {
 
 namespace {
 
-char32_t decode_at(std::string_view t, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(t[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  char32_t cp = c & (0x3F >> (len - 1));
-  if (i + static_cast<std::size_t>(len) > t.size()) len = static_cast<int>(t.size() - i);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
-  i += static_cast<std::size_t>(len);
-  return cp;
-}
-
-// Length of the leading run of White_Space characters.
-std::size_t white_prefix(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    std::size_t j = i;
-    if (!platform::unicode::is_white_space(decode_at(t, j))) break;
-    i = j;
-  }
-  return i;
-}
-
-// Start of the trailing run of White_Space characters.
-std::size_t white_suffix_start(std::string_view t) {
-  std::size_t end = t.size();
-  while (end > 0) {
-    std::size_t s = end - 1;
-    while (s > 0 && (static_cast<unsigned char>(t[s]) & 0xC0) == 0x80) --s;
-    std::size_t j = s;
-    if (!platform::unicode::is_white_space(decode_at(t, j))) break;
-    end = s;
-  }
-  return end;
-}
-
-std::string_view trim_white(std::string_view t) {
-  const std::size_t a = white_prefix(t);
-  t.remove_prefix(a);
-  return t.substr(0, white_suffix_start(t));
-}
+using platform::unicode::trim_white_space;
+using platform::utf8::next_code_point;
 
 std::size_t count_leading(std::string_view t, char c) {
   std::size_t n = 0;
@@ -97,7 +57,7 @@ std::optional<OpeningFence> parse_opening_fence(std::string_view line) {
   const char fc = rest[0];
   const std::size_t run = count_leading(rest, fc);
   if (run < 3) return std::nullopt;
-  const std::string_view info = trim_white(rest.substr(run));
+  const std::string_view info = trim_white_space(rest.substr(run));
   if (fc == '`' && info.find('`') != std::string_view::npos) return std::nullopt;
   OpeningFence f;
   f.fence_char = fc;
@@ -107,7 +67,7 @@ std::optional<OpeningFence> parse_opening_fence(std::string_view line) {
     std::size_t i = 0;
     while (i < info.size()) {
       std::size_t j = i;
-      if (platform::unicode::is_white_space(decode_at(info, j))) break;
+      if (platform::unicode::is_white_space(next_code_point(info, j))) break;
       i = j;
     }
     f.language = info.substr(0, i);
@@ -187,7 +147,7 @@ const FencedBlock* single_block(std::string_view trimmed, const std::vector<Fenc
 }  // namespace
 
 TextResult strip_code_fences_core(std::string_view text) {
-  const std::string_view trimmed = trim_white(text);
+  const std::string_view trimmed = trim_white_space(text);
   auto blocks = scan_code_fences(trimmed);
   const FencedBlock* b = single_block(trimmed, blocks);
   if (!b) return std::nullopt;
@@ -195,7 +155,7 @@ TextResult strip_code_fences_core(std::string_view text) {
 }
 
 std::optional<std::string_view> single_fenced_block_content(std::string_view text) {
-  const std::string_view trimmed = trim_white(text);
+  const std::string_view trimmed = trim_white_space(text);
   const auto blocks = scan_code_fences(trimmed);
   const FencedBlock* b = single_block(trimmed, blocks);
   if (!b) return std::nullopt;
@@ -216,7 +176,7 @@ TextResult dedent_text(std::string_view text) {
   for (auto& l : lines) {
     if (l.empty()) continue;
     bool all_ws = true;
-    for (std::size_t i = 0; i < l.size() && all_ws;) all_ws = is_interpreter_whitespace(decode_at(l, i));
+    for (std::size_t i = 0; i < l.size() && all_ws;) all_ws = is_interpreter_whitespace(next_code_point(l, i));
     if (all_ws) {
       l = {};
       blanked = true;

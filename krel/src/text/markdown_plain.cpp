@@ -57,31 +57,10 @@ std::string encode(U32View s) {
 // ---- UTF-8 whitespace trimming (White_Space) ---------------------------
 
 std::size_t ws_prefix_bytes(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    std::size_t j = i;
-    if (!is_ws(platform::utf8::next_code_point(t, j))) break;
-    i = j;
-  }
-  return i;
+  return t.size() - platform::unicode::trim_white_space_start(t).size();
 }
-
-std::string_view rtrim(std::string_view t) {
-  std::size_t end = t.size();
-  while (end > 0) {
-    std::size_t s = end - 1;
-    while (s > 0 && (static_cast<unsigned char>(t[s]) & 0xC0) == 0x80) --s;
-    std::size_t j = s;
-    if (!is_ws(platform::utf8::next_code_point(t, j))) break;
-    end = s;
-  }
-  return t.substr(0, end);
-}
-
-std::string_view trim(std::string_view t) {
-  t.remove_prefix(ws_prefix_bytes(t));
-  return rtrim(t);
-}
+std::string_view rtrim(std::string_view t) { return platform::unicode::trim_white_space_end(t); }
+std::string_view trim(std::string_view t) { return platform::unicode::trim_white_space(t); }
 
 bool is_table_row(std::string_view t) {
   t = trim(t);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/utf8.h"
 #include "text/graphemes.h"
 #include "text/hex.h"
 #include "text/sha256_stream.h"
@@ -98,29 +99,16 @@ bool is_interpreter_whitespace(char32_t c) noexcept {
 
 namespace {
 
-char32_t decode(std::string_view t, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(t[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  char32_t cp = c & (0x3F >> (len - 1));
-  if (i + static_cast<std::size_t>(len) > t.size()) len = static_cast<int>(t.size() - i);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
-  i += static_cast<std::size_t>(len);
-  return cp;
-}
+using platform::utf8::next_code_point;
 
 char32_t first_char(std::string_view t) {
   std::size_t i = 0;
-  return decode(t, i);
+  return next_code_point(t, i);
 }
 
 char32_t last_char(std::string_view t) {
-  std::size_t i = t.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-  return decode(t, i);
+  std::size_t i = platform::utf8::previous_boundary(t, t.size());
+  return next_code_point(t, i);
 }
 
 // Anything for the scan to do in text already in NFC?
@@ -171,7 +159,7 @@ std::string normalize_scan(std::string_view t, Sha256Stream* digest) {
       continue;
     }
     const std::size_t start = i;
-    const char32_t cp = decode(t, i);
+    const char32_t cp = next_code_point(t, i);
     if (is_interpreter_whitespace(cp)) {
       // Kept inside the text; leading ones are discarded with the rest at
       // the first content character, trailing ones by the final cut.

@@ -142,6 +142,10 @@ PdfResult<RegularRead> read_xref_and_trailer(const ByteSource& source) {
 
 PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::from_bytes(platform::SharedBytes bytes) {
   ByteSource source(std::move(bytes));
+  // Repairs reported while reading (stream lengths, line ends) belong to
+  // the document; a failed open drops them.
+  StructuredWarnings opening_warnings;
+  WarningScope scope(opening_warnings);
 
   auto header = read_header(source);
   if (!header) return std::unexpected(header.error());
@@ -206,6 +210,8 @@ PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::from_bytes(platform::Shared
   if (auto enc = doc->init_encryption(); !enc) {
     LOG_ERROR(kTarget, "Failed to initialize encryption: {}", enc.error().display());
   }
+  scope.finish();
+  doc->structured_warnings_.extend(opening_warnings.take());
   return doc;
 }
 

@@ -11,11 +11,3 @@ std::optional<Reconstruction> run_offset_probes(const ByteSource&, std::uint64_t
 }
 
 }  // namespace pdf_kolim::document_detail
-
-namespace pdf_kolim {
-
-// The security handler is set up by the encryption layer; until it is wired
-// in, an encrypted document opens locked (no handler, no key).
-PdfResult<void> PdfDocument::init_encryption() { return {}; }
-
-}  // namespace pdf_kolim

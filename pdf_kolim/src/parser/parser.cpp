@@ -1,10 +1,12 @@
 #include "pdf_kolim/parser.h"
 
+#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "pdf_kolim/limits.h"
+#include "parser/lexer_inline.h"
 #include "pdf_kolim/warnings.h"
 #include "platform/log.h"
 
@@ -23,41 +25,65 @@ void spec_warning(std::string message, std::string_view section) {
   push_thread_warning(StructuredWarning{WarningCategory::SpecViolation, std::nullopt, std::move(message), section});
 }
 
-// An "R" keyword next, as read_token would read it: no other alternative
-// yields R, so a byte test after white space is exact.
-std::optional<std::string_view> r_keyword_after(std::string_view in) {
-  in = skip_whitespace_and_comments(in);
-  if (in.empty() || in[0] != 'R') return std::nullopt;
-  if (in.size() > 1) {
-    unsigned char c = static_cast<unsigned char>(in[1]);
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return std::nullopt;
-  }
-  return in.substr(1);
-}
-
+// Reads objects through the inline lexer. Tokens are plain values and the
+// one token read ahead (after an integer, or after ">>") is kept for the
+// next read at that position; containers fill their items in place.
 class Parser {
  public:
-  ParseResult parse(std::string_view at) {
-    auto t = next(at);
-    if (!t) return std::unexpected(t.error());
-    return value_from(std::move(*t), at);
+  explicit Parser(std::string_view input) : end_(input.data() + input.size()) {}
+
+  ParseResult parse(const char* at) {
+    Object out;
+    const char* rest = nullptr;
+    if (!parse_value(at, out, rest)) return std::unexpected(failure_);
+    return Parsed{std::move(out), lex_inline::view(rest, end_)};
   }
 
  private:
-  // A token already read at a position (the lookahead after an integer, or
-  // the token after ">>"), handed out again when that position is read.
-  LexResult next(std::string_view at) {
-    if (memo_ && at.data() == memo_at_ && at.size() == memo_size_) {
-      LexResult r = std::move(*memo_);
-      memo_.reset();
-      return r;
-    }
-    return read_token(at);
+  void set_failure(const char* at, ParseKind kind) {
+    failure_ = ParseFailure{ParseSeverity::Error, lex_inline::view(at, end_), kind, std::nullopt};
   }
-  void remember(std::string_view at, Lexed lexed) {
-    memo_at_ = at.data();
-    memo_size_ = at.size();
-    memo_.emplace(std::move(lexed));
+
+  // The token read_token gives at `at`; on failure `failure_` holds its
+  // failure.
+  bool next(const char* at, Token& t, const char*& rest) {
+    if (have_memo_ && at == memo_at_) {
+      have_memo_ = false;
+      t = memo_token_;
+      rest = memo_rest_;
+      return true;
+    }
+    const char* p = lex_inline::skip_whitespace_and_comments(at, end_);
+    if (lex_inline::token_after_whitespace(p, end_, t, rest)) return true;
+    set_failure(p, ParseKind::Char);
+    return false;
+  }
+  void remember(const char* at, const Token& t, const char* rest) {
+    have_memo_ = true;
+    memo_at_ = at;
+    memo_token_ = t;
+    memo_rest_ = rest;
+  }
+
+  // After an integer, "G R" makes it a reference; otherwise the token read
+  // ahead is kept for the next read.
+  bool reference_after(std::int64_t n, const char* after, ObjectRef& ref, const char*& rest) {
+    const char* p = lex_inline::skip_whitespace_and_comments(after, end_);
+    Token la;
+    const char* la_rest = nullptr;
+    if (!lex_inline::token_after_whitespace(p, end_, la, la_rest)) return false;
+    if (la.kind == TokenKind::Integer) {
+      // No other alternative yields R, so a byte test after white space is
+      // exact.
+      const char* q = lex_inline::skip_whitespace_and_comments(la_rest, end_);
+      if (q < end_ && *q == 'R' && (end_ - q == 1 || !lex_inline::is_ascii_letter(q[1]))) {
+        ref = ObjectRef(static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(la.integer));
+        rest = q + 1;
+        return true;
+      }
+    }
+    remember(after, la, la_rest);
+    return false;
   }
 
   struct DepthGuard {
@@ -66,118 +92,191 @@ class Parser {
     ~DepthGuard() { --d; }
   };
 
-  ParseResult value_from(Lexed t, std::string_view at) {
-    switch (t.token.kind) {
+  bool parse_value(const char* at, Object& out, const char*& out_rest) {
+    Token t;
+    const char* rest = nullptr;
+    if (!next(at, t, rest)) return false;
+    return value(t, at, rest, out, out_rest);
+  }
+
+  static std::string name_text(const Token& t) {
+    if (t.bare_word || std::memchr(t.raw.data(), '#', t.raw.size()) == nullptr) return std::string(t.raw);
+    return decode_name_escapes(t.raw);
+  }
+
+  // The value whose first token `t` was read at `at` and ends at `rest`.
+  bool value(const Token& t, const char* at, const char* rest, Object& out, const char*& out_rest) {
+    out_rest = rest;
+    switch (t.kind) {
       case TokenKind::Integer: {
-        std::int64_t n = t.token.integer;
-        std::string_view after = t.rest;
-        auto la = read_token(after);
-        if (la) {
-          if (la->token.kind == TokenKind::Integer) {
-            if (auto r = r_keyword_after(la->rest)) {
-              return Parsed{Object(ObjectRef(static_cast<std::uint32_t>(n),
-                                             static_cast<std::uint16_t>(la->token.integer))),
-                            *r};
-            }
-          }
-          remember(after, std::move(*la));
-        }
-        return Parsed{Object(n), after};
+        ObjectRef ref;
+        if (reference_after(t.integer, rest, ref, out_rest))
+          out = Object(ref);
+        else
+          out = Object(t.integer);
+        return true;
       }
-      case TokenKind::Real: return Parsed{Object(t.token.real), t.rest};
-      case TokenKind::String: return Parsed{Object::string(unescape_literal_string(t.token.raw)), t.rest};
-      case TokenKind::HexString: return Parsed{Object::string(decode_hex_string(t.token.raw)), t.rest};
-      case TokenKind::Name: return Parsed{Object::name(t.token.name()), t.rest};
-      case TokenKind::True: return Parsed{Object(true), t.rest};
-      case TokenKind::False: return Parsed{Object(false), t.rest};
-      case TokenKind::Null: return Parsed{Object(), t.rest};
+      case TokenKind::Real: out = Object(t.real); return true;
+      case TokenKind::String: out = Object::string(unescape_literal_string(t.raw)); return true;
+      case TokenKind::HexString: out = Object::string(decode_hex_string(t.raw)); return true;
+      case TokenKind::Name: out = Object::name(name_text(t)); return true;
+      case TokenKind::True: out = Object(true); return true;
+      case TokenKind::False: out = Object(false); return true;
+      case TokenKind::Null: out = Object(); return true;
       case TokenKind::ArrayStart:
-        if (depth_ >= limits::kMaxObjectNesting) return fail(skip_whitespace_and_comments(at), ParseKind::NestingLimit);
-        return array(t.rest);
+        if (depth_ >= limits::kMaxObjectNesting) {
+          set_failure(lex_inline::skip_whitespace_and_comments(at, end_), ParseKind::NestingLimit);
+          return false;
+        }
+        return array(rest, out, out_rest);
       case TokenKind::DictStart:
-        if (depth_ >= limits::kMaxObjectNesting) return fail(skip_whitespace_and_comments(at), ParseKind::NestingLimit);
-        return dictionary(t.rest);
-      default: return fail(t.rest, ParseKind::Tag);
+        if (depth_ >= limits::kMaxObjectNesting) {
+          set_failure(lex_inline::skip_whitespace_and_comments(at, end_), ParseKind::NestingLimit);
+          return false;
+        }
+        return dictionary(rest, out, out_rest);
+      default: set_failure(rest, ParseKind::Tag); return false;
     }
   }
 
-  static bool ends_here(const ParseFailure& f, std::string_view cur) {
-    return cur.empty() && (f.severity == ParseSeverity::Incomplete || f.severity == ParseSeverity::Error);
-  }
-
-  ParseResult array(std::string_view cur) {
+  bool array(const char* cur, Object& out, const char*& out_rest) {
     DepthGuard guard(depth_);
     Array::Items items;
     items.reserve(16);
+    Token t;
+    const char* rest = nullptr;
     for (;;) {
-      auto t = next(cur);
-      if (!t) {
-        if (ends_here(t.error(), cur)) return Parsed{Object(Array(std::move(items))), cur};
-        return std::unexpected(t.error());
+      if (!next(cur, t, rest)) {
+        // Input that ends inside an array ends the array.
+        if (cur != end_) return false;
+        out = Object(Array(std::move(items)));
+        out_rest = cur;
+        return true;
       }
-      if (t->token.kind == TokenKind::ArrayEnd) return Parsed{Object(Array(std::move(items))), t->rest};
-      auto v = value_from(std::move(*t), cur);
-      if (!v) return v;
-      items.push_back(std::move(v->object));
-      cur = v->rest;
+      // The common items are built in place.
+      switch (t.kind) {
+        case TokenKind::ArrayEnd:
+          out = Object(Array(std::move(items)));
+          out_rest = rest;
+          return true;
+        case TokenKind::Integer: {
+          ObjectRef ref;
+          const char* after = nullptr;
+          if (reference_after(t.integer, rest, ref, after)) {
+            items.emplace_back(ref);
+            cur = after;
+          } else {
+            items.emplace_back(t.integer);
+            cur = rest;
+          }
+          break;
+        }
+        case TokenKind::Real:
+          items.emplace_back(t.real);
+          cur = rest;
+          break;
+        case TokenKind::Name:
+          items.emplace_back(PdfName{name_text(t)});
+          cur = rest;
+          break;
+        default: {
+          Object& slot = items.emplace_back();
+          if (!value(t, cur, rest, slot, cur)) return false;
+        }
+      }
     }
   }
 
-  ParseResult dictionary(std::string_view cur) {
+  bool dictionary(const char* cur, Object& out, const char*& out_rest) {
     Dictionary dict;
     {
       DepthGuard guard(depth_);
+      Token t;
+      const char* rest = nullptr;
       for (;;) {
-        auto t = next(cur);
-        if (!t) {
-          if (ends_here(t.error(), cur)) return Parsed{Object(std::move(dict)), cur};
-          return std::unexpected(t.error());
+        if (!next(cur, t, rest)) {
+          if (cur != end_) return false;
+          out = Object(std::move(dict));
+          out_rest = cur;
+          return true;
         }
-        if (t->token.kind == TokenKind::DictEnd) {
-          cur = t->rest;
+        if (t.kind == TokenKind::DictEnd) {
+          cur = rest;
           break;
         }
-        if (t->token.kind != TokenKind::Name) return fail(skip_whitespace_and_comments(cur), ParseKind::Tag);
-        std::string key = t->token.name();
-        std::string_view value_at = t->rest;
-        auto v = parse(value_at);
-        if (!v) {
-          if (v.error().kind == ParseKind::NestingLimit) return v;
-          auto w = read_token_or_word(value_at);
-          if (w && w->token.kind == TokenKind::Name) {
-            v = Parsed{Object::name(w->token.name()), w->rest};
+        if (t.kind != TokenKind::Name) {
+          set_failure(lex_inline::skip_whitespace_and_comments(cur, end_), ParseKind::Tag);
+          return false;
+        }
+        std::string key = name_text(t);
+        const char* value_at = rest;
+        Object v;
+        const char* v_rest = nullptr;
+        if (!parse_value(value_at, v, v_rest)) {
+          if (failure_.kind == ParseKind::NestingLimit) return false;
+          // A value that is no object may be a bare word.
+          const char* p = lex_inline::skip_whitespace_and_comments(value_at, end_);
+          Token w;
+          const char* w_rest = nullptr;
+          bool read = lex_inline::token_after_whitespace(p, end_, w, w_rest);
+          if (!read) {
+            w = Token{};
+            read = lex_inline::bare_word(p, end_, w, w_rest);
+          }
+          if (read && w.kind == TokenKind::Name) {
+            v = Object::name(name_text(w));
+            v_rest = w_rest;
           } else {
-            ParseFailure f = w ? ParseFailure{ParseSeverity::Error, value_at, ParseKind::Alt, std::nullopt} : w.error();
-            if (value_at.empty()) return Parsed{Object(std::move(dict)), value_at};
-            return std::unexpected(f);
+            if (value_at == end_) {
+              out = Object(std::move(dict));
+              out_rest = value_at;
+              return true;
+            }
+            if (read)
+              set_failure(value_at, ParseKind::Alt);
+            else
+              set_failure(p, ParseKind::TakeWhile1);
+            return false;
           }
         }
-        dict.entries_mut().insert_or_assign(std::move(key), std::move(v->object));
-        cur = v->rest;
+        dict.entries_mut().insert_or_assign(std::move(key), std::move(v));
+        cur = v_rest;
       }
     }
     // A closed dictionary may be the head of a stream.
-    auto t = next(cur);
-    if (t && t->token.kind == TokenKind::StreamStart) {
-      auto s = parse_stream_object(t->rest, dict);
-      if (!s) return std::unexpected(s.error());
-      return Parsed{Object::stream(std::move(dict), std::move(s->data)), s->rest};
+    Token t;
+    const char* rest = nullptr;
+    bool read = next(cur, t, rest);
+    if (read && t.kind == TokenKind::StreamStart) {
+      auto s = parse_stream_object(lex_inline::view(rest, end_), dict);
+      if (!s) {
+        failure_ = s.error();
+        return false;
+      }
+      out = Object::stream(std::move(dict), std::move(s->data));
+      out_rest = s->rest.data();
+      return true;
     }
-    if (t) remember(cur, std::move(*t));
-    return Parsed{Object(std::move(dict)), cur};
+    if (read) remember(cur, t, rest);
+    out = Object(std::move(dict));
+    out_rest = cur;
+    return true;
   }
 
+  const char* end_;
   std::uint32_t depth_ = 0;
-  std::optional<Lexed> memo_;
+  bool have_memo_ = false;
   const char* memo_at_ = nullptr;
-  std::size_t memo_size_ = 0;
+  Token memo_token_;
+  const char* memo_rest_ = nullptr;
+  ParseFailure failure_;
 };
 
 }  // namespace
 
 ParseResult parse_pdf_object(std::string_view input) {
-  Parser p;
-  return p.parse(input);
+  Parser p(input);
+  return p.parse(input.data());
 }
 
 std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in, const Dictionary& dict) {

@@ -25,8 +25,10 @@ bool section_end_found(std::string_view window) {
   std::size_t close = window.find(">>", trailer + 7);
   if (close == std::string_view::npos) return false;
   std::size_t after = close + 2;
-  if (window.find("startxref", after) != std::string_view::npos) return true;
-  return window.size() - after > 20;
+  // Checked in this order so that a sound file never searches the rest of
+  // the window.
+  if (window.size() - after > 20) return true;
+  return window.find("startxref", after) != std::string_view::npos;
 }
 
 // The trailer dictionary following the keyword, parsed from the raw bytes:
