@@ -3,6 +3,7 @@
 # Python-free libraries, so that the document front can link them too.
 add_library(krel_text STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/graphemes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode_props.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/html_unescape.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown_plain.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/normalize.cpp

@@ -37,9 +37,9 @@ bool object_header_at(std::string_view file, std::uint64_t offset, std::uint32_t
 }
 
 // Files whose cross-reference data is destroyed and that open only once
-// the table can be rebuilt by scanning the file. 017 carries a run of NUL
-// bytes over its main table, where its first-page trailer's /Prev points.
-const std::vector<std::string> kNeedReconstruction = {"017-unreadable-meta-data_unreadablemetadata.pdf"};
+// the table can be rebuilt by scanning the file. (017, with a run of NUL
+// bytes over its main table, now opens through the rebuild.)
+const std::vector<std::string> kNeedReconstruction = {};
 
 TEST(DocumentFixtures, AllOpen) {
   auto files = pdf_fixtures();

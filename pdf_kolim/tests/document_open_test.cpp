@@ -229,6 +229,10 @@ TEST(DocumentOpen, DamagedCrossReferenceFailsWithRegularError) {
   std::string file = PdfFixtureBuilder::simple_classic();
   std::size_t at = file.rfind("startxref");
   file.replace(at, std::string::npos, "startxref\n5\n%%EOF\n");  // points into the header
+  // No trailer and nothing naming a catalog or a page: the rebuild cannot
+  // help either.
+  for (std::size_t t; (t = file.find("/Type /")) != std::string::npos;) file.replace(t, 7, "/Kind /");
+  file.replace(file.find("trailer"), 7, "trailor");
   CaptureSink capture(Level::Error);
   auto doc = PdfDocument::from_bytes(file);
   ASSERT_FALSE(doc.has_value());

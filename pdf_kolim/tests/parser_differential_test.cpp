@@ -188,6 +188,19 @@ TEST(ParserDifferentialTest, NumbersMatchTheReference) {
   }
 }
 
+TEST(ParserDifferentialTest, StringDecodingMatchesTheReference) {
+  std::mt19937 rng(7);
+  const char alphabet[] = "\\\\\\nrtbf()01234567 89aAfFgZ\t\f\r\n\x00\xff";
+  for (int i = 0; i < 20'000; ++i) {
+    std::string raw;
+    std::size_t len = rng() % 40;
+    for (std::size_t k = 0; k < len; ++k) raw += alphabet[rng() % (sizeof alphabet - 1)];
+    ExactBuffer buf(raw);
+    ASSERT_EQ(unescape_literal_string(buf.view()), reference::unescape_literal_string(buf.view())) << describe(raw);
+    ASSERT_EQ(decode_hex_string(buf.view()), reference::decode_hex_string(buf.view())) << describe(raw);
+  }
+}
+
 TEST(ParserDifferentialTest, TokensAndObjectsMatchTheReference) {
   const std::string seeds[] = {
       "<</Type/Page/Parent 3 0 R/MediaBox[0 0 612 792]/Contents 5 0 R/Resources<</Font<</F1 7 0 R>>>>>>",
@@ -199,6 +212,16 @@ TEST(ParserDifferentialTest, TokensAndObjectsMatchTheReference) {
       "BT /F1 12 Tf 72 712 Td (text) Tj ET q 1 0 0 1 10.5 20.25 cm [(A) -120 (B)] TJ Q <</MCID 3>> BDC EMC",
       "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 -1 -2 +3 .5 6. /A /B 1 0 R 2 0 R]",
   };
+  // Nesting around the limit, with the failure deep inside.
+  for (int depth : {99, 100, 101, 150}) {
+    for (const char* open : {"[", "<</K ", "[<</K "}) {
+      std::string s;
+      for (int i = 0; i < depth; ++i) s += open;
+      compare_parsers(s + "1 2 R");
+      compare_parsers(s + "]");
+      compare_parsers(s);
+    }
+  }
   std::mt19937 rng(4242);
   const char alphabet[] = "[]<>()/\\#%0123456789.+-RnulltrueobjendstreamN \r\n\t\x00\xff";
   for (int i = 0; i < 30'000; ++i) {

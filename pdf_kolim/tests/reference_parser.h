@@ -306,6 +306,76 @@ LexResult read_token_or_word(std::string_view input) {
   return lex_bare_word(in);
 }
 
+std::string unescape_literal_string(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  const std::size_t n = raw.size();
+  std::size_t i = 0;
+  while (i < n) {
+    char c = raw[i];
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) {
+      out += '\\';
+      break;
+    }
+    char e = raw[i + 1];
+    switch (e) {
+      case 'n': out += '\n'; i += 2; break;
+      case 'r': out += '\r'; i += 2; break;
+      case 't': out += '\t'; i += 2; break;
+      case 'b': out += '\b'; i += 2; break;
+      case 'f': out += '\f'; i += 2; break;
+      case '(': case ')': case '\\': out += e; i += 2; break;
+      case '\n': i += 2; break;
+      case '\r':
+        i += 2;
+        if (i < n && raw[i] == '\n') ++i;
+        break;
+      default:
+        if (e >= '0' && e <= '7') {
+          unsigned value = 0;
+          std::size_t j = i + 1;
+          for (int k = 0; k < 3 && j < n && raw[j] >= '0' && raw[j] <= '7'; ++k, ++j)
+            value = value * 8 + static_cast<unsigned>(raw[j] - '0');
+          out += static_cast<char>(value & 0xFF);
+          i = j;
+        } else {
+          out += '\\';  // unknown escape: keep the backslash, then the byte as usual
+          ++i;
+        }
+    }
+  }
+  return out;
+}
+
+std::string decode_hex_string(std::string_view raw) {
+  auto nibble = [](unsigned char c) -> unsigned {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+  };
+  std::string out;
+  out.reserve(raw.size() / 2 + 1);
+  bool high = true;
+  unsigned acc = 0;
+  for (unsigned char c : raw) {
+    if (has(c, kAsciiWs)) continue;
+    if (high) {
+      acc = nibble(c) << 4;
+    } else {
+      out += static_cast<char>(acc | nibble(c));
+    }
+    high = !high;
+  }
+  if (!high) out += static_cast<char>(acc);
+  return out;
+}
+
 // An "R" keyword next, as read_token would read it: no other alternative
 // yields R, so a byte test after white space is exact.
 std::optional<std::string_view> r_keyword_after(std::string_view in) {

@@ -53,9 +53,10 @@ def test_lanes_not_built_refuse_with_the_format(kwargs, name, engine):
         with pytest.raises(ValueError) as e:
             fn(**kwargs)
         assert e.value.args == (NOT_BUILT.format(name, engine),)
+    # The page count is served by the PDF lane: a bare header is no document.
     with pytest.raises(ValueError) as e:
         D.pdf_page_count(data=b"%PDF-1.4\n")
-    assert e.value.args == (NOT_BUILT.format("pdf", "pdf_kolim"),)
+    assert e.value.args == ("Invalid cross-reference table",)
 
 
 def test_explicit_budget_on_data():
@@ -125,7 +126,8 @@ def test_lock_is_released_while_reading(tmp_path):
     try:
         before = counter[0]
         start = time.perf_counter()
-        with pytest.raises(ValueError, match="pdf_kolim engine lane is not built"):
+        # All zeros after the header: no document to count.
+        with pytest.raises(ValueError):
             D.pdf_page_count(path=str(p))
         elapsed = time.perf_counter() - start
         during = counter[0] - before

@@ -30,7 +30,7 @@ struct KolimEngine {
     if (!count) return std::unexpected(std::move(count.error()));
     return static_cast<std::uint64_t>(*count);
   }
-  static std::uint64_t page_count_or_zero(Doc& d) { return static_cast<std::uint64_t>(d.page_count_or_zero().size()); }
+  static std::uint64_t page_count_or_zero(Doc& d) { return d.page_count_or_zero(); }
 };
 
 // A member whose engine calls are not in this build still runs the worker
@@ -66,8 +66,8 @@ std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes,
   return audit_then_not_built<std::string>(std::move(bytes));
 }
 
-std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string bytes, const Password&) {
-  return audit_then_not_built<std::uint64_t>(std::move(bytes));
+std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string bytes, const Password& password) {
+  return pdf_page_count_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password&) {
   return audit_then_not_built<PdfExtractResult>(std::move(bytes));

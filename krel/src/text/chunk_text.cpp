@@ -41,8 +41,6 @@ struct Bits {
   }
 };
 
-inline bool ascii_ws(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
-
 // Grapheme boundaries G (a bitmap, as the snap expects), the ends of clusters
 // that are not pure White_Space, and the candidate ends C: segment ends that
 // are grapheme boundaries.
@@ -59,36 +57,7 @@ CutTables build_tables(std::string_view text, ChunkBoundary boundary) {
   t.n = ascii ? text.size() : count_code_points(text);
   t.nonws_end = Bits(t.n);
   t.cand = Bits(t.n);
-  if (ascii) {
-    t.g = grapheme_boundary_bitmap(text, t.n);
-    // Bit i + 1 for every byte i that is not whitespace, a word at a time.
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::uint64_t carry = 0;
-    for (std::size_t w = 0; w * 64 < text.size(); ++w) {
-      std::uint64_t m = 0;
-      const std::size_t base = w * 64, end = std::min(text.size(), base + 64);
-      for (std::size_t i = base; i < end; ++i) m |= std::uint64_t{!ascii_ws(p[i])} << (i - base);
-      t.nonws_end.words[w] |= (m << 1) | carry;
-      carry = m >> 63;
-    }
-    if (carry) t.nonws_end.words[text.size() / 64] |= carry;
-  } else {
-    t.g.n = t.n;
-    t.g.words.assign(t.n / 64 + 1, 0);
-    std::uint64_t cp = 0;
-    for_each_grapheme(text, [&](std::size_t b, std::size_t e) {
-      t.g.words[cp >> 6] |= std::uint64_t{1} << (cp & 63);
-      bool white = true;
-      for (std::size_t i = b; i < e;) {
-        const char32_t c = decode_at(text, i);
-        white = white && is_white_space_cp(c);
-        ++cp;
-      }
-      if (!white) t.nonws_end.set(cp);
-      return true;
-    });
-    t.g.words[t.n >> 6] |= std::uint64_t{1} << (t.n & 63);
-  }
+  t.g = grapheme_boundary_bitmap(text, t.n, &t.nonws_end.words);
   auto mark = [&](auto& seg) {
     SegmentEnd e;
     while (seg.next(e))

@@ -1,13 +1,15 @@
 #include "text/graphemes.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-#include <new>
 #include <stdexcept>
+
+#include "text/unicode_props.h"
 
 namespace krel {
 
@@ -46,82 +48,164 @@ bool is_ascii(std::string_view text) noexcept {
 
 namespace {
 
-// One character break iterator per thread, reused across calls; a nested
-// walk on the same thread opens its own.
-struct CachedIterator {
-  UBreakIterator* it = nullptr;
-  bool in_use = false;
-  ~CachedIterator() {
-    if (it) ubrk_close(it);
-  }
-};
-thread_local CachedIterator tls_iterator;
+// Grapheme_Cluster_Break of ASCII.
+constexpr std::array<std::uint8_t, 128> make_ascii_gcb() {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0; c < 128; ++c) t[static_cast<std::size_t>(c)] = (c < 0x20 || c == 0x7F) ? U_GCB_CONTROL : U_GCB_OTHER;
+  t['\r'] = U_GCB_CR;
+  t['\n'] = U_GCB_LF;
+  return t;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiGcb = make_ascii_gcb();
 
-UBreakIterator* open_character_iterator() {
-  UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-  if (U_FAILURE(status) || !it) throw std::runtime_error("grapheme break iterator unavailable");
-  return it;
+// What the rules say between two Grapheme_Cluster_Break values before the
+// context rules: break, join, or decide by the emoji (GB11) or regional
+// indicator (GB12, GB13) context.
+enum Pair : std::uint8_t { kBreak, kJoin, kEmoji, kRegional };
+
+constexpr std::array<std::array<std::uint8_t, 32>, 32> make_pairs() {
+  std::array<std::array<std::uint8_t, 32>, 32> t{};
+  auto ctl = [](int g) { return g == U_GCB_CONTROL || g == U_GCB_CR || g == U_GCB_LF; };
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) {
+      std::uint8_t r = kBreak;
+      if (a == U_GCB_CR && b == U_GCB_LF) r = kJoin;                                          // GB3
+      else if (ctl(a) || ctl(b)) r = kBreak;                                                  // GB4, GB5
+      else if (a == U_GCB_L && (b == U_GCB_L || b == U_GCB_V || b == U_GCB_LV || b == U_GCB_LVT)) r = kJoin;  // GB6
+      else if ((a == U_GCB_LV || a == U_GCB_V) && (b == U_GCB_V || b == U_GCB_T)) r = kJoin;  // GB7
+      else if ((a == U_GCB_LVT || a == U_GCB_T) && b == U_GCB_T) r = kJoin;                   // GB8
+      else if (b == U_GCB_EXTEND || b == U_GCB_ZWJ) r = kJoin;                                // GB9
+      else if (b == U_GCB_SPACING_MARK) r = kJoin;                                            // GB9a
+      else if (a == U_GCB_PREPEND) r = kJoin;                                                 // GB9b
+      else if (a == U_GCB_ZWJ) r = kEmoji;                                                    // GB11
+      else if (a == U_GCB_REGIONAL_INDICATOR && b == U_GCB_REGIONAL_INDICATOR) r = kRegional;  // GB12, GB13
+      t[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = r;
+    }
+  return t;
+}
+constexpr auto kPairs = make_pairs();
+
+// One code point at `pos` (advanced past it); an ill-formed sequence reads
+// as U+FFFD for its maximal subpart, as the break iterators see it.
+[[gnu::always_inline]] inline char32_t decode_or_fffd(const unsigned char* p, std::size_t n, std::size_t& pos) {
+  const unsigned char b0 = p[pos];
+  auto cont = [&](std::size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 < 0xE0 && cont(pos + 1)) {
+    const char32_t c = (char32_t(b0 & 0x1F) << 6) | (p[pos + 1] & 0x3F);
+    pos += 2;
+    return c;
+  }
+  if (b0 >= 0xE0 && b0 < 0xF0 && cont(pos + 1) && cont(pos + 2)) {
+    const char32_t c = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[pos + 1] & 0x3F) << 6) | (p[pos + 2] & 0x3F);
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      pos += 3;
+      return c;
+    }
+  }
+  const auto len = static_cast<int64_t>(n);
+  int64_t i = static_cast<int64_t>(pos);
+  UChar32 c;
+  U8_NEXT_OR_FFFD(p, i, len, c);
+  pos = static_cast<std::size_t>(i);
+  return static_cast<char32_t>(c);
+}
+
+// The walk's state between clusters.
+struct WalkState {
+  std::size_t pos = 0;
+  std::uint8_t prev = 0;   // Grapheme_Cluster_Break of the last code point
+  std::uint8_t emoji = 0;  // 1: after ExtPict Extend*, 2: then a ZWJ
+  std::uint32_t ri = 0;    // regional indicators just before pos
+};
+
+// Calls `f(end, code_points, all_white)` per cluster from `st.pos` until the
+// text ends or `f` returns false. The state lives in locals for the loop.
+template <typename F>
+[[gnu::always_inline]] inline void walk_clusters(const unsigned char* p, std::size_t n, const UCPTrie* table,
+                                                 WalkState& st, F&& f) {
+  std::size_t pos = st.pos;
+  std::uint8_t prev = st.prev, emoji = st.emoji;
+  std::uint32_t ri = st.ri;
+  while (pos < n) {
+    std::uint64_t cps = 0;
+    bool white = true;
+    // The first code point is the cluster's: the break before it is decided.
+    bool first = true;
+    while (pos < n) {
+      const unsigned char b = p[pos];
+      std::size_t after = pos;
+      std::uint16_t props;
+      if (b < 0x80) {
+        const std::uint8_t g = kAsciiGcb[b];
+        if (!first && kPairs[prev][g] != kJoin) break;  // no context rule ends in ASCII
+        // Nothing in ASCII is pictographic; White_Space is the space and TAB to CR.
+        props = static_cast<std::uint16_t>(std::uint16_t{g} << 11);
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) props |= uprops::kWhite;
+        ++after;
+      } else {
+        props = uprops::lookup(table, decode_or_fffd(p, n, after));
+        if (!first) {
+          const std::uint8_t g = uprops::gcb_of(props);
+          const std::uint8_t pair = kPairs[prev][g];
+          if (pair != kJoin) {
+            const bool join = (pair == kEmoji && emoji == 2 && (props & uprops::kExtPict) != 0) ||
+                              (pair == kRegional && (ri & 1) != 0);
+            if (!join) break;
+          }
+        }
+      }
+      const std::uint8_t g = uprops::gcb_of(props);
+      if (props & uprops::kExtPict) emoji = 1;
+      else if (g == U_GCB_ZWJ && emoji == 1) emoji = 2;
+      else if (!(g == U_GCB_EXTEND && emoji == 1)) emoji = 0;
+      ri = g == U_GCB_REGIONAL_INDICATOR ? ri + 1 : 0;
+      white = white && (props & uprops::kWhite) != 0;
+      prev = g;
+      pos = after;
+      ++cps;
+      first = false;
+    }
+    if (!f(pos, cps, white)) break;
+  }
+  st.pos = pos;
+  st.prev = prev;
+  st.emoji = emoji;
+  st.ri = ri;
 }
 
 }  // namespace
 
-struct GraphemeWalker::Impl {
-  UText text = UTEXT_INITIALIZER;
-  UBreakIterator* it = nullptr;
-  bool cached = false;
-  bool started = false;
-};
-
-GraphemeWalker::GraphemeWalker(std::string_view text) : impl_(new Impl) {
-  try {
-    if (!tls_iterator.in_use) {
-      if (!tls_iterator.it) tls_iterator.it = open_character_iterator();
-      tls_iterator.in_use = true;
-      impl_->it = tls_iterator.it;
-      impl_->cached = true;
-    } else {
-      impl_->it = open_character_iterator();
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    utext_openUTF8(&impl_->text, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_SUCCESS(status)) ubrk_setUText(impl_->it, &impl_->text, &status);
-    if (U_FAILURE(status)) throw std::runtime_error("grapheme break iterator could not take the text");
-  } catch (...) {
-    release();
-    throw;
-  }
-}
-
-GraphemeWalker::~GraphemeWalker() { release(); }
-
-void GraphemeWalker::release() noexcept {
-  if (!impl_) return;
-  if (impl_->it) {
-    UErrorCode status = U_ZERO_ERROR;
-    // Detach the iterator from our text before the UText goes away.
-    ubrk_setText(impl_->it, nullptr, 0, &status);
-    if (impl_->cached)
-      tls_iterator.in_use = false;
-    else
-      ubrk_close(impl_->it);
-  }
-  utext_close(&impl_->text);
-  delete impl_;
-  impl_ = nullptr;
-}
+GraphemeWalker::GraphemeWalker(std::string_view text)
+    : p_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), table_(uprops::table()) {}
 
 std::size_t GraphemeWalker::next() {
-  if (!impl_->started) {
-    impl_->started = true;
-    ubrk_first(impl_->it);
-  }
-  const int32_t pos = ubrk_next(impl_->it);
-  if (pos == UBRK_DONE) return npos;
-  return static_cast<std::size_t>(pos);
+  if (pos_ >= n_) return npos;
+  WalkState st{pos_, prev_, emoji_, ri_run_};
+  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
+    cps_ = cps;
+    white_ = white;
+    return false;
+  });
+  pos_ = st.pos;
+  prev_ = st.prev;
+  emoji_ = st.emoji;
+  ri_run_ = st.ri;
+  return pos_;
 }
 
-GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n) {
+std::uint64_t count_graphemes(std::string_view text) {
+  WalkState st;
+  std::uint64_t count = 0;
+  walk_clusters(reinterpret_cast<const unsigned char*>(text.data()), text.size(), uprops::table(), st,
+                [&](std::size_t, std::uint64_t, bool) {
+                  ++count;
+                  return true;
+                });
+  return count;
+}
+
+GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
+                                        std::vector<std::uint64_t>* nonwhite_ends) {
   GraphemeBitmap bm;
   bm.n = n;
   bm.words.assign(n / 64 + 1, 0);
@@ -136,14 +220,34 @@ GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n) 
     }
     const std::uint64_t top = n & 63;
     if (top != 63) bm.words.back() &= (std::uint64_t{1} << (top + 1)) - 1;
+    if (nonwhite_ends) {
+      // Bit i + 1 for every byte i that is not White_Space, a word at a time.
+      const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+      std::uint64_t carry = 0;
+      for (std::size_t w = 0; w * 64 < text.size(); ++w) {
+        std::uint64_t m = 0;
+        const std::size_t base = w * 64, end = std::min(text.size(), base + 64);
+        for (std::size_t i = base; i < end; ++i) {
+          const unsigned char c = p[i];
+          const bool white = c == ' ' || (c >= 0x09 && c <= 0x0D);
+          m |= std::uint64_t{!white} << (i - base);
+        }
+        (*nonwhite_ends)[w] |= (m << 1) | carry;
+        carry = m >> 63;
+      }
+      if (carry) (*nonwhite_ends)[text.size() / 64] |= carry;
+    }
     return bm;
   }
   std::uint64_t cp = 0;
-  for_each_grapheme(text, [&](std::size_t b, std::size_t e) {
-    bm.words[cp >> 6] |= std::uint64_t{1} << (cp & 63);
-    cp += count_code_points(text.substr(b, e - b));
-    return true;
-  });
+  WalkState st;
+  walk_clusters(reinterpret_cast<const unsigned char*>(text.data()), text.size(), uprops::table(), st,
+                [&](std::size_t, std::uint64_t cps, bool white) {
+                  bm.words[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+                  cp += cps;
+                  if (nonwhite_ends && !white) (*nonwhite_ends)[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+                  return true;
+                });
   bm.words[n >> 6] |= std::uint64_t{1} << (n & 63);
   return bm;
 }
@@ -190,14 +294,16 @@ GraphemeStarts grapheme_starts_upto(std::string_view text, std::uint64_t limit) 
   const std::uint64_t reserve = std::min<std::uint64_t>(limit, text.size()) + 1;
   gs.codepoints.reserve(reserve);
   gs.bytes.reserve(reserve);
+  if (text.empty()) return gs;
+  GraphemeWalker w(text);
   std::uint64_t cp = 0;
-  for_each_grapheme(text, [&](std::size_t b, std::size_t e) {
-    if (cp > limit) return false;
+  std::size_t b = 0;
+  for (std::size_t e = w.next(); e != GraphemeWalker::npos && cp <= limit; e = w.next()) {
     gs.codepoints.push_back(cp);
     gs.bytes.push_back(b);
-    cp += count_code_points(text.substr(b, e - b));
-    return true;
-  });
+    cp += w.code_points();
+    b = e;
+  }
   return gs;
 }
 

@@ -19,26 +19,41 @@ std::uint64_t count_code_points(std::string_view text) noexcept;
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
 
-// Calls `f(byte_start, byte_end)` for each extended grapheme cluster of
-// valid UTF-8 `text`, in order; stops early when `f` returns false.
-// Backed by ICU's character break iterator (one cached per thread).
+// Walks the extended grapheme clusters (UAX #29, Unicode 15.0 rules) of
+// valid UTF-8 text on the character database's Grapheme_Cluster_Break and
+// Extended_Pictographic values; ill-formed sequences read as U+FFFD, one per
+// maximal subpart.
 class GraphemeWalker {
  public:
   explicit GraphemeWalker(std::string_view text);
-  ~GraphemeWalker();
   GraphemeWalker(const GraphemeWalker&) = delete;
   GraphemeWalker& operator=(const GraphemeWalker&) = delete;
   // Next cluster end in bytes after the previous one, or npos at the end.
   std::size_t next();
+  // Of the cluster that next() last returned: its code points, and whether
+  // every one of them is White_Space.
+  std::uint64_t code_points() const { return cps_; }
+  bool all_white() const { return white_; }
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  struct Impl;
-  void release() noexcept;
-  Impl* impl_;
+  const unsigned char* p_;
+  std::size_t n_;
+  const void* table_;
+  std::size_t pos_ = 0;
+  std::uint64_t cps_ = 0;
+  bool white_ = true;
+  std::uint8_t prev_ = 0;       // Grapheme_Cluster_Break of the last code point
+  std::uint8_t emoji_ = 0;      // 1: after ExtPict Extend*, 2: then a ZWJ
+  std::uint32_t ri_run_ = 0;    // regional indicators just before pos_
 };
 
+// Number of extended grapheme clusters.
+std::uint64_t count_graphemes(std::string_view text);
+
+// Calls `f(byte_start, byte_end)` for each extended grapheme cluster of
+// valid UTF-8 `text`, in order; stops early when `f` returns false.
 template <typename F>
 void for_each_grapheme(std::string_view text, F&& f) {
   if (text.empty()) return;
@@ -57,8 +72,11 @@ struct GraphemeBitmap {
   bool is_boundary(std::uint64_t k) const { return k <= n && ((words[k >> 6] >> (k & 63)) & 1u) != 0; }
 };
 
-// `n` must be the code-point length of `text`.
-GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n);
+// `n` must be the code-point length of `text`. With `nonwhite_ends` (n / 64
+// + 1 words, zeroed), also sets there the end of every cluster that is not
+// all White_Space.
+GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
+                                        std::vector<std::uint64_t>* nonwhite_ends = nullptr);
 
 // The largest boundary at or before min(limit, n); when that is not past
 // `floor`, the smallest boundary past `floor` instead (requires floor < n).

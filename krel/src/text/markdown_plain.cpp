@@ -1,209 +1,327 @@
 #include "text/markdown_plain.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/html_unescape.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace krel {
 
 namespace {
 
-using U32 = std::u32string;
-using U32View = std::u32string_view;
+// The inline pass works on UTF-8 bytes: every character with a meaning to it
+// is ASCII, and no byte of a multi-byte sequence is ASCII, so a byte position
+// holding one of them is always that character.
+
+bool is_ascii_ws(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// The first position at or after `i` holding one of the bytes Cs, or the
+// size; sixteen bytes at a time where SSE2 is there.
+template <char... Cs>
+std::size_t find_any(std::string_view s, std::size_t i) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
+    if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit))) return i + std::countr_zero(bits);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if (((c == Cs) || ...)) return i;
+  }
+  return n;
+}
+
+bool has_non_ascii(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ULL) return true;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
+  return false;
+}
 
 bool is_ws(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return is_ascii_ws(static_cast<unsigned char>(c));
   return platform::unicode::is_white_space(c);
 }
 
-bool is_ascii_punct(char32_t c) {
+bool is_ascii_punct(unsigned char c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
 
 bool is_word_char(char32_t c) { return c == '_' || platform::unicode::is_alphanumeric(c); }
 
-U32 decode(std::string_view s) {
-  U32 out;
-  out.reserve(s.size());
+bool all_ws(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size())
+    if (!is_ws(platform::utf8::next_code_point(s, i))) return false;
+  return true;
+}
+
+// Ill-formed sequences as U+FFFD, each maximal ill-formed subpart once.
+std::string well_formed(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(c);
+      out.push_back(static_cast<char>(c));
       ++i;
     } else {
-      out.push_back(platform::utf8::next_code_point(s, i));
+      platform::utf8::append_code_point(out, platform::utf8::next_code_point(s, i));
     }
   }
   return out;
 }
 
-std::string encode(U32View s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) {
-    if (c < 0x80)
-      out.push_back(static_cast<char>(c));
-    else
-      platform::utf8::append_code_point(out, c);
+// ---- UTF-8 whitespace trimming (White_Space); ASCII is decided here -------
+
+std::string_view ltrim(std::string_view t) {
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {  // long indentation
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    if (w != 0x2020202020202020ULL) break;
   }
-  return out;
+  for (; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c >= 0x80) return platform::unicode::trim_white_space_start(t.substr(i));
+    if (!is_ascii_ws(c)) return t.substr(i);
+  }
+  return t.substr(t.size());
 }
 
-// ---- UTF-8 whitespace trimming (White_Space) ---------------------------
-
-std::size_t ws_prefix_bytes(std::string_view t) {
-  return t.size() - platform::unicode::trim_white_space_start(t).size();
+std::string_view rtrim(std::string_view t) {
+  std::size_t end = t.size();
+  for (; end >= 8; end -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + end - 8, 8);
+    if (w != 0x2020202020202020ULL) break;
+  }
+  for (; end > 0; --end) {
+    const auto c = static_cast<unsigned char>(t[end - 1]);
+    if (c >= 0x80) return platform::unicode::trim_white_space_end(t.substr(0, end));
+    if (!is_ascii_ws(c)) return t.substr(0, end);
+  }
+  return t.substr(0, 0);
 }
-std::string_view rtrim(std::string_view t) { return platform::unicode::trim_white_space_end(t); }
-std::string_view trim(std::string_view t) { return platform::unicode::trim_white_space(t); }
+
+std::string_view trim(std::string_view t) { return rtrim(ltrim(t)); }
+std::size_t ws_prefix_bytes(std::string_view t) { return t.size() - ltrim(t).size(); }
 
 bool is_table_row(std::string_view t) {
   t = trim(t);
   return t.size() >= 2 && t.front() == '|' && t.back() == '|';
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Work arrays of one inline pass, kept per nesting level for the whole
+// rendering so that lines do not allocate them anew.
+struct InlineScratch {
+  // Partner positions; only the entries of '(' and '[' are ever written and read.
+  std::unique_ptr<std::size_t[]> paren, bracket;
+  std::size_t capacity = 0;
+  std::vector<std::size_t> stack_p, stack_b;
+  std::vector<std::size_t> runs[6];
+
+  void reserve(std::size_t n) {
+    if (capacity >= n) return;
+    paren = std::make_unique_for_overwrite<std::size_t[]>(n);
+    bracket = std::make_unique_for_overwrite<std::size_t[]>(n);
+    capacity = n;
+  }
+};
+
+// State shared by the inline passes of one rendering.
+struct InlineContext {
+  std::vector<std::unique_ptr<InlineScratch>> levels;
+  std::vector<std::string_view> spans;
+  std::vector<std::pair<std::size_t, std::size_t>> tick_runs;  // (length, start)
+  std::string set_aside, breaks, stripped;
+
+  InlineScratch& level(unsigned depth) {
+    while (levels.size() <= depth) levels.push_back(std::make_unique<InlineScratch>());
+    return *levels[depth];
+  }
+};
+
 // ---- inline pass -----------------------------------------------------------
 
 class InlineStripper {
  public:
-  explicit InlineStripper(U32View text) : t_(text), n_(text.size()) {}
+  InlineStripper(std::string_view text, InlineContext& ctx, unsigned depth)
+      : t_(text), n_(text.size()), ctx_(ctx), depth_(depth) {}
 
-  U32 run(unsigned depth) {
-    if (depth >= kMaxInlineDepth) return U32(t_);
+  // Appends the rendering of the text to `out`.
+  void run(std::string& out) {
+    if (depth_ >= kMaxInlineDepth) {
+      out.append(t_);
+      return;
+    }
+    s_ = &ctx_.level(depth_);
     mark_escapes();
-    build_partners();
-    build_emphasis_runs();
-    U32 out;
-    out.reserve(n_);
+    // The walk only ever stands on unescaped positions: it starts at 0,
+    // steps over a backslash together with the character it escapes, and
+    // every construct it skips ends with a character other than a backslash.
     std::size_t i = 0;
     while (i < n_) {
-      const char32_t c = t_[i];
-      if (escaped_[i] || c == '\\') {
-        out.push_back(c);
-        ++i;
-        continue;
-      }
-      if (c == '!' && i + 1 < n_ && t_[i + 1] == '[') {
-        if (auto link = parse_inline_link(i + 1)) {
-          out += InlineStripper(link->text).run(depth + 1);
-          i = link->end;
+      const std::size_t p = find_any<'\\', '!', '[', '*', '~', '<'>(t_, i);
+      out.append(t_.data() + i, p - i);
+      if (p == n_) break;
+      i = p;
+      const char c = t_[i];
+      switch (c) {
+        case '\\':
+          out.append(t_.data() + i, std::min<std::size_t>(2, n_ - i));
+          i += 2;
           continue;
-        }
-        out.push_back(c);
-        ++i;
-        continue;
-      }
-      if (c == '[') {
-        if (auto link = parse_inline_link(i)) {
-          static constexpr char32_t kMailto[] = U"mailto:";
-          const bool same = link->url == link->text ||
-                            (link->url.size() == link->text.size() + 7 && link->url.starts_with(kMailto) &&
-                             link->url.substr(7) == link->text);
-          if (same) {
-            out += link->text;
-          } else {
-            out += InlineStripper(link->text).run(depth + 1);
-            if (!link->url.empty()) {
-              out += U" (";
-              out += link->url;
-              out += U")";
+        case '!':
+          if (i + 1 < n_ && t_[i + 1] == '[') {
+            if (auto link = parse_inline_link(i + 1)) {
+              InlineStripper(link->text, ctx_, depth_ + 1).run(out);
+              i = link->end;
+              continue;
             }
           }
-          i = link->end;
+          out.push_back(c);
+          ++i;
           continue;
-        }
-        out.push_back(c);
-        ++i;
-        continue;
-      }
-      if (c == '*' || c == '~') {
-        i = emphasis(i, depth, out);
-        continue;
-      }
-      if (c == '<') {
-        if (std::size_t end = autolink(i, out); end != 0) {
-          i = end;
+        case '[':
+          if (auto link = parse_inline_link(i)) {
+            constexpr std::string_view kMailto = "mailto:";
+            const bool same = link->url == link->text ||
+                              (link->url.size() == link->text.size() + kMailto.size() &&
+                               link->url.starts_with(kMailto) && link->url.substr(kMailto.size()) == link->text);
+            if (same) {
+              out.append(link->text);
+            } else {
+              InlineStripper(link->text, ctx_, depth_ + 1).run(out);
+              if (!link->url.empty()) {
+                out.append(" (");
+                out.append(link->url);
+                out.push_back(')');
+              }
+            }
+            i = link->end;
+            continue;
+          }
+          out.push_back(c);
+          ++i;
           continue;
-        }
+        case '*':
+        case '~':
+          i = emphasis(i, out);
+          continue;
+        default:  // '<'
+          if (std::size_t end = autolink(i, out); end != 0) {
+            i = end;
+            continue;
+          }
+          out.push_back(c);
+          ++i;
+          continue;
       }
-      out.push_back(c);
-      ++i;
     }
-    return out;
   }
 
  private:
   struct Link {
-    U32View text;
-    U32View url;
+    std::string_view text;
+    std::string_view url;
     std::size_t end;
   };
 
-  void mark_escapes() {
-    escaped_.assign(n_, 0);
-    for (std::size_t i = 0; i + 1 < n_; ++i) {
-      if (t_[i] == '\\' && !escaped_[i]) escaped_[i + 1] = 1;
-    }
+  void mark_escapes() { has_escapes_ = std::memchr(t_.data(), '\\', n_) != nullptr; }
+
+  // A backslash that is not itself escaped escapes the next character: p is
+  // escaped when an odd run of backslashes ends right before it.
+  bool escaped(std::size_t p) const {
+    if (!has_escapes_ || p == 0 || t_[p - 1] != '\\') return false;
+    std::size_t run = 1;
+    while (run < p && t_[p - 1 - run] == '\\') ++run;
+    return run % 2 == 1;
   }
 
+  // Partners of brackets and parentheses, built at the first '['.
   void build_partners() {
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    bool any = false;
-    for (char32_t c : t_)
-      if (c == '(' || c == '[') {
-        any = true;
-        break;
-      }
-    if (!any) return;
-    paren_.assign(n_, none);
-    bracket_.assign(n_, none);
-    std::vector<std::size_t> ps, bs;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const char32_t c = t_[i];
+    partners_built_ = true;
+    s_->reserve(n_);
+    std::size_t* paren = s_->paren.get();
+    std::size_t* bracket = s_->bracket.get();
+    auto& ps = s_->stack_p;
+    auto& bs = s_->stack_b;
+    ps.clear();
+    bs.clear();
+    for (std::size_t i = find_any<'(', ')', '[', ']'>(t_, 0); i < n_; i = find_any<'(', ')', '[', ']'>(t_, i + 1)) {
+      const char c = t_[i];
       if (c == '(') {
+        paren[i] = kNone;
         ps.push_back(i);
       } else if (c == ')') {
         if (!ps.empty()) {
-          paren_[ps.back()] = i;
+          paren[ps.back()] = i;
           ps.pop_back();
         }
-      } else if (c == '[' && !escaped_[i]) {
+      } else if (c == '[' && !escaped(i)) {
+        bracket[i] = kNone;
         bs.push_back(i);
-      } else if (c == ']' && !escaped_[i]) {
+      } else if (c == ']' && !escaped(i)) {
         if (!bs.empty()) {
-          bracket_[bs.back()] = i;
+          bracket[bs.back()] = i;
           bs.pop_back();
         }
       }
     }
   }
 
-  std::optional<Link> parse_inline_link(std::size_t i) const {
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    if (bracket_.empty() || bracket_[i] == none) return std::nullopt;
-    const std::size_t j = bracket_[i];
-    if (j + 1 >= n_ || t_[j + 1] != '(' || paren_[j + 1] == none) return std::nullopt;
-    const std::size_t k = paren_[j + 1];
+  std::optional<Link> parse_inline_link(std::size_t i) {
+    if (!partners_built_) build_partners();
+    // The walk asks only at unescaped '[', whose entries the build wrote.
+    const std::size_t* paren = s_->paren.get();
+    const std::size_t* bracket = s_->bracket.get();
+    if (bracket[i] == kNone) return std::nullopt;
+    const std::size_t j = bracket[i];
+    if (j + 1 >= n_ || t_[j + 1] != '(' || paren[j + 1] == kNone) return std::nullopt;
+    const std::size_t k = paren[j + 1];
     return Link{t_.substr(i + 1, j - i - 1), t_.substr(j + 2, k - j - 2), k + 1};
   }
 
-  bool unescaped_is(std::size_t p, char32_t c) const { return t_[p] == c && !escaped_[p]; }
+  bool unescaped_is(std::size_t p, char c) const { return t_[p] == c && !escaped(p); }
 
   // Start positions of the maximal runs of unescaped '*' and '~' of
   // lengths 1 to 3, ascending: the only places a closer can stand.
   void build_emphasis_runs() {
-    for (std::size_t i = 0; i < n_;) {
-      const char32_t c = t_[i];
-      if ((c == '*' || c == '~') && !escaped_[i]) {
+    runs_built_ = true;
+    for (auto& r : s_->runs) r.clear();
+    for (std::size_t i = find_any<'*', '~'>(t_, 0); i < n_; i = find_any<'*', '~'>(t_, i)) {
+      const char c = t_[i];
+      if (!escaped(i)) {
         std::size_t j = i;
         while (j < n_ && unescaped_is(j, c)) ++j;
         const std::size_t len = j - i;
-        if (len <= 3) runs_[(c == '~' ? 3 : 0) + len - 1].push_back(i);
+        if (len <= 3) s_->runs[(c == '~' ? 3 : 0) + len - 1].push_back(i);
         i = j;
       } else {
         ++i;
@@ -211,8 +329,15 @@ class InlineStripper {
     }
   }
 
-  std::size_t emphasis(std::size_t i, unsigned depth, U32& out) {
-    const char32_t c = t_[i];
+  char32_t code_point_before(std::size_t i) const {
+    std::size_t s = platform::utf8::previous_boundary(t_, i);
+    return platform::utf8::next_code_point(t_, s);
+  }
+
+  char32_t code_point_at(std::size_t i) const { return platform::utf8::next_code_point(t_, i); }
+
+  std::size_t emphasis(std::size_t i, std::string& out) {
+    const char c = t_[i];
     std::size_t v = 0;
     while (i + v < n_ && t_[i + v] == c) ++v;
     const std::size_t run_end = i + v;
@@ -221,153 +346,157 @@ class InlineStripper {
       return run_end;
     };
     if (v > 3) return emit_run();
-    if (i > 0 && run_end < n_ && is_word_char(t_[i - 1]) && is_word_char(t_[run_end])) return emit_run();
+    if (i > 0 && run_end < n_ && is_word_char(code_point_before(i)) && is_word_char(code_point_at(run_end)))
+      return emit_run();
     // The first maximal unescaped run of exactly v at or after run_end + 1.
-    const auto& starts = runs_[(c == '~' ? 3 : 0) + v - 1];
+    if (!runs_built_) build_emphasis_runs();
+    const auto& starts = s_->runs[(c == '~' ? 3 : 0) + v - 1];
     auto it = std::lower_bound(starts.begin(), starts.end(), run_end + 1);
     if (it == starts.end()) return emit_run();
     const std::size_t m = *it;
-    out += InlineStripper(t_.substr(run_end, m - run_end)).run(depth + 1);
+    InlineStripper(t_.substr(run_end, m - run_end), ctx_, depth_ + 1).run(out);
     return m + v;
   }
 
   // On success appends the content and returns the position after '>'.
-  std::size_t autolink(std::size_t i, U32& out) const {
+  std::size_t autolink(std::size_t i, std::string& out) const {
     std::size_t j = i + 1;
     while (j < n_ && t_[j] != '>') {
-      if (t_[j] == '<' || is_ws(t_[j]) || t_[j] >= 0x80) return 0;
+      const auto ch = static_cast<unsigned char>(t_[j]);
+      if (ch == '<' || ch >= 0x80 || is_ascii_ws(ch)) return 0;
       ++j;
     }
     if (j >= n_ || j == i + 1) return 0;
-    const U32View content = t_.substr(i + 1, j - i - 1);
-    auto alpha = [](char32_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
-    auto alnum = [&](char32_t ch) { return alpha(ch) || (ch >= '0' && ch <= '9'); };
+    const std::string_view content = t_.substr(i + 1, j - i - 1);
+    auto alpha = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    auto alnum = [&](char ch) { return alpha(ch) || (ch >= '0' && ch <= '9'); };
     bool ok = false;
-    if (const auto sep = content.find(U"://"); sep != U32View::npos) {
-      const U32View scheme = content.substr(0, sep);
+    if (const auto sep = content.find("://"); sep != std::string_view::npos) {
+      const std::string_view scheme = content.substr(0, sep);
       ok = !scheme.empty() && alpha(scheme[0]) && sep + 3 < content.size() &&
            std::all_of(scheme.begin(), scheme.end(),
-                       [&](char32_t ch) { return alnum(ch) || ch == '+' || ch == '-' || ch == '.'; });
-    } else if (const auto at = content.find(U'@'); at != U32View::npos) {
-      const U32View local = content.substr(0, at);
-      const U32View domain = content.substr(at + 1);
-      ok = !local.empty() && !domain.empty() && domain.find(U'.') != U32View::npos &&
+                       [&](char ch) { return alnum(ch) || ch == '+' || ch == '-' || ch == '.'; });
+    } else if (const auto at = content.find('@'); at != std::string_view::npos) {
+      const std::string_view local = content.substr(0, at);
+      const std::string_view domain = content.substr(at + 1);
+      ok = !local.empty() && !domain.empty() && domain.find('.') != std::string_view::npos &&
            std::all_of(local.begin(), local.end(),
-                       [&](char32_t ch) {
+                       [&](char ch) {
                          return alnum(ch) || ch == '%' || ch == '+' || ch == '-' || ch == '.' || ch == '_';
                        }) &&
-           std::all_of(domain.begin(), domain.end(), [&](char32_t ch) { return alnum(ch) || ch == '-' || ch == '.'; });
+           std::all_of(domain.begin(), domain.end(), [&](char ch) { return alnum(ch) || ch == '-' || ch == '.'; });
     }
     if (!ok) return 0;
-    out += content;
+    out.append(content);
     return j + 1;
   }
 
-  U32View t_;
+  std::string_view t_;
   std::size_t n_;
-  std::vector<unsigned char> escaped_;
-  std::vector<std::size_t> paren_, bracket_;
-  std::vector<std::size_t> runs_[6];
+  InlineContext& ctx_;
+  unsigned depth_;
+  InlineScratch* s_ = nullptr;
+  bool has_escapes_ = false;
+  bool partners_built_ = false;
+  bool runs_built_ = false;
 };
 
-// Phase 1: code spans set aside behind NUL <number> NUL placeholders.
-U32 set_code_spans_aside(const U32& t, std::vector<U32>& spans) {
+// Phase 1: code spans set aside behind NUL <number> NUL placeholders; the
+// spans are views of `t`.
+void set_code_spans_aside(std::string_view t, InlineContext& ctx, std::string& out) {
   const std::size_t n = t.size();
-  std::map<std::size_t, std::vector<std::size_t>> runs;  // length -> starts
+  auto& runs = ctx.tick_runs;
+  runs.clear();
   for (std::size_t i = 0; i < n;) {
-    if (t[i] != '`') {
-      ++i;
-      continue;
-    }
+    const void* hit = std::memchr(t.data() + i, '`', n - i);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
     std::size_t j = i;
     while (j < n && t[j] == '`') ++j;
-    runs[j - i].push_back(i);
+    runs.emplace_back(j - i, i);
     i = j;
   }
-  if (runs.empty()) return t;
-  U32 out;
+  std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
   out.reserve(n);
   std::size_t i = 0;
   while (i < n) {
-    const char32_t c = t[i];
-    if (c == '\\') {
-      out.push_back(c);
-      if (i + 1 < n) out.push_back(t[i + 1]);
+    // Copy up to the next backslash or backtick.
+    std::size_t p = i;
+    while (p < n && t[p] != '\\' && t[p] != '`') ++p;
+    out.append(t.data() + i, p - i);
+    i = p;
+    if (i >= n) break;
+    if (t[i] == '\\') {
+      out.append(t.data() + i, std::min<std::size_t>(2, n - i));
       i += 2;
-      continue;
-    }
-    if (c != '`') {
-      out.push_back(c);
-      ++i;
       continue;
     }
     std::size_t k = 0;
     while (i + k < n && t[i + k] == '`') ++k;
     const std::size_t e = i + k;
-    std::optional<std::size_t> close;
-    if (auto r = runs.find(k); r != runs.end()) {
-      auto it = std::lower_bound(r->second.begin(), r->second.end(), e);
-      if (it != r->second.end()) close = *it;
-    }
-    if (!close) {
-      out.append(k, U'`');
+    auto it = std::lower_bound(runs.begin(), runs.end(), std::pair<std::size_t, std::size_t>{k, e});
+    if (it == runs.end() || it->first != k) {
+      out.append(k, '`');
       i = e;
       continue;
     }
-    U32 content = t.substr(e, *close - e);
-    if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
-        !std::all_of(content.begin(), content.end(), is_ws))
+    const std::size_t close = it->second;
+    std::string_view content = t.substr(e, close - e);
+    if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' && !all_ws(content))
       content = content.substr(1, content.size() - 2);
-    spans.push_back(std::move(content));
-    out.push_back(0);
-    for (char c : std::to_string(spans.size())) out.push_back(static_cast<char32_t>(c));
-    out.push_back(0);
-    i = *close + k;
+    ctx.spans.push_back(content);
+    out.push_back('\0');
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, ctx.spans.size());
+    out.append(digits, written.ptr);
+    out.push_back('\0');
+    i = close + k;
   }
-  return out;
 }
 
 // Phase 2 (table cells): "<br>" becomes a space unless escaped by an odd
 // run of backslashes.
-U32 breaks_to_spaces(const U32& t) {
-  if (t.find(U"<br>") == U32::npos) return t;
-  U32 out;
+void breaks_to_spaces(std::string_view t, std::string& out) {
+  out.clear();
   out.reserve(t.size());
-  for (std::size_t i = 0; i < t.size();) {
-    if (t.compare(i, 4, U"<br>") == 0) {
-      std::size_t bs = 0;
-      while (bs < i && t[i - 1 - bs] == '\\') ++bs;
-      if (bs % 2 == 0) {
-        out.push_back(' ');
-        i += 4;
-        continue;
-      }
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t at = t.find("<br>", i);
+    if (at == std::string_view::npos) break;
+    std::size_t bs = 0;
+    while (bs < at && t[at - 1 - bs] == '\\') ++bs;
+    out.append(t.substr(i, at - i));
+    if (bs % 2 == 0) {
+      out.push_back(' ');
+      i = at + 4;
+    } else {
+      out.push_back('<');
+      i = at + 1;
     }
-    out.push_back(t[i++]);
   }
-  return out;
+  out.append(t.substr(i));
 }
 
-// Phase 4: backslash escapes of ASCII punctuation.
-U32 resolve_escapes(const U32& t) {
-  if (t.find(U'\\') == U32::npos) return t;
-  U32 out;
-  out.reserve(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '\\' && i + 1 < t.size() && is_ascii_punct(t[i + 1])) {
-      out.push_back(t[i + 1]);
-      ++i;
+// Phase 4: backslash escapes of ASCII punctuation, in place from `from` on.
+void resolve_escapes(std::string& s, std::size_t from) {
+  const char* first = static_cast<const char*>(std::memchr(s.data() + from, '\\', s.size() - from));
+  if (!first) return;
+  std::size_t w = static_cast<std::size_t>(first - s.data());
+  const std::size_t n = s.size();
+  for (std::size_t r = w; r < n; ++r) {
+    if (s[r] == '\\' && r + 1 < n && is_ascii_punct(static_cast<unsigned char>(s[r + 1]))) {
+      s[w++] = s[r + 1];
+      ++r;
     } else {
-      out.push_back(t[i]);
+      s[w++] = s[r];
     }
   }
-  return out;
+  s.resize(w);
 }
 
 // Phase 6: placeholders back to their code spans.
-std::string restore_code_spans(std::string_view s, const std::vector<U32>& spans) {
-  std::string out;
-  out.reserve(s.size());
+void restore_code_spans(std::string& out, std::string_view s, const std::vector<std::string_view>& spans) {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::size_t open = s.find('\0', i);
@@ -394,7 +523,7 @@ std::string restore_code_spans(std::string_view s, const std::vector<U32>& spans
       value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     if (ok && value >= 1 && value <= spans.size()) {
-      out.append(encode(spans[value - 1]));
+      out.append(spans[value - 1]);
     } else {
       out.push_back('\0');
       out.append(inner);
@@ -402,43 +531,59 @@ std::string restore_code_spans(std::string_view s, const std::vector<U32>& spans
     }
     i = close + 1;
   }
-  return out;
 }
 
-bool needs_inline_work(std::string_view s, bool unescape, bool in_table_cell) {
-  for (char c : s) {
-    switch (c) {
-      case '`': case '\\': case '*': case '~': case '[': case '!': case '<': case '\0':
-        return true;
-      case '&':
-        if (unescape) return true;
-        break;
-      default:
-        break;
-    }
+bool needs_inline_work(std::string_view s, bool unescape) {
+  // "<br>" needs '<', covered here
+  if (unescape) return find_any<'`', '\\', '*', '~', '[', '!', '<', '\0', '&'>(s, 0) != s.size();
+  return find_any<'`', '\\', '*', '~', '[', '!', '<', '\0'>(s, 0) != s.size();
+}
+
+// gfm_strip appending to `out`.
+void strip_into(std::string& out, std::string_view text, bool unescape, bool in_table_cell, InlineContext& ctx) {
+  if (!needs_inline_work(text, unescape)) {
+    out.append(text);
+    return;
   }
-  (void)in_table_cell;  // "<br>" needs '<', covered above
-  return false;
-}
-
-}  // namespace
-
-std::string gfm_strip(std::string_view text, bool unescape, bool in_table_cell) {
-  if (!needs_inline_work(text, unescape, in_table_cell)) return std::string(text);
-  std::vector<U32> spans;
-  U32 t = set_code_spans_aside(decode(text), spans);
-  if (in_table_cell) t = breaks_to_spaces(t);
-  t = InlineStripper(t).run(0);
-  t = resolve_escapes(t);
-  std::string s = encode(t);
-  if (unescape) {
+  std::string repaired;
+  if (has_non_ascii(text) && !platform::utf8::is_valid(text)) {
+    repaired = well_formed(text);
+    text = repaired;
+  }
+  ctx.spans.clear();
+  std::string_view t = text;
+  if (std::memchr(t.data(), '`', t.size())) {
+    set_code_spans_aside(t, ctx, ctx.set_aside);
+    t = ctx.set_aside;
+  }
+  if (in_table_cell && t.find("<br>") != std::string_view::npos) {
+    breaks_to_spaces(t, ctx.breaks);
+    t = ctx.breaks;
+  }
+  // Neither phase adds an '&', and with no span set aside the restoring
+  // phase changes nothing: the common case renders straight into `out`.
+  const bool decode_refs = unescape && std::memchr(t.data(), '&', t.size());
+  if (!decode_refs && ctx.spans.empty()) {
+    const std::size_t mark = out.size();
+    InlineStripper(t, ctx, 0).run(out);
+    resolve_escapes(out, mark);
+    return;
+  }
+  std::string s;
+  s.reserve(t.size());
+  InlineStripper(t, ctx, 0).run(s);
+  resolve_escapes(s, 0);
+  if (decode_refs) {
     if (TextResult r = html_unescape_unlimited(s)) s = std::move(*r);
   }
-  if (s.find('\0') == std::string::npos) return s;
-  return restore_code_spans(s, spans);
+  if (ctx.spans.empty() || s.find('\0') == std::string::npos)
+    out.append(s);
+  else
+    restore_code_spans(out, s, ctx.spans);
 }
 
-std::optional<std::string> render_table_row(std::string_view line, bool unescape) {
+// render_table_row appending to `out`; false (nothing written) when absent.
+bool table_row_into(std::string& out, std::string_view line, bool unescape, InlineContext& ctx) {
   const std::string_view t = trim(line);
   // Delimiter row?
   {
@@ -452,11 +597,14 @@ std::optional<std::string> render_table_row(std::string_view line, bool unescape
         any = true;
         const auto dashes = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '-'));
         const auto colons = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), ':'));
-        if (dashes + colons != piece.size() || dashes == 0 || (dashes < 3 && colons == 0)) all = false;
+        if (dashes + colons != piece.size() || dashes == 0 || (dashes < 3 && colons == 0)) {
+          all = false;
+          break;
+        }
       }
       pos = bar + 1;
     }
-    if (any && all) return std::nullopt;
+    if (any && all) return false;
   }
   // Cells, split at pipes not escaped by an odd run of backslashes.
   std::string_view body = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string_view{};
@@ -474,12 +622,29 @@ std::optional<std::string> render_table_row(std::string_view line, bool unescape
   std::size_t first = 0, last = cells.size();
   while (first < last && cells[first].empty()) ++first;
   while (last > first && cells[last - 1].empty()) --last;
-  if (first == last) return std::nullopt;
-  std::string out;
+  if (first == last) return false;
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) out.append(" | ");
-    out.append(gfm_strip(cells[i], unescape, true));
+    strip_into(out, cells[i], unescape, true, ctx);
   }
+  return true;
+}
+
+}  // namespace
+
+std::string gfm_strip(std::string_view text, bool unescape, bool in_table_cell) {
+  if (!needs_inline_work(text, unescape)) return std::string(text);
+  InlineContext ctx;
+  std::string out;
+  out.reserve(text.size());
+  strip_into(out, text, unescape, in_table_cell, ctx);
+  return out;
+}
+
+std::optional<std::string> render_table_row(std::string_view line, bool unescape) {
+  InlineContext ctx;
+  std::string out;
+  if (!table_row_into(out, line, unescape, ctx)) return std::nullopt;
   return out;
 }
 
@@ -498,12 +663,13 @@ struct Measure {
   std::string_view candidate;
 };
 
-Measure measure(std::string_view r) {
+// `lead`: the whitespace bytes at the start of r.
+Measure measure(std::string_view r, std::size_t lead) {
   Measure m;
   bool list_skipped = false;
   std::size_t pos = 0;
   while (true) {
-    const std::size_t ws = ws_prefix_bytes(r.substr(pos));
+    const std::size_t ws = pos == 0 ? lead : ws_prefix_bytes(r.substr(pos));
     m.width += ws;
     pos += ws;
     if (pos < r.size() && r[pos] == '>') {
@@ -559,13 +725,16 @@ std::string_view apply_hard_break(std::string_view s, bool unescape) {
   return s;
 }
 
+// Renders straight into its output: a line's text is appended in place and
+// taken back when it turns out blank or absent.
 class Renderer {
  public:
   Renderer(std::size_t reserve, bool unescape) : unescape_(unescape) { out_.reserve(reserve); }
 
   void line(std::string_view raw) {
     const std::string_view r = rtrim(raw);
-    const Measure m = measure(r);
+    const std::size_t lead = ws_prefix_bytes(r);
+    const Measure m = measure(r, lead);
     const std::string_view c = m.candidate;
     if (fence_) {
       const OpenFence& f = *fence_;
@@ -587,12 +756,17 @@ class Renderer {
       fence_ = OpenFence{'~', run, m.depth, m.width};
       return;
     }
-    if (is_rule(r)) return;
-    if (is_table_row(r)) {
-      if (auto row = render_table_row(r, unescape_)) emit_exact(*row);
+    if (is_rule(r.substr(lead))) return;
+    // r ends with a non-blank, so trimmed it is r without its lead.
+    if (r.size() - lead >= 2 && r[lead] == '|' && r.back() == '|') {
+      const std::size_t mark = begin();
+      if (table_row_into(out_, r, unescape_, ctx_))
+        commit();
+      else
+        out_.resize(mark);
       return;
     }
-    block(r);
+    block(r, lead);
   }
 
   std::string finish() && {
@@ -602,12 +776,19 @@ class Renderer {
   }
 
  private:
+  // r without its leading whitespace.
   static bool is_rule(std::string_view r) {
     if (r.empty()) return false;
     std::size_t dashes = 0;
     for (std::size_t i = 0; i < r.size();) {
-      if (r[i] == '-') {
+      const auto c = static_cast<unsigned char>(r[i]);
+      if (c == '-') {
         ++dashes;
+        ++i;
+        continue;
+      }
+      if (c < 0x80) {
+        if (!is_ascii_ws(c)) return false;
         ++i;
         continue;
       }
@@ -618,12 +799,12 @@ class Renderer {
     return dashes > 2;
   }
 
-  void block(std::string_view r) {
+  void block(std::string_view r, std::size_t lead) {
     bool in_quote = false, heading = false, list = false;
     std::string_view indentation;
     std::string_view s = r;
-    while (true) {
-      const std::size_t ws = ws_prefix_bytes(s);
+    for (bool first = true;; first = false) {
+      const std::size_t ws = first ? lead : ws_prefix_bytes(s);
       const std::string_view skipped = s.substr(0, ws);
       s.remove_prefix(ws);
       if (!s.empty() && s[0] == '>') {
@@ -651,46 +832,70 @@ class Renderer {
       }
       break;
     }
-    std::string x;
+    if (list && s.empty()) return;
+    const std::size_t mark = begin();
+    const std::size_t body = out_.size();
     if (heading) {
-      x = gfm_strip(s, unescape_, false);
+      strip_into(out_, s, unescape_, false, ctx_);
     } else if (list) {
-      if (s.empty()) return;
-      x.assign(indentation);
+      out_.append(indentation);
       if (is_table_row(s)) {
-        auto row = render_table_row(s, unescape_);
-        if (!row) return;
-        x.append(*row);
+        if (!table_row_into(out_, s, unescape_, ctx_)) {
+          out_.resize(mark);
+          return;
+        }
       } else {
-        x.append(gfm_strip(apply_hard_break(s, unescape_), unescape_, false));
+        strip_into(out_, apply_hard_break(s, unescape_), unescape_, false, ctx_);
       }
     } else if (in_quote) {
       if (is_table_row(s)) {
-        auto row = render_table_row(s, unescape_);
-        if (!row) return;
-        x = std::move(*row);
+        if (!table_row_into(out_, s, unescape_, ctx_)) {
+          out_.resize(mark);
+          return;
+        }
       } else {
-        x = gfm_strip(apply_hard_break(s, unescape_), unescape_, false);
+        strip_into(out_, apply_hard_break(s, unescape_), unescape_, false, ctx_);
       }
     } else {
-      x = gfm_strip(apply_hard_break(r, unescape_), unescape_, false);
+      strip_into(out_, apply_hard_break(r, unescape_), unescape_, false, ctx_);
     }
-    if (trim(x).empty()) {
+    if (blank(std::string_view(out_).substr(body))) {
+      out_.resize(mark);
       pending_blank_ = true;
       return;
     }
-    emit_exact(x);
+    commit();
   }
 
-  void emit_exact(std::string_view x) {
+  static bool blank(std::string_view x) {
+    if (x.empty()) return true;
+    const auto last = static_cast<unsigned char>(x.back());
+    if (last < 0x80 && !is_ascii_ws(last)) return false;
+    return trim(x).empty();
+  }
+
+  // Starts a line: the blank line owed goes first. Returns where the line
+  // began, for taking it back.
+  std::size_t begin() {
+    const std::size_t mark = out_.size();
     if (pending_blank_) out_.push_back('\n');
-    out_.append(x);
+    return mark;
+  }
+
+  void commit() {
     out_.push_back('\n');
     pending_blank_ = false;
   }
 
+  void emit_exact(std::string_view x) {
+    begin();
+    out_.append(x);
+    commit();
+  }
+
   bool unescape_;
   std::string out_;
+  InlineContext ctx_;
   std::optional<OpenFence> fence_;
   bool pending_blank_ = false;
 };

@@ -9,43 +9,21 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <memory>
 
 #include "platform/debug_text.h"
+#include "text/unicode_props.h"
 
 namespace krel {
 
 namespace {
 
-// Packed properties: Word_Break (5 bits), Sentence_Break (4 bits),
-// Extended_Pictographic, White_Space.
-using Packed = std::uint16_t;
-constexpr Packed kExtPict = 1u << 9;
-constexpr Packed kWhite = 1u << 10;
+using uprops::Packed;
+using uprops::kExtPict;
+using uprops::kWhite;
+using uprops::sb_of;
+using uprops::wb_of;
 
-Packed compute_props(char32_t c) {
-  const auto uc = static_cast<UChar32>(c);
-  Packed p = static_cast<Packed>(u_getIntPropertyValue(uc, UCHAR_WORD_BREAK) & 0x1F);
-  p |= static_cast<Packed>((u_getIntPropertyValue(uc, UCHAR_SENTENCE_BREAK) & 0x0F) << 5);
-  if (u_hasBinaryProperty(uc, UCHAR_EXTENDED_PICTOGRAPHIC)) p |= kExtPict;
-  if (u_hasBinaryProperty(uc, UCHAR_WHITE_SPACE)) p |= kWhite;
-  return p;
-}
-
-// The Basic Multilingual Plane from one table built on first use; the rest
-// straight from the character database.
-const Packed* bmp_table() {
-  static const std::unique_ptr<Packed[]> table = [] {
-    auto t = std::make_unique<Packed[]>(0x10000);
-    for (char32_t c = 0; c < 0x10000; ++c) t[c] = compute_props(c);
-    return t;
-  }();
-  return table.get();
-}
-
-inline Packed props(const Packed* bmp, char32_t c) { return c < 0x10000 ? bmp[c] : compute_props(c); }
-inline std::uint8_t wb_of(Packed p) { return static_cast<std::uint8_t>(p & 0x1F); }
-inline std::uint8_t sb_of(Packed p) { return static_cast<std::uint8_t>((p >> 5) & 0x0F); }
+inline Packed props(const UCPTrie* table, char32_t c) { return uprops::lookup(table, c); }
 
 // ---- Word_Break -----------------------------------------------------------
 
@@ -56,7 +34,7 @@ inline bool wb_newline(std::uint8_t c) { return c == U_WB_CR || c == U_WB_LF || 
 
 // Word_Break of the first character at or after `pos` that is not Extend,
 // Format or ZWJ; U_WB_OTHER at the end of the text.
-std::uint8_t wb_after(std::string_view t, std::size_t pos, const Packed* bmp) {
+std::uint8_t wb_after(std::string_view t, std::size_t pos, const UCPTrie* bmp) {
   while (pos < t.size()) {
     const std::uint8_t c = wb_of(props(bmp, decode_at(t, pos)));
     if (!wb_ignorable(c)) return c;
@@ -119,7 +97,7 @@ char32_t decode_at(std::string_view text, std::size_t& pos) noexcept { return de
 
 bool is_white_space_cp(char32_t c) noexcept {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return (props(bmp_table(), c) & kWhite) != 0;
+  return (uprops::lookup(c) & kWhite) != 0;
 }
 
 std::expected<ChunkBoundary, std::string> parse_boundary_argument(std::string_view value) {
@@ -295,7 +273,7 @@ bool WordSegmenter::next(SegmentEnd& out) {
   if (ascii_ < 0) ascii_ = is_ascii(t_) ? 1 : 0;
   if (ascii_ == 1) return next_ascii(out);
   if (pos_ >= t_.size()) return false;
-  const Packed* bmp = bmp_table();
+  const UCPTrie* bmp = uprops::table();
   bool first = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
   const std::size_t size = t_.size();
@@ -388,7 +366,7 @@ bool WordSegmenter::next(SegmentEnd& out) {
 // up to the character found, so it is kept for the rest of the tail.
 bool SentenceSegmenter::lower_follows(std::size_t pos) {
   if (look_valid_ && pos <= look_stop_) return look_lower_;
-  const Packed* bmp = bmp_table();
+  const UCPTrie* bmp = uprops::table();
   std::size_t p = pos;
   bool lower = false;
   while (p < t_.size()) {
@@ -408,7 +386,7 @@ bool SentenceSegmenter::lower_follows(std::size_t pos) {
 
 bool SentenceSegmenter::next(SegmentEnd& out) {
   if (pos_ >= t_.size()) return false;
-  const Packed* bmp = bmp_table();
+  const UCPTrie* bmp = uprops::table();
   bool first = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
   const std::size_t size = t_.size();
@@ -420,7 +398,7 @@ bool SentenceSegmenter::next(SegmentEnd& out) {
       std::size_t q = pos_;
       for (; q < size && sentence_plain(bytes[q]); ++q) {
         l2 = l;
-        l = sb_of(bmp[bytes[q]]);
+        l = sb_of(props(bmp, bytes[q]));
       }
       left2_ = l2;
       left_ = prev_raw_ = l;
@@ -512,13 +490,6 @@ std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary ki
 std::uint64_t word_count(std::string_view text) { return count_segments<WordSegmenter>(text); }
 std::uint64_t sentence_count(std::string_view text) { return count_segments<SentenceSegmenter>(text); }
 
-std::uint64_t grapheme_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for_each_grapheme(text, [&](std::size_t, std::size_t) {
-    ++n;
-    return true;
-  });
-  return n;
-}
+std::uint64_t grapheme_count(std::string_view text) { return count_graphemes(text); }
 
 }  // namespace krel

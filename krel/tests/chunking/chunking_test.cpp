@@ -112,6 +112,12 @@ TEST(ChunkHierarchical, Table) {
       // Not headings: inside a fence, four spaces, seven '#', '#' + letter.
       {"x\n```\n# no\n```\n    # no\n####### no\n#no", 1000, std::nullopt, {{0, 38}}},
       {"x\n##\ny", 1000, std::nullopt, {{0, 1}, {2, 6}}},
+      // Fences follow the code-fence rules: a tilde fence may carry a backtick
+      // in its info string, a backtick fence may not; a shorter run does not
+      // close; trailing blanks after a closing run do.
+      {"x\n~~~ a`b\n# no\n~~~\ny", 1000, std::nullopt, {{0, 20}}},
+      {"x\n``` a`b\n# yes\n```", 1000, std::nullopt, {{0, 9}, {10, 19}}},
+      {"x\n````\n# no\n```\n# no\n````  \n# yes", 1000, std::nullopt, {{0, 27}, {28, 33}}},
       {"a. b. c", 4, SeparatorList{". "}, {{0, 4}, {6, 7}}},
       {"a. b. c", 3, SeparatorList{". "}, {{0, 1}, {3, 4}, {6, 7}}},
       {"ab\r\ncd\r\nef", 5, SeparatorList{"\n"}, {{0, 5}, {5, 10}}},

@@ -134,6 +134,42 @@ class PdfDocument {
   // Sets up the security handler from /Encrypt and /ID once and tries the
   // empty password.
   PdfResult<void> init_encryption();
+  // Tries a caller's password; true when the document is readable (also
+  // when there is nothing to unlock). A first success empties the object
+  // and page caches so that objects read while locked are read again.
+  PdfResult<bool> authenticate(std::string_view password);
+  // Not encrypted, or encrypted and holding a working key.
+  bool is_unlocked() { return !is_locked(); }
+  // Decodes a stream's data, decrypting it first with the document's key
+  // (cross-reference and object streams are never decrypted here).
+  PdfResult<std::vector<std::uint8_t>> decode_stream(const Object& object, std::uint32_t number,
+                                                     std::uint16_t generation);
+
+  // Resolves an indirect object: cache, cross-reference entry, file scan,
+  // object-stream sweep. A free or missing object is the null object.
+  PdfResult<Object> load_object(ObjectRef ref);
+  // Reads the object stored at `offset` (header, body up to "endobj").
+  PdfResult<Object> read_object_at(ObjectRef ref, std::uint64_t offset, bool is_retry);
+  // Reads object `ref` out of object stream `stream_number`.
+  PdfResult<Object> load_compressed_object(ObjectRef ref, std::uint32_t stream_number);
+  // Parses every object stream found by scanning the file into the cache;
+  // does its work once per document.
+  void sweep_object_streams();
+
+  // The document catalog: the trailer's /Root, else a /Type /Catalog
+  // object found among the lowest object numbers.
+  PdfResult<Object> catalog();
+  struct MarkInfo {
+    bool marked = false;
+    bool suspects = false;
+    bool user_properties = false;
+  };
+  PdfResult<MarkInfo> mark_info();
+  // A page's dictionary with its inherited attributes filled in.
+  PdfResult<Object> get_page(std::uint64_t index);
+  PdfResult<std::uint64_t> page_count();
+  // The page count, or 0 when it cannot be determined.
+  std::uint64_t page_count_or_zero();
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }
@@ -143,6 +179,10 @@ class PdfDocument {
   // Object number to byte offset, from a scan of the file.
   using OffsetMap = std::unordered_map<std::uint32_t, std::uint64_t>;
   platform::PoisonMutex<std::optional<OffsetMap>>& offset_map() { return offset_map_; }
+  // Where a scan of the file found the header of object `ref.id` (line
+  // starts only, first header wins). The map is built on the first call
+  // and kept; ObjectNotFound when it lacks the number.
+  PdfResult<std::uint64_t> rebuild_offset_map(ObjectRef ref);
   // Page index to page dictionary, filled by one walk of the page tree.
   platform::PoisonMutex<std::unordered_map<std::size_t, Object>>& page_cache() { return page_cache_; }
   std::atomic<bool>& page_walk_done() { return page_walk_done_; }

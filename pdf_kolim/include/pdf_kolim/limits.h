@@ -29,4 +29,24 @@ inline constexpr std::uint64_t kMaxXrefStreamEntries = 8'388'607;
 // Header search window at the start of a file.
 inline constexpr std::size_t kHeaderSearchBytes = 8192;
 
+// Object loading.
+// Nested object reads one thread may have in progress.
+inline constexpr std::uint32_t kMaxObjectLoadDepth = 100;
+// Body bytes of one uncompressed object read before it is cut.
+inline constexpr std::uint64_t kMaxObjectBodyBytes = 104'857'600;
+// Lines an object header may span, and the bytes of them examined.
+inline constexpr std::size_t kObjectHeaderLines = 5;
+inline constexpr std::size_t kObjectHeaderWindowBytes = 4096;
+// Object streams: declared objects and header size.
+inline constexpr std::uint64_t kMaxObjStmObjects = 1'000'000;
+inline constexpr std::uint64_t kMaxObjStmFirst = 10'000'000;
+// Bytes the object-stream sweep of one document may inflate in total.
+inline constexpr std::uint64_t kObjStmSweepInflateBudget = 1ull << 30;
+// Page trees: nesting of /Pages nodes walked.
+inline constexpr std::uint32_t kMaxPageTreeDepth = 50;
+// Pages enumerated one by one when /Count says 0.
+inline constexpr std::uint64_t kMaxEnumeratedPages = 1'000'000;
+// Candidates of the catalog scan when /Root is missing.
+inline constexpr std::size_t kCatalogScanCandidates = 4096;
+
 }  // namespace pdf_kolim::limits

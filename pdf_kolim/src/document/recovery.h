@@ -16,14 +16,13 @@ struct Reconstruction {
   std::vector<ScannedObject> scanned_objects;
 };
 
-// Rebuilds the table and trailer by scanning the whole file.
-// Not available yet: always fails, so damaged files fail to open with the
-// error of the regular reading.
+// Rebuilds the table and trailer by scanning the whole file; the scanned
+// objects are those that exist only in memory (a made-up catalog or page
+// tree root, objects taken out of object streams).
 PdfResult<Reconstruction> reconstruct_xref(const ByteSource& source);
 
 // The offset-shift and root probes run after the table is read. Returns
 // a reconstruction when the probes decided the table must be replaced.
-// Not available yet: leaves the table as read.
 std::optional<Reconstruction> run_offset_probes(const ByteSource& source, std::uint64_t header_offset,
                                                 XrefTable& table, const Object& trailer);
 

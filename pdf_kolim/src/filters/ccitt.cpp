@@ -1,6 +1,8 @@
 // CCITT fax decoding: Group 3 (K >= 0) and Group 4 (K < 0) into packed
 // one-bit rows. Damage after the first row keeps the rows decoded so far.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -18,201 +20,334 @@ using filters::Bytes;
 using filters::ccitt::RunCode;
 
 constexpr unsigned kLookupBits = 13;  // the longest run code
+constexpr unsigned kFastBits = 9;     // covers every code but the longest ones
 
-// Lookup by the next 13 bits: (code length << 16) | run, 0 when no code.
+// Run code entries: (code length << 12) | run, 0 when no code.
+constexpr std::uint16_t run_entry(unsigned len, unsigned run) { return static_cast<std::uint16_t>((len << 12) | run); }
+
+// Lookup by the next 9 bits, falling back to the next 13 bits for longer codes
+// (and for bits that start no code at all).
 struct RunLookup {
-  std::array<std::uint32_t, 1u << kLookupBits> entry{};
+  std::array<std::uint16_t, 1u << kFastBits> fast{};
+  std::array<std::uint16_t, 1u << kLookupBits> full{};
 
   template <std::size_t N>
-  explicit RunLookup(const RunCode (&codes)[N]) {
+  constexpr explicit RunLookup(const RunCode (&codes)[N]) {
     for (const RunCode& c : codes) {
-      unsigned len = static_cast<unsigned>(std::strlen(c.bits));
+      unsigned len = 0;
+      while (c.bits[len] != '\0') ++len;
       unsigned value = 0;
       for (unsigned i = 0; i < len; ++i) value = (value << 1) | (c.bits[i] == '1' ? 1u : 0u);
       unsigned spare = kLookupBits - len;
-      for (unsigned s = 0; s < (1u << spare); ++s) entry[(value << spare) | s] = (len << 16) | c.run;
+      for (unsigned s = 0; s < (1u << spare); ++s) full[(value << spare) | s] = run_entry(len, c.run);
+      if (len <= kFastBits) {
+        spare = kFastBits - len;
+        for (unsigned s = 0; s < (1u << spare); ++s) fast[(value << spare) | s] = run_entry(len, c.run);
+      }
     }
   }
 };
 
-const RunLookup& white_lookup() {
-  static const RunLookup table(filters::ccitt::kWhiteCodes);
-  return table;
-}
-const RunLookup& black_lookup() {
-  static const RunLookup table(filters::ccitt::kBlackCodes);
-  return table;
-}
+constexpr RunLookup kWhiteLookup(filters::ccitt::kWhiteCodes);
+constexpr RunLookup kBlackLookup(filters::ccitt::kBlackCodes);
 
+// Most significant bit first. Up to 64 bits are kept left-aligned in a word
+// and refilled 8 bytes at a time; past the end the stream reads as zeros.
 class BitReader {
  public:
-  explicit BitReader(ByteView data) : data_(data), total_(static_cast<std::uint64_t>(data.size()) * 8) {}
+  explicit BitReader(ByteView data)
+      : data_(data.data()), size_(data.size()), total_(static_cast<std::uint64_t>(data.size()) * 8) {}
 
-  // The next n bits (n <= 24), zeros past the end.
-  std::uint32_t peek(unsigned n) const {
-    std::uint64_t byte = pos_ >> 3;
-    std::uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) {
-      w = (w << 8) | (byte + i < data_.size() ? data_[byte + i] : 0u);
-    }
-    w <<= (pos_ & 7);
-    return w >> (32 - n);
+  // The next n bits (1 <= n <= 32), zeros past the end.
+  std::uint32_t peek(unsigned n) {
+    if (fill_ < 32) refill();
+    return static_cast<std::uint32_t>(word_ >> (64 - n));
+  }
+  // Only after a peek that covered these bits.
+  void skip(unsigned n) {
+    word_ <<= n;
+    fill_ -= n;
   }
   unsigned bit_at(std::uint64_t p) const { return (data_[p >> 3] >> (7 - (p & 7))) & 1u; }
-  void skip(std::uint64_t n) { pos_ += n; }
-  std::uint64_t left() const { return pos_ < total_ ? total_ - pos_ : 0; }
-  bool at_end() const { return pos_ >= total_; }
-  std::uint64_t pos() const { return pos_; }
-  void seek(std::uint64_t p) { pos_ = p; }
+  std::uint64_t pos() const { return next_ * 8 - fill_; }
+  std::uint64_t left() const {
+    const std::uint64_t p = pos();
+    return p < total_ ? total_ - p : 0;
+  }
+  bool at_end() const { return pos() >= total_; }
+  // True when `n` more bits lie before the end.
+  bool has(unsigned n) const { return pos() + n <= total_; }
+  void seek(std::uint64_t p) {
+    if (p == pos()) return;
+    word_ = 0;
+    fill_ = 0;
+    next_ = p >> 3;
+    refill();
+    skip(static_cast<unsigned>(p & 7));
+  }
   std::uint64_t total() const { return total_; }
 
  private:
-  ByteView data_;
+  // Called with fewer than 32 bits held; leaves at least 56.
+  void refill() {
+    if (next_ + 8 <= size_) {
+      std::uint64_t w;
+      std::memcpy(&w, data_ + next_, 8);
+      if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+      // Bits of a partly taken byte are already in place; or-ing them again
+      // changes nothing.
+      word_ |= w >> fill_;
+      next_ += (63 - fill_) >> 3;
+      fill_ |= 56;
+      return;
+    }
+    while (fill_ <= 56) {
+      const std::uint64_t b = next_ < size_ ? data_[next_] : 0u;
+      word_ |= b << (56 - fill_);
+      fill_ += 8;
+      ++next_;
+    }
+  }
+
+  const std::uint8_t* data_;
+  std::uint64_t size_;
   std::uint64_t total_;
-  std::uint64_t pos_ = 0;
+  std::uint64_t word_ = 0;
+  unsigned fill_ = 0;       // valid bits at the top of word_
+  std::uint64_t next_ = 0;  // next byte to load
 };
 
 enum class RunStatus { Ok, NoMatch, Overflow };
 
 // One run: make-up codes of the colour, then one terminating code.
-RunStatus read_run(BitReader& in, unsigned colour, std::uint32_t& run) {
-  const RunLookup& table = colour == 0 ? white_lookup() : black_lookup();
+inline RunStatus read_run(BitReader& in, const RunLookup& table, std::uint32_t& run) {
   run = 0;
   for (;;) {
-    std::uint32_t e = table.entry[in.peek(kLookupBits)];
-    unsigned len = e >> 16;
-    if (len == 0 || len > in.left()) return RunStatus::NoMatch;
+    const std::uint32_t bits = in.peek(kLookupBits);
+    std::uint32_t e = table.fast[bits >> (kLookupBits - kFastBits)];
+    if (e == 0) e = table.full[bits];
+    const unsigned len = e >> 12;
+    if (len == 0 || !in.has(len)) return RunStatus::NoMatch;
     in.skip(len);
-    std::uint32_t part = e & 0xFFFF;
+    const std::uint32_t part = e & 0xFFF;
     run += part;
     if (run > 0xFFFF) return RunStatus::Overflow;
     if (part < 64) return RunStatus::Ok;
   }
 }
 
-enum class Mode { Pass, Horizontal, Vertical, Eol, Undecodable };
+enum class Mode : std::uint8_t { Pass, Horizontal, Vertical, Eol, Undecodable };
 
-Mode read_mode(BitReader& in, int& delta) {
-  const std::uint32_t v = in.peek(12);
-  unsigned len = 0;
-  Mode mode = Mode::Undecodable;
-  delta = 0;
-  if ((v >> 11) == 1) {
-    mode = Mode::Vertical, len = 1;
-  } else if ((v >> 9) == 1) {
-    mode = Mode::Horizontal, len = 3;
-  } else if ((v >> 9) == 2 || (v >> 9) == 3) {
-    mode = Mode::Vertical, len = 3, delta = (v >> 9) == 2 ? -1 : 1;
-  } else if ((v >> 8) == 1) {
-    mode = Mode::Pass, len = 4;
-  } else if ((v >> 6) == 2 || (v >> 6) == 3) {
-    mode = Mode::Vertical, len = 6, delta = (v >> 6) == 2 ? -2 : 2;
-  } else if ((v >> 5) == 2 || (v >> 5) == 3) {
-    mode = Mode::Vertical, len = 7, delta = (v >> 5) == 2 ? -3 : 3;
-  } else if (v == 1) {
-    mode = Mode::Eol, len = 12;
-  } else {
-    return Mode::Undecodable;  // the extension code or nothing
+struct ModeCode {
+  Mode mode;
+  std::uint8_t len;
+  std::int8_t delta;
+};
+
+constexpr unsigned kModeBits = 7;  // the longest mode code but EOL
+
+// Mode codes by the next 7 bits. The patterns 0000000 (EOL or nothing) and
+// 0000001 (extension) are left Undecodable and sorted out by the caller.
+constexpr std::array<ModeCode, 1u << kModeBits> kModeCodes = [] {
+  std::array<ModeCode, 1u << kModeBits> t{};
+  for (unsigned v = 0; v < t.size(); ++v) {
+    ModeCode m{Mode::Undecodable, 0, 0};
+    if ((v >> 6) == 1) {
+      m = {Mode::Vertical, 1, 0};
+    } else if ((v >> 4) == 1) {
+      m = {Mode::Horizontal, 3, 0};
+    } else if ((v >> 4) == 2 || (v >> 4) == 3) {
+      m = {Mode::Vertical, 3, static_cast<std::int8_t>((v >> 4) == 2 ? -1 : 1)};
+    } else if ((v >> 3) == 1) {
+      m = {Mode::Pass, 4, 0};
+    } else if ((v >> 1) == 2 || (v >> 1) == 3) {
+      m = {Mode::Vertical, 6, static_cast<std::int8_t>((v >> 1) == 2 ? -2 : 2)};
+    } else if (v == 2 || v == 3) {
+      m = {Mode::Vertical, 7, static_cast<std::int8_t>(v == 2 ? -3 : 3)};
+    }
+    t[v] = m;
   }
-  if (len > in.left()) return Mode::Undecodable;
-  in.skip(len);
-  return mode;
+  return t;
+}();
+
+inline Mode read_mode(BitReader& in, int& delta) {
+  const std::uint32_t v = in.peek(12);
+  ModeCode m = kModeCodes[v >> (12 - kModeBits)];
+  if (m.mode == Mode::Undecodable) {
+    if (v != 1) return Mode::Undecodable;  // the extension code or nothing
+    m = {Mode::Eol, 12, 0};
+  }
+  if (!in.has(m.len)) return Mode::Undecodable;
+  in.skip(m.len);
+  delta = m.delta;
+  return m.mode;
 }
 
 enum class RowResult { Complete, EndOfData, Undecodable, NoRoom };
 
-// A change list with room for `width` entries; it never grows past that.
+constexpr std::size_t kSentinels = 3;
+
+// A row's changes with room for `width` entries (it never grows past that)
+// plus the end markers a reference line carries.
 struct Changes {
   std::vector<std::uint16_t> items;
-  std::size_t room = 0;
-  bool push(std::int64_t position) {
-    if (items.size() >= room) return false;
-    items.push_back(static_cast<std::uint16_t>(position));
-    return true;
+  std::size_t count = 0;
+  bool ascending = true;  // never decreasing, as intact data gives
+
+  std::span<const std::uint16_t> view() const { return {items.data(), count}; }
+  // Marks the end with entries equal to the width, which no change reaches.
+  void terminate(std::uint32_t width) {
+    for (std::size_t i = 0; i < kSentinels; ++i) items[count + i] = static_cast<std::uint16_t>(width);
+    ascending = std::is_sorted(items.data(), items.data() + count);
   }
 };
 
-RowResult decode_2d_row(BitReader& in, const std::vector<std::uint16_t>& ref, std::int64_t width, Changes& cur) {
-  cur.items.clear();
-  std::int64_t a0 = 0;
+// `ref` holds n changes followed by kSentinels entries equal to the width.
+template <bool Ascending>
+RowResult decode_2d_row(BitReader& reader, const std::uint16_t* ref, std::size_t n, std::int32_t width,
+                        Changes& cur) {
+  BitReader in = reader;  // a local copy stays in registers
+  std::uint16_t* const out = cur.items.data();
+  const std::size_t room = static_cast<std::size_t>(width);
+  std::size_t count = 0;
+  std::int32_t a0 = 0;
   bool start = true;  // a0 still stands before the first pixel
-  unsigned colour = 0;
-  std::size_t bi = 0;
-  const std::size_t n = ref.size();
+  std::size_t colour = 0;
+  std::size_t bi = 0;    // b1's index
+  std::size_t next = 0;  // ascending lines: the first change right of a0
+  RowResult result;
   for (;;) {
     // b1: first reference change right of a0 whose colour (black at even
-    // indices) is the opposite of a0's.
-    const std::int64_t threshold = start ? -1 : a0;
-    while (bi > 0 && ref[bi - 1] > threshold) --bi;
-    while (bi < n && (ref[bi] <= threshold || (bi & 1u) != colour)) ++bi;
-    const bool has_b1 = bi < n;
-    const bool has_b2 = bi + 1 < n;
+    // indices) is the opposite of a0's. The end markers stop the forward
+    // steps by n + 1.
+    const std::int32_t threshold = start ? -1 : a0;
+    if constexpr (Ascending) {
+      // Each mode leaves `next` at or before the first change right of a0
+      // (and past every change left of it); b1 is `next` or the change after
+      // it, whichever has the colour.
+      while (ref[next] <= threshold) ++next;
+      bi = next + ((next ^ colour) & 1u);
+    } else {
+      // Damaged lines need not ascend: step back first.
+      while (bi > 0 && ref[bi - 1] > threshold) --bi;
+      while (ref[bi] <= threshold || (bi & 1u) != colour) ++bi;
+    }
     int delta = 0;
     switch (read_mode(in, delta)) {
       case Mode::Eol:
-        return RowResult::EndOfData;
+        result = RowResult::EndOfData;
+        goto done;
       case Mode::Undecodable:
-        return RowResult::Undecodable;
+        result = RowResult::Undecodable;
+        goto done;
       case Mode::Pass:
-        if (!has_b1) {
-          if (!(start && colour == 0)) return RowResult::Undecodable;
-        } else if (has_b2) {
+        if (bi >= n) {
+          if (!(start && colour == 0)) {
+            result = RowResult::Undecodable;
+            goto done;
+          }
+        } else if (bi + 1 < n) {
           a0 = ref[bi + 1];
           start = false;
+          if constexpr (Ascending) next = bi + 2;
         }
         break;
       case Mode::Horizontal: {
         std::uint32_t r1 = 0, r2 = 0;
-        if (read_run(in, colour, r1) != RunStatus::Ok) return RowResult::Undecodable;
-        if (read_run(in, colour ^ 1u, r2) != RunStatus::Ok) return RowResult::Undecodable;
-        const std::int64_t a1 = a0 + r1;
-        const std::int64_t a2 = a1 + r2;
-        if (a2 > 0xFFFF) return RowResult::Undecodable;
-        if (a1 < width && !cur.push(a1)) return RowResult::NoRoom;
-        if (a2 < width && !cur.push(a2)) return RowResult::NoRoom;
+        const RunLookup& first = colour == 0 ? kWhiteLookup : kBlackLookup;
+        const RunLookup& second = colour == 0 ? kBlackLookup : kWhiteLookup;
+        if (read_run(in, first, r1) != RunStatus::Ok || read_run(in, second, r2) != RunStatus::Ok) {
+          result = RowResult::Undecodable;
+          goto done;
+        }
+        const std::int32_t a1 = a0 + static_cast<std::int32_t>(r1);
+        const std::int32_t a2 = a1 + static_cast<std::int32_t>(r2);
+        if (a2 > 0xFFFF) {
+          result = RowResult::Undecodable;
+          goto done;
+        }
+        if (a1 < width) {
+          if (count >= room) {
+            result = RowResult::NoRoom;
+            goto done;
+          }
+          out[count++] = static_cast<std::uint16_t>(a1);
+        }
+        if (a2 < width) {
+          if (count >= room) {
+            result = RowResult::NoRoom;
+            goto done;
+          }
+          out[count++] = static_cast<std::uint16_t>(a2);
+        }
         a0 = a2;
         start = false;
         break;
       }
       case Mode::Vertical: {
-        const std::int64_t b1 = has_b1 ? ref[bi] : width;
-        const std::int64_t a1 = b1 + delta;
-        if (a1 < 0 || a1 > width) return RowResult::Complete;
-        if (a1 < width && !cur.push(a1)) return RowResult::NoRoom;
+        // Past the end, ref[bi] is a marker: b1 is the width.
+        const std::int32_t a1 = static_cast<std::int32_t>(ref[bi]) + delta;
+        if (a1 < 0 || a1 > width) {
+          result = RowResult::Complete;
+          goto done;
+        }
+        if (a1 < width) {
+          if (count >= room) {
+            result = RowResult::NoRoom;
+            goto done;
+          }
+          out[count++] = static_cast<std::uint16_t>(a1);
+        }
+        if constexpr (Ascending) {
+          next = bi + 1;
+          if (delta < 0) {
+            next = bi;
+            while (next > 0 && ref[next - 1] > a1) --next;
+          }
+        }
         a0 = a1;
         colour ^= 1u;
         start = false;
         break;
       }
     }
-    if (a0 >= width) return RowResult::Complete;
+    if (a0 >= width) {
+      result = RowResult::Complete;
+      goto done;
+    }
   }
+done:
+  reader = in;
+  cur.count = count;
+  return result;
 }
 
-void set_black(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
-  while (from < to && (from & 7) != 0) {
-    row[from >> 3] |= static_cast<std::uint8_t>(0x80u >> (from & 7));
-    ++from;
+// Sets pixels [from, to) of a packed row, from < to.
+inline void set_black(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t first = from >> 3;
+  const std::uint32_t last = (to - 1) >> 3;
+  const auto head = static_cast<std::uint8_t>(0xFFu >> (from & 7));
+  const auto tail = static_cast<std::uint8_t>(0xFF00u >> (((to - 1) & 7) + 1));
+  if (first == last) {
+    row[first] |= static_cast<std::uint8_t>(head & tail);
+    return;
   }
-  if (to - from >= 8) {
-    std::uint32_t whole = (to - from) / 8;
-    std::memset(row + (from >> 3), 0xFF, whole);
-    from += whole * 8;
-  }
-  while (from < to) {
-    row[from >> 3] |= static_cast<std::uint8_t>(0x80u >> (from & 7));
-    ++from;
-  }
+  row[first] |= head;
+  if (last > first + 1) std::memset(row + first + 1, 0xFF, last - first - 1);
+  row[last] |= tail;
 }
 
 // Packs into `row` (ceil(width / 8) zero bytes).
 void pack_row(std::span<const std::uint16_t> changes, std::uint32_t width, std::uint8_t* row) {
-  for (std::size_t i = 0; i < changes.size(); i += 2) {
-    std::uint32_t from = changes[i];
-    if (from >= width) continue;
-    std::uint32_t to = i + 1 < changes.size() ? std::min<std::uint32_t>(changes[i + 1], width) : width;
+  const std::size_t n = changes.size();
+  const std::uint16_t* c = changes.data();
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const std::uint32_t from = c[i];
+    const std::uint32_t to = std::min<std::uint32_t>(c[i + 1], width);
     if (to > from) set_black(row, from, to);
   }
+  if (i < n && c[i] < width) set_black(row, c[i], width);
 }
 
 PdfError decode_error(std::string text) { return PdfError::decode(std::move(text)); }
@@ -225,12 +360,12 @@ class Decoder {
 
   PdfResult<CcittDecodeResult> run() {
     try {
-      ref_.reserve(width_);
-      cur_.items.reserve(width_);
+      ref_.items.resize(width_ + kSentinels);
+      cur_.items.resize(width_ + kSentinels);
     } catch (const std::bad_alloc&) {
       return std::unexpected(decode_error(fmt::format("Unable to allocate {} CCITT row transitions", width_)));
     }
-    cur_.room = width_;
+    ref_.terminate(width_);
     if (params_.rows) {
       const std::uint64_t total = static_cast<std::uint64_t>(row_bytes_) * *params_.rows;
       if (total >= cap_) return std::unexpected(limit_error());
@@ -271,15 +406,24 @@ class Decoder {
     if (!filters::CappedOutput(out_, cap_).fits(row_bytes_)) return std::unexpected(limit_error());
     const std::size_t start = out_.size();
     try {
+      // Grows geometrically without reserving up to or past the cap.
+      filters::CappedOutput(out_, cap_).reserve_more(row_bytes_);
       out_.resize(start + row_bytes_);
     } catch (const std::bad_alloc&) {
       return std::unexpected(decode_error(fmt::format("Unable to grow CCITT output by {} bytes", row_bytes_)));
     }
-    pack_row(cur_.items, width_, out_.data() + start);
+    pack_row(cur_.view(), width_, out_.data() + start);
     ++rows_;
-    std::swap(ref_, cur_.items);
-    cur_.items.clear();
+    std::swap(ref_, cur_);
+    ref_.terminate(width_);
+    cur_.count = 0;
     return {};
+  }
+
+  RowResult decode_row_2d() {
+    const auto width = static_cast<std::int32_t>(width_);
+    return ref_.ascending ? decode_2d_row<true>(in_, ref_.items.data(), ref_.count, width, cur_)
+                          : decode_2d_row<false>(in_, ref_.items.data(), ref_.count, width, cur_);
   }
 
   // Stopped by running out of data.
@@ -292,7 +436,7 @@ class Decoder {
         stop_at_end();
         return {};
       }
-      switch (decode_2d_row(in_, ref_, width_, cur_)) {
+      switch (decode_row_2d()) {
         case RowResult::Complete:
           if (auto ok = append_row(); !ok) return ok;
           break;
@@ -329,16 +473,19 @@ class Decoder {
   enum class Row1D { Complete, Kept, Broken };
 
   PdfResult<Row1D> decode_1d_row() {
-    cur_.items.clear();
+    cur_.count = 0;
     std::int64_t position = 0;
     unsigned colour = 0;
     for (;;) {
       std::uint32_t run = 0;
-      if (read_run(in_, colour, run) != RunStatus::Ok) return cur_.items.empty() ? Row1D::Broken : Row1D::Kept;
+      if (read_run(in_, colour == 0 ? kWhiteLookup : kBlackLookup, run) != RunStatus::Ok) {
+        return cur_.count == 0 ? Row1D::Broken : Row1D::Kept;
+      }
       position += run;
       if (position > 0xFFFF) return Row1D::Broken;
       if (position >= width_) return Row1D::Complete;
-      if (!cur_.push(position)) return std::unexpected(decode_error("Unable to grow CCITT row transition buffer"));
+      if (cur_.count >= width_) return std::unexpected(decode_error("Unable to grow CCITT row transition buffer"));
+      cur_.items[cur_.count++] = static_cast<std::uint16_t>(position);
       colour ^= 1u;
     }
   }
@@ -362,7 +509,7 @@ class Decoder {
       }
       bool one_dimensional = true;
       if (params_.k > 0) {
-        one_dimensional = in_.bit_at(in_.pos()) == 1;
+        one_dimensional = in_.peek(1) == 1;
         in_.skip(1);
       }
       if (one_dimensional) {
@@ -376,7 +523,7 @@ class Decoder {
         if (auto ok = append_row(); !ok) return ok;
         continue;
       }
-      switch (decode_2d_row(in_, ref_, width_, cur_)) {
+      switch (decode_row_2d()) {
         case RowResult::Complete:
           if (auto ok = append_row(); !ok) return ok;
           break;
@@ -420,7 +567,7 @@ class Decoder {
   std::uint32_t row_bytes_;
   std::uint64_t cap_;
   bool align_;
-  std::vector<std::uint16_t> ref_;
+  Changes ref_;  // the reference line, ended by markers
   Changes cur_;
   Bytes out_;
   std::uint64_t rows_ = 0;

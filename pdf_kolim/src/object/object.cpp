@@ -9,6 +9,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "object/object_internals.h"
 #include "pdf_kolim/limits.h"
 #include "platform/debug_text.h"
 #include "platform/utf8.h"
@@ -78,28 +79,31 @@ void release_items(Object* first, std::size_t count, Dictionary::Map* map) {
 
 namespace detail {
 ArrayRep::~ArrayRep() {
-  if (!items.empty()) release_items(items.data(), items.size(), nullptr);
+  // Arrays of plain values, the common case, have nothing to hand over.
+  for (const Object& item : items) {
+    const Object::Type t = item.type();
+    if (t == Object::Type::Array || t == Object::Type::Dictionary || t == Object::Type::Stream) {
+      release_items(items.data(), items.size(), nullptr);
+      return;
+    }
+  }
 }
 DictRep::~DictRep() {
   if (!map.empty()) release_items(nullptr, 0, &map);
 }
 }  // namespace detail
 
-struct ObjectInternals {
-  static void take(std::vector<std::shared_ptr<void>>& stack, Object& o) {
-    auto& v = o.v_;
-    if (auto* a = std::get_if<Array>(&v)) {
-      defer_rep(stack, a->rep_);
-    } else if (auto* d = std::get_if<Dictionary>(&v)) {
-      defer_rep(stack, d->rep_);
-    } else if (auto* s = std::get_if<Stream>(&v)) {
-      defer_rep(stack, s->dict.rep_);
-    }
-  }
-};
-
 namespace {
-void defer_children(std::vector<std::shared_ptr<void>>& stack, Object& child) { ObjectInternals::take(stack, child); }
+void defer_children(std::vector<std::shared_ptr<void>>& stack, Object& child) {
+  auto& v = ObjectInternals::variant(child);
+  if (auto* a = std::get_if<Array>(&v)) {
+    defer_rep(stack, ObjectInternals::rep(*a));
+  } else if (auto* d = std::get_if<Dictionary>(&v)) {
+    defer_rep(stack, ObjectInternals::rep(*d));
+  } else if (auto* s = std::get_if<Stream>(&v)) {
+    defer_rep(stack, ObjectInternals::rep(s->dict));
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- Array

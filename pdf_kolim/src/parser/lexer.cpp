@@ -165,7 +165,8 @@ LexResult lex_name(std::string_view in) {
   if (in.empty() || in[0] != '/') return fail(in, ParseKind::Char);
   Token tok;
   const char* rest;
-  lex_inline::name(in.data(), end_of(in), tok, rest);
+  bool escaped;
+  lex_inline::name(in.data(), end_of(in), tok, rest, escaped);
   return lexed(tok, rest, in);
 }
 
@@ -191,6 +192,61 @@ double long_real(const char* sign_or_int, const char* int_start, const char* int
   if (std::isinf(result)) result = 3.4028234663852886e+38;
   return std::fabs(result);
 }
+
+bool number_general(const char* p, const char* end, Token& tok, const char*& rest) {
+  const char* const start = p;
+  bool negative = false;
+  bool sign = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    sign = true;
+    ++p;
+  }
+  const char* const int_start = p;
+  std::uint64_t value = 0;
+  bool overflow = false;
+  p = scan_digits(p, end, value, overflow);
+  const char* const int_end = p;
+  if (p < end && *p == '.') {
+    ++p;
+    const char* const frac_start = p;
+    std::uint64_t frac = 0;
+    bool frac_overflow = false;
+    p = scan_digits(p, end, frac, frac_overflow);
+    const char* const frac_end = p;
+    const auto int_digits = static_cast<std::size_t>(int_end - int_start);
+    const auto frac_digits = static_cast<std::size_t>(frac_end - frac_start);
+    double result;
+    if (int_digits + frac_digits <= 15) {
+      // Exact: the mantissa and the power of ten are both exact doubles, and
+      // one division rounds correctly.
+      std::uint64_t mantissa = value * kPow10Int[frac_digits] + frac;
+      result = static_cast<double>(mantissa) / kPow10[frac_digits];
+    } else {
+      result = long_real(start, int_start, int_end, frac_end, negative);
+    }
+    if (negative) result = -result;
+    tok.kind = TokenKind::Real;
+    tok.real = result;
+    rest = frac_end;
+    return true;
+  }
+  if (int_end > int_start) {
+    if (overflow) return false;
+    tok.kind = TokenKind::Integer;
+    tok.integer = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    rest = int_end;
+    return true;
+  }
+  if (sign) {
+    tok.kind = TokenKind::Integer;
+    tok.integer = 0;
+    rest = start + 1;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace lex_inline
 
 LexResult lex_number(std::string_view in) {

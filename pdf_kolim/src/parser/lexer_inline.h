@@ -16,7 +16,7 @@
 
 namespace pdf_kolim::lex_inline {
 
-enum : std::uint8_t { kPdfWs = 1, kAsciiWs = 2, kDelim = 4, kWord = 8, kDigit = 16, kStringSpecial = 32 };
+enum : std::uint8_t { kPdfWs = 1, kAsciiWs = 2, kDelim = 4, kWord = 8, kDigit = 16, kStringSpecial = 32, kHash = 64 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
   std::array<std::uint8_t, 256> t{};
@@ -28,6 +28,7 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   for (int c = '0'; c <= '9'; ++c) t[c] |= kWord | kDigit;
   for (unsigned char c : {'!', '*', '+', '-', '.', '^', '_', '~', '@'}) t[c] |= kWord;
   for (unsigned char c : {'\\', '(', ')'}) t[c] |= kStringSpecial;
+  t['#'] |= kHash;
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
@@ -142,71 +143,84 @@ double long_real(const char* sign_or_int, const char* int_start, const char* int
 
 // An optional sign, digits, and an optional "." with digits (no exponent).
 // A lone sign is the integer 0 and consumes only the sign. Fails when there
-// are no digits or an integer passes the signed 64-bit range.
-inline bool number(const char* p, const char* end, Token& tok, const char*& rest) {
+// are no digits or an integer passes the signed 64-bit range. Any length,
+// up to the end of input.
+bool number_general(const char* p, const char* end, Token& tok, const char*& rest);
+
+// The value of the first `n` (0..7) bytes of `w`, all digits.
+inline std::uint64_t short_digits_value(std::uint64_t w, unsigned n) {
+  w -= 0x3030303030303030ULL;
+  // Two shifts so that n == 0 clears the word without a shift by 64.
+  w = (w << (8 * (8 - n) - 1)) << 1;
+  w = (w * 10) + (w >> 8);
+  return (((w & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+          (((w >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+}
+
+// Bytes the short-number path may look at: a sign, eight bytes of integer
+// digits, and the "." with eight bytes of fraction digits after it.
+inline constexpr std::ptrdiff_t kShortNumberWindow = 17;
+
+// As number_general. Numbers with up to 7 integer and 7 fraction digits,
+// the usual ones, are read from two word loads without a loop; the same
+// exact arithmetic gives the same values.
+[[gnu::always_inline]] inline bool number(const char* p, const char* end, Token& tok, const char*& rest) {
+  if (end - p < kShortNumberWindow) [[unlikely]]
+    return number_general(p, end, tok, rest);
   const char* const start = p;
-  bool negative = false;
-  bool sign = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    sign = true;
-    ++p;
-  }
-  const char* const int_start = p;
-  std::uint64_t value = 0;
-  bool overflow = false;
-  p = scan_digits(p, end, value, overflow);
-  const char* const int_end = p;
-  if (p < end && *p == '.') {
-    ++p;
-    const char* const frac_start = p;
-    std::uint64_t frac = 0;
-    bool frac_overflow = false;
-    p = scan_digits(p, end, frac, frac_overflow);
-    const char* const frac_end = p;
-    const auto int_digits = static_cast<std::size_t>(int_end - int_start);
-    const auto frac_digits = static_cast<std::size_t>(frac_end - frac_start);
-    double result;
-    if (int_digits + frac_digits <= 15) {
-      // Exact: the mantissa and the power of ten are both exact doubles, and
-      // one division rounds correctly.
-      std::uint64_t mantissa = value * kPow10Int[frac_digits] + frac;
-      result = static_cast<double>(mantissa) / kPow10[frac_digits];
-    } else {
-      result = long_real(start, int_start, int_end, frac_end, negative);
-    }
-    if (negative) result = -result;
+  const bool negative = *p == '-';
+  const bool sign = negative || *p == '+';
+  p += sign;
+  const std::uint64_t w = load8(p);
+  const unsigned n = digit_run8(w);
+  if (n == 8) [[unlikely]]
+    return number_general(start, end, tok, rest);
+  const std::uint64_t value = short_digits_value(w, n);
+  p += n;
+  if (*p == '.') {
+    const std::uint64_t f = load8(p + 1);
+    const unsigned m = digit_run8(f);
+    if (m == 8) [[unlikely]]
+      return number_general(start, end, tok, rest);
+    // At most 14 digits in all: exact.
+    const double result = static_cast<double>(value * kPow10Int[m] + short_digits_value(f, m)) / kPow10[m];
     tok.kind = TokenKind::Real;
-    tok.real = result;
-    rest = frac_end;
+    tok.real = negative ? -result : result;
+    rest = p + 1 + m;
     return true;
   }
-  if (int_end > int_start) {
-    if (overflow) return false;
-    tok.kind = TokenKind::Integer;
-    tok.integer = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    rest = int_end;
-    return true;
-  }
-  if (sign) {
+  if (n == 0) {
+    if (!sign) return false;
     tok.kind = TokenKind::Integer;
     tok.integer = 0;
     rest = start + 1;
     return true;
   }
-  return false;
+  tok.kind = TokenKind::Integer;
+  tok.integer = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+  rest = p;
+  return true;
 }
 
 // ---------------------------------------------------------------- names, words
 
-inline const char* name_end(const char* p, const char* end) {
-  while (p < end && !has(*p, kDelim)) ++p;
-  return p;
+// The end of a name body; `escaped` tells whether it holds a "#".
+inline const char* name_end(const char* p, const char* end, bool& escaped) {
+  for (;;) {
+    while (p < end && !has(*p, kDelim | kHash)) ++p;
+    if (p < end && *p == '#') {
+      escaped = true;
+      ++p;
+      continue;
+    }
+    return p;
+  }
 }
 
 // `p` points at "/". Never fails.
-inline void name(const char* p, const char* end, Token& tok, const char*& rest) {
-  const char* e = name_end(p + 1, end);
+inline void name(const char* p, const char* end, Token& tok, const char*& rest, bool& escaped) {
+  escaped = false;
+  const char* e = name_end(p + 1, end, escaped);
   tok.kind = TokenKind::Name;
   tok.bare_word = false;
   tok.raw = view(p + 1, e);
@@ -329,13 +343,15 @@ inline bool hex_string(const char* p, const char* end, Token& tok, const char*& 
 
 // One token at `p` (white space already skipped): the alternatives in
 // their fixed order, trying only those that can match the first byte. On
-// failure the failure lies at `p` with kind Char.
-inline bool token_after_whitespace(const char* p, const char* end, Token& tok, const char*& rest) {
+// failure the failure lies at `p` with kind Char. For a Name token,
+// `name_escaped` tells whether its body holds a "#".
+[[gnu::always_inline]] inline bool token_after_whitespace(const char* p, const char* end, Token& tok, const char*& rest,
+                                                          bool& name_escaped) {
   if (p == end) return false;
   const char c = *p;
   if (is_digit(c) || c == '+' || c == '-' || c == '.') return number(p, end, tok, rest);
   switch (c) {
-    case '/': name(p, end, tok, rest); return true;
+    case '/': name(p, end, tok, rest, name_escaped); return true;
     case '<':
       if (end - p > 1 && p[1] == '<') {
         tok.kind = TokenKind::DictStart;
@@ -348,6 +364,12 @@ inline bool token_after_whitespace(const char* p, const char* end, Token& tok, c
       return keyword(p, end, tok, rest);
     default: return false;
   }
+}
+
+[[gnu::always_inline]] inline bool token_after_whitespace(const char* p, const char* end, Token& tok,
+                                                          const char*& rest) {
+  bool name_escaped;
+  return token_after_whitespace(p, end, tok, rest, name_escaped);
 }
 
 }  // namespace pdf_kolim::lex_inline

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
-#include "pdf_kolim/limits.h"
+#include "object/object_internals.h"
 #include "parser/lexer_inline.h"
+#include "pdf_kolim/limits.h"
 #include "pdf_kolim/warnings.h"
 #include "platform/log.h"
 
@@ -25,64 +27,73 @@ void spec_warning(std::string message, std::string_view section) {
   push_thread_warning(StructuredWarning{WarningCategory::SpecViolation, std::nullopt, std::move(message), section});
 }
 
-// Reads objects through the inline lexer. Tokens are plain values and the
-// one token read ahead (after an integer, or after ">>") is kept for the
-// next read at that position; containers fill their items in place.
+// Reads objects through the inline lexer. Tokens are plain values; the one
+// token read ahead (after an integer, or after ">>") is kept for the next
+// read at that position, and container items are built in place.
 class Parser {
  public:
   explicit Parser(std::string_view input) : end_(input.data() + input.size()) {}
 
   ParseResult parse(const char* at) {
-    Object out;
+    // Built in place: a result is not moved on its way out.
+    ParseResult result(std::in_place);
     const char* rest = nullptr;
-    if (!parse_value(at, out, rest)) return std::unexpected(failure_);
-    return Parsed{std::move(out), lex_inline::view(rest, end_)};
+    if (parse_value(at, result->object, rest))
+      result->rest = lex_inline::view(rest, end_);
+    else
+      result = std::unexpected(failure_);
+    return result;
   }
 
  private:
+  // A token with what the parser needs to know beside it.
+  struct Read {
+    Token token;
+    const char* rest = nullptr;
+    bool name_escaped = false;
+  };
+
   void set_failure(const char* at, ParseKind kind) {
     failure_ = ParseFailure{ParseSeverity::Error, lex_inline::view(at, end_), kind, std::nullopt};
   }
 
-  // The token read_token gives at `at`; on failure `failure_` holds its
-  // failure.
-  bool next(const char* at, Token& t, const char*& rest) {
-    if (have_memo_ && at == memo_at_) {
-      have_memo_ = false;
-      t = memo_token_;
-      rest = memo_rest_;
-      return true;
-    }
+  // White space, then one token, as read_token reads it; on failure
+  // `failure_` holds its failure.
+  [[gnu::always_inline]] bool read_at(const char* at, Read& r) {
     const char* p = lex_inline::skip_whitespace_and_comments(at, end_);
-    if (lex_inline::token_after_whitespace(p, end_, t, rest)) return true;
+    if (lex_inline::token_after_whitespace(p, end_, r.token, r.rest, r.name_escaped)) return true;
     set_failure(p, ParseKind::Char);
     return false;
   }
-  void remember(const char* at, const Token& t, const char* rest) {
+  // The same, served from the token read ahead when it was read at `at`.
+  [[gnu::always_inline]] bool next(const char* at, Read& r) {
+    if (have_memo_ && at == memo_at_) {
+      have_memo_ = false;
+      r = memo_;
+      return true;
+    }
+    return read_at(at, r);
+  }
+  void remember(const char* at, const Read& r) {
     have_memo_ = true;
     memo_at_ = at;
-    memo_token_ = t;
-    memo_rest_ = rest;
+    memo_ = r;
   }
 
-  // After an integer, "G R" makes it a reference; otherwise the token read
-  // ahead is kept for the next read.
-  bool reference_after(std::int64_t n, const char* after, ObjectRef& ref, const char*& rest) {
-    const char* p = lex_inline::skip_whitespace_and_comments(after, end_);
-    Token la;
-    const char* la_rest = nullptr;
-    if (!lex_inline::token_after_whitespace(p, end_, la, la_rest)) return false;
-    if (la.kind == TokenKind::Integer) {
-      // No other alternative yields R, so a byte test after white space is
-      // exact.
-      const char* q = lex_inline::skip_whitespace_and_comments(la_rest, end_);
-      if (q < end_ && *q == 'R' && (end_ - q == 1 || !lex_inline::is_ascii_letter(q[1]))) {
-        ref = ObjectRef(static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(la.integer));
-        rest = q + 1;
-        return true;
-      }
+  // After the integer `n`, reads the next token into `r`. When it is an
+  // integer followed by "R" (no other alternative yields R, so a byte test
+  // after white space is exact), `ref_end` is set past the "R" and a
+  // reference is made.
+  [[gnu::always_inline]] bool reference_after(std::int64_t n, const char* after, Read& r, bool& read, ObjectRef& ref,
+                                               const char*& ref_end) {
+    read = read_at(after, r);
+    if (!read || r.token.kind != TokenKind::Integer) return false;
+    const char* q = lex_inline::skip_whitespace_and_comments(r.rest, end_);
+    if (q < end_ && *q == 'R' && (end_ - q == 1 || !lex_inline::is_ascii_letter(q[1]))) {
+      ref = ObjectRef(static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(r.token.integer));
+      ref_end = q + 1;
+      return true;
     }
-    remember(after, la, la_rest);
     return false;
   }
 
@@ -93,49 +104,58 @@ class Parser {
   };
 
   bool parse_value(const char* at, Object& out, const char*& out_rest) {
-    Token t;
-    const char* rest = nullptr;
-    if (!next(at, t, rest)) return false;
-    return value(t, at, rest, out, out_rest);
+    Read r;
+    if (!next(at, r)) return false;
+    return value(r, at, out, out_rest);
   }
 
-  static std::string name_text(const Token& t) {
-    if (t.bare_word || std::memchr(t.raw.data(), '#', t.raw.size()) == nullptr) return std::string(t.raw);
-    return decode_name_escapes(t.raw);
+  // Fills `out` with the name of a Name token.
+  static void set_name(const Read& r, Object& out) {
+    if (r.token.bare_word || !r.name_escaped)
+      ObjectInternals::emplace_name(out).append(r.token.raw);
+    else
+      ObjectInternals::emplace_name(out) = decode_name_escapes(r.token.raw);
   }
 
-  // The value whose first token `t` was read at `at` and ends at `rest`.
-  bool value(const Token& t, const char* at, const char* rest, Object& out, const char*& out_rest) {
-    out_rest = rest;
+  // The value whose first token `r` was read at `at`.
+  bool value(const Read& r, const char* at, Object& out, const char*& out_rest) {
+    const Token& t = r.token;
+    out_rest = r.rest;
     switch (t.kind) {
       case TokenKind::Integer: {
+        Read la;
+        bool read = false;
         ObjectRef ref;
-        if (reference_after(t.integer, rest, ref, out_rest))
-          out = Object(ref);
-        else
-          out = Object(t.integer);
+        if (reference_after(t.integer, r.rest, la, read, ref, out_rest)) {
+          ObjectInternals::emplace<ObjectRef>(out, ref);
+        } else {
+          ObjectInternals::emplace<std::int64_t>(out, t.integer);
+          if (read) remember(r.rest, la);
+        }
         return true;
       }
-      case TokenKind::Real: out = Object(t.real); return true;
-      case TokenKind::String: out = Object::string(unescape_literal_string(t.raw)); return true;
-      case TokenKind::HexString: out = Object::string(decode_hex_string(t.raw)); return true;
-      case TokenKind::Name: out = Object::name(name_text(t)); return true;
-      case TokenKind::True: out = Object(true); return true;
-      case TokenKind::False: out = Object(false); return true;
-      case TokenKind::Null: out = Object(); return true;
+      case TokenKind::Real: ObjectInternals::emplace<double>(out, t.real); return true;
+      case TokenKind::String:
+        ObjectInternals::emplace<PdfString>(out, unescape_literal_string(t.raw));
+        return true;
+      case TokenKind::HexString: ObjectInternals::emplace<PdfString>(out, decode_hex_string(t.raw)); return true;
+      case TokenKind::Name: set_name(r, out); return true;
+      case TokenKind::True: ObjectInternals::emplace<bool>(out, true); return true;
+      case TokenKind::False: ObjectInternals::emplace<bool>(out, false); return true;
+      case TokenKind::Null: ObjectInternals::emplace<std::monostate>(out); return true;
       case TokenKind::ArrayStart:
         if (depth_ >= limits::kMaxObjectNesting) {
           set_failure(lex_inline::skip_whitespace_and_comments(at, end_), ParseKind::NestingLimit);
           return false;
         }
-        return array(rest, out, out_rest);
+        return array(r.rest, out, out_rest);
       case TokenKind::DictStart:
         if (depth_ >= limits::kMaxObjectNesting) {
           set_failure(lex_inline::skip_whitespace_and_comments(at, end_), ParseKind::NestingLimit);
           return false;
         }
-        return dictionary(rest, out, out_rest);
-      default: set_failure(rest, ParseKind::Tag); return false;
+        return dictionary(r.rest, out, out_rest);
+      default: set_failure(r.rest, ParseKind::Tag); return false;
     }
   }
 
@@ -143,47 +163,49 @@ class Parser {
     DepthGuard guard(depth_);
     Array::Items items;
     items.reserve(16);
-    Token t;
-    const char* rest = nullptr;
+    Read r;
+    bool read = next(cur, r);
     for (;;) {
-      if (!next(cur, t, rest)) {
+      if (!read) {
         // Input that ends inside an array ends the array.
         if (cur != end_) return false;
-        out = Object(Array(std::move(items)));
+        ObjectInternals::emplace<Array>(out, std::move(items));
         out_rest = cur;
         return true;
       }
-      // The common items are built in place.
-      switch (t.kind) {
+      // The common items are built in place, and the token read after an
+      // integer is the next one.
+      switch (r.token.kind) {
         case TokenKind::ArrayEnd:
-          out = Object(Array(std::move(items)));
-          out_rest = rest;
+          ObjectInternals::emplace<Array>(out, std::move(items));
+          out_rest = r.rest;
           return true;
         case TokenKind::Integer: {
+          const std::int64_t n = r.token.integer;
+          const char* after = r.rest;
           ObjectRef ref;
-          const char* after = nullptr;
-          if (reference_after(t.integer, rest, ref, after)) {
+          const char* ref_end = nullptr;
+          if (reference_after(n, after, r, read, ref, ref_end)) {
             items.emplace_back(ref);
-            cur = after;
-          } else {
-            items.emplace_back(t.integer);
-            cur = rest;
+            cur = ref_end;
+            break;
           }
-          break;
+          items.emplace_back(n);
+          cur = after;
+          continue;
         }
         case TokenKind::Real:
-          items.emplace_back(t.real);
-          cur = rest;
+          items.emplace_back(r.token.real);
+          cur = r.rest;
           break;
         case TokenKind::Name:
-          items.emplace_back(PdfName{name_text(t)});
-          cur = rest;
+          set_name(r, items.emplace_back());
+          cur = r.rest;
           break;
-        default: {
-          Object& slot = items.emplace_back();
-          if (!value(t, cur, rest, slot, cur)) return false;
-        }
+        default:
+          if (!value(r, cur, items.emplace_back(), cur)) return false;
       }
+      read = next(cur, r);
     }
   }
 
@@ -191,44 +213,42 @@ class Parser {
     Dictionary dict;
     {
       DepthGuard guard(depth_);
-      Token t;
-      const char* rest = nullptr;
+      Read r;
       for (;;) {
-        if (!next(cur, t, rest)) {
+        if (!next(cur, r)) {
           if (cur != end_) return false;
-          out = Object(std::move(dict));
+          ObjectInternals::emplace<Dictionary>(out, std::move(dict));
           out_rest = cur;
           return true;
         }
-        if (t.kind == TokenKind::DictEnd) {
-          cur = rest;
+        if (r.token.kind == TokenKind::DictEnd) {
+          cur = r.rest;
           break;
         }
-        if (t.kind != TokenKind::Name) {
+        if (r.token.kind != TokenKind::Name) {
           set_failure(lex_inline::skip_whitespace_and_comments(cur, end_), ParseKind::Tag);
           return false;
         }
-        std::string key = name_text(t);
-        const char* value_at = rest;
+        std::string key = r.name_escaped ? decode_name_escapes(r.token.raw) : std::string(r.token.raw);
+        const char* value_at = r.rest;
         Object v;
         const char* v_rest = nullptr;
         if (!parse_value(value_at, v, v_rest)) {
           if (failure_.kind == ParseKind::NestingLimit) return false;
           // A value that is no object may be a bare word.
           const char* p = lex_inline::skip_whitespace_and_comments(value_at, end_);
-          Token w;
-          const char* w_rest = nullptr;
-          bool read = lex_inline::token_after_whitespace(p, end_, w, w_rest);
+          Read w;
+          bool read = lex_inline::token_after_whitespace(p, end_, w.token, w.rest, w.name_escaped);
           if (!read) {
-            w = Token{};
-            read = lex_inline::bare_word(p, end_, w, w_rest);
+            w = Read{};
+            read = lex_inline::bare_word(p, end_, w.token, w.rest);
           }
-          if (read && w.kind == TokenKind::Name) {
-            v = Object::name(name_text(w));
-            v_rest = w_rest;
+          if (read && w.token.kind == TokenKind::Name) {
+            set_name(w, v);
+            v_rest = w.rest;
           } else {
             if (value_at == end_) {
-              out = Object(std::move(dict));
+              ObjectInternals::emplace<Dictionary>(out, std::move(dict));
               out_rest = value_at;
               return true;
             }
@@ -244,21 +264,20 @@ class Parser {
       }
     }
     // A closed dictionary may be the head of a stream.
-    Token t;
-    const char* rest = nullptr;
-    bool read = next(cur, t, rest);
-    if (read && t.kind == TokenKind::StreamStart) {
-      auto s = parse_stream_object(lex_inline::view(rest, end_), dict);
+    Read r;
+    bool read = next(cur, r);
+    if (read && r.token.kind == TokenKind::StreamStart) {
+      auto s = parse_stream_object(lex_inline::view(r.rest, end_), dict);
       if (!s) {
         failure_ = s.error();
         return false;
       }
-      out = Object::stream(std::move(dict), std::move(s->data));
+      ObjectInternals::emplace<Stream>(out, std::move(dict), std::move(s->data));
       out_rest = s->rest.data();
       return true;
     }
-    if (read) remember(cur, t, rest);
-    out = Object(std::move(dict));
+    if (read) remember(cur, r);
+    ObjectInternals::emplace<Dictionary>(out, std::move(dict));
     out_rest = cur;
     return true;
   }
@@ -267,8 +286,7 @@ class Parser {
   std::uint32_t depth_ = 0;
   bool have_memo_ = false;
   const char* memo_at_ = nullptr;
-  Token memo_token_;
-  const char* memo_rest_ = nullptr;
+  Read memo_;
   ParseFailure failure_;
 };
 
@@ -327,43 +345,45 @@ std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in,
 std::string unescape_literal_string(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
-  const std::size_t n = raw.size();
-  std::size_t i = 0;
-  while (i < n) {
-    char c = raw[i];
-    if (c != '\\') {
-      out += c;
-      ++i;
-      continue;
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  while (p < end) {
+    // Runs without a backslash are copied whole.
+    const auto* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
+    if (!slash) {
+      out.append(p, end);
+      break;
     }
-    if (i + 1 >= n) {
+    out.append(p, slash);
+    p = slash;
+    if (p + 1 >= end) {
       out += '\\';
       break;
     }
-    char e = raw[i + 1];
+    const char e = p[1];
     switch (e) {
-      case 'n': out += '\n'; i += 2; break;
-      case 'r': out += '\r'; i += 2; break;
-      case 't': out += '\t'; i += 2; break;
-      case 'b': out += '\b'; i += 2; break;
-      case 'f': out += '\f'; i += 2; break;
-      case '(': case ')': case '\\': out += e; i += 2; break;
-      case '\n': i += 2; break;
+      case 'n': out += '\n'; p += 2; break;
+      case 'r': out += '\r'; p += 2; break;
+      case 't': out += '\t'; p += 2; break;
+      case 'b': out += '\b'; p += 2; break;
+      case 'f': out += '\f'; p += 2; break;
+      case '(': case ')': case '\\': out += e; p += 2; break;
+      case '\n': p += 2; break;
       case '\r':
-        i += 2;
-        if (i < n && raw[i] == '\n') ++i;
+        p += 2;
+        if (p < end && *p == '\n') ++p;
         break;
       default:
         if (e >= '0' && e <= '7') {
           unsigned value = 0;
-          std::size_t j = i + 1;
-          for (int k = 0; k < 3 && j < n && raw[j] >= '0' && raw[j] <= '7'; ++k, ++j)
-            value = value * 8 + static_cast<unsigned>(raw[j] - '0');
+          const char* q = p + 1;
+          for (int k = 0; k < 3 && q < end && *q >= '0' && *q <= '7'; ++k, ++q)
+            value = value * 8 + static_cast<unsigned>(*q - '0');
           out += static_cast<char>(value & 0xFF);
-          i = j;
+          p = q;
         } else {
           out += '\\';  // unknown escape: keep the backslash, then the byte as usual
-          ++i;
+          ++p;
         }
     }
   }
@@ -377,20 +397,21 @@ std::string decode_hex_string(std::string_view raw) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
   };
-  std::string out;
-  out.reserve(raw.size() / 2 + 1);
+  std::string out(raw.size() / 2 + 1, '\0');
+  std::size_t n = 0;
   bool high = true;
   unsigned acc = 0;
   for (unsigned char c : raw) {
-    if (lex::is_ascii_whitespace(c)) continue;
+    if (lex_inline::has(static_cast<char>(c), lex_inline::kAsciiWs)) continue;
     if (high) {
       acc = nibble(c) << 4;
     } else {
-      out += static_cast<char>(acc | nibble(c));
+      out[n++] = static_cast<char>(acc | nibble(c));
     }
     high = !high;
   }
-  if (!high) out += static_cast<char>(acc);
+  if (!high) out[n++] = static_cast<char>(acc);
+  out.resize(n);
   return out;
 }
 
