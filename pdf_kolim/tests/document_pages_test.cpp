@@ -19,11 +19,7 @@ using platform::log::CaptureSink;
 using platform::log::Level;
 using testing::PdfFixtureBuilder;
 
-std::unique_ptr<PdfDocument> open_bytes(std::string bytes) {
-  auto doc = PdfDocument::from_bytes(std::move(bytes));
-  if (!doc) ADD_FAILURE() << doc.error().display();
-  return doc ? std::move(*doc) : nullptr;
-}
+using testing::open_bytes;
 
 // A classic file over the given objects (id, body), /Root 1 0 R.
 std::string classic_file(const std::vector<std::pair<std::uint32_t, std::string>>& objects,

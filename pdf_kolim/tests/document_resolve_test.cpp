@@ -18,11 +18,7 @@ using platform::log::CaptureSink;
 using platform::log::Level;
 using testing::PdfFixtureBuilder;
 
-std::unique_ptr<PdfDocument> open_bytes(std::string bytes) {
-  auto doc = PdfDocument::from_bytes(std::move(bytes));
-  if (!doc) ADD_FAILURE() << doc.error().display();
-  return doc ? std::move(*doc) : nullptr;
-}
+using testing::open_bytes;
 
 std::size_t count_containing(const CaptureSink& sink, std::string_view needle) {
   auto messages = sink.messages();

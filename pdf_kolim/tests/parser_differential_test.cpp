@@ -182,8 +182,12 @@ TEST(ParserDifferentialTest, NumbersMatchTheReference) {
     if (rng() % 2) s += " ]/x"[rng() % 4];
     cases.push_back(s);
   }
+  // Each number alone (read up to the end of input) and followed by enough
+  // bytes for the word-at-a-time path.
   for (const auto& c : cases) {
     compare_lexers(c);
+    compare_lexers(c + " 12345678 /x ]" + std::string(9, ' '));
+    compare_lexers(c + "/" + c);
     if (testing::Test::HasFailure()) return;
   }
 }

@@ -84,6 +84,31 @@ def test_html_unescape_agrees_with_the_standard_library():
         assert k.html_unescape(s) == html.unescape(s), s
 
 
+def test_html_unescape_long_texts_agree_with_the_standard_library():
+    # Long non-ASCII texts with sparse references are assembled from pieces
+    # of the argument; every character width, pieces at both ends, adjacent
+    # references and references that widen the result.
+    rng = random.Random(99)
+    names = list(html.entities.html5)
+    fillers = ["latin \u00e9t\u00e9 ", "ascii words here ", "\u4e2d\u6587 \u2192 ", "\U0001F600 astral ", "\n\t"]
+    refs = ["&amp;", "&lt;&gt;", "&#x1F601;", "&nGt;", "&notit;", "&#128;", "&#1;", "&#xD800;", "&", "&bogus;"]
+    for n in range(300):
+        width = fillers[: 1 + n % len(fillers)]
+        parts = []
+        if n % 3 == 0:
+            parts.append(rng.choice(refs))
+        for _ in range(rng.randint(1, 40)):
+            parts.append(rng.choice(width) * rng.randint(1, 12))
+            if rng.random() < 0.5:
+                parts.append(rng.choice(refs) if rng.random() < 0.7 else "&" + rng.choice(names))
+        s = "".join(parts)
+        got = k.html_unescape(s)
+        assert got == html.unescape(s), s
+        assert type(got) is str and (got is s) == (got == s)
+    sub = Sub("\u00e9" * 200 + "&amp;")
+    assert k.html_unescape(sub) == "\u00e9" * 200 + "&"
+
+
 def test_html_unescape_type_errors():
     with pytest.raises(TypeError):
         k.html_unescape(b"&amp;")

@@ -23,7 +23,8 @@ std::uint64_t count_code_points(std::string_view text) noexcept {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
     const std::uint64_t cont = (w & 0x8080808080808080ULL) & ((~w << 1) & 0x8080808080808080ULL);
-    count += 8 - static_cast<std::uint64_t>(std::popcount(cont));
+    // One bit per byte: a multiply sums them (no popcount instruction needed).
+    count += 8 - (((cont >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i < n; ++i) count += (p[i] & 0xC0) != 0x80;
   return count;
@@ -127,6 +128,16 @@ template <typename F>
   std::uint8_t prev = st.prev, emoji = st.emoji;
   std::uint32_t ri = st.ri;
   while (pos < n) {
+    const unsigned char b0 = p[pos];
+    if (b0 >= 0x20 && b0 < 0x7F && (pos + 1 == n || p[pos + 1] < 0x80)) {
+      // Printable ASCII before ASCII or the end: a cluster of its own.
+      prev = U_GCB_OTHER;
+      emoji = 0;
+      ri = 0;
+      ++pos;
+      if (!f(pos, std::uint64_t{1}, b0 == ' ')) break;
+      continue;
+    }
     std::uint64_t cps = 0;
     bool white = true;
     // The first code point is the cluster's: the break before it is decided.

@@ -34,6 +34,10 @@ bool is_dropped(std::uint32_t v) {
   return (v & 0xFFFE) == 0xFFFE && v <= 0x10FFFF;
 }
 
+bool is_ascii_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
 bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
@@ -48,27 +52,48 @@ std::size_t utf8_length_of_lead(unsigned char c) {
   return 4;
 }
 
-void append_numeric(std::string& out, std::uint32_t value) {
-  const auto* it = std::lower_bound(kNumericReplacements.begin(), kNumericReplacements.end(), value,
-                                    [](const NumericReplacement& r, std::uint32_t v) { return r.value < v; });
-  if (it != kNumericReplacements.end() && it->value == value) {
-    platform::utf8::append_code_point(out, it->replacement);
-  } else if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    platform::utf8::append_code_point(out, 0xFFFD);
-  } else if (!is_dropped(value)) {
-    platform::utf8::append_code_point(out, value);
+std::size_t encode_utf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
-}  // namespace
+// The replacement of a numeric reference into `out` (room for four bytes);
+// its length, 0 when the reference is dropped.
+std::size_t encode_numeric(char* out, std::uint32_t value) {
+  const auto* it = std::lower_bound(kNumericReplacements.begin(), kNumericReplacements.end(), value,
+                                    [](const NumericReplacement& r, std::uint32_t v) { return r.value < v; });
+  if (it != kNumericReplacements.end() && it->value == value) return encode_utf8(out, it->replacement);
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return encode_utf8(out, 0xFFFD);
+  if (is_dropped(value)) return 0;
+  return encode_utf8(out, value);
+}
 
-std::expected<std::vector<TextEdit>, IntMaxStrDigits> html_unescape_edits(std::string_view text,
-                                                                          std::optional<std::uint64_t> digit_limit) {
-  const char* first = static_cast<const char*>(std::memchr(text.data(), '&', text.size()));
-  std::vector<TextEdit> edits;
-  if (!first) return edits;
+// One pass over the text: every decoded reference goes to `sink` as
+// (start, end, replacement, rest of the name), in order.
+template <typename Sink>
+std::optional<IntMaxStrDigits> scan_references(std::string_view text, std::optional<std::uint64_t> digit_limit,
+                                               Sink&& sink) {
   const std::size_t n = text.size();
-  std::size_t scan = static_cast<std::size_t>(first - text.data());
+  std::size_t scan = 0;
+  char numeric[4];
   while (scan < n) {
     const char* amp = static_cast<const char*>(std::memchr(text.data() + scan, '&', n - scan));
     if (!amp) break;
@@ -80,9 +105,6 @@ std::expected<std::vector<TextEdit>, IntMaxStrDigits> html_unescape_edits(std::s
       scan = a + 1;
       continue;
     }
-    std::string replacement_buf;
-    std::string_view replacement;  // points into the table or at replacement_buf
-    std::size_t ref_end = 0;
     if (c0 == '#') {
       std::size_t q = p + 1;
       bool hex = false;
@@ -98,56 +120,69 @@ std::expected<std::vector<TextEdit>, IntMaxStrDigits> html_unescape_edits(std::s
         continue;
       }
       if (!hex && digit_limit && digit_count > *digit_limit)
-        return std::unexpected(IntMaxStrDigits{*digit_limit, std::string(text.substr(digits_start, digit_count))});
+        return IntMaxStrDigits{*digit_limit, std::string(text.substr(digits_start, digit_count))};
       std::uint32_t value = 0;
       for (std::size_t i = digits_start; i < q; ++i) {
         if (value >= 0x110000) break;  // out of range for good
         const auto d = static_cast<unsigned char>(text[i]);
         value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? hex_value(d) : d - '0');
       }
-      ref_end = (q < n && text[q] == ';') ? q + 1 : q;
-      append_numeric(replacement_buf, value);
-      replacement = replacement_buf;
-    } else {
-      // The name: up to 32 characters, then one ';' if it follows.
-      std::size_t q = p;
-      std::size_t chars = 0;
-      while (q < n && chars < platform::html::kMaxEntityNameLength) {
-        const auto c = static_cast<unsigned char>(text[q]);
-        if (c < 0x80 && ends_name(c)) break;
-        q += std::min(utf8_length_of_lead(c), n - q);
-        ++chars;
-      }
-      if (q < n && text[q] == ';') ++q;
-      const std::string_view name = text.substr(p, q - p);
-      std::optional<std::string_view> found = platform::html::lookup_html5_entity(name);
-      if (found) {
-        replacement = *found;
-      } else {
-        // The longest prefix of at least two characters that is a name;
-        // the rest of the name follows its replacement.
-        const std::size_t top = std::min(name.size() - 1, platform::html::kMaxEntityNameLength);
-        // Every name in the table starts with a letter; a name whose first two
-        // characters start no entry has no prefix in the table either.
-        const bool may_have_prefix = top >= 2 && platform::html::has_entity_with_prefix(name.substr(0, 2));
-        for (std::size_t len = may_have_prefix ? top : 0; len >= 2 && !found; --len) {
-          found = platform::html::lookup_html5_entity(name.substr(0, len));
-          if (found) {
-            replacement_buf.assign(*found);
-            replacement_buf.append(name.substr(len));
-            replacement = replacement_buf;
-          }
-        }
-        if (!found) {
-          scan = q;  // the name contains no '&'
-          continue;
-        }
-      }
-      ref_end = q;
+      const std::size_t ref_end = (q < n && text[q] == ';') ? q + 1 : q;
+      sink(a, ref_end, std::string_view(numeric, encode_numeric(numeric, value)), std::string_view{});
+      scan = ref_end;
+      continue;
     }
-    edits.push_back(TextEdit{a, ref_end, std::string(replacement)});
-    scan = ref_end;
+    // The name: up to 32 characters, then one ';' if it follows.
+    std::size_t q = p;
+    std::size_t chars = 0;
+    while (q < n && chars < platform::html::kMaxEntityNameLength) {
+      const auto c = static_cast<unsigned char>(text[q]);
+      if (c < 0x80 && ends_name(c)) break;
+      q += std::min(utf8_length_of_lead(c), n - q);
+      ++chars;
+    }
+    if (q < n && text[q] == ';') ++q;
+    const std::string_view name = text.substr(p, q - p);
+    if (std::optional<std::string_view> found = platform::html::lookup_html5_entity(name)) {
+      sink(a, q, *found, std::string_view{});
+      scan = q;
+      continue;
+    }
+    // The longest prefix of at least two characters that is a name; the
+    // rest of the name follows its replacement.
+    std::size_t top = std::min(name.size() - 1, platform::html::kMaxEntityNameLength);
+    // Names in the table are ASCII letters and digits before their ';', so
+    // no prefix reaching past the first other character can be one.
+    std::size_t alnum = 0;
+    while (alnum < top && is_ascii_alnum(static_cast<unsigned char>(name[alnum]))) ++alnum;
+    top = alnum;
+    // Every name in the table starts with a letter; a name whose first two
+    // characters start no entry has no prefix in the table either.
+    const bool may_have_prefix = top >= 2 && platform::html::has_entity_with_prefix(name.substr(0, 2));
+    for (std::size_t len = may_have_prefix ? top : 0; len >= 2; --len) {
+      if (std::optional<std::string_view> found = platform::html::lookup_html5_entity(name.substr(0, len))) {
+        sink(a, q, *found, name.substr(len));
+        break;
+      }
+    }
+    scan = q;  // decoded or not, the name contains no '&'
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::vector<TextEdit>, IntMaxStrDigits> html_unescape_edits(std::string_view text,
+                                                                          std::optional<std::uint64_t> digit_limit) {
+  std::vector<TextEdit> edits;
+  auto failed = scan_references(text, digit_limit,
+                                [&](std::size_t start, std::size_t end, std::string_view r, std::string_view rest) {
+                                  std::string replacement;
+                                  replacement.reserve(r.size() + rest.size());
+                                  replacement.append(r).append(rest);
+                                  edits.push_back(TextEdit{start, end, std::move(replacement)});
+                                });
+  if (failed) return std::unexpected(std::move(*failed));
   return edits;
 }
 
@@ -167,9 +202,26 @@ TextResult apply_edits(std::string_view text, const std::vector<TextEdit>& edits
 
 std::expected<TextResult, IntMaxStrDigits> html_unescape_core(std::string_view text,
                                                               std::optional<std::uint64_t> digit_limit) {
-  auto edits = html_unescape_edits(text, digit_limit);
-  if (!edits) return std::unexpected(std::move(edits.error()));
-  return apply_edits(text, *edits);
+  // Clean runs are copied in bulk between the references, straight into
+  // the output, which exists from the first reference on.
+  std::string out;
+  bool any = false;
+  std::size_t copied = 0;
+  auto failed = scan_references(text, digit_limit,
+                                [&](std::size_t start, std::size_t end, std::string_view r, std::string_view rest) {
+                                  if (!any) {
+                                    out.reserve(text.size());
+                                    any = true;
+                                  }
+                                  out.append(text.data() + copied, start - copied);
+                                  out.append(r);
+                                  out.append(rest);
+                                  copied = end;
+                                });
+  if (failed) return std::unexpected(std::move(*failed));
+  if (!any) return TextResult{};
+  out.append(text.substr(copied));
+  return unless_equal(std::move(out), text);
 }
 
 TextResult html_unescape_unlimited(std::string_view text) {

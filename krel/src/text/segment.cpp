@@ -27,10 +27,10 @@ inline Packed props(const UCPTrie* table, char32_t c) { return uprops::lookup(ta
 
 // ---- Word_Break -----------------------------------------------------------
 
-inline bool ah(std::uint8_t c) { return c == U_WB_ALETTER || c == U_WB_HEBREW_LETTER; }
-inline bool mid_num_let_q(std::uint8_t c) { return c == U_WB_MIDNUMLET || c == U_WB_SINGLE_QUOTE; }
-inline bool wb_ignorable(std::uint8_t c) { return c == U_WB_EXTEND || c == U_WB_FORMAT || c == U_WB_ZWJ; }
-inline bool wb_newline(std::uint8_t c) { return c == U_WB_CR || c == U_WB_LF || c == U_WB_NEWLINE; }
+constexpr bool ah(std::uint8_t c) { return c == U_WB_ALETTER || c == U_WB_HEBREW_LETTER; }
+constexpr bool mid_num_let_q(std::uint8_t c) { return c == U_WB_MIDNUMLET || c == U_WB_SINGLE_QUOTE; }
+constexpr bool wb_ignorable(std::uint8_t c) { return c == U_WB_EXTEND || c == U_WB_FORMAT || c == U_WB_ZWJ; }
+constexpr bool wb_newline(std::uint8_t c) { return c == U_WB_CR || c == U_WB_LF || c == U_WB_NEWLINE; }
 
 // Word_Break of the first character at or after `pos` that is not Extend,
 // Format or ZWJ; U_WB_OTHER at the end of the text.
@@ -266,98 +266,197 @@ bool WordSegmenter::next_ascii(SegmentEnd& out) {
   return true;
 }
 
+namespace {
+
+// The word rules as tables. First by the raw Word_Break pair (WB3-WB4):
+enum WbRaw : std::uint8_t { kRawRules, kRawBreak, kRawJoin, kRawZwj };
+// then, for kRawRules, by (left, c) with the context each join rule needs.
+enum WbJoin : std::uint8_t {
+  kJoinAlways = 1,   // WB5, WB7a, WB8-WB10, WB13-WB13b
+  kJoinAfterAH = 2,  // WB6
+  kJoinL2AH = 4,     // WB7
+  kJoinAfterHL = 8,  // WB7b
+  kJoinL2HL = 16,    // WB7c
+  kJoinL2NU = 32,    // WB11
+  kJoinAfterNU = 64,  // WB12
+  kJoinRI = 128,     // WB15, WB16
+};
+
+constexpr std::array<std::array<std::uint8_t, 32>, 32> make_wb_raw() {
+  std::array<std::array<std::uint8_t, 32>, 32> t{};
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) {
+      const auto pr = static_cast<std::uint8_t>(a), c = static_cast<std::uint8_t>(b);
+      std::uint8_t r = kRawRules;
+      if (pr == U_WB_CR && c == U_WB_LF) r = kRawJoin;                   // WB3
+      else if (wb_newline(pr) || wb_newline(c)) r = kRawBreak;          // WB3a, WB3b
+      else if (wb_ignorable(c)) r = kRawJoin;                            // WB4 (WB3c joins too)
+      else if (pr == U_WB_ZWJ) r = kRawZwj;                              // WB3c
+      else if (pr == U_WB_WSEGSPACE && c == U_WB_WSEGSPACE) r = kRawJoin;  // WB3d
+      t[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = r;
+    }
+  return t;
+}
+constexpr auto kWbRaw = make_wb_raw();
+
+constexpr std::array<std::array<std::uint8_t, 32>, 32> make_wb_join() {
+  std::array<std::array<std::uint8_t, 32>, 32> t{};
+  for (int a = 0; a < 32; ++a)
+    for (int b = 0; b < 32; ++b) {
+      const auto l = static_cast<std::uint8_t>(a), c = static_cast<std::uint8_t>(b);
+      const bool mid_letter = c == U_WB_MIDLETTER || mid_num_let_q(c);
+      const bool mid_num = c == U_WB_MIDNUM || mid_num_let_q(c);
+      const bool l_mid_letter = l == U_WB_MIDLETTER || mid_num_let_q(l);
+      const bool l_mid_num = l == U_WB_MIDNUM || mid_num_let_q(l);
+      std::uint8_t f = 0;
+      if (ah(l) && ah(c)) f |= kJoinAlways;                                          // WB5
+      if (ah(l) && mid_letter) f |= kJoinAfterAH;                                    // WB6
+      if (l_mid_letter && ah(c)) f |= kJoinL2AH;                                     // WB7
+      if (l == U_WB_HEBREW_LETTER && c == U_WB_SINGLE_QUOTE) f |= kJoinAlways;       // WB7a
+      if (l == U_WB_HEBREW_LETTER && c == U_WB_DOUBLE_QUOTE) f |= kJoinAfterHL;      // WB7b
+      if (l == U_WB_DOUBLE_QUOTE && c == U_WB_HEBREW_LETTER) f |= kJoinL2HL;         // WB7c
+      if ((l == U_WB_NUMERIC || ah(l)) && c == U_WB_NUMERIC) f |= kJoinAlways;       // WB8, WB9
+      if (l == U_WB_NUMERIC && ah(c)) f |= kJoinAlways;                               // WB10
+      if (l_mid_num && c == U_WB_NUMERIC) f |= kJoinL2NU;                             // WB11
+      if (l == U_WB_NUMERIC && mid_num) f |= kJoinAfterNU;                            // WB12
+      if (l == U_WB_KATAKANA && c == U_WB_KATAKANA) f |= kJoinAlways;                 // WB13
+      if ((ah(l) || l == U_WB_NUMERIC || l == U_WB_KATAKANA || l == U_WB_EXTENDNUMLET) && c == U_WB_EXTENDNUMLET)
+        f |= kJoinAlways;                                                              // WB13a
+      if (l == U_WB_EXTENDNUMLET && (ah(c) || c == U_WB_NUMERIC || c == U_WB_KATAKANA)) f |= kJoinAlways;  // WB13b
+      if (l == U_WB_REGIONAL_INDICATOR && c == U_WB_REGIONAL_INDICATOR) f |= kJoinRI;  // WB15, WB16
+      t[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = f;
+    }
+  return t;
+}
+constexpr auto kWbJoin = make_wb_join();
+
+// Whether WB5-WB16 keep `c` with the text before it (WB999 breaks).
+[[gnu::always_inline]] inline bool wb_joins(std::uint8_t l2, std::uint8_t l, std::uint8_t c, std::uint64_t ri_run,
+                                            std::string_view t, std::size_t after, const UCPTrie* table) {
+  const std::uint8_t f = kWbJoin[l][c];
+  if (f == 0) return false;
+  if (f & kJoinAlways) return true;
+  if ((f & kJoinL2AH) && ah(l2)) return true;
+  if ((f & kJoinL2HL) && l2 == U_WB_HEBREW_LETTER) return true;
+  if ((f & kJoinL2NU) && l2 == U_WB_NUMERIC) return true;
+  if ((f & kJoinRI) && (ri_run & 1)) return true;
+  if (f & (kJoinAfterAH | kJoinAfterHL | kJoinAfterNU)) {
+    const std::uint8_t a = wb_after(t, after, table);
+    return ((f & kJoinAfterAH) && ah(a)) || ((f & kJoinAfterHL) && a == U_WB_HEBREW_LETTER) ||
+           ((f & kJoinAfterNU) && a == U_WB_NUMERIC);
+  }
+  return false;
+}
+
+}  // namespace
+
 // Each call consumes the first character of a segment (the break before it
 // is already decided), then decides the position before every following
-// character until one breaks. The left context carries across segments.
+// character until one breaks. The left context carries across segments; it
+// lives in locals during the call.
 bool WordSegmenter::next(SegmentEnd& out) {
   if (ascii_ < 0) ascii_ = is_ascii(t_) ? 1 : 0;
   if (ascii_ == 1) return next_ascii(out);
-  if (pos_ >= t_.size()) return false;
-  const UCPTrie* bmp = uprops::table();
-  bool first = true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
   const std::size_t size = t_.size();
-  while (pos_ < size) {
-    if (!first && have_left_ && bytes[pos_] < 0x80) {
+  std::size_t pos = pos_;
+  if (pos >= size) return false;
+  if (!table_) {
+    table_ = uprops::table();
+    ascii_table_ = uprops::ascii_table();
+  }
+  const auto* table = static_cast<const UCPTrie*>(table_);
+  const Packed* ascii_props = ascii_table_;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
+  bool broke = false;
+  std::uint64_t cp = cp_, ri_run = ri_run_;
+  bool have_left = have_left_;
+  std::uint8_t prev_raw = prev_raw_, left = left_, left2 = left2_;
+  bool first = true;
+  while (pos < size) {
+    if (!first && have_left && bytes[pos] < 0x80) {
       // Fast runs over ASCII: letters and digits after a letter or a number
       // (WB5, WB8-WB10), spaces after a space (WB3d) never break.
-      const unsigned char b = bytes[pos_];
-      if (ascii_alnum(b) && (ah(left_) || left_ == U_WB_NUMERIC)) {
-        std::uint8_t l2 = left_, l = left_;
-        std::size_t q = pos_;
+      const unsigned char b = bytes[pos];
+      if (ascii_alnum(b) && (ah(left) || left == U_WB_NUMERIC)) {
+        std::uint8_t l2 = left, l = left;
+        std::size_t q = pos;
         for (; q < size && ascii_alnum(bytes[q]); ++q) {
           l2 = l;
           l = bytes[q] <= '9' ? std::uint8_t{U_WB_NUMERIC} : std::uint8_t{U_WB_ALETTER};
         }
-        cp_ += q - pos_;
-        pos_ = q;
-        left2_ = l2;
-        left_ = prev_raw_ = l;
-        ri_run_ = 0;
+        cp += q - pos;
+        pos = q;
+        left2 = l2;
+        left = prev_raw = l;
+        ri_run = 0;
         continue;
       }
-      if (b == ' ' && prev_raw_ == U_WB_WSEGSPACE) {
-        std::size_t q = pos_;
+      if (b == ' ' && prev_raw == U_WB_WSEGSPACE) {
+        std::size_t q = pos;
         while (q < size && bytes[q] == ' ') ++q;
-        left2_ = q - pos_ >= 2 ? std::uint8_t{U_WB_WSEGSPACE} : left_;
-        left_ = prev_raw_ = U_WB_WSEGSPACE;
-        ri_run_ = 0;
-        cp_ += q - pos_;
-        pos_ = q;
+        left2 = q - pos >= 2 ? std::uint8_t{U_WB_WSEGSPACE} : left;
+        left = prev_raw = U_WB_WSEGSPACE;
+        ri_run = 0;
+        cp += q - pos;
+        pos = q;
         continue;
       }
     }
-    std::size_t after = pos_;
-    const Packed cp_props = props(bmp, decode_impl(t_, after));
+    std::size_t after = pos;
+    Packed cp_props;
+    if (first && pending_) {
+      after = pending_after_;
+      cp_props = pending_props_;
+    } else if (bytes[pos] < 0x80) {
+      cp_props = ascii_props[bytes[pos]];
+      ++after;
+    } else {
+      cp_props = props(table, decode_impl(t_, after));
+    }
     const std::uint8_t c = wb_of(cp_props);
-    if (!first && have_left_) {
-      bool brk;
-      const std::uint8_t pr = prev_raw_;
-      if (pr == U_WB_CR && c == U_WB_LF) brk = false;                     // WB3
-      else if (wb_newline(pr) || wb_newline(c)) brk = true;                // WB3a, WB3b
-      else if (pr == U_WB_ZWJ && (cp_props & kExtPict)) brk = false;       // WB3c
-      else if (pr == U_WB_WSEGSPACE && c == U_WB_WSEGSPACE) brk = false;   // WB3d
-      else if (wb_ignorable(c)) brk = false;                               // WB4
-      else {
-        const std::uint8_t l = left_, l2 = left2_;
-        if (ah(l) && ah(c)) brk = false;                                                        // WB5
-        else if (ah(l) && (c == U_WB_MIDLETTER || mid_num_let_q(c)) && ah(wb_after(t_, after, bmp))) brk = false;  // WB6
-        else if (ah(l2) && (l == U_WB_MIDLETTER || mid_num_let_q(l)) && ah(c)) brk = false;   // WB7
-        else if (l == U_WB_HEBREW_LETTER && c == U_WB_SINGLE_QUOTE) brk = false;              // WB7a
-        else if (l == U_WB_HEBREW_LETTER && c == U_WB_DOUBLE_QUOTE &&
-                 wb_after(t_, after, bmp) == U_WB_HEBREW_LETTER) brk = false;                 // WB7b
-        else if (l2 == U_WB_HEBREW_LETTER && l == U_WB_DOUBLE_QUOTE && c == U_WB_HEBREW_LETTER) brk = false;  // WB7c
-        else if ((l == U_WB_NUMERIC || ah(l)) && c == U_WB_NUMERIC) brk = false;              // WB8, WB9
-        else if (l == U_WB_NUMERIC && ah(c)) brk = false;                                      // WB10
-        else if (l2 == U_WB_NUMERIC && (l == U_WB_MIDNUM || mid_num_let_q(l)) && c == U_WB_NUMERIC) brk = false;  // WB11
-        else if (l == U_WB_NUMERIC && (c == U_WB_MIDNUM || mid_num_let_q(c)) &&
-                 wb_after(t_, after, bmp) == U_WB_NUMERIC) brk = false;                       // WB12
-        else if (l == U_WB_KATAKANA && c == U_WB_KATAKANA) brk = false;                        // WB13
-        else if ((ah(l) || l == U_WB_NUMERIC || l == U_WB_KATAKANA || l == U_WB_EXTENDNUMLET) &&
-                 c == U_WB_EXTENDNUMLET) brk = false;                                           // WB13a
-        else if (l == U_WB_EXTENDNUMLET && (ah(c) || c == U_WB_NUMERIC || c == U_WB_KATAKANA)) brk = false;  // WB13b
-        else if (l == U_WB_REGIONAL_INDICATOR && c == U_WB_REGIONAL_INDICATOR && (ri_run_ & 1)) brk = false;  // WB15, WB16
-        else brk = true;                                                                        // WB999
+    if (!first && have_left) {
+      bool join;
+      switch (kWbRaw[prev_raw][c]) {
+        case kRawJoin: join = true; break;
+        case kRawBreak: join = false; break;
+        case kRawZwj:
+          if (cp_props & kExtPict) {
+            join = true;
+            break;
+          }
+          [[fallthrough]];
+        default: join = wb_joins(left2, left, c, ri_run, t_, after, table); break;
       }
-      if (brk) {
-        out = {pos_, cp_};
-        return true;
+      if (!join) {
+        // The next call starts with this character.
+        broke = true;
+        pending_after_ = after;
+        pending_props_ = cp_props;
+        break;
       }
     }
     first = false;
     // Consume: Extend/Format/ZWJ join the character before them, except at
     // the start and after a line break.
-    if (!(wb_ignorable(c) && have_left_ && !wb_newline(left_))) {
-      ri_run_ = c == U_WB_REGIONAL_INDICATOR ? ri_run_ + 1 : 0;
-      left2_ = left_;
-      left_ = c;
-      have_left_ = true;
+    if (!(wb_ignorable(c) && have_left && !wb_newline(left))) {
+      ri_run = c == U_WB_REGIONAL_INDICATOR ? ri_run + 1 : 0;
+      left2 = left;
+      left = c;
+      have_left = true;
     }
-    prev_raw_ = c;
-    pos_ = after;
-    ++cp_;
+    prev_raw = c;
+    pos = after;
+    ++cp;
   }
-  out = {pos_, cp_};
+  pending_ = broke;
+  pos_ = pos;
+  cp_ = cp;
+  ri_run_ = ri_run;
+  have_left_ = have_left;
+  prev_raw_ = prev_raw;
+  left_ = left;
+  left2_ = left2;
+  out = {pos, cp};
   return true;
 }
 
@@ -385,69 +484,93 @@ bool SentenceSegmenter::lower_follows(std::size_t pos) {
 }
 
 bool SentenceSegmenter::next(SegmentEnd& out) {
-  if (pos_ >= t_.size()) return false;
-  const UCPTrie* bmp = uprops::table();
-  bool first = true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
   const std::size_t size = t_.size();
-  while (pos_ < size) {
-    if (!first && have_left_ && term_ == 0 && !para_sep(prev_raw_) && sentence_plain(bytes[pos_])) {
+  std::size_t pos = pos_;
+  if (pos >= size) return false;
+  const UCPTrie* table = uprops::table();
+  const Packed* ascii_props = uprops::ascii_table();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(t_.data());
+  // The state in locals for the loop.
+  std::uint64_t cp = cp_;
+  bool have_left = have_left_, term_spaces = term_spaces_;
+  std::uint8_t prev_raw = prev_raw_, left = left_, left2 = left2_, term = term_;
+  bool first = true;
+  while (pos < size) {
+    if (!first && have_left && term == 0 && !para_sep(prev_raw)) {
       // Outside a terminator's tail nothing but a paragraph separator breaks
-      // (SB998); ASCII other than terminators and line breaks runs through.
-      std::uint8_t l2 = left2_, l = left_;
-      std::size_t q = pos_;
-      for (; q < size && sentence_plain(bytes[q]); ++q) {
-        l2 = l;
-        l = sb_of(props(bmp, bytes[q]));
+      // (SB998): run through everything up to a separator or a terminator.
+      std::size_t q = pos;
+      while (q < size) {
+        const unsigned char b = bytes[q];
+        std::size_t after = q;
+        std::uint8_t c;
+        if (b < 0x80) {
+          if (!sentence_plain(b)) break;
+          c = sb_of(ascii_props[b]);
+          ++after;
+        } else {
+          c = sb_of(props(table, decode_impl(t_, after)));
+          if (para_sep(c) || sa_term(c)) break;
+        }
+        if (!(sb_ignorable(c) && !para_sep(left))) {
+          left2 = left;
+          left = c;
+        }
+        prev_raw = c;
+        q = after;
+        ++cp;
       }
-      left2_ = l2;
-      left_ = prev_raw_ = l;
-      cp_ += q - pos_;
-      pos_ = q;
-      continue;
+      const bool moved = q != pos;
+      pos = q;
+      if (moved) continue;
     }
-    std::size_t after = pos_;
-    const std::uint8_t c = sb_of(props(bmp, decode_impl(t_, after)));
-    if (!first && have_left_) {
+    std::size_t after = pos;
+    const std::uint8_t c = sb_of(props(table, decode_impl(t_, after)));
+    if (!first && have_left) {
       bool brk = false;
-      const std::uint8_t pr = prev_raw_;
+      const std::uint8_t pr = prev_raw;
       if (pr == U_SB_CR && c == U_SB_LF) brk = false;   // SB3
       else if (para_sep(pr)) brk = true;                 // SB4
       else if (sb_ignorable(c)) brk = false;             // SB5
-      else if (left_ == U_SB_ATERM && c == U_SB_NUMERIC) brk = false;  // SB6
-      else if (left_ == U_SB_ATERM && (left2_ == U_SB_UPPER || left2_ == U_SB_LOWER) && c == U_SB_UPPER) brk = false;  // SB7
-      else if (term_ != 0) {
-        if (term_ == U_SB_ATERM && lower_follows(pos_)) brk = false;                       // SB8
-        else if (c == U_SB_SCONTINUE || sa_term(c)) brk = false;                           // SB8a
-        else if (!term_spaces_ && (c == U_SB_CLOSE || c == U_SB_SP || para_sep(c))) brk = false;  // SB9
-        else if (c == U_SB_SP || para_sep(c)) brk = false;                                 // SB10
-        else brk = true;                                                                    // SB11
+      else if (left == U_SB_ATERM && c == U_SB_NUMERIC) brk = false;  // SB6
+      else if (left == U_SB_ATERM && (left2 == U_SB_UPPER || left2 == U_SB_LOWER) && c == U_SB_UPPER) brk = false;  // SB7
+      else if (term != 0) {
+        if (term == U_SB_ATERM && lower_follows(pos)) brk = false;                       // SB8
+        else if (c == U_SB_SCONTINUE || sa_term(c)) brk = false;                         // SB8a
+        else if (!term_spaces && (c == U_SB_CLOSE || c == U_SB_SP || para_sep(c))) brk = false;  // SB9
+        else if (c == U_SB_SP || para_sep(c)) brk = false;                               // SB10
+        else brk = true;                                                                  // SB11
       }
-      if (brk) {
-        out = {pos_, cp_};
-        return true;
-      }
+      if (brk) break;
     }
     first = false;
-    if (!(sb_ignorable(c) && have_left_ && !para_sep(left_))) {
-      left2_ = left_;
-      left_ = c;
-      have_left_ = true;
+    if (!(sb_ignorable(c) && have_left && !para_sep(left))) {
+      left2 = left;
+      left = c;
+      have_left = true;
       if (sa_term(c)) {
-        term_ = c;
-        term_spaces_ = false;
-      } else if (c == U_SB_CLOSE && term_ != 0 && !term_spaces_) {
-      } else if (c == U_SB_SP && term_ != 0) {
-        term_spaces_ = true;
+        term = c;
+        term_spaces = false;
+      } else if (c == U_SB_CLOSE && term != 0 && !term_spaces) {
+      } else if (c == U_SB_SP && term != 0) {
+        term_spaces = true;
       } else {
-        term_ = 0;
+        term = 0;
       }
     }
-    prev_raw_ = c;
-    pos_ = after;
-    ++cp_;
+    prev_raw = c;
+    pos = after;
+    ++cp;
   }
-  out = {pos_, cp_};
+  pos_ = pos;
+  cp_ = cp;
+  have_left_ = have_left;
+  term_spaces_ = term_spaces;
+  prev_raw_ = prev_raw;
+  left_ = left;
+  left2_ = left2;
+  term_ = term;
+  out = {pos, cp};
   return true;
 }
 

@@ -51,6 +51,12 @@ class WordSegmenter {
   std::uint8_t left_ = 0;
   std::uint8_t left2_ = 0;
   std::uint64_t ri_run_ = 0;
+  const void* table_ = nullptr;  // the property tables, fetched on first use
+  const std::uint16_t* ascii_table_ = nullptr;
+  // The character at pos_, decoded by the call that broke before it.
+  bool pending_ = false;
+  std::uint16_t pending_props_ = 0;
+  std::size_t pending_after_ = 0;
 };
 
 // For ASCII text only: bit k (k = 1..n) set where a word segment ends at

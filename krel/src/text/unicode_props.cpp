@@ -80,11 +80,23 @@ UCPTrie* build() {
   return trie;
 }
 
+struct Tables {
+  const UCPTrie* trie;  // kept for the life of the process
+  Packed ascii[128];
+};
+
+const Tables& tables() {
+  static const Tables t = [] {
+    Tables r{build(), {}};
+    for (char32_t c = 0; c < 128; ++c) r.ascii[c] = lookup(r.trie, c);
+    return r;
+  }();
+  return t;
+}
+
 }  // namespace
 
-const UCPTrie* table() {
-  static const UCPTrie* const trie = build();  // kept for the life of the process
-  return trie;
-}
+const UCPTrie* table() { return tables().trie; }
+const Packed* ascii_table() { return tables().ascii; }
 
 }  // namespace krel::uprops

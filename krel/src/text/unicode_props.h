@@ -20,6 +20,8 @@ inline std::uint8_t gcb_of(Packed p) { return static_cast<std::uint8_t>(p >> 11)
 
 // The table (built on first call; thread-safe). Hoist it out of loops.
 const UCPTrie* table();
+// The values of U+0000..U+007F as a plain array (built with the table).
+const Packed* ascii_table();
 
 // `c` must be at most U+10FFFF.
 inline Packed lookup(const UCPTrie* t, char32_t c) {

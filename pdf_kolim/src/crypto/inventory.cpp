@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "crypto/inventory_time.h"
+#include "platform/json_text.h"
 
 namespace pdf_kolim {
 
@@ -16,25 +17,6 @@ std::string CbomValue::to_json() const {
 
 namespace {
 
-void write_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20)
-          out += fmt::format("\\u{:04x}", c);
-        else
-          out += ch;
-    }
-  }
-  out += '"';
-}
 
 }  // namespace
 
@@ -42,7 +24,7 @@ void CbomValue::write(std::string& out) const {
   if (auto n = std::get_if<std::int64_t>(&value_)) {
     out += fmt::format("{}", *n);
   } else if (auto s = std::get_if<std::string>(&value_)) {
-    write_string(out, *s);
+    platform::json::append_string(out, *s);
   } else if (auto a = std::get_if<Array>(&value_)) {
     out += '[';
     for (std::size_t i = 0; i < a->size(); ++i) {
@@ -57,7 +39,7 @@ void CbomValue::write(std::string& out) const {
     for (const auto& [key, value] : o) {
       if (!first) out += ',';
       first = false;
-      write_string(out, key);
+      platform::json::append_string(out, key);
       out += ':';
       value.write(out);
     }

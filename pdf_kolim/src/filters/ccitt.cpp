@@ -70,10 +70,6 @@ class BitReader {
   }
   unsigned bit_at(std::uint64_t p) const { return (data_[p >> 3] >> (7 - (p & 7))) & 1u; }
   std::uint64_t pos() const { return next_ * 8 - fill_; }
-  std::uint64_t left() const {
-    const std::uint64_t p = pos();
-    return p < total_ ? total_ - p : 0;
-  }
   bool at_end() const { return pos() >= total_; }
   // True when `n` more bits lie before the end.
   bool has(unsigned n) const { return pos() + n <= total_; }
@@ -185,7 +181,7 @@ inline Mode read_mode(BitReader& in, int& delta) {
 
 enum class RowResult { Complete, EndOfData, Undecodable, NoRoom };
 
-constexpr std::size_t kSentinels = 3;
+constexpr std::size_t kSentinels = 4;
 
 // A row's changes with room for `width` entries (it never grows past that)
 // plus the end markers a reference line carries.
@@ -299,11 +295,10 @@ RowResult decode_2d_row(BitReader& reader, const std::uint16_t* ref, std::size_t
           out[count++] = static_cast<std::uint16_t>(a1);
         }
         if constexpr (Ascending) {
-          next = bi + 1;
-          if (delta < 0) {
-            next = bi;
-            while (next > 0 && ref[next - 1] > a1) --next;
-          }
+          // b1 itself is right of a1 only when moving left; rarely is the
+          // change before it too.
+          next = bi + (delta >= 0 ? 1 : 0);
+          while (next > 0 && ref[next - 1] > a1) --next;
         }
         a0 = a1;
         colour ^= 1u;
@@ -322,32 +317,46 @@ done:
   return result;
 }
 
-// Sets pixels [from, to) of a packed row, from < to.
-inline void set_black(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
-  const std::uint32_t first = from >> 3;
-  const std::uint32_t last = (to - 1) >> 3;
-  const auto head = static_cast<std::uint8_t>(0xFFu >> (from & 7));
-  const auto tail = static_cast<std::uint8_t>(0xFF00u >> (((to - 1) & 7) + 1));
+// Sets pixels [from, to) of a row held as 64-pixel words, most significant
+// bit first; from < to.
+inline void set_black(std::uint64_t* words, std::uint32_t from, std::uint32_t to) {
+  const std::uint32_t first = from >> 6;
+  const std::uint32_t last = (to - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} >> (from & 63);
+  const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((to - 1) & 63));
   if (first == last) {
-    row[first] |= static_cast<std::uint8_t>(head & tail);
+    words[first] |= head & tail;
     return;
   }
-  row[first] |= head;
-  if (last > first + 1) std::memset(row + first + 1, 0xFF, last - first - 1);
-  row[last] |= tail;
+  words[first] |= head;
+  for (std::uint32_t w = first + 1; w < last; ++w) words[w] = ~std::uint64_t{0};
+  words[last] |= tail;
 }
 
-// Packs into `row` (ceil(width / 8) zero bytes).
-void pack_row(std::span<const std::uint16_t> changes, std::uint32_t width, std::uint8_t* row) {
+// Packs a row into `row` (ceil(width / 8) bytes, all written), using
+// `words` (at least ceil(width / 64) entries) as scratch.
+void pack_row(std::span<const std::uint16_t> changes, std::uint32_t width, std::uint8_t* row, std::uint64_t* words) {
+  const std::size_t word_count = (static_cast<std::size_t>(width) + 63) / 64;
+  std::fill_n(words, word_count, 0);
   const std::size_t n = changes.size();
   const std::uint16_t* c = changes.data();
   std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
     const std::uint32_t from = c[i];
     const std::uint32_t to = std::min<std::uint32_t>(c[i + 1], width);
-    if (to > from) set_black(row, from, to);
+    if (to > from) set_black(words, from, to);
   }
-  if (i < n && c[i] < width) set_black(row, c[i], width);
+  if (i < n && c[i] < width) set_black(words, c[i], width);
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  std::size_t w = 0;
+  for (; (w + 1) * 8 <= row_bytes; ++w) {
+    std::uint64_t v = words[w];
+    if constexpr (std::endian::native == std::endian::little) v = std::byteswap(v);
+    std::memcpy(row + w * 8, &v, 8);
+  }
+  for (std::size_t b = w * 8; b < row_bytes; ++b) {
+    row[b] = static_cast<std::uint8_t>(words[w] >> (56 - 8 * (b - w * 8)));
+  }
 }
 
 PdfError decode_error(std::string text) { return PdfError::decode(std::move(text)); }
@@ -362,6 +371,7 @@ class Decoder {
     try {
       ref_.items.resize(width_ + kSentinels);
       cur_.items.resize(width_ + kSentinels);
+      words_.resize((width_ + 63) / 64);
     } catch (const std::bad_alloc&) {
       return std::unexpected(decode_error(fmt::format("Unable to allocate {} CCITT row transitions", width_)));
     }
@@ -412,7 +422,7 @@ class Decoder {
     } catch (const std::bad_alloc&) {
       return std::unexpected(decode_error(fmt::format("Unable to grow CCITT output by {} bytes", row_bytes_)));
     }
-    pack_row(cur_.view(), width_, out_.data() + start);
+    pack_row(cur_.view(), width_, out_.data() + start, words_.data());
     ++rows_;
     std::swap(ref_, cur_);
     ref_.terminate(width_);
@@ -569,6 +579,7 @@ class Decoder {
   bool align_;
   Changes ref_;  // the reference line, ended by markers
   Changes cur_;
+  std::vector<std::uint64_t> words_;  // the row being packed
   Bytes out_;
   std::uint64_t rows_ = 0;
   bool partial_ = false;
@@ -619,7 +630,13 @@ PdfResult<DecodedBytes> ccitt_bilevel_pack_rows(std::span<const std::uint16_t> c
   } catch (const std::bad_alloc&) {
     return std::unexpected(decode_error(fmt::format("Unable to allocate {} bytes for a CCITT row", bytes)));
   }
-  pack_row(changes, width, row.data());
+  std::vector<std::uint64_t> words;
+  try {
+    words.resize((static_cast<std::size_t>(width) + 63) / 64);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(decode_error(fmt::format("Unable to allocate {} bytes for a CCITT row", bytes)));
+  }
+  pack_row(changes, width, row.data(), words.data());
   return row;
 }
 

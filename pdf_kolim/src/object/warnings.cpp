@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "pdf_kolim/limits.h"
+#include "platform/json_text.h"
 
 namespace pdf_kolim {
 
@@ -25,26 +26,6 @@ std::string_view warning_category_name(WarningCategory c) {
 }
 
 namespace {
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20)
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
 
 struct ThreadSink {
   std::vector<StructuredWarning> list;
@@ -59,14 +40,14 @@ constexpr std::size_t kDuplicateWindow = 16;
 
 std::string StructuredWarning::to_json() const {
   std::string out = "{\"category\":";
-  append_json_string(out, warning_category_name(category));
+  platform::json::append_string(out, warning_category_name(category));
   out += ",\"page\":";
   out += page ? fmt::format("{}", *page) : std::string("null");
   out += ",\"message\":";
-  append_json_string(out, message);
+  platform::json::append_string(out, message);
   out += ",\"spec_section\":";
   if (spec_section)
-    append_json_string(out, *spec_section);
+    platform::json::append_string(out, *spec_section);
   else
     out += "null";
   out += '}';
