@@ -67,6 +67,19 @@ def main():
     row("  nfc(page text in NFD)", best(lambda: _krel.nfc(decomposed)),
         best(lambda: unicodedata.normalize("NFC", decomposed)))
 
+    # The call a pipeline makes: one document at a time. Pages keep their own
+    # character width (the concatenation above is as wide as its widest page),
+    # and each result is small enough for the allocator to reuse its memory.
+    pages = [p.read_text(encoding="utf-8", errors="replace") for p in sorted(FIXTURES.glob("*.html"))]
+    page_texts = [_TAG.sub(" ", p) for p in pages]
+    print(f"one page at a time ({len(pages)} pages, {sum(map(len, pages))} code points), best of 5 rounds")
+    row("  html_unescape(each page source)", best(lambda: [_krel.html_unescape(p) for p in pages], 5),
+        best(lambda: [html.unescape(p) for p in pages], 5))
+    for form in ("NFC", "NFD", "NFKC", "NFKD"):
+        f = getattr(_krel, form.lower())
+        row(f"  {form.lower()}(each page text)", best(lambda: [f(p) for p in page_texts], 5),
+            best(lambda: [unicodedata.normalize(form, p) for p in page_texts], 5))
+
     print("whitespace clean-up (peer: unicodedata.normalize + re pipeline)")
     messy = text.replace("\n", " \r\n")
     assert _krel.normalize(messy) == py_normalize(messy)

@@ -94,6 +94,10 @@ TEST(CcittTest, SmallImages) {
        {0x38, 0x38, 0x38}, 3, false},
       {"G4 stray bits after the rows", BitWriter().bits("001 1000 0011  1 1").bytes(), params(-1, 8), {0x1F, 0x1F}, 2,
        true},
+      // Row 0 (VL1, VL2, V0) records the changes 12 then 11; against that line
+      // row 1's pass goes to 11, and b1 for VL1 is still 12, left of the end.
+      {"G4 reference line whose changes go backwards", BitWriter().bits("010 000010 1  0001 010 0000011").bytes(),
+       params(-1, 13), {0x00, 0x00, 0x00, 0x18}, 2, false},
       {"G3 white 3 black 5", BitWriter().bits(kWhite3Black5).bytes(), params(0, 8, 1), {0x1F}, 1, false},
       {"G3 EOLs before rows", BitWriter().bits(kEol).bits(kWhite3Black5).bits(kEol).bits(kWhite8).bytes(),
        params(0, 8, 2), {0x1F, 0x00}, 2, false},

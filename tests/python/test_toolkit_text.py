@@ -85,9 +85,9 @@ def test_html_unescape_agrees_with_the_standard_library():
 
 
 def test_html_unescape_long_texts_agree_with_the_standard_library():
-    # Long non-ASCII texts with sparse references are assembled from pieces
-    # of the argument; every character width, pieces at both ends, adjacent
-    # references and references that widen the result.
+    # Long texts of every character width (the result str is built by a
+    # different decoder for each), references at both ends, adjacent ones
+    # and ones that widen the result.
     rng = random.Random(99)
     names = list(html.entities.html5)
     fillers = ["latin \u00e9t\u00e9 ", "ascii words here ", "\u4e2d\u6587 \u2192 ", "\U0001F600 astral ", "\n\t"]
@@ -107,6 +107,9 @@ def test_html_unescape_long_texts_agree_with_the_standard_library():
         assert type(got) is str and (got is s) == (got == s)
     sub = Sub("\u00e9" * 200 + "&amp;")
     assert k.html_unescape(sub) == "\u00e9" * 200 + "&"
+    # A leading U+FEFF is a character of the result, never a byte-order mark.
+    assert k.html_unescape("\ufeff\u4e2d&amp;") == "\ufeff\u4e2d&"
+    assert k.nfd("\ufeff\u00e9\u4e2d") == "\ufeffe\u0301\u4e2d"
 
 
 def test_html_unescape_type_errors():
@@ -135,6 +138,18 @@ def test_forms_basic():
     assert getattr(e.value, "__notes__", ["while processing 'text'"]) == ["while processing 'text'"]
     with pytest.raises(UnicodeEncodeError):
         k.nfc("\ud800")
+
+
+@pytest.mark.parametrize("core", ["<\u0338", "e\u0301\u0327", "\u00e9", "\ufb01\u0301", "\u1100\u1161\u11a8",
+                                  "\u2474", "\u0f73", "\U0001d15e", "a\u0323\u0307b\u0301"])
+def test_forms_across_long_ascii_runs(core):
+    # ASCII runs around and between the pieces that change, at both ends,
+    # and a base letter whose mark follows at once.
+    for text in (core, "x" * 70 + core, core + "y" * 70, ("ab " * 30 + core) * 5 + "end", "a" + core + "a" + core):
+        for form in ("NFC", "NFD", "NFKC", "NFKD"):
+            got = getattr(k, form.lower())(text)
+            assert got == unicodedata.normalize(form, text), (form, text)
+            assert (got is text) == (got == text)
 
 
 def _random_normalisation_text(rng):

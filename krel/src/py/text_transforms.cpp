@@ -1,9 +1,6 @@
 // String-to-string toolkit functions (normalisation forms, clean-up,
 // finalize, truncation, HTML unescaping, URL quoting, code fences, dedent)
 // and the Merkle tree functions.
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,117 +79,25 @@ Result<std::optional<std::uint64_t>> int_max_str_digits() {
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(n));
 }
 
-// Decoding a whole non-ASCII output from UTF-8 costs more than splicing it
-// from substrings of the argument (copied at the argument's own character
-// width) and the decoded references, as long as references are sparse:
-// splicing pays two small objects per reference.
-constexpr std::size_t kSpliceBytesPerReference = 64;
-
-// Code points in valid UTF-8: the bytes that are not continuation bytes.
-std::size_t count_code_points(std::string_view s) {
-  std::size_t continuation = 0, i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
-  }
-  for (; i < s.size(); ++i) continuation += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-  return s.size() - continuation;
-}
-
-struct UnescapePlan {
-  std::vector<TextEdit> edits;
-  std::vector<Py_ssize_t> cuts;  // per edit, its start and end in code points
-  TextResult built;              // the output as UTF-8 when not spliced
-  bool splice = false;
-};
-
-UnescapePlan plan_unescape(std::string_view text, std::vector<TextEdit> edits, bool ascii) {
-  UnescapePlan plan;
-  std::ptrdiff_t growth = 0;
-  for (const TextEdit& e : edits)
-    growth += static_cast<std::ptrdiff_t>(e.replacement.size()) - static_cast<std::ptrdiff_t>(e.end - e.start);
-  // An output as long as the input is compared with it (unchanged then
-  // returns the argument): that takes the UTF-8 path.
-  plan.splice = !getenv("NOSPLICE") && !ascii && growth != 0 && edits.size() <= text.size() / kSpliceBytesPerReference;
-  if (!plan.splice) {
-    plan.built = apply_edits(text, edits);
-    return plan;
-  }
-  plan.cuts.reserve(2 * edits.size());
-  std::size_t byte = 0, cp = 0;
-  for (const TextEdit& e : edits) {
-    cp += count_code_points(text.substr(byte, e.start - byte));
-    plan.cuts.push_back(static_cast<Py_ssize_t>(cp));
-    cp += count_code_points(text.substr(e.start, e.end - e.start));
-    plan.cuts.push_back(static_cast<Py_ssize_t>(cp));
-    byte = e.end;
-  }
-  plan.edits = std::move(edits);
-  return plan;
-}
-
-Answer splice_unescaped(PyObject* text, Py_ssize_t length, const UnescapePlan& plan) {
-  Ref parts = Ref::steal(PyList_New(0));
-  if (!parts) return std::unexpected(Failure::pending());
-  auto add = [&](Ref piece) -> std::optional<Failure> {
-    if (!piece || PyList_Append(parts.get(), piece.get()) < 0) return Failure::pending();
-    return std::nullopt;
-  };
-  std::string replacements;  // of adjacent references, as one piece
-  auto add_replacements = [&]() -> std::optional<Failure> {
-    if (replacements.empty()) return std::nullopt;
-    auto failed = add(Ref::steal(
-        PyUnicode_FromStringAndSize(replacements.data(), static_cast<Py_ssize_t>(replacements.size()))));
-    replacements.clear();
-    return failed;
-  };
-  Py_ssize_t copied = 0;
-  for (std::size_t i = 0; i < plan.edits.size(); ++i) {
-    const Py_ssize_t start = plan.cuts[2 * i], end = plan.cuts[2 * i + 1];
-    if (start > copied) {
-      if (auto f = add_replacements()) return std::unexpected(std::move(*f));
-      if (auto f = add(Ref::steal(PyUnicode_Substring(text, copied, start)))) return std::unexpected(std::move(*f));
-    }
-    replacements += plan.edits[i].replacement;
-    copied = end;
-  }
-  if (auto f = add_replacements()) return std::unexpected(std::move(*f));
-  if (copied < length) {
-    if (auto f = add(Ref::steal(PyUnicode_Substring(text, copied, length)))) return std::unexpected(std::move(*f));
-  }
-  Ref empty = Ref::steal(PyUnicode_FromStringAndSize("", 0));
-  if (!empty) return std::unexpected(Failure::pending());
-  Ref joined = Ref::steal(PyUnicode_Join(empty.get(), parts.get()));
-  if (!joined) return std::unexpected(Failure::pending());
-  return joined;
-}
-
 Answer html_unescape_body(const Args& a) {
   KREL_TEXT_ARG(a, 0);
   PY_TRY(limit, int_max_str_digits());
   auto view = py::utf8_view(a[0]);
   if (!view) return std::unexpected(Failure::pending());
-  const Py_ssize_t length = PyUnicode_GetLength(a[0]);
-  if (length < 0) return std::unexpected(Failure::pending());
-  const bool ascii = static_cast<std::size_t>(length) == view->size();
-  std::expected<std::vector<TextEdit>, IntMaxStrDigits> edits;
-  UnescapePlan plan;
+  std::expected<TextResult, IntMaxStrDigits> r;
   {
     py::GilRelease unlocked;
-    edits = html_unescape_edits(*view, limit);
-    if (edits && !edits->empty()) plan = plan_unescape(*view, std::move(*edits), ascii);
+    r = html_unescape_core(*view, limit);
   }
-  if (!edits) {
+  if (!r) {
     // The interpreter's own ValueError, worded as the running version words it.
-    PY_TRY(digits, new_str(edits.error().digit_run));
+    PY_TRY(digits, new_str(r.error().digit_run));
     Ref n = Ref::steal(PyNumber_Long(digits.get()));
     if (!n) return std::unexpected(Failure::pending());
     return std::unexpected(py::value_error("decimal character reference exceeds the integer string conversion limit"));
   }
-  if (plan.splice) return splice_unescaped(a[0], length, plan);
-  if (!plan.built) return Ref::borrow(a[0]);
-  return new_str(*plan.built);
+  if (!*r) return Ref::borrow(a[0]);
+  return new_str(**r);
 }
 
 Answer truncate_ellipsis_body(const Args& a) {

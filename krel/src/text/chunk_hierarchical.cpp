@@ -177,8 +177,7 @@ const LevelCuts& Hierarchy::scan(SplitLevel& l) {
     case LevelKind::Sentence:
     case LevelKind::Word: {
       auto collect = [&](auto& seg) {
-        SegmentEnd e;
-        while (seg.next(e)) lc->cuts.emplace_back(e.cp, e.cp);
+        for_each_segment_end(seg, [&](const SegmentEnd& e) { lc->cuts.emplace_back(e.cp, e.cp); });
       };
       if (l.kind == LevelKind::Sentence) {
         SentenceSegmenter seg(text_);

@@ -59,9 +59,9 @@ CutTables build_tables(std::string_view text, ChunkBoundary boundary) {
   t.cand = Bits(t.n);
   t.g = grapheme_boundary_bitmap(text, t.n, &t.nonws_end.words);
   auto mark = [&](auto& seg) {
-    SegmentEnd e;
-    while (seg.next(e))
+    for_each_segment_end(seg, [&](const SegmentEnd& e) {
       if (t.g.is_boundary(e.cp)) t.cand.set(e.cp);
+    });
   };
   if (ascii && boundary == ChunkBoundary::Word) {
     // Every ASCII offset but a CR LF's middle is a cluster boundary, and no

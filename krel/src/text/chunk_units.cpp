@@ -80,12 +80,11 @@ SpanList segment_units(std::string_view text, bool tokens_only) {
   const std::uint64_t n = count_code_points(text);
   const GraphemeBitmap bm = grapheme_boundary_bitmap(text, n);
   Segmenter seg(text);
-  SegmentEnd e;
   std::size_t start_byte = 0;
   std::uint64_t start_cp = 0;
   bool pending = false, pending_content = false;
   CodepointSpan cur{0, 0};
-  while (seg.next(e)) {
+  for_each_segment_end(seg, [&](const SegmentEnd& e) {
     const bool content = tokens_only ? has_non_white(text, start_byte, e.byte) : true;
     if (pending && bm.is_boundary(start_cp)) {
       if (pending_content) units.push_back(cur);
@@ -101,7 +100,7 @@ SpanList segment_units(std::string_view text, bool tokens_only) {
     }
     start_byte = e.byte;
     start_cp = e.cp;
-  }
+  });
   if (pending && pending_content) units.push_back(cur);
   return units;
 }

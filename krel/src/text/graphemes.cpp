@@ -61,7 +61,9 @@ constexpr std::array<std::uint8_t, 128> kAsciiGcb = make_ascii_gcb();
 
 // What the rules say between two Grapheme_Cluster_Break values before the
 // context rules: break, join, or decide by the emoji (GB11) or regional
-// indicator (GB12, GB13) context.
+// indicator (GB12, GB13) context. Any pair that would break still joins a
+// conjunct: consonant (marks) virama (marks) x consonant, which the
+// library's character iterator keeps together in six Indic scripts.
 enum Pair : std::uint8_t { kBreak, kJoin, kEmoji, kRegional };
 
 constexpr std::array<std::array<std::uint8_t, 32>, 32> make_pairs() {
@@ -117,6 +119,7 @@ struct WalkState {
   std::uint8_t prev = 0;   // Grapheme_Cluster_Break of the last code point
   std::uint8_t emoji = 0;  // 1: after ExtPict Extend*, 2: then a ZWJ
   std::uint32_t ri = 0;    // regional indicators just before pos
+  std::uint8_t conjunct = 0;  // 1: after a linking consonant (and marks), 2: then a virama
 };
 
 // Calls `f(end, code_points, all_white)` per cluster from `st.pos` until the
@@ -127,6 +130,7 @@ template <typename F>
   std::size_t pos = st.pos;
   std::uint8_t prev = st.prev, emoji = st.emoji;
   std::uint32_t ri = st.ri;
+  std::uint8_t conjunct = st.conjunct;
   while (pos < n) {
     const unsigned char b0 = p[pos];
     if (b0 >= 0x20 && b0 < 0x7F && (pos + 1 == n || p[pos + 1] < 0x80)) {
@@ -134,6 +138,7 @@ template <typename F>
       prev = U_GCB_OTHER;
       emoji = 0;
       ri = 0;
+      conjunct = 0;
       ++pos;
       if (!f(pos, std::uint64_t{1}, b0 == ' ')) break;
       continue;
@@ -145,12 +150,12 @@ template <typename F>
     while (pos < n) {
       const unsigned char b = p[pos];
       std::size_t after = pos;
-      std::uint16_t props;
+      uprops::Packed props;
       if (b < 0x80) {
         const std::uint8_t g = kAsciiGcb[b];
         if (!first && kPairs[prev][g] != kJoin) break;  // no context rule ends in ASCII
         // Nothing in ASCII is pictographic; White_Space is the space and TAB to CR.
-        props = static_cast<std::uint16_t>(std::uint16_t{g} << 11);
+        props = uprops::Packed{g} << 11;
         if (b == ' ' || (b >= 0x09 && b <= 0x0D)) props |= uprops::kWhite;
         ++after;
       } else {
@@ -160,7 +165,8 @@ template <typename F>
           const std::uint8_t pair = kPairs[prev][g];
           if (pair != kJoin) {
             const bool join = (pair == kEmoji && emoji == 2 && (props & uprops::kExtPict) != 0) ||
-                              (pair == kRegional && (ri & 1) != 0);
+                              (pair == kRegional && (ri & 1) != 0) ||
+                              (conjunct == 2 && (props & uprops::kLinkingConsonant) != 0);
             if (!join) break;
           }
         }
@@ -170,6 +176,9 @@ template <typename F>
       else if (g == U_GCB_ZWJ && emoji == 1) emoji = 2;
       else if (!(g == U_GCB_EXTEND && emoji == 1)) emoji = 0;
       ri = g == U_GCB_REGIONAL_INDICATOR ? ri + 1 : 0;
+      if (props & uprops::kLinkingConsonant) conjunct = 1;
+      else if (conjunct != 0 && (props & uprops::kVirama)) conjunct = 2;
+      else if (!(conjunct != 0 && (props & uprops::kExtendCccZwj))) conjunct = 0;
       white = white && (props & uprops::kWhite) != 0;
       prev = g;
       pos = after;
@@ -182,6 +191,7 @@ template <typename F>
   st.prev = prev;
   st.emoji = emoji;
   st.ri = ri;
+  st.conjunct = conjunct;
 }
 
 }  // namespace
@@ -191,7 +201,7 @@ GraphemeWalker::GraphemeWalker(std::string_view text)
 
 std::size_t GraphemeWalker::next() {
   if (pos_ >= n_) return npos;
-  WalkState st{pos_, prev_, emoji_, ri_run_};
+  WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
   walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
     cps_ = cps;
     white_ = white;
@@ -201,10 +211,17 @@ std::size_t GraphemeWalker::next() {
   prev_ = st.prev;
   emoji_ = st.emoji;
   ri_run_ = st.ri;
+  conjunct_ = st.conjunct;
   return pos_;
 }
 
 std::uint64_t count_graphemes(std::string_view text) {
+  if (is_ascii(text)) {
+    // Every byte is a cluster of its own but the line feed of a CR LF.
+    std::uint64_t crlf = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) ++crlf;
+    return text.size() - crlf;
+  }
   WalkState st;
   std::uint64_t count = 0;
   walk_clusters(reinterpret_cast<const unsigned char*>(text.data()), text.size(), uprops::table(), st,

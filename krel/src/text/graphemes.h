@@ -19,10 +19,11 @@ std::uint64_t count_code_points(std::string_view text) noexcept;
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
 
-// Walks the extended grapheme clusters (UAX #29, Unicode 15.0 rules) of
-// valid UTF-8 text on the character database's Grapheme_Cluster_Break and
-// Extended_Pictographic values; ill-formed sequences read as U+FFFD, one per
-// maximal subpart.
+// Walks the extended grapheme clusters of valid UTF-8 text as the library's
+// character break iterator does (UAX #29 on Unicode 15.0, plus its rule that
+// keeps Indic consonant + virama + consonant together), on the character
+// database's values; ill-formed sequences read as U+FFFD, one per maximal
+// subpart.
 class GraphemeWalker {
  public:
   explicit GraphemeWalker(std::string_view text);
@@ -47,6 +48,7 @@ class GraphemeWalker {
   std::uint8_t prev_ = 0;       // Grapheme_Cluster_Break of the last code point
   std::uint8_t emoji_ = 0;      // 1: after ExtPict Extend*, 2: then a ZWJ
   std::uint32_t ri_run_ = 0;    // regional indicators just before pos_
+  std::uint8_t conjunct_ = 0;   // consonant (1), then virama (2), of a conjunct
 };
 
 // Number of extended grapheme clusters.

@@ -4,8 +4,10 @@
 #include <unicode/bytestream.h>
 #include <unicode/stringpiece.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/utf8.h"
 #include "text/graphemes.h"
@@ -57,36 +59,88 @@ std::size_t quick_yes_prefix(std::string_view text, NormalForm form) {
 
 }  // namespace
 
+namespace {
+
+// Where the next byte of `text` at or after `i` that is (`ascii` true) or is
+// not ASCII stands, or the size.
+std::size_t find_ascii(std::string_view text, std::size_t i, bool ascii) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  if (!ascii) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+    }
+  }
+  while (i < n && (p[i] < 0x80) != ascii) ++i;
+  return i;
+}
+
+constexpr std::size_t kMaxSegment = std::size_t{1} << 30;
+constexpr std::size_t kMinAsciiGap = 32;
+
+}  // namespace
+
+// An ASCII character is a normalisation boundary on both sides under every
+// form: it decomposes to itself, is a starter, and is never the second
+// character of a composition. So the text falls into ASCII runs, which stay
+// as they are, and segments normalised one by one: each maximal non-ASCII
+// run, with the ASCII character before it under the composing forms (a
+// starter a following mark may compose with). Only segments go through ICU.
 TextResult normalize_form(std::string_view text, NormalForm form) {
   const std::size_t clean = quick_yes_prefix(text, form);
   if (clean == text.size()) return std::nullopt;
+  const bool composing = form == NormalForm::NFC || form == NormalForm::NFKC;
   const icu::Normalizer2& norm = normalizer(form);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
-  if (text.size() <= INT32_MAX) {
-    const UBool yes = norm.isNormalizedUTF8(piece, status);
-    if (U_SUCCESS(status) && yes) return std::nullopt;
-  }
-  // The normaliser works per segment; texts beyond ICU's 32-bit lengths go
-  // through in pieces cut before a character with the quick-check answer yes
-  // (a boundary of normalisation).
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  icu::StringByteSink<std::string> sink(&out);
-  std::size_t pos = 0;
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
-  while (pos < text.size()) {
-    std::size_t end = text.size();
-    if (end - pos > kPiece) {
-      end = pos + kPiece;
-      // Back up to an ASCII byte: ASCII characters are normalisation boundaries.
-      while (end > pos && static_cast<unsigned char>(text[end]) >= 0x80) --end;
-      if (end == pos) throw std::length_error("text too long to normalise in one piece");
+  const std::size_t n = text.size();
+  // A segment ends at an ASCII stretch long enough to be worth leaving out:
+  // shorter ones (the spaces between words of a non-Latin script) ride along,
+  // which keeps the calls into ICU few.
+  auto segment_at = [&](std::size_t run_start) {
+    std::size_t run_end = find_ascii(text, run_start, true);
+    while (run_end < n) {
+      const std::size_t next = find_ascii(text, run_end, false);
+      if (next == n || next - run_end >= kMinAsciiGap) break;
+      run_end = find_ascii(text, next, true);
     }
-    status = U_ZERO_ERROR;
-    norm.normalizeUTF8(0, icu::StringPiece(text.data() + pos, static_cast<int32_t>(end - pos)), sink, nullptr, status);
+    const std::size_t start = composing && run_start > 0 ? run_start - 1 : run_start;
+    if (run_end - start > kMaxSegment) throw std::length_error("text too long to normalise in one piece");
+    return std::pair{start, run_end};
+  };
+  auto piece = [&](std::pair<std::size_t, std::size_t> seg) {
+    return icu::StringPiece(text.data() + seg.first, static_cast<int32_t>(seg.second - seg.first));
+  };
+  // The first segment that changes; the quick-yes prefix ends inside a
+  // non-ASCII run at the latest, so back up to that run's start.
+  std::size_t pos = clean;
+  while (pos > 0 && static_cast<unsigned char>(text[pos - 1]) >= 0x80) --pos;
+  std::pair<std::size_t, std::size_t> seg;
+  while (true) {
+    const std::size_t run_start = find_ascii(text, pos, false);
+    if (run_start == n) return std::nullopt;
+    seg = segment_at(run_start);
+    UErrorCode status = U_ZERO_ERROR;
+    const UBool yes = norm.isNormalizedUTF8(piece(seg), status);
+    if (U_FAILURE(status) || !yes) break;
+    pos = seg.second;
+  }
+  std::string out;
+  out.reserve(n + n / 8);
+  out.append(text.substr(0, seg.first));
+  icu::StringByteSink<std::string> sink(&out);
+  while (true) {
+    UErrorCode status = U_ZERO_ERROR;
+    norm.normalizeUTF8(0, piece(seg), sink, nullptr, status);
     if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
-    pos = end;
+    const std::size_t run_start = find_ascii(text, seg.second, false);
+    if (run_start == n) {
+      out.append(text.substr(seg.second));
+      break;
+    }
+    const auto next = segment_at(run_start);
+    out.append(text.substr(seg.second, next.first - seg.second));
+    seg = next;
   }
   return unless_equal(std::move(out), text);
 }

@@ -330,6 +330,24 @@ constexpr std::array<std::array<std::uint8_t, 32>, 32> make_wb_join() {
 }
 constexpr auto kWbJoin = make_wb_join();
 
+// Both stages at once for the usual case, where no Extend/Format/ZWJ stands
+// between the left character and `c`: 0 break, 1 join, 2 ask the rules.
+constexpr std::array<std::array<std::uint8_t, 32>, 32> make_wb_quick() {
+  std::array<std::array<std::uint8_t, 32>, 32> t{};
+  for (std::size_t l = 0; l < 32; ++l)
+    for (std::size_t c = 0; c < 32; ++c) {
+      const std::uint8_t raw = kWbRaw[l][c], f = kWbJoin[l][c];
+      std::uint8_t q = 2;
+      if (raw == kRawJoin) q = 1;
+      else if (raw == kRawBreak) q = 0;
+      else if (raw == kRawRules && f == 0) q = 0;
+      else if (raw == kRawRules && (f & kJoinAlways)) q = 1;
+      t[l][c] = q;
+    }
+  return t;
+}
+constexpr auto kWbQuick = make_wb_quick();
+
 // Whether WB5-WB16 keep `c` with the text before it (WB999 breaks).
 [[gnu::always_inline]] inline bool wb_joins(std::uint8_t l2, std::uint8_t l, std::uint8_t c, std::uint64_t ri_run,
                                             std::string_view t, std::size_t after, const UCPTrie* table) {
@@ -354,12 +372,18 @@ constexpr auto kWbJoin = make_wb_join();
 // is already decided), then decides the position before every following
 // character until one breaks. The left context carries across segments; it
 // lives in locals during the call.
-bool WordSegmenter::next(SegmentEnd& out) {
+std::size_t WordSegmenter::next_batch(SegmentEnd* out, std::size_t cap) {
+  if (cap == 0) return 0;
   if (ascii_ < 0) ascii_ = is_ascii(t_) ? 1 : 0;
-  if (ascii_ == 1) return next_ascii(out);
+  if (ascii_ == 1) {
+    std::size_t k = 0;
+    while (k < cap && next_ascii(out[k])) ++k;
+    return k;
+  }
   const std::size_t size = t_.size();
   std::size_t pos = pos_;
-  if (pos >= size) return false;
+  if (pos >= size) return 0;
+  std::size_t k = 0;
   if (!table_) {
     table_ = uprops::table();
     ascii_table_ = uprops::ascii_table();
@@ -415,8 +439,9 @@ bool WordSegmenter::next(SegmentEnd& out) {
     }
     const std::uint8_t c = wb_of(cp_props);
     if (!first && have_left) {
-      bool join;
-      switch (kWbRaw[prev_raw][c]) {
+      const std::uint8_t quick = prev_raw == left ? kWbQuick[left][c] : std::uint8_t{2};
+      bool join = quick == 1;
+      if (quick == 2) switch (kWbRaw[prev_raw][c]) {
         case kRawJoin: join = true; break;
         case kRawBreak: join = false; break;
         case kRawZwj:
@@ -428,11 +453,15 @@ bool WordSegmenter::next(SegmentEnd& out) {
         default: join = wb_joins(left2, left, c, ri_run, t_, after, table); break;
       }
       if (!join) {
-        // The next call starts with this character.
-        broke = true;
-        pending_after_ = after;
-        pending_props_ = cp_props;
-        break;
+        out[k++] = {pos, cp};
+        if (k == cap) {
+          // The next call starts with this character.
+          broke = true;
+          pending_after_ = after;
+          pending_props_ = cp_props;
+          break;
+        }
+        // Otherwise it is the first of the next segment.
       }
     }
     first = false;
@@ -456,8 +485,9 @@ bool WordSegmenter::next(SegmentEnd& out) {
   prev_raw_ = prev_raw;
   left_ = left;
   left2_ = left2;
-  out = {pos, cp};
-  return true;
+  // The text's end closes the last segment.
+  if (!broke) out[k++] = {pos, cp};
+  return k;
 }
 
 // SB8: after ATerm Close* Sp*, is the next character of the classes OLetter,
@@ -582,21 +612,20 @@ std::vector<CodepointSpan> collect(std::string_view text, std::size_t divisor) {
   if (text.empty()) return out;
   if (text.size() >= divisor) out.reserve(std::min<std::size_t>(text.size() / divisor, 1'048'576));
   Segmenter seg(text);
-  SegmentEnd e;
   std::uint64_t start = 0;
-  while (seg.next(e)) {
+  for_each_segment_end(seg, [&](const SegmentEnd& e) {
     out.emplace_back(start, e.cp);
     start = e.cp;
-  }
+  });
   return out;
 }
 
 template <typename Segmenter>
 std::uint64_t count_segments(std::string_view text) {
   Segmenter seg(text);
-  SegmentEnd e;
   std::uint64_t n = 0;
-  while (seg.next(e)) ++n;
+  SegmentEnd buf[256];
+  while (const std::size_t k = seg.next_batch(buf, 256)) n += k;
   return n;
 }
 

@@ -33,7 +33,9 @@ class WordSegmenter {
  public:
   explicit WordSegmenter(std::string_view text) : t_(text) {}
   // The end of the next segment; false at the end of the text.
-  bool next(SegmentEnd& out);
+  bool next(SegmentEnd& out) { return next_batch(&out, 1) == 1; }
+  // The ends of up to `cap` next segments; 0 at the end of the text.
+  std::size_t next_batch(SegmentEnd* out, std::size_t cap);
 
  private:
   friend std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
@@ -52,10 +54,10 @@ class WordSegmenter {
   std::uint8_t left2_ = 0;
   std::uint64_t ri_run_ = 0;
   const void* table_ = nullptr;  // the property tables, fetched on first use
-  const std::uint16_t* ascii_table_ = nullptr;
+  const std::uint32_t* ascii_table_ = nullptr;
   // The character at pos_, decoded by the call that broke before it.
   bool pending_ = false;
-  std::uint16_t pending_props_ = 0;
+  std::uint32_t pending_props_ = 0;
   std::size_t pending_after_ = 0;
 };
 
@@ -68,6 +70,11 @@ class SentenceSegmenter {
  public:
   explicit SentenceSegmenter(std::string_view text) : t_(text) {}
   bool next(SegmentEnd& out);
+  std::size_t next_batch(SegmentEnd* out, std::size_t cap) {
+    std::size_t k = 0;
+    while (k < cap && next(out[k])) ++k;
+    return k;
+  }
 
  private:
   bool lower_follows(std::size_t pos);
@@ -84,6 +91,14 @@ class SentenceSegmenter {
   bool look_valid_ = false;
   bool look_lower_ = false;
 };
+
+// Calls `f(const SegmentEnd&)` for every segment end, in order.
+template <typename Segmenter, typename F>
+void for_each_segment_end(Segmenter& seg, F&& f) {
+  SegmentEnd buf[256];
+  while (const std::size_t k = seg.next_batch(buf, 256))
+    for (std::size_t i = 0; i < k; ++i) f(buf[i]);
+}
 
 // Segment lists as code-point spans covering the text; empty text, no spans.
 std::vector<CodepointSpan> word_bound_offsets(std::string_view text);

@@ -148,6 +148,34 @@ void check_conformance(const char* path) {
   EXPECT_EQ(failures, 0u);
 }
 
+// Segment ends come out the same one at a time as in batches of any size
+// (a batch that fills up resumes at the character it stopped before).
+TEST(Segment, BatchesMatchSingleSteps) {
+  std::mt19937 rng(17);
+  const std::vector<std::string> pieces = {"a", "b", "1", " ", "  ", ".", "'", ",", "\n", "\r\n", "\xc3\xa9",
+                                           "\xcc\x81", "\xe2\x80\x8d", "\xe6\x9d\xb1", "\xe3\x82\xab",
+                                           "\xf0\x9f\x87\xab", "\xf0\x9f\x98\x80", "\xd7\x90", "\"", "_"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string t;
+    const int len = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < len; ++i) t += pieces[rng() % pieces.size()];
+    std::vector<std::uint64_t> single;
+    {
+      WordSegmenter seg(t);
+      SegmentEnd e;
+      while (seg.next(e)) single.push_back(e.cp);
+    }
+    for (std::size_t cap : {2u, 3u, 64u}) {
+      std::vector<std::uint64_t> batched;
+      WordSegmenter seg(t);
+      std::vector<SegmentEnd> buf(cap);
+      while (const std::size_t k = seg.next_batch(buf.data(), cap))
+        for (std::size_t i = 0; i < k; ++i) batched.push_back(buf[i].cp);
+      ASSERT_EQ(batched, single) << t << " cap " << cap;
+    }
+  }
+}
+
 TEST(Segment, WordBreakConformance) {
   check_conformance<WordSegmenter>("/usr/share/unicode/auxiliary/WordBreakTest.txt");
 }

@@ -82,6 +82,13 @@ TEST(Graphemes, CountsAndSafeEnds) {
   EXPECT_FALSE(is_ascii(std::string(70, 'a') + "\xc3\xa9"));
   std::vector<CodepointSpan> seg{{0, 2}, {2, 5}, {5, 9}};
   EXPECT_EQ(grapheme_safe_ends(seg, {0, 1, 2, 4, 5, 6}), (std::vector<std::uint64_t>{2, 5}));
+  // The ASCII count against the walk.
+  for (const std::string t : {"", "abc", "a\r\nb", "\r\r\n\n", "\r\n\r\n", "\n\r", "\x01\x7f\t"}) {
+    std::uint64_t walked = 0;
+    for_each_grapheme(t, [&](std::size_t, std::size_t) { return ++walked, true; });
+    EXPECT_EQ(count_graphemes(t), walked) << t;
+  }
+  EXPECT_EQ(count_graphemes("\r\r\n\n"), 3u);
 }
 
 // The packed table against the database, for every code point.
@@ -160,14 +167,22 @@ TEST(Graphemes, MatchesCharacterBreakIterator) {
       0x0903, 0x093F, 0x0915, 0x094D, 0x0E33, 0x1100, 0x1160, 0x11A8, 0xAC00, 0xAC01, 0x200B, 0x200C,
       0x200D, 0x2028, 0x231A, 0x2764, 0xFE0F, 0xFEFF, 0x1F1E6, 0x1F1FA, 0x1F3FB, 0x1F466, 0x1F468,
       0x1F469, 0x1F6D1, 0xE0020, 0xE007F, 0x110BD, 0x111C2, 0x3000, 0x4E00, 0x0E40, 0x1F600};
+  // Conjuncts: consonants and viramas of the joining scripts and of others,
+  // nukta, vowel signs, ZWJ / ZWNJ.
+  const std::vector<char32_t> indic = {0x0915, 0x0924, 0x0930, 0x094D, 0x093C, 0x093F, 0x0940, 0x0995, 0x09CD,
+                                       0x0A95, 0x0ACD, 0x0B15, 0x0B4D, 0x0C15, 0x0C4D, 0x0D15, 0x0D4D, 0x0D3B,
+                                       0x0B95, 0x0BCD, 0x0C95, 0x0CCD, 0x0A15, 0x0A4D, 0x200D, 0x200C, 0x0301,
+                                       0x0958, 0x0905, 0x0CBC, 0x1B05, 0x1B44};
   std::mt19937 rng(20261217);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 40000; ++round) {
     std::string s;
     const int len = static_cast<int>(rng() % 12) + 1;
     for (int i = 0; i < len; ++i) {
       const unsigned pick = rng() % 100;
-      if (pick < 80) {
+      if (pick < 50) {
         append_utf8(s, pool[rng() % pool.size()]);
+      } else if (pick < 80) {
+        append_utf8(s, indic[rng() % indic.size()]);
       } else if (pick < 95) {
         char32_t c = rng() % 0x110000;
         if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;

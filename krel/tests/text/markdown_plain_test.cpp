@@ -91,6 +91,25 @@ TEST(GfmStrip, Inline) {
   EXPECT_EQ(gfm_strip("Fish &amp; chips", false, false), "Fish &amp; chips");
 }
 
+TEST(GfmStrip, CharactersBeyondAscii) {
+  const std::vector<Case> cases = {
+      // Emphasis between letters of any script is intraword; not between symbols.
+      {"\xc3\xa9*x*\xc3\xa9", "\xc3\xa9*x*\xc3\xa9"},
+      {"\xe4\xb8\xad*x*\xe4\xb8\xad", "\xe4\xb8\xad*x*\xe4\xb8\xad"},
+      {"\xf0\x9f\x98\x80*x*\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80x\xf0\x9f\x98\x80"},
+      {"\\\xc3\xa9 *\xc3\xa9*", "\\\xc3\xa9 \xc3\xa9"},
+      {"[\xc3\xa9](\xc3\xa9)", "\xc3\xa9"},
+      {"<http://\xc3\xa9.org>", "<http://\xc3\xa9.org>"},
+      {"` \xe2\x80\x83 `", " \xe2\x80\x83 "},  // blank by Unicode: kept whole
+      {"`\xe3\x80\x80 \xe3\x80\x80`", "\xe3\x80\x80 \xe3\x80\x80"},
+      // Ill-formed UTF-8 in a line with markup comes back as U+FFFD.
+      {"\xff*a*\xc3", "\xef\xbf\xbd" "a" "\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gfm_strip(c.in, false, false), c.out) << c.in;
+  // Without markup the line is copied as it stands.
+  EXPECT_EQ(gfm_strip("\xff plain", false, false), "\xff plain");
+}
+
 TEST(GfmStrip, NestingIsBounded) {
   // Links nested deeper than the bound keep their innermost syntax.
   std::string deep;
