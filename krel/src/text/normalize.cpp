@@ -4,6 +4,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/stringpiece.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -66,19 +67,18 @@ namespace {
 std::size_t find_ascii(std::string_view text, std::size_t i, bool ascii) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  if (!ascii) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ULL) break;
-    }
+  // Eight bytes at a time past words holding none of the bytes sought.
+  const std::uint64_t flip = ascii ? ~std::uint64_t{0} : 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((w ^ flip) & 0x8080808080808080ULL) break;
   }
   while (i < n && (p[i] < 0x80) != ascii) ++i;
   return i;
 }
 
 constexpr std::size_t kMaxSegment = std::size_t{1} << 30;
-constexpr std::size_t kMinAsciiGap = 32;
 
 }  // namespace
 
@@ -94,18 +94,27 @@ TextResult normalize_form(std::string_view text, NormalForm form) {
   const bool composing = form == NormalForm::NFC || form == NormalForm::NFKC;
   const icu::Normalizer2& norm = normalizer(form);
   const std::size_t n = text.size();
-  // A segment ends at an ASCII stretch long enough to be worth leaving out:
-  // shorter ones (the spaces between words of a non-Latin script) ride along,
-  // which keeps the calls into ICU few.
+  // A segment ends where an ASCII stretch holds a whole word of eight bytes:
+  // shorter stretches (the spaces between words of a non-Latin script) ride
+  // along, which keeps the calls into ICU few.
   auto segment_at = [&](std::size_t run_start) {
-    std::size_t run_end = find_ascii(text, run_start, true);
-    while (run_end < n) {
-      const std::size_t next = find_ascii(text, run_end, false);
-      if (next == n || next - run_end >= kMinAsciiGap) break;
-      run_end = find_ascii(text, next, true);
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t start = composing && run_start > 0 ? run_start - 1 : run_start;
-    if (run_end - start > kMaxSegment) throw std::length_error("text too long to normalise in one piece");
+    const std::size_t limit = std::min(n, start + kMaxSegment);
+    std::size_t i = run_start;
+    for (; i + 8 <= limit; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!(w & 0x8080808080808080ULL)) break;
+    }
+    std::size_t run_end = i + 8 <= limit ? i : limit;
+    if (run_end == n || i + 8 <= limit) {
+      while (run_end > run_start + 1 && p[run_end - 1] < 0x80) --run_end;
+    } else {
+      // Longer than ICU takes at once: cut before the last ASCII byte in reach.
+      while (run_end > run_start && p[run_end] >= 0x80) --run_end;
+      if (run_end == run_start) throw std::length_error("text too long to normalise in one piece");
+    }
     return std::pair{start, run_end};
   };
   auto piece = [&](std::pair<std::size_t, std::size_t> seg) {
