@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -439,6 +440,25 @@ class Decoder {
   // Stopped by running out of data.
   void stop_at_end() { partial_ = params_.rows.has_value(); }
 
+  // Decodes one 2-D row and appends it; a value means the decode ends there.
+  std::optional<PdfResult<void>> take_2d_row(std::uint64_t r, const char* undecodable_first_row) {
+    switch (decode_row_2d()) {
+      case RowResult::Complete:
+        if (auto ok = append_row(); !ok) return ok;
+        return std::nullopt;
+      case RowResult::EndOfData:
+        partial_ = false;
+        return PdfResult<void>{};
+      case RowResult::Undecodable:
+        if (r == 0) return PdfResult<void>(std::unexpected(decode_error(undecodable_first_row)));
+        partial_ = true;
+        return PdfResult<void>{};
+      case RowResult::NoRoom:
+        return PdfResult<void>(std::unexpected(decode_error("Unable to grow CCITT row transition buffer")));
+    }
+    return std::nullopt;
+  }
+
   PdfResult<void> decode_group4() {
     for (std::uint64_t r = 0; more_rows(r); ++r) {
       if (r > 0) byte_align();
@@ -446,20 +466,7 @@ class Decoder {
         stop_at_end();
         return {};
       }
-      switch (decode_row_2d()) {
-        case RowResult::Complete:
-          if (auto ok = append_row(); !ok) return ok;
-          break;
-        case RowResult::EndOfData:
-          partial_ = false;
-          return {};
-        case RowResult::Undecodable:
-          if (r == 0) return std::unexpected(decode_error("CCITT: stream undecodable from first row"));
-          partial_ = true;
-          return {};
-        case RowResult::NoRoom:
-          return std::unexpected(decode_error("Unable to grow CCITT row transition buffer"));
-      }
+      if (auto end = take_2d_row(r, "CCITT: stream undecodable from first row")) return std::move(*end);
     }
     return {};
   }
@@ -533,20 +540,7 @@ class Decoder {
         if (auto ok = append_row(); !ok) return ok;
         continue;
       }
-      switch (decode_row_2d()) {
-        case RowResult::Complete:
-          if (auto ok = append_row(); !ok) return ok;
-          break;
-        case RowResult::EndOfData:
-          partial_ = false;
-          return {};
-        case RowResult::Undecodable:
-          if (r == 0) return std::unexpected(decode_error("CCITT G3: stream undecodable from first row"));
-          partial_ = true;
-          return {};
-        case RowResult::NoRoom:
-          return std::unexpected(decode_error("Unable to grow CCITT row transition buffer"));
-      }
+      if (auto end = take_2d_row(r, "CCITT G3: stream undecodable from first row")) return std::move(*end);
     }
     return {};
   }
