@@ -212,6 +212,13 @@ RowResult decode_2d_row(BitReader& reader, const std::uint16_t* ref, std::size_t
   std::size_t colour = 0;
   std::size_t bi = 0;    // b1's index
   std::size_t next = 0;  // ascending lines: the first change right of a0
+  // Records a change left of the row's end; false when the row has no room.
+  auto record = [&](std::int32_t a) {
+    if (a >= width) return true;
+    if (count >= room) return false;
+    out[count++] = static_cast<std::uint16_t>(a);
+    return true;
+  };
   RowResult result;
   for (;;) {
     // b1: first reference change right of a0 whose colour (black at even
@@ -263,19 +270,13 @@ RowResult decode_2d_row(BitReader& reader, const std::uint16_t* ref, std::size_t
           result = RowResult::Undecodable;
           goto done;
         }
-        if (a1 < width) {
-          if (count >= room) {
-            result = RowResult::NoRoom;
-            goto done;
-          }
-          out[count++] = static_cast<std::uint16_t>(a1);
+        if (!record(a1)) {
+          result = RowResult::NoRoom;
+          goto done;
         }
-        if (a2 < width) {
-          if (count >= room) {
-            result = RowResult::NoRoom;
-            goto done;
-          }
-          out[count++] = static_cast<std::uint16_t>(a2);
+        if (!record(a2)) {
+          result = RowResult::NoRoom;
+          goto done;
         }
         a0 = a2;
         start = false;
@@ -288,12 +289,9 @@ RowResult decode_2d_row(BitReader& reader, const std::uint16_t* ref, std::size_t
           result = RowResult::Complete;
           goto done;
         }
-        if (a1 < width) {
-          if (count >= room) {
-            result = RowResult::NoRoom;
-            goto done;
-          }
-          out[count++] = static_cast<std::uint16_t>(a1);
+        if (!record(a1)) {
+          result = RowResult::NoRoom;
+          goto done;
         }
         if constexpr (Ascending) {
           // b1 itself is right of a1 only when moving left; rarely is the
