@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "text/markdown_plain.h"
+#include "text/markdown/markdown_plain.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/utf8.h"
-#include "text/chunking.h"
-#include "text/graphemes.h"
+#include "text/chunking/chunking.h"
+#include "text/unicode/graphemes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || size > (1u << 16)) return 0;

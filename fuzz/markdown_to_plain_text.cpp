@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/utf8.h"
-#include "text/markdown_plain.h"
+#include "text/markdown/markdown_plain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 16)) return 0;

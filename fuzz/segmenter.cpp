@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/utf8.h"
-#include "text/graphemes.h"
-#include "text/segment.h"
+#include "text/unicode/graphemes.h"
+#include "text/unicode/segment.h"
 
 namespace {
 

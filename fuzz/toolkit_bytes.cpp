@@ -8,10 +8,10 @@
 
 #include "json_repair/validity.h"
 #include "scan/escaped.h"
-#include "text/base64.h"
-#include "text/random.h"
-#include "text/utf16.h"
-#include "text/utf8_check.h"
+#include "text/bytes/base64.h"
+#include "text/bytes/random.h"
+#include "text/bytes/utf16.h"
+#include "text/bytes/utf8_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);

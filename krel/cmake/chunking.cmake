@@ -1,12 +1,12 @@
 # Unicode segmentation and the chunkers (pure C++), and their bindings in the
 # _krel module.
 add_library(krel_chunking STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/segment.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunk_text.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunk_units.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunk_hierarchical.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunk_budget.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunk_cdc.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/segment.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunking/chunk_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunking/chunk_units.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunking/chunk_hierarchical.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunking/chunk_budget.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chunking/chunk_cdc.cpp
 )
 target_include_directories(krel_chunking PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(krel_chunking PUBLIC krel_text platform ICU::uc)

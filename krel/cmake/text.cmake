@@ -2,15 +2,15 @@
 # text, URL quoting, code fences, truncation, normalisation, Merkle trees.
 # Python-free libraries, so that the document front can link them too.
 add_library(krel_text STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/graphemes.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode_props.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/graphemes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/unicode_props.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/html_unescape.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown_plain.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/normalize.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown/markdown_plain.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/normalize.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/quote.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/code_fences.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/merkle.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/sha256_stream.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown/code_fences.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bytes/merkle.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bytes/sha256_stream.cpp
 )
 target_include_directories(krel_text PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(krel_text PUBLIC platform krel_toolkit OpenSSL::Crypto ICU::uc ICU::i18n ICU::data)

@@ -3,14 +3,14 @@
 add_library(krel_toolkit STATIC
   src/json_repair/validity.cpp
   src/scan/escaped.cpp
-  src/text/base64.cpp
-  src/text/charset.cpp
+  src/text/bytes/base64.cpp
+  src/text/unicode/charset.cpp
   src/text/deadline.cpp
-  src/text/digest.cpp
-  src/text/hex.cpp
-  src/text/random.cpp
-  src/text/utf16.cpp
-  src/text/utf8_check.cpp
+  src/text/bytes/digest.cpp
+  src/text/bytes/hex.cpp
+  src/text/bytes/random.cpp
+  src/text/bytes/utf16.cpp
+  src/text/bytes/utf8_check.cpp
 )
 target_include_directories(krel_toolkit PUBLIC src)
 target_link_libraries(krel_toolkit PUBLIC platform OpenSSL::Crypto)

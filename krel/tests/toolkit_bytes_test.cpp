@@ -5,14 +5,14 @@
 
 #include "json_repair/validity.h"
 #include "scan/escaped.h"
-#include "text/base64.h"
-#include "text/charset.h"
+#include "text/bytes/base64.h"
+#include "text/unicode/charset.h"
 #include "text/deadline.h"
-#include "text/digest.h"
-#include "text/hex.h"
-#include "text/random.h"
-#include "text/utf16.h"
-#include "text/utf8_check.h"
+#include "text/bytes/digest.h"
+#include "text/bytes/hex.h"
+#include "text/bytes/random.h"
+#include "text/bytes/utf16.h"
+#include "text/bytes/utf8_check.h"
 
 namespace krel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "documents/source.h"
 #include "platform/debug_text.h"
-#include "text/markdown_plain.h"
+#include "text/markdown/markdown_plain.h"
 
 namespace krel::documents {
 

@@ -1,7 +1,7 @@
 // b64_encode_bytes and b64_decode (strict by default), with binascii.Error
 // for decoding failures.
 #include "py/_borrow.h"
-#include "text/base64.h"
+#include "text/bytes/base64.h"
 
 namespace krel::bindings {
 namespace {

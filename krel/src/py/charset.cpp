@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "py/_borrow.h"
-#include "text/charset.h"
+#include "text/unicode/charset.h"
 
 namespace krel::bindings {
 namespace {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "py/spans.h"
-#include "text/chunking.h"
+#include "text/chunking/chunking.h"
 
 namespace krel::bindings {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/debug_text.h"
 #include "py/spans.h"
-#include "text/chunking.h"
+#include "text/chunking/chunking.h"
 
 namespace krel::bindings {
 namespace {

@@ -1,7 +1,7 @@
 // md5/sha1/sha256/sha512 and HMAC-SHA-256, as hex text or raw bytes.
 #include "py/_borrow.h"
-#include "text/digest.h"
-#include "text/hex.h"
+#include "text/bytes/digest.h"
+#include "text/bytes/hex.h"
 
 namespace krel::bindings {
 namespace {

@@ -1,6 +1,6 @@
 // Random strings and UUIDs.
 #include "py/_borrow.h"
-#include "text/random.h"
+#include "text/bytes/random.h"
 
 namespace krel::bindings {
 namespace {

@@ -1,7 +1,7 @@
 // Unicode segmentation: word and sentence bounds (lists, counts, streaming
 // iterators) and the grapheme cluster count.
 #include "py/spans.h"
-#include "text/segment.h"
+#include "text/unicode/segment.h"
 
 namespace krel::bindings {
 namespace {

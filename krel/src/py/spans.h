@@ -5,7 +5,7 @@
 
 #include "py/_borrow.h"
 #include "py/iter.h"
-#include "text/graphemes.h"
+#include "text/unicode/graphemes.h"
 
 namespace krel::bindings {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "py/_borrow.h"
-#include "text/code_fences.h"
+#include "text/markdown/code_fences.h"
 #include "text/html_unescape.h"
-#include "text/merkle.h"
-#include "text/normalize.h"
+#include "text/bytes/merkle.h"
+#include "text/unicode/normalize.h"
 #include "text/quote.h"
 #include "text/truncate.h"
 

@@ -1,9 +1,9 @@
 // UTF-8 / UTF-16 decoding, validity and byte lengths.
 #include "platform/utf8.h"
 #include "py/_borrow.h"
-#include "text/normalize.h"
-#include "text/utf16.h"
-#include "text/utf8_check.h"
+#include "text/unicode/normalize.h"
+#include "text/bytes/utf16.h"
+#include "text/bytes/utf8_check.h"
 
 namespace krel::bindings {
 namespace {

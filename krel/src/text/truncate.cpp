@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "text/graphemes.h"
+#include "text/unicode/graphemes.h"
 
 namespace krel {
 

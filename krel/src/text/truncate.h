@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/segment.h"
+#include "text/unicode/segment.h"
 #include "text/text_result.h"
 
 namespace krel {

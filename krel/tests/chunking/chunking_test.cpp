@@ -1,4 +1,4 @@
-#include "text/chunking.h"
+#include "text/chunking/chunking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/segment.h"
+#include "text/unicode/segment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/graphemes.h"
+#include "text/unicode/graphemes.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ubrk.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "text/unicode_props.h"
+#include "text/unicode/unicode_props.h"
 
 namespace krel {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/markdown_plain.h"
+#include "text/markdown/markdown_plain.h"
 
 #include <gtest/gtest.h>
 

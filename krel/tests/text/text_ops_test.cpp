@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "text/code_fences.h"
-#include "text/hex.h"
+#include "text/markdown/code_fences.h"
+#include "text/bytes/hex.h"
 #include "text/html_unescape.h"
-#include "text/merkle.h"
-#include "text/normalize.h"
+#include "text/bytes/merkle.h"
+#include "text/unicode/normalize.h"
 #include "text/quote.h"
-#include "text/sha256_stream.h"
+#include "text/bytes/sha256_stream.h"
 #include "text/truncate.h"
 
 namespace krel {

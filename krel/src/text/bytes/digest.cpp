@@ -1,4 +1,4 @@
-#include "text/digest.h"
+#include "text/bytes/digest.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

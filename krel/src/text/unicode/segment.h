@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/graphemes.h"
+#include "text/unicode/graphemes.h"
 
 namespace krel {
 

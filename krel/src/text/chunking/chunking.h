@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/graphemes.h"
-#include "text/segment.h"
+#include "text/unicode/graphemes.h"
+#include "text/unicode/segment.h"
 
 namespace krel {
 

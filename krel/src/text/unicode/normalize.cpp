@@ -1,4 +1,4 @@
-#include "text/normalize.h"
+#include "text/unicode/normalize.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/bytestream.h>
@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "platform/utf8.h"
-#include "text/graphemes.h"
-#include "text/hex.h"
-#include "text/sha256_stream.h"
+#include "text/unicode/graphemes.h"
+#include "text/bytes/hex.h"
+#include "text/bytes/sha256_stream.h"
 
 namespace krel {
 

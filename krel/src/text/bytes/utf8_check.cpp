@@ -1,4 +1,4 @@
-#include "text/utf8_check.h"
+#include "text/bytes/utf8_check.h"
 
 #include <immintrin.h>
 

@@ -1,4 +1,4 @@
-#include "text/base64.h"
+#include "text/bytes/base64.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "text/graphemes.h"
+#include "text/unicode/graphemes.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "text/unicode_props.h"
+#include "text/unicode/unicode_props.h"
 
 namespace krel {
 

@@ -1,4 +1,4 @@
-#include "text/charset.h"
+#include "text/unicode/charset.h"
 
 #include <algorithm>
 

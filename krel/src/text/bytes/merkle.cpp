@@ -1,9 +1,9 @@
-#include "text/merkle.h"
+#include "text/bytes/merkle.h"
 
 #include <algorithm>
 
-#include "text/hex.h"
-#include "text/sha256_stream.h"
+#include "text/bytes/hex.h"
+#include "text/bytes/sha256_stream.h"
 
 namespace krel {
 

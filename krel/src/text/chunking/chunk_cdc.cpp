@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "platform/fastcdc.h"
-#include "text/chunking.h"
+#include "text/chunking/chunking.h"
 
 namespace krel {
 

@@ -1,12 +1,12 @@
-#include "text/code_fences.h"
+#include "text/markdown/code_fences.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
-#include "text/graphemes.h"
-#include "text/normalize.h"
+#include "text/unicode/graphemes.h"
+#include "text/unicode/normalize.h"
 
 namespace krel {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "text/chunking.h"
-#include "text/code_fences.h"
+#include "text/chunking/chunking.h"
+#include "text/markdown/code_fences.h"
 
 namespace krel {
 

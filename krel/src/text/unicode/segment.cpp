@@ -1,4 +1,4 @@
-#include "text/segment.h"
+#include "text/unicode/segment.h"
 
 #include <unicode/uchar.h>
 
@@ -11,7 +11,7 @@
 #include <bit>
 
 #include "platform/debug_text.h"
-#include "text/unicode_props.h"
+#include "text/unicode/unicode_props.h"
 
 namespace krel {
 

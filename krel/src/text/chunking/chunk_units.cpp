@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "text/chunking.h"
+#include "text/chunking/chunking.h"
 
 namespace krel {
 

@@ -1,4 +1,4 @@
-#include "text/random.h"
+#include "text/bytes/random.h"
 
 #include <sys/random.h>
 

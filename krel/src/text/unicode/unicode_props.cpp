@@ -1,4 +1,4 @@
-#include "text/unicode_props.h"
+#include "text/unicode/unicode_props.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucpmap.h>

@@ -1,4 +1,4 @@
-#include "text/hex.h"
+#include "text/bytes/hex.h"
 
 #include <immintrin.h>
 

@@ -1,4 +1,4 @@
-#include "text/sha256_stream.h"
+#include "text/bytes/sha256_stream.h"
 
 #include <openssl/evp.h>
 

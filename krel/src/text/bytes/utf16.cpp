@@ -1,4 +1,4 @@
-#include "text/utf16.h"
+#include "text/bytes/utf16.h"
 
 #include <bit>
 #include <cstring>
