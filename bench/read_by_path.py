@@ -83,6 +83,8 @@ def main():
                 t, peak, answer = measure(side, path)
                 old = best.get(side)
                 best[side] = (min(t, old[0]) if old else t, min(peak, old[1]) if old else peak, answer)
+    if best["read"][1] < size:
+        sys.exit("the read side held less than the file: it no longer reads the whole file before refusing")
     print(f"file {size / 2**20:.1f} MiB, best of {rounds} rounds, each call in a fresh process")
     pt, pp, _ = best["peer"]
     print(f"  peer open().read(): {pt * 1e3:7.1f} ms, peak +{pp / 2**20:6.1f} MiB")

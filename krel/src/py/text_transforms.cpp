@@ -93,12 +93,6 @@ Result<std::optional<std::uint64_t>> int_max_str_digits() {
 // anything else, or converts after all (another thread lifted the limit
 // meanwhile), the same refusal is worded here with the limit the decoder met.
 Failure int_limit_refusal(const IntMaxStrDigits& over) {
-  auto own_words = [&] {
-    return py::value_error(fmt::format(
-        "Exceeds the limit ({} digits) for integer string conversion: value has {} digits; use "
-        "sys.set_int_max_str_digits() to increase the limit",
-        over.limit, over.digit_run.size()));
-  };
   Answer digits = new_str(over.digit_run);
   if (!digits) return std::move(digits.error());
   Ref builtins = Ref::steal(PyImport_ImportModule("builtins"));
@@ -108,7 +102,10 @@ Failure int_limit_refusal(const IntMaxStrDigits& over) {
     if (!converted && PyErr_ExceptionMatches(PyExc_ValueError)) return Failure::pending();
   }
   PyErr_Clear();
-  return own_words();
+  return py::value_error(fmt::format(
+      "Exceeds the limit ({} digits) for integer string conversion: value has {} digits; use "
+      "sys.set_int_max_str_digits() to increase the limit",
+      over.limit, over.digit_run.size()));
 }
 
 Answer html_unescape_body(const Args& a) {

@@ -136,7 +136,8 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
         // own functions write it: a NUL or a lone surrogate has no UTF-8
         // C string to go through.
         const std::string label = label_of();
-        Ref message = Ref::steal(PyUnicode_FromFormat("%s got an unexpected keyword argument '%S'", label.c_str(), key));
+        Ref message =
+            Ref::steal(PyUnicode_FromFormat("%s got an unexpected keyword argument '%S'", label.c_str(), key));
         if (message) PyErr_SetObject(PyExc_TypeError, message.get());
         return false;
       }
