@@ -25,18 +25,15 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures"))
+FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
+sys.path.insert(0, FIXTURES)
 from padded_pdf import write_padded_pdf  # noqa: E402
 
 CHILD = r"""
 import sys, time
+sys.path.insert(0, sys.argv.pop(1))
 import _krel_documents as D
-
-def status(key):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1]) * 1024
+from peak_memory import peak_growth, reset_peak
 
 side, path = sys.argv[1], sys.argv[2]
 def call():
@@ -51,18 +48,16 @@ def call():
         return None
     return D.pdf_page_count(path=path)
 
-with open("/proc/self/clear_refs", "w") as f:
-    f.write("5")
-base = status("VmRSS")
+base = reset_peak()
 start = time.perf_counter()
 answer = call()
 elapsed = time.perf_counter() - start
-print(elapsed, status("VmHWM") - base, answer)
+print(elapsed, peak_growth(base), answer)
 """
 
 
 def measure(side, path):
-    out = subprocess.run([sys.executable, "-c", CHILD, side, path], capture_output=True, text=True, check=True)
+    out = subprocess.run([sys.executable, "-c", CHILD, FIXTURES, side, path], capture_output=True, text=True, check=True)
     elapsed, peak, answer = out.stdout.split()
     return float(elapsed), int(peak), answer
 

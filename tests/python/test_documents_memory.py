@@ -9,28 +9,20 @@ import pytest
 
 from conftest import BUILD_PYTHON, ROOT
 
-sys.path.insert(0, str(ROOT / "tests" / "fixtures"))
+FIXTURES = ROOT / "tests" / "fixtures"
+sys.path.insert(0, str(FIXTURES))
 from padded_pdf import write_padded_pdf  # noqa: E402
+from peak_memory import reset_peak  # noqa: E402
 
 MIB = 1 << 20
 
-# Run in the child: `status`, `reset_peak` and `warm_up` are ready for the
-# check's own code, which prints its findings with `report`.
+# Run in the child: `warm_up` and the helpers of peak_memory are ready for
+# the check's own code, which prints its findings with `report`.
 PRELUDE = r"""
 import json, resource, sys
+sys.path.insert(0, sys.argv.pop(1))
 import _krel_documents as D
-
-def status(key):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1]) * 1024
-
-def reset_peak():
-    # From here on VmHWM counts from the resident size of now.
-    with open("/proc/self/clear_refs", "w") as f:
-        f.write("5")
-    return status("VmRSS")
+from peak_memory import peak_growth, reset_peak, status
 
 def warm_up(small_pdf):
     # Code pages, the worker's first thread and its allocator arena exist
@@ -45,16 +37,15 @@ def report(**values):
 
 def run_child(code, *args):
     env = dict(os.environ, PYTHONPATH=str(BUILD_PYTHON))
-    out = subprocess.run([sys.executable, "-c", PRELUDE + code, *map(str, args)], capture_output=True, text=True,
-                         env=env, timeout=300)
+    out = subprocess.run([sys.executable, "-c", PRELUDE + code, str(FIXTURES), *map(str, args)], capture_output=True,
+                         text=True, env=env, timeout=300)
     assert out.returncode == 0, out.stderr
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
 def _peak_can_be_reset():
     try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
+        reset_peak()
         return True
     except OSError:
         return False
@@ -100,7 +91,7 @@ try:
     message = None
 except ValueError as e:
     message = str(e)
-report(growth=status("VmHWM") - base, message=message)
+report(growth=peak_growth(base), message=message)
 """, files["small"], files["csv"])
     assert r["message"] == ("the document exceeds the 32.0 MiB default read ceiling: pass an explicit max_bytes to "
                             "raise it")
@@ -117,7 +108,7 @@ found = {}
 for name, call in (("data", lambda: D.pdf_page_count(data=data)), ("path", lambda: D.pdf_page_count(path=pdf))):
     base = reset_peak()
     count = call()
-    found[name] = [count, status("VmHWM") - base]
+    found[name] = [count, peak_growth(base)]
 report(size=len(data), **found)
 """, files["small"], files["pdf40"])
     for name in ("data", "path"):
