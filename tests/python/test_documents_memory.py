@@ -78,7 +78,11 @@ def files(tmp_path_factory):
     write_padded_pdf(pdf40, 40 * MIB)
     pdf300 = d / "big.pdf"
     write_padded_pdf(pdf300, 300 * MIB)
-    yield {"small": small, "csv": csv, "pdf40": pdf40, "pdf300": pdf300}
+    made = {"small": small, "csv": csv, "pdf40": pdf40, "pdf300": pdf300}
+    yield made
+    # pytest keeps the temporary folders of recent runs: not 340 MiB of them.
+    for path in made.values():
+        path.unlink()
 
 
 def test_refused_csv_holds_no_more_than_its_ceiling(files):
@@ -131,7 +135,8 @@ except Exception as e:
 report(outcome=outcome)
 """, files["small"], files["pdf300"])
     kind, value = r["outcome"]
-    # A refusal on content would be acceptable; one for lack of memory is not.
+    # Above all, no refusal for lack of memory; the padded PDF is valid, so
+    # the count itself comes back.
     assert kind != "MemoryError", value
     assert "too large to buffer" not in str(value)
     assert r["outcome"] == ["count", 1]
