@@ -21,10 +21,14 @@
   X(segmentation_methods)       \
   X(chunking_methods)           \
   X(chunk_budget_methods)       \
-  X(text_methods)
+  X(text_methods)               \
+  X(pattern_methods)            \
+  X(scrub_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
-#define KREL_CLASS_FAMILIES(X)
+#define KREL_CLASS_FAMILIES(X) \
+  X(lemma_dict_classes)        \
+  X(compiled_pattern_classes)
 
 namespace krel::bindings {
 
