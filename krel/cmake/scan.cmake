@@ -19,3 +19,11 @@ target_sources(krel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/py/patterns.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/py/scrubbing.cpp
 )
+
+target_sources(krel_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scan/key_families_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scan/patterns_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scan/scrubbers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scan/token_bounds_test.cpp
+)
+target_link_libraries(krel_tests PRIVATE krel_scan)

@@ -10,12 +10,28 @@ namespace krel::bindings {
 Answer matches_to_list(const std::vector<PatternMatch>& matches) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(matches.size())));
   if (!list) return std::unexpected(Failure::pending());
+  // Pattern indices repeat: one int object per index seen.
+  std::vector<Ref> index_objects;
   for (std::size_t i = 0; i < matches.size(); ++i) {
-    PyObject* t = Py_BuildValue("(KKK)", static_cast<unsigned long long>(matches[i].start),
-                                static_cast<unsigned long long>(matches[i].end),
-                                static_cast<unsigned long long>(matches[i].index));
+    const PatternMatch& m = matches[i];
+    if (m.index >= index_objects.size()) index_objects.resize(m.index + 1);
+    Ref& index = index_objects[m.index];
+    if (!index) {
+      index = Ref::steal(PyLong_FromUnsignedLongLong(m.index));
+      if (!index) return std::unexpected(Failure::pending());
+    }
+    PyObject* t = PyTuple_New(3);
     if (!t) return std::unexpected(Failure::pending());
     PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t);
+    PyObject* start = PyLong_FromUnsignedLongLong(m.start);
+    PyObject* end = start ? PyLong_FromUnsignedLongLong(m.end) : nullptr;
+    if (!end) {
+      Py_XDECREF(start);
+      return std::unexpected(Failure::pending());
+    }
+    PyTuple_SetItem(t, 0, start);
+    PyTuple_SetItem(t, 1, end);
+    PyTuple_SetItem(t, 2, Py_NewRef(index.get()));
   }
   return list;
 }

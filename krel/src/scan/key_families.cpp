@@ -84,6 +84,9 @@ struct Groups {
   std::uint8_t begin[256];
   std::uint8_t end[256];
   bool candidate[256];
+  std::uint64_t second[256][4];  // bytes that may follow a candidate byte
+  void allow(unsigned char a, unsigned char b) { second[a][b >> 6] |= std::uint64_t{1} << (b & 63); }
+  bool allowed(unsigned char a, unsigned char b) const { return (second[a][b >> 6] >> (b & 63)) & 1; }
 };
 Groups build_groups() {
   Groups g{};
@@ -92,9 +95,12 @@ Groups build_groups() {
     if (!g.candidate[b]) g.begin[b] = static_cast<std::uint8_t>(i);
     g.candidate[b] = true;
     g.end[b] = static_cast<std::uint8_t>(i + 1);
+    g.allow(b, static_cast<unsigned char>(kKeyPrefixes[i].prefix[1]));
   }
   g.candidate['-'] = true;
+  g.allow('-', '-');
   g.candidate['B'] = true;
+  g.allow('B', 'e');
   return g;
 }
 const Groups& groups() {
@@ -151,7 +157,8 @@ TextResult detect_pii_api_keys(std::string_view t, std::string_view salt, std::u
   std::size_t p = 0;
   while (p < t.size()) {
     const auto c = static_cast<unsigned char>(t[p]);
-    if (!g.candidate[c] || !is_token_start(t, p)) {
+    if (!g.candidate[c] || p + 1 >= t.size() || !g.allowed(c, static_cast<unsigned char>(t[p + 1])) ||
+        !is_token_start(t, p)) {
       ++p;
       continue;
     }

@@ -31,6 +31,25 @@ constexpr std::array<std::uint8_t, 256> kCandidate = [] {
   return t;
 }();
 
+// Whether some enabled grammar's first bytes stand at p: a cheap look
+// before the boundary test (every grammar checks them again).
+bool plausible(std::string_view t, std::size_t p, unsigned rules) {
+  const auto c = static_cast<unsigned char>(t[p]);
+  const std::size_t left = t.size() - p;
+  if ((rules & kAws) && c == 'A' && left >= 4 && (t[p + 1] == 'K' || t[p + 1] == 'S')) return true;
+  if ((rules & kSlack) && lower(c) == 'x' && left >= 5 && lower(t[p + 1]) == 'o' && lower(t[p + 2]) == 'x')
+    return true;
+  if ((rules & kStripe) && (c == 's' || c == 'r' || c == 'p') && left >= 8 && t[p + 1] == 'k' && t[p + 2] == '_')
+    return true;
+  if (rules & kGithub) {
+    if (c == 'g' && left >= 4 && t[p + 1] == 'h') return true;
+    // A bare hex run needs a non-word byte before it.
+    if (is_hex_byte(c) && left >= 40 && (p == 0 || !(is_alnum(static_cast<unsigned char>(t[p - 1])) || t[p - 1] == '_')))
+      return true;
+  }
+  return (rules & kPem) && c == '-' && left >= kPemBegin.size() && t[p + 1] == '-';
+}
+
 // Length of the run of bytes satisfying `pred` from `i`, counted to `cap`.
 template <typename Pred>
 std::size_t run_len(std::string_view t, std::size_t i, std::size_t cap, Pred pred) {
@@ -140,7 +159,7 @@ std::vector<ScrubSpan> find_secret_spans(std::string_view t, unsigned rules) {
   std::size_t p = 0;
   while (p < t.size()) {
     const unsigned char c = static_cast<unsigned char>(t[p]);
-    if (!(kCandidate[c] & rules) || !is_token_start(t, p)) {
+    if (!(kCandidate[c] & rules) || !plausible(t, p, rules) || !is_token_start(t, p)) {
       ++p;
       continue;
     }
