@@ -151,6 +151,13 @@ std::string splice(std::string_view text, const std::vector<ScrubSpan>& spans, T
   return out;
 }
 
+std::string tokens_for(std::string_view text, const std::vector<ScrubSpan>& spans, std::string_view salt) {
+  return splice(text, spans, [&](std::string& out, const ScrubSpan& s) {
+    append_correlation_token(out, salt, token_head_for_kind(text, s.start, s.kind),
+                             text.substr(s.start, s.end - s.start));
+  });
+}
+
 }  // namespace
 
 std::vector<ScrubSpan> find_secret_spans(std::string_view t, unsigned rules) {
@@ -195,20 +202,14 @@ std::string_view token_head_for_kind(std::string_view text, std::size_t start, s
 TextResult scrub_secrets_core(std::string_view text, unsigned rules, std::string_view salt) {
   const auto spans = find_secret_spans(text, rules);
   if (spans.empty()) return std::nullopt;
-  return splice(text, spans, [&](std::string& out, const ScrubSpan& s) {
-    append_correlation_token(out, salt, token_head_for_kind(text, s.start, s.kind),
-                             text.substr(s.start, s.end - s.start));
-  });
+  return tokens_for(text, spans, salt);
 }
 
 SecretScrubReport scrub_secrets_report_core(std::string_view text, unsigned rules, std::string_view salt) {
   SecretScrubReport r;
   r.spans = find_secret_spans(text, rules);
   for (const ScrubSpan& s : r.spans) ++r.counts[s.kind];
-  r.text = splice(text, r.spans, [&](std::string& out, const ScrubSpan& s) {
-    append_correlation_token(out, salt, token_head_for_kind(text, s.start, s.kind),
-                             text.substr(s.start, s.end - s.start));
-  });
+  r.text = tokens_for(text, r.spans, salt);
   return r;
 }
 
