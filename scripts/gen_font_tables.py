@@ -28,16 +28,21 @@ OUT = ROOT / "pdf_kolim" / "src" / "fonts" / "generated"
 CMAP_DIR = pathlib.Path("/usr/share/poppler/cMap")
 AFM_DIR = pathlib.Path("/usr/share/fonts/type1/urw-base35")
 
-# Must match glyph_hash() in pdf_kolim/src/fonts/glyph_list.cpp.
-GLYPH_SLOTS = 8192
+# GLYPH_SLOTS and glyph_hash() must match pdf_kolim/src/fonts/glyph_list.cpp.
+GLYPH_SLOTS = 16384
 
 
-def fnv1a(name: str) -> int:
-    h = 0x811C9DC5
-    for b in name.encode("ascii"):
-        h ^= b
-        h = (h * 0x01000193) & 0xFFFFFFFF
-    return h
+def glyph_hash(name: str) -> int:
+    """Eight bytes at a time (little-endian, the last word zero-padded),
+    multiply and shift; the 32-bit result."""
+    mask = (1 << 64) - 1
+    data = name.encode("ascii")
+    h = (len(data) * 0x9E3779B97F4A7C15) & mask
+    for i in range(0, len(data), 8):
+        word = int.from_bytes(data[i:i + 8], "little")
+        h = ((h ^ word) * 0x9E3779B97F4A7C15) & mask
+        h ^= h >> 29
+    return (h ^ (h >> 32)) & 0xFFFFFFFF
 
 
 def header(what: str) -> list:
@@ -58,26 +63,33 @@ def c_name(name) -> str:
 
 def gen_glyph_list() -> dict:
     """The Adobe Glyph List: 4,281 names, each to its first code point, and an
-    open-addressing slot table (linear probing) over FNV-1a of the name."""
+    open-addressing slot table (linear probing, load about 1/4) over glyph_hash()
+    of the name. A slot holds the entry index in its low 16 bits and the
+    high 16 bits of the hash above them, so most misses compare no text."""
     entries = sorted((n, cps[0]) for n, cps in agl.LEGACY_AGL2UV.items())
     assert len(entries) == 4281, len(entries)
-    slots = [0xFFFF] * GLYPH_SLOTS
+    # The lookup tries the uniXXXX and uXXXX[XX] forms before the table,
+    # which is only sound while no table name has such a form.
+    assert not [n for n, _ in entries if n.startswith("u") and re.fullmatch(r"u(ni)?\+?[0-9A-Fa-f]+", n)]
+    empty = 0xFFFFFFFF
+    slots = [empty] * GLYPH_SLOTS
     longest = 0
     for index, (name, _) in enumerate(entries):
-        h = fnv1a(name) & (GLYPH_SLOTS - 1)
+        h = glyph_hash(name)
+        slot = h & (GLYPH_SLOTS - 1)
         probes = 1
-        while slots[h] != 0xFFFF:
-            h = (h + 1) & (GLYPH_SLOTS - 1)
+        while slots[slot] != empty:
+            slot = (slot + 1) & (GLYPH_SLOTS - 1)
             probes += 1
-        slots[h] = index
+        slots[slot] = ((h >> 16) << 16) | index
         longest = max(longest, probes)
     lines = header("Adobe Glyph List 2.0 from fontTools/agl.py")
     lines.append(f"// {len(entries)} entries sorted by name: {{name, first code point}}; longest probe {longest}.")
     lines.append("constexpr GlyphListEntry kGlyphList[] = {")
     lines += wrap([f'{{"{n}", 0x{cp:04X}}},' for n, cp in entries], 4)
     lines.append("};")
-    lines.append(f"constexpr std::uint16_t kGlyphSlots[{GLYPH_SLOTS}] = {{")
-    lines += wrap([f"{s}," for s in slots], 16)
+    lines.append(f"constexpr std::uint32_t kGlyphSlots[{GLYPH_SLOTS}] = {{")
+    lines += wrap([f"0x{s:08X}," for s in slots], 8)
     lines.append("};")
     write("glyph_list.inc", lines)
     return dict(entries)

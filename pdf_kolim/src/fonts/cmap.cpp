@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fonts/unicode_scalar.h"
+#include "fonts/text_codes.h"
 #include "pdf_kolim/fonts/limits.h"
 #include "platform/debug_text.h"
 #include "platform/log.h"
@@ -38,19 +38,34 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// A captured group without any whitespace.
-std::string hex_text(std::string_view group) {
-  std::string out;
-  out.reserve(group.size());
-  for (std::size_t pos = 0, next; pos < group.size(); pos = next) {
-    if (!white_space_at(group, pos, next)) out.append(group.substr(pos, next - pos));
+// A captured group without any whitespace. Groups are nearly always plain
+// ASCII digits, which are used in place.
+class HexText {
+ public:
+  explicit HexText(std::string_view group) : group_(group) {
+    for (char ch : group) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80 || c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+        simple_ = false;
+        break;
+      }
+    }
+    if (simple_) return;
+    stripped_.reserve(group.size());
+    for (std::size_t pos = 0, next; pos < group.size(); pos = next) {
+      if (!white_space_at(group, pos, next)) stripped_.append(group.substr(pos, next - pos));
+    }
   }
-  return out;
-}
+  std::string_view view() const { return simple_ ? group_ : std::string_view(stripped_); }
 
-std::optional<std::uint32_t> hex_number(std::string_view hex) {
-  return platform::parse_unsigned<std::uint32_t>(hex, 16);
-}
+ private:
+  std::string_view group_;
+  std::string stripped_;
+  bool simple_ = true;
+};
+
+std::optional<std::uint32_t> hex_number(const HexText& hex) { return fonts::parse_hex_u32(hex.view()); }
+std::optional<std::uint32_t> hex_number(std::string_view hex) { return fonts::parse_hex_u32(hex); }
 
 std::size_t char_count(std::string_view text) {
   return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
@@ -174,15 +189,19 @@ enum class Outcome { Text, Skip, DiscardLine };
 std::optional<std::string> named_destination(std::string_view dest) {
   dest = platform::unicode::trim_white_space(dest);
   if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
-  if (dest.size() > 15) return std::nullopt;
-  std::string lower(dest);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "space") return " ";
-  if (lower == "tab") return "\t";
-  if (lower == "newline") return "\n";
-  if (lower == "carriage return") return "\r";
+  auto is = [&](std::string_view word) {
+    if (dest.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      char c = dest[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  if (is("space")) return " ";
+  if (is("tab")) return "\t";
+  if (is("newline")) return "\n";
+  if (is("carriage return")) return "\r";
   return std::nullopt;
 }
 
@@ -249,17 +268,34 @@ class Builder {
 
   void put(std::uint32_t code, std::string text) {
     ++produced_;
-    cmap_.mappings.insert_or_assign(code, std::move(text));
+    if (cmap_.mappings.insert_or_assign(code, std::move(text)).second) note(code);
   }
   void put_if_absent(std::uint32_t code, const std::string& text) {
     ++produced_;
-    cmap_.mappings.try_emplace(code, text);
+    if (cmap_.mappings.try_emplace(code, text).second) note(code);
+  }
+  // The mapped codes, each once, in increasing order.
+  std::vector<std::uint32_t> take_sorted_codes() {
+    if (!sorted_) {
+      std::ranges::sort(codes_);
+      codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+    }
+    return std::move(codes_);
   }
 
  private:
+  // Codes arrive mostly in increasing order; remember whether they did, so
+  // that compaction can skip sorting.
+  void note(std::uint32_t code) {
+    if (!codes_.empty() && code <= codes_.back()) sorted_ = false;
+    codes_.push_back(code);
+  }
+
   CMap& cmap_;
+  std::vector<std::uint32_t> codes_;
   std::size_t produced_ = 0;
   bool warned_ = false;
+  bool sorted_ = true;
 };
 
 void parse_code_width(std::string_view text, CMap& cmap) {
@@ -267,7 +303,7 @@ void parse_code_width(std::string_view text, CMap& cmap) {
     for_each_line(section, [&](std::string_view line) {
       std::uint8_t width = 1;
       for (auto m = find_match(line, 0, Shape::Pair); m; m = find_match(line, m->end, Shape::Pair)) {
-        if (char_count(hex_text(m->groups[0])) > 3 || char_count(hex_text(m->groups[1])) > 3) width = 2;
+        if (char_count(HexText(m->groups[0]).view()) > 3 || char_count(HexText(m->groups[1]).view()) > 3) width = 2;
       }
       if (width > cmap.code_width) {
         cmap.code_width = width;
@@ -282,11 +318,11 @@ void parse_code_width(std::string_view text, CMap& cmap) {
 void parse_bfchar_line(std::string_view line, Builder& out) {
   std::string text;
   for (auto m = find_match(line, 0, Shape::Pair); m; m = find_match(line, m->end, Shape::Pair)) {
-    const auto code = hex_number(hex_text(m->groups[0]));
+    const auto code = hex_number(HexText(m->groups[0]));
     if (!code) continue;
     if (auto named = named_destination(m->groups[1])) {
       text = std::move(*named);
-    } else if (decode_destination(hex_text(m->groups[1]), false, text) != Outcome::Text) {
+    } else if (decode_destination(HexText(m->groups[1]).view(), false, text) != Outcome::Text) {
       continue;
     }
     if (out.room(1) == 0) return;
@@ -298,13 +334,14 @@ void parse_bfchar_line(std::string_view line, Builder& out) {
 void parse_bfrange_line(std::string_view line, Builder& out) {
   std::vector<std::pair<std::uint32_t, std::string>> produced;
   if (auto m = find_match(line, 0, Shape::ArrayRange)) {
-    const auto low = hex_number(hex_text(m->groups[0]));
-    const auto high = hex_number(hex_text(m->groups[1]));
+    const auto low = hex_number(HexText(m->groups[0]));
+    const auto high = hex_number(HexText(m->groups[1]));
     if (!low || !high) return;
-    std::vector<std::string> elements;
+    std::vector<HexText> elements;
+    elements.reserve(m->elements.size());
     for (std::string_view element : m->elements) {
-      std::string hex = hex_text(element);
-      if (!hex.empty()) elements.push_back(std::move(hex));
+      elements.emplace_back(element);
+      if (elements.back().view().empty()) elements.pop_back();
     }
     const std::uint32_t expected = *high - *low + 1;  // wraps by design
     if (expected != elements.size()) {
@@ -314,7 +351,7 @@ void parse_bfrange_line(std::string_view line, Builder& out) {
     const std::size_t used = std::min<std::size_t>(expected, elements.size());
     std::string text;
     for (std::size_t i = 0; i < used; ++i) {
-      const Outcome outcome = decode_destination(elements[i], true, text);
+      const Outcome outcome = decode_destination(elements[i].view(), true, text);
       if (outcome == Outcome::DiscardLine) return;
       if (outcome == Outcome::Text) produced.emplace_back(*low + static_cast<std::uint32_t>(i), text);
     }
@@ -322,9 +359,9 @@ void parse_bfrange_line(std::string_view line, Builder& out) {
     std::string_view third;
     auto t = find_match(line, 0, Shape::Triple, &third);
     if (!t) return;
-    const auto low = hex_number(hex_text(t->groups[0]));
-    const auto high = hex_number(hex_text(t->groups[1]));
-    const auto dest = hex_number(hex_text(third));
+    const auto low = hex_number(HexText(t->groups[0]));
+    const auto high = hex_number(HexText(t->groups[1]));
+    const auto dest = hex_number(HexText(third));
     if (!low || !high || !dest) return;
     std::uint64_t base = *dest;
     if (*dest > 0xFFFF) {
@@ -381,14 +418,14 @@ void parse_notdef_line(std::string_view line, Builder& out) {
   std::string_view third;
   auto m = find_match(line, 0, Shape::Triple, &third);
   if (!m) return;
-  const auto low = hex_number(hex_text(m->groups[0]));
-  const auto high = hex_number(hex_text(m->groups[1]));
+  const auto low = hex_number(HexText(m->groups[0]));
+  const auto high = hex_number(HexText(m->groups[1]));
   if (!low || !high) return;
   std::string text;
   if (auto named = named_destination(third)) {
     text = std::move(*named);
   } else {
-    const auto dest = hex_number(hex_text(third));
+    const auto dest = hex_number(HexText(third));
     if (!dest) return;
     if (*dest < 0x10000) {
       if (!is_scalar_value(*dest)) return;
@@ -406,17 +443,18 @@ void parse_notdef_line(std::string_view line, Builder& out) {
 }
 
 // Runs of 256 or more consecutive codes to consecutive single characters
-// become ranges.
-void compact(CMap& cmap) {
+// become ranges. `codes` holds every key of the mappings, sorted.
+void compact(CMap& cmap, const std::vector<std::uint32_t>& codes) {
+  if (cmap.mappings.size() < 256) return;
   std::vector<std::pair<std::uint32_t, char32_t>> singles;
-  for (const auto& [code, text] : cmap.mappings) {
+  singles.reserve(codes.size());
+  for (std::uint32_t code : codes) {
+    const std::string& text = cmap.mappings.find(code)->second;
     std::size_t pos = 0;
-    if (text.empty()) continue;
     const char32_t cp = platform::utf8::next_code_point(text, pos);
     if (pos == text.size()) singles.emplace_back(code, cp);
   }
   if (singles.size() < 256) return;
-  std::ranges::sort(singles);
   std::size_t run_start = 0;
   for (std::size_t i = 1; i <= singles.size(); ++i) {
     const bool continues = i < singles.size() && singles[i].first == singles[i - 1].first + 1 &&
@@ -428,7 +466,6 @@ void compact(CMap& cmap) {
     }
     run_start = i;
   }
-  std::ranges::sort(cmap.ranges, {}, &CMapRange::start);
 }
 
 }  // namespace
@@ -486,7 +523,13 @@ std::optional<std::uint8_t> parse_cmap_wmode(std::string_view text) {
 
 CMap parse_cmap(std::string_view bytes) {
   CMap cmap;
-  const std::string text = platform::utf8::decode_lossy(bytes);
+  // Valid UTF-8 (the usual case) is read in place.
+  std::string decoded;
+  std::string_view text = bytes;
+  if (!platform::utf8::is_valid(bytes)) {
+    decoded = platform::utf8::decode_lossy(bytes);
+    text = decoded;
+  }
   if (auto wmode = parse_cmap_wmode(text)) {
     cmap.wmode = *wmode;
     if (*wmode == 1) LOG_TRACE(kTarget, "CMap declares /WMode 1 (vertical writing)");
@@ -503,7 +546,7 @@ CMap parse_cmap(std::string_view bytes) {
       return !out.full();
     });
   }
-  compact(cmap);
+  compact(cmap, out.take_sorted_codes());
   return cmap;
 }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "fonts/unicode_scalar.h"
+#include "fonts/text_codes.h"
 #include "platform/log.h"
-#include "platform/parse_number.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -21,16 +20,31 @@ struct GlyphListEntry {
 #include "fonts/generated/glyph_list.inc"
 
 constexpr std::size_t kSlotMask = std::size(kGlyphSlots) - 1;
-constexpr std::uint16_t kEmptySlot = 0xFFFF;
+constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
+static_assert((std::size(kGlyphSlots) & kSlotMask) == 0);
 
-// FNV-1a over the name bytes; the generator places names with the same function.
-constexpr std::uint32_t glyph_hash(std::string_view name) {
-  std::uint32_t h = 0x811C9DC5u;
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x01000193u;
+// Eight bytes at a time (the last word zero-padded), multiply and shift: a
+// few cycles per name. The generator places names with the same function.
+std::uint32_t glyph_hash(std::string_view name) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = name.size() * kMul;
+  const char* p = name.data();
+  std::size_t left = name.size();
+  while (left > 0) {
+    const std::size_t n = left < 8 ? left : 8;
+    std::uint64_t word = 0;
+    if (n == 8) {
+      // Compilers turn this fixed little-endian assembly into one load.
+      for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    p += n;
+    left -= n;
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
   }
-  return h;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // Names of symbol fonts (mostly TeX math) that the glyph list lacks.
@@ -53,7 +67,17 @@ constexpr ExtraName kExtraNames[] = {
 static_assert(std::size(kExtraNames) == 30);
 static_assert(std::ranges::is_sorted(kExtraNames, {}, &ExtraName::name));
 
+// First letters of the extra names, as a bit set over 'a'..'z'.
+constexpr std::uint32_t kExtraFirstLetters = [] {
+  std::uint32_t mask = 0;
+  for (const ExtraName& e : kExtraNames) mask |= 1u << (e.name[0] - 'a');
+  return mask;
+}();
+
 std::optional<char32_t> extra_name_lookup(std::string_view name) {
+  if (name.empty() || name[0] < 'a' || name[0] > 'z' || !(kExtraFirstLetters >> (name[0] - 'a') & 1)) {
+    return std::nullopt;
+  }
   const auto* it = std::ranges::lower_bound(kExtraNames, name, {}, &ExtraName::name);
   if (it != std::end(kExtraNames) && it->name == name) return it->cp;
   return std::nullopt;
@@ -61,15 +85,13 @@ std::optional<char32_t> extra_name_lookup(std::string_view name) {
 
 // Hex digits (an optional leading "+") as a scalar value.
 std::optional<char32_t> hex_scalar(std::string_view digits) {
-  auto v = platform::parse_unsigned<std::uint32_t>(digits, 16);
+  auto v = fonts::parse_hex_u32(digits);
   if (!v || !fonts::is_scalar_value(*v)) return std::nullopt;
   return static_cast<char32_t>(*v);
 }
 
 bool all_hex(std::string_view s) {
-  return std::ranges::all_of(s, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return std::ranges::all_of(s, [](char c) { return fonts::hex_digit_value(c) >= 0; });
 }
 
 // Readable text characters only: no C0 or C1 control.
@@ -85,22 +107,28 @@ std::optional<std::string> text_char(std::string_view digits) {
 }  // namespace
 
 std::optional<char32_t> glyph_list_lookup(std::string_view name) {
-  for (std::size_t slot = glyph_hash(name) & kSlotMask;; slot = (slot + 1) & kSlotMask) {
-    const std::uint16_t index = kGlyphSlots[slot];
-    if (index == kEmptySlot) return std::nullopt;
-    if (kGlyphList[index].name == name) return kGlyphList[index].cp;
+  const std::uint32_t hash = glyph_hash(name);
+  const std::uint32_t tag = hash & 0xFFFF0000u;
+  for (std::size_t slot = hash & kSlotMask;; slot = (slot + 1) & kSlotMask) {
+    const std::uint32_t entry = kGlyphSlots[slot];
+    if (entry == kEmptySlot) return std::nullopt;
+    if ((entry & 0xFFFF0000u) != tag) continue;
+    const GlyphListEntry& e = kGlyphList[entry & 0xFFFF];
+    if (e.name == name) return e.cp;
   }
 }
 
 std::optional<char32_t> lookup_glyph_name(std::string_view name) {
-  if (auto cp = glyph_list_lookup(name)) return cp;
-  if (auto cp = extra_name_lookup(name)) return cp;
+  // The uniXXXX and uXXXX[XX] forms go first: no name of either table has
+  // such a form (the table generator checks), so the answer is the same.
   if (name.size() == 7 && name.starts_with("uni")) {
     if (auto cp = hex_scalar(name.substr(3))) return cp;
   }
   if (name.size() >= 5 && name.starts_with('u')) {
     if (auto cp = hex_scalar(name.substr(1))) return cp;
   }
+  if (auto cp = glyph_list_lookup(name)) return cp;
+  if (auto cp = extra_name_lookup(name)) return cp;
   if (const auto underscore = name.find('_'); underscore != std::string_view::npos && underscore > 0) {
     if (auto cp = glyph_list_lookup(name.substr(0, underscore))) return cp;
   }
