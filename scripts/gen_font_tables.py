@@ -110,21 +110,26 @@ def parse_hex_cps(hex_text: str):
     return out
 
 
-def read_ucs2_cmap(path: pathlib.Path) -> dict:
-    """CID -> single code point of an Adobe-*-UCS2 CMap (bfchar and bfrange)."""
-    result = {}
+def cmap_lines(path: pathlib.Path, kind: str):
+    """("char" or "range", line) for each line inside the <kind>char and
+    <kind>range blocks of a CMap file."""
     section = None
     for line in path.read_text(encoding="latin-1").splitlines():
         line = line.strip()
-        if line.endswith("beginbfchar"):
+        if line.endswith(f"begin{kind}char"):
             section = "char"
-            continue
-        if line.endswith("beginbfrange"):
+        elif line.endswith(f"begin{kind}range"):
             section = "range"
-            continue
-        if line.startswith("end"):
+        elif line.startswith("end"):
             section = None
-            continue
+        elif section:
+            yield section, line
+
+
+def read_ucs2_cmap(path: pathlib.Path) -> dict:
+    """CID -> single code point of an Adobe-*-UCS2 CMap (bfchar and bfrange)."""
+    result = {}
+    for section, line in cmap_lines(path, "bf"):
         if section == "char":
             m = re.match(r"<([0-9a-fA-F]+)>\s*<([0-9a-fA-F]+)>", line)
             if m:
@@ -153,18 +158,7 @@ def read_ucs2_cmap(path: pathlib.Path) -> dict:
 def read_utf32_cmap(path: pathlib.Path) -> dict:
     """CID -> list of code points, inverted from a Uni*-UTF32-H CMap."""
     result = {}
-    section = None
-    for line in path.read_text(encoding="latin-1").splitlines():
-        line = line.strip()
-        if line.endswith("begincidchar"):
-            section = "char"
-            continue
-        if line.endswith("begincidrange"):
-            section = "range"
-            continue
-        if line.startswith("end"):
-            section = None
-            continue
+    for section, line in cmap_lines(path, "cid"):
         if section == "char":
             m = re.match(r"<([0-9a-fA-F]+)>\s+(\d+)", line)
             if m:
