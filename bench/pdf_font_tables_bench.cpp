@@ -2,6 +2,7 @@
 // glyph names in a loop and prints what it measured, one "key value" per line.
 //   bench_pdf_font_tables cmap <rounds> <file>...     bytes, seconds (best round)
 //   bench_pdf_font_tables glyphs <rounds> <namesfile> calls, seconds (best round)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +50,19 @@ int main(int argc, char** argv) {
       streams.push_back(read_file(argv[i]));
       bytes += streams.back().size();
     }
+    // Each round parses at least 8 MB so that scheduling noise stays small.
+    const std::size_t repeat = bytes == 0 ? 1 : std::max<std::size_t>(1, 8'000'000 / bytes);
     std::size_t sink = 0;
     const double s = best_seconds(rounds, [&] {
-      for (const auto& data : streams) {
-        const auto cmap = pdf_kolim::parse_cmap(data);
-        sink += cmap.mappings.size() + cmap.ranges.size();
+      for (std::size_t k = 0; k < repeat; ++k) {
+        for (const auto& data : streams) {
+          const auto cmap = pdf_kolim::parse_cmap(data);
+          sink += cmap.mappings.size() + cmap.ranges.size();
+        }
       }
     });
-    std::printf("bytes %zu\nseconds %.9f\nentries %zu\n", bytes, s, sink / static_cast<std::size_t>(rounds));
+    std::printf("bytes %zu\nseconds %.9f\nentries %zu\n", bytes, s / static_cast<double>(repeat),
+                sink / static_cast<std::size_t>(rounds) / repeat);
     return 0;
   }
   if (mode == "glyphs") {
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (std::string line; std::getline(lines, line);) names.push_back(line);
     std::size_t found = 0;
-    const int repeat = 20;
+    const int repeat = 200;
     const double s = best_seconds(rounds, [&] {
       for (int k = 0; k < repeat; ++k) {
         for (const auto& name : names) found += pdf_kolim::lookup_glyph_name(name).has_value();

@@ -20,6 +20,15 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // ---- Text helpers ---------------------------------------------------------
 
+// The next `c` at or after `from`. CMap lines are a dozen bytes long, where
+// a plain loop beats a library search call.
+inline std::size_t find_char(std::string_view text, char c, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return npos;
+}
+
 // Whitespace as Unicode's White_Space property has it.
 inline bool white_space_at(std::string_view text, std::size_t pos, std::size_t& next) {
   const auto c = static_cast<unsigned char>(text[pos]);
@@ -72,6 +81,7 @@ std::size_t char_count(std::string_view text) {
 }
 
 std::string one_char(std::uint32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
   std::string out;
   platform::utf8::append_code_point(out, static_cast<char32_t>(cp));
   return out;
@@ -83,7 +93,7 @@ template <typename Fn>
 void for_each_line(std::string_view section, Fn&& fn) {
   std::size_t start = 0;
   while (start <= section.size()) {
-    const std::size_t nl = section.find('\n', start);
+    const std::size_t nl = find_char(section, '\n', start);
     std::string_view line = section.substr(start, nl == npos ? npos : nl - start);
     if (nl != npos && line.ends_with('\r')) line.remove_suffix(1);
     if (!fn(line)) return;
@@ -125,7 +135,7 @@ struct Match {
 // `<([^>]*)>` starting at pos: the group and the position after ">".
 std::optional<std::pair<std::string_view, std::size_t>> angle_group(std::string_view line, std::size_t pos) {
   if (pos >= line.size() || line[pos] != '<') return std::nullopt;
-  const std::size_t close = line.find('>', pos + 1);
+  const std::size_t close = find_char(line, '>', pos + 1);
   if (close == npos) return std::nullopt;
   return std::pair{line.substr(pos + 1, close - pos - 1), close + 1};
 }
@@ -136,9 +146,9 @@ enum class Shape { Pair, Triple, ArrayRange };
 // last group.
 std::optional<Match> find_match(std::string_view line, std::size_t from, Shape shape,
                                 std::string_view* third = nullptr) {
-  std::size_t p = line.find('<', from);
+  std::size_t p = find_char(line, '<', from);
   while (p != npos) {
-    const std::size_t q = line.find('>', p + 1);
+    const std::size_t q = find_char(line, '>', p + 1);
     if (q == npos) return std::nullopt;  // no later "<" has a ">" either
     Match m;
     m.groups[0] = line.substr(p + 1, q - p - 1);
@@ -168,14 +178,14 @@ std::optional<Match> find_match(std::string_view line, std::size_t from, Shape s
             return m;
           }
           if (line[pos] != '<' || pos + 1 >= line.size() || line[pos + 1] == '>') break;
-          const std::size_t close = line.find('>', pos + 1);
+          const std::size_t close = find_char(line, '>', pos + 1);
           if (close == npos) break;
           m.elements.push_back(line.substr(pos + 1, close - pos - 1));
           pos = close + 1;
         }
       }
     }
-    p = line.find('<', q + 1);
+    p = find_char(line, '<', q + 1);
   }
   return std::nullopt;
 }
@@ -187,6 +197,8 @@ enum class Outcome { Text, Skip, DiscardLine };
 // "space", "tab", "newline" and "carriage return", in any letter case,
 // optionally in angle brackets.
 std::optional<std::string> named_destination(std::string_view dest) {
+  // Hex digits alone (the usual destination) never spell a name.
+  if (std::ranges::all_of(dest, [](char c) { return fonts::hex_digit_value(c) >= 0; })) return std::nullopt;
   dest = platform::unicode::trim_white_space(dest);
   if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
   auto is = [&](std::string_view word) {
@@ -268,34 +280,49 @@ class Builder {
 
   void put(std::uint32_t code, std::string text) {
     ++produced_;
-    if (cmap_.mappings.insert_or_assign(code, std::move(text)).second) note(code);
+    const char32_t single = single_char(text);
+    if (cmap_.mappings.insert_or_assign(code, std::move(text)).second) note(code, single);
+    else replaced_ = true;
   }
   void put_if_absent(std::uint32_t code, const std::string& text) {
     ++produced_;
-    if (cmap_.mappings.try_emplace(code, text).second) note(code);
-  }
-  // The mapped codes, each once, in increasing order.
-  std::vector<std::uint32_t> take_sorted_codes() {
-    if (!sorted_) {
-      std::ranges::sort(codes_);
-      codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
-    }
-    return std::move(codes_);
+    if (cmap_.mappings.try_emplace(code, text).second) note(code, single_char(text));
   }
 
+  // Every mapped code once, in increasing order, with its single character
+  // (kMultiple for longer texts).
+  std::vector<std::pair<std::uint32_t, char32_t>> take_sorted_entries() {
+    if (sorted_ && !replaced_) return std::move(entries_);
+    std::ranges::sort(entries_, {}, &std::pair<std::uint32_t, char32_t>::first);
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   entries_.end());
+    for (auto& [code, single] : entries_) single = single_char(cmap_.mappings.find(code)->second);
+    return std::move(entries_);
+  }
+
+  static constexpr char32_t kMultiple = 0xFFFFFFFF;
+
  private:
-  // Codes arrive mostly in increasing order; remember whether they did, so
-  // that compaction can skip sorting.
-  void note(std::uint32_t code) {
-    if (!codes_.empty() && code <= codes_.back()) sorted_ = false;
-    codes_.push_back(code);
+  static char32_t single_char(std::string_view text) {
+    if (text.size() == 1) return static_cast<unsigned char>(text[0]);
+    std::size_t pos = 0;
+    const char32_t cp = text.empty() ? kMultiple : platform::utf8::next_code_point(text, pos);
+    return pos == text.size() ? cp : kMultiple;
+  }
+  // Codes arrive mostly in increasing order and are rarely mapped twice;
+  // when both hold, compaction needs neither a sort nor a lookup.
+  void note(std::uint32_t code, char32_t single) {
+    if (!entries_.empty() && code <= entries_.back().first) sorted_ = false;
+    entries_.emplace_back(code, single);
   }
 
   CMap& cmap_;
-  std::vector<std::uint32_t> codes_;
+  std::vector<std::pair<std::uint32_t, char32_t>> entries_;
   std::size_t produced_ = 0;
   bool warned_ = false;
   bool sorted_ = true;
+  bool replaced_ = false;
 };
 
 void parse_code_width(std::string_view text, CMap& cmap) {
@@ -443,17 +470,11 @@ void parse_notdef_line(std::string_view line, Builder& out) {
 }
 
 // Runs of 256 or more consecutive codes to consecutive single characters
-// become ranges. `codes` holds every key of the mappings, sorted.
-void compact(CMap& cmap, const std::vector<std::uint32_t>& codes) {
-  if (cmap.mappings.size() < 256) return;
-  std::vector<std::pair<std::uint32_t, char32_t>> singles;
-  singles.reserve(codes.size());
-  for (std::uint32_t code : codes) {
-    const std::string& text = cmap.mappings.find(code)->second;
-    std::size_t pos = 0;
-    const char32_t cp = platform::utf8::next_code_point(text, pos);
-    if (pos == text.size()) singles.emplace_back(code, cp);
-  }
+// become ranges. `entries` holds every mapped code, sorted, with its single
+// character or Builder::kMultiple.
+void compact(CMap& cmap, std::vector<std::pair<std::uint32_t, char32_t>> entries) {
+  std::erase_if(entries, [](const auto& e) { return e.second == Builder::kMultiple; });
+  const auto& singles = entries;
   if (singles.size() < 256) return;
   std::size_t run_start = 0;
   for (std::size_t i = 1; i <= singles.size(); ++i) {
@@ -546,7 +567,7 @@ CMap parse_cmap(std::string_view bytes) {
       return !out.full();
     });
   }
-  compact(cmap, out.take_sorted_codes());
+  compact(cmap, out.take_sorted_entries());
   return cmap;
 }
 
