@@ -191,6 +191,20 @@ TEST(ParseCMap, CompactionThreshold) {
   EXPECT_TRUE(long_run.mappings.empty());
   EXPECT_EQ(long_run.ranges, (std::vector<CMapRange>{{0, 255, 0x4E00}}));
   EXPECT_EQ(text_of(long_run, 255), "\u4EFF");
+
+  // The same run written backwards, and written forwards with one code
+  // mapped again to another character, which splits it.
+  std::string backwards, remapped;
+  for (int i = 255; i >= 0; --i) backwards += fmt::format("<{:04X}> <{:04X}>\n", i, 0x4E00 + i);
+  for (int i = 0; i < 300; ++i) remapped += fmt::format("<{:04X}> <{:04X}>\n", i, 0x4E00 + i);
+  remapped += "<0100> <0041>\n";
+  const CMap back = parse_cmap("1 beginbfchar\n" + backwards + "endbfchar\n");
+  EXPECT_EQ(back.ranges, (std::vector<CMapRange>{{0, 255, 0x4E00}}));
+  const CMap split = parse_cmap("1 beginbfchar\n" + remapped + "endbfchar\n");
+  EXPECT_EQ(split.ranges, (std::vector<CMapRange>{{0, 255, 0x4E00}}));
+  EXPECT_EQ(split.mappings.size(), 44u);
+  EXPECT_EQ(text_of(split, 0x100), "A");
+  EXPECT_EQ(text_of(split, 0x101), "\u4F01");
 }
 
 TEST(ParseCMap, MarkersAndLineEndings) {
