@@ -1,6 +1,7 @@
 #pragma once
 // SipHash with a 128-bit key: 1-3 rounds (the default hasher of keyed
-// tables) and 2-4 (the reference variant).
+// tables), 2-4 (the reference variant), and a streaming 1-3 hasher whose
+// result equals one pass over everything written to it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,23 @@ struct SipKey {
 
 std::uint64_t siphash13(const SipKey& key, std::string_view data) noexcept;
 std::uint64_t siphash24(const SipKey& key, std::string_view data) noexcept;
+
+class SipHasher13 {
+ public:
+  SipHasher13(std::uint64_t k0, std::uint64_t k1);
+  void write(const void* data, std::size_t size);
+  void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+  // Eight bytes, little-endian.
+  void write_u64_le(std::uint64_t value);
+  // The hash of everything written so far; the hasher stays usable.
+  std::uint64_t finish() const;
+
+ private:
+  std::uint64_t v0_, v1_, v2_, v3_;
+  std::uint64_t tail_ = 0;     // pending bytes, little-endian
+  std::size_t tail_len_ = 0;   // 0..7
+  std::uint64_t length_ = 0;   // bytes written in total
+};
 
 // A key drawn from the operating system's random source once per process:
 // tables keyed by outside text cannot be flooded with colliding keys.
