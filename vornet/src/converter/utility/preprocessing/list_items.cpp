@@ -1,0 +1,129 @@
+#include "converter/utility/preprocessing/list_items.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "converter/utility/preprocessing/pass_search.h"
+#include "text/ascii.h"
+
+namespace vornet {
+
+namespace {
+
+using preprocessing::npos;
+
+constexpr std::size_t kInsertionRoom = 64;
+
+std::string_view closing_tag(ListItemKind kind) {
+  switch (kind) {
+    case ListItemKind::Li: return "</li>";
+    case ListItemKind::Dt: return "</dt>";
+    case ListItemKind::Dd: return "</dd>";
+  }
+  return "";
+}
+
+std::optional<ListItemKind> item_kind(std::string_view name) {
+  if (ascii::iequals(name, "li")) return ListItemKind::Li;
+  if (ascii::iequals(name, "dt")) return ListItemKind::Dt;
+  if (ascii::iequals(name, "dd")) return ListItemKind::Dd;
+  return std::nullopt;
+}
+
+bool is_list(std::string_view name) {
+  return ascii::iequals(name, "ul") || ascii::iequals(name, "ol") || ascii::iequals(name, "dl");
+}
+
+bool is_raw_text(std::string_view name) {
+  return ascii::iequals(name, "pre") || ascii::iequals(name, "code") || ascii::iequals(name, "style") ||
+         ascii::iequals(name, "script");
+}
+
+bool has_list_item_tag(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const void* hit = std::memchr(text.data() + i, '<', text.size() - 2 - i);
+    if (!hit) return false;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (ascii::matches_at(text, i + 1, "li") || ascii::matches_at(text, i + 1, "dd") ||
+        ascii::matches_at(text, i + 1, "dt"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void insert_closing_tag(CowBuilder& out, std::size_t target, ListItemKind kind) {
+  out.insert(target, closing_tag(kind));
+}
+
+CowText close_open_list_items(std::string_view text) {
+  if (text.size() <= 3 || !has_list_item_tag(text)) return CowText::borrowed(text);
+  const std::size_t n = text.size();
+  CowBuilder out(text, kInsertionRoom);
+  std::optional<ListItemKind> open;
+  std::vector<std::optional<ListItemKind>> saved;
+  std::size_t raw_depth = 0;
+  std::size_t p = 0;
+  while (p < n) {
+    const void* hit = std::memchr(text.data() + p, '<', n - p);
+    if (!hit) break;
+    p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (text.substr(p, 4) == "<!--") {
+      const std::size_t close = text.find("-->", p + 4);
+      if (close == npos) break;
+      p = close + 3;
+      continue;
+    }
+    std::size_t q = p + 1;
+    if (q == n) break;
+    const bool end_tag = text[q] == '/';
+    if (end_tag && ++q == n) break;
+    while (q < n && ascii::is_html_space(static_cast<unsigned char>(text[q]))) ++q;
+    if (q == n) break;
+    std::size_t name_end = q;
+    while (name_end < n && !ascii::is_html_space(static_cast<unsigned char>(text[name_end])) && text[name_end] != '/' &&
+           text[name_end] != '>')
+      ++name_end;
+    if (name_end == q) {
+      p = q;
+      continue;
+    }
+    const std::string_view name = text.substr(q, name_end - q);
+    const std::size_t gt = preprocessing::find_tag_end(text, name_end);
+    const std::size_t tag_start = p;
+    p = gt == npos ? n : gt + 1;
+
+    if (is_raw_text(name)) {
+      if (!end_tag) ++raw_depth;
+      else if (raw_depth > 0) --raw_depth;
+      continue;
+    }
+    if (raw_depth > 0) continue;
+    if (const auto kind = item_kind(name)) {
+      if (end_tag) {
+        open.reset();
+      } else {
+        if (open) insert_closing_tag(out, tag_start, *open);
+        open = kind;
+      }
+    } else if (is_list(name)) {
+      if (!end_tag) {
+        saved.push_back(open);
+        open.reset();
+      } else {
+        if (open) insert_closing_tag(out, tag_start, *open);
+        open.reset();
+        if (!saved.empty()) {
+          open = saved.back();
+          saved.pop_back();
+        }
+      }
+    }
+  }
+  if (open) insert_closing_tag(out, n, *open);
+  return std::move(out).finish();
+}
+
+}  // namespace vornet
