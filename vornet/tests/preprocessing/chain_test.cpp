@@ -78,11 +78,15 @@ TEST(PreprocessingChain, HostileRepetitionsEndQuickly) {
     std::string text;
     text.reserve(kSize + c.unit.size());
     while (text.size() < kSize) text += c.unit;
-    const auto t0 = std::chrono::steady_clock::now();
-    const CowText full = run_preprocessing_chain(text);
-    const CowText repair = run_repair_preprocessing_chain(text);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 10.0) << c.unit;
+    const auto timed = [](CowText (*chain)(std::string_view), const std::string& in) {
+      const auto t0 = std::chrono::steady_clock::now();
+      CowText out = chain(in);
+      return std::pair(std::move(out), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    const auto [full, full_seconds] = timed(run_preprocessing_chain, text);
+    const auto [repair, repair_seconds] = timed(run_repair_preprocessing_chain, text);
+    EXPECT_LT(full_seconds, 5.0) << c.unit;
+    EXPECT_LT(repair_seconds, 5.0) << c.unit;
     // No end tag anywhere: every unit gets the no-end-tag result.
     const std::size_t units = text.size() / c.unit.size();
     EXPECT_EQ(full.size(), units * c.first_unit_after.size()) << c.unit;

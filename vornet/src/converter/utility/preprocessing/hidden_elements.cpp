@@ -164,10 +164,10 @@ CowText remove_hidden_elements(std::string_view text) {
     if (gt == npos) continue;
     const std::string_view tag = text.substr(p, gt + 1 - p);
     std::size_t end = npos;
-    if (!has_hidden_attribute(tag)) {
-      const auto style = find_style_attribute(tag);
-      if (!style) continue;
-      const InlineStyleVisibility v = parse_inline_style_visibility(*style);
+    const HiddenMarkers markers = find_hidden_markers(tag);
+    if (!markers.hidden_attribute) {
+      if (!markers.style) continue;
+      const InlineStyleVisibility v = parse_inline_style_visibility(*markers.style);
       if (!v.display_none && !v.visibility_hidden) {
         if (v.font_size != FontSizeState::Zero) continue;
         // Zero-sized text stays when a nested tag sets a size of its own.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "converter/utility/preprocessing/pass_search.h"
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
 
@@ -37,7 +38,7 @@ std::optional<Attribute> walk_attributes(std::string_view tag, Visit&& visit) {
       ++i;
       while (i < n && is_html_space(static_cast<unsigned char>(tag[i]))) ++i;
       if (i < n && (tag[i] == '"' || tag[i] == '\'')) {
-        const std::size_t close = tag.find(tag[i], i + 1);
+        const std::size_t close = preprocessing::find_quote_end(tag, tag[i], i + 1, n);
         const std::size_t end = close == std::string_view::npos ? n : close;
         attr.value = tag.substr(i + 1, end - (i + 1));
         i = close == std::string_view::npos ? n : close + 1;
@@ -106,6 +107,23 @@ void read_declaration(std::string_view piece, InlineStyleVisibility& r) {
 
 bool has_hidden_attribute(std::string_view tag) {
   return walk_attributes(tag, [](const Attribute& a) { return ascii::iequals(a.name, "hidden"); }).has_value();
+}
+
+HiddenMarkers find_hidden_markers(std::string_view tag) {
+  HiddenMarkers m;
+  bool style_seen = false;
+  walk_attributes(tag, [&](const Attribute& a) {
+    if (a.name.size() == 6 && ascii::iequals(a.name, "hidden")) {
+      m.hidden_attribute = true;
+      return true;
+    }
+    if (!style_seen && a.name.size() == 5 && ascii::iequals(a.name, "style")) {
+      style_seen = true;
+      m.style = a.value;
+    }
+    return false;
+  });
+  return m;
 }
 
 std::optional<std::string_view> find_style_attribute(std::string_view tag) {

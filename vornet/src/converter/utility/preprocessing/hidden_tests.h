@@ -27,4 +27,11 @@ bool has_hidden_attribute(std::string_view tag);
 std::optional<std::string_view> find_style_attribute(std::string_view tag);
 InlineStyleVisibility parse_inline_style_visibility(std::string_view style);
 
+// has_hidden_attribute and find_style_attribute in one walk over the tag.
+struct HiddenMarkers {
+  bool hidden_attribute = false;
+  std::optional<std::string_view> style;
+};
+HiddenMarkers find_hidden_markers(std::string_view tag);
+
 }  // namespace vornet

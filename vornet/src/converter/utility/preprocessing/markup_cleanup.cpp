@@ -20,11 +20,28 @@ std::size_t next_lt(std::string_view text, std::size_t from) {
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
+// Whether some '<' could start markup that strip_bogus_markup removes: "<?",
+// "</" not followed by a letter, or "<!" that does not open a comment, a
+// CDATA section or a doctype. Without one the pass changes nothing.
+bool may_hold_bogus_markup(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t p = next_lt(text, 0); p != npos; p = next_lt(text, p + 1)) {
+    if (p + 1 == n) return false;
+    const char c = text[p + 1];
+    if (c == '?') return true;
+    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return true;
+    if (c == '!' && text.compare(p, 4, "<!--") != 0 && text.compare(p, 9, "<![CDATA[") != 0 &&
+        !ascii::matches_at(text, p + 2, "doctype"))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CowText strip_bogus_markup(std::string_view text) {
   const std::size_t n = text.size();
-  if (n < 2 || !std::memchr(text.data(), '<', n)) return CowText::borrowed(text);
+  if (n < 2 || !may_hold_bogus_markup(text)) return CowText::borrowed(text);
   preprocessing::PassSearch search(text);
   CowBuilder out(text);
   // Drops '<' through the first '>' after it, or through the end.

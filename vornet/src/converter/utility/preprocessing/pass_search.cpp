@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "vornet/limits.h"
 
 namespace vornet::preprocessing {
@@ -23,20 +24,24 @@ bool ends_start_tag_name(unsigned char c) {
 
 }  // namespace
 
+std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, std::size_t end) {
+  // Long values (addresses, inline data) go to the library's byte search.
+  constexpr std::size_t kShort = 64;
+  const std::size_t short_end = std::min(end, from + kShort);
+  const std::size_t hit = bytes::find_byte(text, quote, from, short_end);
+  return hit != npos ? hit : find_byte(text, quote, short_end, end);
+}
+
 std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t limit) {
   const std::size_t end = std::min(limit, text.size());
-  const char* p = text.data();
   std::size_t i = from;
   while (i < end) {
-    const char c = p[i];
-    if (c == '>') return i;
-    if (c == '"' || c == '\'') {
-      const std::size_t close = find_byte(text, c, i + 1, end);
-      if (close == npos) return npos;
-      i = close + 1;
-      continue;
-    }
-    ++i;
+    i = bytes::find_first_of3(text, '>', '"', '\'', i, end);
+    if (i == npos) return npos;
+    if (text[i] == '>') return i;
+    const std::size_t close = find_quote_end(text, text[i], i + 1, end);
+    if (close == npos) return npos;
+    i = close + 1;
   }
   return npos;
 }

@@ -20,6 +20,10 @@ std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t li
 // that running out of one leaves the other's results as they are.
 enum class Work { Walk, EndSearch };
 
+// The first `quote` in [from, end), or npos: short values are read byte by
+// byte, long ones (addresses, inline data) with a byte search.
+std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, std::size_t end);
+
 class PassSearch {
  public:
   explicit PassSearch(std::string_view text);

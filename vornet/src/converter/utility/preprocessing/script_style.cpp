@@ -126,6 +126,11 @@ CowText strip_script_style(std::string_view text) {
     if (!hit) break;
     const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     if (p + 1 >= text.size()) break;
+    // Only "<s", "<S" and "</" can start what this pass looks at.
+    if ((text[p + 1] | 0x20) != 's' && text[p + 1] != '/') {
+      i = p + 1;
+      continue;
+    }
     if (const std::size_t e = track_svg_tag(search, p, svg_depth); e != npos) {
       i = e;
       continue;
