@@ -47,16 +47,22 @@ int main(int argc, char** argv) {
     bytes += pages.back().size();
   }
 
+  // Pages no pass changes: the saved pages themselves, and the same pages as
+  // the chain left them (a second run finds nothing more to do on most).
+  std::vector<std::string> cleaned;
+  for (const std::string& page : pages) cleaned.push_back(std::string(vornet::run_preprocessing_chain(page).view()));
   std::size_t unchanged = 0, allocations_on_unchanged = 0, sink = 0;
-  for (const std::string& page : pages) {
-    const std::size_t before = g_allocations.load();
-    const vornet::CowText r = vornet::run_preprocessing_chain(page);
-    const std::size_t made = g_allocations.load() - before;
-    if (r.is_borrowed()) {
-      ++unchanged;
-      allocations_on_unchanged += made;
+  for (const auto* set : {&pages, &cleaned}) {
+    for (const std::string& page : *set) {
+      const std::size_t before = g_allocations.load();
+      const vornet::CowText r = vornet::run_preprocessing_chain(page);
+      const std::size_t made = g_allocations.load() - before;
+      if (r.is_borrowed()) {
+        ++unchanged;
+        allocations_on_unchanged += made;
+      }
+      sink += r.size();
     }
-    sink += r.size();
   }
 
   double best = 1e30;
@@ -66,8 +72,8 @@ int main(int argc, char** argv) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("pages %zu bytes %zu unchanged %zu allocations_on_unchanged %zu\n", pages.size(), bytes, unchanged,
-              allocations_on_unchanged);
+  std::printf("pages %zu bytes %zu unchanged %zu allocations_on_unchanged %zu (of %zu runs)\n", pages.size(), bytes, unchanged,
+              allocations_on_unchanged, 2 * pages.size());
   std::printf("chain best_seconds %.6f mb_per_s %.1f (sink %zu)\n", best, mb / best, sink);
   return 0;
 }

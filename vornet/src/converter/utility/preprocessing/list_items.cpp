@@ -52,6 +52,32 @@ bool has_list_item_tag(std::string_view text) {
   return false;
 }
 
+// The items saved at list starts: a fixed array for ordinary nesting, heap
+// memory only for lists nested deeper than that.
+class SavedItems {
+ public:
+  void push(std::optional<ListItemKind> item) {
+    if (size_ < kInline) inline_[size_] = item;
+    else overflow_.push_back(item);
+    ++size_;
+  }
+  // The last saved item, or none when nothing is saved.
+  std::optional<ListItemKind> pop() {
+    if (size_ == 0) return std::nullopt;
+    --size_;
+    if (size_ < kInline) return inline_[size_];
+    const auto item = overflow_.back();
+    overflow_.pop_back();
+    return item;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 64;
+  std::optional<ListItemKind> inline_[kInline];
+  std::vector<std::optional<ListItemKind>> overflow_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void insert_closing_tag(CowBuilder& out, std::size_t target, ListItemKind kind) {
@@ -63,7 +89,7 @@ CowText close_open_list_items(std::string_view text) {
   const std::size_t n = text.size();
   CowBuilder out(text, kInsertionRoom);
   std::optional<ListItemKind> open;
-  std::vector<std::optional<ListItemKind>> saved;
+  SavedItems saved;
   std::size_t raw_depth = 0;
   std::size_t p = 0;
   while (p < n) {
@@ -110,15 +136,11 @@ CowText close_open_list_items(std::string_view text) {
       }
     } else if (is_list(name)) {
       if (!end_tag) {
-        saved.push_back(open);
+        saved.push(open);
         open.reset();
       } else {
         if (open) insert_closing_tag(out, tag_start, *open);
-        open.reset();
-        if (!saved.empty()) {
-          open = saved.back();
-          saved.pop_back();
-        }
+        open = saved.pop();
       }
     }
   }
