@@ -2,7 +2,9 @@
 // Vectorised searches for one of a few bytes, for the short stretches (tags,
 // attribute values) where a library call costs more than the search. SSE2
 // is part of every x86-64 processor; other targets read byte by byte.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -31,9 +33,18 @@ inline std::size_t find_first_of3(std::string_view text, char a, char b, char c,
   return npos;
 }
 
-// The first `c` in [from, to); npos when none.
-inline std::size_t find_byte(std::string_view text, char c, std::size_t from, std::size_t to) {
+// The first `c` in [from, to) for short stretches; npos when none.
+inline std::size_t find_short(std::string_view text, char c, std::size_t from, std::size_t to) {
   return find_first_of3(text, c, c, c, from, to);
+}
+
+// The first `c` in [from, to) (to the end of the text by default) by the
+// library's byte search, for long stretches; npos when none.
+inline std::size_t find(std::string_view text, char c, std::size_t from, std::size_t to = npos) {
+  to = std::min(to, text.size());
+  if (from >= to) return npos;
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
 }
 
 }  // namespace vornet::bytes

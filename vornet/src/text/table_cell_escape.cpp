@@ -1,7 +1,8 @@
 #include "text/table_cell_escape.h"
 
-#include <cstring>
 #include <unordered_map>
+
+#include "text/byte_search.h"
 
 namespace vornet {
 
@@ -28,9 +29,8 @@ class CodeSpanCloser {
     }
     std::size_t pos = from;
     while (pos < text_.size()) {
-      const void* hit = std::memchr(text_.data() + pos, '`', text_.size() - pos);
-      if (!hit) break;
-      const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+      const std::size_t start = bytes::find(text_, '`', pos);
+      if (start == std::string_view::npos) break;
       const std::size_t len = backtick_run(text_, start);
       if (!read_to_end_) last_run_[len] = start;
       if (len == n) return start;

@@ -6,6 +6,7 @@
 #include "converter/utility/preprocessing/hidden_tests.h"
 #include "converter/utility/preprocessing/script_style.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "vornet/limits.h"
 
 namespace vornet {
@@ -16,11 +17,6 @@ namespace {
 
 bool ends_element_name(unsigned char c) { return ascii::is_html_space(c) || c == '/' || c == '>'; }
 bool ends_nested_name(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
-
-std::size_t find_from(std::string_view text, std::string_view pattern, std::size_t from, std::size_t to) {
-  if (from >= to) return npos;
-  return text.substr(0, to).find(pattern, from);
-}
 
 // Whether `name` followed by a nested-name delimiter stands at `pos`.
 bool name_at(std::string_view text, std::size_t pos, std::string_view name) {
@@ -33,9 +29,8 @@ bool content_declares_font_size(PassSearch& search, std::size_t from, std::size_
   const std::string_view text = search.text();
   std::size_t i = from;
   while (i < to) {
-    const void* hit = std::memchr(text.data() + i, '<', to - i);
-    if (!hit) break;
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const std::size_t p = bytes::find(text, '<', i, to);
+    if (p == npos) break;
     search.charge(i, p + 1, Work::EndSearch);
     i = p + 1;
     if (search.spent(Work::EndSearch)) return false;
@@ -59,40 +54,15 @@ std::size_t find_element_end(PassSearch& search, CloseTagSearch& script_end, Clo
   const std::string_view name = text.substr(start + 1, name_end - (start + 1));
   if (is_self_closing_tag(text.substr(start, after - start), name) || name.empty() || after >= n) return after;
 
-  // The scan is charged as it ends; searches that read past it (a tag or
-  // comment without its end, a script's content) are charged at once and
-  // shrink the limit.
-  std::size_t limit = search.reach(after, Work::EndSearch);
+  EndScan scan(search, after);
   std::size_t depth = 1;
-  std::size_t j = after;
-  std::size_t result = after;
-  const auto read_past = [&](std::size_t from, std::size_t to) {
-    search.charge(from, to, Work::EndSearch);
-    limit = std::max(j, search.reach(j, Work::EndSearch));
-  };
-  const auto tag_end = [&](std::size_t from) {
-    const std::size_t gt = find_tag_end(text, from, limit);
-    if (gt == npos) read_past(from, limit);
-    return gt;
-  };
-  while (j < limit) {
-    const void* hit = std::memchr(text.data() + j, '<', limit - j);
-    if (!hit) {
-      j = limit;
-      break;
-    }
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    j = p + 1;
-    if (p - after >= limits::kHiddenElementEndSearchBytes) break;
+  for (std::size_t p = scan.next_lt(); p != npos; p = scan.next_lt()) {
+    if (p - after >= limits::kHiddenElementEndSearchBytes) return after;
     if (text.compare(p, 4, "<!--") == 0 || text.compare(p, 9, "<![CDATA[") == 0) {
       const bool comment = text[p + 2] == '-';
-      const std::size_t from = p + (comment ? 4 : 9);
-      const std::size_t close = find_from(text, comment ? "-->" : "]]>", from, limit);
-      if (close == npos) {
-        read_past(from, limit);
-        break;
-      }
-      j = close + 3;
+      const std::size_t close = scan.find(comment ? "-->" : "]]>", p + (comment ? 4 : 9));
+      if (close == npos) return after;
+      scan.resume_at(close + 3);
       continue;
     }
     CloseTagSearch* raw = nullptr;
@@ -100,43 +70,38 @@ std::size_t find_element_end(PassSearch& search, CloseTagSearch& script_end, Clo
     if (ascii::matches_at(text, p, "<script")) raw = &script_end, raw_len = 7;
     else if (ascii::matches_at(text, p, "<style")) raw = &style_end, raw_len = 6;
     if (raw && (p + raw_len == n || ends_nested_name(static_cast<unsigned char>(text[p + raw_len])))) {
-      const std::size_t gt = tag_end(p + raw_len);
+      const std::size_t gt = scan.tag_end(p + raw_len);
       if (gt == npos) continue;
       const std::size_t close = find_close_tag(*raw, gt + 1);
-      if (close == npos) break;
-      j = close;
-      limit = std::max(j, search.reach(j, Work::EndSearch));
+      if (close == npos) return after;
+      scan.resume_at(close);
       continue;
     }
-    if (p + 1 == n) break;
+    if (p + 1 == n) return after;
     if (text[p + 1] == '/' && name_at(text, p + 2, name)) {
-      const std::size_t gt = tag_end(p + 2 + name.size());
+      const std::size_t gt = scan.tag_end(p + 2 + name.size());
       if (gt == npos) continue;
-      j = gt + 1;
-      if (depth == 1) {
-        result = j;
-        break;
-      }
+      if (depth == 1) return gt + 1;
       --depth;
+      scan.resume_at(gt + 1);
       continue;
     }
     if (name_at(text, p + 1, name)) {
-      const std::size_t gt = tag_end(p + 1 + name.size());
+      const std::size_t gt = scan.tag_end(p + 1 + name.size());
       if (gt == npos) continue;
       if (!is_self_closing_tag(text.substr(p, gt + 1 - p), name)) ++depth;
-      j = gt + 1;
+      scan.resume_at(gt + 1);
       continue;
     }
     const auto c1 = static_cast<unsigned char>(text[p + 1]);
     const bool other_tag = ascii::is_letter(c1) || ((c1 == '!' || c1 == '/') && p + 2 < n &&
                                                     ascii::is_letter(static_cast<unsigned char>(text[p + 2])));
     if (other_tag) {
-      const std::size_t gt = tag_end(p + 1);
-      if (gt != npos) j = gt + 1;
+      const std::size_t gt = scan.tag_end(p + 1);
+      if (gt != npos) scan.resume_at(gt + 1);
     }
   }
-  search.charge(after, j, Work::EndSearch);
-  return result;
+  return after;
 }
 
 }  // namespace preprocessing
@@ -149,15 +114,14 @@ bool is_self_closing_tag(std::string_view tag, std::string_view name) {
 }
 
 CowText remove_hidden_elements(std::string_view text) {
-  if (text.empty() || !std::memchr(text.data(), '<', text.size())) return CowText::borrowed(text);
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
   CloseTagSearch script_end(search, "script"), style_end(search, "style");
   CowBuilder out(text);
   std::size_t k = 0;
   while (true) {
-    const void* hit = std::memchr(text.data() + k, '<', text.size() - k);
-    if (!hit) break;
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const std::size_t p = bytes::find(text, '<', k, text.size());
+    if (p == npos) break;
     k = p + 1;
     if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
     const std::size_t gt = search.tag_end(p + 1, Work::Walk);

@@ -6,6 +6,7 @@
 
 #include "converter/utility/preprocessing/pass_search.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 
 namespace vornet {
 
@@ -42,9 +43,8 @@ bool is_raw_text(std::string_view name) {
 
 bool has_list_item_tag(std::string_view text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    const void* hit = std::memchr(text.data() + i, '<', text.size() - 2 - i);
-    if (!hit) return false;
-    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    i = bytes::find(text, '<', i, text.size() - 2);
+    if (i == npos) return false;
     if (ascii::matches_at(text, i + 1, "li") || ascii::matches_at(text, i + 1, "dd") ||
         ascii::matches_at(text, i + 1, "dt"))
       return true;
@@ -93,9 +93,8 @@ CowText close_open_list_items(std::string_view text) {
   std::size_t raw_depth = 0;
   std::size_t p = 0;
   while (p < n) {
-    const void* hit = std::memchr(text.data() + p, '<', n - p);
-    if (!hit) break;
-    p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    p = bytes::find(text, '<', p, n);
+    if (p == npos) break;
     if (text.substr(p, 4) == "<!--") {
       const std::size_t close = text.find("-->", p + 4);
       if (close == npos) break;

@@ -5,6 +5,7 @@
 
 #include "converter/utility/preprocessing/pass_search.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 
 namespace vornet {
 
@@ -12,11 +13,7 @@ namespace {
 
 using preprocessing::npos;
 
-std::size_t next_lt(std::string_view text, std::size_t from) {
-  if (from >= text.size()) return npos;
-  const void* hit = std::memchr(text.data() + from, '<', text.size() - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
-}
+std::size_t next_lt(std::string_view text, std::size_t from) { return bytes::find(text, '<', from); }
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
@@ -132,7 +129,7 @@ CowText normalize_comment_delimiters(std::string_view text) {
 
 CowText join_broken_end_tags(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 3 || !std::memchr(text.data(), '\n', n)) return CowText::borrowed(text);
+  if (n <= 3 || bytes::find(text, '\n', 0) == npos) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while ((p = next_lt(text, p)) != npos) {

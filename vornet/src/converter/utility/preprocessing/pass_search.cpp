@@ -11,12 +11,6 @@ namespace vornet::preprocessing {
 
 namespace {
 
-std::size_t find_byte(std::string_view text, char c, std::size_t from, std::size_t to) {
-  if (from >= to) return npos;
-  const void* hit = std::memchr(text.data() + from, c, to - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
-}
-
 bool ends_end_tag_name(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '>'; }
 bool ends_start_tag_name(unsigned char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
@@ -28,8 +22,8 @@ std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, 
   // Long values (addresses, inline data) go to the library's byte search.
   constexpr std::size_t kShort = 64;
   const std::size_t short_end = std::min(end, from + kShort);
-  const std::size_t hit = bytes::find_byte(text, quote, from, short_end);
-  return hit != npos ? hit : find_byte(text, quote, short_end, end);
+  const std::size_t hit = bytes::find_short(text, quote, from, short_end);
+  return hit != npos ? hit : bytes::find(text, quote, short_end, end);
 }
 
 std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t limit) {
@@ -78,9 +72,39 @@ std::size_t PassSearch::tag_end(std::size_t from, Work work, std::size_t limit) 
 std::size_t PassSearch::next_gt(std::size_t from) {
   if (gt_from_ != npos && from >= gt_from_ && from <= gt_at_) return gt_at_;
   gt_from_ = from;
-  gt_at_ = find_byte(text_, '>', from, text_.size());
+  gt_at_ = bytes::find(text_, '>', from, text_.size());
   return gt_at_;
 }
+
+EndScan::EndScan(PassSearch& search, std::size_t from)
+    : search_(search), from_(from), pos_(from), limit_(search.reach(from, Work::EndSearch)) {}
+
+EndScan::~EndScan() { search_.charge(from_, pos_, Work::EndSearch); }
+
+std::size_t EndScan::next_lt() {
+  const std::size_t p = pos_ < limit_ ? bytes::find(search_.text(), '<', pos_, limit_) : npos;
+  pos_ = p == npos ? std::max(pos_, limit_) : p + 1;
+  return p;
+}
+
+void EndScan::read_past(std::size_t from) {
+  search_.charge(from, limit_, Work::EndSearch);
+  limit_ = std::max(pos_, search_.reach(pos_, Work::EndSearch));
+}
+
+std::size_t EndScan::tag_end(std::size_t from) {
+  const std::size_t gt = find_tag_end(search_.text(), from, limit_);
+  if (gt == npos) read_past(from);
+  return gt;
+}
+
+std::size_t EndScan::find(std::string_view pattern, std::size_t from) {
+  const std::size_t hit = from < limit_ ? search_.text().substr(0, limit_).find(pattern, from) : npos;
+  if (hit == npos) read_past(from);
+  return hit;
+}
+
+void EndScan::resume_at(std::size_t to) { pos_ = std::max(pos_, to); }
 
 std::size_t close_tag_at(PassSearch& search, std::size_t p, std::string_view name) {
   const std::string_view text = search.text();
@@ -123,13 +147,13 @@ CloseTagSearch::Found CloseTagSearch::scan(std::size_t from) {
   bool next_lt_known = false;
   while (i < reach) {
     if (!next_lt_known || (next_lt != npos && next_lt < i)) {
-      next_lt = find_byte(text, '<', i, reach);
+      next_lt = bytes::find(text, '<', i, reach);
       next_lt_known = true;
     }
     std::size_t p = next_lt;
     if (state != State::Plain) {
       // Dashes matter only in escaped content, where "-->" ends the escape.
-      const std::size_t dash = find_byte(text, '-', i, next_lt == npos ? reach : next_lt);
+      const std::size_t dash = bytes::find(text, '-', i, next_lt == npos ? reach : next_lt);
       if (dash != npos) p = dash;
     }
     if (p == npos) {

@@ -54,6 +54,37 @@ class PassSearch {
   std::size_t gt_at_ = npos;
 };
 
+// One search for the end of an element: it visits the '<' after its start
+// and reads no further than the end-search budget allows. The stretch it
+// walks is charged when it ends; reads past its position (a tag or comment
+// without its end) are charged at once and shrink its reach.
+class EndScan {
+ public:
+  EndScan(PassSearch& search, std::size_t from);
+  ~EndScan();
+  EndScan(const EndScan&) = delete;
+  EndScan& operator=(const EndScan&) = delete;
+
+  // The next '<' at or after the scan position, which moves just past it;
+  // npos once the reach is exhausted.
+  std::size_t next_lt();
+  // find_tag_end within the reach.
+  std::size_t tag_end(std::size_t from);
+  // The first `pattern` at or after `from` within the reach.
+  std::size_t find(std::string_view pattern, std::size_t from);
+  // Goes on at `to`, past a tag or a stretch read by another search; what
+  // lies before it counts as read.
+  void resume_at(std::size_t to);
+
+ private:
+  void read_past(std::size_t from);
+
+  PassSearch& search_;
+  std::size_t from_;
+  std::size_t pos_;
+  std::size_t limit_;
+};
+
 // The end of a script or style element's content: the first end tag of its
 // name that the content does not hide. A script's content follows the HTML
 // standard's escaped states: after "<!--", a "<script" start makes the next

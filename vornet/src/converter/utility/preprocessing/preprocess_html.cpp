@@ -11,13 +11,13 @@
 #include "converter/utility/preprocessing/pass_search.h"
 #include "converter/utility/preprocessing/script_style.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/tag_tests.h"
 
 namespace vornet {
 
 namespace {
 
-using preprocessing::find_tag_end;
 using preprocessing::npos;
 using preprocessing::PassSearch;
 using preprocessing::Work;
@@ -42,41 +42,22 @@ bool may_start_markup(std::string_view text, std::size_t i) {
 // npos.
 std::size_t find_raw_element_end(PassSearch& search, std::size_t from, std::string_view name) {
   const std::string_view text = search.text();
-  std::size_t limit = search.reach(from, Work::EndSearch);
+  preprocessing::EndScan scan(search, from);
   std::size_t depth = 1;
-  std::size_t j = from;
-  std::size_t found = npos;
-  while (j < limit) {
-    const void* hit = std::memchr(text.data() + j, '<', limit - j);
-    if (!hit) {
-      j = limit;
-      break;
-    }
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    j = p + 1;
+  for (std::size_t p = scan.next_lt(); p != npos; p = scan.next_lt()) {
     const bool end_tag = p + 1 < text.size() && text[p + 1] == '/';
     const std::size_t name_at = p + (end_tag ? 2 : 1);
     const std::size_t after = name_at + name.size();
     if (after >= text.size() || !ascii::matches_at(text, name_at, name) ||
         !ends_raw_start(static_cast<unsigned char>(text[after])))
       continue;
-    const std::size_t gt = find_tag_end(text, after, limit);
-    if (gt == npos) {
-      // A tag without its '>' read to the limit: charged, and the limit shrinks.
-      search.charge(after, limit, Work::EndSearch);
-      limit = std::max(j, search.reach(j, Work::EndSearch));
-      continue;
-    }
-    j = gt + 1;
-    if (!end_tag) {
-      ++depth;
-    } else if (--depth == 0) {
-      found = j;
-      break;
-    }
+    const std::size_t gt = scan.tag_end(after);
+    if (gt == npos) continue;
+    scan.resume_at(gt + 1);
+    if (!end_tag) ++depth;
+    else if (--depth == 0) return gt + 1;
   }
-  search.charge(from, j, Work::EndSearch);
-  return found;
+  return npos;
 }
 
 // Replaces a script or style element's contents by nothing: the start tag at
@@ -116,15 +97,14 @@ std::string_view void_name_with_capitals(std::string_view text, std::size_t i, c
 
 CowText preprocess_html(std::string_view text) {
   const std::size_t n = text.size();
-  if (n == 0 || !std::memchr(text.data(), '<', n)) return CowText::borrowed(text);
+  if (n == 0 || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
   CowBuilder out(text);
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (i < n) {
-    const void* hit = std::memchr(text.data() + i, '<', n - i);
-    if (!hit) break;
-    i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    i = bytes::find(text, '<', i, n);
+    if (i == npos) break;
     const std::string_view rest = text.substr(i);
     if (rest.starts_with("<!---->")) {
       out.replace(i, i + 7, "<!-- -->");

@@ -4,6 +4,7 @@
 
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "vornet/limits.h"
 
 namespace vornet {
@@ -114,7 +115,7 @@ bool is_json_ld_script_tag(std::string_view tag) {
 }
 
 CowText strip_script_style(std::string_view text) {
-  if (text.empty() || !std::memchr(text.data(), '<', text.size())) return CowText::borrowed(text);
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
   CloseTagSearch script_end(search, "script"), style_end(search, "style");
   const BlockKind script{"<script", script_end, true}, style{"<style", style_end, false};
@@ -122,9 +123,8 @@ CowText strip_script_style(std::string_view text) {
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (true) {
-    const void* hit = std::memchr(text.data() + i, '<', text.size() - i);
-    if (!hit) break;
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const std::size_t p = bytes::find(text, '<', i, text.size());
+    if (p == npos) break;
     if (p + 1 >= text.size()) break;
     // Only "<s", "<S" and "</" can start what this pass looks at.
     if ((text[p + 1] | 0x20) != 's' && text[p + 1] != '/') {
