@@ -1,7 +1,6 @@
 #include "converter/utility/preprocessing/pass_search.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "text/ascii.h"
 #include "text/byte_search.h"
