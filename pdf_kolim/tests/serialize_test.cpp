@@ -115,6 +115,22 @@ TEST(Fixed6, MatchesCorrectlyRoundedFormatting) {
   }
 }
 
+TEST(Fixed6, SinglePrecisionMatchesItsExactValue) {
+  std::mt19937 rng(11);
+  auto check = [](float v) {
+    std::string ours;
+    append_fixed6(ours, v);
+    ASSERT_EQ(ours, fmt::format("{:.6f}", static_cast<double>(v))) << std::bit_cast<std::uint32_t>(v);
+  };
+  for (float v : {0.0f, -0.0f, 0.1f, 1.0f / 128, 3.0f / 256, 16777216.0f, 1e13f, 1.7e13f, 2e13f, 3e38f, 1e-45f,
+                  std::numeric_limits<float>::max()})
+    check(v);
+  for (int i = 0; i < 200'000; ++i) {
+    const float v = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (std::isfinite(v)) check(v);
+  }
+}
+
 TEST(Fixed6, NonFiniteValuesStayNumbers) {
   std::string out;
   append_fixed6(out, std::numeric_limits<double>::quiet_NaN());

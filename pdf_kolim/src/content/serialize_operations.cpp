@@ -17,7 +17,7 @@ class Writer {
 
   // Operands, each followed by one space.
   Writer& num(float v) {
-    append_fixed6(out_, static_cast<double>(v));
+    append_fixed6(out_, v);
     out_.push_back(' ');
     return *this;
   }
@@ -69,7 +69,7 @@ class Writer {
       } else {
         // Two numbers written back to back would read as other numbers.
         if (after_number) out_.push_back(' ');
-        append_fixed6(out_, static_cast<double>(*element.as_adjustment()));
+        append_fixed6(out_, *element.as_adjustment());
         after_number = true;
       }
     }
@@ -126,7 +126,7 @@ class Writer {
     out_.push_back('[');
     for (std::size_t i = 0; i < o.array.size(); ++i) {
       if (i > 0) out_.push_back(' ');
-      append_fixed6(out_, static_cast<double>(o.array[i]));
+      append_fixed6(out_, o.array[i]);
     }
     out_ += "] ";
     num(o.phase).end("d");

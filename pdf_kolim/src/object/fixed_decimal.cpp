@@ -32,7 +32,68 @@ void append_u128(std::string& out, u128 v) {
   out.append(p, std::end(buf));
 }
 
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* put_pair(char* p, std::uint64_t v) {  // v < 100
+  p[0] = kPairs[2 * v];
+  p[1] = kPairs[2 * v + 1];
+  return p + 2;
+}
+
+// "-"?, the integer part of scaled / 10^6, ".", six fraction digits.
+void append_scaled(std::string& out, bool negative, std::uint64_t scaled) {
+  char buf[32];
+  char* p = buf;
+  if (negative) *p++ = '-';
+  const std::uint64_t whole = scaled / 1'000'000;
+  const std::uint64_t frac = scaled - whole * 1'000'000;
+  if (whole < 10)
+    *p++ = static_cast<char>('0' + whole);
+  else if (whole < 100)
+    p = put_pair(p, whole);
+  else
+    p = std::to_chars(p, buf + 24, whole).ptr;
+  *p++ = '.';
+  p = put_pair(p, frac / 10'000);
+  p = put_pair(p, frac / 100 % 100);
+  p = put_pair(p, frac % 100);
+  out.append(buf, p);
+}
+
 }  // namespace
+
+void append_fixed6(std::string& out, float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint64_t fraction = bits & 0x7FFFFF;
+  // NaN, infinities and integers of 2^43 and more take the general path.
+  if (biased == 0xFF || biased > 127 + 43) {
+    append_fixed6(out, static_cast<double>(value));
+    return;
+  }
+  const bool negative = (bits >> 31) != 0;
+  const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 23);
+  const int exponent = biased == 0 ? -149 : biased - 150;  // value = mantissa * 2^exponent
+  std::uint64_t scaled;
+  if (exponent >= 0) {
+    scaled = (mantissa << exponent) * 1'000'000u;  // < 2^24 * 2^20 * 2^20
+  } else {
+    const int shift = -exponent;
+    if (shift >= 45) {  // mantissa * 10^6 < 2^44 <= half of 2^shift
+      scaled = 0;
+    } else {
+      const std::uint64_t product = mantissa * 1'000'000u;
+      scaled = product >> shift;
+      const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (rest > half || (rest == half && (scaled & 1))) ++scaled;
+    }
+  }
+  append_scaled(out, negative, scaled);
+}
 
 void append_fixed6(std::string& out, double value) {
   if (std::isnan(value)) value = 0.0;
@@ -66,18 +127,13 @@ void append_fixed6(std::string& out, double value) {
     }
   }
 
-  if (negative) out.push_back('-');
-  std::uint64_t frac;
   if (scaled <= UINT64_MAX) {
-    const auto s = static_cast<std::uint64_t>(scaled);
-    char head[24];
-    auto r = std::to_chars(head, head + sizeof head, s / 1'000'000);
-    out.append(head, r.ptr);
-    frac = s % 1'000'000;
-  } else {
-    append_u128(out, scaled / 1'000'000);
-    frac = static_cast<std::uint64_t>(scaled % 1'000'000);
+    append_scaled(out, negative, static_cast<std::uint64_t>(scaled));
+    return;
   }
+  if (negative) out.push_back('-');
+  append_u128(out, scaled / 1'000'000);
+  std::uint64_t frac = static_cast<std::uint64_t>(scaled % 1'000'000);
   char digits[7];
   digits[0] = '.';
   for (int i = 6; i >= 1; --i) {
