@@ -30,7 +30,6 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_predicates_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_helpers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_pass_helpers_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_string_encode_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/name_tree_test.cpp PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

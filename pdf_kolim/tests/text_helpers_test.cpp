@@ -6,14 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "test_text.h"
+
 namespace pdf_kolim {
 namespace {
 
-std::string repeat(std::string_view piece, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
+using testing::repeat;
 
 TEST(ClampTextForArea, Table) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
