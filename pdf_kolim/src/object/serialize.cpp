@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +14,16 @@ namespace pdf_kolim {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Each byte's two upper-case hex digits.
+constexpr std::array<char, 512> kHexPairs = [] {
+  std::array<char, 512> t{};
+  for (int b = 0; b < 256; ++b) {
+    t[2 * b] = kHexDigits[b >> 4];
+    t[2 * b + 1] = kHexDigits[b & 0x0F];
+  }
+  return t;
+}();
 
 // Name bytes written as #XX: everything outside "!".."~" below 0x80, the
 // delimiters and "#". Bytes from 0x80 stay raw: the lexer reads #80..#FF in
@@ -93,23 +104,32 @@ void serialize_string(std::string& out, std::string_view bytes) {
   });
   if (printable) {
     out.push_back('(');
-    for (char c : bytes) {
-      if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
-      out.push_back(c);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c != '(' && c != ')' && c != '\\') continue;
+      out.append(bytes.data() + run, i - run);
+      out.push_back('\\');
+      run = i;
     }
+    out.append(bytes.data() + run, bytes.size() - run);
     out.push_back(')');
     return;
   }
   const std::size_t at = out.size();
-  out.resize(at + 2 + 2 * bytes.size());
-  char* p = out.data() + at;
-  *p++ = '<';
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *p++ = kHexDigits[b >> 4];
-    *p++ = kHexDigits[b & 0x0F];
-  }
-  *p = '>';
+  const std::size_t size = at + 2 + 2 * bytes.size();
+  // g++ 12 may hand the callback the grown capacity instead of `size`, so
+  // the size is returned as computed here.
+  out.resize_and_overwrite(size, [&](char* buf, std::size_t) {
+    char* p = buf + at;
+    *p++ = '<';
+    for (char c : bytes) {
+      std::memcpy(p, &kHexPairs[2 * static_cast<unsigned char>(c)], 2);
+      p += 2;
+    }
+    *p = '>';
+    return size;
+  });
 }
 
 void serialize_name(std::string& out, std::string_view name) {
