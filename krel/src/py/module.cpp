@@ -21,7 +21,9 @@
   X(segmentation_methods)       \
   X(chunking_methods)           \
   X(chunk_budget_methods)       \
-  X(text_methods)
+  X(text_methods)               \
+  X(phonetic_methods)           \
+  X(content_hash_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
 #define KREL_CLASS_FAMILIES(X)
