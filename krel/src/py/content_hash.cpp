@@ -95,6 +95,7 @@ struct Frame {
   PyObject* identity = nullptr;  // in the cycle guard while the frame is open
   // sequence: a list or tuple the walk holds; pairs: the ordered pair objects.
   PyObject* items = nullptr;
+  bool tuple_items = false;
   std::vector<PyObject*> pairs;
   // entries: (key text, value) in canonical order.
   std::vector<std::pair<std::string_view, PyObject*>> entries;
@@ -125,24 +126,19 @@ class Walk {
   }
 
   Result<CanonicalNode> run(PyObject* root) {
-    PY_TRY(first, visit(root));
-    std::optional<CanonicalNode> done = std::move(first);
-    while (true) {
-      if (done) {
-        if (frames_.empty()) return std::move(*done);
-        deliver(std::move(*done));
-        done.reset();
-      }
+    PY_TRY(pushed, visit(root));
+    (void)pushed;
+    while (!frames_.empty()) {
       Frame& top = frames_.back();
       if (top.cursor == top.count) {
-        done = pop();
+        pop();
         continue;
       }
       PyObject* next = nullptr;
       switch (top.kind) {
         case Frame::Kind::sequence:
-          next = PyList_Check(top.items) ? PyList_GetItem(top.items, static_cast<Py_ssize_t>(top.cursor))
-                                         : PyTuple_GetItem(top.items, static_cast<Py_ssize_t>(top.cursor));
+          next = top.tuple_items ? PyTuple_GetItem(top.items, static_cast<Py_ssize_t>(top.cursor))
+                                 : PyList_GetItem(top.items, static_cast<Py_ssize_t>(top.cursor));
           ++top.cursor;
           break;
         case Frame::Kind::entries: {
@@ -161,38 +157,82 @@ class Walk {
         }
       }
       if (!next) return std::unexpected(Failure::pending());
-      PY_TRY(leaf, visit(next));
-      done = std::move(leaf);
+      PY_TRY(opened, visit(next));
+      (void)opened;
     }
+    return std::move(*root_);
   }
 
  private:
-  // A leaf node, or nothing when a frame was pushed for a container.
-  Result<std::optional<CanonicalNode>> visit(PyObject* obj) {
-    using Leaf = std::optional<CanonicalNode>;
+  // Puts a finished value where it belongs: into the open container, or as
+  // the root.
+  template <typename T, typename... A>
+  void place(std::in_place_type_t<T> kind, A&&... args) {
+    if (frames_.empty()) {
+      root_.emplace(kind, std::forward<A>(args)...);
+      return;
+    }
+    Frame& top = frames_.back();
+    if (top.kind == Frame::Kind::sequence) {
+      std::get<CanonicalNode::List>(top.node.value).emplace_back(kind, std::forward<A>(args)...);
+    } else {
+      std::get<CanonicalNode::Object>(top.node.value)
+          .push_back(CanonicalEntry{top.open_key, CanonicalNode(kind, std::forward<A>(args)...)});
+    }
+  }
+
+  void place_node(CanonicalNode node) {
+    if (frames_.empty()) {
+      root_.emplace(std::move(node));
+      return;
+    }
+    Frame& top = frames_.back();
+    if (top.kind == Frame::Kind::sequence) {
+      std::get<CanonicalNode::List>(top.node.value).push_back(std::move(node));
+    } else {
+      std::get<CanonicalNode::Object>(top.node.value).push_back(CanonicalEntry{top.open_key, std::move(node)});
+    }
+  }
+
+  // Places a leaf, or pushes a frame for a container (true).
+  Result<bool> visit(PyObject* obj) {
     if (++visited_ > kMaxVisitedObjects) return std::unexpected(py::value_error(kTooManyObjects));
     PyTypeObject* type = Py_TYPE(obj);
     if (type == &PyUnicode_Type || (type != &PyList_Type && type != &PyDict_Type && PyUnicode_Check(obj))) {
       auto view = py::utf8_view(obj);
       if (!view) return std::unexpected(Failure::pending());
-      return Leaf(CanonicalNode(CanonicalNode::String{*view}));
+      place(std::in_place_type<CanonicalNode::String>, *view);
+      return false;
     }
-    if (obj == Py_None) return Leaf(CanonicalNode());
-    if (type == &PyBool_Type) return Leaf(CanonicalNode(obj == Py_True));
+    if (type == &PyFloat_Type) {
+      place(std::in_place_type<double>, PyFloat_AsDouble(obj));
+      return false;
+    }
+    if (obj == Py_None) {
+      place(std::in_place_type<std::monostate>);
+      return false;
+    }
+    if (type == &PyBool_Type) {
+      place(std::in_place_type<bool>, obj == Py_True);
+      return false;
+    }
     if (PyLong_Check(obj)) {
       int overflow = 0;
       const long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
       if (overflow == 0) {
         if (v == -1 && PyErr_Occurred()) return std::unexpected(Failure::pending());
-        return Leaf(CanonicalNode(static_cast<std::int64_t>(v)));
+        place(std::in_place_type<std::int64_t>, v);
+        return false;
       }
       PY_TRY(text, big_int_text(obj));
-      return Leaf(CanonicalNode(CanonicalNode::IntegerText{text}));
+      place(std::in_place_type<CanonicalNode::IntegerText>, text);
+      return false;
     }
     if (PyFloat_Check(obj)) {
       const double v = PyFloat_AsDouble(obj);
       if (v == -1.0 && PyErr_Occurred()) return std::unexpected(Failure::pending());
-      return Leaf(CanonicalNode(v));
+      place(std::in_place_type<double>, v);
+      return false;
     }
     const bool is_list = PyList_Check(obj), is_tuple = !is_list && PyTuple_Check(obj);
     const bool is_dict = !is_list && !is_tuple && PyDict_Check(obj);
@@ -222,9 +262,9 @@ class Walk {
         if (!snapshot) return std::unexpected(Failure::pending());
         held_.push_back(snapshot);
         frame.items = snapshot;
+        frame.tuple_items = is_tuple;
       }
-      frame.count = static_cast<std::size_t>(PyList_Check(frame.items) ? PyList_Size(frame.items)
-                                                                       : PyTuple_Size(frame.items));
+      frame.count = static_cast<std::size_t>(frame.tuple_items ? PyTuple_Size(frame.items) : PyList_Size(frame.items));
       frame.node.value = CanonicalNode::List();
       std::get<CanonicalNode::List>(frame.node.value).reserve(frame.count);
     } else if (!subclass) {
@@ -237,7 +277,10 @@ class Walk {
       frame.node.value = CanonicalNode::Object();
       std::get<CanonicalNode::Object>(frame.node.value).reserve(frame.count);
     } else {
-      if (PyDict_Size(obj) == 0) return Leaf(CanonicalNode(CanonicalNode::Object()));
+      if (PyDict_Size(obj) == 0) {
+        place(std::in_place_type<CanonicalNode::Object>);
+        return false;
+      }
       PY_TRY(guarded, guard(obj));
       (void)guarded;
       frame.kind = Frame::Kind::pairs;
@@ -249,7 +292,7 @@ class Walk {
     }
     if (subclass) ++open_subclasses_;
     frames_.push_back(std::move(frame));
-    return Leaf();
+    return true;
   }
 
   Result<bool> guard(PyObject* container) {
@@ -257,22 +300,13 @@ class Walk {
     return true;
   }
 
-  CanonicalNode pop() {
+  void pop() {
     Frame& top = frames_.back();
     open_.erase(top.identity);
     if (top.subclass) --open_subclasses_;
     CanonicalNode node = std::move(top.node);
     frames_.pop_back();
-    return node;
-  }
-
-  void deliver(CanonicalNode node) {
-    Frame& top = frames_.back();
-    if (top.kind == Frame::Kind::sequence) {
-      std::get<CanonicalNode::List>(top.node.value).push_back(std::move(node));
-    } else {
-      std::get<CanonicalNode::Object>(top.node.value).push_back(CanonicalEntry{top.open_key, std::move(node)});
-    }
+    place_node(std::move(node));
   }
 
   // Every object an iterator yields, in a new list the walk holds.
@@ -517,6 +551,7 @@ class Walk {
   }
 
   std::vector<Frame> frames_;
+  std::optional<CanonicalNode> root_;
   std::unordered_set<PyObject*> open_;
   std::vector<PyObject*> held_;  // strong references kept until the digest is taken
   std::unordered_map<PyObject*, std::string_view> big_ints_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "platform/float_repr.h"
@@ -12,13 +13,22 @@
 namespace krel {
 namespace {
 
+// Only children that hold children of their own need the stack; scalars
+// are released with their container's storage.
+bool has_children(const CanonicalNode& n) {
+  if (const auto* list = std::get_if<CanonicalNode::List>(&n.value)) return !list->empty();
+  if (const auto* object = std::get_if<CanonicalNode::Object>(&n.value)) return !object->empty();
+  return false;
+}
+
 void move_canonical_children(CanonicalNode& node, std::vector<CanonicalNode>& stack) {
   if (auto* list = std::get_if<CanonicalNode::List>(&node.value)) {
-    stack.insert(stack.end(), std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+    for (CanonicalNode& child : *list)
+      if (has_children(child)) stack.push_back(std::move(child));
     list->clear();
   } else if (auto* object = std::get_if<CanonicalNode::Object>(&node.value)) {
-    stack.reserve(stack.size() + object->size());
-    for (CanonicalEntry& e : *object) stack.push_back(std::move(e.value));
+    for (CanonicalEntry& e : *object)
+      if (has_children(e.value)) stack.push_back(std::move(e.value));
     object->clear();
   }
 }
@@ -33,6 +43,16 @@ void write_u_escape(unsigned unit, BufferedSha256& out) {
 
 // Bytes that stand for themselves in the output.
 constexpr bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+// Whether all eight bytes of `w` are plain (bitwise tests on the whole word).
+inline bool plain_word(std::uint64_t w) {
+  constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
+  const std::uint64_t below_space = (w - k01 * 0x20) & ~w & k80;
+  const std::uint64_t from_del = ((w & ~k80) + k01 * (0x80 - 0x7F)) | w;
+  const std::uint64_t q = w ^ (k01 * '"'), b = w ^ (k01 * '\\');
+  const std::uint64_t quote = (q - k01) & ~q & k80, backslash = (b - k01) & ~b & k80;
+  return ((below_space | (from_del & k80) | quote | backslash)) == 0;
+}
 
 void write_float(double v, BufferedSha256& out) {
   if (v != v) return out.append("NaN");
@@ -61,7 +81,10 @@ void write_scalar(const CanonicalNode::Value& v, BufferedSha256& out) {
 
 }  // namespace
 
-CanonicalNode::~CanonicalNode() { drop_json_value_iteratively(*this, move_canonical_children); }
+void CanonicalNode::release_children() {
+  const bool empty = value.index() == 6 ? std::get<List>(value).empty() : std::get<Object>(value).empty();
+  if (!empty) drop_json_value_iteratively(*this, move_canonical_children);
+}
 
 void write_json_string_ascii(std::string_view utf8, BufferedSha256& out) {
   out.append('"');
@@ -70,6 +93,12 @@ void write_json_string_ascii(std::string_view utf8, BufferedSha256& out) {
   std::size_t i = 0;
   while (i < n) {
     std::size_t run = i;
+    while (run + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + run, 8);
+      if (!plain_word(w)) break;
+      run += 8;
+    }
     while (run < n && plain(p[run])) ++run;
     if (run > i) {
       out.append(utf8.substr(i, run - i));

@@ -39,9 +39,16 @@ struct CanonicalNode {
 
   CanonicalNode() = default;
   CanonicalNode(Value v) : value(std::move(v)) {}
+  template <typename T, typename... Args>
+  explicit CanonicalNode(std::in_place_type_t<T> kind, Args&&... args) : value(kind, std::forward<Args>(args)...) {}
   CanonicalNode(CanonicalNode&&) noexcept = default;
   CanonicalNode& operator=(CanonicalNode&&) noexcept = default;
-  ~CanonicalNode();
+  ~CanonicalNode() {
+    if (value.index() >= 6) release_children();
+  }
+
+ private:
+  void release_children();
 };
 
 struct CanonicalEntry {
