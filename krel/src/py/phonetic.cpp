@@ -12,18 +12,12 @@ namespace {
 
 namespace ph = platform::phonetic;
 
-// Names this short are encoded without giving up the interpreter lock:
-// handing it over costs more than the encoding.
-constexpr std::size_t kLockFreeAbove = 256;
-
 template <typename Core>
 auto encode(const Args& a, Core&& core) -> Result<decltype(core(std::string_view{}))> {
   auto text = a.text(0);
   if (!text) return std::unexpected(std::move(text.error()));
-  const auto run = [&] { return core(ph::keep_ascii_letters(*text)); };
-  if (text->size() <= kLockFreeAbove) return run();
   py::GilRelease unlocked;
-  return run();
+  return core(ph::keep_ascii_letters(*text));
 }
 
 template <std::string (*Encoder)(std::string_view)>
