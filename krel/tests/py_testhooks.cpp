@@ -7,6 +7,7 @@
 
 #include "py/_borrow.h"
 #include "py/iter.h"
+#include "scan/patterns.h"
 
 namespace krel::bindings {
 namespace {
@@ -21,6 +22,7 @@ const py::Signature k_unit_interval{"unit_interval", nullptr, {"name", "value", 
 const py::Signature k_strict_int{"strict_int", nullptr, {"bands"}, 1};
 const py::Signature k_flag{"flag", nullptr, {"value"}, 1};
 const py::Signature k_plain_float{"plain_float", nullptr, {"value"}, 1};
+const py::Signature k_pattern_build_limit{"pattern_build_limit", nullptr, {"patterns", "limit"}, 2};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -81,6 +83,16 @@ Answer plain_float_body(const Args& a) {
   return new_str(py::plain_float_text(v));
 }
 
+// Compiles patterns as CompiledPatterns does, under a lowered build limit.
+Answer pattern_build_limit_body(const Args& a) {
+  PY_TRY(list, a.list(0));
+  PY_TRY(limit, a.i64(1));
+  PY_TRY(patterns, borrow_patterns(list, false));
+  auto set = compile_pattern_set(patterns.views, static_cast<std::size_t>(limit));
+  if (!set) return std::unexpected(py::value_error(set.error()));
+  return new_uint((*set)->patterns.size());
+}
+
 Answer panic_body() { throw std::runtime_error("deliberate internal fault"); }
 
 PyMethodDef kMethods[] = {
@@ -91,6 +103,7 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(strict_int, "strict_int(bands)", ""),
     KREL_FASTCALL_DEF(flag, "flag(value)", ""),
     KREL_FASTCALL_DEF(plain_float, "plain_float(value)", ""),
+    KREL_FASTCALL_DEF(pattern_build_limit, "pattern_build_limit(patterns, limit)", ""),
     KREL_NOARGS_DEF(panic, ""),
     {nullptr, nullptr, 0, nullptr},
 };

@@ -1,6 +1,7 @@
 #include "documents/source.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,42 @@ TEST_F(TempDir, IoErrorsKeepTheirKind) {
   auto dir = open_document_source(PathSource{dir_.string()}, std::nullopt, std::nullopt, Backend::Auto);
   ASSERT_FALSE(dir);
   EXPECT_EQ(std::get<IoError>(dir.error().value).kind, platform::IoKind::IsADirectory);
+}
+
+// The buffer never holds more than limit + 1 bytes, whether the file is as
+// long as its checked size said or turns out longer (it grew meanwhile).
+TEST_F(TempDir, BoundedReadNeverHoldsMoreThanTheLimitPlusOne) {
+  std::string content(300'000, 'x');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+  std::string path = write("grow.bin", content);
+  struct Case {
+    std::uint64_t limit, size_hint;
+    bool exceeded;
+  };
+  const Case cases[] = {
+      {300'000, 300'000, false},  // exact size known: one reservation
+      {300'000, 0, false},        // longer than said: bounded growth
+      {299'999, 300'000, true},   {200'000, 100, true}, {1, 0, true}, {10'000'000, 1'000, false},
+  };
+  for (const Case& c : cases) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string buffer;
+    auto r = read_handle_bounded(fd, buffer, c.limit, c.size_hint);
+    ::close(fd);
+    ASSERT_TRUE(r) << c.limit;
+    EXPECT_EQ(*r, c.exceeded) << c.limit << " " << c.size_hint;
+    const std::size_t expect = c.exceeded ? static_cast<std::size_t>(c.limit) + 1 : content.size();
+    ASSERT_EQ(buffer.size(), expect) << c.limit;
+    EXPECT_EQ(buffer, content.substr(0, expect));
+    EXPECT_LE(buffer.capacity(), std::max<std::size_t>(c.limit + 1, 30)) << c.limit << " " << c.size_hint;
+  }
+  // With the size known, the file and one byte are all that is reserved.
+  int fd = ::open(path.c_str(), O_RDONLY);
+  std::string buffer;
+  ASSERT_TRUE(read_handle_bounded(fd, buffer, 1'000'000, content.size()));
+  ::close(fd);
+  EXPECT_EQ(buffer.capacity(), content.size() + 1);
 }
 
 TEST(DataSourceRead, BudgetAndCopy) {

@@ -131,3 +131,34 @@ def test_positional_format_and_path_like(tmp_path):
     # a path object gives the same answer as its str
     assert _refusal(lambda: D.to_markdown(p)) == _refusal(lambda: D.to_markdown(str(p)))
     assert _refusal(lambda: D.to_text(pathlib.PurePosixPath(str(p)))) == _refusal(lambda: D.to_text(str(p)))
+
+
+class FsPath:
+    def __init__(self, value):
+        self.value = value
+
+    def __fspath__(self):
+        if isinstance(self.value, Exception):
+            raise self.value
+        return self.value
+
+    def __repr__(self):
+        return f"FsPath({self.value!r})"
+
+
+@pytest.mark.parametrize("value", [3, None, b"/tmp/x", 2.5])
+def test_path_protocol_answer_that_is_not_a_str(value):
+    # The refusal names the object passed, not what its method returned.
+    assert _refusal(lambda: D.to_markdown(FsPath(value))) == \
+        (TypeError, f"path must be a str or os.PathLike, not FsPath({value!r})")
+    assert _refusal(lambda: D.pdf_page_count(path=FsPath(value))) == \
+        (TypeError, f"path must be a str or os.PathLike, not FsPath({value!r})")
+
+
+def test_path_protocol_method_failure_travels_on_and_str_answers_are_checked():
+    with pytest.raises(KeyError):
+        D.to_markdown(FsPath(KeyError("inside __fspath__")))
+    assert _refusal(lambda: D.to_markdown(FsPath("a\0b"))) == \
+        (ValueError, "path must be a valid filesystem path (no embedded null byte), not 'a\\x00b'")
+    with pytest.raises(FileNotFoundError):
+        D.to_markdown(FsPath("/nonexistent/x.pdf"))

@@ -8,6 +8,7 @@ import time
 import pytest
 
 import _krel
+import _krel_documents
 
 REGISTRATION_ORDER = [
     "normalize", "finalize", "nfc", "nfd", "nfkc", "nfkd", "html_unescape", "grapheme_count", "word_bounds",
@@ -73,6 +74,27 @@ def test_binder_messages(call, message):
     with pytest.raises(TypeError) as info:
         call()
     assert str(info.value) == message
+
+
+def sha256_hex(data):
+    pass
+
+
+def to_markdown(path=None, data=None):
+    pass
+
+
+@pytest.mark.parametrize("keyword", ["da\x00ta", "\udc80", "x\ud800y", "\x00"])
+def test_unexpected_keyword_appears_whole_in_both_modules(keyword):
+    # A Python function of the same name is the reference for the wording.
+    for ours, reference, args in ((_krel.sha256_hex, sha256_hex, (b"a",)),
+                                  (_krel_documents.to_markdown, to_markdown, ())):
+        with pytest.raises(TypeError) as got:
+            ours(*args, **{keyword: 1})
+        with pytest.raises(TypeError) as expected:
+            reference(*args, **{keyword: 1})
+        assert got.value.args == expected.value.args
+        assert f"'{keyword}'" in str(got.value)
 
 
 def test_no_argument_functions_refuse_arguments():

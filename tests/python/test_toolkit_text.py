@@ -6,6 +6,7 @@ import html
 import random
 import sys
 import textwrap
+import threading
 import unicodedata
 import urllib.parse
 
@@ -64,6 +65,87 @@ def test_html_unescape_digit_limit_is_the_interpreters():
             assert k.html_unescape(big) == "\ufffd"
         finally:
             sys.set_int_max_str_digits(old)
+
+
+LIMIT_TEXT = ("Exceeds the limit (4300 digits) for integer string conversion: value has 5000 digits; use "
+              "sys.set_int_max_str_digits() to increase the limit")
+
+
+def _raise(exc):
+    def f(*args):
+        raise exc
+    return f
+
+
+class OwnValueError(ValueError):
+    pass
+
+
+needs_int_limit = pytest.mark.skipif(not hasattr(sys, "set_int_max_str_digits"),
+                                     reason="the interpreter has no integer string conversion limit")
+
+
+@needs_int_limit
+@pytest.mark.parametrize("replacement, expected", [
+    (lambda s: 5, LIMIT_TEXT),                  # converts after all: our own wording
+    (_raise(TypeError("no")), LIMIT_TEXT),      # anything but ValueError: our own wording
+    (_raise(OwnValueError("mine")), "mine"),    # a ValueError is raised unchanged
+])
+def test_html_unescape_limit_fallback_consults_builtins_int(replacement, expected):
+    import builtins
+    # Replaced only around the call: the test machinery itself calls int.
+    saved, caught = builtins.int, None
+    builtins.int = replacement
+    try:
+        k.html_unescape("&#" + "1" * 5000 + ";")
+    except ValueError as e:
+        caught = e
+    finally:
+        builtins.int = saved
+    assert caught is not None and str(caught) == expected
+    if expected == "mine":
+        assert type(caught) is OwnValueError
+
+
+@needs_int_limit
+def test_html_unescape_without_the_limit_function_decodes(monkeypatch):
+    monkeypatch.delattr(sys, "get_int_max_str_digits")
+    assert k.html_unescape("&#" + "1" * 5000 + ";") == "\ufffd"
+    monkeypatch.undo()
+    with pytest.raises(ValueError):
+        k.html_unescape("&#" + "1" * 5000 + ";")
+
+
+@needs_int_limit
+def test_html_unescape_limit_text_while_another_thread_moves_the_limit():
+    big = "&#" + "1" * 5000 + ";"
+    old = sys.get_int_max_str_digits()
+    stop = threading.Event()
+
+    def toggle():
+        while not stop.is_set():
+            for value in (0, 4300, 0, 6000, 4300):
+                sys.set_int_max_str_digits(value)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-5)  # switch often, so the limit moves mid-call
+    t = threading.Thread(target=toggle)
+    t.start()
+    seen = set()
+    try:
+        for _ in range(500):
+            try:
+                assert k.html_unescape(big) == "\ufffd"
+                seen.add("decoded")
+            except ValueError as e:
+                assert str(e) == LIMIT_TEXT
+                seen.add("refused")
+    finally:
+        stop.set()
+        t.join()
+        sys.setswitchinterval(interval)
+        sys.set_int_max_str_digits(old)
+    assert "refused" in seen
 
 
 def test_html_unescape_agrees_with_the_standard_library():

@@ -266,9 +266,19 @@ Result<Source> source_rule(const char* function, PyObject* path, PyObject* data)
   Ref text;
   if (PyUnicode_Check(path)) {
     text = Ref::borrow(path);
-  } else if (!PyBytes_Check(path) && PyObject_HasAttrString(path, "__fspath__")) {
-    text = Ref::steal(PyOS_FSPath(path));
-    if (!text) return std::unexpected(Failure::pending());
+  } else {
+    // The protocol method is called directly rather than through os.fspath,
+    // whose own TypeError would replace ours when the method returns neither
+    // str nor bytes; an exception raised by the method itself travels on.
+    Ref method = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(path)), "__fspath__"));
+    if (method) {
+      text = Ref::steal(PyObject_CallFunctionObjArgs(method.get(), path, nullptr));
+      if (!text) return std::unexpected(Failure::pending());
+    } else if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+    } else {
+      return std::unexpected(Failure::pending());
+    }
   }
   if (!text || !PyUnicode_Check(text.get()))
     return std::unexpected(py::type_error("path must be a str or os.PathLike, not " + py::repr_text(path)));

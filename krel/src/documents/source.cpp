@@ -1,9 +1,11 @@
 #include "documents/source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -49,36 +51,82 @@ std::optional<SourceFailure> judge_metadata(const struct stat& st, const std::st
   return std::nullopt;
 }
 
-// Reads until the buffer holds more than `limit` bytes (exceeded) or the
-// file ends. Grows the buffer by at most one read step at a time, never past
-// limit + 1 bytes.
-std::expected<bool, IoError> read_bounded(int fd, std::string& buffer, std::uint64_t limit) {
+IoError buffer_too_large() { return IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"); }
+
+// Maps the pages a large read is about to fill in one call instead of one
+// fault per page; where the system cannot, the reads fault them in as usual.
+void prefault(char* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  if (size < (1u << 20)) return;
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const auto page = static_cast<std::uintptr_t>(page_size);
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// Raises the buffer's capacity to exactly `capacity` bytes. The string's own
+// growth (reserve, resize, append) at least doubles the capacity, which let a
+// read hold twice its ceiling; a fresh string reserved from empty gets exactly
+// what it asks for.
+std::optional<IoError> grow_exact(std::string& buffer, std::size_t capacity) {
+  if (buffer.capacity() >= capacity) return std::nullopt;
+  try {
+    std::string next;
+    next.reserve(capacity);
+    prefault(next.data() + buffer.size(), capacity - buffer.size());
+    next.append(buffer);
+    buffer.swap(next);
+  } catch (const std::bad_alloc&) {
+    return buffer_too_large();
+  } catch (const std::length_error&) {
+    return buffer_too_large();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<bool, IoError> read_handle_bounded(int fd, std::string& buffer, std::uint64_t limit,
+                                                 std::uint64_t size_hint) {
   const std::uint64_t target = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  // The checked size plus one byte (which proves the end, or an overrun) is
+  // the whole budget for a file that does not change under us.
+  const std::uint64_t first = std::min(target, std::max<std::uint64_t>(size_hint, buffer.size()) + 1);
+  if (auto e = grow_exact(buffer, static_cast<std::size_t>(first))) return std::unexpected(std::move(*e));
   for (;;) {
-    if (buffer.size() > limit) return true;
-    std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, target - buffer.size()));
-    std::size_t old = buffer.size();
-    try {
-      if (buffer.capacity() < old + step) buffer.reserve(old + step);
-      buffer.resize(old + step);
-    } catch (const std::bad_alloc&) {
-      return std::unexpected(IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"));
-    } catch (const std::length_error&) {
-      return std::unexpected(IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"));
+    const std::size_t old = buffer.size();
+    if (old > limit) return true;
+    if (buffer.capacity() == old) {
+      // Longer than its size said (it grew since it was looked at): grow in
+      // bounded steps, never past limit + 1, by at least an eighth so that a
+      // steadily growing file is not copied once per step.
+      const std::uint64_t want = std::min<std::uint64_t>(target, old + std::max<std::uint64_t>(kReadStep, old / 8));
+      if (auto e = grow_exact(buffer, static_cast<std::size_t>(want))) return std::unexpected(std::move(*e));
     }
-    ssize_t got;
-    do {
-      got = ::read(fd, buffer.data() + old, step);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      int err = errno;
-      buffer.resize(old);
-      return std::unexpected(IoError::from_errno(err));
-    }
-    buffer.resize(old + static_cast<std::size_t>(got));
+    const std::uint64_t room = buffer.capacity() - old;
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>({kReadStep, target - old, room}));
+    ssize_t got = 0;
+    int err = 0;
+    // Reads into the reserved room without zero-filling it first.
+    buffer.resize_and_overwrite(old + step, [&](char* p, std::size_t) {
+      do {
+        got = ::read(fd, p + old, step);
+      } while (got < 0 && errno == EINTR);
+      err = errno;
+      return old + (got > 0 ? static_cast<std::size_t>(got) : 0);
+    });
+    if (got < 0) return std::unexpected(IoError::from_errno(err));
     if (got == 0) return false;
   }
 }
+
+namespace {
 
 // A buffer that cannot grow is reported as a refusal, not as MemoryError.
 SourceFailure read_failure(IoError e) {
@@ -146,15 +194,16 @@ std::expected<SourceBytes, SourceFailure> open_document_source(const Source& sou
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t limit;
   if (budget) {
     limit = *budget;
   } else {
-    auto head = read_bounded(fd.get(), out.bytes, kReadStep);
+    auto head = read_handle_bounded(fd.get(), out.bytes, kReadStep, size);
     if (!head) return std::unexpected(read_failure(std::move(head.error())));
     limit = read_ceiling_for(out.bytes, out.path_text, format_name, backend, kMaxInputRead);
   }
-  auto rest = read_bounded(fd.get(), out.bytes, limit);
+  auto rest = read_handle_bounded(fd.get(), out.bytes, limit, size);
   if (!rest) return std::unexpected(read_failure(std::move(rest.error())));
   if (*rest) {
     if (budget)

@@ -35,6 +35,13 @@ std::string pdf_backstop_message();
 std::optional<std::string> check_max_bytes_ceiling(std::optional<std::uint64_t> budget, bool is_directory,
                                                    std::uint64_t size);
 
+// Appends from `fd` until the buffer holds more than `limit` bytes (true:
+// exceeded) or the file ends (false). The buffer never holds more than
+// limit + 1 bytes: it is sized once from `size_hint` (the file's checked
+// size) and grows in bounded steps only if the file turns out longer.
+std::expected<bool, IoError> read_handle_bounded(int fd, std::string& buffer, std::uint64_t limit,
+                                                 std::uint64_t size_hint);
+
 std::expected<SourceBytes, SourceFailure> open_document_source(const Source& source,
                                                                std::optional<std::uint64_t> budget,
                                                                std::optional<std::string_view> format_name,

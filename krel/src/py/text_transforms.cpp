@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "py/_borrow.h"
+#include "py/transform.h"
 #include "text/markdown/code_fences.h"
 #include "text/html_unescape.h"
 #include "text/bytes/merkle.h"
@@ -19,22 +22,6 @@ namespace {
 std::optional<Failure> check_str(const Args& a, std::size_t i) {
   if (PyUnicode_Check(a[i])) return std::nullopt;
   return a.noted(i, py::not_instance(a[i], "str"));
-}
-
-// The shared shape of every str -> str transform: borrow the UTF-8 view
-// (a lone surrogate raises without a note), run the core without the
-// interpreter lock, hand back the argument itself when nothing changed.
-template <typename Core>
-Answer detached_transform(PyObject* obj, Core&& core) {
-  auto view = py::utf8_view(obj);
-  if (!view) return std::unexpected(Failure::pending());
-  TextResult r;
-  {
-    py::GilRelease unlocked;
-    r = core(*view);
-  }
-  if (!r) return Ref::borrow(obj);
-  return new_str(*r);
 }
 
 #define KREL_TEXT_ARG(a, i) \
@@ -66,12 +53,19 @@ Answer finalize_body(const Args& a) {
   return Ref::steal(tuple);
 }
 
-// sys.get_int_max_str_digits(): a positive value is the limit, 0 none; an
-// interpreter without the function imposes none.
+// The interpreter's limit on digits for integer string conversion, read
+// anew on every call: sys.get_int_max_str_digits(), through the sys module
+// as imported. A positive value is the limit; zero, or an interpreter
+// without the function, imposes none.
 Result<std::optional<std::uint64_t>> int_max_str_digits() {
-  PyObject* fn = PySys_GetObject("get_int_max_str_digits");  // borrowed, no error when missing
-  if (!fn) return std::optional<std::uint64_t>{};
-  Ref v = Ref::steal(PyObject_CallNoArgs(fn));
+  Ref sys = Ref::steal(PyImport_ImportModule("sys"));
+  if (!sys) return std::unexpected(Failure::pending());
+  Ref fn = Ref::steal(PyObject_GetAttrString(sys.get(), "get_int_max_str_digits"));
+  if (!fn) {
+    PyErr_Clear();
+    return std::optional<std::uint64_t>{};
+  }
+  Ref v = Ref::steal(PyObject_CallNoArgs(fn.get()));
   if (!v) return std::unexpected(Failure::pending());
   const long long n = PyLong_AsLongLong(v.get());
   if (n == -1 && PyErr_Occurred()) return std::unexpected(Failure::pending());
@@ -79,23 +73,37 @@ Result<std::optional<std::uint64_t>> int_max_str_digits() {
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>(n));
 }
 
+// A decimal reference longer than the limit: builtins.int is given the digit
+// run so that the interpreter raises its own ValueError. If it raises
+// anything else, or converts after all (another thread lifted the limit
+// meanwhile), the same refusal is worded here with the limit the decoder met.
+Failure int_limit_refusal(const IntMaxStrDigits& over) {
+  Answer digits = new_str(over.digit_run);
+  if (!digits) return std::move(digits.error());
+  Ref builtins = Ref::steal(PyImport_ImportModule("builtins"));
+  Ref int_type = builtins ? Ref::steal(PyObject_GetAttrString(builtins.get(), "int")) : Ref();
+  if (int_type) {
+    Ref converted = Ref::steal(PyObject_CallFunctionObjArgs(int_type.get(), digits->get(), nullptr));
+    if (!converted && PyErr_ExceptionMatches(PyExc_ValueError)) return Failure::pending();
+  }
+  PyErr_Clear();
+  return py::value_error(fmt::format(
+      "Exceeds the limit ({} digits) for integer string conversion: value has {} digits; use "
+      "sys.set_int_max_str_digits() to increase the limit",
+      over.limit, over.digit_run.size()));
+}
+
 Answer html_unescape_body(const Args& a) {
   KREL_TEXT_ARG(a, 0);
-  PY_TRY(limit, int_max_str_digits());
   auto view = py::utf8_view(a[0]);
   if (!view) return std::unexpected(Failure::pending());
+  PY_TRY(limit, int_max_str_digits());
   std::expected<TextResult, IntMaxStrDigits> r;
   {
     py::GilRelease unlocked;
     r = html_unescape_core(*view, limit);
   }
-  if (!r) {
-    // The interpreter's own ValueError, worded as the running version words it.
-    PY_TRY(digits, new_str(r.error().digit_run));
-    Ref n = Ref::steal(PyNumber_Long(digits.get()));
-    if (!n) return std::unexpected(Failure::pending());
-    return std::unexpected(py::value_error("decimal character reference exceeds the integer string conversion limit"));
-  }
+  if (!r) return std::unexpected(int_limit_refusal(r.error()));
   if (!*r) return Ref::borrow(a[0]);
   return new_str(**r);
 }

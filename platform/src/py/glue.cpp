@@ -132,11 +132,13 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
         }
       }
       if (found == total) {
+        // Formatted by the interpreter so that the name appears whole, as its
+        // own functions write it: a NUL or a lone surrogate has no UTF-8
+        // C string to go through.
         const std::string label = label_of();
-        auto v = utf8_view_or_clear(key);
-        PyErr_SetString(PyExc_TypeError, fmt::format("{} got an unexpected keyword argument '{}'", label,
-                                                     v ? std::string(*v) : std::string("?"))
-                                             .c_str());
+        Ref message =
+            Ref::steal(PyUnicode_FromFormat("%s got an unexpected keyword argument '%S'", label.c_str(), key));
+        if (message) PyErr_SetObject(PyExc_TypeError, message.get());
         return false;
       }
       if (slots[found] != nullptr) {
