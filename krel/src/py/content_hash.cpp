@@ -253,11 +253,9 @@ class Walk {
       if (subclass) {
         PY_TRY(items, collect(Ref::steal(PyObject_GetIter(obj))));
         frame.items = items;
-        PY_TRY(guarded, guard(obj));
-        (void)guarded;
+        if (auto cycle = guard(obj)) return std::unexpected(std::move(*cycle));
       } else {
-        PY_TRY(guarded, guard(obj));
-        (void)guarded;
+        if (auto cycle = guard(obj)) return std::unexpected(std::move(*cycle));
         PyObject* snapshot = is_list ? PyList_GetSlice(obj, 0, PyList_Size(obj)) : (Py_INCREF(obj), obj);
         if (!snapshot) return std::unexpected(Failure::pending());
         held_.push_back(snapshot);
@@ -267,26 +265,24 @@ class Walk {
       frame.count = static_cast<std::size_t>(frame.tuple_items ? PyTuple_Size(frame.items) : PyList_Size(frame.items));
       frame.node.value = CanonicalNode::List();
       std::get<CanonicalNode::List>(frame.node.value).reserve(frame.count);
-    } else if (!subclass) {
-      PY_TRY(guarded, guard(obj));
-      (void)guarded;
-      frame.kind = Frame::Kind::entries;
-      PY_TRY(entries, order_dict_entries(obj));
-      frame.entries = std::move(entries);
-      frame.count = frame.entries.size();
-      frame.node.value = CanonicalNode::Object();
-      std::get<CanonicalNode::Object>(frame.node.value).reserve(frame.count);
     } else {
-      if (PyDict_Size(obj) == 0) {
+      if (subclass && PyDict_Size(obj) == 0) {
+        // Nothing is called on an empty dict subclass.
         place(std::in_place_type<CanonicalNode::Object>);
         return false;
       }
-      PY_TRY(guarded, guard(obj));
-      (void)guarded;
-      frame.kind = Frame::Kind::pairs;
-      PY_TRY(pairs, order_hook_items(obj));
-      frame.pairs = std::move(pairs);
-      frame.count = frame.pairs.size();
+      if (auto cycle = guard(obj)) return std::unexpected(std::move(*cycle));
+      if (!subclass) {
+        frame.kind = Frame::Kind::entries;
+        PY_TRY(entries, order_dict_entries(obj));
+        frame.entries = std::move(entries);
+        frame.count = frame.entries.size();
+      } else {
+        frame.kind = Frame::Kind::pairs;
+        PY_TRY(pairs, order_hook_items(obj));
+        frame.pairs = std::move(pairs);
+        frame.count = frame.pairs.size();
+      }
       frame.node.value = CanonicalNode::Object();
       std::get<CanonicalNode::Object>(frame.node.value).reserve(frame.count);
     }
@@ -295,9 +291,10 @@ class Walk {
     return true;
   }
 
-  Result<bool> guard(PyObject* container) {
-    if (!open_.insert(container).second) return std::unexpected(py::value_error(kCycle));
-    return true;
+  // The cycle guard: a container already open is a cycle.
+  std::optional<Failure> guard(PyObject* container) {
+    if (!open_.insert(container).second) return py::value_error(kCycle);
+    return std::nullopt;
   }
 
   void pop() {
