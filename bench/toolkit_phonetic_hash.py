@@ -20,6 +20,7 @@ import string
 import subprocess
 import sys
 import timeit
+import warnings
 
 import _krel
 
@@ -98,9 +99,15 @@ def peer_hash(obj):
 
 
 def main():
+    warnings.simplefilter("ignore", DeprecationWarning)  # the peer's argument parsing warns on every call
     jf = jellyfish_module()
+    try:
+        from importlib.metadata import version
+        jf_version = version("jellyfish")
+    except Exception:
+        jf_version = "?"
     batch = names(1_000_000)
-    print(f"phonetic codes over {len(batch):,} names (peer: jellyfish {getattr(jf, '__version__', '?')})")
+    print(f"phonetic codes over {len(batch):,} names (peer: jellyfish {jf_version})")
     for ours_name, peer_name in (("soundex", "soundex"), ("nysiis", "nysiis"), ("metaphone", "metaphone")):
         ours_fn, peer_fn = getattr(_krel, ours_name), getattr(jf, peer_name)
         ours = best(lambda: [ours_fn(n) for n in batch], repeat=3)
