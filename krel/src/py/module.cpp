@@ -24,7 +24,9 @@
   X(chunk_budget_methods)       \
   X(text_methods)               \
   X(pattern_methods)            \
-  X(scrub_methods)
+  X(scrub_methods)              \
+  X(phonetic_methods)           \
+  X(content_hash_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
 #define KREL_CLASS_FAMILIES(X) \
