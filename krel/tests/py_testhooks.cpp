@@ -23,6 +23,7 @@ const py::Signature k_strict_int{"strict_int", nullptr, {"bands"}, 1};
 const py::Signature k_flag{"flag", nullptr, {"value"}, 1};
 const py::Signature k_plain_float{"plain_float", nullptr, {"value"}, 1};
 const py::Signature k_dovrel_parse_xml{"dovrel_parse_xml", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_parse_xml_only{"dovrel_parse_xml_only", nullptr, {"data"}, 1};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -84,6 +85,20 @@ Answer plain_float_body(const Args& a) {
 }
 
 Answer panic_body() { throw std::runtime_error("deliberate internal fault"); }
+
+// Parses one XML part and drops the tree (for timing); a failure raises
+// ValueError with its text.
+Answer dovrel_parse_xml_only_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::optional<dovrel::DocError> failure;
+  {
+    py::GilRelease unlocked;
+    auto parsed = dovrel::parse_xml(data);
+    if (!parsed) failure.emplace(std::move(parsed.error()));
+  }
+  if (failure) return std::unexpected(py::value_error(failure->display()));
+  return none();
+}
 
 // The converter's tree of one XML part as a flat list in document order:
 // ("start", ns, local, [(ns, local, value), ...]), ("text", s), ("end",);
@@ -165,6 +180,7 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(plain_float, "plain_float(value)", ""),
     KREL_NOARGS_DEF(panic, ""),
     KREL_FASTCALL_DEF(dovrel_parse_xml, "dovrel_parse_xml(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_parse_xml_only, "dovrel_parse_xml_only(data)", ""),
     {nullptr, nullptr, 0, nullptr},
 };
 

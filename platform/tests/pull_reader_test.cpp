@@ -69,6 +69,16 @@ TEST(PullReader, NamespaceScopes) {
   EXPECT_EQ(reader.namespace_count(), 3u);
 }
 
+TEST(PullReader, ManyNamespacesResolveThroughTheIndex) {
+  // Past the short-table size, prefixes and URIs are found by hashing; the
+  // scope rules must not change.
+  std::string outer = "<r";
+  for (int i = 0; i < 40; ++i) outer += " xmlns:p" + std::to_string(i) + "='u" + std::to_string(i) + "'";
+  const std::string input = outer + "><p3:a xmlns:p3='inner' xmlns:p39='u0'><p39:b/></p3:a><p3:c/><p39:d/></r>";
+  EXPECT_EQ(tokens(input), (Lines{"start r {-}", "start p3:a {inner}", "empty p39:b {u0}", "end p3:a",
+                                  "empty p3:c {u3}", "empty p39:d {u39}", "end r"}));
+}
+
 TEST(PullReader, UnreadableAttributesAreSetAside) {
   const Lines lines = tokens("<a b c=d e='1' e='2' ='x' f=\"open/>");
   ASSERT_EQ(lines.size(), 1u);

@@ -104,7 +104,7 @@ class XmlElement {
 class XmlNode {
  public:
   XmlNode(std::string text) : value_(std::in_place_index<0>, std::move(text)) {}
-  XmlNode(XmlElement element) : value_(std::in_place_index<1>, std::move(element)) {}
+  XmlNode(XmlElement&& element) : value_(std::in_place_index<1>, std::move(element)) {}
 
   bool is_text() const { return value_.index() == 0; }
   bool is_element() const { return value_.index() == 1; }

@@ -165,11 +165,39 @@ std::optional<std::string> unescape_value(std::string_view raw) {
 
 // ---- the tree ---------------------------------------------------------------
 
+struct Open {
+  XmlElement element;
+  std::size_t first_child = 0;  // where its children start in the pending list
+};
+
+// The builder's working lists, kept per thread between parts so that their
+// growth is paid once; a list grown past kKeptNodes is let go after use.
+struct BuildLists {
+  std::vector<XmlNode> pending;  // children of every open element, innermost last
+  std::vector<Open> open;        // open[0] is the document node
+};
+constexpr std::size_t kKeptNodes = 65'536;
+
+BuildLists& build_lists() {
+  thread_local BuildLists lists;
+  return lists;
+}
+
 class TreeBuilder {
  public:
-  TreeBuilder(const px::PullReader& reader, bool valid_utf8) : reader_(reader), valid_(valid_utf8) {
-    open_.push_back(Open{XmlElement(), 0});
+  TreeBuilder(const px::PullReader& reader, bool valid_utf8, BuildLists& lists)
+      : reader_(reader), valid_(valid_utf8), open_(lists.open), pending_(lists.pending) {
+    open_.clear();
+    pending_.clear();
+    open_.emplace_back();
   }
+  ~TreeBuilder() {
+    open_.clear();
+    pending_.clear();
+    if (pending_.capacity() > kKeptNodes) std::vector<XmlNode>().swap(pending_);
+  }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
 
   DocResult<void> on_token(px::Token token) {
     switch (token) {
@@ -178,13 +206,14 @@ class TreeBuilder {
           return std::unexpected(DocError::resource_limit(
               limits::kMaxXmlDepth, fmt::format("element nesting exceeds {}", limits::kMaxXmlDepth.value)));
         if (auto r = count(); !r) return r;
-        XmlElement e = build_element();
-        open_.push_back(Open{std::move(e), pending_.size()});
+        Open& open = open_.emplace_back();
+        open.first_child = pending_.size();
+        build_element(open.element);
         return {};
       }
       case px::Token::EmptyTag: {
         if (auto r = count(); !r) return r;
-        pending_.emplace_back(build_element());
+        build_element(*pending_.emplace_back(XmlElement()).element());
         return {};
       }
       case px::Token::EndTag: {
@@ -219,15 +248,12 @@ class TreeBuilder {
     while (open_.size() > 1) close_innermost();
     if (unclosed || mismatch_) LOG_WARN(kTarget, "recovered malformed xml (unclosed or mismatched elements)");
     XmlElement document = std::move(open_.front().element);
-    document.children = std::move(pending_);
+    document.children.reserve(pending_.size());
+    std::move(pending_.begin(), pending_.end(), std::back_inserter(document.children));
     return document;
   }
 
  private:
-  struct Open {
-    XmlElement element;
-    std::size_t first_child;  // where its children start in pending_
-  };
 
   DocResult<void> count() {
     if (++nodes_ > limits::kMaxXmlNodes.value)
@@ -250,8 +276,10 @@ class TreeBuilder {
     return ns;
   }
 
-  XmlElement build_element() {
-    XmlElement e(decode(reader_.local_name()), namespace_for(reader_.element_namespace()));
+  // Fills an element in the place it will stay until its parent closes.
+  void build_element(XmlElement& e) {
+    e.local_name = decode(reader_.local_name());
+    e.ns = namespace_for(reader_.element_namespace());
     for (const px::AttributeFault& f : reader_.attribute_faults())
       LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
     const auto& attributes = reader_.attributes();
@@ -271,7 +299,6 @@ class TreeBuilder {
       e.attributes.push_back(XmlAttribute{decode(a.local_name), std::move(value), namespace_for(a.ns)});
     }
     if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
-    return e;
   }
 
   // mc:Choice names required namespaces by prefix; the tree keeps no
@@ -320,19 +347,21 @@ class TreeBuilder {
   }
 
   void close_innermost() {
-    Open top = std::move(open_.back());
-    open_.pop_back();
+    Open& top = open_.back();
     const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(top.first_child);
-    top.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
-    std::move(first, pending_.end(), std::back_inserter(top.element.children));
-    pending_.erase(first, pending_.end());
+    if (first != pending_.end()) {
+      top.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
+      std::move(first, pending_.end(), std::back_inserter(top.element.children));
+      pending_.erase(first, pending_.end());
+    }
     pending_.emplace_back(std::move(top.element));
+    open_.pop_back();
   }
 
   const px::PullReader& reader_;
   const bool valid_;
-  std::vector<Open> open_;      // open_[0] is the document node
-  std::vector<XmlNode> pending_;  // children of every open element, innermost last
+  std::vector<Open>& open_;
+  std::vector<XmlNode>& pending_;
   std::uint64_t nodes_ = 0;
   bool mismatch_ = false;
   std::vector<XmlNamespace> by_id_;  // the part's namespace table, by tokenizer id
@@ -355,7 +384,7 @@ DocResult<XmlElement> parse_xml(std::string_view data) {
   PartText part;
   decode_part(data, part);
   px::PullReader reader(part.text, px::Options{limits::kMaxXmlAttributes.value});
-  TreeBuilder builder(reader, part.valid);
+  TreeBuilder builder(reader, part.valid, build_lists());
   for (;;) {
     auto token = reader.next();
     if (!token) {

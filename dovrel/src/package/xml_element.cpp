@@ -22,41 +22,48 @@ XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
 
 XmlElement::~XmlElement() { release_children(); }
 
-// Moves every element of the subtree that holds elements onto one work list
-// and empties it there, so no destructor below this one meets a child with
-// elements of its own: the call stack stays two destructors deep.
-void XmlElement::release_children() noexcept {
-  auto holds_subtree = [](const XmlNode& n) {
-    const XmlElement* e = n.element();
-    if (!e) return false;
-    for (const XmlNode& c : e->children)
-      if (c.is_element()) return true;
-    return false;
-  };
-  bool deep = false;
-  for (const XmlNode& c : children) deep = deep || holds_subtree(c);
-  if (!deep) {
-    children.clear();
-    return;
-  }
-  std::vector<XmlElement> work;
-  auto collect = [&](std::vector<XmlNode>& nodes) {
-    for (XmlNode& n : nodes)
-      if (holds_subtree(n)) work.push_back(std::move(*n.element()));
-  };
+namespace {
+
+// Levels a release walks by recursion before it turns to a work list.
+constexpr unsigned kRecursiveLevels = 64;
+
+// Empties a subtree below the recursion budget through one work list: every
+// element that holds children is moved there before its parent goes, so no
+// destructor meets more than leaves, however deep the tree.
+void release_iteratively(std::vector<XmlNode>& nodes) noexcept {
   try {
-    collect(children);
-    children.clear();
+    std::vector<XmlElement> work;
+    auto take = [&](std::vector<XmlNode>& from) {
+      for (XmlNode& n : from)
+        if (XmlElement* e = n.element(); e && !e->children.empty()) work.push_back(std::move(*e));
+    };
+    take(nodes);
+    nodes.clear();
     while (!work.empty()) {
       XmlElement e = std::move(work.back());
       work.pop_back();
-      collect(e.children);
-      // `e` now holds no element with elements below it.
+      take(e.children);
     }
   } catch (...) {
-    // Out of memory for the work list: what is left unwinds the ordinary
-    // way, as deep as the tree.
+    // Out of memory for the work list: the rest unwinds the ordinary way.
   }
+}
+
+// Empties children bottom-up, so each destructor finds its children gone.
+void release(std::vector<XmlNode>& nodes, unsigned level) noexcept {
+  if (level >= kRecursiveLevels) {
+    release_iteratively(nodes);
+    return;
+  }
+  for (XmlNode& n : nodes)
+    if (XmlElement* e = n.element(); e && !e->children.empty()) release(e->children, level + 1);
+  nodes.clear();
+}
+
+}  // namespace
+
+void XmlElement::release_children() noexcept {
+  if (!children.empty()) release(children, 0);
 }
 
 const XmlElement* XmlElement::child(std::string_view ns, std::string_view local) const {

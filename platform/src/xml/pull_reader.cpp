@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+
 #include <fmt/format.h>
 
 #include "platform/utf8.h"
@@ -27,29 +28,6 @@ std::size_t find_byte(std::string_view s, std::size_t from, char c) {
   if (from >= s.size()) return std::string_view::npos;
   const void* hit = std::memchr(s.data() + from, c, s.size() - from);
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : std::string_view::npos;
-}
-
-// The '>' that closes a tag opened before `from`, skipping quoted runs.
-std::size_t find_tag_end(std::string_view s, std::size_t from) {
-  const std::size_t gt = find_byte(s, from, '>');
-  if (gt == std::string_view::npos) return gt;
-  // Fast path: no quote before the first '>'.
-  const char* p = s.data() + from;
-  const std::size_t span = gt - from;
-  if (!std::memchr(p, '"', span) && !std::memchr(p, '\'', span)) return gt;
-  std::size_t i = from;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (c == '>') return i;
-    if (c == '"' || c == '\'') {
-      const std::size_t close = find_byte(s, i + 1, c);
-      if (close == std::string_view::npos) return close;
-      i = close + 1;
-      continue;
-    }
-    ++i;
-  }
-  return std::string_view::npos;
 }
 
 bool starts_with_ci(std::string_view s, std::size_t at, std::string_view upper) {
@@ -79,9 +57,6 @@ std::string AttributeFault::describe() const {
 
 PullReader::PullReader(std::string_view input, Options options) : input_(input), options_(options) {
   uris_ = {kXmlUri, kXmlnsUri};
-  uri_ids_ = {{kXmlUri, kXmlNamespaceId}, {kXmlnsUri, kXmlnsNamespaceId}};
-  bindings_ = {{"xml", kXmlNamespaceId, kNone}, {"xmlns", kXmlnsNamespaceId, kNone}};
-  newest_ = {{"xml", 0}, {"xmlns", 1}};
 }
 
 std::expected<Token, Error> PullReader::fail(std::size_t offset, std::string message, Error::Kind kind) {
@@ -89,10 +64,32 @@ std::expected<Token, Error> PullReader::fail(std::size_t offset, std::string mes
   return std::unexpected(*error_);
 }
 
+// Few parts declare more than a handful of namespaces: short tables are
+// searched in place, longer ones through a hash index built on the way.
 std::uint32_t PullReader::intern_uri(std::string_view uri) {
+  if (uri == kXmlUri) return kXmlNamespaceId;
+  if (uri == kXmlnsUri) return kXmlnsNamespaceId;
+  if (uri_ids_.empty()) {
+    for (std::size_t i = 2; i < uris_.size(); ++i)
+      if (uris_[i] == uri) return static_cast<std::uint32_t>(i);
+    uris_.push_back(uri);
+    if (uris_.size() > kLinearEntries)
+      for (std::size_t i = 0; i < uris_.size(); ++i) uri_ids_.emplace(uris_[i], static_cast<std::uint32_t>(i));
+    return static_cast<std::uint32_t>(uris_.size() - 1);
+  }
   auto [it, inserted] = uri_ids_.try_emplace(uri, static_cast<std::uint32_t>(uris_.size()));
   if (inserted) uris_.push_back(uri);
   return it->second;
+}
+
+std::uint32_t PullReader::newest_binding(std::string_view prefix) const {
+  if (!indexed_) {
+    for (std::size_t i = bindings_.size(); i-- > 0;)
+      if (bindings_[i].prefix == prefix) return static_cast<std::uint32_t>(i);
+    return kNone;
+  }
+  auto it = newest_.find(prefix);
+  return it == newest_.end() ? kNone : it->second;
 }
 
 void PullReader::bind(std::string_view prefix, std::string_view uri) {
@@ -100,35 +97,44 @@ void PullReader::bind(std::string_view prefix, std::string_view uri) {
   if (prefix == "xml" || prefix == "xmlns") return;
   // An empty URI unbinds the prefix (or the default namespace).
   const std::uint32_t ns = uri.empty() ? kNoNamespace : intern_uri(uri);
-  auto [it, inserted] = newest_.try_emplace(prefix, kNone);
   const auto index = static_cast<std::uint32_t>(bindings_.size());
-  bindings_.push_back({prefix, ns, it->second});
-  it->second = index;
+  bindings_.push_back({prefix, ns, newest_binding(prefix), depth_});
+  if (indexed_) {
+    newest_[prefix] = index;
+  } else if (bindings_.size() > kLinearEntries) {
+    indexed_ = true;
+    for (std::size_t i = 0; i < bindings_.size(); ++i) newest_[bindings_[i].prefix] = static_cast<std::uint32_t>(i);
+  }
   if (prefix.empty()) default_ns_ = ns;
   cached_ns_ = kNone;
 }
 
-void PullReader::push_scope() { marks_.push_back(static_cast<std::uint32_t>(bindings_.size())); }
+void PullReader::push_scope() { ++depth_; }
 
 void PullReader::pop_scope() {
-  const std::uint32_t mark = marks_.back();
-  marks_.pop_back();
-  if (bindings_.size() == mark) return;
-  while (bindings_.size() > mark) {
+  --depth_;
+  bool changed = false;
+  while (!bindings_.empty() && bindings_.back().depth > depth_) {
     const Binding b = bindings_.back();
     bindings_.pop_back();
-    if (b.shadowed == kNone) newest_.erase(b.prefix);
-    else newest_[b.prefix] = b.shadowed;
+    if (indexed_) {
+      if (b.shadowed == kNone) newest_.erase(b.prefix);
+      else newest_[b.prefix] = b.shadowed;
+    }
     if (b.prefix.empty()) default_ns_ = b.shadowed == kNone ? kNoNamespace : bindings_[b.shadowed].ns;
+    changed = true;
   }
-  cached_ns_ = kNone;
+  if (changed) cached_ns_ = kNone;
 }
 
 std::uint32_t PullReader::lookup_prefix(std::string_view prefix) const {
   if (prefix.empty()) return default_ns_;
   if (cached_ns_ != kNone && prefix == cached_prefix_) return cached_ns_;
-  auto it = newest_.find(prefix);
-  const std::uint32_t ns = it == newest_.end() ? kNoNamespace : bindings_[it->second].ns;
+  // The predefined prefixes are never rebound (see bind).
+  if (prefix == "xml") return kXmlNamespaceId;
+  if (prefix == "xmlns") return kXmlnsNamespaceId;
+  const std::uint32_t binding = newest_binding(prefix);
+  const std::uint32_t ns = binding == kNone ? kNoNamespace : bindings_[binding].ns;
   // Only views into the input live long enough to be remembered.
   if (prefix.data() >= input_.data() && prefix.data() + prefix.size() <= input_.data() + input_.size()) {
     cached_prefix_ = prefix;
@@ -276,7 +282,7 @@ std::expected<Token, Error> PullReader::read_end_tag() {
     return fail(start, fmt::format("unexpected end of input inside an end tag opened at byte {}", start));
   std::string_view name = input_.substr(start + 2, gt - start - 2);
   while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-  if (marks_.empty())
+  if (depth_ == 0)
     return fail(start, fmt::format("end tag </{}> at byte {} closes no open element", quoted_name(name), start));
   name_ = name;
   const std::size_t colon = name.rfind(':');
@@ -286,28 +292,130 @@ std::expected<Token, Error> PullReader::read_end_tag() {
   return Token::EndTag;
 }
 
+// Moves past a run of bytes up to white space, '>' or "/>", stepping over
+// quoted stretches whole (a quote hides '>' from the tag's end). False when
+// a quote is never closed.
+bool PullReader::skip_run(std::size_t& i) const {
+  const std::string_view s = input_;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (is_space(c) || c == '>' || (c == '/' && i + 1 < s.size() && s[i + 1] == '>')) return true;
+    if (c == '"' || c == '\'') {
+      const std::size_t close = find_byte(s, i + 1, c);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    ++i;
+  }
+  return true;
+}
+
+// One pass over a start or empty tag: the name, then each attribute, up to
+// the '>' that is outside every quoted stretch.
 std::expected<Token, Error> PullReader::read_start_tag() {
   const std::size_t start = pos_;
-  const std::size_t gt = find_tag_end(input_, start + 1);
-  if (gt == std::string_view::npos)
+  const std::string_view s = input_;
+  const std::size_t n = s.size();
+  auto unclosed = [&] {
     return fail(start, fmt::format("unexpected end of input inside a tag opened at byte {}", start));
-  std::size_t body_end = gt;
-  const bool empty = body_end > start + 1 && input_[body_end - 1] == '/';
-  if (empty) --body_end;
-  std::size_t name_end = start + 1;
-  while (name_end < body_end && !is_space(input_[name_end])) ++name_end;
-  if (name_end == start + 1) return fail(start, fmt::format("tag without a name at byte {}", start));
-  name_ = input_.substr(start + 1, name_end - start - 1);
-  pos_ = gt + 1;
+  };
+  std::size_t i = start + 1;
+  if (!skip_run(i)) return unclosed();
+  if (i == start + 1) {
+    if (i < n) return fail(start, fmt::format("tag without a name at byte {}", start));
+    return unclosed();
+  }
+  name_ = s.substr(start + 1, i - start - 1);
 
-  if (!parse_attributes(name_end, body_end))
-    return fail(start, fmt::format("more than {} attributes", options_.max_attributes), Error::Kind::AttributeLimit);
+  raw_.clear();
+  faults_.clear();
+  bool declarations = false;
+  bool empty = false;
+  for (;;) {
+    while (i < n && is_space(s[i])) ++i;
+    if (i >= n) return unclosed();
+    const char c = s[i];
+    if (c == '>') {
+      ++i;
+      break;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '>') {
+      empty = true;
+      i += 2;
+      break;
+    }
+    if (++attribute_count_ > options_.max_attributes)
+      return fail(start, fmt::format("more than {} attributes", options_.max_attributes), Error::Kind::AttributeLimit);
+    const std::size_t at = i;
+    if (c == '=' || c == '"' || c == '\'') {
+      if (c == '=') ++i;
+      if (!skip_run(i)) return unclosed();
+      faults_.push_back({AttributeFault::Kind::NoName, at, {}});
+      continue;
+    }
+    while (i < n) {
+      const char d = s[i];
+      if (is_space(d) || d == '=' || d == '>' || d == '"' || d == '\'' || (d == '/' && i + 1 < n && s[i + 1] == '>'))
+        break;
+      ++i;
+    }
+    if (i < n && (s[i] == '"' || s[i] == '\'')) {
+      // A quote inside a name: the whole run is unreadable.
+      if (!skip_run(i)) return unclosed();
+      faults_.push_back({AttributeFault::Kind::NoValue, at, s.substr(at, i - at)});
+      continue;
+    }
+    const std::string_view name = s.substr(at, i - at);
+    std::size_t j = i;
+    while (j < n && is_space(s[j])) ++j;
+    if (j >= n || s[j] != '=') {
+      faults_.push_back({AttributeFault::Kind::NoValue, at, name});
+      continue;
+    }
+    ++j;
+    while (j < n && is_space(s[j])) ++j;
+    if (j >= n) return unclosed();
+    if (s[j] != '"' && s[j] != '\'') {
+      i = j;
+      if (!skip_run(i)) return unclosed();
+      faults_.push_back({AttributeFault::Kind::UnquotedValue, at, name});
+      continue;
+    }
+    const std::size_t close = find_byte(s, j + 1, s[j]);
+    if (close == std::string_view::npos) return unclosed();
+    i = close + 1;
+    // A repeat of an earlier name is dropped; small tags compare directly.
+    bool repeat = false;
+    if (raw_.size() < kDirectCompare) {
+      for (const RawAttribute& r : raw_)
+        if (r.name == name) {
+          repeat = true;
+          break;
+        }
+    } else {
+      if (raw_.size() == kDirectCompare) {
+        seen_names_.clear();
+        for (const RawAttribute& r : raw_) seen_names_.insert(r.name);
+      }
+      repeat = !seen_names_.insert(name).second;
+    }
+    if (repeat) {
+      faults_.push_back({AttributeFault::Kind::Duplicate, at, name});
+      continue;
+    }
+    if (name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':')) declarations = true;
+    raw_.push_back({name, s.substr(j + 1, close - j - 1), at});
+  }
+  pos_ = i;
 
   push_scope();
   // Declarations first: they apply to the tag's own names.
-  for (const RawAttribute& a : raw_) {
-    if (a.name == "xmlns") bind({}, a.value);
-    else if (a.name.starts_with("xmlns:")) bind(a.name.substr(6), a.value);
+  if (declarations) {
+    for (const RawAttribute& a : raw_) {
+      if (a.name == "xmlns") bind({}, a.value);
+      else if (a.name.starts_with("xmlns:")) bind(a.name.substr(6), a.value);
+    }
   }
   const std::size_t colon = name_.find(':');
   if (colon != std::string_view::npos && colon > 0) {
@@ -319,7 +427,7 @@ std::expected<Token, Error> PullReader::read_start_tag() {
   }
   attributes_.clear();
   for (const RawAttribute& a : raw_) {
-    if (a.name == "xmlns" || a.name.starts_with("xmlns:")) continue;
+    if (declarations && (a.name == "xmlns" || a.name.starts_with("xmlns:"))) continue;
     const std::size_t c = a.name.find(':');
     if (c != std::string_view::npos && c > 0)
       attributes_.push_back({a.name, a.name.substr(c + 1), a.value, lookup_prefix(a.name.substr(0, c))});
@@ -328,69 +436,6 @@ std::expected<Token, Error> PullReader::read_start_tag() {
   }
   if (empty) pending_pop_ = true;
   return empty ? Token::EmptyTag : Token::StartTag;
-}
-
-// Splits the tag's body after its name into raw attributes and faults.
-// False when the attribute budget runs out.
-bool PullReader::parse_attributes(std::size_t i, std::size_t end) {
-  raw_.clear();
-  faults_.clear();
-  seen_names_.clear();
-  const std::string_view s = input_;
-  auto charge = [&] { return ++attribute_count_ <= options_.max_attributes; };
-  auto skip_to_space = [&](std::size_t k) {
-    while (k < end && !is_space(s[k])) ++k;
-    return k;
-  };
-  for (;;) {
-    while (i < end && is_space(s[i])) ++i;
-    if (i >= end) return true;
-    const std::size_t at = i;
-    if (!charge()) return false;
-    if (s[i] == '"' || s[i] == '\'' || s[i] == '=') {
-      faults_.push_back({AttributeFault::Kind::NoName, at, {}});
-      i = skip_to_space(i + 1);
-      continue;
-    }
-    while (i < end && !is_space(s[i]) && s[i] != '=') ++i;
-    const std::string_view name = s.substr(at, i - at);
-    while (i < end && is_space(s[i])) ++i;
-    if (i >= end || s[i] != '=') {
-      faults_.push_back({AttributeFault::Kind::NoValue, at, name});
-      continue;
-    }
-    ++i;
-    while (i < end && is_space(s[i])) ++i;
-    if (i >= end || (s[i] != '"' && s[i] != '\'')) {
-      faults_.push_back({AttributeFault::Kind::UnquotedValue, at, name});
-      i = skip_to_space(i);
-      continue;
-    }
-    const char quote = s[i];
-    const void* close = std::memchr(s.data() + i + 1, quote, end - i - 1);
-    if (!close) {
-      faults_.push_back({AttributeFault::Kind::UnclosedValue, at, name});
-      return true;
-    }
-    const auto close_at = static_cast<std::size_t>(static_cast<const char*>(close) - s.data());
-    const std::string_view value = s.substr(i + 1, close_at - i - 1);
-    i = close_at + 1;
-    // A repeat of an earlier name is dropped; small tags compare directly.
-    bool repeat = false;
-    if (raw_.size() < 8) {
-      for (const RawAttribute& r : raw_)
-        if (r.name == name) repeat = true;
-    } else {
-      if (seen_names_.empty())
-        for (const RawAttribute& r : raw_) seen_names_.insert(r.name);
-      repeat = !seen_names_.insert(name).second;
-    }
-    if (repeat) {
-      faults_.push_back({AttributeFault::Kind::Duplicate, at, name});
-      continue;
-    }
-    raw_.push_back({name, value, at});
-  }
 }
 
 }  // namespace platform::xml

@@ -98,7 +98,7 @@ class PullReader {
   // Byte offset of the current token.
   std::size_t offset() const { return token_offset_; }
   // Elements open after the current token.
-  std::size_t depth() const { return marks_.size() - (pending_pop_ ? 1 : 0); }
+  std::size_t depth() const { return depth_ - (pending_pop_ ? 1 : 0); }
 
   // The namespace id bound to `prefix` (empty: the default namespace) in the
   // scope of the current tag, its own declarations included.
@@ -113,6 +113,7 @@ class PullReader {
     std::string_view prefix;
     std::uint32_t ns;
     std::uint32_t shadowed;  // index of the binding it hides, or kNone
+    std::size_t depth;       // of the element that declared it
   };
   struct RawAttribute {
     std::string_view name;
@@ -128,11 +129,12 @@ class PullReader {
   std::expected<Token, Error> read_end_tag();
   std::expected<Token, Error> read_reference();
   bool skip_doctype();
-  bool parse_attributes(std::size_t begin, std::size_t end);
+  bool skip_run(std::size_t& i) const;
   void bind(std::string_view prefix, std::string_view uri);
   void push_scope();
   void pop_scope();
   std::uint32_t intern_uri(std::string_view uri);
+  std::uint32_t newest_binding(std::string_view prefix) const;
   std::size_t next_of(char c, std::size_t& cache);
 
   std::string_view input_;
@@ -153,16 +155,19 @@ class PullReader {
   std::vector<Attribute> attributes_;
   std::vector<AttributeFault> faults_;
   std::vector<RawAttribute> raw_;
+  static constexpr std::size_t kDirectCompare = 16;  // beyond, repeats are found by hashing
   std::unordered_set<std::string_view> seen_names_;
 
-  // Namespace scopes: every binding in force, the bindings count at each
-  // open element, the newest binding per prefix, and the URI table.
+  // Namespace scopes: the open elements, every binding in force (innermost
+  // last), the newest binding per prefix, and the URI table.
+  std::size_t depth_ = 0;
   std::vector<Binding> bindings_;
-  std::vector<std::uint32_t> marks_;
+  static constexpr std::size_t kLinearEntries = 32;
+  bool indexed_ = false;  // newest_ holds the newest binding of every prefix
   std::unordered_map<std::string_view, std::uint32_t> newest_;
   std::uint32_t default_ns_ = kNoNamespace;
   std::vector<std::string_view> uris_;
-  std::unordered_map<std::string_view, std::uint32_t> uri_ids_;
+  std::unordered_map<std::string_view, std::uint32_t> uri_ids_;  // filled past kLinearEntries URIs
   // One-entry lookup cache, cleared whenever a binding changes.
   mutable std::string_view cached_prefix_;
   mutable std::uint32_t cached_ns_ = kNone;
