@@ -5,6 +5,7 @@
 // walkers over the model may recurse.
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,6 +15,29 @@ namespace dovrel {
 
 struct Block;
 struct Inline;
+
+// A tagged union of the model: one of its alternatives, whose position is
+// its kind.
+template <typename KindEnum, typename... Alternatives>
+struct OneOf {
+  using Kind = KindEnum;
+  using Variant = std::variant<Alternatives...>;
+  Variant value;
+
+  template <typename T>
+    requires(!std::is_base_of_v<OneOf, std::remove_cvref_t<T>> && std::is_constructible_v<Variant, T &&>)
+  OneOf(T&& v) : value(std::forward<T>(v)) {}
+  Kind kind() const { return static_cast<Kind>(value.index()); }
+  template <typename T>
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
+  template <typename T>
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
+  friend bool operator==(const OneOf&, const OneOf&) = default;
+};
 
 // ---- inlines ----------------------------------------------------------------
 
@@ -82,24 +106,9 @@ struct Checkbox {
   friend bool operator==(const Checkbox&, const Checkbox&) = default;
 };
 
-struct Inline {
-  enum class Kind : std::uint8_t { Text, Link, Image, Anchor, NoteRef, LineBreak, Math, Checkbox };
-  using Variant = std::variant<Text, Link, Image, Anchor, NoteRef, LineBreak, Math, Checkbox>;
-  Variant value;
-
-  template <typename T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Inline> && std::is_constructible_v<Variant, T &&>)
-  Inline(T&& v) : value(std::forward<T>(v)) {}
-  Kind kind() const { return static_cast<Kind>(value.index()); }
-  template <typename T>
-  T* get_if() {
-    return std::get_if<T>(&value);
-  }
-  template <typename T>
-  const T* get_if() const {
-    return std::get_if<T>(&value);
-  }
-  friend bool operator==(const Inline&, const Inline&) = default;
+enum class InlineKind : std::uint8_t { Text, Link, Image, Anchor, NoteRef, LineBreak, Math, Checkbox };
+struct Inline : OneOf<InlineKind, Text, Link, Image, Anchor, NoteRef, LineBreak, Math, Checkbox> {
+  using OneOf::OneOf;
 };
 
 inline bool operator==(const Link& a, const Link& b) { return a.target == b.target && a.children == b.children; }
@@ -186,24 +195,10 @@ struct MathBlock {
   friend bool operator==(const MathBlock&, const MathBlock&) = default;
 };
 
-struct Block {
-  enum class Kind : std::uint8_t { Heading, Paragraph, List, Table, Quote, CodeBlock, ThematicBreak, MathBlock };
-  using Variant = std::variant<Heading, Paragraph, List, Table, Quote, CodeBlock, ThematicBreak, MathBlock>;
-  Variant value;
-
-  template <typename T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Block> && std::is_constructible_v<Variant, T &&>)
-  Block(T&& v) : value(std::forward<T>(v)) {}
-  Kind kind() const { return static_cast<Kind>(value.index()); }
-  template <typename T>
-  T* get_if() {
-    return std::get_if<T>(&value);
-  }
-  template <typename T>
-  const T* get_if() const {
-    return std::get_if<T>(&value);
-  }
-  friend bool operator==(const Block&, const Block&) = default;
+enum class BlockKind : std::uint8_t { Heading, Paragraph, List, Table, Quote, CodeBlock, ThematicBreak, MathBlock };
+struct Block
+    : OneOf<BlockKind, Heading, Paragraph, List, Table, Quote, CodeBlock, ThematicBreak, MathBlock> {
+  using OneOf::OneOf;
 };
 
 inline bool operator==(const TableSlot::Cell& a, const TableSlot::Cell& b) {

@@ -3,16 +3,12 @@
 
 #include "dovrel/error.h"
 #include "platform/debug_text.h"
+#include "platform/overloaded.h"
 
 namespace dovrel {
 namespace {
 
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
+using platform::overloaded;
 
 // "2-4, 7" for pages 2, 3, 4, 7: runs of consecutive numbers.
 std::string page_runs(const std::vector<std::uint32_t>& pages) {

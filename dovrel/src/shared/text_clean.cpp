@@ -55,21 +55,9 @@ std::string collapse_whitespace(std::string_view text) {
 }
 
 std::string collapse_whitespace_owned(std::string text) {
-  std::string_view view = text;
-  // Trim both ends.
-  std::size_t start = 0;
-  while (start < view.size()) {
-    std::size_t next = start;
-    if (!is_white_space(platform::utf8::next_code_point(view, next))) break;
-    start = next;
-  }
-  std::size_t end = view.size();
-  while (end > start) {
-    std::size_t cp_start = platform::utf8::previous_boundary(view, end);
-    std::size_t probe = cp_start;
-    if (!is_white_space(platform::utf8::next_code_point(view, probe)) || probe != end) break;
-    end = cp_start;
-  }
+  const std::string_view kept = platform::unicode::trim_white_space(text);
+  const auto start = static_cast<std::size_t>(kept.data() - text.data());
+  const std::size_t end = start + kept.size();
   // Compacts in place: the write position never passes the read position.
   std::size_t w = 0;
   for (std::size_t i = start; i < end; ++i) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/debug_text.h"
+#include "platform/overloaded.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -70,15 +71,7 @@ std::string_view PdfError::kind_name(Kind k) {
   return i < kVariantCount ? names[i] : "InvalidPdf";
 }
 
-namespace {
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
-
-}  // namespace
+using platform::overloaded;
 
 std::string PdfError::display() const {
   return std::visit(
