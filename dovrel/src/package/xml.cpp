@@ -217,6 +217,7 @@ class TreeBuilder {
         return {};
       }
       case px::Token::EndTag: {
+        if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
         std::string_view local = reader_.local_name();
         const std::string& open_name = open_.back().element.local_name;
         if (valid_ ? local != open_name : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
