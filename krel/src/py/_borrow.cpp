@@ -173,12 +173,24 @@ Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::
   return walk_names<true>(function, argument, obj);
 }
 
-namespace {
 Answer owned(PyObject* p) {
   if (!p) return std::unexpected(Failure::pending());
   return Ref::steal(p);
 }
-}  // namespace
+
+Result<bool> is_sequence_like(PyObject* obj) {
+  if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+  return is_abc_sequence(obj);
+}
+
+std::string type_qualname(PyObject* obj) {
+  Ref q = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__qualname__"));
+  if (q && PyUnicode_Check(q.get())) {
+    if (auto v = py::utf8_view_or_clear(q.get())) return std::string(*v);
+  }
+  PyErr_Clear();
+  return "object";
+}
 
 Answer new_str(std::string_view utf8) {
   return owned(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));

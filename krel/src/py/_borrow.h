@@ -73,6 +73,8 @@ inline constexpr std::size_t kMaxBatchItems = 100'000;
 
 // Whether `obj` is an instance of collections.abc.Sequence.
 Result<bool> is_abc_sequence(PyObject* obj);
+// A list, a tuple, or a collections.abc.Sequence.
+Result<bool> is_sequence_like(PyObject* obj);
 
 // A list's entries as UTF-8 views, in list order. The views borrow the
 // strings' cached UTF-8 forms; `refs` (a snapshot of the list) keeps them
@@ -103,6 +105,8 @@ Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::
                                                                            std::string_view argument, PyObject* obj);
 
 // ---- results --------------------------------------------------------------
+// A new reference from an API call, or its pending error.
+Answer owned(PyObject* p);
 Answer new_str(std::string_view utf8);  // valid UTF-8
 Answer new_bytes(std::string_view bytes);
 Answer new_int(long long v);
@@ -114,5 +118,7 @@ Failure unicode_decode_error(const char* encoding, PyObject* object, std::size_t
                              const char* reason);
 // `__name__` of the type, or "an unknown type".
 std::string bare_type_name(PyObject* obj);
+// `__qualname__` of the type, or "object".
+std::string type_qualname(PyObject* obj);
 
 }  // namespace krel::bindings

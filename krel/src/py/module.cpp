@@ -24,7 +24,15 @@
   X(chunk_budget_methods)       \
   X(text_methods)               \
   X(pattern_methods)            \
-  X(scrub_methods)
+  X(scrub_methods)              \
+  X(diff_methods)               \
+  X(fuzzy_methods)              \
+  X(near_dup_methods)           \
+  X(minhash_methods)            \
+  X(lexical_methods)            \
+  X(rank_metric_methods)        \
+  X(grounding_methods)          \
+  X(encoding_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
 #define KREL_CLASS_FAMILIES(X) \
