@@ -10,7 +10,7 @@ SimHash written the same way, python3-chardet for encoding detection.
 Peers missing from the machine are installed with apt (they are not project
 dependencies); a row whose peer cannot be had is skipped.
 
-Run: PYTHONPATH=build/python /usr/bin/python3 bench/toolkit_rank.py
+Run: PYTHONPATH=build/python /usr/bin/python3 bench/toolkit_rank.py [fuzzy diff lexical hashing encoding]
 """
 import difflib
 import hashlib
@@ -177,12 +177,14 @@ def encoding_rows():
         best(lambda: [chardet.detect(s) for s in samples * 10]), 10, "chardet")
 
 
+GROUPS = {"fuzzy": fuzzy_rows, "diff": diff_rows, "lexical": lexical_rows, "hashing": hashing_rows,
+          "encoding": encoding_rows}
+
+
 def main():
-    fuzzy_rows()
-    diff_rows()
-    lexical_rows()
-    hashing_rows()
-    encoding_rows()
+    import sys
+    for name in sys.argv[1:] or GROUPS:
+        GROUPS[name]()
 
 
 if __name__ == "__main__":

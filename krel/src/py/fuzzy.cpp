@@ -14,6 +14,17 @@ const py::Signature k_jaro_winkler{"jaro_winkler", nullptr, {"a", "b"}, 2, {{"de
 const py::Signature k_get_close_matches{
     "get_close_matches", nullptr, {"word", "possibilities", "n", "cutoff"}, 2, {{"deadline_ms", false}}};
 
+// Operands this small cost less to score than to hand the interpreter lock
+// to another thread and back.
+constexpr std::size_t kHoldLockBytes = 256;
+
+template <typename F>
+auto run_unlocked_unless_small(std::size_t bytes, F&& f) {
+  if (bytes <= kHoldLockBytes) return f();
+  py::GilRelease unlocked;
+  return f();
+}
+
 Answer float_answer(double v) {
   Ref r = Ref::steal(PyFloat_FromDouble(v));
   if (!r) return std::unexpected(Failure::pending());
@@ -25,11 +36,7 @@ Answer levenshtein_body(const Args& args) {
   PY_TRY(b, args.text(1));
   PY_TRY(deadline, convert_deadline(args, 2));
   if (auto bad = check_deadline(deadline)) return std::unexpected(std::move(*bad));
-  std::expected<std::uint64_t, Expiry> r;
-  {
-    py::GilRelease unlocked;
-    r = levenshtein_with_deadline(a, b, deadline);
-  }
+  const auto r = run_unlocked_unless_small(a.size() + b.size(), [&] { return levenshtein_with_deadline(a, b, deadline); });
   if (!r) return std::unexpected(timeout_failure(kFuzzyScope, r.error()));
   return new_uint(*r);
 }
@@ -40,12 +47,10 @@ Answer jaro_body(const Args& args) {
   PY_TRY(b, args.text(1));
   PY_TRY(deadline, convert_deadline(args, 2));
   if (auto bad = check_deadline(deadline)) return std::unexpected(std::move(*bad));
-  std::expected<double, Expiry> r;
-  {
-    py::GilRelease unlocked;
-    const Deadline dl(deadline, Deadline::Clock::now());
-    r = Winkler ? jaro_winkler_with_deadline(a, b, dl) : jaro_with_deadline(a, b, dl);
-  }
+  const auto r = run_unlocked_unless_small(a.size() + b.size(), [&] {
+    const Deadline dl(deadline);
+    return Winkler ? jaro_winkler_with_deadline(a, b, dl) : jaro_with_deadline(a, b, dl);
+  });
   if (!r) return std::unexpected(timeout_failure(kFuzzyScope, r.error()));
   return float_answer(*r);
 }

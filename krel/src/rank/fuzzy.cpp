@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "platform/utf8.h"
 #include "rank/diff.h"
@@ -71,12 +72,42 @@ class SlotMap {
   std::size_t other_ = 0;
 };
 
+// Masks of at most 64 code points: ASCII straight from a table, others
+// through a SlotMap made on first need. Byte operands are all ASCII.
+template <typename T>
+class WordMasks {
+ public:
+  WordMasks(const T* p, std::size_t m) {
+    std::memset(ascii_, 0, sizeof ascii_);
+    for (std::size_t i = 0; i < m; ++i) {
+      const auto c = static_cast<char32_t>(p[i]);
+      if (sizeof(T) == 1 || c < 128) {
+        ascii_[c & 127] |= std::uint64_t{1} << i;
+      } else {
+        if (!other_) other_ = std::make_unique<Other>();
+        other_->masks[other_->slots.add(c)] |= std::uint64_t{1} << i;
+      }
+    }
+  }
+  std::uint64_t operator[](T t) const {
+    const auto c = static_cast<char32_t>(t);
+    if (sizeof(T) == 1 || c < 128) return ascii_[c & 127];
+    return other_ ? other_->masks[other_->slots.find(c)] : 0;
+  }
+
+ private:
+  struct Other {
+    SlotMap slots;
+    std::array<std::uint64_t, 65> masks{};
+  };
+  std::uint64_t ascii_[128];
+  std::unique_ptr<Other> other_;
+};
+
 template <typename T>
 std::expected<std::uint64_t, Expiry> levenshtein_single_word(const T* p, std::size_t m, const T* t, std::size_t n,
                                                              const Deadline& dl) {
-  SlotMap slots;
-  std::array<std::uint64_t, 65> masks{};
-  for (std::size_t i = 0; i < m; ++i) masks[slots.add(p[i])] |= std::uint64_t{1} << i;
+  const WordMasks<T> masks(p, m);
   const std::uint64_t all = m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1;
   const std::uint64_t last = std::uint64_t{1} << (m - 1);
   std::uint64_t pv = all, mv = 0;
@@ -84,7 +115,7 @@ std::expected<std::uint64_t, Expiry> levenshtein_single_word(const T* p, std::si
   for (std::size_t j = 0; j < n; ++j) {
     if (j % kDeadlineStride == 0)
       if (auto e = dl.check()) return std::unexpected(*e);
-    const std::uint64_t eq = masks[slots.find(t[j])];
+    const std::uint64_t eq = masks[t[j]];
     const std::uint64_t xv = eq | mv;
     const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
     std::uint64_t ph = mv | ~(xh | pv);
@@ -109,7 +140,7 @@ std::optional<std::expected<std::uint64_t, Expiry>> levenshtein_blocks(const T* 
   SlotMap slots;
   for (std::size_t i = 0; i < m; ++i) {
     slots.add(p[i]);
-    if (static_cast<std::size_t>(slots.count() + 1) * words > rank_limits::kMaxLevenshteinMaskWords)
+    if (static_cast<std::size_t>(slots.count() + 1) * words > rank_limits::kMaxMaskWords)
       return std::nullopt;
   }
   std::vector<std::uint64_t> masks(static_cast<std::size_t>(slots.count() + 1) * words, 0);
@@ -171,9 +202,25 @@ std::expected<std::uint64_t, Expiry> levenshtein_table(const T* a, std::size_t n
 template <typename T>
 std::expected<std::uint64_t, Expiry> levenshtein_units(const T* a, std::size_t n, const T* b, std::size_t m,
                                                        const Deadline& dl) {
-  if (n == 0 || m == 0) {
+  // A common prefix or suffix never changes the distance.
+  while (n && m && *a == *b) {
+    ++a;
+    ++b;
+    --n;
+    --m;
+  }
+  while (n && m && a[n - 1] == b[m - 1]) {
+    --n;
+    --m;
+  }
+  if (n <= 1 || m <= 1) {
+    // One unit against k: k edits, one fewer when the unit occurs among them.
     if (auto e = dl.check()) return std::unexpected(*e);
-    return n == 0 ? m : n;
+    if (n == 0 || m == 0) return n == 0 ? m : n;
+    const T* one = n == 1 ? a : b;
+    const T* other = n == 1 ? b : a;
+    const std::size_t k = std::max(n, m);
+    return k - (std::find(other, other + k, *one) != other + k ? 1 : 0);
   }
   // The pattern is the shorter operand (a on a tie).
   const bool a_is_pattern = n <= m;
@@ -185,6 +232,127 @@ std::expected<std::uint64_t, Expiry> levenshtein_units(const T* a, std::size_t n
   return levenshtein_table(a, n, b, m, dl);
 }
 
+// The same matching one position at a time (for alphabets too large to mask).
+template <typename T>
+std::optional<Expiry> jaro_match_scan(const T* a, std::size_t la, const T* b, std::size_t lb, std::size_t range,
+                                      const Deadline& dl, std::vector<std::uint8_t>& fa, std::vector<std::uint64_t>& fb,
+                                      std::uint64_t& matches) {
+  fb.assign((lb + 63) / 64, 0);
+  for (std::size_t i = 0; i < la; ++i) {
+    if (i % kDeadlineStride == 0)
+      if (auto e = dl.check()) return e;
+    const std::size_t lo = i > range ? i - range : 0;
+    const std::size_t hi = std::min(lb, i + range + 1);
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (!((fb[j / 64] >> (j % 64)) & 1) && b[j] == a[i]) {
+        fb[j / 64] |= std::uint64_t{1} << (j % 64);
+        fa[i] = 1;
+        ++matches;
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Matching of the Jaro scan: for each position of a, in order, the first
+// unflagged position of b inside the window holding the same code point.
+// Bit-parallel over b: the candidates are the window's bits of the code
+// point's mask not yet flagged; the lowest one is taken.
+template <typename T>
+std::optional<Expiry> jaro_match_bits(const T* a, std::size_t la, const T* b, std::size_t lb, std::size_t range,
+                                      const Deadline& dl, std::vector<std::uint8_t>& fa, std::vector<std::uint64_t>& fb,
+                                      std::uint64_t& matches) {
+  const std::size_t words = (lb + 63) / 64;
+  SlotMap slots;
+  for (std::size_t j = 0; j < lb; ++j) {
+    slots.add(b[j]);
+    if (static_cast<std::size_t>(slots.count() + 1) * words > rank_limits::kMaxMaskWords)
+      return jaro_match_scan(a, la, b, lb, range, dl, fa, fb, matches);
+  }
+  std::vector<std::uint64_t> masks(static_cast<std::size_t>(slots.count() + 1) * words, 0);
+  for (std::size_t j = 0; j < lb; ++j) masks[slots.find(b[j]) * words + j / 64] |= std::uint64_t{1} << (j % 64);
+  fb.assign(words, 0);
+  for (std::size_t i = 0; i < la; ++i) {
+    if (i % kDeadlineStride == 0)
+      if (auto e = dl.check()) return e;
+    const std::size_t lo = i > range ? i - range : 0;
+    const std::size_t hi = std::min(lb, i + range + 1);
+    if (lo >= hi) continue;
+    const std::uint32_t slot = slots.find(a[i]);
+    if (!slot) continue;
+    const std::uint64_t* pm = &masks[slot * words];
+    const std::size_t w_last = (hi - 1) / 64;
+    for (std::size_t w = lo / 64; w <= w_last; ++w) {
+      std::uint64_t bits = pm[w] & ~fb[w];
+      if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
+      if (w == w_last && hi % 64) bits &= (std::uint64_t{1} << (hi % 64)) - 1;
+      if (bits) {
+        fb[w] |= bits & (~bits + 1);
+        fa[i] = 1;
+        ++matches;
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+double jaro_formula(std::uint64_t matches, std::uint64_t half_transpositions, std::size_t la, std::size_t lb) {
+  if (matches == 0) return 0.0;
+  const double m = static_cast<double>(matches);
+  const double t = static_cast<double>(half_transpositions / 2);
+  return ((m / static_cast<double>(la) + m / static_cast<double>(lb)) + (m - t) / m) / 3.0;
+}
+
+// Both operands within one word: flags and masks in registers.
+template <typename T>
+std::expected<double, Expiry> jaro_short(const T* a, std::size_t la, const T* b, std::size_t lb, std::size_t range,
+                                         const Deadline& dl) {
+  if (auto e = dl.check()) return std::unexpected(*e);
+  std::uint64_t fa = 0, fb = 0, matches = 0;
+  if (lb <= 16) {
+    for (std::size_t i = 0; i < la; ++i) {
+      const std::size_t lo = i > range ? i - range : 0;
+      const std::size_t hi = std::min(lb, i + range + 1);
+      for (std::size_t j = lo; j < hi; ++j) {
+        if (!((fb >> j) & 1) && b[j] == a[i]) {
+          fb |= std::uint64_t{1} << j;
+          fa |= std::uint64_t{1} << i;
+          ++matches;
+          break;
+        }
+      }
+    }
+  } else {
+    const WordMasks<T> masks(b, lb);
+    for (std::size_t i = 0; i < la; ++i) {
+      const std::size_t lo = i > range ? i - range : 0;
+      const std::size_t hi = std::min(lb, i + range + 1);
+      if (lo >= hi) continue;
+      const std::uint64_t window =
+          (hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) & (~std::uint64_t{0} << lo);
+      const std::uint64_t bits = masks[a[i]] & ~fb & window;
+      if (bits) {
+        fb |= bits & (~bits + 1);
+        fa |= std::uint64_t{1} << i;
+        ++matches;
+      }
+    }
+  }
+  if (auto e = dl.check()) return std::unexpected(*e);
+  std::uint64_t half_transpositions = 0;
+  std::uint64_t ra = fa, rb = fb;
+  while (ra) {
+    const int i = __builtin_ctzll(ra), j = __builtin_ctzll(rb);
+    if (a[i] != b[j]) ++half_transpositions;
+    ra &= ra - 1;
+    rb &= rb - 1;
+  }
+  if (auto e = dl.check()) return std::unexpected(*e);
+  return jaro_formula(matches, half_transpositions, la, lb);
+}
+
 template <typename T>
 std::expected<double, Expiry> jaro_units(const T* a, std::size_t la, const T* b, std::size_t lb,
                                          const Deadline& dl) {
@@ -194,37 +362,24 @@ std::expected<double, Expiry> jaro_units(const T* a, std::size_t la, const T* b,
   }
   const std::size_t half = std::max(la, lb) / 2;
   const std::size_t range = half > 0 ? half - 1 : 0;
-  std::vector<std::uint8_t> fa(la, 0), fb(lb, 0);
+  if (la <= 64 && lb <= 64) return jaro_short(a, la, b, lb, range, dl);
+  std::vector<std::uint8_t> fa(la, 0);
+  std::vector<std::uint64_t> fb;
   std::uint64_t matches = 0;
-  for (std::size_t i = 0; i < la; ++i) {
-    if (i % kDeadlineStride == 0)
-      if (auto e = dl.check()) return std::unexpected(*e);
-    const std::size_t lo = i > range ? i - range : 0;
-    const std::size_t hi = std::min(lb, i + range + 1);
-    for (std::size_t j = lo; j < hi; ++j) {
-      if (!fb[j] && b[j] == a[i]) {
-        fa[i] = fb[j] = 1;
-        ++matches;
-        break;
-      }
-    }
-  }
+  if (auto e = jaro_match_bits(a, la, b, lb, range, dl, fa, fb, matches)) return std::unexpected(*e);
   if (auto e = dl.check()) return std::unexpected(*e);
   std::uint64_t half_transpositions = 0;
   if (matches) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < la; ++i) {
       if (!fa[i]) continue;
-      while (!fb[j]) ++j;
+      while (!((fb[j / 64] >> (j % 64)) & 1)) ++j;
       if (a[i] != b[j]) ++half_transpositions;
       ++j;
     }
   }
   if (auto e = dl.check()) return std::unexpected(*e);
-  if (matches == 0) return 0.0;
-  const double m = static_cast<double>(matches);
-  const double t = static_cast<double>(half_transpositions / 2);
-  return ((m / static_cast<double>(la) + m / static_cast<double>(lb)) + (m - t) / m) / 3.0;
+  return jaro_formula(matches, half_transpositions, la, lb);
 }
 
 // Calls f(pointer, length, pointer, length) over bytes when both operands
@@ -243,7 +398,7 @@ auto with_units(std::string_view a, std::string_view b, F&& f) {
 
 std::expected<std::uint64_t, Expiry> levenshtein_with_deadline(std::string_view a, std::string_view b,
                                                                std::optional<double> deadline_ms) {
-  const Deadline dl(deadline_ms, Deadline::Clock::now());
+  const Deadline dl(deadline_ms);
   if (a == b) {
     if (auto e = dl.check()) return std::unexpected(*e);
     return 0;
@@ -261,21 +416,16 @@ std::expected<double, Expiry> jaro_with_deadline(std::string_view a, std::string
 
 std::expected<double, Expiry> jaro_winkler_with_deadline(std::string_view a, std::string_view b,
                                                          const Deadline& deadline) {
-  auto j = jaro_with_deadline(a, b, deadline);
-  if (!j) return j;
-  const double jaro = *j;
-  if (!(jaro > 0.7)) return jaro;
-  double f = 0.0;
-  std::size_t pa = 0, pb = 0;
-  for (int k = 0; k < 4 && pa < a.size() && pb < b.size(); ++k) {
-    const std::size_t sa = pa, sb = pb;
-    platform::utf8::next_code_point(a, pa);
-    platform::utf8::next_code_point(b, pb);
-    if (a.substr(sa, pa - sa) != b.substr(sb, pb - sb)) break;
-    f += 0.1;
-  }
-  if (auto e = deadline.check()) return std::unexpected(*e);
-  return jaro + (1.0 - jaro) * f;
+  return with_units(a, b, [&](const auto* pa, std::size_t n, const auto* pb, std::size_t m) {
+    auto j = jaro_units(pa, n, pb, m, deadline);
+    if (!j) return j;
+    const double jaro = *j;
+    if (!(jaro > 0.7)) return j;
+    double f = 0.0;
+    for (std::size_t k = 0; k < 4 && k < n && k < m && pa[k] == pb[k]; ++k) f += 0.1;
+    if (auto e = deadline.check()) return decltype(j)(std::unexpect, *e);
+    return decltype(j)(jaro + (1.0 - jaro) * f);
+  });
 }
 
 std::expected<std::vector<std::size_t>, Expiry> close_matches_core(std::string_view word,

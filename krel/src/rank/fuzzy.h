@@ -26,7 +26,7 @@ std::expected<double, Expiry> jaro_winkler_with_deadline(std::string_view a, std
                                                          const Deadline& deadline);
 inline std::expected<double, Expiry> jaro_winkler_with_deadline(std::string_view a, std::string_view b,
                                                                 std::optional<double> deadline_ms) {
-  return jaro_winkler_with_deadline(a, b, Deadline(deadline_ms, Deadline::Clock::now()));
+  return jaro_winkler_with_deadline(a, b, Deadline(deadline_ms));
 }
 
 // Indices of the candidates whose similarity ratio with `word` reaches

@@ -19,10 +19,10 @@ inline constexpr std::size_t kMaxQueryTokens = 128;
 // Highlight anchor runs scored, and fuzzy-grounding candidates refined.
 inline constexpr std::size_t kMaxAnchorRuns = 64;
 inline constexpr std::size_t kMaxGroundingCandidates = 64;
-// Words of pattern masks the multi-word edit distance may build
-// (distinct non-ASCII code points x blocks); beyond it the two-row table
-// runs instead, so memory stays linear in the operands.
-inline constexpr std::size_t kMaxLevenshteinMaskWords = std::size_t{1} << 22;
+// Words of code-point masks the bit-parallel edit distance and Jaro scans
+// may build (distinct code points x 64-unit blocks); beyond it the plain
+// scans run instead, so memory stays linear in the operands.
+inline constexpr std::size_t kMaxMaskWords = std::size_t{1} << 22;
 // Code points between two deadline tests of the edit-distance and Jaro scans.
 inline constexpr std::size_t kDeadlineStride = 1024;
 
