@@ -5,7 +5,8 @@ same run, as a ratio (peer time / our time: above 1 means we are faster).
 Peers: python3-levenshtein and python3-jellyfish (C) for the edit distance
 and Jaro-Winkler (the faster of the two per row), difflib for diffs and
 close matches, python3-sklearn's TfidfVectorizer(norm=None) for TF-IDF, a
-stdlib Counter BM25, python3-stemmer for stemming, stdlib MinHash and
+stdlib Counter BM25 (words and punctuation marks by one regular expression, as
+the toolkit tokenises), python3-stemmer for stemming, stdlib MinHash and
 SimHash written the same way, python3-chardet for encoding detection.
 Peers missing from the machine are installed with apt (they are not project
 dependencies); a row whose peer cannot be had is skipped.
@@ -17,6 +18,7 @@ import hashlib
 import importlib
 import math
 import random
+import re
 import subprocess
 import timeit
 from collections import Counter
@@ -88,11 +90,13 @@ def fuzzy_rows():
 
 
 def diff_rows():
-    base = [words(12) for _ in range(400)]
-    edited = [line if rng.random() < 0.8 else words(12) for line in base]
-    a, b = "\n".join(base), "\n".join(edited)
-    row("diff_opcodes_lines, 400 lines", best(lambda: _krel.diff_opcodes_lines(a, b)),
-        best(lambda: difflib.SequenceMatcher(None, a.splitlines(True), b.splitlines(True)).get_opcodes()), 10, "difflib")
+    for lines in (400, 5000):
+        base = [words(12) for _ in range(lines)]
+        edited = [line if rng.random() < 0.8 else words(12) for line in base]
+        a, b = "\n".join(base), "\n".join(edited)
+        row(f"diff_opcodes_lines, {lines:,} lines, 20% edited", best(lambda: _krel.diff_opcodes_lines(a, b)),
+            best(lambda: difflib.SequenceMatcher(None, a.splitlines(True), b.splitlines(True)).get_opcodes()), 10,
+            "difflib")
     ca, cb = a[:6000], b[:6000]
     row("diff_opcodes, 6,000 chars", best(lambda: _krel.diff_opcodes(ca, cb)),
         best(lambda: difflib.SequenceMatcher(None, ca, cb, autojunk=False).get_opcodes()), 10, "difflib")
@@ -102,13 +106,17 @@ def diff_rows():
         best(lambda: [difflib.get_close_matches(w, vocab) for w in probes]), 10, "difflib")
 
 
+TOKEN = re.compile(r"\w+|[^\w\s]")
+
+
 def bm25_counter(query, corpus, k1=1.5, b=0.75):
-    docs = [d.lower().split() for d in corpus]
+    # Words and single punctuation marks, as the toolkit tokenises.
+    docs = [TOKEN.findall(d.lower()) for d in corpus]
     n = len(docs)
     avgdl = sum(map(len, docs)) / n
     tfs = [Counter(d) for d in docs]
     df = Counter(t for tf in tfs for t in tf)
-    terms = list(dict.fromkeys(query.lower().split()))
+    terms = list(dict.fromkeys(TOKEN.findall(query.lower())))
     idf = {t: math.log((n - df[t] + 0.5) / (df[t] + 0.5) + 1) for t in terms}
     scores = []
     for i, (d, tf) in enumerate(zip(docs, tfs)):

@@ -194,6 +194,37 @@ def test_levenshtein_matches_the_table_across_the_word_boundary():
     assert _krel.levenshtein(big, big) == 0
 
 
+def jaro_oracle(a, b):
+    if not a or not b:
+        return 1.0 if not a and not b else 0.0
+    rng = max(max(len(a), len(b)) // 2 - 1, 0)
+    fa, fb, m = [False] * len(a), [False] * len(b), 0
+    for i, c in enumerate(a):
+        for j in range(max(0, i - rng), min(len(b), i + rng + 1)):
+            if not fb[j] and b[j] == c:
+                fa[i] = fb[j] = True
+                m += 1
+                break
+    if not m:
+        return 0.0
+    t = sum(x != y for x, y in zip([c for c, f in zip(a, fa) if f], [c for c, f in zip(b, fb) if f])) // 2
+    return ((m / len(a) + m / len(b)) + (m - t) / m) / 3.0
+
+
+def test_jaro_matches_the_plain_scan_across_word_boundaries():
+    rng = random.Random(3)
+    for _ in range(1500):
+        a = "".join(rng.choice("abcdé") for _ in range(rng.choice([1, 7, 16, 17, 63, 64, 65, 130, 300])))
+        b = "".join(rng.choice("abcdé") for _ in range(rng.choice([1, 7, 16, 17, 63, 64, 65, 130, 300])))
+        assert _krel.jaro(a, b) == jaro_oracle(a, b)
+        j = jaro_oracle(a, b)
+        prefix = 0
+        while prefix < min(4, len(a), len(b)) and a[prefix] == b[prefix]:
+            prefix += 1
+        want = j + (1.0 - j) * sum([0.1] * prefix) if j > 0.7 else j
+        assert _krel.jaro_winkler(a, b) == want
+
+
 @pytest.mark.parametrize("a, b, jaro, jw", [
     ("", "", 1.0, 1.0), ("", "a", 0.0, 0.0), ("a", "b", 0.0, 0.0), ("ab", "ba", 0.0, 0.0),
     ("MARTHA", "MARHTA", 0.9444444444444445, 0.9611111111111111),

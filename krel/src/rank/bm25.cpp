@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "rank/lexical.h"
 #include "rank/tokens.h"
@@ -31,65 +30,101 @@ TokenList tokenize_lexical(std::string_view text, const LexicalOptions& o) {
   return out;
 }
 
-using TermCounts = std::unordered_map<std::string_view, std::uint64_t, TokenHash, std::equal_to<>>;
-
 namespace {
 
-TermCounts count_term_frequencies(const std::vector<std::string_view>& tokens) {
-  TermCounts tf;
-  tf.reserve(tokens.size());
-  for (std::string_view t : tokens) ++tf[t];
-  return tf;
+// The query's unique terms in order of first occurrence, and the lookup of
+// a document token among them (a short scan for a few terms).
+class QueryTerms {
+ public:
+  explicit QueryTerms(const TokenList& q) {
+    for (std::string_view t : q.tokens) {
+      if (find(t) >= 0) continue;
+      terms_.push_back(t);
+      if (terms_.size() == kScan + 1) rebuild_index();
+      else if (terms_.size() > kScan + 1) index_.emplace(t, terms_.size() - 1);
+    }
+  }
+  std::size_t size() const { return terms_.size(); }
+  std::string_view operator[](std::size_t i) const { return terms_[i]; }
+  std::ptrdiff_t find(std::string_view t) const {
+    if (terms_.size() <= kScan) {
+      for (std::size_t i = 0; i < terms_.size(); ++i)
+        if (terms_[i].size() == t.size() && terms_[i] == t) return static_cast<std::ptrdiff_t>(i);
+      return -1;
+    }
+    const auto it = index_.find(t);
+    return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+  }
+
+ private:
+  static constexpr std::size_t kScan = 8;
+  void rebuild_index() {
+    for (std::size_t i = 0; i < terms_.size(); ++i) index_.emplace(terms_[i], i);
+  }
+  std::vector<std::string_view> terms_;
+  std::unordered_map<std::string_view, std::size_t, TokenHash, std::equal_to<>> index_;
+};
+
+// Calls f(token) for every token of the text, in order.
+template <typename F>
+void for_each_lexical_token(std::string_view text, const LexicalOptions& o, F&& f) {
+  if (!o.normalising()) {
+    LowercaseWords words(text);
+    std::string_view t;
+    while (words.next(t)) f(t);
+    return;
+  }
+  NonWhitespaceWords words(text);
+  std::string_view w;
+  while (words.next(w))
+    if (auto t = apply_token_pipeline(w, o.strip_accents, o.stemmer, o.lemmas)) f(std::string_view(*t));
 }
 
 }  // namespace
 
+// BM25 needs, per document, its length and the counts of the query's terms
+// only, and per query term its document frequency; those are counted in
+// one pass over the corpus.
 std::vector<std::pair<std::uint64_t, double>> bm25_rank_core(std::string_view query,
                                                              std::span<const std::string_view> corpus, double k1,
                                                              double b, const LexicalOptions& options) {
   std::vector<std::pair<std::uint64_t, double>> out;
   if (corpus.empty()) return out;
   const std::size_t n = corpus.size();
-  std::vector<TokenList> docs;
-  docs.reserve(n);
+  const TokenList q = tokenize_lexical(query, options);
+  const QueryTerms terms(q);
+  const std::size_t nq = terms.size();
+  std::vector<std::uint64_t> dl(n, 0), tf(n * nq, 0), df(nq, 0);
   std::uint64_t total = 0;
-  for (std::string_view d : corpus) {
-    docs.push_back(tokenize_lexical(d, options));
-    total += docs.back().tokens.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t* row = tf.data() + i * nq;
+    for_each_lexical_token(corpus[i], options, [&](std::string_view t) {
+      ++dl[i];
+      if (nq) {
+        const std::ptrdiff_t k = terms.find(t);
+        if (k >= 0) ++row[k];
+      }
+    });
+    total += dl[i];
+    for (std::size_t k = 0; k < nq; ++k) df[k] += row[k] ? 1 : 0;
   }
   const double avgdl = static_cast<double>(total) / static_cast<double>(n);
-  std::vector<TermCounts> tf;
-  tf.reserve(n);
-  TermCounts df;
-  for (const TokenList& d : docs) {
-    tf.push_back(count_term_frequencies(d.tokens));
-    for (const auto& [term, count] : tf.back()) ++df[term];
-  }
-  const TokenList q = tokenize_lexical(query, options);
-  std::vector<std::string_view> terms;
-  {
-    std::unordered_set<std::string_view, TokenHash, std::equal_to<>> seen;
-    for (std::string_view t : q.tokens)
-      if (seen.insert(t).second) terms.push_back(t);
-  }
   const double big_n = static_cast<double>(n);
-  std::vector<double> idf(terms.size());
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    const auto it = df.find(terms[i]);
-    const double dft = it == df.end() ? 0.0 : static_cast<double>(it->second);
-    idf[i] = std::log(((big_n - dft) + 0.5) / (dft + 0.5) + 1.0);
+  std::vector<double> idf(nq);
+  for (std::size_t k = 0; k < nq; ++k) {
+    const double dft = static_cast<double>(df[k]);
+    idf[k] = std::log(((big_n - dft) + 0.5) / (dft + 0.5) + 1.0);
   }
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     double score = 0.0;
-    if (!terms.empty() && !tf[i].empty()) {
-      const double dl = static_cast<double>(docs[i].tokens.size());
-      const double norm = ((dl / avgdl) * b) + (1.0 - b);
-      for (std::size_t t = 0; t < terms.size(); ++t) {
-        const auto it = tf[i].find(terms[t]);
-        if (it == tf[i].end()) continue;
-        const double f = static_cast<double>(it->second);
-        score += (idf[t] * ((k1 + 1.0) * f)) / ((k1 * norm) + f);
+    if (nq && dl[i]) {
+      const double norm = ((static_cast<double>(dl[i]) / avgdl) * b) + (1.0 - b);
+      for (std::size_t k = 0; k < nq; ++k) {
+        const std::uint64_t c = tf[i * nq + k];
+        if (!c) continue;
+        const double f = static_cast<double>(c);
+        score += (idf[k] * ((k1 + 1.0) * f)) / ((k1 * norm) + f);
       }
     }
     out.emplace_back(i, score == 0.0 ? 0.0 : score);

@@ -28,17 +28,106 @@ struct Run {
 template <typename T>
 class MyersSearch {
  public:
-  MyersSearch(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline, std::list<Run>* runs)
-      : a_(a), b_(b), deadline_(deadline), runs_(runs) {
+  MyersSearch(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline, std::list<Run>* runs,
+              std::vector<std::int64_t>& vf, std::vector<std::int64_t>& vb)
+      : a_(a), b_(b), deadline_(deadline), runs_(runs), vf_(vf), vb_(vb) {
+    if (!set_aside_unmatchable(n, m)) search(n, m);
+  }
+  std::uint64_t matched() const { return matched_; }
+
+ private:
+  // Ranges at least this long on both sides first set aside the units
+  // whose value never occurs on the other side.
+  static constexpr std::size_t kSetAsideMin = 64;
+
+  MyersSearch(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline, std::list<Run>* runs,
+              std::vector<std::int64_t>& vf, std::vector<std::int64_t>& vb, bool /*no_set_aside*/)
+      : a_(a), b_(b), deadline_(deadline), runs_(runs), vf_(vf), vb_(vb) {
+    search(n, m);
+  }
+
+  void search(std::size_t n, std::size_t m) {
     const std::size_t d_max = (n + m + 1) / 2 + 1;
     offset_ = static_cast<std::int64_t>(d_max) + 1;
     vf_.assign(2 * d_max + 3, 0);
     vb_.assign(2 * d_max + 3, 0);
     conquer(0, n, 0, m);
   }
-  std::uint64_t matched() const { return matched_; }
 
- private:
+  // A unit whose value the other side lacks can never be matched: deleting
+  // (inserting) it is forced, so the search runs on the other units only
+  // and the set-aside ones rejoin as deletes and inserts at their places.
+  // The matched count is the same; among equally short scripts the choice
+  // may differ. Large line diffs whose changed lines are unique (the usual
+  // document edit) become searches over few edits.
+  bool set_aside_unmatchable(std::size_t n, std::size_t m) {
+    const std::size_t prefix = common_prefix(0, n, 0, m);
+    const std::size_t suffix = common_suffix(prefix, n, prefix, m);
+    const std::size_t o0 = prefix, o1 = n - suffix, n0 = prefix, n1 = m - suffix;
+    if (o1 - o0 < kSetAsideMin || n1 - n0 < kSetAsideMin) return false;
+    std::uint64_t top = 0;
+    for (std::size_t i = o0; i < o1; ++i) top = std::max<std::uint64_t>(top, a_[i]);
+    for (std::size_t j = n0; j < n1; ++j) top = std::max<std::uint64_t>(top, b_[j]);
+    if (top >= (std::uint64_t{1} << 24)) return false;
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(top) + 1, 0);  // bit 0: in a, bit 1: in b
+    for (std::size_t i = o0; i < o1; ++i) seen[a_[i]] |= 1;
+    for (std::size_t j = n0; j < n1; ++j) seen[b_[j]] |= 2;
+    std::vector<T> fa, fb;
+    std::vector<std::size_t> ia, ib;
+    for (std::size_t i = o0; i < o1; ++i) {
+      if (i % 1024 == 0 && past_deadline()) return false;
+      if (seen[a_[i]] & 2) {
+        fa.push_back(a_[i]);
+        ia.push_back(i);
+      }
+    }
+    for (std::size_t j = n0; j < n1; ++j) {
+      if (j % 1024 == 0 && past_deadline()) return false;
+      if (seen[b_[j]] & 1) {
+        fb.push_back(b_[j]);
+        ib.push_back(j);
+      }
+    }
+    if (fa.size() == o1 - o0 && fb.size() == n1 - n0) return false;
+    if (prefix) emit(RunKind::Equal, 0, 0, prefix, prefix);
+    std::list<Run> inner;
+    const std::uint64_t inner_matched =
+        MyersSearch(fa.data(), fa.size(), fb.data(), fb.size(), deadline_, runs_ ? &inner : nullptr, vf_, vb_, true)
+            .matched();
+    if (!runs_) {
+      matched_ += inner_matched;
+    } else {
+      std::size_t oi = o0, ni = n0;
+      auto flush_to = [&](std::size_t to_o, std::size_t to_n) {
+        if (to_o > oi) emit(RunKind::Delete, oi, ni, to_o - oi, 0);
+        oi = to_o;
+        if (to_n > ni) emit(RunKind::Insert, oi, ni, 0, to_n - ni);
+        ni = to_n;
+      };
+      for (const Run& r : inner) {
+        for (std::uint64_t k = 0; k < std::max(r.old_len, r.new_len); ++k) {
+          switch (r.kind) {
+            case RunKind::Equal:
+              flush_to(ia[r.o + k], ib[r.n + k]);
+              emit(RunKind::Equal, oi++, ni++, 1, 1);
+              break;
+            case RunKind::Delete:
+              flush_to(ia[r.o + k], ni);
+              emit(RunKind::Delete, oi++, ni, 1, 0);
+              break;
+            case RunKind::Insert:
+              flush_to(oi, ib[r.n + k]);
+              emit(RunKind::Insert, oi, ni++, 0, 1);
+              break;
+          }
+        }
+      }
+      flush_to(o1, n1);
+    }
+    if (suffix) emit(RunKind::Equal, o1, n1, suffix, suffix);
+    return true;
+  }
+
   std::int64_t& vf(std::int64_t k) { return vf_[static_cast<std::size_t>(k + offset_)]; }
   std::int64_t& vb(std::int64_t k) { return vb_[static_cast<std::size_t>(k + offset_)]; }
 
@@ -136,7 +225,8 @@ class MyersSearch {
   const T* b_;
   SearchDeadline deadline_;
   std::list<Run>* runs_;
-  std::vector<std::int64_t> vf_, vb_;
+  std::vector<std::int64_t>& vf_;
+  std::vector<std::int64_t>& vb_;
   std::int64_t offset_ = 0;
   std::uint64_t matched_ = 0;
 };
@@ -318,32 +408,52 @@ std::vector<DiffOpcode> merge_into_opcodes(const std::list<Run>& runs) {
 template <typename T>
 std::vector<DiffOpcode> diff_pipeline(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline) {
   std::list<Run> runs;
-  MyersSearch<T>(a, n, b, m, deadline, &runs);
+  std::vector<std::int64_t> vf, vb;
+  MyersSearch<T>(a, n, b, m, deadline, &runs, vf, vb);
   Compactor<T>(runs, a, b).run();
   return merge_into_opcodes(runs);
 }
 
 template <typename T>
-std::uint64_t matched_units(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline) {
-  return MyersSearch<T>(a, n, b, m, deadline, nullptr).matched();
+std::uint64_t matched_units(const T* a, std::size_t n, const T* b, std::size_t m, SearchDeadline deadline,
+                            DiffScratch& scratch) {
+  return MyersSearch<T>(a, n, b, m, deadline, nullptr, scratch.vf, scratch.vb).matched();
 }
 
 SearchDeadline search_deadline_of(const Deadline& d) { return d.search_deadline(); }
 
 // Interns lines as integer ids: equal ids exactly for byte-equal lines.
+// One flat open-addressing table for both texts (no node per line).
 std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> intern_lines(std::string_view a,
                                                                                 std::string_view b) {
-  std::unordered_map<std::string_view, std::uint32_t, TokenHash, std::equal_to<>> ids;
-  auto walk = [&](std::string_view t) {
+  const std::vector<std::string_view> la = split_keepend_lines(a), lb = split_keepend_lines(b);
+  std::size_t cap = 16;
+  while (cap < 2 * (la.size() + lb.size())) cap *= 2;
+  std::vector<std::uint32_t> slot_id(cap, 0);  // id + 1, 0 for empty
+  std::vector<std::uint64_t> slot_hash(cap);
+  std::vector<std::string_view> by_id;
+  const TokenHash hash;
+  auto walk = [&](const std::vector<std::string_view>& lines) {
     std::vector<std::uint32_t> out;
-    for (std::string_view line : split_keepend_lines(t)) {
-      const auto [it, fresh] = ids.emplace(line, static_cast<std::uint32_t>(ids.size()));
-      out.push_back(it->second);
+    out.reserve(lines.size());
+    for (std::string_view line : lines) {
+      const std::uint64_t h = hash(line);
+      std::size_t i = h & (cap - 1);
+      for (;; i = (i + 1) & (cap - 1)) {
+        if (slot_id[i] == 0) {
+          by_id.push_back(line);
+          slot_id[i] = static_cast<std::uint32_t>(by_id.size());
+          slot_hash[i] = h;
+          break;
+        }
+        if (slot_hash[i] == h && by_id[slot_id[i] - 1] == line) break;
+      }
+      out.push_back(slot_id[i] - 1);
     }
     return out;
   };
-  auto ia = walk(a);
-  auto ib = walk(b);
+  auto ia = walk(la);
+  auto ib = walk(lb);
   return {std::move(ia), std::move(ib)};
 }
 
@@ -405,22 +515,31 @@ DiffResult diff_lines_with_deadline(std::string_view a, std::string_view b, std:
   return ops;
 }
 
-MatchCount diff_match_count(std::string_view a, std::string_view b, SearchDeadline deadline) {
+MatchCount diff_match_count(std::string_view a, std::string_view b, SearchDeadline deadline, DiffScratch* scratch) {
   if (a == b) {
     const std::uint64_t n = count_code_points(a);
     return {n, 2 * n};
   }
+  DiffScratch local;
+  DiffScratch& s = scratch ? *scratch : local;
   if (is_ascii(a) && is_ascii(b)) {
     const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
     const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    return {matched_units(pa, a.size(), pb, b.size(), deadline), a.size() + b.size()};
+    return {matched_units(pa, a.size(), pb, b.size(), deadline, s), a.size() + b.size()};
   }
-  const std::vector<char32_t> ca = decode_code_points(a), cb = decode_code_points(b);
-  return {matched_units(ca.data(), ca.size(), cb.data(), cb.size(), deadline), ca.size() + cb.size()};
+  auto decode_into = [](std::string_view t, std::vector<char32_t>& out) {
+    out.clear();
+    std::size_t pos = 0;
+    while (pos < t.size()) out.push_back(platform::utf8::next_code_point(t, pos));
+  };
+  decode_into(a, s.ca);
+  decode_into(b, s.cb);
+  return {matched_units(s.ca.data(), s.ca.size(), s.cb.data(), s.cb.size(), deadline, s), s.ca.size() + s.cb.size()};
 }
 
 std::uint64_t match_count_units(std::span<const char32_t> a, std::span<const char32_t> b, SearchDeadline deadline) {
-  return matched_units(a.data(), a.size(), b.data(), b.size(), deadline);
+  DiffScratch s;
+  return matched_units(a.data(), a.size(), b.data(), b.size(), deadline, s);
 }
 
 std::expected<double, Expiry> similarity_ratio_core(std::string_view a, std::string_view b,

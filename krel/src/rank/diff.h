@@ -42,7 +42,13 @@ struct MatchCount {
   std::uint64_t matched = 0;
   std::uint64_t total = 0;
 };
-MatchCount diff_match_count(std::string_view a, std::string_view b, SearchDeadline deadline);
+// Buffers of the search, reusable across calls on one thread.
+struct DiffScratch {
+  std::vector<std::int64_t> vf, vb;
+  std::vector<char32_t> ca, cb;
+};
+MatchCount diff_match_count(std::string_view a, std::string_view b, SearchDeadline deadline,
+                            DiffScratch* scratch = nullptr);
 // M over code-point arrays.
 std::uint64_t match_count_units(std::span<const char32_t> a, std::span<const char32_t> b, SearchDeadline deadline);
 

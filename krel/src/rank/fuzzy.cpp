@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/utf8.h"
 #include "rank/diff.h"
@@ -428,15 +429,66 @@ std::expected<double, Expiry> jaro_winkler_with_deadline(std::string_view a, std
   });
 }
 
+namespace {
+
+// An upper bound of the matched count: the size of the multiset
+// intersection of the two texts' code points (difflib's quick ratio).
+class CommonUnitsBound {
+ public:
+  explicit CommonUnitsBound(std::string_view word) {
+    std::size_t pos = 0;
+    while (pos < word.size()) {
+      const char32_t c = platform::utf8::next_code_point(word, pos);
+      if (c < 128) ++ascii_[c];
+      else ++other_[c];
+    }
+  }
+  std::uint64_t operator()(std::string_view cand) {
+    std::uint64_t common = 0;
+    std::size_t pos = 0;
+    touched_.clear();
+    while (pos < cand.size()) {
+      const char32_t c = platform::utf8::next_code_point(cand, pos);
+      if (c < 128) {
+        if (used_[c] < ascii_[c]) {
+          if (used_[c]++ == 0) touched_.push_back(c);
+          ++common;
+        }
+      } else {
+        const auto it = other_.find(c);
+        if (it == other_.end()) continue;
+        auto& u = other_used_[c];
+        if (u < it->second) {
+          ++u;
+          ++common;
+        }
+      }
+    }
+    for (char32_t c : touched_) used_[c] = 0;
+    other_used_.clear();
+    return common;
+  }
+
+ private:
+  std::uint32_t ascii_[128] = {};
+  std::uint32_t used_[128] = {};
+  std::vector<char32_t> touched_;
+  std::unordered_map<char32_t, std::uint32_t> other_, other_used_;
+};
+
+}  // namespace
+
 std::expected<std::vector<std::size_t>, Expiry> close_matches_core(std::string_view word,
                                                                    std::span<const std::string_view> candidates,
                                                                    std::uint64_t n, double cutoff,
                                                                    std::optional<double> deadline_ms) {
   std::vector<std::size_t> out;
   if (candidates.empty()) return out;
-  const Deadline dl(deadline_ms, Deadline::Clock::now());
+  const Deadline dl(deadline_ms);
   const SearchDeadline search = dl.search_deadline();
   const std::uint64_t lw = is_ascii(word) ? word.size() : count_code_points(word);
+  CommonUnitsBound common(word);
+  DiffScratch scratch;
   std::vector<std::pair<double, std::size_t>> kept;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string_view c = candidates[i];
@@ -445,8 +497,11 @@ std::expected<std::vector<std::size_t>, Expiry> close_matches_core(std::string_v
     const double bound = 2.0 * static_cast<double>(std::min(lw, lc)) / static_cast<double>(total);
     bool ran = false;
     double ratio = 0.0;
-    if (!(cutoff > bound)) {
-      const MatchCount mc = diff_match_count(word, c, search);
+    // The ratio cannot reach the cutoff when the length bound, or the
+    // common-units bound, is already below it.
+    if (!(cutoff > bound) &&
+        !(total > 0 && cutoff > 2.0 * static_cast<double>(common(c)) / static_cast<double>(total))) {
+      const MatchCount mc = diff_match_count(word, c, search, &scratch);
       ratio = total == 0 ? 1.0 : static_cast<double>(mc.matched) * 2.0 / static_cast<double>(total);
       ran = true;
     }

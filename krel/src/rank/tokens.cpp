@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #define XXH_INLINE_ALL
@@ -27,11 +28,34 @@ const UCaseMap* root_case_map() {
   return map;
 }
 
-bool has_upper_ascii(std::string_view s) {
-  for (char c : s)
-    if (c >= 'A' && c <= 'Z') return true;
-  return false;
+// One pass: whether every byte is ASCII, and whether one is an ASCII capital.
+struct AsciiScan {
+  bool ascii;
+  bool upper;
+};
+inline AsciiScan scan_ascii(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::uint64_t high = 0, upper = 0;
+  std::size_t i = 0;
+  const char* p = s.data();
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    high |= w;
+    // Bytes in 'A'..'Z' (exact while every byte is ASCII; a high byte is caught above).
+    upper |= (w + kOnes * (0x80 - 'A')) & ~(w + kOnes * (0x80 - 'Z' - 1));
+  }
+  unsigned tail_high = 0;
+  bool tail_upper = false;
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    tail_high |= c;
+    tail_upper |= static_cast<unsigned char>(c - 'A') < 26;
+  }
+  return {!(high & kHigh) && tail_high < 0x80, (upper & kHigh) != 0 || tail_upper};
 }
+
+bool ascii_white(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
 }  // namespace
 
@@ -105,27 +129,39 @@ bool all_white_space(std::string_view segment) noexcept {
 }
 
 bool NonWhitespaceWords::next(std::string_view& word) {
-  SegmentEnd end;
-  while (seg_.next(end)) {
-    const std::string_view s = text_.substr(start_, end.byte - start_);
-    start_ = end.byte;
-    if (!all_white_space(s)) {
+  for (;;) {
+    if (at_ == have_) {
+      have_ = seg_.next_batch(ends_, 64);
+      at_ = 0;
+      if (have_ == 0) return false;
+    }
+    const std::size_t end = ends_[at_++].byte;
+    const std::string_view s = text_.substr(start_, end - start_);
+    start_ = end;
+    const auto first = static_cast<unsigned char>(s[0]);
+    if ((first < 0x80 && !ascii_white(first)) || !all_white_space(s)) {
       word = s;
       return true;
     }
   }
-  return false;
 }
 
 bool LowercaseWords::next(std::string_view& token) {
   std::string_view w;
   while (words_.next(w)) {
-    if (is_ascii(w) && !has_upper_ascii(w)) {
+    const AsciiScan scan = scan_ascii(w);
+    if (scan.ascii && !scan.upper) {
       token = w;
       return true;
     }
     buf_.clear();
-    append_lowercase(buf_, w);
+    if (scan.ascii) {
+      buf_.assign(w);
+      for (char& c : buf_)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    } else {
+      append_lowercase(buf_, w);
+    }
     if (buf_.empty()) continue;
     token = buf_;
     return true;
@@ -136,8 +172,9 @@ bool LowercaseWords::next(std::string_view& token) {
 bool NormalizedWords::next(std::string_view& token) {
   std::string_view w;
   while (words_.next(w)) {
-    if (is_ascii(w)) {
-      if (!has_upper_ascii(w)) {
+    const AsciiScan scan = scan_ascii(w);
+    if (scan.ascii) {
+      if (!scan.upper) {
         token = w;
         return true;
       }

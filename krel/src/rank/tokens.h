@@ -35,6 +35,8 @@ class NonWhitespaceWords {
   std::string_view text_;
   WordSegmenter seg_;
   std::size_t start_ = 0;
+  SegmentEnd ends_[64];
+  std::size_t have_ = 0, at_ = 0;
 };
 
 // Those words lowercased as strings (`next_lowercase_word`); the view

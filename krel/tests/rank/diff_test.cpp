@@ -83,6 +83,29 @@ TEST(Diff, RandomPairsKeepInvariantsAndMatchTheLcs) {
   }
 }
 
+// Long operands whose alphabets only partly overlap go through the set-aside
+// of unmatchable units: still valid scripts with the LCS's matched count.
+TEST(Diff, LongOperandsWithUnmatchableUnits) {
+  std::mt19937 rng(512);
+  for (int round = 0; round < 40; ++round) {
+    std::u32string a, b;
+    const int na = 64 + rng() % 1100, nb = 64 + rng() % 1100;
+    for (int i = 0; i < na; ++i) a.push_back(0x4E00 + rng() % (round % 2 ? 40 : 3000));
+    for (int i = 0; i < nb; ++i) b.push_back(0x4E00 + 500 + rng() % (round % 2 ? 40 : 3000));
+    if (round % 3 == 0) b = a.substr(0, a.size() / 2) + b + a.substr(a.size() / 2);
+    const std::string ua = utf8(a), ub = utf8(b);
+    auto ops = diff_chars_with_deadline(ua, ub, std::nullopt);
+    ASSERT_TRUE(ops.has_value());
+    check_opcodes(a, b, *ops);
+    std::uint64_t equal = 0;
+    for (const DiffOpcode& op : *ops)
+      if (op.tag == OpcodeTag::Equal) equal += op.i2 - op.i1;
+    const std::uint64_t lcs = lcs_oracle(a, b);
+    ASSERT_EQ(equal, lcs);
+    ASSERT_EQ(diff_match_count(ua, ub, std::nullopt).matched, lcs);
+  }
+}
+
 TEST(Diff, Examples) {
   using T = OpcodeTag;
   struct Case {
