@@ -55,6 +55,9 @@ Result<std::string_view> text_or_bytes(PyObject* obj, const char* name);
 // to its low 64 bits.
 Result<std::optional<std::uint64_t>> convert_seed(PyObject* obj);
 
+// A parameter whose default is None: nothing, or the text rule (noted).
+Result<std::optional<std::string_view>> optional_text(const Args& args, std::size_t i);
+
 // `deadline_ms`: absent or None -> nothing; else the float rule (noted).
 Result<std::optional<double>> convert_deadline(const Args& args, std::size_t i);
 // ValueError unless positive and finite; run after every other check.
@@ -112,6 +115,8 @@ Answer new_bytes(std::string_view bytes);
 Answer new_int(long long v);
 Answer new_uint(unsigned long long v);
 Answer new_bool(bool v);
+// A new list of ints.
+Answer new_uint_list(const std::vector<std::uint64_t>& values);
 Answer none();
 // Sets the interpreter's own UnicodeDecodeError and returns it as pending.
 Failure unicode_decode_error(const char* encoding, PyObject* object, std::size_t start, std::size_t end,

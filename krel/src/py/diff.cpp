@@ -74,18 +74,20 @@ Answer similarity_ratio_body(const Args& args) {
   return v;
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
+Answer diff_opcodes_body(const Args& a) { return diff_body<diff_chars_with_deadline>(a); }
+Answer diff_opcodes_lines_body(const Args& a) { return diff_body<diff_lines_with_deadline>(a); }
 
 PyMethodDef kMethods[] = {
-    KREL_FN(diff_opcodes, &diff_body<diff_chars_with_deadline>, "(a, b, *, deadline_ms=None)",
-            "Opcodes (tag, i1, i2, j1, j2) turning a into b, over code points (Myers diff)."),
-    KREL_FN(diff_opcodes_lines, &diff_body<diff_lines_with_deadline>, "(a, b, *, deadline_ms=None)",
-            "Opcodes (tag, i1, i2, j1, j2) turning a into b, over lines ending in LF."),
-    KREL_FN(similarity_ratio, &similarity_ratio_body, "(a, b, *, deadline_ms=None)",
-            "2 * M / T: code points matched by the diff over the total length of both texts."),
+    KREL_FASTCALL_DEF(diff_opcodes, "diff_opcodes(a, b, *, deadline_ms=None)",
+                      "Opcodes (tag, i1, i2, j1, j2) turning a into b, over code points (Myers diff). Time can grow with "
+                      "the product of the lengths: pass deadline_ms for untrusted operands."),
+    KREL_FASTCALL_DEF(diff_opcodes_lines, "diff_opcodes_lines(a, b, *, deadline_ms=None)",
+                      "Opcodes (tag, i1, i2, j1, j2) turning a into b, over lines ending in LF. Pass deadline_ms for "
+                      "untrusted operands."),
+    KREL_FASTCALL_DEF(similarity_ratio, "similarity_ratio(a, b, *, deadline_ms=None)",
+                      "2 * M / T: code points matched by the diff over the total length of both texts. Pass deadline_ms "
+                      "for untrusted operands."),
 };
-#undef KREL_FN
 
 }  // namespace
 

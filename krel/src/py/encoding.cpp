@@ -9,11 +9,7 @@ const py::Signature k_detect_encoding{"detect_encoding", nullptr, {"raw"}, 1, {{
 
 Answer detect_encoding_body(const Args& args) {
   PY_TRY(raw, args.bytes(0));
-  std::optional<std::string_view> tld;
-  if (args.given(1)) {
-    PY_TRY(t, args.text(1));
-    tld = t;
-  }
+  PY_TRY(tld, optional_text(args, 1));
   const char* name;
   {
     py::GilRelease unlocked;

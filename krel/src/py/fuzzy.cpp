@@ -42,7 +42,7 @@ Answer levenshtein_body(const Args& args) {
 }
 
 template <bool Winkler>
-Answer jaro_body(const Args& args) {
+Answer jaro_family_body(const Args& args) {
   PY_TRY(a, args.text(0));
   PY_TRY(b, args.text(1));
   PY_TRY(deadline, convert_deadline(args, 2));
@@ -81,19 +81,20 @@ Answer get_close_matches_body(const Args& args) {
   return out;
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
+Answer jaro_body(const Args& a) { return jaro_family_body<false>(a); }
+Answer jaro_winkler_body(const Args& a) { return jaro_family_body<true>(a); }
 
 PyMethodDef kMethods[] = {
-    KREL_FN(levenshtein, &levenshtein_body, "(a, b, *, deadline_ms=None)",
-            "Unit-cost edit distance in code points."),
-    KREL_FN(jaro, &jaro_body<false>, "(a, b, *, deadline_ms=None)", "Jaro similarity in [0.0, 1.0]."),
-    KREL_FN(jaro_winkler, &jaro_body<true>, "(a, b, *, deadline_ms=None)",
-            "Jaro similarity with the Winkler common-prefix bonus."),
-    KREL_FN(get_close_matches, &get_close_matches_body, "(word, possibilities, n=3, cutoff=0.6, *, deadline_ms=None)",
-            "The candidates (the list's own objects) whose similarity_ratio with word reaches cutoff, best first."),
+    KREL_FASTCALL_DEF(levenshtein, "levenshtein(a, b, *, deadline_ms=None)",
+                      "Unit-cost edit distance in code points. Time grows with the product of the lengths: pass "
+                      "deadline_ms for untrusted operands."),
+    KREL_FASTCALL_DEF(jaro, "jaro(a, b, *, deadline_ms=None)",
+                      "Jaro similarity in [0.0, 1.0]. Pass deadline_ms for untrusted operands."),
+    KREL_FASTCALL_DEF(jaro_winkler, "jaro_winkler(a, b, *, deadline_ms=None)",
+                      "Jaro similarity with the Winkler common-prefix bonus. Pass deadline_ms for untrusted operands."),
+    KREL_FASTCALL_DEF(get_close_matches, "get_close_matches(word, possibilities, n=3, cutoff=0.6, *, deadline_ms=None)",
+                      "The candidates (the list's own objects) whose similarity_ratio with word reaches cutoff, best first."),
 };
-#undef KREL_FN
 
 }  // namespace
 

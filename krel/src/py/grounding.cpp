@@ -127,20 +127,16 @@ Answer highlight_body(const Args& args) {
   return grounding_dict(g, "snippets");
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
-
 PyMethodDef kMethods[] = {
-    KREL_FN(is_grounded, &is_grounded_body, "(claim, source, *, fuzzy=False, threshold=0.85, deadline_ms=None)",
+    KREL_FASTCALL_DEF(is_grounded, "is_grounded(claim, source, *, fuzzy=False, threshold=0.85, deadline_ms=None)",
             "Whether the source contains the claim exactly, or (fuzzy) a window close enough."),
-    KREL_FN(highlight, &highlight_body, "(query, text, *, max_snippets=3, max_chars=400)",
+    KREL_FASTCALL_DEF(highlight, "highlight(query, text, *, max_snippets=3, max_chars=400)",
             "The best non-overlapping snippets of text for the query, in text order."),
-    KREL_FN(ground_sentences, &ground_sentences_body, "(text, query, *, max_chars=None)",
+    KREL_FASTCALL_DEF(ground_sentences, "ground_sentences(text, query, *, max_chars=None)",
             "Every sentence of text scored against the query, with the best score."),
-    KREL_FN(grounding_coverage, &grounding_coverage_body, "(source, text)",
+    KREL_FASTCALL_DEF(grounding_coverage, "grounding_coverage(source, text)",
             "The fraction of the source's tokens the text covers (ROUGE-W recall)."),
 };
-#undef KREL_FN
 
 }  // namespace
 

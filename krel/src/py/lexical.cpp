@@ -43,12 +43,6 @@ Result<Knobs> resolve_knobs(std::optional<std::string_view> stemmer_name, PyObje
   return k;
 }
 
-Result<std::optional<std::string_view>> optional_text(const Args& args, std::size_t i) {
-  if (!args.given(i)) return std::optional<std::string_view>{};
-  PY_TRY(t, args.text(i));
-  return std::optional<std::string_view>(t);
-}
-
 Answer bm25_rank_body(const Args& args) {
   PY_TRY(query, args.text(0));
   PY_TRY(corpus, args.list(1));
@@ -132,21 +126,15 @@ Answer apply_pipeline_body(const Args& args) {
   return list;
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
-
 PyMethodDef kMethods[] = {
-    KREL_FN(bm25_rank, &bm25_rank_body,
-            "(query, corpus, *, k1=1.5, b=0.75, strip_accents=False, stemmer=None, lemma_dict=None)",
+    KREL_FASTCALL_DEF(bm25_rank, "bm25_rank(query, corpus, *, k1=1.5, b=0.75, strip_accents=False, stemmer=None, lemma_dict=None)",
             "(index, score) for every document under Okapi BM25, best first."),
-    KREL_FN(tf_idf, &tf_idf_body, "(corpus, *, strip_accents=False, stemmer=None, lemma_dict=None)",
+    KREL_FASTCALL_DEF(tf_idf, "tf_idf(corpus, *, strip_accents=False, stemmer=None, lemma_dict=None)",
             "Per document, its (term, count x smoothed idf) pairs sorted by term."),
-    KREL_FN(apply_pipeline, &apply_pipeline_body,
-            "(texts, *, nfd=False, lowercase=False, strip_accents=False, stemmer=None, lemma_dict=None, "
+    KREL_FASTCALL_DEF(apply_pipeline, "apply_pipeline(texts, *, nfd=False, lowercase=False, strip_accents=False, stemmer=None, lemma_dict=None, "
             "collapse_whitespace=False)",
             "Runs the chosen normalisation steps over every text, in a fixed order."),
 };
-#undef KREL_FN
 
 }  // namespace
 

@@ -48,13 +48,7 @@ Answer minhash_signature_body(const Args& args) {
     py::GilRelease unlocked;
     sig = compute_minhash_signature(text, static_cast<std::uint64_t>(num_perm), k, seed);
   }
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(sig.size())));
-  if (!list) return std::unexpected(Failure::pending());
-  for (std::size_t i = 0; i < sig.size(); ++i) {
-    PY_TRY(n, new_uint(sig[i]));
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), n.release());
-  }
-  return list;
+  return new_uint_list(sig);
 }
 
 struct Shape {
@@ -193,20 +187,16 @@ Answer lsh_threshold_body(const Args& args) {
       std::pow(1.0 / static_cast<double>(shape.bands), 1.0 / static_cast<double>(shape.rows))));
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
-
 PyMethodDef kMethods[] = {
-    KREL_FN(minhash_signature, &minhash_signature_body, "(text, *, num_perm=128, shingle_size=3, seed=0)",
-            "MinHash signature of the text's word shingles (XXH64, SplitMix64 permutations)."),
-    KREL_FN(lsh_candidates, &lsh_candidates_body, "(signatures, *, bands, rows)",
-            "{\"pairs\": [(i, j), ...]}: signatures sharing a band bucket."),
-    KREL_FN(lsh_probability, &lsh_probability_body, "(s, *, bands, rows)",
-            "Probability that signatures of Jaccard similarity s become candidates: 1 - (1 - s^rows)^bands."),
-    KREL_FN(lsh_threshold, &lsh_threshold_body, "(*, bands, rows)",
-            "(1 / bands) ^ (1 / rows): about where the banding curve steps."),
+    KREL_FASTCALL_DEF(minhash_signature, "minhash_signature(text, *, num_perm=128, shingle_size=3, seed=0)",
+                      "MinHash signature of the text's word shingles (XXH64, SplitMix64 permutations)."),
+    KREL_FASTCALL_DEF(lsh_candidates, "lsh_candidates(signatures, *, bands, rows)",
+                      "{\"pairs\": [(i, j), ...]}: signatures sharing a band bucket."),
+    KREL_FASTCALL_DEF(lsh_probability, "lsh_probability(s, *, bands, rows)",
+                      "Probability that signatures of Jaccard similarity s become candidates: 1 - (1 - s^rows)^bands."),
+    KREL_FASTCALL_DEF(lsh_threshold, "lsh_threshold(*, bands, rows)",
+                      "(1 / bands) ^ (1 / rows): about where the banding curve steps."),
 };
-#undef KREL_FN
 
 }  // namespace
 

@@ -101,16 +101,6 @@ Answer shingle_body(const Args& args) {
   return owned(PyFloat_FromDouble(r));
 }
 
-Answer int_list(const std::vector<std::uint64_t>& v) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(v.size())));
-  if (!list) return std::unexpected(Failure::pending());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    PY_TRY(n, new_uint(v[i]));
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), n.release());
-  }
-  return list;
-}
-
 Answer dedup_near_dup_body(const Args& args) {
   auto texts = extract_name_list("dedup_near_dup", "texts", args[0]);
   if (!texts) return std::unexpected(args.noted(0, std::move(texts.error())));
@@ -129,12 +119,12 @@ Answer dedup_near_dup_body(const Args& args) {
     py::GilRelease unlocked;
     r = dedup_near_dup_core(*texts, threshold, method);
   }
-  PY_TRY(kept, int_list(r.kept));
-  PY_TRY(dropped, int_list(r.dropped));
+  PY_TRY(kept, new_uint_list(r.kept));
+  PY_TRY(dropped, new_uint_list(r.dropped));
   Ref groups = Ref::steal(PyList_New(static_cast<Py_ssize_t>(r.groups.size())));
   if (!groups) return std::unexpected(Failure::pending());
   for (std::size_t i = 0; i < r.groups.size(); ++i) {
-    PY_TRY(g, int_list(r.groups[i]));
+    PY_TRY(g, new_uint_list(r.groups[i]));
     PyList_SetItem(groups.get(), static_cast<Py_ssize_t>(i), g.release());
   }
   Ref dict = Ref::steal(PyDict_New());
@@ -145,22 +135,23 @@ Answer dedup_near_dup_body(const Args& args) {
   return dict;
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
+Answer shingle_jaccard_body(const Args& a) { return shingle_body<shingle_jaccard_core>(a); }
+Answer shingle_dice_body(const Args& a) { return shingle_body<shingle_dice_core>(a); }
 
 PyMethodDef kMethods[] = {
-    KREL_FN(simhash64, &simhash64_body, "(text)", "64-bit SimHash of the word segments (FNV-1a votes)."),
-    KREL_FN(simhash128, &simhash128_body, "(text)", "128-bit SimHash of the word segments (FNV-1a votes)."),
-    KREL_FN(simhash_distance, &simhash_distance_body, "(a, b)",
-            "Number of differing bits of two fingerprints of the same width."),
-    KREL_FN(shingle_jaccard, &shingle_body<shingle_jaccard_core>, "(a, b, *, width=3)",
-            "Jaccard index of the two texts' sets of width-token shingles."),
-    KREL_FN(shingle_dice, &shingle_body<shingle_dice_core>, "(a, b, *, width=3)",
-            "Dice coefficient of the two texts' sets of width-token shingles."),
-    KREL_FN(dedup_near_dup, &dedup_near_dup_body, "(texts, *, threshold=0.9, method=\"simhash\")",
-            "Greedy near-duplicate removal: {\"kept\", \"dropped\", \"groups\"} of indices."),
+    KREL_FASTCALL_DEF(simhash64, "simhash64(text)",
+                      "64-bit SimHash of the word segments (FNV-1a votes)."),
+    KREL_FASTCALL_DEF(simhash128, "simhash128(text)",
+                      "128-bit SimHash of the word segments (FNV-1a votes)."),
+    KREL_FASTCALL_DEF(simhash_distance, "simhash_distance(a, b)",
+                      "Number of differing bits of two fingerprints of the same width."),
+    KREL_FASTCALL_DEF(shingle_jaccard, "shingle_jaccard(a, b, *, width=3)",
+                      "Jaccard index of the two texts' sets of width-token shingles."),
+    KREL_FASTCALL_DEF(shingle_dice, "shingle_dice(a, b, *, width=3)",
+                      "Dice coefficient of the two texts' sets of width-token shingles."),
+    KREL_FASTCALL_DEF(dedup_near_dup, "dedup_near_dup(texts, *, threshold=0.9, method=\"simhash\")",
+                      "Greedy near-duplicate removal: {\"kept\", \"dropped\", \"groups\"} of indices."),
 };
-#undef KREL_FN
 
 }  // namespace
 

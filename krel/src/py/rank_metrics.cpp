@@ -275,21 +275,20 @@ Answer rank_fuse_body(const Args& args) {
   return out;
 }
 
-#define KREL_FN(fn, body, sig, doc) \
-  {#fn, py::as_method(&py::fastcall_entry<k_##fn, body>), METH_FASTCALL | METH_KEYWORDS, #fn sig "\n--\n\n" doc}
+Answer recall_at_k_body(const Args& a) { return at_k_body<true>(a); }
+Answer precision_at_k_body(const Args& a) { return at_k_body<false>(a); }
 
 PyMethodDef kMethods[] = {
-    KREL_FN(rank_fuse, &rank_fuse_body, "(ranked_lists, *, k=60, weights=None)",
+    KREL_FASTCALL_DEF(rank_fuse, "rank_fuse(ranked_lists, *, k=60, weights=None)",
             "Reciprocal rank fusion: (id, score) for every id, best first."),
-    KREL_FN(ndcg_at_k, &ndcg_at_k_body, "(ranked, relevant, *, k=None, gains=None)",
+    KREL_FASTCALL_DEF(ndcg_at_k, "ndcg_at_k(ranked, relevant, *, k=None, gains=None)",
             "Normalised discounted cumulative gain of the ranking."),
-    KREL_FN(mrr, &mrr_body, "(ranked, relevant)", "Reciprocal rank of the first relevant id."),
-    KREL_FN(recall_at_k, &at_k_body<true>, "(ranked, relevant, k)",
+    KREL_FASTCALL_DEF(mrr, "mrr(ranked, relevant)", "Reciprocal rank of the first relevant id."),
+    KREL_FASTCALL_DEF(recall_at_k, "recall_at_k(ranked, relevant, k)",
             "Relevant ids among the first k, over the number of relevant ids."),
-    KREL_FN(precision_at_k, &at_k_body<false>, "(ranked, relevant, k)",
+    KREL_FASTCALL_DEF(precision_at_k, "precision_at_k(ranked, relevant, k)",
             "Relevant ids among the first k, over min(k, distinct ranking length)."),
 };
-#undef KREL_FN
 
 }  // namespace
 

@@ -98,21 +98,8 @@ std::vector<std::uint64_t> compute_minhash_signature(std::string_view text, std:
   }
   std::unordered_set<std::uint64_t> shingles;
   shingles.reserve(std::clamp<std::size_t>(text.size() / 6, 64, 8192));
-  std::vector<std::string> window;  // a ring of k tokens once full
-  std::size_t first = 0;
-  std::string scratch;
   LowercaseWords words(text);
-  std::string_view t;
-  while (words.next(t)) {
-    if (window.size() < k) {
-      window.emplace_back(t);
-      if (window.size() < k) continue;
-    } else {
-      window[first].assign(t);
-      first = (first + 1) % k;
-    }
-    shingles.insert(hash_shingle_window(window, first, scratch));
-  }
+  for_each_shingle_hash(words, k, [&](std::uint64_t h) { shingles.insert(h); });
   for (std::uint64_t x : shingles)
     for (std::uint64_t i = 0; i < num_perm; ++i) sig[i] = std::min(sig[i], permute(pa[i], pb[i], x));
   return sig;

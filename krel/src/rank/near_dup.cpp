@@ -5,9 +5,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "rank/minhash.h"
 #include "rank/tokens.h"
 
@@ -52,12 +49,6 @@ unsigned __int128 fnv1a128(std::string_view s) {
   return h;
 }
 
-void put_u64_le(std::string& out, std::uint64_t v) {
-  char b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  out.append(b, 8);
-}
-
 std::uint64_t intersection_size(const ShingleSet& a, const ShingleSet& b) {
   const ShingleSet& small = a.size() <= b.size() ? a : b;
   const ShingleSet& large = a.size() <= b.size() ? b : a;
@@ -78,29 +69,8 @@ unsigned __int128 simhash128_core(std::string_view text) {
 
 ShingleSet shingle_hashes(std::string_view text, std::uint64_t width) {
   ShingleSet out;
-  if (width == 0) return out;
-  std::vector<std::string> ring;
-  std::size_t first = 0;
-  std::string scratch;
   NormalizedWords words(text);
-  std::string_view t;
-  while (words.next(t)) {
-    if (ring.size() < width) {
-      ring.emplace_back(t);
-      if (ring.size() < width) continue;
-    } else {
-      ring[first].assign(t);
-      first = (first + 1) % width;
-    }
-    scratch.clear();
-    put_u64_le(scratch, width);
-    for (std::size_t i = 0; i < width; ++i) {
-      const std::string& tok = ring[(first + i) % width];
-      put_u64_le(scratch, tok.size());
-      scratch.append(tok);
-    }
-    out.insert(XXH64(scratch.data(), scratch.size(), 0));
-  }
+  for_each_shingle_hash(words, width, [&](std::uint64_t h) { out.insert(h); });
   return out;
 }
 
