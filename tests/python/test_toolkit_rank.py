@@ -564,6 +564,8 @@ def test_is_grounded_and_coverage():
     source = "lorem ipsum " * 300 + "the committee approved the budget on monday" + " dolor sit" * 300
     assert _krel.is_grounded("the comittee aproved the budget on monday", source, fuzzy=True) is True
     assert _krel.is_grounded("entirely different claim words here", source, fuzzy=True) is False
+    # The exact test stays linear on a hostile pair.
+    assert _krel.is_grounded("a" * 100_000 + "b", "a" * 2_000_000) is False
     with pytest.raises(ValueError, match=r"^threshold must be in \[0\.0, 1\.0\]$"):
         _krel.is_grounded("a", "b", threshold=1.5, deadline_ms=5)
     with pytest.raises(TypeError):

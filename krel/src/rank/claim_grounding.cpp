@@ -1,7 +1,7 @@
 #include "rank/claim_grounding.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "platform/utf8.h"
 #include "rank/diff.h"
@@ -14,9 +14,8 @@ namespace krel {
 bool source_contains_claim(std::string_view claim, std::string_view source) {
   if (claim.empty()) return true;
   if (claim.size() > source.size()) return false;
-  if (source.size() < 64) return source.find(claim) != std::string_view::npos;
-  const std::boyer_moore_horspool_searcher searcher(claim.begin(), claim.end());
-  return std::search(source.begin(), source.end(), searcher) != source.end();
+  // glibc's memmem runs in linear time whatever the two texts hold.
+  return memmem(source.data(), source.size(), claim.data(), claim.size()) != nullptr;
 }
 
 std::optional<CharWindow::View> CharWindow::advance(std::size_t step) {
