@@ -302,6 +302,21 @@ def test_lexical_edges():
     assert _krel.bm25_rank("running", ["runs", "walk"], stemmer="english")[0][0] == 0
 
 
+def test_lexical_tokens_are_the_word_segments():
+    # Long ASCII texts take a bitmap route through the segmenter; both
+    # routes must give the segments that word_bounds reports.
+    rng = random.Random(11)
+    pieces = ["Alpha", "beta", ",", ".", "can't", "3.14", "a.b", "e-mail", "x_y", "\t", "\n", "\r\n", "  ", " ",
+              "U.S.A.", "'quoted'", "#", "ÉTÉ", "naïve", "東京"]
+    for _ in range(300):
+        text = "".join(rng.choice(pieces) + rng.choice(["", " "]) for _ in range(rng.randint(1, 200)))
+        if rng.random() < 0.5:
+            text = text.encode("ascii", "ignore").decode()
+        want = Counter(text[s:e].lower() for s, e in _krel.word_bounds(text) if not text[s:e].isspace())
+        got = {t: score for t, score in _krel.tf_idf([text])[0]}
+        assert got == {t: float(c) for t, c in want.items()}, text
+
+
 @pytest.mark.parametrize("kwargs, message", [
     ({"k1": -0.5}, "k1 must be >= 0.0 and finite, got -0.5"),
     ({"k1": float("inf")}, "k1 must be >= 0.0 and finite, got inf"),

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -128,7 +129,35 @@ bool all_white_space(std::string_view segment) noexcept {
   return true;
 }
 
+NonWhitespaceWords::NonWhitespaceWords(std::string_view text) : text_(text), seg_(text) {
+  // Long ASCII texts read their segment ends from one bitmap pass.
+  if (text.size() >= 256 && is_ascii(text)) {
+    ascii_ = true;
+    end_bits_ = ascii_word_end_bits(text);
+    pending_bits_ = end_bits_[0] & ~std::uint64_t{1};
+  }
+}
+
+bool NonWhitespaceWords::next_ascii(std::string_view& word) {
+  for (;;) {
+    while (pending_bits_ == 0) {
+      if (++bit_word_ >= end_bits_.size()) return false;
+      pending_bits_ = end_bits_[bit_word_];
+    }
+    const std::size_t end = bit_word_ * 64 + static_cast<std::size_t>(std::countr_zero(pending_bits_));
+    pending_bits_ &= pending_bits_ - 1;
+    if (end > text_.size()) return false;
+    const std::size_t begin = start_;
+    start_ = end;
+    if (!ascii_white(static_cast<unsigned char>(text_[begin]))) {
+      word = text_.substr(begin, end - begin);
+      return true;
+    }
+  }
+}
+
 bool NonWhitespaceWords::next(std::string_view& word) {
+  if (ascii_) return next_ascii(word);
   for (;;) {
     if (at_ == have_) {
       have_ = seg_.next_batch(ends_, 64);

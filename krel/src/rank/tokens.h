@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/unicode/segment.h"
 
@@ -28,15 +29,21 @@ bool all_white_space(std::string_view segment) noexcept;
 // slices of the text (`next_non_whitespace_word`).
 class NonWhitespaceWords {
  public:
-  explicit NonWhitespaceWords(std::string_view text) : text_(text), seg_(text) {}
+  explicit NonWhitespaceWords(std::string_view text);
   bool next(std::string_view& word);
 
  private:
+  bool next_ascii(std::string_view& word);
   std::string_view text_;
   WordSegmenter seg_;
   std::size_t start_ = 0;
   SegmentEnd ends_[64];
   std::size_t have_ = 0, at_ = 0;
+  // ASCII text: the segment ends as bits over the whole text.
+  bool ascii_ = false;
+  std::vector<std::uint64_t> end_bits_;
+  std::size_t bit_word_ = 0;
+  std::uint64_t pending_bits_ = 0;
 };
 
 // Those words lowercased as strings (`next_lowercase_word`); the view
