@@ -49,7 +49,8 @@ class QueryTerms {
   std::ptrdiff_t find(std::string_view t) const {
     if (terms_.size() <= kScan) {
       for (std::size_t i = 0; i < terms_.size(); ++i)
-        if (terms_[i].size() == t.size() && terms_[i] == t) return static_cast<std::ptrdiff_t>(i);
+        if (terms_[i].size() == t.size() && (t.empty() || terms_[i][0] == t[0]) && terms_[i] == t)
+          return static_cast<std::ptrdiff_t>(i);
       return -1;
     }
     const auto it = index_.find(t);

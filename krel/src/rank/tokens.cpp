@@ -37,23 +37,31 @@ struct AsciiScan {
 inline AsciiScan scan_ascii(std::string_view s) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   std::uint64_t high = 0, upper = 0;
-  std::size_t i = 0;
-  const char* p = s.data();
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
+  auto fold = [&](std::uint64_t w) {
     high |= w;
     // Bytes in 'A'..'Z' (exact while every byte is ASCII; a high byte is caught above).
     upper |= (w + kOnes * (0x80 - 'A')) & ~(w + kOnes * (0x80 - 'Z' - 1));
+  };
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 8) {
+    std::uint64_t w = 0;  // zero bytes are neither high nor capitals
+    std::memcpy(&w, p, n);
+    fold(w);
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      fold(w);
+    }
+    if (i < n) {
+      std::uint64_t w;  // the last eight bytes, overlapping the ones seen
+      std::memcpy(&w, p + n - 8, 8);
+      fold(w);
+    }
   }
-  unsigned tail_high = 0;
-  bool tail_upper = false;
-  for (; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    tail_high |= c;
-    tail_upper |= static_cast<unsigned char>(c - 'A') < 26;
-  }
-  return {!(high & kHigh) && tail_high < 0x80, (upper & kHigh) != 0 || tail_upper};
+  return {!(high & kHigh), (upper & kHigh) != 0};
 }
 
 bool ascii_white(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
