@@ -75,11 +75,17 @@ class SlotMap {
 
 // Masks of at most 64 code points: ASCII straight from a table, others
 // through a SlotMap made on first need. Byte operands are all ASCII.
+// Lookups are only made with characters of the text given.
 template <typename T>
 class WordMasks {
  public:
-  WordMasks(const T* p, std::size_t m) {
-    std::memset(ascii_, 0, sizeof ascii_);
+  // Only the entries of characters of `p` and `t` (the text it will be
+  // looked up with) are ever read, so only those are cleared.
+  WordMasks(const T* p, std::size_t m, const T* t, std::size_t n) {
+    for (std::size_t i = 0; i < m; ++i)
+      if (sizeof(T) == 1 || p[i] < 128) ascii_[p[i] & 127] = 0;
+    for (std::size_t j = 0; j < n; ++j)
+      if (sizeof(T) == 1 || t[j] < 128) ascii_[t[j] & 127] = 0;
     for (std::size_t i = 0; i < m; ++i) {
       const auto c = static_cast<char32_t>(p[i]);
       if (sizeof(T) == 1 || c < 128) {
@@ -108,7 +114,7 @@ class WordMasks {
 template <typename T>
 std::expected<std::uint64_t, Expiry> levenshtein_single_word(const T* p, std::size_t m, const T* t, std::size_t n,
                                                              const Deadline& dl) {
-  const WordMasks<T> masks(p, m);
+  const WordMasks<T> masks(p, m, t, n);
   const std::uint64_t all = m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1;
   const std::uint64_t last = std::uint64_t{1} << (m - 1);
   std::uint64_t pv = all, mv = 0;
@@ -312,34 +318,19 @@ std::expected<double, Expiry> jaro_short(const T* a, std::size_t la, const T* b,
                                          const Deadline& dl) {
   if (auto e = dl.check()) return std::unexpected(*e);
   std::uint64_t fa = 0, fb = 0, matches = 0;
-  if (lb <= 16) {
-    for (std::size_t i = 0; i < la; ++i) {
-      const std::size_t lo = i > range ? i - range : 0;
-      const std::size_t hi = std::min(lb, i + range + 1);
-      for (std::size_t j = lo; j < hi; ++j) {
-        if (!((fb >> j) & 1) && b[j] == a[i]) {
-          fb |= std::uint64_t{1} << j;
-          fa |= std::uint64_t{1} << i;
-          ++matches;
-          break;
-        }
-      }
-    }
-  } else {
-    const WordMasks<T> masks(b, lb);
-    for (std::size_t i = 0; i < la; ++i) {
-      const std::size_t lo = i > range ? i - range : 0;
-      const std::size_t hi = std::min(lb, i + range + 1);
-      if (lo >= hi) continue;
-      const std::uint64_t window =
-          (hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) & (~std::uint64_t{0} << lo);
-      const std::uint64_t bits = masks[a[i]] & ~fb & window;
-      if (bits) {
-        fb |= bits & (~bits + 1);
-        fa |= std::uint64_t{1} << i;
-        ++matches;
-      }
-    }
+  const WordMasks<T> masks(b, lb, a, la);
+  for (std::size_t i = 0; i < la; ++i) {
+    const std::size_t lo = i > range ? i - range : 0;
+    const std::size_t hi = std::min(lb, i + range + 1);
+    if (lo >= hi) continue;
+    const std::uint64_t window =
+        (hi == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1) & (~std::uint64_t{0} << lo);
+    const std::uint64_t bits = masks[a[i]] & ~fb & window;
+    // The lowest candidate, branch-free: zero when there is none.
+    const std::uint64_t take = bits & (~bits + 1);
+    fb |= take;
+    fa |= static_cast<std::uint64_t>(take != 0) << i;
+    matches += take != 0;
   }
   if (auto e = dl.check()) return std::unexpected(*e);
   std::uint64_t half_transpositions = 0;
