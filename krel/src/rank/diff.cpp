@@ -420,8 +420,6 @@ std::uint64_t matched_units(const T* a, std::size_t n, const T* b, std::size_t m
   return MyersSearch<T>(a, n, b, m, deadline, nullptr, scratch.vf, scratch.vb).matched();
 }
 
-SearchDeadline search_deadline_of(const Deadline& d) { return d.search_deadline(); }
-
 // Interns lines as integer ids: equal ids exactly for byte-equal lines.
 // One flat open-addressing table for both texts (no node per line).
 std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> intern_lines(std::string_view a,
@@ -482,11 +480,6 @@ std::vector<std::string_view> split_keepend_lines(std::string_view text) {
   return out;
 }
 
-std::vector<DiffOpcode> diff_units(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                   SearchDeadline deadline) {
-  return diff_pipeline(a.data(), a.size(), b.data(), b.size(), deadline);
-}
-
 DiffResult diff_chars_with_deadline(std::string_view a, std::string_view b, std::optional<double> deadline_ms) {
   const Deadline deadline(deadline_ms, Deadline::Clock::now());
   std::vector<DiffOpcode> ops;
@@ -495,7 +488,7 @@ DiffResult diff_chars_with_deadline(std::string_view a, std::string_view b, std:
     if (n) ops.push_back({OpcodeTag::Equal, 0, n, 0, n});
   } else {
     const std::vector<char32_t> ca = decode_code_points(a), cb = decode_code_points(b);
-    ops = diff_pipeline(ca.data(), ca.size(), cb.data(), cb.size(), search_deadline_of(deadline));
+    ops = diff_pipeline(ca.data(), ca.size(), cb.data(), cb.size(), deadline.search_deadline());
   }
   if (auto e = deadline.check()) return std::unexpected(*e);
   return ops;
@@ -509,7 +502,7 @@ DiffResult diff_lines_with_deadline(std::string_view a, std::string_view b, std:
     if (n) ops.push_back({OpcodeTag::Equal, 0, n, 0, n});
   } else {
     auto [ia, ib] = intern_lines(a, b);
-    ops = diff_pipeline(ia.data(), ia.size(), ib.data(), ib.size(), search_deadline_of(deadline));
+    ops = diff_pipeline(ia.data(), ia.size(), ib.data(), ib.size(), deadline.search_deadline());
   }
   if (auto e = deadline.check()) return std::unexpected(*e);
   return ops;

@@ -31,11 +31,6 @@ DiffResult diff_lines_with_deadline(std::string_view a, std::string_view b, std:
 // Slices ending just after each LF; a last piece without one when non-empty.
 std::vector<std::string_view> split_keepend_lines(std::string_view text);
 
-// The opcodes of two unit sequences (the whole pipeline: search,
-// compaction, replace merging).
-std::vector<DiffOpcode> diff_units(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                   SearchDeadline deadline);
-
 // M (total length of the equal runs of the search) and T (both lengths),
 // in code points. A passed deadline only makes the search stop early.
 struct MatchCount {
