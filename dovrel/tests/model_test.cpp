@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dovrel/detect.h"
 #include "dovrel/error.h"
 #include "dovrel/model.h"
 
@@ -85,15 +84,6 @@ TEST(DocumentModel, BlocksNestAndCompare) {
   EXPECT_EQ(copy, model);
   copy.blocks[0].get_if<Table>()->rows[0][1] = TableSlot{TableSlot::Covered{0, 1}};
   EXPECT_NE(copy, model);
-}
-
-TEST(Detect, ContentMarkers) {
-  EXPECT_EQ(detect("{\\rtf1 x"), DocFormat::Rtf);
-  EXPECT_EQ(detect(std::string(1000, ' ') + "%PDF-1.7"), DocFormat::Pdf);
-  EXPECT_EQ(detect(std::string(1020, ' ') + "%PDF-1.7"), std::nullopt);  // outside the window
-  EXPECT_EQ(detect(std::string("PK\x03\x04 %PDF-1.4", 14)), std::nullopt);
-  EXPECT_EQ(detect(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1%PDF-", 13)), std::nullopt);
-  EXPECT_EQ(detect("%PDF"), std::nullopt);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "dovrel/xml.h"
+#include "package/archive.h"
+#include "package/cfb.h"
+#include "platform/cfb/compound_file.h"
 #include "py/_borrow.h"
 #include "py/iter.h"
 #include "scan/patterns.h"
@@ -26,6 +29,9 @@ const py::Signature k_plain_float{"plain_float", nullptr, {"value"}, 1};
 const py::Signature k_pattern_build_limit{"pattern_build_limit", nullptr, {"patterns", "limit"}, 2};
 const py::Signature k_dovrel_parse_xml{"dovrel_parse_xml", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_parse_xml_only{"dovrel_parse_xml_only", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_cfb_streams{"dovrel_cfb_streams", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_package_entries{"dovrel_package_entries", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_package_xml{"dovrel_package_xml", nullptr, {"data"}, 1};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -182,6 +188,115 @@ Answer dovrel_parse_xml_body(const Args& a) {
   return out;
 }
 
+// A list of (name, value) pairs as Python tuples; `value` is bytes, or the
+// text of an error (str), or None.
+struct NamedResult {
+  std::string name;
+  std::optional<std::string> bytes;
+  std::optional<std::string> error;
+};
+
+Answer named_results(const std::vector<NamedResult>& results) {
+  py::Ref out = py::Ref::steal(PyList_New(0));
+  if (!out) return std::unexpected(Failure::pending());
+  for (const NamedResult& r : results) {
+    PyObject* name = PyUnicode_DecodeUTF8(r.name.data(), static_cast<Py_ssize_t>(r.name.size()), "replace");
+    PyObject* value = nullptr;
+    if (r.bytes) value = PyBytes_FromStringAndSize(r.bytes->data(), static_cast<Py_ssize_t>(r.bytes->size()));
+    else if (r.error) value = PyUnicode_FromStringAndSize(r.error->data(), static_cast<Py_ssize_t>(r.error->size()));
+    else value = (Py_INCREF(Py_None), Py_None);
+    PyObject* pair = name && value ? Py_BuildValue("(NN)", name, value) : nullptr;
+    if (!pair) {
+      Py_XDECREF(name);
+      Py_XDECREF(value);
+      return std::unexpected(Failure::pending());
+    }
+    const int rc = PyList_Append(out.get(), pair);
+    Py_DECREF(pair);
+    if (rc != 0) return std::unexpected(Failure::pending());
+  }
+  return out;
+}
+
+// Every stream of a compound file in walk order: [(path, bytes)]. A file
+// that does not open or a stream that fails raises ValueError.
+Answer dovrel_cfb_streams_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::vector<NamedResult> results;
+  std::optional<std::string> failure;
+  {
+    py::GilRelease unlocked;
+    auto file = platform::cfb::CompoundFile::open(data);
+    if (!file) {
+      failure = file.error().text;
+    } else {
+      for (const platform::cfb::Entry& e : file->entries()) {
+        if (e.kind != platform::cfb::EntryKind::Stream) continue;
+        std::string path = file->path_of(e);
+        auto bytes = dovrel::read_cfb_stream(*file, path);
+        if (!bytes) {
+          failure = bytes.error().display();
+          break;
+        }
+        results.push_back({std::move(path), std::move(*bytes), std::nullopt});
+      }
+    }
+  }
+  if (failure) return std::unexpected(py::value_error(*failure));
+  return named_results(results);
+}
+
+// Every entry of a ZIP package in directory order: [(name, bytes)]. The
+// first failure raises ValueError with its text.
+Answer dovrel_package_entries_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::vector<NamedResult> results;
+  std::optional<std::string> failure;
+  {
+    py::GilRelease unlocked;
+    auto package = dovrel::Package::open(data);
+    if (!package) {
+      failure = package.error().display();
+    } else {
+      for (std::string& name : package->entry_names()) {
+        auto bytes = package->read_entry_capped(name);
+        if (!bytes) {
+          failure = bytes.error().display();
+          break;
+        }
+        results.push_back({std::move(name), *bytes ? std::string((**bytes).view()) : std::string(), std::nullopt});
+      }
+    }
+  }
+  if (failure) return std::unexpected(py::value_error(*failure));
+  return named_results(results);
+}
+
+// Every .xml and .rels entry of a package read as a required XML part:
+// [(name, None or the error's text)]. A package that does not open raises.
+Answer dovrel_package_xml_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::vector<NamedResult> results;
+  std::optional<std::string> failure;
+  {
+    py::GilRelease unlocked;
+    auto package = dovrel::Package::open(data);
+    if (!package) {
+      failure = package.error().display();
+    } else {
+      for (std::string& name : package->entry_names()) {
+        if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+        auto part = package->read_xml_part_strict(name);
+        std::optional<std::string> error;
+        if (!part) error = part.error().display();
+        results.push_back({std::move(name), std::nullopt, std::move(error)});
+      }
+    }
+  }
+  if (failure) return std::unexpected(py::value_error(*failure));
+  return named_results(results);
+}
+
 PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
     KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
@@ -194,6 +309,9 @@ PyMethodDef kMethods[] = {
     KREL_NOARGS_DEF(panic, ""),
     KREL_FASTCALL_DEF(dovrel_parse_xml, "dovrel_parse_xml(data)", ""),
     KREL_FASTCALL_DEF(dovrel_parse_xml_only, "dovrel_parse_xml_only(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_cfb_streams, "dovrel_cfb_streams(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_package_entries, "dovrel_package_entries(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_package_xml, "dovrel_package_xml(data)", ""),
     {nullptr, nullptr, 0, nullptr},
 };
 

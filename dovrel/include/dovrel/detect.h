@@ -1,5 +1,6 @@
 #pragma once
-// Format detection by content.
+// Format detection by content alone: RTF, the compound files of Word,
+// Excel and PowerPoint 97, the ZIP packages (OOXML, ODF, EPUB) and PDF.
 #include <optional>
 #include <string_view>
 
@@ -7,9 +8,14 @@
 
 namespace dovrel {
 
-// "{\rtf" at the start is RTF; "%PDF-" within the first 1,024 bytes is PDF.
-// Compound files and ZIP packages name no format until their readers can
-// tell what they hold, and are never taken for PDF. Never fails.
+// The format of the whole document `data`, or none. Packages are opened
+// and their metadata parsed under the package limits; every error on the
+// way only ends the test it hit, so detection itself never fails.
 std::optional<DocFormat> detect(std::string_view data);
+
+// An ODF or EPUB media type ("-template" variants included).
+std::optional<DocFormat> format_from_media_type(std::string_view media_type);
+// The namespace of an OOXML main part's root element.
+std::optional<DocFormat> format_from_root_namespace(std::string_view ns);
 
 }  // namespace dovrel

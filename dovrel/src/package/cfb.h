@@ -1,0 +1,18 @@
+#pragma once
+// Whole streams of a compound file (Word, Excel and PowerPoint 97), read
+// into memory under the per-stream cap.
+#include <string>
+#include <string_view>
+
+#include "dovrel/error.h"
+#include "platform/cfb/compound_file.h"
+
+namespace dovrel {
+
+// The stream at `name` (a "/"-separated path, e.g. "WordDocument" or
+// "ObjectPool/_1/Workbook"). MissingPart when there is no such stream;
+// max_entry_bytes past 128 MiB. A stream whose sector chain runs short
+// yields the bytes found, with a warning.
+DocResult<std::string> read_cfb_stream(const platform::cfb::CompoundFile& file, std::string_view name);
+
+}  // namespace dovrel

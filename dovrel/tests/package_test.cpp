@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "builders/zip_builder.h"
+#include "package/archive.h"
+#include "package/relationships.h"
+#include "platform/log.h"
+
+namespace dovrel {
+namespace {
+
+using testing::ZipBuilder;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+template <typename T>
+std::string error_text(const DocResult<T>& r) {
+  return r ? std::string("(no error)") : r.error().display();
+}
+
+Package open_package(const std::string& bytes) {
+  auto p = Package::open(bytes);
+  EXPECT_TRUE(p) << error_text(p);
+  return std::move(*p);
+}
+
+std::string rels(std::string_view body) {
+  return fmt::format(R"(<?xml version="1.0"?><Relationships xmlns="{}">{}</Relationships>)", kRelationshipsNs, body);
+}
+
+TEST(Package, EntryCountLimit) {
+  for (std::uint64_t count : {100'000ull, 100'001ull}) {
+    ZipBuilder zip;
+    for (std::uint64_t i = 0; i < count; ++i) zip.add(fmt::format("e{}", i), "", ZipBuilder::stored());
+    const std::string bytes = zip.build();
+    auto p = Package::open(bytes);
+    if (count == 100'000) {
+      ASSERT_TRUE(p) << error_text(p);
+      EXPECT_EQ(p->entry_count(), count);
+      EXPECT_TRUE(p->has_entry("e99999"));
+    } else {
+      EXPECT_EQ(error_text(p), "resource limit exceeded (max_entry_count): archive contains 100001 entries");
+    }
+  }
+}
+
+TEST(Package, RefusesWhatLibzipCannotRead) {
+  for (const std::string& bytes : {std::string("PK\x03\x04", 4), std::string("plain text")}) {
+    auto p = Package::open(bytes);
+    ASSERT_FALSE(p);
+    EXPECT_TRUE(p.error().is<DocError::Malformed>());
+    EXPECT_TRUE(error_text(p).starts_with("malformed document: not a readable zip archive: ")) << error_text(p);
+  }
+}
+
+TEST(Package, DeclaredSizeOverTheCapIsRefusedBeforeInflating) {
+  const std::string bytes =
+      ZipBuilder().add("word/document.xml", "<w/>", ZipBuilder::declaring(134'217'729)).add("ok.xml", "<a/>").build();
+  Package p = open_package(bytes);
+  EXPECT_EQ(error_text(p.read_entry_capped("word/document.xml")),
+            "resource limit exceeded (max_entry_bytes): word/document.xml declares 134217729 decompressed bytes");
+  EXPECT_EQ(p.inflated_total(), 0u);
+  // A limit is never hidden by the lenient read, and leaves the package usable.
+  EXPECT_FALSE(p.read_entry("word/document.xml"));
+  EXPECT_TRUE(p.read_entry("ok.xml"));
+}
+
+TEST(Package, PerEntryCapAgainstWhatInflates) {
+  const std::string bytes = ZipBuilder()
+                                .add_zeros("exact.bin", 128 * kMiB)
+                                .add_zeros("word/document.xml", 128 * kMiB + 1, ZipBuilder::declaring(1000))
+                                .build();
+  Package p = open_package(bytes);
+  auto exact = p.read_entry_capped("exact.bin");
+  ASSERT_TRUE(exact) << error_text(exact);
+  EXPECT_EQ((*exact)->size(), 128 * kMiB);
+  auto liar = p.read_entry_capped("word/document.xml");
+  EXPECT_EQ(error_text(liar), "resource limit exceeded (max_entry_bytes): word/document.xml exceeds the decompression cap");
+  EXPECT_EQ(p.inflated_total(), 128 * kMiB);
+}
+
+TEST(Package, TotalBudgetCountsOnlyAcceptedEntries) {
+  ZipBuilder zip;
+  for (int i = 0; i < 4; ++i) zip.add_zeros(fmt::format("part{}.bin", i), 100 * kMiB);
+  const std::string bytes = zip.add_zeros("big.bin", 120 * kMiB).add_zeros("later.bin", 100 * kMiB).build();
+  Package p = open_package(bytes);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(p.read_entry_capped(fmt::format("part{}.bin", i)));
+  EXPECT_EQ(error_text(p.read_entry_capped("big.bin")),
+            "resource limit exceeded (max_total_bytes): big.bin exceeds the archive's remaining decompression budget");
+  auto later = p.read_entry_capped("later.bin");
+  ASSERT_TRUE(later) << error_text(later);
+  EXPECT_EQ((*later)->size(), 100 * kMiB);
+  EXPECT_EQ(p.inflated_total(), 500 * kMiB);
+}
+
+TEST(Package, EntriesAreCachedAndNamedWithoutLeadingSlash) {
+  const std::string bytes = ZipBuilder().add("word/document.xml", "<w:document/>").build();
+  Package p = open_package(bytes);
+  auto first = p.read_entry_capped("word/document.xml");
+  auto second = p.read_entry_capped("/word/document.xml");
+  ASSERT_TRUE(first && *first && second && *second);
+  EXPECT_TRUE((*first)->shares_buffer_with(**second));
+  EXPECT_EQ((*first)->view(), "<w:document/>");
+  EXPECT_EQ(p.inflated_total(), 13u);
+  EXPECT_EQ(p.read_entry_capped("word/missing.xml"), std::nullopt);
+  // The directory lookup is exact: no leading "/" and no case folding.
+  EXPECT_TRUE(p.has_entry("word/document.xml"));
+  EXPECT_FALSE(p.has_entry("/word/document.xml"));
+  EXPECT_FALSE(p.has_entry("Word/Document.xml"));
+}
+
+TEST(Package, RepeatedNameReadsTheFirstEntry) {
+  const std::string bytes = ZipBuilder().add("a.xml", "first").add("a.xml", "second").build();
+  Package p = open_package(bytes);
+  auto a = p.read_entry_capped("a.xml");
+  ASSERT_TRUE(a && *a);
+  EXPECT_EQ((*a)->view(), "first");
+  EXPECT_EQ(p.entry_names(), (std::vector<std::string>{"a.xml", "a.xml"}));
+}
+
+TEST(Package, StrictAndLenientReads) {
+  std::string bytes = ZipBuilder()
+                          .add("good.xml", "<a><b/></a>")
+                          .add("bad.xml", "</a>")
+                          .add("crc.xml", "<a/>", ZipBuilder::stored())
+                          .build();
+  // Damage the stored entry's bytes so its checksum fails.
+  bytes[bytes.find("<a/>")] = '[';
+  Package p = open_package(bytes);
+  EXPECT_EQ(error_text(p.read_xml_part_strict("word/document.xml")), "missing required part: word/document.xml");
+  EXPECT_TRUE(p.read_xml_part_strict("good.xml"));
+  EXPECT_FALSE(p.read_xml_part_strict("bad.xml"));
+  EXPECT_TRUE(error_text(p.read_entry_capped("crc.xml")).starts_with("malformed document (crc.xml): corrupt archive entry: "))
+      << error_text(p.read_entry_capped("crc.xml"));
+
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  auto bad = p.read_xml_part("bad.xml");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(*bad, std::nullopt);
+  auto crc = p.read_entry("/crc.xml");
+  ASSERT_TRUE(crc);
+  EXPECT_EQ(*crc, std::nullopt);
+  auto missing = p.read_xml_part("missing.xml");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, std::nullopt);
+  const auto messages = sink.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].starts_with("skipping corrupt part bad.xml: malformed document: unparseable xml")) << messages[0];
+  EXPECT_TRUE(messages[1].starts_with("skipping unreadable part /crc.xml: malformed document (crc.xml): corrupt archive entry: "))
+      << messages[1];
+}
+
+TEST(Relationships, PathsOfRelationshipParts) {
+  EXPECT_EQ(rels_path_for("word/document.xml"), "word/_rels/document.xml.rels");
+  EXPECT_EQ(rels_path_for("[Content_Types].xml"), "_rels/[Content_Types].xml.rels");
+  EXPECT_EQ(rels_path_for(""), "_rels/.rels");
+  EXPECT_EQ(rels_path_for("ppt/slides/slide1.xml"), "ppt/slides/_rels/slide1.xml.rels");
+}
+
+TEST(Relationships, ParsesModesTypesAndIds) {
+  const std::string body =
+      R"(<Relationship Id="rId1" Type="http://x/first" Target="a.xml"/>)"
+      R"(<Relationship Id="rId1" Type="http://x/second" Target="b.xml"/>)"
+      R"(<Relationship Id="rId3" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/image" Target="media/i.png"/>)"
+      R"(<Relationship Id="rId4" Type="http://x/link" Target="https://example.com/" TargetMode="external"/>)"
+      R"(<Relationship Id="rId5" Type="http://x/link" Target="local.xml" TargetMode="Internal"/>)"
+      R"(<Relationship Type="http://x/no-id" Target="c.xml"/>)"
+      R"(<Relationship Id="rId6" Type="http://x/no-target"/>)"
+      R"(<Relationship Id="rId10" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/main.xml"/>)"
+      R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/other.xml"/>)"
+      R"(<Relationship Id="rId0" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="ext.xml" TargetMode="External"/>)";
+  const std::string bytes = ZipBuilder().add("_rels/.rels", rels(body)).build();
+  Package p = open_package(bytes);
+  auto r = read_relationships(p, "_rels/.rels");
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(r->size(), 7u);
+  EXPECT_EQ(r->at("rId1"), (Relationship{"b.xml", "http://x/second", false}));
+  EXPECT_EQ(r->at("rId3").type, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+  EXPECT_TRUE(r->at("rId4").external);
+  EXPECT_FALSE(r->at("rId5").external);
+  EXPECT_EQ(internal_target_by_type(*r, kOfficeDocumentRelType), "word/main.xml");
+  EXPECT_EQ(internal_target_by_type(*r, "http://x/link"), "local.xml");
+  EXPECT_EQ(internal_target_by_type(*r, "http://x/none"), std::nullopt);
+
+  auto absent = read_relationships(p, "word/_rels/document.xml.rels");
+  ASSERT_TRUE(absent);
+  EXPECT_TRUE(absent->empty());
+}
+
+TEST(Relationships, FollowsInternalTargets) {
+  const std::string body =
+      R"(<Relationship Id="img" Type="t" Target="media/image1.png"/>)"
+      R"(<Relationship Id="ext" Type="t" Target="https://example.com/a.png" TargetMode="External"/>)"
+      R"(<Relationship Id="gone" Type="t" Target="media/none.png"/>)"
+      R"(<Relationship Id="bad" Type="t" Target="media/a%2Fb.png"/>)";
+  const std::string bytes =
+      ZipBuilder().add("word/_rels/document.xml.rels", rels(body)).add("word/media/image1.png", "PNG").build();
+  Package p = open_package(bytes);
+  auto r = read_relationships(p, "word/_rels/document.xml.rels");
+  ASSERT_TRUE(r);
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  auto found = related_part(p, *r, "word/document.xml", "img");
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->path, "word/media/image1.png");
+  EXPECT_EQ((*found)->bytes.view(), "PNG");
+  for (std::string_view id : {"ext", "gone", "bad", "unknown"}) {
+    auto none = related_part(p, *r, "word/document.xml", id);
+    ASSERT_TRUE(none) << id;
+    EXPECT_EQ(*none, std::nullopt) << id;
+  }
+  EXPECT_EQ(sink.messages(),
+            (std::vector<std::string>{
+                "relationship target word/media/none.png is missing",
+                "skipping unresolvable relationship target media/a%2Fb.png: malformed document: percent-encoded "
+                "separator in package reference segment a%2Fb.png"}));
+}
+
+}  // namespace
+}  // namespace dovrel

@@ -1,0 +1,3 @@
+# ZIP archives in memory, read through libzip.
+target_sources(platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/zip/zip_reader.cpp)
+target_link_libraries(platform PRIVATE PkgConfig::LIBZIP)
