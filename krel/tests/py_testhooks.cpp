@@ -192,7 +192,7 @@ Answer dovrel_parse_xml_body(const Args& a) {
 // text of an error (str), or None.
 struct NamedResult {
   std::string name;
-  std::optional<std::string> bytes;
+  std::optional<platform::SharedBytes> bytes;
   std::optional<std::string> error;
 };
 
@@ -238,7 +238,7 @@ Answer dovrel_cfb_streams_body(const Args& a) {
           failure = bytes.error().display();
           break;
         }
-        results.push_back({std::move(path), std::move(*bytes), std::nullopt});
+        results.push_back({std::move(path), platform::SharedBytes(std::move(*bytes)), std::nullopt});
       }
     }
   }
@@ -264,7 +264,7 @@ Answer dovrel_package_entries_body(const Args& a) {
           failure = bytes.error().display();
           break;
         }
-        results.push_back({std::move(name), *bytes ? std::string((**bytes).view()) : std::string(), std::nullopt});
+        results.push_back({std::move(name), bytes->value_or(platform::SharedBytes()), std::nullopt});
       }
     }
   }

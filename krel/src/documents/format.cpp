@@ -8,13 +8,12 @@
 #include <array>
 
 #include "dovrel/detect.h"
+#include "platform/cfb/compound_file.h"
 #include "platform/debug_text.h"
 #include "platform/utf8.h"
 
 namespace krel::documents {
 namespace {
-
-constexpr std::string_view kOle2Signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -124,7 +123,7 @@ bool csv_signature(std::string_view bytes) {
 
 }  // namespace
 
-bool has_ole2_signature(std::string_view bytes) { return bytes.size() >= 8 && bytes.starts_with(kOle2Signature); }
+bool has_ole2_signature(std::string_view bytes) { return platform::cfb::has_signature(bytes); }
 
 std::optional<DocFormat> format_from_extension(std::string_view text) {
   std::string e = ascii_lowered(text);

@@ -98,14 +98,19 @@ std::expected<std::string, ZipError> ZipReader::read(std::uint64_t index, std::u
   std::expected<std::string, ZipError> result;
   while (out.size() < max_bytes) {
     const std::uint64_t step = std::min<std::uint64_t>(kReadStep, max_bytes - out.size());
+    zip_int64_t n = 0;
     const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(step));
-    const zip_int64_t n = zip_fread(file, out.data() + at, step);
+    // Grow without zero-filling: zip_fread writes the bytes that are kept.
+    // (The size handed to the callback is not used: g++ 12 passes the
+    // grown capacity there.)
+    out.resize_and_overwrite(at + static_cast<std::size_t>(step), [&](char* p, std::size_t) {
+      n = zip_fread(file, p + at, step);
+      return n < 0 ? at : at + static_cast<std::size_t>(n);
+    });
     if (n < 0) {
       result = std::unexpected(ZipError{zip_file_strerror(file)});
       break;
     }
-    out.resize(at + static_cast<std::size_t>(n));
     if (n == 0) break;
   }
   zip_fclose(file);
