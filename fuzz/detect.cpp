@@ -1,11 +1,12 @@
 // Any bytes through format detection and the OLE-container check: an
 // answer, never a crash or an error.
+#include "dovrel/detect.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "dovrel/detect.h"
 #include "package/ole.h"
 #include "platform/cfb/compound_file.h"
 

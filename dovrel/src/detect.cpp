@@ -1,7 +1,6 @@
 #include "dovrel/detect.h"
 
 #include <algorithm>
-#include <array>
 
 #include "package/archive.h"
 #include "package/paths.h"

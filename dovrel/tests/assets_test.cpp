@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "shared/assets.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "builders/zip_builder.h"
-#include "shared/assets.h"
 
 namespace dovrel {
 namespace {
@@ -44,30 +44,37 @@ TEST(AssetStore, RetainedBytesCap) {
 
 TEST(AssetStore, MimeTypeFromTheLastExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"PHOTO.JPG", "image/jpeg"},       {"a.jpeg", "image/jpeg"},  {"a.png", "image/png"},
-      {"a.gif", "image/gif"},            {"a.bmp", "image/bmp"},    {"a.TIF", "image/tiff"},
-      {"a.tiff", "image/tiff"},          {"a.svg", "image/svg+xml"}, {"a.emf", "image/emf"},
-      {"a.wmf", "image/wmf"},            {"a.webp", "image/webp"},  {"chart.xml", "application/octet-stream"},
-      {"picture", "application/octet-stream"}, {"archive.tar.gz", "application/octet-stream"},
+      {"PHOTO.JPG", "image/jpeg"},
+      {"a.jpeg", "image/jpeg"},
+      {"a.png", "image/png"},
+      {"a.gif", "image/gif"},
+      {"a.bmp", "image/bmp"},
+      {"a.TIF", "image/tiff"},
+      {"a.tiff", "image/tiff"},
+      {"a.svg", "image/svg+xml"},
+      {"a.emf", "image/emf"},
+      {"a.wmf", "image/wmf"},
+      {"a.webp", "image/webp"},
+      {"chart.xml", "application/octet-stream"},
+      {"picture", "application/octet-stream"},
+      {"archive.tar.gz", "application/octet-stream"},
       {"png.", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(asset_mime_type(name), type) << name;
 }
 
 TEST(AssetStore, LoadsPicturesThroughRelationships) {
-  const std::string rels = fmt::format(
-      R"(<Relationships xmlns="{}">)"
-      R"(<Relationship Id="r1" Type="t" Target="media/image1.png"/>)"
-      R"(<Relationship Id="r2" Type="t" Target="../word/media/image1.png"/>)"
-      R"(<Relationship Id="r3" Type="t" Target="https://example.com/p.jpg" TargetMode="External"/>)"
-      R"(<Relationship Id="r4" Type="t" Target="" TargetMode="External"/>)"
-      R"(<Relationship Id="r5" Type="t" Target="media/missing.png"/>)"
-      R"(</Relationships>)",
-      kRelationshipsNs);
-  const std::string bytes = testing::ZipBuilder()
-                                .add("word/_rels/document.xml.rels", rels)
-                                .add("word/media/image1.png", "PNGDATA")
-                                .build();
+  const std::string rels =
+      fmt::format(R"(<Relationships xmlns="{}">)"
+                  R"(<Relationship Id="r1" Type="t" Target="media/image1.png"/>)"
+                  R"(<Relationship Id="r2" Type="t" Target="../word/media/image1.png"/>)"
+                  R"(<Relationship Id="r3" Type="t" Target="https://example.com/p.jpg" TargetMode="External"/>)"
+                  R"(<Relationship Id="r4" Type="t" Target="" TargetMode="External"/>)"
+                  R"(<Relationship Id="r5" Type="t" Target="media/missing.png"/>)"
+                  R"(</Relationships>)",
+                  kRelationshipsNs);
+  const std::string bytes =
+      testing::ZipBuilder().add("word/_rels/document.xml.rels", rels).add("word/media/image1.png", "PNGDATA").build();
   auto package = Package::open(bytes);
   ASSERT_TRUE(package);
   auto relationships = read_relationships(*package, "word/_rels/document.xml.rels");

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "package/cfb.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "builders/cfb_builder.h"
 #include "builders/zip_builder.h"
-#include "package/cfb.h"
 #include "package/ole.h"
 #include "platform/cfb/compound_file.h"
 #include "platform/log.h"
@@ -68,7 +68,7 @@ TEST(CompoundFile, ReadsStreamsOfBothVersions) {
     // Breadth-first; each storage's children in directory order (shorter
     // names first, then by upper-cased name).
     EXPECT_EQ(walk(f), (std::vector<std::string>{"Data", "Empty", "1Table", "ObjectPool", "WordDocument",
-                                                  "ObjectPool/_1", "ObjectPool/_1/\x01Ole", "ObjectPool/_1/Contents"}));
+                                                 "ObjectPool/_1", "ObjectPool/_1/\x01Ole", "ObjectPool/_1/Contents"}));
     const auto* storage = f.find("ObjectPool");
     ASSERT_NE(storage, nullptr);
     EXPECT_EQ(storage->kind, EntryKind::Storage);
@@ -103,7 +103,7 @@ TEST(CompoundFile, RefusesWhatIsNoCompoundFile) {
 
 // Damaged files: what survives and what is warned about.
 TEST(CompoundFile, DamagedChainsYieldWhatTheyHold) {
-  const std::string big = pattern(5000, 6), mini = pattern(300, 7);
+  const std::string big = pattern(51'000, 6), mini = pattern(300, 7);
   struct Case {
     const char* what;
     std::function<void(CfbImage&)> damage;
@@ -115,11 +115,13 @@ TEST(CompoundFile, DamagedChainsYieldWhatTheyHold) {
       {"loop", [&](CfbImage& i) { i.set_fat(start(i, "Big") + 1, start(i, "Big")); }, "Big", big.substr(0, 1024)},
       {"sector past the file", [&](CfbImage& i) { i.set_fat(start(i, "Big") + 2, 0x00FFFFFF); }, "Big",
        big.substr(0, 1536)},
+      {"loop after many sectors", [&](CfbImage& i) { i.set_fat(start(i, "Big") + 80, start(i, "Big") + 10); }, "Big",
+       big.substr(0, 81 * 512)},
       {"chain ends early", [&](CfbImage& i) { i.set_fat(start(i, "Big"), 0xFFFFFFFE); }, "Big", big.substr(0, 512)},
       {"mini loop", [&](CfbImage& i) { i.set_mini_fat(start(i, "Mini") + 1, start(i, "Mini")); }, "Mini",
        mini.substr(0, 128)},
-      {"file cut inside the last sector", [&](CfbImage& i) { i.bytes.resize(i.bytes.size() - 200); }, "Big",
-       big.substr(0, 4920)},
+      {"file cut inside the last sector", [&](CfbImage& i) { i.bytes.resize(i.bytes.size() - 300); }, "Big",
+       big.substr(0, 50'900)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,15 +132,16 @@ TEST(CompoundFile, DamagedChainsYieldWhatTheyHold) {
     platform::log::CaptureSink sink(platform::log::Level::Warn);
     EXPECT_EQ(read(f, c.stream), c.expected);
     const std::size_t declared = c.stream == "Big" ? big.size() : mini.size();
-    EXPECT_EQ(sink.messages(), (std::vector<std::string>{fmt::format("compound-file stream {} is truncated: {} of {} bytes",
-                                                                      c.stream, c.expected.size(), declared)}));
+    EXPECT_EQ(sink.messages(),
+              (std::vector<std::string>{fmt::format("compound-file stream {} is truncated: {} of {} bytes", c.stream,
+                                                    c.expected.size(), declared)}));
   }
 }
 
 TEST(CompoundFile, DamagedDirectoryLinks) {
   CfbImage image = CfbBuilder().stream("A", "a").stream("BB", "b").stream("CCC", "c").build();
   // Balanced tree of three: BB at the top, A left, CCC right.
-  image.set_dir_u32("A", CfbImage::kLeft, 9999);            // out of range: ignored
+  image.set_dir_u32("A", CfbImage::kLeft, 9999);                         // out of range: ignored
   image.set_dir_u32("CCC", CfbImage::kRight, image.dir_index.at("BB"));  // back to the top: skipped
   const CompoundFile f = open_file(image.bytes);
   EXPECT_EQ(walk(f), (std::vector<std::string>{"A", "BB", "CCC"}));
@@ -158,7 +161,8 @@ TEST(CompoundFile, VersionThreeIgnoresTheHighHalfOfSizes) {
 }
 
 TEST(CfbStream, ReadCapAndMissingStreams) {
-  CfbImage image = CfbBuilder(4).stream_fill("WordDocument", 128 * kMiB + 1, 'w').stream("Exact", "e").stream("0Table", "t").build();
+  CfbImage image =
+      CfbBuilder(4).stream_fill("WordDocument", 128 * kMiB + 1, 'w').stream("Exact", "e").stream("0Table", "t").build();
   // "Exact" shares the big stream's sectors, one byte short of them.
   image.set_dir_u32("Exact", CfbImage::kStart, image.start_sector.at("WordDocument"));
   image.set_dir_u32("Exact", CfbImage::kSize, static_cast<std::uint32_t>(128 * kMiB));

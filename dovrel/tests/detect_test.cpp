@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "dovrel/detect.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "builders/cfb_builder.h"
 #include "builders/zip_builder.h"
-#include "dovrel/detect.h"
 
 namespace dovrel {
 namespace {
@@ -81,7 +81,8 @@ TEST(Detect, Packages) {
     ZipBuilder zip;
     std::optional<DocFormat> format;
   } cases[] = {
-      {"odt template", ZipBuilder().add("mimetype", "application/vnd.oasis.opendocument.text-template"), DocFormat::Odt},
+      {"odt template", ZipBuilder().add("mimetype", "application/vnd.oasis.opendocument.text-template"),
+       DocFormat::Odt},
       {"epub mimetype with white space", ZipBuilder().add("mimetype", " application/epub+zip\n"), DocFormat::Epub},
       {"unknown mimetype decides alone",
        ZipBuilder().add("mimetype", "application/x-foo").add("word/document.xml", word_root), std::nullopt},
@@ -89,18 +90,21 @@ TEST(Detect, Packages) {
       {"content type override",
        ZipBuilder()
            .add("_rels/.rels", package_rels("main/part.xml"))
-           .add("[Content_Types].xml",
-                content_types(R"(<Override PartName="/MAIN/Part.xml" ContentType="application/vnd.ms-excel.sheet.macroEnabled.main+xml"/>)"))
+           .add(
+               "[Content_Types].xml",
+               content_types(
+                   R"(<Override PartName="/MAIN/Part.xml" ContentType="application/vnd.ms-excel.sheet.macroEnabled.main+xml"/>)"))
            .add("main/part.xml", word_root),
        DocFormat::Spreadsheet},
       {"content type default by extension",
        ZipBuilder()
            .add("_rels/.rels", package_rels("/main/part.bin"))
-           .add("[Content_Types].xml",
-                content_types(R"(<Default Extension="BIN" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml"/>)")),
+           .add(
+               "[Content_Types].xml",
+               content_types(
+                   R"(<Default Extension="BIN" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml"/>)")),
        DocFormat::Pptx},
-      {"root namespace",
-       ZipBuilder().add("_rels/.rels", package_rels("main/part.xml")).add("main/part.xml", word_root),
+      {"root namespace", ZipBuilder().add("_rels/.rels", package_rels("main/part.xml")).add("main/part.xml", word_root),
        DocFormat::Docx},
       {"path prefix without content types or namespace",
        ZipBuilder().add("_rels/.rels", package_rels("word/document.xml")).add("word/document.xml", "<unknown/>"),
@@ -113,31 +117,40 @@ TEST(Detect, Packages) {
            .add("ppt/presentation.xml", "<p/>"),
        std::nullopt},
       {"strict relationship type",
-       ZipBuilder().add("_rels/.rels",
-                        package_rels("xl/workbook.xml",
-                                     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument")),
+       ZipBuilder().add(
+           "_rels/.rels",
+           package_rels("xl/workbook.xml", "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument")),
        DocFormat::Spreadsheet},
       {"external officeDocument is ignored",
        ZipBuilder()
-           .add("_rels/.rels",
-                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml" TargetMode="External"/>)"
-                R"(</Relationships>)")
+           .add(
+               "_rels/.rels",
+               R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml" TargetMode="External"/>)"
+               R"(</Relationships>)")
            .add("xl/workbook.bin", ""),
        DocFormat::Spreadsheet},
-      {"unresolvable target", ZipBuilder().add("_rels/.rels", package_rels("a%2Fb.xml")).add("ppt/presentation.xml", ""),
-       DocFormat::Pptx},
+      {"unresolvable target",
+       ZipBuilder().add("_rels/.rels", package_rels("a%2Fb.xml")).add("ppt/presentation.xml", ""), DocFormat::Pptx},
       {"no relationships, well-known part", ZipBuilder().add("word/document.xml", word_root), DocFormat::Docx},
-      {"broken relationships", ZipBuilder().add("_rels/.rels", "<<<").add("xl/workbook.xml", ""), DocFormat::Spreadsheet},
-      {"manifest", ZipBuilder().add("META-INF/manifest.xml", manifest(R"(<manifest:file-entry manifest:full-path="/" manifest:media-type=" application/vnd.oasis.opendocument.presentation "/>)")),
+      {"broken relationships", ZipBuilder().add("_rels/.rels", "<<<").add("xl/workbook.xml", ""),
+       DocFormat::Spreadsheet},
+      {"manifest",
+       ZipBuilder().add(
+           "META-INF/manifest.xml",
+           manifest(
+               R"(<manifest:file-entry manifest:full-path="/" manifest:media-type=" application/vnd.oasis.opendocument.presentation "/>)")),
        DocFormat::Odp},
       {"manifest with unqualified attributes",
-       ZipBuilder().add("META-INF/manifest.xml",
-                        manifest(R"(<manifest:file-entry full-path="/" media-type="application/vnd.oasis.opendocument.spreadsheet"/>)")),
+       ZipBuilder().add(
+           "META-INF/manifest.xml",
+           manifest(
+               R"(<manifest:file-entry full-path="/" media-type="application/vnd.oasis.opendocument.spreadsheet"/>)")),
        DocFormat::Ods},
       {"manifest root of unknown type is final",
        ZipBuilder()
-           .add("META-INF/manifest.xml", manifest(R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="text/plain"/>)"))
+           .add("META-INF/manifest.xml",
+                manifest(R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="text/plain"/>)"))
            .add("META-INF/container.xml", ""),
        std::nullopt},
       {"manifest root without type falls through",

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "builders/zip_builder.h"
 #include "package/archive.h"
@@ -75,8 +74,24 @@ TEST(Package, PerEntryCapAgainstWhatInflates) {
   ASSERT_TRUE(exact) << error_text(exact);
   EXPECT_EQ((*exact)->size(), 128 * kMiB);
   auto liar = p.read_entry_capped("word/document.xml");
-  EXPECT_EQ(error_text(liar), "resource limit exceeded (max_entry_bytes): word/document.xml exceeds the decompression cap");
+  EXPECT_EQ(error_text(liar),
+            "resource limit exceeded (max_entry_bytes): word/document.xml exceeds the decompression cap");
   EXPECT_EQ(p.inflated_total(), 128 * kMiB);
+}
+
+TEST(Package, DeclaredSizesUnderTheCapAreNotReliedOn) {
+  const std::string more(100'000, 'x');
+  const std::string bytes = ZipBuilder()
+                                .add("more.bin", more, ZipBuilder::declaring(5))
+                                .add("less.bin", "0123456789", ZipBuilder::declaring(100 * kMiB))
+                                .build();
+  Package p = open_package(bytes);
+  auto a = p.read_entry_capped("more.bin");
+  auto b = p.read_entry_capped("less.bin");
+  ASSERT_TRUE(a && *a && b && *b);
+  EXPECT_EQ((*a)->view(), more);
+  EXPECT_EQ((*b)->view(), "0123456789");
+  EXPECT_EQ(p.inflated_total(), 100'010u);
 }
 
 TEST(Package, TotalBudgetCountsOnlyAcceptedEntries) {
@@ -130,7 +145,8 @@ TEST(Package, StrictAndLenientReads) {
   EXPECT_EQ(error_text(p.read_xml_part_strict("word/document.xml")), "missing required part: word/document.xml");
   EXPECT_TRUE(p.read_xml_part_strict("good.xml"));
   EXPECT_FALSE(p.read_xml_part_strict("bad.xml"));
-  EXPECT_TRUE(error_text(p.read_entry_capped("crc.xml")).starts_with("malformed document (crc.xml): corrupt archive entry: "))
+  EXPECT_TRUE(
+      error_text(p.read_entry_capped("crc.xml")).starts_with("malformed document (crc.xml): corrupt archive entry: "))
       << error_text(p.read_entry_capped("crc.xml"));
 
   platform::log::CaptureSink sink(platform::log::Level::Warn);
@@ -145,8 +161,10 @@ TEST(Package, StrictAndLenientReads) {
   EXPECT_EQ(*missing, std::nullopt);
   const auto messages = sink.messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_TRUE(messages[0].starts_with("skipping corrupt part bad.xml: malformed document: unparseable xml")) << messages[0];
-  EXPECT_TRUE(messages[1].starts_with("skipping unreadable part /crc.xml: malformed document (crc.xml): corrupt archive entry: "))
+  EXPECT_TRUE(messages[0].starts_with("skipping corrupt part bad.xml: malformed document: unparseable xml"))
+      << messages[0];
+  EXPECT_TRUE(messages[1].starts_with(
+      "skipping unreadable part /crc.xml: malformed document (crc.xml): corrupt archive entry: "))
       << messages[1];
 }
 

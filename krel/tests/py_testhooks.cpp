@@ -246,55 +246,52 @@ Answer dovrel_cfb_streams_body(const Args& a) {
   return named_results(results);
 }
 
-// Every entry of a ZIP package in directory order: [(name, bytes)]. The
-// first failure raises ValueError with its text.
-Answer dovrel_package_entries_body(const Args& a) {
+// Opens a package from the first argument and calls `each(package, name,
+// results)` for every entry name, with the interpreter lock released; a
+// package that does not open, or an error `each` returns, raises
+// ValueError with its text.
+template <typename Each>
+Answer over_package_entries(const Args& a, Each&& each) {
   PY_TRY(data, a.bytes(0));
   std::vector<NamedResult> results;
   std::optional<std::string> failure;
   {
     py::GilRelease unlocked;
     auto package = dovrel::Package::open(data);
-    if (!package) {
-      failure = package.error().display();
-    } else {
-      for (std::string& name : package->entry_names()) {
-        auto bytes = package->read_entry_capped(name);
-        if (!bytes) {
-          failure = bytes.error().display();
-          break;
-        }
-        results.push_back({std::move(name), bytes->value_or(platform::SharedBytes()), std::nullopt});
-      }
+    if (!package) failure = package.error().display();
+    for (std::string& name : package ? package->entry_names() : std::vector<std::string>{}) {
+      failure = each(*package, std::move(name), results);
+      if (failure) break;
     }
   }
   if (failure) return std::unexpected(py::value_error(*failure));
   return named_results(results);
 }
 
+// Every entry of a ZIP package in directory order: [(name, bytes)]. The
+// first failure raises ValueError with its text.
+Answer dovrel_package_entries_body(const Args& a) {
+  return over_package_entries(a, [](dovrel::Package& package, std::string name,
+                                    std::vector<NamedResult>& results) -> std::optional<std::string> {
+    auto bytes = package.read_entry_capped(name);
+    if (!bytes) return bytes.error().display();
+    results.push_back({std::move(name), bytes->value_or(platform::SharedBytes()), std::nullopt});
+    return std::nullopt;
+  });
+}
+
 // Every .xml and .rels entry of a package read as a required XML part:
 // [(name, None or the error's text)]. A package that does not open raises.
 Answer dovrel_package_xml_body(const Args& a) {
-  PY_TRY(data, a.bytes(0));
-  std::vector<NamedResult> results;
-  std::optional<std::string> failure;
-  {
-    py::GilRelease unlocked;
-    auto package = dovrel::Package::open(data);
-    if (!package) {
-      failure = package.error().display();
-    } else {
-      for (std::string& name : package->entry_names()) {
-        if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
-        auto part = package->read_xml_part_strict(name);
-        std::optional<std::string> error;
-        if (!part) error = part.error().display();
-        results.push_back({std::move(name), std::nullopt, std::move(error)});
-      }
-    }
-  }
-  if (failure) return std::unexpected(py::value_error(*failure));
-  return named_results(results);
+  return over_package_entries(a, [](dovrel::Package& package, std::string name,
+                                    std::vector<NamedResult>& results) -> std::optional<std::string> {
+    if (!name.ends_with(".xml") && !name.ends_with(".rels")) return std::nullopt;
+    auto part = package.read_xml_part_strict(name);
+    std::optional<std::string> error;
+    if (!part) error = part.error().display();
+    results.push_back({std::move(name), std::nullopt, std::move(error)});
+    return std::nullopt;
+  });
 }
 
 PyMethodDef kMethods[] = {

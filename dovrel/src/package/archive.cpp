@@ -18,7 +18,8 @@ DocResult<Package> Package::open(std::string_view bytes) {
   if (!archive) return std::unexpected(DocError::malformed("not a readable zip archive: " + archive.error().text));
   const std::uint64_t count = archive->entry_count();
   if (count > limits::kMaxEntryCount.value)
-    return std::unexpected(DocError::resource_limit(limits::kMaxEntryCount, fmt::format("archive contains {} entries", count)));
+    return std::unexpected(
+        DocError::resource_limit(limits::kMaxEntryCount, fmt::format("archive contains {} entries", count)));
   return Package(std::move(*archive));
 }
 
@@ -28,10 +29,13 @@ DocResult<std::optional<platform::SharedBytes>> Package::read_entry_capped(std::
   if (auto hit = cache_.find(std::string(name)); hit != cache_.end()) return hit->second;
 
   auto index = archive_.locate(name);
-  if (!index) return std::unexpected(DocError::malformed_in(std::string(name), "unreadable archive entry: " + index.error().text));
+  if (!index)
+    return std::unexpected(
+        DocError::malformed_in(std::string(name), "unreadable archive entry: " + index.error().text));
   if (!*index) return std::nullopt;
   auto stat = archive_.stat(**index);
-  if (!stat) return std::unexpected(DocError::malformed_in(std::string(name), "unreadable archive entry: " + stat.error().text));
+  if (!stat)
+    return std::unexpected(DocError::malformed_in(std::string(name), "unreadable archive entry: " + stat.error().text));
   const std::uint64_t declared = stat->size.value_or(0);
   if (declared > limits::kMaxEntryBytes.value)
     return std::unexpected(DocError::resource_limit(limits::kMaxEntryBytes,
@@ -43,7 +47,8 @@ DocResult<std::optional<platform::SharedBytes>> Package::read_entry_capped(std::
   // One byte past the allowance tells an overrun from an exact fit; the
   // declared size only sizes the buffer.
   auto bytes = archive_.read(**index, allowance + 1, declared);
-  if (!bytes) return std::unexpected(DocError::malformed_in(std::string(name), "corrupt archive entry: " + bytes.error().text));
+  if (!bytes)
+    return std::unexpected(DocError::malformed_in(std::string(name), "corrupt archive entry: " + bytes.error().text));
   if (bytes->size() > allowance) {
     if (remaining >= limits::kMaxEntryBytes.value)
       return std::unexpected(

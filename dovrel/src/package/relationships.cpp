@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view kTarget = "dovrel::package::relationships";
 
-
 }  // namespace
 
 std::string rels_path_for(std::string_view part) {

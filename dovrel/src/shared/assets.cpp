@@ -21,9 +21,9 @@ std::string_view asset_mime_type(std::string_view name) {
   if (dot == std::string_view::npos) return "application/octet-stream";
   const std::string extension = platform::ascii::lowered(name.substr(dot + 1));
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"png", "image/png"},   {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
-      {"bmp", "image/bmp"},   {"tif", "image/tiff"},     {"tiff", "image/tiff"}, {"svg", "image/svg+xml"},
-      {"emf", "image/emf"},   {"wmf", "image/wmf"},      {"webp", "image/webp"},
+      {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+      {"bmp", "image/bmp"}, {"tif", "image/tiff"}, {"tiff", "image/tiff"}, {"svg", "image/svg+xml"},
+      {"emf", "image/emf"}, {"wmf", "image/wmf"},  {"webp", "image/webp"},
   };
   for (const auto& [ext, type] : kTypes)
     if (extension == ext) return type;

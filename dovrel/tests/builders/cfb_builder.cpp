@@ -25,10 +25,14 @@ std::u16string utf16(std::string_view utf8) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     char32_t cp;
     int extra;
-    if (c < 0x80) cp = c, extra = 0;
-    else if (c < 0xE0) cp = c & 0x1F, extra = 1;
-    else if (c < 0xF0) cp = c & 0x0F, extra = 2;
-    else cp = c & 0x07, extra = 3;
+    if (c < 0x80)
+      cp = c, extra = 0;
+    else if (c < 0xE0)
+      cp = c & 0x1F, extra = 1;
+    else if (c < 0xF0)
+      cp = c & 0x0F, extra = 2;
+    else
+      cp = c & 0x07, extra = 3;
     ++i;
     for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
     if (cp >= 0x10000) {
@@ -202,8 +206,10 @@ CfbImage CfbBuilder::build() const {
       at = sector_at(st_first + regular_index[i]);
       image.start_sector[node.path] = static_cast<std::uint32_t>(st_first + regular_index[i]);
     }
-    if (node.filled) std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), size, node.fill);
-    else b.replace(at, size, node.bytes);
+    if (node.filled)
+      std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), size, node.fill);
+    else
+      b.replace(at, size, node.bytes);
   }
 
   // Directory: every storage's children as a balanced tree in name order.
@@ -224,7 +230,8 @@ CfbImage CfbBuilder::build() const {
       if (p.starts_with(prefix) && p.find('/', prefix.size()) == std::string::npos)
         kids.push_back(static_cast<std::uint32_t>(i));
     }
-    std::sort(kids.begin(), kids.end(), [&](std::uint32_t a, std::uint32_t c) { return name_less(names[a], names[c]); });
+    std::sort(kids.begin(), kids.end(),
+              [&](std::uint32_t a, std::uint32_t c) { return name_less(names[a], names[c]); });
     std::function<std::uint32_t(std::size_t, std::size_t)> balance = [&](std::size_t lo, std::size_t hi) {
       if (lo >= hi) return kNoStream;
       const std::size_t mid = (lo + hi) / 2;

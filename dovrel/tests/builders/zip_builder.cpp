@@ -22,9 +22,9 @@ void put64(std::string& out, std::uint64_t v) {
 
 // Raw deflate of the pieces `next` hands out (an empty piece ends them).
 template <typename Next>
-std::string deflate_pieces(Next&& next) {
+std::string deflate_pieces(int level, Next&& next) {
   z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
   std::string out;
   char buffer[65536];
   for (;;) {
@@ -55,7 +55,7 @@ ZipBuilder& ZipBuilder::add(std::string name, std::string_view bytes, Options op
   e.deflated = options.deflate;
   if (options.deflate) {
     bool given = false;
-    e.data = deflate_pieces([&]() -> std::string_view {
+    e.data = deflate_pieces(6, [&]() -> std::string_view {
       if (given || bytes.empty()) return {};
       given = true;
       return bytes;
@@ -75,7 +75,8 @@ ZipBuilder& ZipBuilder::add_zeros(std::string name, std::uint64_t count, Options
   e.deflated = true;
   std::uint64_t left = count;
   uLong crc = 0;
-  e.data = deflate_pieces([&]() -> std::string_view {
+  // Level 1: zeros compress about as well, much faster.
+  e.data = deflate_pieces(1, [&]() -> std::string_view {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
     left -= n;
     crc = crc32_z(crc, reinterpret_cast<const Bytef*>(zeros.data()), n);

@@ -23,7 +23,9 @@ std::uint16_t u16(std::string_view b, std::size_t at) {
 std::uint32_t u32(std::string_view b, std::size_t at) {
   return std::uint32_t{u16(b, at)} | std::uint32_t{u16(b, at + 2)} << 16;
 }
-std::uint64_t u64(std::string_view b, std::size_t at) { return std::uint64_t{u32(b, at)} | std::uint64_t{u32(b, at + 4)} << 32; }
+std::uint64_t u64(std::string_view b, std::size_t at) {
+  return std::uint64_t{u32(b, at)} | std::uint64_t{u32(b, at + 4)} << 32;
+}
 
 // A directory entry as stored, before the tree walk reaches it.
 struct RawEntry {
@@ -33,20 +35,30 @@ struct RawEntry {
 };
 
 // Follows `table` from `start`, stopping at any id not below `bound` (the
-// special values included), at a loop, or after `max_count` ids.
+// special values included), at a loop, or after `max_count` ids. Short
+// chains are checked for loops by scanning; a long one gets a bitmap, whose
+// cost its own length then outweighs.
 std::vector<std::uint32_t> follow_chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
                                         std::uint64_t max_count, std::uint32_t bound) {
+  constexpr std::size_t kScanned = 64;
   std::vector<std::uint32_t> chain;
-  std::vector<bool> seen(bound, false);
-  std::uint32_t id = start;
-  while (chain.size() < max_count && id < bound && !seen[id]) {
-    seen[id] = true;
+  std::vector<bool> seen;
+  for (std::uint32_t id = start; chain.size() < max_count && id < bound;) {
+    if (chain.size() < kScanned) {
+      if (std::find(chain.begin(), chain.end(), id) != chain.end()) break;
+    } else {
+      if (seen.empty()) {
+        seen.assign(bound, false);
+        for (std::uint32_t earlier : chain) seen[earlier] = true;
+      }
+      if (seen[id]) break;
+      seen[id] = true;
+    }
     chain.push_back(id);
     id = id < table.size() ? table[id] : kFreeSector;
   }
   return chain;
 }
-
 
 }  // namespace
 
@@ -123,8 +135,8 @@ struct Loader {
     std::vector<RawEntry> raw;
     raw.reserve(dir.size() / kEntryBytes);
     for (std::uint32_t at = 0; at + kEntryBytes <= dir.size(); at += kEntryBytes)
-      raw.push_back({at, static_cast<std::uint8_t>(dir[at + 66]), u32(dir, at + 68), u32(dir, at + 72),
-                     u32(dir, at + 76)});
+      raw.push_back(
+          {at, static_cast<std::uint8_t>(dir[at + 66]), u32(dir, at + 68), u32(dir, at + 72), u32(dir, at + 76)});
     if (raw.empty() || raw[0].type != 5) return std::unexpected(CfbError{"compound file has no root entry"});
 
     std::vector<bool> reached(raw.size(), false);
@@ -153,8 +165,8 @@ struct Loader {
         // Only storages and streams are listed; links out of anything else
         // are not trusted.
         if (type == 1 || type == 2) {
-          f.entries_.push_back(make_entry(dir, raw[node], type == 1 ? EntryKind::Storage : EntryKind::Stream, q,
-                                          depth + 1));
+          f.entries_.push_back(
+              make_entry(dir, raw[node], type == 1 ? EntryKind::Storage : EntryKind::Stream, q, depth + 1));
           raw_ids_.push_back(node);
           id = raw[node].right;
         } else {
@@ -281,8 +293,10 @@ StreamData CompoundFile::read(const Entry& stream, std::uint64_t max_bytes) cons
   const std::uint64_t want = std::min(stream.size, max_bytes);
   // The file bounds what any chain can yield.
   data.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(want, file_.size())));
-  if (stream.size < mini_cutoff_) read_mini(stream.start_sector, want, data.bytes);
-  else read_regular(stream.start_sector, want, data.bytes);
+  if (stream.size < mini_cutoff_)
+    read_mini(stream.start_sector, want, data.bytes);
+  else
+    read_regular(stream.start_sector, want, data.bytes);
   return data;
 }
 

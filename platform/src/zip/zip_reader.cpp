@@ -93,11 +93,23 @@ std::expected<std::string, ZipError> ZipReader::read(std::uint64_t index, std::u
     zip_error_clear(archive_->za);
     return std::unexpected(std::move(e));
   }
+  // The declared size sizes the buffer; past it, a small probe tells the
+  // end of an honest entry from a longer one without growing the buffer.
+  std::uint64_t expected = std::min(size_hint, max_bytes);
   std::string out;
-  out.reserve(static_cast<std::size_t>(std::min(size_hint, max_bytes)));
+  out.reserve(static_cast<std::size_t>(expected));
   std::expected<std::string, ZipError> result;
   while (out.size() < max_bytes) {
-    const std::uint64_t step = std::min<std::uint64_t>(kReadStep, max_bytes - out.size());
+    if (out.size() >= expected) {
+      char probe[4096];
+      const zip_int64_t n = zip_fread(file, probe, std::min<std::uint64_t>(sizeof probe, max_bytes - out.size()));
+      if (n < 0) result = std::unexpected(ZipError{zip_file_strerror(file)});
+      if (n <= 0) break;
+      out.append(probe, static_cast<std::size_t>(n));
+      expected = max_bytes;  // the declared size was wrong: read on in full steps
+      continue;
+    }
+    const std::uint64_t step = std::min<std::uint64_t>(kReadStep, expected - out.size());
     zip_int64_t n = 0;
     const std::size_t at = out.size();
     // Grow without zero-filling: zip_fread writes the bytes that are kept.
@@ -113,6 +125,8 @@ std::expected<std::string, ZipError> ZipReader::read(std::uint64_t index, std::u
     }
     if (n == 0) break;
   }
+  // An entry that declared more than it holds gives the spare room back.
+  if (out.capacity() - out.size() > out.size() / 4 + 4096) out.shrink_to_fit();
   zip_fclose(file);
   if (!result) return result;
   return out;

@@ -36,8 +36,8 @@ struct Entry {
   EntryKind kind = EntryKind::Stream;
   std::uint64_t size = 0;  // declared; in 512-byte-sector files the low 32 bits only
   std::uint32_t start_sector = 0;
-  std::uint32_t parent = 0;  // index in CompoundFile::entries(); the root is its own parent
-  std::uint32_t depth = 0;   // 0 for the root
+  std::uint32_t parent = 0;       // index in CompoundFile::entries(); the root is its own parent
+  std::uint32_t depth = 0;        // 0 for the root
   std::uint32_t first_child = 0;  // children are entries [first_child, first_child + child_count)
   std::uint32_t child_count = 0;
 };
