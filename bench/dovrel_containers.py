@@ -8,10 +8,13 @@ over the 207 office fixtures:
 - every compound-file stream of the 109 compound files (dovrel's reader
   through the test hooks) beside python3-olefile (open and read every stream);
 - every entry of the 91 readable ZIP packages (the package layer, libzip and
-  zlib underneath) beside Python's zipfile (zlib underneath).
+  zlib underneath) beside Python's zipfile (zlib underneath): once handed
+  back as Python bytes, as zipfile hands them, and once read by the package
+  layer alone, as the readers use it.
 
 Prints milliseconds per pass for both sides and the ratio (above 1: we are
-faster); the best of BENCH_ROUNDS (default 7) rounds counts for each side.
+faster); the sides take turns, and the best of BENCH_ROUNDS (default 15)
+rounds counts for each.
 
 Run: PYTHONPATH=build/python /usr/bin/python3 bench/dovrel_containers.py
 """
@@ -25,7 +28,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 OFFICE = os.path.join(HERE, "..", "..", "shared", "fixtures", "office")
 OLE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
-ROUNDS = int(os.environ.get("BENCH_ROUNDS", "7"))
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "15"))
 
 FAMILY_BY_MIME = {
     "application/msword": "doc",
@@ -39,13 +42,16 @@ FAMILY_BY_MIME = {
 }
 
 
-def best(fn):
-    times = []
+def best(*fns):
+    """The best time of each function in milliseconds, the functions taking
+    turns round by round so that load on the machine falls on all alike."""
+    times = [[] for _ in fns]
     for _ in range(ROUNDS):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times) * 1000
+        for fn, spent in zip(fns, times):
+            start = time.perf_counter()
+            fn()
+            spent.append(time.perf_counter() - start)
+    return [min(t) * 1000 for t in times]
 
 
 def line(what, ours, peer, peer_name):
@@ -97,6 +103,10 @@ def main():
         for b in zip_blobs:
             hooks.dovrel_package_entries(b)
 
+    def entries_read_only():
+        for b in zip_blobs:
+            hooks.dovrel_package_read_all(b)
+
     def entries_zipfile():
         for b in zip_blobs:
             with zipfile.ZipFile(io.BytesIO(b)) as archive:
@@ -105,9 +115,11 @@ def main():
 
     print(f"{len(paths)} office files: {len(ole_blobs)} compound files, {len(zip_blobs)} readable packages")
     print(f"named as an Office family: ours {ours_named}, file {peer_named}")
-    line("sniff, every file", best(sniff_all), best(file_all), "file")
-    line("compound-file streams, all", best(streams_ours), best(streams_olefile), "olefile")
-    line("package entries, all", best(entries_ours), best(entries_zipfile), "zipfile")
+    line("sniff, every file", *best(sniff_all, file_all), "file")
+    line("compound-file streams, all", *best(streams_ours, streams_olefile), "olefile")
+    ours_bytes, ours_read, peer = best(entries_ours, entries_read_only, entries_zipfile)
+    line("package entries, as Python bytes", ours_bytes, peer, "zipfile")
+    line("package entries, read only", ours_read, peer, "zipfile")
 
 
 if __name__ == "__main__":

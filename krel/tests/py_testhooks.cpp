@@ -32,6 +32,7 @@ const py::Signature k_dovrel_parse_xml_only{"dovrel_parse_xml_only", nullptr, {"
 const py::Signature k_dovrel_cfb_streams{"dovrel_cfb_streams", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_package_entries{"dovrel_package_entries", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_package_xml{"dovrel_package_xml", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_package_read_all{"dovrel_package_read_all", nullptr, {"data"}, 1};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -294,6 +295,19 @@ Answer dovrel_package_xml_body(const Args& a) {
   });
 }
 
+// Reads every entry of a package and hands none back (for timing the
+// package layer alone). The first failure raises ValueError with its text.
+Answer dovrel_package_read_all_body(const Args& a) {
+  auto done = over_package_entries(
+      a, [](dovrel::Package& package, std::string name, std::vector<NamedResult>&) -> std::optional<std::string> {
+        auto bytes = package.read_entry_capped(name);
+        if (!bytes) return bytes.error().display();
+        return std::nullopt;
+      });
+  if (!done) return done;
+  return none();
+}
+
 PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
     KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
@@ -309,6 +323,7 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(dovrel_cfb_streams, "dovrel_cfb_streams(data)", ""),
     KREL_FASTCALL_DEF(dovrel_package_entries, "dovrel_package_entries(data)", ""),
     KREL_FASTCALL_DEF(dovrel_package_xml, "dovrel_package_xml(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_package_read_all, "dovrel_package_read_all(data)", ""),
     {nullptr, nullptr, 0, nullptr},
 };
 
