@@ -1,10 +1,28 @@
 #include "platform/float_repr.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
+namespace {
+
+// The shortest decimal digits that read back to |value| (finite, non-zero),
+// nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
+// `digits` receives d1..dn (no trailing zeros); returns n, and `exp10` is E
+// in d1.d2...dn x 10^E.
+int shortest_digits(double value, char (&digits)[20], int& exp10) {
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const auto end = std::to_chars(digits, digits + sizeof digits, dec.significand).ptr;
+  const int n = static_cast<int>(end - digits);
+  exp10 = dec.exponent + n - 1;
+  return n;
+}
+
+}  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
   if (std::isnan(value)) {
@@ -19,25 +37,15 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  // Shortest round-trip digits in scientific form: [-]d[.ddd]e(+|-)xx.
-  char sci[kFloatReprCapacity];
-  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const char* p = sci;
-  const char* end = res.ptr;
   char* o = out;
-  if (*p == '-') *o++ = *p++;
-  char digits[20];
-  int n = 0;
-  while (p < end && *p != 'e') {
-    if (*p != '.') digits[n++] = *p;
-    ++p;
+  if (std::signbit(value)) *o++ = '-';
+  if (value == 0.0) {
+    std::memcpy(o, "0.0", 3);
+    return static_cast<std::size_t>(o + 3 - out);
   }
-  ++p;  // 'e'
-  const bool negative_exp = *p == '-';
-  ++p;
+  char digits[20];
   int exp = 0;
-  while (p < end) exp = exp * 10 + (*p++ - '0');
-  if (negative_exp) exp = -exp;
+  const int n = shortest_digits(value, digits, exp);
   const int point = exp + 1;  // digits before the decimal point
 
   if (point > -4 && point <= 16) {
@@ -74,6 +82,21 @@ std::size_t format_float_repr(double value, char* out) {
   if (mag < 10) *o++ = '0';
   o = std::to_chars(o, out + kFloatReprCapacity, mag).ptr;
   return static_cast<std::size_t>(o - out);
+}
+
+std::optional<std::string> format_integral_float(double value) {
+  if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
+  if (value == 0.0) return std::string("0");
+  char digits[20];
+  int exp = 0;
+  const int n = shortest_digits(value, digits, exp);
+  // An integral value has no more significant digits than integer places.
+  std::string out;
+  if (value < 0) out.push_back('-');
+  const int places = exp + 1;
+  out.append(digits, static_cast<std::size_t>(n < places ? n : places));
+  if (places > n) out.append(static_cast<std::size_t>(places - n), '0');
+  return out;
 }
 
 std::string float_repr(double value) {

@@ -26,7 +26,8 @@
   X(pattern_methods)            \
   X(scrub_methods)              \
   X(phonetic_methods)           \
-  X(content_hash_methods)
+  X(content_hash_methods)       \
+  X(json_repair_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
 #define KREL_CLASS_FAMILIES(X) \
