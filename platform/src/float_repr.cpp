@@ -10,14 +10,53 @@
 namespace platform {
 namespace {
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly eight digits of `v` (< 10^8), zero-padded, two at a time in 32-bit
+// arithmetic.
+void write_eight(std::uint32_t v, char* out) {
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(out + i, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+}
+
+// The decimal digits of `v` (at most 17 here: a double's significand);
+// returns how many.
+int write_decimal(std::uint64_t v, char* out) {
+  char tmp[24];
+  int len;
+  if (v >= 100000000) {
+    const std::uint64_t high = v / 100000000;
+    write_eight(static_cast<std::uint32_t>(v % 100000000), tmp + 16);
+    if (high >= 100000000) {
+      write_eight(static_cast<std::uint32_t>(high % 100000000), tmp + 8);
+      write_eight(static_cast<std::uint32_t>(high / 100000000), tmp);
+    } else {
+      write_eight(static_cast<std::uint32_t>(high), tmp + 8);
+      std::memset(tmp, '0', 8);
+    }
+  } else {
+    write_eight(static_cast<std::uint32_t>(v), tmp + 16);
+    std::memset(tmp, '0', 16);
+  }
+  int start = 0;
+  while (start < 23 && tmp[start] == '0') ++start;
+  len = 24 - start;
+  std::memcpy(out, tmp + start, static_cast<std::size_t>(len));
+  return len;
+}
+
 // The shortest decimal digits that read back to |value| (finite, non-zero),
 // nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
 // `digits` receives d1..dn (no trailing zeros); returns n, and `exp10` is E
 // in d1.d2...dn x 10^E.
 int shortest_digits(double value, char (&digits)[20], int& exp10) {
   const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
-  const auto end = std::to_chars(digits, digits + sizeof digits, dec.significand).ptr;
-  const int n = static_cast<int>(end - digits);
+  const int n = write_decimal(dec.significand, digits);
   exp10 = dec.exponent + n - 1;
   return n;
 }

@@ -1,7 +1,9 @@
 // The strict JSON reader.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "platform/json/strict_reader.h"
@@ -72,6 +74,41 @@ TEST(StrictReader, ReadsValuesAndStopsAfterThem) {
   }
   EXPECT_EQ(read("12345678901234567890").value->kind(), JsonKind::BigInt);
   EXPECT_EQ(read("-9223372036854775808").value->kind(), JsonKind::Int);
+}
+
+TEST(StrictReader, NumbersAgreeWithFromChars) {
+  // Integers of every length up to 18 digits, and decimals with short and
+  // long mantissas and exponents: the exact fast path, the eight-digit runs
+  // and the correctly rounded fallback must all agree.
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = (rng() & 1) ? "-" : "";
+    const int int_digits = 1 + static_cast<int>(rng() % 18);
+    text += static_cast<char>('1' + rng() % 9);
+    for (int k = 1; k < int_digits; ++k) text += static_cast<char>('0' + rng() % 10);
+    const bool real = rng() % 3 != 0;
+    if (real) {
+      const int frac_digits = static_cast<int>(rng() % 20);
+      if (frac_digits > 0) {
+        text += '.';
+        for (int k = 0; k < frac_digits; ++k) text += static_cast<char>('0' + rng() % 10);
+      }
+      if (rng() % 2) text += "e" + std::to_string(static_cast<int>(rng() % 80) - 40);
+    }
+    const Read r = read(text);
+    ASSERT_TRUE(r.value) << text;
+    ASSERT_EQ(r.position, text.size()) << text;
+    if (r.value->is_int()) {
+      std::int64_t expected = 0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      ASSERT_EQ(r.value->as_int(), expected) << text;
+    } else {
+      ASSERT_TRUE(r.value->is_float()) << text;
+      double expected = 0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      ASSERT_EQ(r.value->as_float(), expected) << text;
+    }
+  }
 }
 
 TEST(StrictReader, Refusals) {

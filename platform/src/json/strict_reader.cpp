@@ -1,15 +1,19 @@
 #include "platform/json/strict_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/json/number_text.h"
+#include "platform/json_text.h"
 #include "platform/utf8.h"
 
 namespace platform::json {
 namespace {
+
+using detail::special_mask;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -25,14 +29,26 @@ int hex_value(char c) {
   return -1;
 }
 
-// Whether any of the eight bytes of `w` is a quotation mark, a backslash or
-// below U+0020: the bytes that end a plain run inside a string.
-inline bool word_has_special(std::uint64_t w) {
-  constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-  const std::uint64_t below_space = (w - k01 * 0x20) & ~w & k80;
-  const std::uint64_t q = w ^ (k01 * '"'), b = w ^ (k01 * '\\');
-  const std::uint64_t quote = (q - k01) & ~q & k80, backslash = (b - k01) & ~b & k80;
-  return (below_space | quote | backslash) != 0;
+// The high bit set in the first byte of `w` that ends a plain run inside a
+// string (a quotation mark, a backslash, a byte below U+0020), possibly in
+// later ones; zero when there is none.
+inline std::uint64_t string_special_mask(std::uint64_t w) { return special_mask(w, /*keep_high=*/true); }
+
+// Whether the eight bytes of `w` are all ASCII digits.
+inline bool eight_digits(std::uint64_t w) {
+  return ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+
+// The value of eight ASCII digits in memory order (the word loaded
+// little-endian), by pairwise combination.
+inline std::uint32_t eight_digit_value(std::uint64_t w) {
+  constexpr std::uint64_t kMask = 0x000000FF000000FFull;
+  constexpr std::uint64_t kMul1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
+  constexpr std::uint64_t kMul2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
+  w -= 0x3030303030303030ull;
+  w = (w * 10) + (w >> 8);
+  return static_cast<std::uint32_t>(((w & kMask) * kMul1 + ((w >> 16) & kMask) * kMul2) >> 32);
 }
 
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
@@ -113,6 +129,27 @@ class Reader {
     }
   }
 
+  // Reads a run of digits, eight at a time where it can; the first digits
+  // (while `counted` + read stays within 19) are added to `mantissa`.
+  // Returns how many digits were read.
+  int read_digits(std::uint64_t& mantissa, int counted) {
+    int read = 0;
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      if (!eight_digits(w)) break;
+      if (counted + read + 8 <= 19) mantissa = mantissa * 100000000 + eight_digit_value(w);
+      else
+        for (int k = 0; k < 8 && counted + read + k < 19; ++k)
+          mantissa = mantissa * 10 + static_cast<unsigned>(p_[k] - '0');
+      p_ += 8;
+      read += 8;
+    }
+    for (; p_ < end_ && is_digit(*p_); ++p_, ++read)
+      if (counted + read < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
+    return read;
+  }
+
   std::optional<JsonValue> read_number() {
     const char* start = p_;
     if (*p_ == '-') ++p_;
@@ -125,16 +162,15 @@ class Reader {
       ++p_;
       digit_count = 1;
     } else {
-      for (; p_ < end_ && is_digit(*p_); ++p_, ++digit_count)
-        if (digit_count < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
+      digit_count = read_digits(mantissa, 0);
     }
     const char* int_end = p_;
     bool real = false;
     int fraction_digits = 0;
     if (p_ + 1 < end_ && *p_ == '.' && is_digit(p_[1])) {
       real = true;
-      for (++p_; p_ < end_ && is_digit(*p_); ++p_, ++fraction_digits)
-        if (digit_count + fraction_digits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
+      ++p_;
+      fraction_digits = read_digits(mantissa, digit_count);
     }
     int exponent = 0;
     bool exponent_small = true;
@@ -161,9 +197,17 @@ class Reader {
         d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
         if (*start == '-') d = -d;
       } else {
-        auto parsed = number_text_to_double(std::string_view(start, static_cast<std::size_t>(p_ - start)));
-        if (!parsed) return std::nullopt;
-        d = *parsed;
+        // The grammar is checked: straight to the correctly rounded reading.
+        const char* from = *start == '-' ? start + 1 : start;
+        const auto r = std::from_chars(from, p_, d);
+        if (r.ec == std::errc::result_out_of_range || !exponent_small) {
+          auto parsed = number_text_to_double(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+          if (!parsed) return std::nullopt;
+          d = *parsed;
+        } else {
+          if (r.ec != std::errc() || r.ptr != p_) return std::nullopt;
+          if (*start == '-') d = -d;
+        }
       }
       return JsonValue::floating(d);
     }
@@ -204,7 +248,11 @@ class Reader {
     while (end_ - p_ >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p_, 8);
-      if (word_has_special(w)) break;
+      const std::uint64_t mask = string_special_mask(w);
+      if (mask != 0) {
+        p_ += std::countr_zero(mask) >> 3;
+        return;
+      }
       p_ += 8;
     }
     while (p_ < end_ && !special_byte(static_cast<unsigned char>(*p_))) ++p_;
