@@ -26,7 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import timeit
+import time
 
 BUILD_PYTHON = pathlib.Path(__file__).resolve().parents[1] / "build" / "python"
 
@@ -81,9 +81,17 @@ def documents():
     return docs
 
 
-def best(fn, size):
-    repeat = 7 if size < 5_000_000 else 3
-    return min(timeit.repeat(fn, repeat=repeat, number=1))
+def best_of_rounds(fns, size):
+    """The best time of each function over rounds that run them in turn, so
+    a busy machine slows every contender alike."""
+    rounds = 9 if size < 5_000_000 else 5
+    best = {name: float("inf") for name in fns}
+    for _ in range(rounds):
+        for name, fn in fns.items():
+            t = time.perf_counter()
+            fn()
+            best[name] = min(best[name], time.perf_counter() - t)
+    return best
 
 
 def peer_functions(names):
@@ -111,11 +119,12 @@ def measure(doc_paths, peers):
         s = pathlib.Path(path).read_text(encoding="utf-8")
         assert _krel.repair_json(s, ensure_ascii=False) == json.dumps(json.loads(s), ensure_ascii=False)
         mb = len(s.encode()) / 1e6
-        row = {"ours": (mb / best(lambda: _krel.repair_json(s), len(s)),
-                        mb / best(lambda: _krel.repair_json_loads(s), len(s)))}
+        fns = {("ours", 0): lambda: _krel.repair_json(s), ("ours", 1): lambda: _krel.repair_json_loads(s)}
         for name, (roundtrip, loads) in peer_functions(peers).items():
-            row[name] = (mb / best(lambda: roundtrip(s), len(s)), mb / best(lambda: loads(s), len(s)))
-        table[label] = row
+            fns[(name, 0)] = lambda f=roundtrip: f(s)
+            fns[(name, 1)] = lambda f=loads: f(s)
+        best = best_of_rounds(fns, len(s))
+        table[label] = {name: (mb / best[(name, 0)], mb / best[(name, 1)]) for name, _ in fns}
     return table
 
 
@@ -156,19 +165,11 @@ def interpreter_with(module):
 def print_table(table, peers, title):
     print(title)
     for label, row in table.items():
-        ours_rt, ours_ld = row["ours"]
-        line = [f"  {label:<20} repair_json {ours_rt:7.1f} MB/s"]
-        for p in peers:
-            if p in row:
-                rt = row[p][0]
-                line.append(f"{p} {rt:7.1f} ({ours_rt / rt:4.2f}x)")
-        print("   ".join(line))
-        line = [f"  {'':<20} repair_json_loads {ours_ld:7.1f} MB/s"]
-        for p in peers:
-            if p in row:
-                ld = row[p][1]
-                line.append(f"{p} {ld:7.1f} ({ours_ld / ld:4.2f}x)")
-        print("   ".join(line))
+        for column, name in ((0, "repair_json"), (1, "repair_json_loads")):
+            ours = row["ours"][column]
+            line = [f"  {label if column == 0 else '':<20} {name:<17} {ours:7.1f} MB/s"]
+            line += [f"{p} {row[p][column]:7.1f} ({ours / row[p][column]:4.2f}x)" for p in peers if p in row]
+            print("   ".join(line))
 
 
 def main():

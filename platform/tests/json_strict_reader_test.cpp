@@ -118,6 +118,24 @@ TEST(StrictReader, Refusals) {
     EXPECT_FALSE(read(text).value) << text;
 }
 
+TEST(StrictReader, NestedObjectsShareTheMemberStack) {
+  const Read r = read(R"({"a": {"x": 1, "x": 2}, "b": [{"y": 1}, {}], "a": 3, "c": {"z": {"w": [1]}}})");
+  ASSERT_TRUE(r.value);
+  EXPECT_EQ(dumps(*r.value), R"({"a": 3, "b": [{"y": 1}, {}], "c": {"z": {"w": [1]}}})");
+  // A wide inner object (indexed) between members of an outer one.
+  std::string text = R"({"o": 1, "wide": {)";
+  std::string expected = R"({"o": 2, "wide": {)";
+  for (int i = 0; i < 40; ++i) {
+    text += (i ? ", " : "") + ("\"k" + std::to_string(i) + "\": " + std::to_string(i));
+    expected += (i ? ", " : "") + ("\"k" + std::to_string(i) + "\": " + std::to_string(i == 0 ? 40 : i));
+  }
+  text += R"(, "k0": 40}, "o": 2})";
+  expected += "}}";
+  const Read w = read(text);
+  ASSERT_TRUE(w.value);
+  EXPECT_EQ(dumps(*w.value), expected);
+}
+
 TEST(StrictReader, NestingLimit) {
   const std::string ok = std::string(200, '[') + std::string(200, ']');
   EXPECT_TRUE(read(ok).value);

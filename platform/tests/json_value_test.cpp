@@ -82,6 +82,31 @@ TEST(JsonValue, DeepTreesCopyAndReleaseOnASmallStack) {
   EXPECT_TRUE(*done);
 }
 
+TEST(JsonSeq, VectorOperations) {
+  JsonArray a;
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.begin(), a.end());
+  for (int i = 0; i < 10; ++i) a.push_back(JsonValue::integer(i));
+  a.insert(a.begin(), JsonValue::string("first, and long enough for the heap"));
+  a.insert(a.begin() + 5, JsonValue::null());
+  a.erase(a.begin() + 1);
+  a.erase(a.end() - 3, a.end());
+  EXPECT_EQ(dumps(JsonValue::array(a)), R"(["first, and long enough for the heap", 1, 2, 3, null, 4, 5, 6])");
+  JsonArray copy = a;
+  copy.resize(2);
+  copy.pop_back();
+  EXPECT_EQ(copy.size(), 1u);
+  EXPECT_EQ(a.size(), 8u);
+  EXPECT_EQ(a.front().text(), "first, and long enough for the heap");
+  EXPECT_TRUE(a.back().is_int());
+  a.clear();
+  EXPECT_TRUE(a.empty());
+  JsonObject o{{"k", JsonValue::integer(1)}, {"longer key than fifteen bytes", JsonValue::array()}};
+  JsonObject moved = std::move(o);
+  EXPECT_TRUE(o.empty());
+  EXPECT_EQ(dumps(JsonValue::object(moved)), R"({"k": 1, "longer key than fifteen bytes": []})");
+}
+
 TEST(JsonObjectBuilder, LastValueWinsFirstPositionStays) {
   for (int distinct : {2, 40}) {
     JsonObjectBuilder b;

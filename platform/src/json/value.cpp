@@ -195,25 +195,20 @@ void JsonObjectBuilder::appended() {
   }
 }
 
-void JsonObjectBuilder::insert(std::string_view key, JsonValue value) {
+template <typename Key>
+void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
   const std::size_t at = position_of(key);
   if (at < size()) {
     (*stack_)[base_ + at].value = std::move(value);
     return;
   }
-  stack_->push_back(JsonMember{std::string(key), std::move(value)});
+  stack_->push_back(JsonMember{std::string(std::forward<Key>(key)), std::move(value)});
   appended();
 }
 
-void JsonObjectBuilder::insert(std::string&& key, JsonValue value) {
-  const std::size_t at = position_of(key);
-  if (at < size()) {
-    (*stack_)[base_ + at].value = std::move(value);
-    return;
-  }
-  stack_->push_back(JsonMember{std::move(key), std::move(value)});
-  appended();
-}
+void JsonObjectBuilder::insert(std::string_view key, JsonValue value) { insert_key(key, std::move(value)); }
+
+void JsonObjectBuilder::insert(std::string&& key, JsonValue value) { insert_key(std::move(key), std::move(value)); }
 
 JsonValue* JsonObjectBuilder::find(std::string_view key) {
   const std::size_t at = position_of(key);

@@ -206,6 +206,8 @@ class JsonObjectBuilder {
   // The position of `key` (from the first member), or size() when absent.
   std::size_t position_of(std::string_view key) const;
   void appended();
+  template <typename Key>
+  void insert_key(Key&& key, JsonValue value);
 
   std::vector<JsonMember> own_;
   std::vector<JsonMember>* stack_;
