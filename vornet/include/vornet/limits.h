@@ -17,4 +17,13 @@ inline constexpr std::size_t kScriptStyleEndSearchBytes = 99'999'999;
 // How far past a hidden element's start tag its end tag is looked for.
 inline constexpr std::size_t kHiddenElementEndSearchBytes = 100'000'000;
 
+// Nodes one parse of the lightweight parser may create; past it the parse
+// fails naming this limit. A real 32 MiB page needs about 1.2 million.
+inline constexpr std::size_t max_html_nodes = 4'000'000;
+
+// Open-element depth, estimated by a linear pre-scan, above which the HTML5
+// repair is declined: the tree builder's cost grows with the square of the
+// nesting depth.
+inline constexpr std::size_t max_repair_depth = 4'096;
+
 }  // namespace vornet::limits
