@@ -6,6 +6,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+# HTML5 tree construction for the HTML converter's markup repair.
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)

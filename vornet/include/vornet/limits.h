@@ -26,4 +26,12 @@ inline constexpr std::size_t max_html_nodes = 4'000'000;
 // nesting depth.
 inline constexpr std::size_t max_repair_depth = 4'096;
 
+// Budget of one HTML5 repair parse: arena bytes and time, each a base plus
+// a share per input byte. Real pages take 5 to 12 arena bytes and about
+// 60 ns per input byte; past either budget the repair fails.
+inline constexpr std::size_t repair_arena_base_bytes = std::size_t{16} << 20;
+inline constexpr std::size_t repair_arena_bytes_per_input_byte = 32;
+inline constexpr std::size_t repair_time_base_ms = 250;
+inline constexpr std::size_t repair_time_ns_per_input_byte = 250;
+
 }  // namespace vornet::limits
