@@ -1,5 +1,6 @@
 #include "parser/parse.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "parser/name_table.h"
+#include "platform/log.h"
 #include "parser/tokenizer.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
@@ -35,7 +37,12 @@ class DocumentBuilder {
   explicit DocumentBuilder(std::string source) {
     doc_.source_ = std::make_unique<const std::string>(std::move(source));
     src_ = *doc_.source_;
-    doc_.nodes_.reserve(src_.size() / 24 + 16);
+    // Every node but the first text starts at a '<', so this bounds the
+    // node count and no table reallocates (a reallocation briefly holds
+    // both copies).
+    const std::size_t nodes = std::min(bytes::count(src_, '<') * 2 + 1, limits::max_html_nodes);
+    doc_.nodes_.reserve(nodes);
+    doc_.child_ids_.reserve(nodes);
   }
 
   std::expected<ParsedDocument, ParseError> run();
@@ -68,8 +75,10 @@ class DocumentBuilder {
 };
 
 ParseError DocumentBuilder::node_limit() const {
-  return ParseError{"max_html_nodes",
-                    fmt::format("HTML node limit exceeded: more than {} nodes (max_html_nodes)", limits::max_html_nodes)};
+  ParseError e{"max_html_nodes",
+               fmt::format("HTML node limit exceeded: more than {} nodes (max_html_nodes)", limits::max_html_nodes)};
+  LOG_WARN("vornet::convert", "{}", e.message);
+  return e;
 }
 
 bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {

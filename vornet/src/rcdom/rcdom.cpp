@@ -1,6 +1,7 @@
 #include "rcdom/rcdom.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "internal_error.h"

@@ -7,6 +7,7 @@
 
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "parser/parse.h"
+#include "platform/log.h"
 #include "tree_dump.h"
 #include "vornet/limits.h"
 
@@ -98,7 +99,9 @@ TEST(LightweightParser, NodeLimitFailsNamingIt) {
     EXPECT_EQ(doc->node_count(), limits::max_html_nodes);
   }
   html += "<a>";
+  platform::log::CaptureSink logs(platform::log::Level::Warn);
   const auto doc = parse_html(std::move(html));
+  EXPECT_TRUE(logs.contains("max_html_nodes"));
   ASSERT_FALSE(doc.has_value());
   EXPECT_EQ(doc.error().limit, "max_html_nodes");
   EXPECT_NE(doc.error().message.find("4000000"), std::string::npos);
