@@ -119,22 +119,22 @@ std::optional<std::string_view> DomContext::previous_element_sibling_name(NodeId
   return std::string_view(info->name);
 }
 
-bool DomContext::next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const {
-  if (i >= next_sibling_inline_.size()) return false;
-  if (next_sibling_inline_[i] == kUnset) {
-    const TagInfo* info = tag_info(scan(i, doc, true), doc);
-    next_sibling_inline_[i] = flag(info && info->inline_like);
+bool DomContext::sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc,
+                                   bool forward) const {
+  if (i >= cells.size()) return false;
+  if (cells[i] == kUnset) {
+    const TagInfo* info = tag_info(scan(i, doc, forward), doc);
+    cells[i] = flag(info && info->inline_like);
   }
-  return next_sibling_inline_[i] == kTrue;
+  return cells[i] == kTrue;
+}
+
+bool DomContext::next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const {
+  return sibling_is_inline(next_sibling_inline_, i, doc, true);
 }
 
 bool DomContext::previous_sibling_is_inline(NodeId i, const ParsedDocument& doc) const {
-  if (i >= previous_sibling_inline_.size()) return false;
-  if (previous_sibling_inline_[i] == kUnset) {
-    const TagInfo* info = tag_info(scan(i, doc, false), doc);
-    previous_sibling_inline_[i] = flag(info && info->inline_like);
-  }
-  return previous_sibling_inline_[i] == kTrue;
+  return sibling_is_inline(previous_sibling_inline_, i, doc, false);
 }
 
 bool DomContext::followed_by_blank_text(NodeId i, const ParsedDocument& doc) const {

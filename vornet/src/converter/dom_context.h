@@ -76,6 +76,8 @@ class DomContext {
   // The nearest significant sibling in one direction: an element with tag
   // facts, or kNoNode when a non-blank text or the end comes first.
   NodeId scan(NodeId i, const ParsedDocument& doc, bool forward) const;
+  // The inline class of the nearest significant sibling, cached in `cells`.
+  bool sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
   static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
 
   std::vector<NodeId> roots_;
