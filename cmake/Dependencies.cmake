@@ -13,6 +13,8 @@ find_library(STEMMER_LIBRARY stemmer REQUIRED)
 add_library(Stemmer::Stemmer UNKNOWN IMPORTED)
 set_target_properties(Stemmer::Stemmer PROPERTIES IMPORTED_LOCATION ${STEMMER_LIBRARY}
                       INTERFACE_INCLUDE_DIRECTORIES ${STEMMER_INCLUDE_DIR})
+# HTML5 tree construction for the HTML converter's markup repair.
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)
