@@ -57,6 +57,7 @@ def main():
     text_mb = int(os.environ.get("BENCH_TEXT_MB", "10"))
     cdc_mb = int(os.environ.get("BENCH_CDC_MB", "256"))
     word_re = re.compile(r"\S+|\s+")
+    token_re = re.compile(r"\w+|\W")
     sentence_re = re.compile(r"(?<=[.!?])\s+")
     for label, words in (("ascii", WORDS_ASCII), ("mixed", WORDS_MIXED)):
         text = make_text(words, text_mb, 1)
@@ -79,8 +80,9 @@ def main():
         for size in (1000, 200):
             ours = best(lambda: _krel.chunk_hierarchical(text, size))
             row(f"chunk_hierarchical({size})", nbytes, ours, peer_para, "str.split paragraphs")
+        peer_tokens = best(lambda: token_re.findall(text))
         ours = best(lambda: _krel.word_bounds(text))
-        row("word_bounds", nbytes, ours, peer_words, "re word split")
+        row("word_bounds", nbytes, ours, peer_tokens, "re.findall \\w+|\\W")
         ours = best(lambda: _krel.word_count(text))
         row("word_count", nbytes, ours, peer_words, "re word split")
 

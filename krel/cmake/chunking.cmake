@@ -20,6 +20,7 @@ target_sources(krel_tests PRIVATE
 target_link_libraries(krel_tests PRIVATE krel_chunking)
 
 target_sources(krel PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/py/spans.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/py/segmentation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/py/chunking.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/py/chunk_budget.cpp

@@ -621,6 +621,14 @@ std::vector<CodepointSpan> collect(std::string_view text, std::size_t divisor) {
 }
 
 template <typename Segmenter>
+SegmentEnds collect_ends(std::string_view text) {
+  SegmentEnds out;
+  Segmenter seg(text);
+  for_each_segment_end(seg, [&](const SegmentEnd& e) { out.push(e.cp); });
+  return out;
+}
+
+template <typename Segmenter>
 std::uint64_t count_segments(std::string_view text) {
   Segmenter seg(text);
   std::uint64_t n = 0;
@@ -635,6 +643,8 @@ std::vector<CodepointSpan> word_bound_offsets(std::string_view text) { return co
 std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text) {
   return collect<SentenceSegmenter>(text, 24);
 }
+SegmentEnds word_bound_ends(std::string_view text) { return collect_ends<WordSegmenter>(text); }
+SegmentEnds sentence_bound_ends(std::string_view text) { return collect_ends<SentenceSegmenter>(text); }
 std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind) {
   return kind == ChunkBoundary::Word ? word_bound_offsets(text) : sentence_bound_offsets(text);
 }

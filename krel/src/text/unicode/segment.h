@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,29 @@ std::vector<CodepointSpan> word_bound_offsets(std::string_view text);
 std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text);
 // The bound list of the kind.
 std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind);
+
+// The same lists held as their end offsets (segment i runs from end i - 1,
+// or 0, to end i), in fixed blocks: collecting millions of segments never
+// copies what it already holds, and the blocks come back from the allocator
+// warm on the next call.
+class SegmentEnds {
+ public:
+  void push(std::uint64_t end) {
+    if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kMask + 1));
+    blocks_.back()[size_ & kMask] = end;
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  std::uint64_t operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+
+ private:
+  static constexpr unsigned kShift = 13;  // 8,192 ends (64 KiB) per block
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+  std::size_t size_ = 0;
+};
+SegmentEnds word_bound_ends(std::string_view text);
+SegmentEnds sentence_bound_ends(std::string_view text);
 
 // Counts from one pass that stores nothing.
 std::uint64_t word_count(std::string_view text);
