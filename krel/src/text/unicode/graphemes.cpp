@@ -30,6 +30,42 @@ std::uint64_t count_code_points(std::string_view text) noexcept {
   return count;
 }
 
+std::vector<std::uint64_t> code_point_block_offsets(std::string_view text, std::uint64_t n) {
+  std::vector<std::uint64_t> out(n / 64 + 1, text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t cp = 0, next = 0;  // code points before byte i; the next multiple of 64 to place
+  std::size_t k = 0, i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t cont = (w & 0x8080808080808080ULL) & ((~w << 1) & 0x8080808080808080ULL);
+    const std::uint64_t here = 8 - (((cont >> 7) * 0x0101010101010101ULL) >> 56);
+    if (cp + here > next) {
+      // The block's first code point starts inside these eight bytes.
+      for (std::size_t j = i; j < i + 8; ++j) {
+        if ((p[j] & 0xC0) == 0x80) continue;
+        if (cp == next && k < out.size()) {
+          out[k++] = j;
+          next += 64;
+        }
+        ++cp;
+      }
+      continue;
+    }
+    cp += here;
+  }
+  for (; i < size; ++i) {
+    if ((p[i] & 0xC0) == 0x80) continue;
+    if (cp == next && k < out.size()) {
+      out[k++] = i;
+      next += 64;
+    }
+    ++cp;
+  }
+  return out;
+}
+
 bool is_ascii(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -199,6 +235,26 @@ template <typename F>
 GraphemeWalker::GraphemeWalker(std::string_view text)
     : p_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), table_(uprops::table()) {}
 
+GraphemeWalker::GraphemeWalker(std::string_view text, std::size_t start) : GraphemeWalker(text) { pos_ = start; }
+
+std::uint64_t GraphemeWalker::mark_until(std::uint64_t cp, std::uint64_t stop, std::uint64_t* ends,
+                                         std::uint64_t* nonwhite_ends) {
+  if (pos_ >= n_) return cp;
+  WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
+  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
+    cp += cps;
+    ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    if (!white) nonwhite_ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    return cp < stop;
+  });
+  pos_ = st.pos;
+  prev_ = st.prev;
+  emoji_ = st.emoji;
+  ri_run_ = st.ri;
+  conjunct_ = st.conjunct;
+  return cp;
+}
+
 std::size_t GraphemeWalker::next() {
   if (pos_ >= n_) return npos;
   WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
@@ -213,6 +269,17 @@ std::size_t GraphemeWalker::next() {
   ri_run_ = st.ri;
   conjunct_ = st.conjunct;
   return pos_;
+}
+
+bool grapheme_restart_at(std::string_view text, std::size_t pos) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (pos >= text.size() || p[pos] >= 0x80) return false;
+  if (pos == 0 || p[pos - 1] < 0x80) return true;
+  std::size_t start = pos - 1;
+  while (start > 0 && pos - start < 4 && (p[start] & 0xC0) == 0x80) --start;
+  std::size_t q = start;
+  const char32_t prev = decode_or_fffd(p, pos, q);
+  return uprops::gcb_of(uprops::lookup(prev)) != U_GCB_PREPEND;
 }
 
 std::uint64_t count_graphemes(std::string_view text) {

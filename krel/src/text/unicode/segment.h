@@ -33,6 +33,12 @@ struct SegmentEnd {
 class WordSegmenter {
  public:
   explicit WordSegmenter(std::string_view text) : t_(text) {}
+  // Segments from byte `start` (code point `start_cp`) as if the text began
+  // there. The ends after `start` are those of the whole text when the
+  // character at `start` leaves no context for the rules after it: an ASCII
+  // character other than . , ; : ' " (see word_restart_at).
+  WordSegmenter(std::string_view text, std::size_t start, std::uint64_t start_cp)
+      : t_(text), pos_(start), cp_(start_cp), ascii_(0) {}
   // The end of the next segment; false at the end of the text.
   bool next(SegmentEnd& out) { return next_batch(&out, 1) == 1; }
   // The ends of up to `cap` next segments; 0 at the end of the text.
@@ -40,6 +46,7 @@ class WordSegmenter {
 
  private:
   friend std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+  friend std::uint64_t ascii_word_end_block(std::string_view text, std::size_t w);
   bool next_ascii(SegmentEnd& out);
   void load_ascii_block(std::size_t base);
   std::string_view t_;
@@ -62,14 +69,25 @@ class WordSegmenter {
   std::size_t pending_after_ = 0;
 };
 
+// Whether a segmenter started at byte `pos` agrees with one started at the
+// text's start on every boundary after `pos`.
+bool word_restart_at(std::string_view text, std::size_t pos) noexcept;
+bool sentence_restart_at(std::string_view text, std::size_t pos) noexcept;
+
 // For ASCII text only: bit k (k = 1..n) set where a word segment ends at
 // offset k; text.size() / 64 + 1 words.
 std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+// Word `w` of that table alone (w <= text.size() / 64).
+std::uint64_t ascii_word_end_block(std::string_view text, std::size_t w);
 
 // Walks the sentence segments (trailing spaces stay with their sentence).
 class SentenceSegmenter {
  public:
   explicit SentenceSegmenter(std::string_view text) : t_(text) {}
+  // As WordSegmenter's: exact after `start` when the character there is an
+  // ASCII letter or digit, or a line break (see sentence_restart_at).
+  SentenceSegmenter(std::string_view text, std::size_t start, std::uint64_t start_cp)
+      : t_(text), pos_(start), cp_(start_cp) {}
   bool next(SegmentEnd& out);
   std::size_t next_batch(SegmentEnd* out, std::size_t cap) {
     std::size_t k = 0;
