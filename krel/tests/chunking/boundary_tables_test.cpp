@@ -79,10 +79,11 @@ TEST(BoundaryTables, EveryBlockEqualsTheWholeTextPassInAnyOrder) {
   std::mt19937 rng(48);
   for (int round = 0; round < 600; ++round) {
     const std::string text = random_text(rng, 20 + rng() % 700, round % 4 == 0);
-    const bool ascii = is_ascii(text);
     const std::uint64_t n = count_code_points(text);
     const Reference ref = reference(text, n);
-    BoundaryTables t(text, n, ascii);
+    BoundaryTables t(text);
+    ASSERT_EQ(t.size(), n);
+    ASSERT_EQ(t.ascii(), is_ascii(text));
     std::vector<std::size_t> order(n / 64 + 1);
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     switch (round % 3) {
@@ -105,7 +106,7 @@ TEST(BoundaryTables, EveryBlockEqualsTheWholeTextPassInAnyOrder) {
 
 TEST(BoundaryTables, Queries) {
   const std::string text = "ab cd\xCC\x81 ef";  // a b _ c d acute _ e f: 9 code points
-  BoundaryTables t(text, 9, false);
+  BoundaryTables t(text);
   EXPECT_EQ(t.highest_in(BoundaryTables::kWordCut, 0, 9), 9u);
   EXPECT_EQ(t.highest_in(BoundaryTables::kWordCut, 0, 5), 3u);  // "cd" + acute ends at 6
   EXPECT_EQ(t.highest_in(BoundaryTables::kWordCut, 3, 3), BoundaryTables::kNone);
@@ -114,12 +115,15 @@ TEST(BoundaryTables, Queries) {
   EXPECT_EQ(t.snap_to_grapheme(4, 5), 6u);  // no boundary past 4 within 5: the next one
 }
 
-TEST(CodePointBlockOffsets, MatchesAWalk) {
+TEST(CodePointBlocks, MatchesAWalk) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 200; ++round) {
-    const std::string text = random_text(rng, rng() % 400, false);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = round % 5 ? random_text(rng, rng() % 400, false) : std::string(rng() % 300, 'x');
     const std::uint64_t n = count_code_points(text);
-    const auto got = code_point_block_offsets(text, n);
+    const CodepointBlocks blocks = scan_code_point_blocks(text, round % 2 == 0);
+    ASSERT_EQ(blocks.n, n);
+    ASSERT_EQ(blocks.ascii, is_ascii(text));
+    const auto& got = blocks.offsets;
     ASSERT_EQ(got.size(), n / 64 + 1);
     std::uint64_t cp = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {

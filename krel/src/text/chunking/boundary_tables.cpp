@@ -88,23 +88,22 @@ struct BoundaryTables::Passes {
   Pass<SentenceWalk> s_jump, s_base;
 };
 
-BoundaryTables::BoundaryTables(std::string_view text, std::uint64_t n, bool ascii)
-    : text_(text), n_(n), ascii_(ascii), passes_(std::make_unique<Passes>()) {
-  const std::size_t words = static_cast<std::size_t>(n / 64 + 1);
+BoundaryTables::BoundaryTables(std::string_view text) : text_(text), passes_(std::make_unique<Passes>()) {
+  CodepointBlocks blocks = scan_code_point_blocks(text);
+  n_ = blocks.n;
+  ascii_ = blocks.ascii;
+  block_byte_ = std::move(blocks.offsets);
+  const std::size_t words = static_cast<std::size_t>(n_ / 64 + 1);
   sentence_.assign(words, 0);
   known_s_.assign(words, 0);
   grapheme_.assign(words, 0);
   nonwhite_.assign(words, 0);
   word_.assign(words, 0);
   known_gw_.assign(words, 0);
-  if (ascii) {
-    block_byte_.resize(words);
-    for (std::size_t w = 0; w < words; ++w) block_byte_[w] = std::min<std::uint64_t>(w * 64, text.size());
-    return;
-  }
-  grapheme_[0] = 1;  // the text's start
-  block_byte_ = code_point_block_offsets(text, n);
+  if (!ascii_) grapheme_[0] = 1;  // the text's start
 }
+
+BoundaryTables::~BoundaryTables() = default;
 
 void BoundaryTables::fill_ascii_block(std::size_t w) {
   // Every offset is a cluster boundary but a line feed's after a carriage
@@ -127,8 +126,6 @@ void BoundaryTables::fill_ascii_block(std::size_t w) {
   word_[w] = ascii_word_end_block(text_, w);
   known_gw_[w] = 1;
 }
-
-BoundaryTables::~BoundaryTables() = default;
 
 namespace {
 

@@ -20,14 +20,15 @@ class BoundaryTables {
   enum Table { kGrapheme, kNonWhiteEnd, kWordCut, kSentenceCut };
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-  // `text` must be valid UTF-8 of `n` code points, `ascii` whether it is all
-  // ASCII.
-  BoundaryTables(std::string_view text, std::uint64_t n, bool ascii);
+  // `text` must be valid UTF-8; it is read once here (its length in code
+  // points and where each block of 64 starts).
+  explicit BoundaryTables(std::string_view text);
   ~BoundaryTables();
   BoundaryTables(const BoundaryTables&) = delete;
   BoundaryTables& operator=(const BoundaryTables&) = delete;
 
   std::uint64_t size() const { return n_; }
+  bool ascii() const { return ascii_; }
   // The bits of offsets 64 * w .. 64 * w + 63 (w <= n / 64).
   std::uint64_t bits(Table t, std::size_t w);
   bool test(Table t, std::uint64_t k) { return k <= n_ && ((bits(t, k >> 6) >> (k & 63)) & 1u) != 0; }
@@ -48,7 +49,7 @@ class BoundaryTables {
   std::string_view text_;
   std::uint64_t n_;
   bool ascii_;
-  std::vector<std::uint64_t> block_byte_;  // byte offset of code point 64 * w (non-ASCII text)
+  std::vector<std::uint64_t> block_byte_;  // byte offset of code point 64 * w
   std::vector<std::uint64_t> grapheme_, nonwhite_, word_, sentence_;
   std::vector<std::uint8_t> known_gw_, known_s_;  // per 64-offset word: bits final
   std::unique_ptr<Passes> passes_;

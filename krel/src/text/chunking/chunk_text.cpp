@@ -43,9 +43,8 @@ SpanList chunk_text_spans(std::string_view text, std::uint64_t max_chars, std::u
     throw std::logic_error(fmt::format(
         "overlap must be less than max_chars (no forward progress otherwise), got overlap={}, max_chars={}", overlap,
         max_chars));
-  const bool ascii = is_ascii(text);
-  const std::uint64_t n = ascii ? text.size() : count_code_points(text);
-  BoundaryTables t(text, n, ascii);
+  BoundaryTables t(text);
+  const std::uint64_t n = t.size();
   const Table cut = boundary == ChunkBoundary::Word ? BoundaryTables::kWordCut : BoundaryTables::kSentenceCut;
   if (overlap == 0) out.reserve(n / max_chars + 1);
   std::uint64_t start = 0;

@@ -11,58 +11,126 @@
 
 #include "text/unicode/unicode_props.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace krel {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> make_popcount8() {
+  std::array<std::uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(v)));
+  return t;
+}
+constexpr auto kPopcount8 = make_popcount8();
+
+}  // namespace
 
 std::uint64_t count_code_points(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::uint64_t count = 0;
   std::size_t i = 0;
-  // Count bytes that are not continuation bytes (10xxxxxx), 8 at a time.
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    const std::uint64_t cont = (w & 0x8080808080808080ULL) & ((~w << 1) & 0x8080808080808080ULL);
-    // One bit per byte: a multiply sums them (no popcount instruction needed).
-    count += 8 - (((cont >> 7) * 0x0101010101010101ULL) >> 56);
+#if defined(__SSE2__)
+  // Bytes that are not continuation bytes (10xxxxxx, below -64 as signed
+  // bytes) start a code point; per-lane counters are summed every 255 steps.
+  const __m128i cont_top = _mm_set1_epi8(-65);
+  while (i + 16 <= n) {
+    __m128i acc = _mm_setzero_si128();
+    const std::size_t stop = std::min(n - 15, i + 255 * 16);
+    for (; i < stop; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, cont_top));
+    }
+    const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
+#endif
   for (; i < n; ++i) count += (p[i] & 0xC0) != 0x80;
   return count;
 }
 
-std::vector<std::uint64_t> code_point_block_offsets(std::string_view text, std::uint64_t n) {
-  std::vector<std::uint64_t> out(n / 64 + 1, text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::uint64_t cp = 0, next = 0;  // code points before byte i; the next multiple of 64 to place
-  std::size_t k = 0, i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    const std::uint64_t cont = (w & 0x8080808080808080ULL) & ((~w << 1) & 0x8080808080808080ULL);
-    const std::uint64_t here = 8 - (((cont >> 7) * 0x0101010101010101ULL) >> 56);
-    if (cp + here > next) {
-      // The block's first code point starts inside these eight bytes.
-      for (std::size_t j = i; j < i + 8; ++j) {
-        if ((p[j] & 0xC0) == 0x80) continue;
-        if (cp == next && k < out.size()) {
-          out[k++] = j;
-          next += 64;
-        }
-        ++cp;
+namespace {
+
+// Code points start at bytes that are not continuation bytes (10xxxxxx,
+// below -64 as signed bytes).
+struct BlockScan {
+  const unsigned char* p;
+  std::size_t size;
+  CodepointBlocks& out;
+  std::uint64_t cp = 0, next = 0;  // code points before the current byte; the next multiple of 64
+  std::size_t i = 0;
+  unsigned high = 0;  // any byte above 0x7F seen
+
+  void byte_at_a_time() {
+    for (; i < size; ++i) {
+      high |= p[i] & 0x80;
+      if ((p[i] & 0xC0) == 0x80) continue;
+      if (cp == next) {
+        out.offsets.push_back(i);
+        next += 64;
       }
-      continue;
+      ++cp;
     }
-    cp += here;
   }
-  for (; i < size; ++i) {
-    if ((p[i] & 0xC0) == 0x80) continue;
-    if (cp == next && k < out.size()) {
-      out[k++] = i;
-      next += 64;
+#if defined(__SSE2__)
+  // The starts among 64 bytes at `q`, one bit each.
+  static std::uint64_t starts64(const unsigned char* q, unsigned& high) {
+    const __m128i cont_top = _mm_set1_epi8(-65);
+    std::uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+      high |= static_cast<unsigned>(_mm_movemask_epi8(v));
+      m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, cont_top)))) << (16 * k);
     }
-    ++cp;
+    return m;
   }
+  void sixty_four_at_a_time() {
+    for (; i + 64 <= size; i += 64) {
+      std::uint64_t m = starts64(p + i, high);
+      const auto here = static_cast<std::uint64_t>(std::popcount(m));
+      if (cp + here > next) {
+        // Drop the starts before the block's first one (fewer than 64).
+        for (std::uint64_t skip = next - cp; skip > 0; --skip) m &= m - 1;
+        out.offsets.push_back(i + static_cast<std::size_t>(std::countr_zero(m)));
+        next += 64;
+      }
+      cp += here;
+    }
+  }
+  __attribute__((target("popcnt,bmi2"))) void sixty_four_at_a_time_bmi2() {
+    for (; i + 64 <= size; i += 64) {
+      const std::uint64_t m = starts64(p + i, high);
+      const auto here = static_cast<std::uint64_t>(__builtin_popcountll(m));
+      if (cp + here > next) {
+        const std::uint64_t first = _pdep_u64(std::uint64_t{1} << (next - cp), m);
+        out.offsets.push_back(i + static_cast<std::size_t>(__builtin_ctzll(first)));
+        next += 64;
+      }
+      cp += here;
+    }
+  }
+#endif
+};
+
+}  // namespace
+
+CodepointBlocks scan_code_point_blocks(std::string_view text, bool bit_instructions) {
+  CodepointBlocks out;
+  out.offsets.reserve(text.size() / 64 + 2);
+  BlockScan scan{reinterpret_cast<const unsigned char*>(text.data()), text.size(), out};
+#if defined(__SSE2__)
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  if (bmi2 && bit_instructions) scan.sixty_four_at_a_time_bmi2();
+  else scan.sixty_four_at_a_time();
+#endif
+  scan.byte_at_a_time();
+  out.n = scan.cp;
+  out.ascii = scan.high == 0;
+  while (out.offsets.size() < out.n / 64 + 1) out.offsets.push_back(text.size());
   return out;
 }
 

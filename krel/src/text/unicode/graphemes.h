@@ -16,9 +16,17 @@ using CodepointSpan = std::pair<std::uint64_t, std::uint64_t>;
 // Number of code points of valid UTF-8.
 std::uint64_t count_code_points(std::string_view text) noexcept;
 
-// The byte offset of code point 64 * k for k = 0 .. n / 64 (n the code-point
-// length of valid UTF-8 `text`).
-std::vector<std::uint64_t> code_point_block_offsets(std::string_view text, std::uint64_t n);
+// Valid UTF-8 `text` in one pass: its code-point length n, whether it is all
+// ASCII, and the byte offset of code point 64 * k for k = 0 .. n / 64 (the
+// text's size for k = n / 64 when n is a multiple of 64).
+struct CodepointBlocks {
+  std::uint64_t n = 0;
+  bool ascii = true;
+  std::vector<std::uint64_t> offsets;
+};
+// `bit_instructions` false keeps to the loop that needs no population-count
+// or bit-deposit instructions (tests compare the two).
+CodepointBlocks scan_code_point_blocks(std::string_view text, bool bit_instructions = true);
 
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
