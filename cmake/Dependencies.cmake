@@ -10,6 +10,9 @@ pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+# The Daitch-Mokotoff rule table is generated from the rule file inside this
+# jar (libcommons-codec-java), read as a ZIP archive: no Java at build time.
+find_file(KREL_COMMONS_CODEC_JAR commons-codec.jar PATHS /usr/share/java NO_DEFAULT_PATH REQUIRED)
 
 # Headers only: the extension links no libpython (stable ABI).
 set(Python3_EXECUTABLE /usr/bin/python3)

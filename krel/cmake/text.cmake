@@ -4,7 +4,6 @@
 add_library(krel_text STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/graphemes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/unicode_props.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/html_unescape.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown/markdown_plain.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/unicode/normalize.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/quote.cpp

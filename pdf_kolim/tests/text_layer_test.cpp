@@ -4,15 +4,12 @@
 
 #include "pdf_kolim/text_layer.h"
 #include "pdf_kolim/xref.h"
+#include "test_text.h"
 
 namespace pdf_kolim {
 namespace {
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testing::repeat;
 
 TEST(TextLayerTest, Assessment) {
   using R = ClassificationReason;

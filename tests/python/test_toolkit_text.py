@@ -7,6 +7,7 @@ import random
 import sys
 import textwrap
 import threading
+import time
 import unicodedata
 import urllib.parse
 
@@ -133,13 +134,19 @@ def test_html_unescape_limit_text_while_another_thread_moves_the_limit():
     t.start()
     seen = set()
     try:
-        for _ in range(500):
+        # The toggling thread can miss the lock for a long stretch on a busy
+        # machine: keep calling until both outcomes have shown up.
+        for i in range(50_000):
             try:
                 assert k.html_unescape(big) == "\ufffd"
                 seen.add("decoded")
             except ValueError as e:
                 assert str(e) == LIMIT_TEXT
                 seen.add("refused")
+            if i % 50 == 49:
+                if i >= 500 and len(seen) == 2:
+                    break
+                time.sleep(0.0005)
     finally:
         stop.set()
         t.join()

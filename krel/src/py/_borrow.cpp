@@ -1,6 +1,7 @@
 #include "py/_borrow.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -81,6 +82,95 @@ std::optional<Failure> check_unit_interval(std::string_view name, double value, 
   std::string m = fmt::format("{} must be in [0.0, 1.0]", name);
   if (show_value) m += ": " + py::plain_float_text(value);
   return py::value_error(std::move(m));
+}
+
+Result<bool> is_abc_sequence(PyObject* obj) {
+  Ref abc = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!abc) return std::unexpected(Failure::pending());
+  Ref seq = Ref::steal(PyObject_GetAttrString(abc.get(), "Sequence"));
+  if (!seq) return std::unexpected(Failure::pending());
+  const int r = PyObject_IsInstance(obj, seq.get());
+  if (r < 0) return std::unexpected(Failure::pending());
+  return r == 1;
+}
+
+Result<BorrowedStrings> borrow_patterns(PyObject* list, bool accept_empty) {
+  BorrowedStrings out;
+  out.refs = Ref::steal(PyList_GetSlice(list, 0, PyList_Size(list)));
+  if (!out.refs) return std::unexpected(Failure::pending());
+  const Py_ssize_t n = PyList_Size(out.refs.get());
+  out.views.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PY_TRY(view, py::convert_text(PyList_GetItem(out.refs.get(), i)));
+    if (view.empty() && !accept_empty) return std::unexpected(py::value_error("empty pattern"));
+    out.views.push_back(view);
+  }
+  return out;
+}
+
+Result<BorrowedPairs> borrow_replacements(PyObject* dict) {
+  BorrowedPairs out;
+  const Py_ssize_t n = PyDict_Size(dict);
+  out.refs.reserve(static_cast<std::size_t>(n) * 2);
+  out.pairs.reserve(static_cast<std::size_t>(n));
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(dict, &pos, &key, &value)) {
+    out.refs.push_back(Ref::borrow(key));
+    out.refs.push_back(Ref::borrow(value));
+  }
+  for (std::size_t i = 0; i < out.refs.size(); i += 2) {
+    PY_TRY(k, py::convert_text(out.refs[i].get()));
+    if (k.empty()) return std::unexpected(py::value_error("empty pattern"));
+    PY_TRY(v, py::convert_text(out.refs[i + 1].get()));
+    out.pairs.emplace_back(k, v);
+  }
+  return out;
+}
+
+namespace {
+
+template <bool AcceptNone>
+Result<std::vector<std::conditional_t<AcceptNone, std::optional<std::string>, std::string>>> walk_names(
+    std::string_view function, std::string_view argument, PyObject* obj) {
+  using Item = std::conditional_t<AcceptNone, std::optional<std::string>, std::string>;
+  if (PyUnicode_Check(obj)) return std::unexpected(py::type_error("Can't extract `str` to `Vec`"));
+  if (!PyList_Check(obj) && !PyTuple_Check(obj)) {
+    PY_TRY(is_seq, is_abc_sequence(obj));
+    if (!is_seq) return std::unexpected(py::not_instance(obj, "Sequence"));
+  }
+  Ref it = Ref::steal(PyObject_GetIter(obj));
+  if (!it) return std::unexpected(Failure::pending());
+  std::vector<Item> out;
+  while (true) {
+    Ref item = Ref::steal(PyIter_Next(it.get()));
+    if (!item) {
+      if (PyErr_Occurred()) return std::unexpected(Failure::pending());
+      break;
+    }
+    if (AcceptNone && item.get() == Py_None) {
+      out.emplace_back();
+    } else {
+      PY_TRY(view, py::convert_text(item.get()));
+      out.emplace_back(std::string(view));
+    }
+    if (out.size() > kMaxBatchItems)
+      return std::unexpected(py::value_error(fmt::format(
+          "{}() {} sequence yielded too many items: refusing an unbounded batch", function, argument)));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> extract_name_list(std::string_view function, std::string_view argument,
+                                                   PyObject* obj) {
+  return walk_names<false>(function, argument, obj);
+}
+
+Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::string_view function,
+                                                                           std::string_view argument, PyObject* obj) {
+  return walk_names<true>(function, argument, obj);
 }
 
 namespace {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/py/glue.h"
 #include "text/deadline.h"
@@ -62,6 +65,42 @@ Failure timeout_failure(std::string_view scope, const Expiry& expiry);
 // ValueError "<name> must be in [0.0, 1.0]" (": <value>" when show_value)
 // unless 0 <= value <= 1.
 std::optional<Failure> check_unit_interval(std::string_view name, double value, bool show_value);
+
+// ---- shared walks -------------------------------------------------------
+
+// Most items a name-list argument may yield.
+inline constexpr std::size_t kMaxBatchItems = 100'000;
+
+// Whether `obj` is an instance of collections.abc.Sequence.
+Result<bool> is_abc_sequence(PyObject* obj);
+
+// A list's entries as UTF-8 views, in list order. The views borrow the
+// strings' cached UTF-8 forms; `refs` (a snapshot of the list) keeps them
+// alive while the interpreter lock is released.
+struct BorrowedStrings {
+  Ref refs;
+  std::vector<std::string_view> views;
+};
+// A non-str entry raises the type error for str (no note); an empty one,
+// unless `accept_empty`, ValueError "empty pattern".
+Result<BorrowedStrings> borrow_patterns(PyObject* list, bool accept_empty);
+
+// A dict's items as (key, value) views in iteration order; keys must be
+// non-empty str, values str.
+struct BorrowedPairs {
+  std::vector<Ref> refs;
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+};
+Result<BorrowedPairs> borrow_replacements(PyObject* dict);
+
+// A sequence of short names (list, tuple or any Sequence; a bare str is
+// refused) copied into owned strings, at most kMaxBatchItems of them;
+// `function` and `argument` name the ceiling's message. The optional
+// variant keeps None items as absent values.
+Result<std::vector<std::string>> extract_name_list(std::string_view function, std::string_view argument,
+                                                   PyObject* obj);
+Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::string_view function,
+                                                                           std::string_view argument, PyObject* obj);
 
 // ---- results --------------------------------------------------------------
 Answer new_str(std::string_view utf8);  // valid UTF-8

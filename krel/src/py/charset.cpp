@@ -22,32 +22,13 @@ struct StrSequence {
   std::vector<std::string_view> views;
 };
 
-bool is_abc_sequence(PyObject* obj, Failure& failure) {
-  Ref abc = Ref::steal(PyImport_ImportModule("collections.abc"));
-  if (!abc) {
-    failure = Failure::pending();
-    return false;
-  }
-  Ref seq = Ref::steal(PyObject_GetAttrString(abc.get(), "Sequence"));
-  if (!seq) {
-    failure = Failure::pending();
-    return false;
-  }
-  int r = PyObject_IsInstance(obj, seq.get());
-  if (r < 0) failure = Failure::pending();
-  return r == 1;
-}
-
 Result<StrSequence> borrow_str_sequence(PyObject* items) {
   if (PyUnicode_Check(items))
     return std::unexpected(
         py::type_error("items must be a sequence of str, not a bare str (pass [s] to validate one string)"));
   if (!PyList_Check(items) && !PyTuple_Check(items)) {
-    Failure failure = py::type_error("");
-    if (!is_abc_sequence(items, failure)) {
-      if (failure.is_pending()) return std::unexpected(failure);
-      return std::unexpected(py::not_instance(items, "Sequence"));
-    }
+    PY_TRY(is_seq, is_abc_sequence(items));
+    if (!is_seq) return std::unexpected(py::not_instance(items, "Sequence"));
   }
   StrSequence out;
   Ref it = Ref::steal(PyObject_GetIter(items));

@@ -47,8 +47,6 @@ IterClass kChunkByParagraphsIter{
     "_krel.ChunkByParagraphsIter",
     "Streaming twin of chunk_by_paragraphs(): yields the same (start, end) pairs one at a time."};
 
-constexpr std::size_t kMaxSeparators = 100'000;
-
 std::optional<Failure> check_count_and_overlap(std::string_view name, long long count, long long overlap) {
   if (count < 1) return py::value_error(fmt::format("{} must be >= 1, got {}", name, count));
   if (overlap < 0) return py::value_error(fmt::format("overlap must be >= 0, got {}", overlap));
@@ -116,44 +114,6 @@ Answer chunk_by_paragraphs_iter_body(const Args& a) {
   return unit_common(a, "paragraphs_per_chunk", &chunk_by_paragraphs_spans, &kChunkByParagraphsIter);
 }
 
-// A sequence of str-or-None (a bare str refused), at most 100,000 items,
-// copied so the lock can be released.
-Result<SeparatorList> extract_separators(PyObject* obj) {
-  if (PyUnicode_Check(obj)) return std::unexpected(py::type_error("Can't extract `str` to `Vec`"));
-  if (!PyList_Check(obj) && !PyTuple_Check(obj)) {
-    Ref abc = Ref::steal(PyImport_ImportModule("collections.abc"));
-    if (!abc) return std::unexpected(Failure::pending());
-    Ref seq = Ref::steal(PyObject_GetAttrString(abc.get(), "Sequence"));
-    if (!seq) return std::unexpected(Failure::pending());
-    const int is_seq = PyObject_IsInstance(obj, seq.get());
-    if (is_seq < 0) return std::unexpected(Failure::pending());
-    if (!is_seq) return std::unexpected(py::not_instance(obj, "Sequence"));
-  }
-  Ref it = Ref::steal(PyObject_GetIter(obj));
-  if (!it) return std::unexpected(Failure::pending());
-  SeparatorList out;
-  for (;;) {
-    Ref item = Ref::steal(PyIter_Next(it.get()));
-    if (!item) {
-      if (PyErr_Occurred()) return std::unexpected(Failure::pending());
-      break;
-    }
-    if (out.size() >= kMaxSeparators)
-      return std::unexpected(py::value_error(
-          "chunk_hierarchical() separators sequence yielded too many items: refusing an unbounded batch"));
-    if (item.get() == Py_None) {
-      out.emplace_back(std::nullopt);
-    } else if (PyUnicode_Check(item.get())) {
-      auto v = py::utf8_view(item.get());
-      if (!v) return std::unexpected(Failure::pending());
-      out.emplace_back(std::string(*v));
-    } else {
-      return std::unexpected(py::not_instance(item.get(), "str"));
-    }
-  }
-  return out;
-}
-
 Answer chunk_hierarchical_body(const Args& a) {
   PY_TRY(text, a.text(0));
   PY_TRY(max_chars, a.i64(1));
@@ -165,7 +125,7 @@ Answer chunk_hierarchical_body(const Args& a) {
                                            platform::debug_quoted(overlap_boundary)));
   std::optional<SeparatorList> separators;
   if (a.given(2)) {
-    PY_TRY(list, extract_separators(a[2]));
+    PY_TRY(list, extract_optional_name_list("chunk_hierarchical", "separators", a[2]));
     separators = std::move(list);
   }
   const bool word_snap = overlap_boundary == "word";

@@ -7,6 +7,7 @@
 
 #include "krel/modules.h"
 #include "py/_borrow.h"
+#include "scan/key_families.h"
 
 // The binding families. Each entry names a function
 // `std::span<PyMethodDef> <entry>()` defined in krel/src/py/<family>.cpp;
@@ -21,10 +22,16 @@
   X(segmentation_methods)       \
   X(chunking_methods)           \
   X(chunk_budget_methods)       \
-  X(text_methods)
+  X(text_methods)               \
+  X(pattern_methods)            \
+  X(scrub_methods)              \
+  X(phonetic_methods)           \
+  X(content_hash_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
-#define KREL_CLASS_FAMILIES(X)
+#define KREL_CLASS_FAMILIES(X) \
+  X(lemma_dict_classes)        \
+  X(compiled_pattern_classes)
 
 namespace krel::bindings {
 
@@ -66,9 +73,6 @@ constexpr const char* kRegistrationOrder[] = {
 };
 static_assert(std::size(kRegistrationOrder) == 128);
 
-constexpr const char* kKeyFamilies[] = {"openai", "anthropic", "google", "fireworks", "modal", "github", "minted",
-                                        "jwt",    "aws",       "xai",    "gcp_oauth", "pem",   "azure",  "gitlab"};
-
 constexpr MethodFamily kMethodFamilies[] = {
 #define KREL_LIST_ENTRY(f) &f,
     KREL_METHOD_FAMILIES(KREL_LIST_ENTRY)
@@ -80,10 +84,10 @@ constexpr ClassFamily kClassFamilies[] = {KREL_CLASS_FAMILIES(KREL_LIST_ENTRY) n
 #undef KREL_LIST_ENTRY
 
 int add_key_families(PyObject* module) {
-  Ref tuple = Ref::steal(PyTuple_New(std::size(kKeyFamilies)));
+  Ref tuple = Ref::steal(PyTuple_New(kKeyFamilyNames.size()));
   if (!tuple) return -1;
-  for (std::size_t i = 0; i < std::size(kKeyFamilies); ++i) {
-    PyObject* s = PyUnicode_FromString(kKeyFamilies[i]);
+  for (std::size_t i = 0; i < kKeyFamilyNames.size(); ++i) {
+    PyObject* s = PyUnicode_FromStringAndSize(kKeyFamilyNames[i].data(), static_cast<Py_ssize_t>(kKeyFamilyNames[i].size()));
     if (!s) return -1;
     PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), s);
   }

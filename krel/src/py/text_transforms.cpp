@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "py/_borrow.h"
+#include "py/transform.h"
 #include "text/markdown/code_fences.h"
 #include "text/html_unescape.h"
 #include "text/bytes/merkle.h"
@@ -21,22 +22,6 @@ namespace {
 std::optional<Failure> check_str(const Args& a, std::size_t i) {
   if (PyUnicode_Check(a[i])) return std::nullopt;
   return a.noted(i, py::not_instance(a[i], "str"));
-}
-
-// The shared shape of every str -> str transform: borrow the UTF-8 view
-// (a lone surrogate raises without a note), run the core without the
-// interpreter lock, hand back the argument itself when nothing changed.
-template <typename Core>
-Answer detached_transform(PyObject* obj, Core&& core) {
-  auto view = py::utf8_view(obj);
-  if (!view) return std::unexpected(Failure::pending());
-  TextResult r;
-  {
-    py::GilRelease unlocked;
-    r = core(*view);
-  }
-  if (!r) return Ref::borrow(obj);
-  return new_str(*r);
 }
 
 #define KREL_TEXT_ARG(a, i) \

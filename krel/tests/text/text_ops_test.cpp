@@ -5,7 +5,6 @@
 
 #include "text/markdown/code_fences.h"
 #include "text/bytes/hex.h"
-#include "text/html_unescape.h"
 #include "text/bytes/merkle.h"
 #include "text/unicode/normalize.h"
 #include "text/quote.h"
@@ -16,55 +15,6 @@ namespace krel {
 namespace {
 
 std::string text_of(const TextResult& r, std::string_view in) { return std::string(result_text(r, in)); }
-
-TEST(HtmlUnescape, Table) {
-  struct Case {
-    std::string in, out;
-  };
-  const std::vector<Case> cases = {
-      {"fish &amp; chips", "fish & chips"},
-      {"&lt;b&gt;", "<b>"},
-      {"&amp", "&"},
-      {"&notit;", "\xc2\xac" "it;"},
-      {"&notin;", "\xe2\x88\x89"},
-      {"&#65;&#x41;&#X41&#0065", "AAAA"},
-      {"&#0;", "\xef\xbf\xbd"},
-      {"&#13;", "\r"},
-      {"&#128;", "\xe2\x82\xac"},
-      {"&#129;", "\xc2\x81"},
-      {"a&#1;b&#x7F;c", "abc"},
-      {"&#xD800;&#x110000;", "\xef\xbf\xbd\xef\xbf\xbd"},
-      {"&#12;", "\f"},
-      {"&#;&#x;&#&#xg", "&#;&#x;&#&#xg"},
-      {"&#x10FFFF;&#xFDD0;x", "x"},
-      {"&acE;", "\xe2\x88\xbe\xcc\xb3"},
-      {"&" + std::string(40, 'q'), "&" + std::string(40, 'q')},
-      {"&&amp;;", "&&;"},
-      {"&#" + std::string(5000, '9') + ";", "\xef\xbf\xbd"},
-  };
-  for (const auto& c : cases) {
-    auto r = html_unescape_core(c.in, std::nullopt);
-    ASSERT_TRUE(r) << c.in;
-    EXPECT_EQ(text_of(*r, c.in), c.out) << c.in;
-  }
-  for (std::string same : {"&unknown;", "& alone", "no refs", ""}) {
-    auto r = html_unescape_core(same, std::nullopt);
-    ASSERT_TRUE(r);
-    EXPECT_FALSE(r->has_value()) << same;
-  }
-}
-
-TEST(HtmlUnescape, DigitLimitAppliesToDecimalOnly) {
-  const std::string dec = "&#" + std::string(5000, '1') + ";";
-  auto r = html_unescape_core(dec, 4300);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().limit, 4300u);
-  EXPECT_EQ(r.error().digit_run, std::string(5000, '1'));
-  const std::string hex = "&#x" + std::string(5000, '1') + ";";
-  auto h = html_unescape_core(hex, 4300);
-  ASSERT_TRUE(h);
-  EXPECT_EQ(text_of(*h, hex), "\xef\xbf\xbd");
-}
 
 TEST(Normalize, FormsAndIdentity) {
   EXPECT_EQ(*nfc_core("e\xcc\x81"), "\xc3\xa9");

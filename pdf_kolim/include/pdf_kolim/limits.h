@@ -49,4 +49,10 @@ inline constexpr std::uint64_t kMaxEnumeratedPages = 1'000'000;
 // Candidates of the catalog scan when /Root is missing.
 inline constexpr std::size_t kCatalogScanCandidates = 4096;
 
+// Document helpers.
+// Levels below the root a name-tree search descends.
+inline constexpr std::uint32_t kMaxNameTreeDepth = 32;
+// Candidate tokens tried while spelling one word from a token bag.
+inline constexpr std::uint32_t kMaxComposeTries = 100'000;
+
 }  // namespace pdf_kolim::limits

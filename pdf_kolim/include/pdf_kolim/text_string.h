@@ -15,4 +15,15 @@ std::string decode_pdf_doc_encoding(std::string_view bytes);
 // as the whole input in UTF-8, invalid sequences replaced. Never fails.
 std::string decode_text_string(std::string_view bytes);
 
+// The bytes of a PDF text string for UTF-8 `text`: one byte per character
+// when every character is at most U+00FF, otherwise FE FF and UTF-16BE. A
+// one-byte text that would begin with the bytes of a byte-order mark (FE FF
+// or FF FE) is written in the UTF-16 form, since every reader would take it
+// for one. Escaping for string syntax is the caller's step.
+std::string encode_pdf_text_string(std::string_view text);
+
+// One byte per character, the character's code point; every character of
+// `text` must be at most U+00FF.
+std::string text_to_latin1_bytes(std::string_view text);
+
 }  // namespace pdf_kolim

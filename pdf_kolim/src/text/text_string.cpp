@@ -5,19 +5,10 @@
 #include <optional>
 
 #include "platform/utf8.h"
+#include "text/pdf_doc_encoding_table.h"
 
 namespace pdf_kolim {
 namespace {
-
-// 0x80 to 0x9F. The curly double quotes are read as the ASCII quote and 0x9F
-// (undefined) as nothing, as the text layer expects.
-constexpr char32_t kDropped = 0xFFFFFFFF;
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,  // 80-87
-    0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x0022, 0x0022, 0x2018,  // 88-8F
-    0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,  // 90-97
-    0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, kDropped,  // 98-9F
-};
 
 // The UTF-16 code units after the two marker bytes, or nothing when one is
 // an unpaired surrogate.
@@ -58,8 +49,7 @@ std::string decode_pdf_doc_encoding(std::string_view bytes) {
       out.push_back(ch);
       continue;
     }
-    char32_t cp = c < 0xA0 ? kHighControls[c - 0x80] : char32_t(c);
-    if (cp != kDropped) platform::utf8::append_code_point(out, cp);
+    if (auto cp = text::pdf_doc_char(c)) platform::utf8::append_code_point(out, *cp);
   }
   return out;
 }

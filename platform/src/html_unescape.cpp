@@ -1,4 +1,4 @@
-#include "text/html_unescape.h"
+#include "platform/html_unescape.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "platform/html_entities.h"
 #include "platform/utf8.h"
 
-namespace krel {
+namespace platform::html {
 
 namespace {
 
@@ -32,6 +32,12 @@ bool is_dropped(std::uint32_t v) {
   if ((v >= 0x01 && v <= 0x08) || v == 0x0B || (v >= 0x0E && v <= 0x1F) || (v >= 0x7F && v <= 0x9F)) return true;
   if (v >= 0xFDD0 && v <= 0xFDEF) return true;
   return (v & 0xFFFE) == 0xFFFE && v <= 0x10FFFF;
+}
+
+// A built output becomes a result: none when it equals the input.
+std::optional<std::string> unless_equal(std::string out, std::string_view input) {
+  if (out == input) return std::nullopt;
+  return out;
 }
 
 bool is_ascii_alnum(unsigned char c) {
@@ -135,7 +141,7 @@ std::optional<IntMaxStrDigits> scan_references(std::string_view text, std::optio
     // The name: up to 32 characters, then one ';' if it follows.
     std::size_t q = p;
     std::size_t chars = 0;
-    while (q < n && chars < platform::html::kMaxEntityNameLength) {
+    while (q < n && chars < kMaxEntityNameLength) {
       const auto c = static_cast<unsigned char>(text[q]);
       if (c < 0x80 && ends_name(c)) break;
       q += std::min(utf8_length_of_lead(c), n - q);
@@ -143,14 +149,14 @@ std::optional<IntMaxStrDigits> scan_references(std::string_view text, std::optio
     }
     if (q < n && text[q] == ';') ++q;
     const std::string_view name = text.substr(p, q - p);
-    if (std::optional<std::string_view> found = platform::html::lookup_html5_entity(name)) {
+    if (std::optional<std::string_view> found = lookup_html5_entity(name)) {
       sink(a, q, *found, std::string_view{});
       scan = q;
       continue;
     }
     // The longest prefix of at least two characters that is a name; the
     // rest of the name follows its replacement.
-    std::size_t top = std::min(name.size() - 1, platform::html::kMaxEntityNameLength);
+    std::size_t top = std::min(name.size() - 1, kMaxEntityNameLength);
     // Names in the table are ASCII letters and digits before their ';', so
     // no prefix reaching past the first other character can be one.
     std::size_t alnum = 0;
@@ -158,9 +164,9 @@ std::optional<IntMaxStrDigits> scan_references(std::string_view text, std::optio
     top = alnum;
     // Every name in the table starts with a letter; a name whose first two
     // characters start no entry has no prefix in the table either.
-    const bool may_have_prefix = top >= 2 && platform::html::has_entity_with_prefix(name.substr(0, 2));
+    const bool may_have_prefix = top >= 2 && has_entity_with_prefix(name.substr(0, 2));
     for (std::size_t len = may_have_prefix ? top : 0; len >= 2; --len) {
-      if (std::optional<std::string_view> found = platform::html::lookup_html5_entity(name.substr(0, len))) {
+      if (std::optional<std::string_view> found = lookup_html5_entity(name.substr(0, len))) {
         sink(a, q, *found, name.substr(len));
         break;
       }
@@ -186,7 +192,7 @@ std::expected<std::vector<TextEdit>, IntMaxStrDigits> html_unescape_edits(std::s
   return edits;
 }
 
-TextResult apply_edits(std::string_view text, const std::vector<TextEdit>& edits) {
+std::optional<std::string> apply_edits(std::string_view text, const std::vector<TextEdit>& edits) {
   if (edits.empty()) return std::nullopt;
   std::string out;
   out.reserve(text.size());
@@ -200,7 +206,7 @@ TextResult apply_edits(std::string_view text, const std::vector<TextEdit>& edits
   return unless_equal(std::move(out), text);
 }
 
-std::expected<TextResult, IntMaxStrDigits> html_unescape_core(std::string_view text,
+std::expected<std::optional<std::string>, IntMaxStrDigits> html_unescape_core(std::string_view text,
                                                               std::optional<std::uint64_t> digit_limit) {
   // Clean runs are copied in bulk between the references, straight into
   // the output, which exists from the first reference on.
@@ -219,15 +225,15 @@ std::expected<TextResult, IntMaxStrDigits> html_unescape_core(std::string_view t
                                   copied = end;
                                 });
   if (failed) return std::unexpected(std::move(*failed));
-  if (!any) return TextResult{};
+  if (!any) return std::optional<std::string>{};
   out.append(text.substr(copied));
   return unless_equal(std::move(out), text);
 }
 
-TextResult html_unescape_unlimited(std::string_view text) {
+std::optional<std::string> html_unescape_unlimited(std::string_view text) {
   auto r = html_unescape_core(text, std::nullopt);
   if (!r) throw std::logic_error("html unescaping without a digit limit failed");
   return std::move(*r);
 }
 
-}  // namespace krel
+}  // namespace platform::html

@@ -1,0 +1,138 @@
+#pragma once
+// The engine's record of one PDF font: how to cut strings into codes, the
+// sources of each code's text, widths, vertical metrics and style. A
+// record is filled once by the font loader and then shared read-only; only
+// its code memo and its lazily built members change afterwards.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "pdf_kolim/fonts/cid_system_info.h"
+#include "pdf_kolim/fonts/cmap_cache.h"
+#include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/truetype_cmap.h"
+#include "pdf_kolim/object.h"
+#include "platform/once_cell.h"
+#include "platform/poison_mutex.h"
+#include "platform/shared_bytes.h"
+
+namespace pdf_kolim {
+
+class PdfDocument;
+
+namespace font_encoding {
+// A named encoding, interpreted by its name: a base encoding, a predefined
+// CMap name, "SymbolicBuiltIn", or any other name.
+struct Standard {
+  std::string name = "StandardEncoding";
+  friend bool operator==(const Standard&, const Standard&) = default;
+};
+// One-byte codes to single characters (a base encoding with /Differences,
+// or a program's built-in encoding).
+struct Custom {
+  std::unordered_map<std::uint8_t, char32_t> map;
+  friend bool operator==(const Custom&, const Custom&) = default;
+};
+// Two-byte codes that are CIDs.
+struct Identity {
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+}  // namespace font_encoding
+using FontEncoding = std::variant<font_encoding::Standard, font_encoding::Custom, font_encoding::Identity>;
+
+namespace cid_to_gid {
+struct None {
+  friend bool operator==(const None&, const None&) = default;
+};
+struct Identity {
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+// GIDs indexed by CID (the /CIDToGIDMap stream as big-endian 16-bit values).
+struct Explicit {
+  std::vector<std::uint16_t> gids;
+  friend bool operator==(const Explicit&, const Explicit&) = default;
+};
+}  // namespace cid_to_gid
+using CIDToGIDMap = std::variant<cid_to_gid::None, cid_to_gid::Identity, cid_to_gid::Explicit>;
+
+// Vertical metrics of one CID (/W2) or the default (/DW2).
+struct VerticalMetrics {
+  float w1y = -1000.0f;
+  float v_x = 500.0f;
+  float v_y = 880.0f;
+  friend bool operator==(const VerticalMetrics&, const VerticalMetrics&) = default;
+};
+
+// Memo of decoded codes: code to text, or none when the font has nothing.
+using CharCache = platform::PoisonMutex<std::unordered_map<std::uint32_t, std::optional<std::string>>>;
+using GlyphNames = std::vector<std::optional<std::string>>;
+
+struct FontInfo {
+  FontEncoding encoding;
+  std::string base_font = "Unknown";
+  std::string subtype = "Unknown";
+  std::optional<LazyCMap> to_unicode;
+  std::optional<CIDSystemInfo> cid_system_info;
+  // "CIDFontType0" or "CIDFontType2" of a Type0 font's descendant.
+  std::optional<std::string> cid_font_type;
+  // Simple fonts: /Widths in glyph-space units.
+  std::optional<std::vector<float>> widths;
+  CIDToGIDMap cid_to_gid_map;
+  std::optional<std::int32_t> font_weight;
+  std::optional<std::uint32_t> flags;
+  std::optional<float> stem_v;
+  std::optional<std::uint32_t> first_char;
+  std::optional<std::uint32_t> last_char;
+  // Codes whose text is more than one character.
+  std::unordered_map<std::uint8_t, std::string> multi_char_map;
+  // Shared by copies of the record; filled by the text extraction.
+  std::shared_ptr<CharCache> char_cache = std::make_shared<CharCache>();
+  std::unordered_map<std::uint8_t, std::string> differences_names;
+  std::optional<platform::SharedBytes> font_program;
+  // Set at load from a CIDFontType2 descendant, else built on first use.
+  platform::OnceCell<std::optional<TrueTypeCmap>> truetype_cmap;
+  platform::OnceCell<std::optional<GlyphNames>> glyph_names_by_gid;
+  std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
+  std::unordered_map<std::uint8_t, std::uint16_t> cff_code_to_gid;
+  std::unordered_map<std::uint16_t, std::uint16_t> cff_cid_to_gid;
+  std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
+  VerticalMetrics default_vertical_metrics;
+  float ascent = 0.0f;   // em
+  float descent = 0.0f;  // em
+  float font_matrix_scale = 0.001f;
+  float default_width = 0.0f;
+  float cid_default_width = 1000.0f;
+  // Lazily built tables of simple fonts.
+  platform::OnceCell<std::array<char32_t, 256>> simple_char_table;
+  platform::OnceCell<std::array<float, 256>> simple_width_table;
+  // Lazily computed classifications (see font_classification.h).
+  platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;
+  platform::OnceCell<std::uint16_t> cached_weight_class;
+  platform::OnceCell<bool> cached_italic_by_name;
+  bool has_truetype_program = false;
+  bool has_explicit_dw = false;
+  // 0 Japan1, 1 GB1, 2 CNS1, 3 Korea1, 255 none.
+  std::uint8_t cjk_collection = 255;
+  bool vertical = false;
+
+  bool is_type0() const { return subtype == "Type0"; }
+  // /Flags' Symbolic bit, or without /Flags a symbol-like name.
+  bool is_symbolic() const;
+  // 100 to 900, computed once.
+  std::uint16_t weight_class() const;
+};
+
+using SharedFontInfo = std::shared_ptr<const FontInfo>;
+
+// An Integer or Real, following one indirect reference; anything else none.
+std::optional<float> read_number(const Object& object, PdfDocument& doc);
+// The Integer and Real elements as f32, in order; the rest skipped.
+std::vector<float> collect_numbers(std::span<const Object> objects);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,28 @@
+#pragma once
+// The character map of an embedded TrueType program turned around: glyph
+// id to Unicode, and, for symbol fonts, single-byte code to glyph id.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+namespace pdf_kolim {
+
+struct TrueTypeCmap {
+  // From the chosen Unicode subtable; values are scalar values.
+  std::unordered_map<std::uint16_t, char32_t> glyph_to_unicode;
+  // Codes 0-255 through the (3,0) or (1,0) subtable.
+  std::unordered_map<std::uint32_t, std::uint16_t> symbol_code_to_glyph;
+
+  std::optional<std::uint32_t> glyph_for_symbol_code(std::uint16_t code) const {
+    auto it = symbol_code_to_glyph.find(code);
+    if (it == symbol_code_to_glyph.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<char32_t> unicode_for_glyph(std::uint16_t gid) const {
+    auto it = glyph_to_unicode.find(gid);
+    if (it == glyph_to_unicode.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+}  // namespace pdf_kolim

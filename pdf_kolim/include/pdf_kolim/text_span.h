@@ -1,0 +1,128 @@
+#pragma once
+// The records in which positioned text leaves the content interpreter: the
+// box of every page element, fill colour, weight class, the content stream
+// a marked-content identifier belongs to, artifact kinds, where the Unicode
+// of text came from, and the text span itself. Plain values: copies are deep
+// and nothing points back into the document.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pdf_kolim/object.h"
+
+namespace pdf_kolim {
+
+// Axis-aligned, in page space after the current transformation, y up.
+struct Rect {
+  float x = 0;       // left edge
+  float y = 0;       // lower edge (a text box: the baseline origin)
+  float width = 0;   // extent to the right of x
+  float height = 0;  // extent upwards from y
+
+  float center_x() const { return x + width / 2; }
+  float center_y() const { return y + height / 2; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Fill colour as RGB, each component 0 to 1.
+struct Color {
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+// The nine weight classes; extraction makes Normal and Bold only, and
+// consumers treat 600 and above as bold.
+enum class FontWeight : std::uint16_t {
+  Thin = 100,
+  ExtraLight = 200,
+  Light = 300,
+  Normal = 400,
+  Medium = 500,
+  SemiBold = 600,
+  Bold = 700,
+  ExtraBold = 800,
+  Black = 900,
+};
+// "Thin" ... "Black"; empty for a value outside the nine.
+std::string_view font_weight_name(FontWeight weight);
+inline bool is_bold_weight(FontWeight weight) { return static_cast<std::uint16_t>(weight) >= 600; }
+
+// The content stream a marked-content identifier was defined in, so that
+// equal identifiers of a page and of a form XObject stay apart.
+struct McidScope {
+  struct Page { std::uint32_t index = 0; friend bool operator==(const Page&, const Page&) = default; };
+  struct Form { ObjectRef ref; friend bool operator==(const Form&, const Form&) = default; };
+  struct Pattern { ObjectRef ref; friend bool operator==(const Pattern&, const Pattern&) = default; };
+  std::variant<Page, Form, Pattern> value;
+  friend bool operator==(const McidScope&, const McidScope&) = default;
+};
+
+// The kind of an artifact (marked content tagged Artifact); the byte values
+// are fixed.
+enum class ArtifactType : std::uint8_t {
+  PaginationHeader = 0,
+  PaginationFooter = 1,
+  PaginationWatermark = 2,
+  PaginationPageNumber = 3,
+  PaginationOther = 4,
+  Layout = 5,
+  Page = 6,
+  Background = 7,
+};
+
+// Where the Unicode of text came from.
+enum class TextProvenance : std::uint8_t {
+  ActualText = 0,      // "actual_text"
+  ToUnicode = 1,       // "to_unicode"
+  Encoding = 2,        // "encoding"
+  PredefinedCmap = 3,  // "predefined_cmap"
+  EmbeddedCmap = 4,    // "embedded_cmap"
+  Fallback = 5,        // "fallback"
+};
+std::string_view text_provenance_name(TextProvenance provenance);
+
+// A run of text drawn with one font, size, colour and direction. Fields in
+// their declared order, which is the order of the JSON keys.
+struct TextSpan {
+  std::string text;  // logical order, also for right-to-left runs
+  // (x, y) is the run's start on its baseline; width its advance times the
+  // horizontal scale; height the font size.
+  Rect bbox;
+  std::string font_name;
+  float font_size = 0;
+  FontWeight font_weight = FontWeight::Normal;
+  bool is_italic = false;
+  bool is_monospace = false;
+  Color color;
+  std::optional<std::uint32_t> mcid;
+  std::optional<McidScope> mcid_scope;
+  std::uint64_t sequence = 0;  // creation order on the page; may have gaps
+  bool split_boundary_before = false;
+  bool offset_semantic = false;  // the span stands for a space
+  float char_spacing = 0;
+  float word_spacing = 0;
+  float horizontal_scaling = 100;
+  bool primary_detected = false;
+  std::optional<ArtifactType> artifact_type;
+  std::vector<float> char_widths;
+  std::vector<float> char_x_offsets;
+  std::optional<std::uint8_t> heading_level;
+  float rotation_degrees = 0;
+  std::uint8_t wmode = 0;  // 0 horizontal, 1 vertical
+  float text_rise = 0;
+  bool rtl_draw_logical = false;
+  std::optional<TextProvenance> provenance;
+  // Not written to JSON.
+  std::int32_t page_rotation = 0;  // degrees the box was turned to the displayed page
+  bool mirrored = false;           // drawn with a negative-determinant matrix
+
+  TextSpan clone() const { return *this; }
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+
+}  // namespace pdf_kolim

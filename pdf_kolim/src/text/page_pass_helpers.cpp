@@ -1,0 +1,141 @@
+#include "pdf_kolim/page_pass_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr float kClusterWidth = 40.0f;
+constexpr float kClusterHeight = 24.0f;
+
+struct Cell {
+  std::int64_t x, y;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+struct CellHash {
+  std::size_t operator()(const Cell& c) const noexcept {
+    return std::hash<std::int64_t>()(c.x * 0x9E3779B97F4A7C15LL ^ c.y);
+  }
+};
+
+Cell cell_of(const ClusterPoint& p) {
+  return {platform::saturating_cast<std::int64_t>(std::floor(static_cast<double>(p.x) / kClusterWidth)),
+          platform::saturating_cast<std::int64_t>(std::floor(static_cast<double>(p.y) / kClusterHeight))};
+}
+
+std::int64_t add_clamped(std::int64_t a, std::int64_t d) {
+  if (d > 0 && a > std::numeric_limits<std::int64_t>::max() - d) return std::numeric_limits<std::int64_t>::max();
+  if (d < 0 && a < std::numeric_limits<std::int64_t>::min() - d) return std::numeric_limits<std::int64_t>::min();
+  return a + d;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> cluster_points(std::span<const ClusterPoint> points) {
+  struct Cluster {
+    float min_x, max_x, min_y, max_y;
+  };
+  std::vector<Cluster> boxes;
+  std::vector<std::vector<std::size_t>> members;
+  // A cluster that can take a point has its first point within one cluster
+  // size of it, so clusters are found through the grid cell of their first
+  // point instead of by trying every cluster.
+  std::unordered_map<Cell, std::vector<std::size_t>, CellHash> by_seed;
+  std::vector<std::size_t> nearby;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const ClusterPoint& p = points[i];
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y);
+    nearby.clear();
+    const Cell home = finite ? cell_of(p) : Cell{0, 0};
+    if (finite) {
+      // Two cells each way absorb rounding in the cell arithmetic.
+      for (std::int64_t dx = -2; dx <= 2; ++dx)
+        for (std::int64_t dy = -2; dy <= 2; ++dy) {
+          auto it = by_seed.find({add_clamped(home.x, dx), add_clamped(home.y, dy)});
+          if (it != by_seed.end()) nearby.insert(nearby.end(), it->second.begin(), it->second.end());
+        }
+      std::sort(nearby.begin(), nearby.end());
+      nearby.erase(std::unique(nearby.begin(), nearby.end()), nearby.end());
+    }
+    bool placed = false;
+    for (std::size_t c : nearby) {
+      Cluster& b = boxes[c];
+      const float min_x = std::min(b.min_x, p.x), max_x = std::max(b.max_x, p.x);
+      const float min_y = std::min(b.min_y, p.y), max_y = std::max(b.max_y, p.y);
+      if (max_x - min_x <= kClusterWidth && max_y - min_y <= kClusterHeight) {
+        b = {min_x, max_x, min_y, max_y};
+        members[c].push_back(i);
+        placed = true;
+        break;
+      }
+    }
+    if (placed) continue;
+    // A point with a non-finite coordinate never fits a box: it stays alone.
+    boxes.push_back({p.x, p.x, p.y, p.y});
+    members.push_back({i});
+    if (finite) by_seed[home].push_back(members.size() - 1);
+  }
+  return members;
+}
+
+void refine_repeated_text_by_position(RepeatedCandidates& candidates, TextOccurrences& occurrences,
+                                      const std::unordered_set<std::size_t>& pages, RepeatedTextSets& text_sets) {
+  std::vector<ClusterPoint> points;
+  for (auto& [key, candidate] : candidates) {
+    auto found = occurrences.find(key);
+    if (found == occurrences.end()) continue;
+    std::vector<TextOccurrence>& list = found->second;
+    points.clear();
+    for (const auto& occurrence : list) points.push_back({occurrence.box.x, occurrence.box.y});
+    const auto clusters = cluster_points(points);
+    if (clusters.empty()) continue;
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < clusters.size(); ++c)
+      if (clusters[c].size() >= clusters[best].size()) best = c;
+    const auto& cluster = clusters[best];
+
+    std::unordered_set<std::size_t> shared_pages;
+    std::size_t first_page = std::numeric_limits<std::size_t>::max();
+    for (std::size_t m : cluster) {
+      if (pages.contains(list[m].page)) shared_pages.insert(list[m].page);
+      first_page = std::min(first_page, list[m].page);
+    }
+    if (shared_pages.empty()) continue;
+
+    candidate = {shared_pages.size(), first_page};
+    std::set<std::string> texts;
+    std::vector<TextOccurrence> kept;
+    kept.reserve(cluster.size());
+    for (std::size_t m : cluster) {
+      texts.insert(list[m].text);
+      kept.push_back(std::move(list[m]));
+    }
+    text_sets[key] = std::move(texts);
+    list = std::move(kept);
+  }
+}
+
+void select_spans_by_text(std::unordered_set<std::size_t> candidates, std::span<const TextSpan> spans,
+                          const std::unordered_set<std::string>& excluded, std::unordered_set<std::size_t>& out) {
+  for (std::size_t index : candidates) {
+    if (index >= spans.size()) continue;
+    const std::string_view text = platform::unicode::trim_white_space(spans[index].text);
+    if (text.empty() || excluded.contains(std::string(text))) continue;
+    out.insert(index);
+  }
+}
+
+std::vector<std::string> array_names(std::span<const Object> elements) {
+  std::vector<std::string> names;
+  for (const Object& element : elements)
+    if (const std::string* name = element.as_name()) names.push_back(*name);
+  return names;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,112 @@
+#include "pdf_kolim/text_helpers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+// The digits these helpers count: ASCII, Arabic-Indic, Extended
+// Arabic-Indic, Devanagari and fullwidth.
+bool is_decimal_digit(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) ||
+         (c >= 0x0966 && c <= 0x096F) || (c >= 0xFF10 && c <= 0xFF19);
+}
+
+}  // namespace
+
+std::string clamp_text_for_area(std::string text, float width, float height) {
+  auto usable = [](float v) { return std::isnan(v) || v < 0 ? 0.0f : v; };
+  const float area_share = usable(width) * usable(height) * 0.0175f;
+  const auto extra = platform::saturating_cast<std::uint64_t>(area_share);
+  constexpr std::uint64_t kBase = 64;
+  const std::uint64_t limit =
+      extra > std::numeric_limits<std::uint64_t>::max() - kBase ? std::numeric_limits<std::uint64_t>::max() : kBase + extra;
+  if (limit >= text.size()) return text;  // never more characters than bytes
+  std::size_t pos = 0;
+  for (std::uint64_t n = 0; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  text.resize(pos);
+  return text;
+}
+
+bool is_publication_boilerplate(std::string_view text) {
+  bool digit = false;
+  for (std::size_t pos = 0; pos < text.size() && !digit;) digit = is_decimal_digit(platform::utf8::next_code_point(text, pos));
+  if (!digit) return false;
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string_view l = lowered;
+  for (std::string_view marker : {"doi.org", "doi:", "/doi/", "volume", "vol.", "article", "issue"})
+    if (l.find(marker) != std::string_view::npos) return true;
+  if (l.find("www.") == std::string_view::npos) return false;
+  for (std::string_view domain : {".org", ".com", ".net"})
+    if (l.find(domain) != std::string_view::npos) return true;
+  return false;
+}
+
+std::string text_shape_key(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_digits = false, in_space = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_decimal_digit(c)) {
+      if (!in_digits) out.push_back('#');
+      in_digits = true;
+      in_space = false;
+    } else if (platform::unicode::is_white_space(c)) {
+      if (!in_space && !out.empty()) out.push_back(' ');
+      in_space = true;
+      in_digits = false;
+    } else {
+      out.append(text.substr(start, pos - start));
+      in_digits = in_space = false;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void append_text_piece(std::string& out, std::string_view piece) { out.append(piece); }
+
+std::string normalize_header_footer_text(std::string_view text) {
+  std::string joined;
+  joined.reserve(text.size());
+  bool pending_space = false;
+  bool ascii = true;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (c >= '0' && c <= '9') continue;
+    if (platform::unicode::is_white_space(c)) {
+      pending_space = !joined.empty();
+      continue;
+    }
+    if (pending_space) joined.push_back(' ');
+    pending_space = false;
+    if (c >= 0x80) ascii = false;
+    joined.append(text.substr(start, pos - start));
+  }
+  if (ascii) {
+    for (char& c : joined)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return joined;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(joined.data(), static_cast<int32_t>(joined.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+}  // namespace pdf_kolim

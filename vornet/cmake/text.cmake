@@ -1,0 +1,17 @@
+# Text tools shared by the handlers: white space, Markdown escaping,
+# chomping, link-label and table-cell escaping, tag tests, link targets.
+target_sources(vornet PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chomp.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/link_label_escape.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/link_target.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown_escape.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/table_cell_escape.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/tag_tests.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/whitespace.cpp
+)
+target_sources(vornet_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/whitespace_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/escape_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/chomp_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/tag_tests_test.cpp
+)

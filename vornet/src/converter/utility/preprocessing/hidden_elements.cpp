@@ -1,0 +1,149 @@
+#include "converter/utility/preprocessing/hidden_elements.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "converter/utility/preprocessing/hidden_tests.h"
+#include "converter/utility/preprocessing/script_style.h"
+#include "text/ascii.h"
+#include "text/byte_search.h"
+#include "vornet/limits.h"
+
+namespace vornet {
+
+namespace preprocessing {
+
+namespace {
+
+bool ends_element_name(unsigned char c) { return ascii::is_html_space(c) || c == '/' || c == '>'; }
+bool ends_nested_name(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+
+// Whether `name` followed by a nested-name delimiter stands at `pos`.
+bool name_at(std::string_view text, std::size_t pos, std::string_view name) {
+  return ascii::iequals_at(text, pos, name) && pos + name.size() < text.size() &&
+         ends_nested_name(static_cast<unsigned char>(text[pos + name.size()]));
+}
+
+// Whether a nested start tag inside [from, to) declares a non-zero font size.
+bool content_declares_font_size(PassSearch& search, std::size_t from, std::size_t to) {
+  const std::string_view text = search.text();
+  std::size_t i = from;
+  while (i < to) {
+    const std::size_t p = bytes::find(text, '<', i, to);
+    if (p == npos) break;
+    search.charge(i, p + 1, Work::EndSearch);
+    i = p + 1;
+    if (search.spent(Work::EndSearch)) return false;
+    if (p + 1 >= to || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
+    const std::size_t gt = search.tag_end(p + 1, Work::EndSearch, to);
+    if (gt == npos) continue;
+    const auto style = find_style_attribute(text.substr(p, gt + 1 - p));
+    if (style && parse_inline_style_visibility(*style).font_size == FontSizeState::NonZero) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t find_element_end(PassSearch& search, CloseTagSearch& script_end, CloseTagSearch& style_end,
+                             std::size_t start, std::size_t after) {
+  const std::string_view text = search.text();
+  const std::size_t n = text.size();
+  std::size_t name_end = start + 1;
+  while (name_end < n && !ends_element_name(static_cast<unsigned char>(text[name_end]))) ++name_end;
+  const std::string_view name = text.substr(start + 1, name_end - (start + 1));
+  if (is_self_closing_tag(text.substr(start, after - start), name) || name.empty() || after >= n) return after;
+
+  EndScan scan(search, after);
+  std::size_t depth = 1;
+  for (std::size_t p = scan.next_lt(); p != npos; p = scan.next_lt()) {
+    if (p - after >= limits::kHiddenElementEndSearchBytes) return after;
+    if (text.compare(p, 4, "<!--") == 0 || text.compare(p, 9, "<![CDATA[") == 0) {
+      const bool comment = text[p + 2] == '-';
+      const std::size_t close = scan.find(comment ? "-->" : "]]>", p + (comment ? 4 : 9));
+      if (close == npos) return after;
+      scan.resume_at(close + 3);
+      continue;
+    }
+    CloseTagSearch* raw = nullptr;
+    std::size_t raw_len = 0;
+    if (ascii::matches_at(text, p, "<script")) raw = &script_end, raw_len = 7;
+    else if (ascii::matches_at(text, p, "<style")) raw = &style_end, raw_len = 6;
+    if (raw && (p + raw_len == n || ends_nested_name(static_cast<unsigned char>(text[p + raw_len])))) {
+      const std::size_t gt = scan.tag_end(p + raw_len);
+      if (gt == npos) continue;
+      const std::size_t close = find_close_tag(*raw, gt + 1);
+      if (close == npos) return after;
+      scan.resume_at(close);
+      continue;
+    }
+    if (p + 1 == n) return after;
+    if (text[p + 1] == '/' && name_at(text, p + 2, name)) {
+      const std::size_t gt = scan.tag_end(p + 2 + name.size());
+      if (gt == npos) continue;
+      if (depth == 1) return gt + 1;
+      --depth;
+      scan.resume_at(gt + 1);
+      continue;
+    }
+    if (name_at(text, p + 1, name)) {
+      const std::size_t gt = scan.tag_end(p + 1 + name.size());
+      if (gt == npos) continue;
+      if (!is_self_closing_tag(text.substr(p, gt + 1 - p), name)) ++depth;
+      scan.resume_at(gt + 1);
+      continue;
+    }
+    const auto c1 = static_cast<unsigned char>(text[p + 1]);
+    const bool other_tag = ascii::is_letter(c1) || ((c1 == '!' || c1 == '/') && p + 2 < n &&
+                                                    ascii::is_letter(static_cast<unsigned char>(text[p + 2])));
+    if (other_tag) {
+      const std::size_t gt = scan.tag_end(p + 1);
+      if (gt != npos) scan.resume_at(gt + 1);
+    }
+  }
+  return after;
+}
+
+}  // namespace preprocessing
+
+using namespace preprocessing;
+
+bool is_self_closing_tag(std::string_view tag, std::string_view name) {
+  return tag.ends_with("/>") || ascii::iequals(name, "br") || ascii::iequals(name, "hr") ||
+         ascii::iequals(name, "img") || ascii::iequals(name, "input");
+}
+
+CowText remove_hidden_elements(std::string_view text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  PassSearch search(text);
+  CloseTagSearch script_end(search, "script"), style_end(search, "style");
+  CowBuilder out(text);
+  std::size_t k = 0;
+  while (true) {
+    const std::size_t p = bytes::find(text, '<', k, text.size());
+    if (p == npos) break;
+    k = p + 1;
+    if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
+    const std::size_t gt = search.tag_end(p + 1, Work::Walk);
+    if (gt == npos) continue;
+    const std::string_view tag = text.substr(p, gt + 1 - p);
+    std::size_t end = npos;
+    const HiddenMarkers markers = find_hidden_markers(tag);
+    if (!markers.hidden_attribute) {
+      if (!markers.style) continue;
+      const InlineStyleVisibility v = parse_inline_style_visibility(*markers.style);
+      if (!v.display_none && !v.visibility_hidden) {
+        if (v.font_size != FontSizeState::Zero) continue;
+        // Zero-sized text stays when a nested tag sets a size of its own.
+        end = find_element_end(search, script_end, style_end, p, gt + 1);
+        if (content_declares_font_size(search, gt + 1, end)) continue;
+      }
+    }
+    if (end == npos) end = find_element_end(search, script_end, style_end, p, gt + 1);
+    out.remove(p, end);
+    k = end;
+  }
+  return std::move(out).finish();
+}
+
+}  // namespace vornet

@@ -1,0 +1,160 @@
+#include "converter/utility/preprocessing/markup_cleanup.h"
+
+#include <cstring>
+#include <string>
+
+#include "converter/utility/preprocessing/pass_search.h"
+#include "text/ascii.h"
+#include "text/byte_search.h"
+
+namespace vornet {
+
+namespace {
+
+using preprocessing::npos;
+
+std::size_t next_lt(std::string_view text, std::size_t from) { return bytes::find(text, '<', from); }
+
+bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
+
+// Whether some '<' could start markup that strip_bogus_markup removes: "<?",
+// "</" not followed by a letter, or "<!" that does not open a comment, a
+// CDATA section or a doctype. Without one the pass changes nothing.
+bool may_hold_bogus_markup(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t p = next_lt(text, 0); p != npos; p = next_lt(text, p + 1)) {
+    if (p + 1 == n) return false;
+    const char c = text[p + 1];
+    if (c == '?') return true;
+    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return true;
+    if (c == '!' && text.compare(p, 4, "<!--") != 0 && text.compare(p, 9, "<![CDATA[") != 0 &&
+        !ascii::matches_at(text, p + 2, "doctype"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CowText strip_bogus_markup(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 2 || !may_hold_bogus_markup(text)) return CowText::borrowed(text);
+  preprocessing::PassSearch search(text);
+  CowBuilder out(text);
+  // Drops '<' through the first '>' after it, or through the end.
+  const auto remove_from = [&](std::size_t p) {
+    const std::size_t gt = text.find('>', p + 1);
+    const std::size_t end = gt == npos ? n : gt + 1;
+    out.remove(p, end);
+    return end;
+  };
+  std::size_t p = 0;
+  while ((p = next_lt(text, p)) != npos) {
+    if (p + 1 == n) break;
+    const char c = text[p + 1];
+    if (c == '!') {
+      const std::size_t after = n - (p + 2);
+      if (after < 2) {
+        p = remove_from(p);
+      } else if (text.substr(p, 4) == "<!--") {
+        if (n - (p + 4) < 3) break;
+        const std::size_t close = text.find("-->", p + 4);
+        if (close == npos) break;
+        p = close + 3;
+      } else if (after < 7) {
+        p = remove_from(p);
+      } else if (text.substr(p, 9) == "<![CDATA[") {
+        if (n - (p + 9) < 3) break;
+        const std::size_t close = text.find("]]>", p + 9);
+        if (close == npos) break;
+        p = close + 3;
+      } else if (ascii::matches_at(text, p + 2, "doctype")) {
+        ++p;
+      } else {
+        p = remove_from(p);
+      }
+    } else if (c == '/') {
+      if (p + 2 < n && ascii::is_letter(static_cast<unsigned char>(text[p + 2]))) ++p;
+      else p = remove_from(p);
+    } else if (c == '?') {
+      p = remove_from(p);
+    } else if (ascii::is_letter(static_cast<unsigned char>(c))) {
+      const std::size_t gt = search.tag_end(p + 1, preprocessing::Work::Walk);
+      p = gt == npos ? p + 1 : gt + 1;
+    } else {
+      ++p;
+    }
+  }
+  return std::move(out).finish();
+}
+
+CowText normalize_comment_delimiters(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n <= 4 || text.find("<!--") == npos) return CowText::borrowed(text);
+  CowBuilder out(text);
+  std::size_t p = 0;
+  while (n - p >= 4) {
+    p = text.find("<!--", p);
+    if (p == npos || p + 4 == n) break;
+    if (text[p + 4] == '>') {
+      out.replace(p, p + 5, "<!---->");
+      p += 5;
+      continue;
+    }
+    if (text[p + 4] == '-' && p + 5 < n && text[p + 5] == '>') {
+      out.replace(p, p + 6, "<!---->");
+      p += 6;
+      continue;
+    }
+    // The comment ends at the first '>' after at least two dashes; dashes
+    // before it are counted back to the end of "<!--".
+    std::size_t from = p + 4, end = npos;
+    while (true) {
+      const std::size_t gt = text.find('>', from);
+      if (gt == npos) break;
+      std::size_t dashes = 0;
+      while (gt - dashes > p + 4 && text[gt - dashes - 1] == '-') ++dashes;
+      if (dashes >= 2) {
+        if (dashes > 2) out.replace(gt - dashes, gt, "--");
+        end = gt + 1;
+        break;
+      }
+      from = gt + 1;
+    }
+    if (end == npos) break;
+    p = end;
+  }
+  return std::move(out).finish();
+}
+
+CowText join_broken_end_tags(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n <= 3 || bytes::find(text, '\n', 0) == npos) return CowText::borrowed(text);
+  CowBuilder out(text);
+  std::size_t p = 0;
+  while ((p = next_lt(text, p)) != npos) {
+    if (p + 1 >= n || text[p + 1] != '/') {
+      ++p;
+      continue;
+    }
+    std::size_t name_end = p + 2;
+    while (name_end < n && is_end_tag_name_char(static_cast<unsigned char>(text[name_end]))) ++name_end;
+    std::size_t ws_end = name_end;
+    bool line_break = false;
+    while (ws_end < n && ascii::is_html_space(static_cast<unsigned char>(text[ws_end]))) {
+      line_break = line_break || text[ws_end] == '\n' || text[ws_end] == '\r';
+      ++ws_end;
+    }
+    if (name_end > p + 2 && line_break && ws_end < n && text[ws_end] == '>') {
+      std::string joined = "</";
+      joined.append(text.substr(p + 2, name_end - (p + 2))).push_back('>');
+      out.replace(p, ws_end + 1, joined);
+      p = ws_end + 1;
+      continue;
+    }
+    ++p;
+  }
+  return std::move(out).finish();
+}
+
+}  // namespace vornet

@@ -1,0 +1,203 @@
+#include "converter/utility/preprocessing/preprocess_html.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "converter/utility/preprocessing/hidden_elements.h"
+#include "converter/utility/preprocessing/list_items.h"
+#include "converter/utility/preprocessing/markup_cleanup.h"
+#include "converter/utility/preprocessing/pass_search.h"
+#include "converter/utility/preprocessing/script_style.h"
+#include "text/ascii.h"
+#include "text/byte_search.h"
+#include "text/tag_tests.h"
+
+namespace vornet {
+
+namespace {
+
+using preprocessing::npos;
+using preprocessing::PassSearch;
+using preprocessing::Work;
+
+bool ends_raw_start(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+bool ends_tag_name(unsigned char c) { return ascii::is_html_space(c) || c == '/' || c == '>'; }
+
+// Whether the '<' at i may start markup: an ASCII letter, '?', '!' then '-'
+// or a letter, or '/' then a letter follows.
+bool may_start_markup(std::string_view text, std::size_t i) {
+  if (i + 1 >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[i + 1]);
+  if (ascii::is_letter(c) || c == '?') return true;
+  if (c != '!' && c != '/') return false;
+  if (i + 2 >= text.size()) return false;
+  const auto d = static_cast<unsigned char>(text[i + 2]);
+  return ascii::is_letter(d) || (c == '!' && d == '-');
+}
+
+// The end of the element N whose content starts at `from`, counting nested
+// start tags of the same name: the position after the matching end tag, or
+// npos.
+std::size_t find_raw_element_end(PassSearch& search, std::size_t from, std::string_view name) {
+  const std::string_view text = search.text();
+  preprocessing::EndScan scan(search, from);
+  std::size_t depth = 1;
+  for (std::size_t p = scan.next_lt(); p != npos; p = scan.next_lt()) {
+    const bool end_tag = p + 1 < text.size() && text[p + 1] == '/';
+    const std::size_t name_at = p + (end_tag ? 2 : 1);
+    const std::size_t after = name_at + name.size();
+    if (after >= text.size() || !ascii::matches_at(text, name_at, name) ||
+        !ends_raw_start(static_cast<unsigned char>(text[after])))
+      continue;
+    const std::size_t gt = scan.tag_end(after);
+    if (gt == npos) continue;
+    scan.resume_at(gt + 1);
+    if (!end_tag) ++depth;
+    else if (--depth == 0) return gt + 1;
+  }
+  return npos;
+}
+
+// Replaces a script or style element's contents by nothing: the start tag at
+// i (through `gt`) is kept and followed by "</N>"; without a matching end
+// tag the inserted end tag follows the start tag and the rest stays.
+// Returns where the walk goes on.
+std::size_t empty_raw_element(PassSearch& search, CowBuilder& out, std::size_t gt, std::string_view name) {
+  const std::string_view text = search.text();
+  std::string end_tag = "</";
+  end_tag.append(name).push_back('>');
+  const std::size_t end = find_raw_element_end(search, gt + 1, name);
+  if (end == npos) {
+    out.insert(gt + 1, end_tag);
+    return gt + 1;
+  }
+  if (text.substr(gt + 1, end - (gt + 1)) != end_tag) out.replace(gt + 1, end, end_tag);
+  return end;
+}
+
+// The lower-cased void element name at i + 1 when the tag's name has a
+// capital and is void; empty otherwise. Void names are at most 6 bytes, so
+// no more is read.
+std::string_view void_name_with_capitals(std::string_view text, std::size_t i, char (&lowered)[6]) {
+  std::size_t len = 0;
+  bool capital = false;
+  while (i + 1 + len < text.size() && !ends_tag_name(static_cast<unsigned char>(text[i + 1 + len]))) {
+    if (len == 6) return {};
+    const char c = text[i + 1 + len];
+    capital = capital || ascii::is_upper(static_cast<unsigned char>(c));
+    lowered[len++] = ascii::to_lower(c);
+  }
+  const std::string_view name(lowered, len);
+  return capital && is_void_element(name) ? name : std::string_view{};
+}
+
+}  // namespace
+
+CowText preprocess_html(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n == 0 || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  PassSearch search(text);
+  CowBuilder out(text);
+  std::uint32_t svg_depth = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    i = bytes::find(text, '<', i, n);
+    if (i == npos) break;
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!---->")) {
+      out.replace(i, i + 7, "<!-- -->");
+      i += 7;
+      continue;
+    }
+    if (rest.starts_with("<br/>") || rest.starts_with("<hr/>")) {
+      out.replace(i, i + 5, rest.substr(0, 3) == "<br" ? "<br>" : "<hr>");
+      i += 5;
+      continue;
+    }
+    if (rest.starts_with("<img/>")) {
+      out.replace(i, i + 6, "<img>");
+      i += 6;
+      continue;
+    }
+    if (const std::size_t e = preprocessing::track_svg_tag(search, i, svg_depth); e != npos) {
+      i = e;
+      continue;
+    }
+    if (svg_depth == 0 && i + 1 < n) {
+      const auto c = static_cast<unsigned char>(text[i + 1]);
+      if (ascii::is_letter(c)) {
+        char lowered[6];
+        if (const std::string_view name = void_name_with_capitals(text, i, lowered); !name.empty()) {
+          out.replace(i + 1, i + 1 + name.size(), name);
+          i += 1 + name.size();
+          continue;
+        }
+      }
+      bool json_ld = false;
+      if (i + 7 < n && ascii::matches_at(text, i, "<script") && ends_raw_start(static_cast<unsigned char>(text[i + 7]))) {
+        const std::size_t gt = search.tag_end(i + 7, Work::Walk);
+        if (gt != npos) {
+          json_ld = is_json_ld_script_tag(text.substr(i, gt + 1 - i));
+          if (!json_ld) {
+            i = empty_raw_element(search, out, gt, "script");
+            continue;
+          }
+        }
+      }
+      if (!json_ld && i + 6 < n && ascii::matches_at(text, i, "<style") &&
+          ends_raw_start(static_cast<unsigned char>(text[i + 6]))) {
+        const std::size_t gt = search.tag_end(i + 6, Work::Walk);
+        if (gt != npos) {
+          i = empty_raw_element(search, out, gt, "style");
+          continue;
+        }
+      }
+      if (!json_ld && c == '!') {
+        std::size_t j = i + 2;
+        while (j < n && ascii::is_html_space(static_cast<unsigned char>(text[j]))) ++j;
+        if (j + 7 < n && ascii::matches_at(text, j, "doctype")) {
+          const std::size_t gt = search.tag_end(j + 7, Work::Walk);
+          if (gt != npos) {
+            out.remove(i, gt + 1);
+            i = gt + 1;
+            continue;
+          }
+        }
+      }
+    }
+    if (!may_start_markup(text, i)) out.replace(i, i + 1, "&lt;");
+    ++i;
+  }
+  return std::move(out).finish();
+}
+
+namespace {
+
+// Runs one pass on the current text; a pass that changed nothing leaves
+// the current text (and its buffer) as it is.
+void apply(CowText& current, CowText (*pass)(std::string_view)) {
+  CowText next = pass(current.view());
+  if (!next.is_borrowed()) current = std::move(next);
+}
+
+}  // namespace
+
+CowText run_preprocessing_chain(std::string_view text) {
+  CowText current = CowText::borrowed(text);
+  for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements, normalize_comment_delimiters,
+                     join_broken_end_tags, close_open_list_items, preprocess_html})
+    apply(current, pass);
+  return current;
+}
+
+CowText run_repair_preprocessing_chain(std::string_view text) {
+  CowText current = CowText::borrowed(text);
+  for (auto* pass : {strip_script_style, remove_hidden_elements, normalize_comment_delimiters, join_broken_end_tags,
+                     preprocess_html})
+    apply(current, pass);
+  return current;
+}
+
+}  // namespace vornet

@@ -1,0 +1,151 @@
+#include "converter/utility/preprocessing/script_style.h"
+
+#include <cstring>
+
+#include "platform/unicode_props.h"
+#include "text/ascii.h"
+#include "text/byte_search.h"
+#include "vornet/limits.h"
+
+namespace vornet {
+
+namespace preprocessing {
+
+namespace {
+
+bool ends_svg_name(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+bool ends_block_pattern(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '>'; }
+
+// One kind of element the pass removes.
+struct BlockKind {
+  std::string_view pattern;  // "<script" or "<style"
+  CloseTagSearch& close;
+  bool json_ld_exception;
+};
+
+// When an element of the kind starts at i and its end tag is found: the
+// position after the end tag; else npos.
+std::size_t strip_block_element(PassSearch& search, std::size_t i, CowBuilder& out, const BlockKind& kind) {
+  const std::string_view text = search.text();
+  const std::size_t n = kind.pattern.size();
+  if (i + n >= text.size() || !ascii::matches_at(text, i, kind.pattern)) return npos;
+  if (!ends_block_pattern(static_cast<unsigned char>(text[i + n]))) return npos;
+  const std::size_t gt = search.next_gt(i + n);
+  if (gt == npos) return npos;
+  if (kind.json_ld_exception) {
+    // The test reads the whole start tag; charged like a search so that a
+    // run of unclosed start tags before one far '>' stays linear.
+    if (search.spent(Work::Walk)) return npos;
+    search.charge(i, gt + 1, Work::Walk);
+    if (is_json_ld_script_tag(text.substr(i, gt + 1 - i))) return npos;
+  }
+  if (gt + 1 == text.size()) return npos;
+  const CloseTagSearch::Found close = kind.close.find(gt + 1);
+  if (close.start == npos || close.start - gt > limits::kScriptStyleEndSearchBytes) return npos;
+  const bool space = i != 0 && close.end != text.size() && !ascii::is_html_space(static_cast<unsigned char>(text[i - 1])) &&
+                     !ascii::is_html_space(static_cast<unsigned char>(text[close.end]));
+  out.replace(i, close.end, space ? " " : "");
+  return close.end;
+}
+
+}  // namespace
+
+std::size_t track_svg_tag(PassSearch& search, std::size_t i, std::uint32_t& svg_depth) {
+  const std::string_view text = search.text();
+  bool start;
+  std::size_t after;
+  if (ascii::matches_at(text, i, "<svg")) {
+    start = true;
+    after = i + 4;
+  } else if (ascii::matches_at(text, i, "</svg")) {
+    start = false;
+    after = i + 5;
+  } else {
+    return npos;
+  }
+  if (after >= text.size() || !ends_svg_name(static_cast<unsigned char>(text[after]))) return npos;
+  const std::size_t gt = search.tag_end(after, Work::Walk);
+  if (gt == npos) return npos;
+  if (start) ++svg_depth;
+  else if (svg_depth > 0) --svg_depth;
+  return gt + 1;
+}
+
+std::size_t find_close_tag(CloseTagSearch& search, std::size_t from) {
+  const CloseTagSearch::Found close = search.find(from);
+  if (close.start == npos || close.start - from > limits::kScriptStyleEndSearchBytes) return npos;
+  return close.end;
+}
+
+}  // namespace preprocessing
+
+using namespace preprocessing;
+
+bool is_json_ld_script_tag(std::string_view tag) {
+  const std::size_t n = tag.size();
+  for (std::size_t k = 0; k + 4 < n;) {
+    if (!ascii::matches_at(tag, k, "type") ||
+        (k != 0 && !ascii::is_html_space(static_cast<unsigned char>(tag[k - 1])) && tag[k - 1] != '/' &&
+         tag[k - 1] != '<')) {
+      ++k;
+      continue;
+    }
+    std::size_t j = k + 4;
+    while (j < n && ascii::is_html_space(static_cast<unsigned char>(tag[j]))) ++j;
+    if (j >= n || tag[j] != '=') {
+      k += 4;
+      continue;
+    }
+    ++j;
+    while (j < n && ascii::is_html_space(static_cast<unsigned char>(tag[j]))) ++j;
+    if (j >= n) return false;
+    std::string_view value;
+    if (tag[j] == '"' || tag[j] == '\'') {
+      const std::size_t close = tag.find(tag[j], j + 1);
+      value = tag.substr(j + 1, close == std::string_view::npos ? std::string_view::npos : close - (j + 1));
+    } else {
+      std::size_t e = j;
+      while (e < n && !ascii::is_html_space(static_cast<unsigned char>(tag[e])) && tag[e] != '>') ++e;
+      value = tag.substr(j, e - j);
+    }
+    value = platform::unicode::trim_white_space(value.substr(0, value.find(';')));
+    return value.size() >= 19 && ascii::matches_at(value, 0, "application/ld+json");
+  }
+  return false;
+}
+
+CowText strip_script_style(std::string_view text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  PassSearch search(text);
+  CloseTagSearch script_end(search, "script"), style_end(search, "style");
+  const BlockKind script{"<script", script_end, true}, style{"<style", style_end, false};
+  CowBuilder out(text);
+  std::uint32_t svg_depth = 0;
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t p = bytes::find(text, '<', i, text.size());
+    if (p == npos) break;
+    if (p + 1 >= text.size()) break;
+    // Only "<s", "<S" and "</" can start what this pass looks at.
+    if ((text[p + 1] | 0x20) != 's' && text[p + 1] != '/') {
+      i = p + 1;
+      continue;
+    }
+    if (const std::size_t e = track_svg_tag(search, p, svg_depth); e != npos) {
+      i = e;
+      continue;
+    }
+    if (svg_depth == 0) {
+      std::size_t e = strip_block_element(search, p, out, script);
+      if (e == npos) e = strip_block_element(search, p, out, style);
+      if (e != npos) {
+        i = e;
+        continue;
+      }
+    }
+    i = p + 1;
+  }
+  return std::move(out).finish();
+}
+
+}  // namespace vornet

@@ -1,0 +1,50 @@
+#pragma once
+// Vectorised searches for one of a few bytes, for the short stretches (tags,
+// attribute values) where a library call costs more than the search. SSE2
+// is part of every x86-64 processor; other targets read byte by byte.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vornet::bytes {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+// The first position in [from, to) holding a, b or c; npos when none.
+inline std::size_t find_first_of3(std::string_view text, char a, char b, char c, std::size_t from, std::size_t to) {
+  const char* p = text.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  for (; i + 16 <= to; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)), _mm_cmpeq_epi8(chunk, vc));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < to; ++i)
+    if (p[i] == a || p[i] == b || p[i] == c) return i;
+  return npos;
+}
+
+// The first `c` in [from, to) for short stretches; npos when none.
+inline std::size_t find_short(std::string_view text, char c, std::size_t from, std::size_t to) {
+  return find_first_of3(text, c, c, c, from, to);
+}
+
+// The first `c` in [from, to) (to the end of the text by default) by the
+// library's byte search, for long stretches; npos when none.
+inline std::size_t find(std::string_view text, char c, std::size_t from, std::size_t to = npos) {
+  to = std::min(to, text.size());
+  if (from >= to) return npos;
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+}
+
+}  // namespace vornet::bytes

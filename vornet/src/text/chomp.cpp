@@ -1,0 +1,115 @@
+#include "text/chomp.h"
+
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "text/whitespace.h"
+
+namespace vornet {
+
+namespace {
+
+constexpr std::string_view kSpaceBreak = "  \n";
+constexpr std::string_view kBackslashBreak = "\\\n";
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+bool starts_with_white_space(std::string_view text) {
+  std::size_t pos = 0;
+  return !text.empty() && platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+}
+
+// Length of the White_Space character that ends the text, 0 when none.
+std::size_t trailing_white_space_length(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t start = platform::utf8::previous_boundary(text, text.size());
+  std::size_t pos = start;
+  return platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos)) ? text.size() - start : 0;
+}
+
+}  // namespace
+
+Chomped chomp_inline(std::string_view text) {
+  Chomped r;
+  if (text.empty()) return r;
+  if (is_space_or_tab(text.front())) r.prefix = " ";
+  std::string_view rest = text;
+  if (text.size() >= 3 && text.ends_with(kSpaceBreak)) {
+    r.suffix = kSpaceBreak;
+    rest.remove_suffix(3);
+  } else if (text.size() >= 2 && text.ends_with(kBackslashBreak)) {
+    r.suffix = kBackslashBreak;
+    rest.remove_suffix(2);
+  } else if (is_space_or_tab(text.back())) {
+    r.suffix = " ";
+  }
+  r.body = platform::unicode::trim_white_space(rest);
+  return r;
+}
+
+Chomped chomp_text(std::string_view text) {
+  Chomped r;
+  if (text.empty()) return r;
+  if (starts_with_white_space(text)) r.prefix = " ";
+  std::string_view rest = text;
+  if (text.size() > 1 && (text.ends_with("\n\n") || text.ends_with("\r\n\r\n"))) {
+    r.suffix = "\n\n";
+    while (rest.ends_with("\n\n")) rest.remove_suffix(2);
+    while (rest.ends_with("\r\n\r\n")) rest.remove_suffix(4);
+  } else if (is_space_or_tab(text.back())) {
+    r.suffix = " ";
+  }
+  r.body = platform::unicode::trim_white_space(rest);
+  return r;
+}
+
+void append_normalized_segment(std::string& out, std::string_view segment) {
+  if (segment.empty()) return;
+  out.append(normalize_whitespace_one_line(segment).view());
+}
+
+std::string trim_hard_breaks(std::string_view label) {
+  std::string built;
+  built.reserve(label.size());
+  // The next break of each form, searched again only once passed.
+  std::size_t next_space = label.find(kSpaceBreak), next_backslash = label.find(kBackslashBreak);
+  std::size_t pos = 0;
+  while (true) {
+    if (next_space != std::string_view::npos && next_space < pos) next_space = label.find(kSpaceBreak, pos);
+    if (next_backslash != std::string_view::npos && next_backslash < pos)
+      next_backslash = label.find(kBackslashBreak, pos);
+    const std::size_t at = std::min(next_space, next_backslash);
+    if (at == std::string_view::npos) break;
+    const std::string_view brk = at == next_space ? kSpaceBreak : kBackslashBreak;
+    append_normalized_segment(built, label.substr(pos, at - pos));
+    built.append(brk);
+    pos = at + brk.size();
+  }
+  append_normalized_segment(built, label.substr(pos));
+
+  std::string_view t = built;
+  while (!t.empty()) {
+    if (t.starts_with(kBackslashBreak)) {
+      t.remove_prefix(2);
+    } else if (starts_with_white_space(t)) {
+      std::size_t p = 0;
+      platform::utf8::next_code_point(t, p);
+      t.remove_prefix(p);
+    } else {
+      break;
+    }
+  }
+  while (!t.empty()) {
+    if (t.ends_with(kSpaceBreak)) {
+      t.remove_suffix(3);
+    } else if (t.ends_with(kBackslashBreak)) {
+      t.remove_suffix(2);
+    } else if (std::size_t len = trailing_white_space_length(t)) {
+      t.remove_suffix(len);
+    } else {
+      break;
+    }
+  }
+  return std::string(t);
+}
+
+}  // namespace vornet

@@ -1,0 +1,99 @@
+#include "text/markdown_escape.h"
+
+#include <cstring>
+
+namespace vornet {
+
+namespace {
+
+// The character sets to escape, in the order the options list them.
+struct MarkdownEscapes {
+  bool symbols = false;      // # & + - < = > [ \ ] | ~ ` and "." / ")" after a digit
+  bool stars = false;        // *
+  bool underscores = false;  // _
+  bool all_punctuation = false;
+};
+
+bool in_symbol_set(unsigned char c) {
+  switch (c) {
+    case '#': case '&': case '+': case '-': case '<': case '=': case '>':
+    case '[': case '\\': case ']': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A backslash that would escape what follows it: the last character, or
+// one before LF, CR or ASCII punctuation.
+bool backslash_needs_escape(std::string_view text, std::size_t i) {
+  if (i + 1 == text.size()) return true;
+  const auto next = static_cast<unsigned char>(text[i + 1]);
+  return next == '\n' || next == '\r' || is_ascii_punctuation(next);
+}
+
+bool needs_escape(std::string_view text, std::size_t i, const MarkdownEscapes& e) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (e.all_punctuation) return is_ascii_punctuation(c);
+  if (e.symbols && in_symbol_set(c)) return true;
+  if (e.symbols && (c == '.' || c == ')') && i > 0 && is_digit(static_cast<unsigned char>(text[i - 1]))) return true;
+  if (e.underscores && c == '_') return true;
+  if (e.stars && c == '*') return true;
+  return c == '\\' && backslash_needs_escape(text, i);
+}
+
+// Whether the escaping pass may change the text at all.
+bool may_need_escaping(std::string_view text, const MarkdownEscapes& e) {
+  if (e.all_punctuation) {
+    for (char c : text)
+      if (is_ascii_punctuation(static_cast<unsigned char>(c))) return true;
+    return false;
+  }
+  if (e.symbols) {
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (in_symbol_set(c) || c == '.' || c == ')' || (e.stars && c == '*') || (e.underscores && c == '_'))
+        return true;
+    }
+    return false;
+  }
+  if (!e.stars && !e.underscores && !std::memchr(text.data(), '\\', text.size())) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((e.stars && c == '*') || (e.underscores && c == '_')) return true;
+    if (c == '\\' && backslash_needs_escape(text, i)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_ascii_punctuation(unsigned char c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
+                          bool all_punctuation) {
+  const MarkdownEscapes e{symbols, stars, underscores, all_punctuation};
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!needs_escape(text, i, e)) continue;
+    out.append(text.data() + run, i - run);
+    out.push_back('\\');
+    run = i;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+CowText escape_markdown(std::string_view text, bool symbols, bool stars, bool underscores, bool all_punctuation) {
+  if (text.empty() || !may_need_escaping(text, MarkdownEscapes{symbols, stars, underscores, all_punctuation}))
+    return CowText::borrowed(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  escape_markdown_into(out, text, symbols, stars, underscores, all_punctuation);
+  return CowText::owned(std::move(out));
+}
+
+}  // namespace vornet

@@ -1,0 +1,20 @@
+#pragma once
+// Backslash escaping of text that must not turn into Markdown syntax.
+#include <string>
+#include <string_view>
+
+#include "text/cow_text.h"
+
+namespace vornet {
+
+// The text with a backslash before each character the flags select, and
+// before every backslash that would otherwise escape what follows it; the
+// input itself when a quick test finds nothing to escape.
+CowText escape_markdown(std::string_view text, bool symbols, bool stars, bool underscores, bool all_punctuation);
+// The escaping pass of escape_markdown, appended to `out`.
+void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
+                          bool all_punctuation);
+
+bool is_ascii_punctuation(unsigned char c);
+
+}  // namespace vornet

@@ -1,0 +1,130 @@
+#include "text/whitespace.h"
+
+#include <cstring>
+
+namespace vornet {
+
+std::size_t horizontal_space_length(std::string_view text, std::size_t pos) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
+  const std::size_t left = text.size() - pos;
+  switch (b(0)) {
+    case 0x09:
+    case 0x20:
+      return 1;
+    case 0xC2:  // U+00A0
+      return left >= 2 && b(1) == 0xA0 ? 2 : 0;
+    case 0xE1:  // U+1680
+      return left >= 3 && b(1) == 0x9A && b(2) == 0x80 ? 3 : 0;
+    case 0xE2:  // U+2000..U+200A, U+202F, U+205F
+      if (left < 3) return 0;
+      if (b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xAF)) return 3;
+      return b(1) == 0x81 && b(2) == 0x9F ? 3 : 0;
+    case 0xE3:  // U+3000
+      return left >= 3 && b(1) == 0x80 && b(2) == 0x80 ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool has_line_break(std::string_view text) {
+  return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
+}
+
+std::string normalize_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool after_space = false;
+  std::size_t run = 0;  // start of the pending stretch copied as it stands
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t len = horizontal_space_length(text, i);
+    if (len == 0) {
+      after_space = false;
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    if (!after_space) out.push_back(' ');
+    after_space = true;
+    i += len;
+    run = i;
+  }
+  out.append(text.data() + run, text.size() - run);
+  return out;
+}
+
+CowText normalize_whitespace_cow(std::string_view text) {
+  bool after_space = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = horizontal_space_length(text, i);
+    if (len == 0) {
+      after_space = false;
+      ++i;
+      continue;
+    }
+    if (after_space || len != 1 || text[i] != ' ') return CowText::owned(normalize_whitespace(text));
+    after_space = true;
+    ++i;
+  }
+  return CowText::borrowed(text);
+}
+
+CowText normalize_whitespace_one_line(std::string_view text) {
+  if (text.empty()) return CowText::borrowed(text);
+  if (has_line_break(text)) return CowText::owned(normalize_whitespace(replace_line_break_chars(text)));
+  return normalize_whitespace_cow(text);
+}
+
+std::string replace_line_break_chars(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+CowText line_breaks_to_spaces(std::string_view text) {
+  if (!has_line_break(text)) return CowText::borrowed(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out.push_back(' ');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(c == '\n' ? ' ' : c);
+    }
+  }
+  return CowText::owned(std::move(out));
+}
+
+std::string normalize_whitespace_keep_newlines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool after_line_feed = false, after_space = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = horizontal_space_length(text, i);
+    if (len != 0) {
+      if (!after_line_feed && !after_space) {
+        out.push_back(' ');
+        after_space = true;
+      }
+      i += len;
+      continue;
+    }
+    const char c = text[i++];
+    out.push_back(c);
+    after_line_feed = c == '\n';
+    after_space = false;
+  }
+  return out;
+}
+
+std::string remove_whitespace_chars(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  return out;
+}
+
+}  // namespace vornet

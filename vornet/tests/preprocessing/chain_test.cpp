@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/utility/preprocessing/hidden_elements.h"
+#include "converter/utility/preprocessing/list_items.h"
+#include "converter/utility/preprocessing/markup_cleanup.h"
+#include "converter/utility/preprocessing/preprocess_html.h"
+#include "converter/utility/preprocessing/script_style.h"
+
+namespace vornet {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::filesystem::path html_fixtures() { return std::filesystem::path(KREL_FIXTURE_ROOT) / "html"; }
+
+TEST(PreprocessingChain, ShortExamples) {
+  EXPECT_EQ(run_preprocessing_chain("<!-->x"), "<!-- -->x");
+  EXPECT_EQ(run_preprocessing_chain("<!--->x"), "<!-- -->x");
+  EXPECT_EQ(run_preprocessing_chain("a<script>x()</script>b<?pi?><p hidden>h</p><ul><li>1<li>2</ul>"),
+            "a b<ul><li>1</li><li>2</li></ul>");
+  EXPECT_EQ(run_repair_preprocessing_chain("<p hidden>x</p><?pi?><ul><li>1<li>2</ul>"), "<?pi?><ul><li>1<li>2</ul>");
+  const std::string clean = "<html><body><p>Plain <b>page</b></p></body></html>";
+  const CowText r = run_preprocessing_chain(clean);
+  EXPECT_TRUE(r.is_borrowed());
+  EXPECT_EQ(r.data(), clean.data());
+}
+
+TEST(PreprocessingChain, EveryFixturePage) {
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(html_fixtures())) {
+    const std::string page = read_file(entry.path());
+    const CowText full = run_preprocessing_chain(page);
+    const CowText repair = run_repair_preprocessing_chain(page);
+    // What the passes remove never grows the page beyond its inserted tags.
+    EXPECT_LE(full.size(), page.size() + page.size() / 8) << entry.path();
+    EXPECT_LE(repair.size(), page.size() + page.size() / 8) << entry.path();
+    // Both chains are fixed points of their own stripping of scripts.
+    EXPECT_EQ(strip_script_style(full.view()).size(), full.size()) << entry.path();
+    ++pages;
+  }
+  EXPECT_EQ(pages, 33u);
+}
+
+TEST(PreprocessingChain, ScriptHidingACommentedScript) {
+  const std::string page = read_file(html_fixtures() / "readability-comment-inside-script-parsing.html");
+  const CowText r = run_preprocessing_chain(page);
+  for (const char* leak : {"-->", "Silly test", "foo.js"})
+    EXPECT_EQ(r.view().find(leak), std::string_view::npos) << leak;
+}
+
+// A hang guard, not a speed test: without linear searches each of these
+// takes hours.
+TEST(PreprocessingChain, HostileRepetitionsEndQuickly) {
+  constexpr std::size_t kSize = 32u << 20;
+  struct Case {
+    std::string unit;
+    std::string_view first_unit_after;  // what one unit becomes
+  };
+  const std::vector<Case> cases = {
+      {"<script>", "<script></script>"},
+      {"<p hidden>", ""},
+      {"<style>", "<style></style>"},
+      {"<script><!--<script>", "<script></script><!--<script></script>"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    text.reserve(kSize + c.unit.size());
+    while (text.size() < kSize) text += c.unit;
+    const auto timed = [](CowText (*chain)(std::string_view), const std::string& in) {
+      const auto t0 = std::chrono::steady_clock::now();
+      CowText out = chain(in);
+      return std::pair(std::move(out), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    const auto [full, full_seconds] = timed(run_preprocessing_chain, text);
+    const auto [repair, repair_seconds] = timed(run_repair_preprocessing_chain, text);
+    EXPECT_LT(full_seconds, 5.0) << c.unit;
+    EXPECT_LT(repair_seconds, 5.0) << c.unit;
+    // No end tag anywhere: every unit gets the no-end-tag result.
+    const std::size_t units = text.size() / c.unit.size();
+    EXPECT_EQ(full.size(), units * c.first_unit_after.size()) << c.unit;
+    EXPECT_EQ(full.view().substr(0, c.first_unit_after.size()), c.first_unit_after) << c.unit;
+    EXPECT_EQ(repair.size(), full.size()) << c.unit;
+  }
+}
+
+}  // namespace
+}  // namespace vornet

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/utility/preprocessing/hidden_elements.h"
+#include "converter/utility/preprocessing/hidden_tests.h"
+
+namespace vornet {
+namespace {
+
+TEST(HiddenTests, HiddenAttribute) {
+  for (const char* tag : {"<p hidden>", "<p HIDDEN>", "<p hidden=false>", "<p class=x hidden/>"})
+    EXPECT_TRUE(has_hidden_attribute(tag)) << tag;
+  for (const char* tag : {"<p data-hidden>", "<p aria-hidden=true>", "<p title='hidden'>", "<hidden>", "<p", "<input/hidden>"})
+    EXPECT_FALSE(has_hidden_attribute(tag)) << tag;
+}
+
+TEST(HiddenTests, StyleAttribute) {
+  EXPECT_EQ(find_style_attribute("<p style='a:b'>"), "a:b");
+  EXPECT_EQ(find_style_attribute("<p style=\"a:b\">"), "a:b");
+  EXPECT_EQ(find_style_attribute("<p style=a:b>"), "a:b");
+  EXPECT_EQ(find_style_attribute("<p style>"), std::nullopt);
+  EXPECT_EQ(find_style_attribute("<p style= >"), "");
+  EXPECT_EQ(find_style_attribute("<p style='a' STYLE='b'>"), "a");
+  EXPECT_EQ(find_style_attribute("<p title='style=x' style='y'>"), "y");
+  EXPECT_EQ(find_style_attribute("<p style='unclosed"), "unclosed");
+}
+
+TEST(HiddenTests, StyleReader) {
+  struct Case {
+    std::string style;
+    bool display_none, visibility_hidden;
+    FontSizeState font;
+  };
+  using F = FontSizeState;
+  const std::vector<Case> cases = {
+      {"display:none", true, false, F::Absent},
+      {"DISPLAY : None !important", true, false, F::Absent},
+      {"color:red;display:none", true, false, F::Absent},
+      {"display:none;display:block", false, false, F::Absent},
+      {"visibility:hidden", false, true, F::Absent},
+      {"visibility:collapse", false, false, F::Absent},
+      {"font-size:0", false, false, F::Zero},
+      {"font-size: 0px", false, false, F::Zero},
+      {"font-size:0.0em", false, false, F::Zero},
+      {"font-size:.0", false, false, F::Zero},
+      {"font-size:0%", false, false, F::Zero},
+      {"font-size:0 PX", false, false, F::Zero},
+      {"font-size:.", false, false, F::NonZero},
+      {"font-size:0.5px", false, false, F::NonZero},
+      {"font-size:-0", false, false, F::NonZero},
+      {"font-size:0..0", false, false, F::NonZero},
+      {"font-size:0 foo", false, false, F::NonZero},
+      {"font-size:small", false, false, F::NonZero},
+      {"font-size:0;font-size:1px", false, false, F::NonZero},
+      {"/* display:none */ color:red", false, false, F::Absent},
+      {"display:/* x */none", true, false, F::Absent},
+      {"/* a; b */display:none", false, false, F::Absent},
+      {"display:none /* unclosed", true, false, F::Absent},
+      {"", false, false, F::Absent},
+  };
+  for (const auto& c : cases) {
+    const InlineStyleVisibility v = parse_inline_style_visibility(c.style);
+    EXPECT_EQ(v.display_none, c.display_none) << c.style;
+    EXPECT_EQ(v.visibility_hidden, c.visibility_hidden) << c.style;
+    EXPECT_EQ(v.font_size, c.font) << c.style;
+  }
+}
+
+TEST(HiddenElements, Removal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a<div hidden>x<div>y</div>z</div>b", "ab"},
+      {"<p style='display:none'>x</p>", ""},
+      {"<span style='visibility: hidden'>x</span>", ""},
+      {"<p style='display:block'>x</p>", "<p style='display:block'>x</p>"},
+      {"<span style='font-size:0'>x<b style='font-size:12px'>y</b></span>",
+       "<span style='font-size:0'>x<b style='font-size:12px'>y</b></span>"},
+      {"<span style='font-size:0'>x<b>y</b></span>", ""},
+      {"<div hidden>x", "x"},
+      {"<img hidden src=a.png>b", "b"},
+      {"<input hidden/>b", "b"},
+      {"<div hidden>a<!-- </div> -->b</div>c", "c"},
+      {"<div hidden>a<script>x('</div>')</script>b</div>c", "c"},
+      {"<DIV HIDDEN>x</div>y", "y"},
+      {"a<div hidden>b</div>c", "ac"},
+      {"<div hidden>a<div/>b</div>c", "c"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(remove_hidden_elements(in), out) << in;
+  const std::string clean = "<p>a</p><div>b</div>";
+  EXPECT_EQ(remove_hidden_elements(clean).data(), clean.data());
+}
+
+}  // namespace
+}  // namespace vornet

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/utility/preprocessing/list_items.h"
+#include "converter/utility/preprocessing/markup_cleanup.h"
+#include "converter/utility/preprocessing/preprocess_html.h"
+
+namespace vornet {
+namespace {
+
+using Cases = std::vector<std::pair<std::string, std::string>>;
+
+void expect_pass(CowText (*pass)(std::string_view), const Cases& cases) {
+  for (const auto& [in, out] : cases) {
+    const CowText r = pass(in);
+    EXPECT_EQ(r, out) << in;
+    // Unchanged text comes back without a copy.
+    if (in == out) {
+      EXPECT_EQ(r.data(), in.data()) << in;
+    }
+  }
+}
+
+TEST(ListItems, ClosesImplicitEnds) {
+  expect_pass(close_open_list_items, {
+      {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+      {"<ul><li>a</li><li>b</li></ul>", "<ul><li>a</li><li>b</li></ul>"},
+      {"<dl><dt>t<dd>d</dl>", "<dl><dt>t</dt><dd>d</dd></dl>"},
+      {"<ul><li>a<ul><li>b</ul></ul>", "<ul><li>a<ul><li>b</li></ul></li></ul>"},
+      {"<ol><li>a", "<ol><li>a</li>"},
+      {"<pre><li>x<li>y</pre>", "<pre><li>x<li>y</pre>"},
+      {"<!-- <li>a<li>b -->", "<!-- <li>a<li>b -->"},
+      {"<UL><LI>a<LI>b</UL>", "<UL><LI>a</li><LI>b</li></UL>"},
+      {"<li>x< li>a", "<li>x</li>< li>a</li>"},
+      {"< li>a< li>b", "< li>a< li>b"},
+      {"<li title='<li>'>a<li>b", "<li title='<li>'>a</li><li>b</li>"},
+  });
+}
+
+TEST(BogusMarkup, Removal) {
+  expect_pass(strip_bogus_markup, {
+      {"<?xml version='1.0'?><p>a</p>", "<p>a</p>"},
+      {"a<!ELEMENT x>b", "ab"},
+      {"a</ >b", "ab"},
+      {"a</1>b", "ab"},
+      {"a<?b", "a"},
+      {"<!DOCTYPE html>", "<!DOCTYPE html>"},
+      {"<!-- <?x?> -->", "<!-- <?x?> -->"},
+      {"<![CDATA[<?x?>]]>", "<![CDATA[<?x?>]]>"},
+      {"<a title='<?x?>'>", "<a title='<?x?>'>"},
+      {"<!-- x<?pi?>", "<!-- x<?pi?>"},
+      {"a<", "a<"},
+  });
+}
+
+TEST(CommentDelimiters, Normalised) {
+  expect_pass(normalize_comment_delimiters, {
+      {"<!-->", "<!---->"},
+      {"<!--->", "<!---->"},
+      {"<!-- a --->", "<!-- a -->"},
+      {"<!-- a ----->", "<!-- a -->"},
+      {"<!---->", "<!---->"},
+      {"<!-- a -- b -->", "<!-- a -- b -->"},
+      {"<!-- a > b -->", "<!-- a > b -->"},
+      {"a<!-- b", "a<!-- b"},
+  });
+}
+
+TEST(BrokenEndTags, Joined) {
+  expect_pass(join_broken_end_tags, {
+      {"</div\n>", "</div>"},
+      {"</my-tag\r\n>", "</my-tag>"},
+      {"</div >\n", "</div >\n"},
+      {"</h1\nclass=x>", "</h1\nclass=x>"},
+      {"a</p \t\n >b", "a</p>b"},
+  });
+  const std::string one_line = "</div  >";
+  EXPECT_EQ(join_broken_end_tags(one_line).data(), one_line.data());
+}
+
+TEST(PreprocessHtml, FinalPass) {
+  expect_pass(preprocess_html, {
+      {"", ""},
+      {"<!DOCTYPE html><P>a<BR>b</P>", "<P>a<br>b</P>"},
+      {"<! doctype html>x", "x"},
+      {"<svg><BR></svg>", "<svg><BR></svg>"},
+      {"<svg><g>a < b</g></svg>", "<svg><g>a &lt; b</g></svg>"},
+      {"a < b", "a &lt; b"},
+      {"1<2", "1&lt;2"},
+      {"x<", "x&lt;"},
+      {"<![CDATA[x]]>", "&lt;![CDATA[x]]>"},
+      {"</ p>", "&lt;/ p>"},
+      {"<?xml?>", "<?xml?>"},
+      {"<!x", "<!x"},
+      {"</p>", "</p>"},
+      {"<!---->", "<!-- -->"},
+      {"<br/>", "<br>"},
+      {"<hr/><img/>", "<hr><img>"},
+      {"<br />", "<br />"},
+      {"<BR/>", "<br/>"},
+      {"<IMG SRC=a>", "<img SRC=a>"},
+      {"<BRX>", "<BRX>"},
+      {"<script src=x>var a;</script>", "<script src=x></script>"},
+      {"<style>p{}", "<style></style>p{}"},
+      {"<script>document.write('<script>x</script>')</script>", "<script></script>"},
+      {"<script type=application/ld+json>{\"a\": 1 < 2}</script>",
+       "<script type=application/ld+json>{\"a\": 1 &lt; 2}</script>"},
+      {"<script></script>", "<script></script>"},
+  });
+}
+
+}  // namespace
+}  // namespace vornet

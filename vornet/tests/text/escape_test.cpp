@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/link_label_escape.h"
+#include "text/link_target.h"
+#include "text/markdown_escape.h"
+#include "text/table_cell_escape.h"
+
+namespace vornet {
+namespace {
+
+struct Case {
+  std::string in, out;
+};
+
+enum Flags { kNone = 0, kSymbols = 1, kStars = 2, kUnderscores = 4, kAll = 8 };
+
+CowText escape(const std::string& text, int flags) {
+  return escape_markdown(text, flags & kSymbols, flags & kStars, flags & kUnderscores, flags & kAll);
+}
+
+TEST(MarkdownEscape, FlagSets) {
+  struct FlagCase {
+    int flags;
+    std::string in, out;
+  };
+  const std::vector<FlagCase> cases = {
+      {kNone, "a\\*b", "a\\\\*b"},
+      {kNone, "C:\\", "C:\\\\"},
+      {kNone, "a\\\nb", "a\\\\\nb"},
+      {kSymbols, "1. item", "1\\. item"},
+      {kSymbols, "3) x", "3\\) x"},
+      {kSymbols, "a.b", "a.b"},
+      {kSymbols, "(a)", "(a)"},
+      {kSymbols, ".5", ".5"},
+      {kSymbols, "# x", "\\# x"},
+      {kSymbols, "a-b", "a\\-b"},
+      {kSymbols, "<br>", "\\<br\\>"},
+      {kSymbols, "a\\b", "a\\\\b"},
+      {kStars, "**bold**", "\\*\\*bold\\*\\*"},
+      {kStars, "_x_", "_x_"},
+      {kUnderscores, "_x_", "\\_x\\_"},
+      {kUnderscores, "*x*", "*x*"},
+      {kAll, "a.b!", "a\\.b\\!"},
+      {kAll, "a\\b", "a\\\\b"},
+      {kAll, "\u00e9 1 x", "\u00e9 1 x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape(c.in, c.flags), c.out) << c.in << " flags " << c.flags;
+}
+
+TEST(MarkdownEscape, QuickTestBorrows) {
+  for (std::string text : {"a\\b", "1. item", "# Title", "*x*", ""}) {
+    const CowText r = escape(text, kNone);
+    EXPECT_TRUE(r.is_borrowed()) << text;
+    EXPECT_EQ(r.data(), text.data());
+  }
+  for (int flags : {kSymbols, kStars, kUnderscores, kAll}) EXPECT_TRUE(escape("", flags).is_borrowed());
+  std::string out = "x";
+  escape_markdown_into(out, "_a*", false, true, true, false);
+  EXPECT_EQ(out, "x\\_a\\*");
+}
+
+TEST(LinkBrackets, NestedLinksAndStrayBrackets) {
+  const std::vector<Case> cases = {
+      {"see [a](b)", "see \\[a\\](b)"},
+      {"[a][b]", "\\[a\\][b]"},
+      {"![i](s) x", "![i](s) x"},
+      {"a]b", "a\\]b"},
+      {"[a", "[a"},
+      {"x[1]", "x[1]"},
+      {"\\[a](b)", "\\[a\\](b)"},
+      {"\\\\[a](b)", "\\\\\\[a\\](b)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_link_brackets(c.in), c.out) << c.in;
+  const std::string plain = "plain";
+  EXPECT_EQ(escape_link_brackets(plain).data(), plain.data());
+}
+
+TEST(TableCellPipes, EveryPipeEscapedOnce) {
+  const std::vector<Case> cases = {
+      {"a|b", "a\\|b"},
+      {"a\\|b", "a\\|b"},
+      {"|", "\\|"},
+      {"`x|y`", "`x\\|y`"},                     // code spans too
+      {"``a`|`b`` |", "``a`\\|`b`` \\|"},       // double-backtick span with single backticks inside
+      {"`x\\|y`", "`x\\\\|y`"},                 // a backslash is literal in code
+      {"`a|b", "`a\\|b"},                       // an unclosed backtick protects nothing
+      {"a\\", "a\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_table_cell_pipes(c.in), c.out) << c.in;
+}
+
+TEST(TableCellPipes, UnclosedRunsOfManyLengthsStayLinear) {
+  // Runs of every length up to 3,000, none closed: one read to the end.
+  std::string cell;
+  for (std::size_t len = 1; len <= 3000; ++len) cell.append(len, '`').append("|");
+  const std::string out = escape_table_cell_pipes(cell);
+  EXPECT_EQ(out.size(), cell.size() + 3000);
+}
+
+TEST(LinkTarget, FirstDestination) {
+  const std::vector<Case> cases = {
+      {"[a](b)", "b"},
+      {"see [a](u1) and [c](u2)", "u1"},
+      {"x](y)", "x](y)"},
+      {"[x] (y)", "[x] (y)"},
+      {"[a]()", "[a]()"},
+      {"[a](b", "[a](b"},
+      {"[a](b (c))", "b (c"},
+      {"[a](b 't')", "b 't'"},
+      {"[a] b](c)", "c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(markdown_link_target(c.in), c.out) << c.in;
+  const std::string plain = "https://x.org/a";
+  EXPECT_EQ(markdown_link_target(plain).data(), plain.data());
+}
+
+}  // namespace
+}  // namespace vornet

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/whitespace.h"
+
+namespace vornet {
+namespace {
+
+struct Case {
+  std::string in, out;
+};
+
+TEST(Whitespace, NormalizeCollapsesHorizontalRuns) {
+  const std::vector<Case> cases = {
+      {"  a \t b  ", " a b "},
+      {"a\u00a0\u00a0b", "a b"},
+      {"a\u3000b", "a b"},
+      {"a\u2000\u200a\u202f\u205f\u1680b", "a b"},
+      {"a\u2028b", "a\u2028b"},  // not horizontal white space
+      {"a \n b", "a \n b"},
+      {"a\u200bb", "a\u200bb"},  // zero width space is no space separator
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_whitespace(c.in), c.out) << c.in;
+}
+
+TEST(Whitespace, CowBorrowsWhenNothingChanges) {
+  const std::string plain = "a b c";
+  const CowText same = normalize_whitespace_cow(plain);
+  EXPECT_TRUE(same.is_borrowed());
+  EXPECT_EQ(same.data(), plain.data());
+  const std::string lines = "a\nb \u00e9";
+  EXPECT_TRUE(normalize_whitespace_cow(lines).is_borrowed());
+  for (std::string changed : {"a  b", "a\tb", "a\u00a0b", "a \u00a0b"}) {
+    const CowText r = normalize_whitespace_cow(changed);
+    EXPECT_FALSE(r.is_borrowed()) << changed;
+    EXPECT_EQ(r, normalize_whitespace(changed));
+  }
+}
+
+TEST(Whitespace, LineBreakOperations) {
+  EXPECT_EQ(normalize_whitespace_one_line("a\r\n  b"), "a b");
+  EXPECT_EQ(normalize_whitespace_one_line("a\nb"), "a b");
+  EXPECT_TRUE(normalize_whitespace_one_line("").is_borrowed());
+  EXPECT_TRUE(normalize_whitespace_one_line("a b").is_borrowed());
+  EXPECT_EQ(replace_line_break_chars("a\r\nb"), "a  b");
+  EXPECT_EQ(line_breaks_to_spaces("a\r\nb"), "a b");
+  EXPECT_EQ(line_breaks_to_spaces("a\r\rb"), "a  b");
+  EXPECT_EQ(line_breaks_to_spaces("a\r"), "a ");
+  const std::string no_breaks = "ab";
+  EXPECT_EQ(line_breaks_to_spaces(no_breaks).data(), no_breaks.data());
+}
+
+TEST(Whitespace, KeepNewlinesAndRemove) {
+  EXPECT_EQ(normalize_whitespace_keep_newlines("a  \n   b\n\nc"), "a \nb\n\nc");
+  EXPECT_EQ(normalize_whitespace_keep_newlines("\n x"), "\nx");
+  EXPECT_EQ(normalize_whitespace_keep_newlines("a\r\nb"), "a\r\nb");
+  EXPECT_EQ(normalize_whitespace_keep_newlines(""), "");
+  EXPECT_EQ(remove_whitespace_chars(" a\tb\r\n\f\u00a0"), "ab\f\u00a0");
+}
+
+}  // namespace
+}  // namespace vornet
