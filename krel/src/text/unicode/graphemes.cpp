@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "text/unicode/unicode_props.h"
 
@@ -305,37 +306,36 @@ GraphemeWalker::GraphemeWalker(std::string_view text)
 
 GraphemeWalker::GraphemeWalker(std::string_view text, std::size_t start) : GraphemeWalker(text) { pos_ = start; }
 
+template <typename F>
+void GraphemeWalker::walk(F&& f) {
+  WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
+  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, std::forward<F>(f));
+  pos_ = st.pos;
+  prev_ = st.prev;
+  emoji_ = st.emoji;
+  ri_run_ = st.ri;
+  conjunct_ = st.conjunct;
+}
+
 std::uint64_t GraphemeWalker::mark_until(std::uint64_t cp, std::uint64_t stop, std::uint64_t* ends,
                                          std::uint64_t* nonwhite_ends) {
   if (pos_ >= n_) return cp;
-  WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
-  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
+  walk([&](std::size_t, std::uint64_t cps, bool white) {
     cp += cps;
     ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
     if (!white) nonwhite_ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
     return cp < stop;
   });
-  pos_ = st.pos;
-  prev_ = st.prev;
-  emoji_ = st.emoji;
-  ri_run_ = st.ri;
-  conjunct_ = st.conjunct;
   return cp;
 }
 
 std::size_t GraphemeWalker::next() {
   if (pos_ >= n_) return npos;
-  WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
-  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
+  walk([&](std::size_t, std::uint64_t cps, bool white) {
     cps_ = cps;
     white_ = white;
     return false;
   });
-  pos_ = st.pos;
-  prev_ = st.prev;
-  emoji_ = st.emoji;
-  ri_run_ = st.ri;
-  conjunct_ = st.conjunct;
   return pos_;
 }
 

@@ -62,6 +62,10 @@ class GraphemeWalker {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  // Runs the cluster walk from the current state, `f(end, code_points,
+  // all_white)` per cluster until it returns false, and keeps the state.
+  template <typename F>
+  void walk(F&& f);
   const unsigned char* p_;
   std::size_t n_;
   const void* table_;
