@@ -115,6 +115,17 @@ TEST(BoundaryTables, Queries) {
   EXPECT_EQ(t.snap_to_grapheme(4, 5), 6u);  // no boundary past 4 within 5: the next one
 }
 
+TEST(BoundaryTables, SnapAlwaysMakesProgress) {
+  BoundaryTables t("e\xcc\x81\xcc\x81\xcc\x81xy");  // clusters [0,4) [4,5) [5,6)
+  EXPECT_EQ(t.snap_to_grapheme(0, 2), 4u);  // one cluster wider than the budget
+  EXPECT_EQ(t.snap_to_grapheme(0, 5), 5u);
+  EXPECT_EQ(t.snap_to_grapheme(4, 100), 6u);
+  const std::string big(300, 'a');
+  BoundaryTables t2(big);
+  EXPECT_EQ(t2.snap_to_grapheme(10, 130), 130u);
+  EXPECT_EQ(t2.snap_to_grapheme(130, 20), 131u);
+}
+
 TEST(CodePointBlocks, MatchesAWalk) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {

@@ -415,25 +415,6 @@ GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
   return bm;
 }
 
-std::uint64_t snap_to_grapheme_boundary(const GraphemeBitmap& bm, std::uint64_t floor, std::uint64_t limit) {
-  if (floor >= bm.n) throw std::logic_error("snap_to_grapheme_boundary: floor must be below the text length");
-  const std::uint64_t top = std::min(limit, bm.n);
-  // Highest set bit at or below `top`.
-  std::size_t w = top >> 6;
-  std::uint64_t bits = bm.words[w];
-  const unsigned shift = static_cast<unsigned>(top & 63);
-  if (shift != 63) bits &= (std::uint64_t{1} << (shift + 1)) - 1;
-  while (bits == 0) bits = bm.words[--w];  // bit 0 is always set
-  const std::uint64_t down = w * 64 + 63 - static_cast<std::uint64_t>(std::countl_zero(bits));
-  if (down > floor) return down;
-  // Lowest set bit above `floor`.
-  std::uint64_t start = floor + 1;
-  w = start >> 6;
-  bits = bm.words[w] & (~std::uint64_t{0} << (start & 63));
-  while (bits == 0) bits = bm.words[++w];  // bit n is always set
-  return w * 64 + static_cast<std::uint64_t>(std::countr_zero(bits));
-}
-
 std::vector<CodepointSpan> merge_spans_at_non_boundaries(std::vector<CodepointSpan> spans,
                                                          const GraphemeBitmap& bm) {
   if (spans.size() < 2) return spans;

@@ -111,10 +111,6 @@ struct GraphemeBitmap {
 GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
                                         std::vector<std::uint64_t>* nonwhite_ends = nullptr);
 
-// The largest boundary at or before min(limit, n); when that is not past
-// `floor`, the smallest boundary past `floor` instead (requires floor < n).
-std::uint64_t snap_to_grapheme_boundary(const GraphemeBitmap& bitmap, std::uint64_t floor, std::uint64_t limit);
-
 // Merges adjacent spans (end of one == start of the next) whose shared edge
 // is not a grapheme boundary.
 std::vector<CodepointSpan> merge_spans_at_non_boundaries(std::vector<CodepointSpan> spans,
