@@ -6,6 +6,15 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+# Snowball stemmers (libstemmer-dev ships no pkg-config file).
+find_path(STEMMER_INCLUDE_DIR libstemmer.h REQUIRED)
+find_library(STEMMER_LIBRARY stemmer REQUIRED)
+add_library(Stemmer::Stemmer UNKNOWN IMPORTED)
+set_target_properties(Stemmer::Stemmer PROPERTIES IMPORTED_LOCATION ${STEMMER_LIBRARY}
+                      INTERFACE_INCLUDE_DIRECTORIES ${STEMMER_INCLUDE_DIR})
+# HTML5 tree construction for the HTML converter's markup repair.
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dovrel/xml.h"
 #include "py/_borrow.h"
 #include "py/iter.h"
 #include "scan/patterns.h"
@@ -23,6 +24,8 @@ const py::Signature k_strict_int{"strict_int", nullptr, {"bands"}, 1};
 const py::Signature k_flag{"flag", nullptr, {"value"}, 1};
 const py::Signature k_plain_float{"plain_float", nullptr, {"value"}, 1};
 const py::Signature k_pattern_build_limit{"pattern_build_limit", nullptr, {"patterns", "limit"}, 2};
+const py::Signature k_dovrel_parse_xml{"dovrel_parse_xml", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_parse_xml_only{"dovrel_parse_xml_only", nullptr, {"data"}, 1};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -95,6 +98,90 @@ Answer pattern_build_limit_body(const Args& a) {
 
 Answer panic_body() { throw std::runtime_error("deliberate internal fault"); }
 
+// Parses one XML part and drops the tree (for timing); a failure raises
+// ValueError with its text.
+Answer dovrel_parse_xml_only_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::optional<dovrel::DocError> failure;
+  {
+    py::GilRelease unlocked;
+    auto parsed = dovrel::parse_xml(data);
+    if (!parsed) failure.emplace(std::move(parsed.error()));
+  }
+  if (failure) return std::unexpected(py::value_error(failure->display()));
+  return none();
+}
+
+// The converter's tree of one XML part as a flat list in document order:
+// ("start", ns, local, [(ns, local, value), ...]), ("text", s), ("end",);
+// ns is None for no namespace. A failure raises ValueError with its text.
+Answer dovrel_parse_xml_body(const Args& a) {
+  PY_TRY(data, a.bytes(0));
+  std::optional<dovrel::DocResult<dovrel::XmlElement>> parsed;
+  {
+    py::GilRelease unlocked;
+    parsed.emplace(dovrel::parse_xml(data));
+  }
+  if (!*parsed) return std::unexpected(py::value_error((*parsed).error().display()));
+  auto str = [](std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); };
+  auto ns_obj = [&](const dovrel::XmlNamespace& ns) -> PyObject* {
+    if (!ns.has_value()) {
+      Py_INCREF(Py_None);
+      return Py_None;
+    }
+    return str(ns.uri());
+  };
+  auto append = [](PyObject* list, PyObject* item) {
+    if (!item) return false;
+    const int rc = PyList_Append(list, item);
+    Py_DECREF(item);
+    return rc == 0;
+  };
+  py::Ref out = py::Ref::steal(PyList_New(0));
+  if (!out) return std::unexpected(Failure::pending());
+  // A node to emit, or (element == nullptr) the end of an element.
+  struct Step {
+    const dovrel::XmlNode* node;
+    bool end;
+  };
+  std::vector<Step> stack;
+  const dovrel::XmlElement& document = **parsed;
+  for (auto it = document.children.rbegin(); it != document.children.rend(); ++it) stack.push_back({&*it, false});
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    PyObject* item = nullptr;
+    if (step.end) {
+      item = Py_BuildValue("(s)", "end");
+    } else if (const std::string* t = step.node->text()) {
+      PyObject* text = str(*t);
+      item = text ? Py_BuildValue("(sN)", "text", text) : nullptr;
+    } else {
+      const dovrel::XmlElement& e = *step.node->element();
+      PyObject* attrs = PyList_New(0);
+      bool ok = attrs != nullptr;
+      for (const dovrel::XmlAttribute& at : e.attributes) {
+        if (!ok) break;
+        PyObject* ns = ns_obj(at.ns);
+        PyObject* local = str(at.local_name);
+        PyObject* value = str(at.value);
+        ok = ns && local && value && append(attrs, Py_BuildValue("(NNN)", ns, local, value));
+      }
+      if (ok) {
+        PyObject* ns = ns_obj(e.ns);
+        PyObject* local = str(e.local_name);
+        item = ns && local ? Py_BuildValue("(sNNN)", "start", ns, local, attrs) : nullptr;
+      } else {
+        Py_XDECREF(attrs);
+      }
+      stack.push_back({step.node, true});
+      for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back({&*it, false});
+    }
+    if (!append(out.get(), item)) return std::unexpected(Failure::pending());
+  }
+  return out;
+}
+
 PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
     KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
@@ -105,6 +192,8 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(plain_float, "plain_float(value)", ""),
     KREL_FASTCALL_DEF(pattern_build_limit, "pattern_build_limit(patterns, limit)", ""),
     KREL_NOARGS_DEF(panic, ""),
+    KREL_FASTCALL_DEF(dovrel_parse_xml, "dovrel_parse_xml(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_parse_xml_only, "dovrel_parse_xml_only(data)", ""),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dovrel/detect.h"
 #include "platform/debug_text.h"
 #include "platform/utf8.h"
 
@@ -14,7 +15,6 @@ namespace krel::documents {
 namespace {
 
 constexpr std::string_view kOle2Signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-constexpr std::string_view kZipSignature("PK\x03\x04", 4);
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -44,19 +44,6 @@ std::string_view trim_white_space(std::string_view text) {
     end = cp_start;
   }
   return text.substr(start, end - start);
-}
-
-// The multi-format converter's content detection, as far as it needs no
-// container reader: RTF and PDF markers. Compound files and ZIP packages
-// name no format until their readers exist, and never fall through.
-std::optional<DocFormat> detect_containers(std::string_view data) {
-  if (data.size() >= 5 && data.starts_with("{\\rtf")) return DocFormat::Rtf;
-  if (data.size() >= 8 && data.starts_with(kOle2Signature)) return std::nullopt;
-  if (data.size() >= 4 && data.starts_with(kZipSignature)) return std::nullopt;
-  if (data.size() < 5) return std::nullopt;
-  std::size_t window = std::min<std::size_t>(data.size(), 1024);
-  if (data.substr(0, window).find("%PDF-") != std::string_view::npos) return DocFormat::Pdf;
-  return std::nullopt;
 }
 
 bool html_signature(std::string_view bytes) {
@@ -217,7 +204,7 @@ std::optional<SourceFormat> parse_format_name(std::string_view text) {
 }
 
 std::optional<SourceFormat> detect_format(std::string_view bytes) {
-  if (auto f = detect_containers(bytes)) return from_doc_format(*f);
+  if (auto f = dovrel::detect(bytes)) return from_doc_format(*f);
   if (html_signature(bytes)) return SourceFormat::Html;
   if (csv_signature(bytes)) return SourceFormat::Csv;
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "documents/errors.h"
+#include "dovrel/format.h"
 
 namespace krel::documents {
 
@@ -30,20 +31,7 @@ enum class SourceFormat : std::uint8_t {
 enum class Backend : std::uint8_t { Auto, Kolim, Dovrel };
 
 // The multi-format converter's format byte.
-enum class DocFormat : std::uint8_t {
-  Doc = 0,
-  Docx = 1,
-  Odt = 2,
-  Pdf = 3,
-  Ppt = 4,
-  Pptx = 5,
-  Rtf = 6,
-  Epub = 7,
-  Spreadsheet = 8,
-  Ods = 9,
-  Odp = 10,
-  Csv = 11,
-};
+using DocFormat = dovrel::DocFormat;
 
 inline constexpr std::uint64_t kMaxInputRead = 536'870'912;   // PDF lane backstop
 inline constexpr std::uint64_t kLaneCeiling = 33'554'432;     // metered lanes' default

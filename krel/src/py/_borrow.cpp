@@ -61,6 +61,12 @@ Result<std::optional<std::uint64_t>> convert_seed(PyObject* obj) {
   return std::optional<std::uint64_t>(low);
 }
 
+Result<std::optional<std::string_view>> optional_text(const Args& args, std::size_t i) {
+  if (!args.given(i)) return std::optional<std::string_view>{};
+  PY_TRY(t, args.text(i));
+  return std::optional<std::string_view>(t);
+}
+
 Result<std::optional<double>> convert_deadline(const Args& args, std::size_t i) {
   if (!args.given(i)) return std::optional<double>{};
   PY_TRY(v, args.f64(i));
@@ -173,12 +179,24 @@ Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::
   return walk_names<true>(function, argument, obj);
 }
 
-namespace {
 Answer owned(PyObject* p) {
   if (!p) return std::unexpected(Failure::pending());
   return Ref::steal(p);
 }
-}  // namespace
+
+Result<bool> is_sequence_like(PyObject* obj) {
+  if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+  return is_abc_sequence(obj);
+}
+
+std::string type_qualname(PyObject* obj) {
+  Ref q = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__qualname__"));
+  if (q && PyUnicode_Check(q.get())) {
+    if (auto v = py::utf8_view_or_clear(q.get())) return std::string(*v);
+  }
+  PyErr_Clear();
+  return "object";
+}
 
 Answer new_str(std::string_view utf8) {
   return owned(PyUnicode_FromStringAndSize(utf8.data(), static_cast<Py_ssize_t>(utf8.size())));
@@ -189,6 +207,16 @@ Answer new_bytes(std::string_view bytes) {
 Answer new_int(long long v) { return owned(PyLong_FromLongLong(v)); }
 Answer new_uint(unsigned long long v) { return owned(PyLong_FromUnsignedLongLong(v)); }
 Answer new_bool(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+
+Answer new_uint_list(const std::vector<std::uint64_t>& values) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+  if (!list) return std::unexpected(Failure::pending());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    PY_TRY(v, new_uint(values[i]));
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), v.release());
+  }
+  return list;
+}
 Answer none() { return Ref::borrow(Py_None); }
 
 Failure unicode_decode_error(const char* encoding, PyObject* object, std::size_t start, std::size_t end,

@@ -55,6 +55,9 @@ Result<std::string_view> text_or_bytes(PyObject* obj, const char* name);
 // to its low 64 bits.
 Result<std::optional<std::uint64_t>> convert_seed(PyObject* obj);
 
+// A parameter whose default is None: nothing, or the text rule (noted).
+Result<std::optional<std::string_view>> optional_text(const Args& args, std::size_t i);
+
 // `deadline_ms`: absent or None -> nothing; else the float rule (noted).
 Result<std::optional<double>> convert_deadline(const Args& args, std::size_t i);
 // ValueError unless positive and finite; run after every other check.
@@ -73,6 +76,8 @@ inline constexpr std::size_t kMaxBatchItems = 100'000;
 
 // Whether `obj` is an instance of collections.abc.Sequence.
 Result<bool> is_abc_sequence(PyObject* obj);
+// A list, a tuple, or a collections.abc.Sequence.
+Result<bool> is_sequence_like(PyObject* obj);
 
 // A list's entries as UTF-8 views, in list order. The views borrow the
 // strings' cached UTF-8 forms; `refs` (a snapshot of the list) keeps them
@@ -103,16 +108,22 @@ Result<std::vector<std::optional<std::string>>> extract_optional_name_list(std::
                                                                            std::string_view argument, PyObject* obj);
 
 // ---- results --------------------------------------------------------------
+// A new reference from an API call, or its pending error.
+Answer owned(PyObject* p);
 Answer new_str(std::string_view utf8);  // valid UTF-8
 Answer new_bytes(std::string_view bytes);
 Answer new_int(long long v);
 Answer new_uint(unsigned long long v);
 Answer new_bool(bool v);
+// A new list of ints.
+Answer new_uint_list(const std::vector<std::uint64_t>& values);
 Answer none();
 // Sets the interpreter's own UnicodeDecodeError and returns it as pending.
 Failure unicode_decode_error(const char* encoding, PyObject* object, std::size_t start, std::size_t end,
                              const char* reason);
 // `__name__` of the type, or "an unknown type".
 std::string bare_type_name(PyObject* obj);
+// `__qualname__` of the type, or "object".
+std::string type_qualname(PyObject* obj);
 
 }  // namespace krel::bindings

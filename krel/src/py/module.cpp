@@ -27,7 +27,15 @@
   X(scrub_methods)              \
   X(phonetic_methods)           \
   X(content_hash_methods)       \
-  X(json_repair_methods)
+  X(json_repair_methods)        \
+  X(diff_methods)               \
+  X(fuzzy_methods)              \
+  X(near_dup_methods)           \
+  X(minhash_methods)            \
+  X(lexical_methods)            \
+  X(rank_metric_methods)        \
+  X(grounding_methods)          \
+  X(encoding_methods)
 
 // Families of module-level classes: `std::span<const ClassEntry> <entry>()`.
 #define KREL_CLASS_FAMILIES(X) \

@@ -215,13 +215,7 @@ Answer merkle_diff_body(const Args& a) {
     py::GilRelease unlocked;
     indices = merkle_diff_core(chunks_a.views, chunks_b.views);
   }
-  Ref out = Ref::steal(PyList_New(static_cast<Py_ssize_t>(indices.size())));
-  if (!out) return std::unexpected(Failure::pending());
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    PY_TRY(v, new_uint(indices[i]));
-    PyList_SetItem(out.get(), static_cast<Py_ssize_t>(i), v.release());
-  }
-  return out;
+  return new_uint_list(indices);
 }
 
 #define KREL_SIG1(fn, p0) const py::Signature k_##fn{#fn, nullptr, {p0}, 1};

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/debug_text.h"
+#include "platform/overloaded.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -70,34 +71,7 @@ std::string_view PdfError::kind_name(Kind k) {
   return i < kVariantCount ? names[i] : "InvalidPdf";
 }
 
-namespace {
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
-
-std::string io_kind_debug(platform::IoKind k) {
-  switch (k) {
-    case platform::IoKind::NotFound: return "NotFound";
-    case platform::IoKind::PermissionDenied: return "PermissionDenied";
-    case platform::IoKind::ConnectionRefused: return "ConnectionRefused";
-    case platform::IoKind::ConnectionReset: return "ConnectionReset";
-    case platform::IoKind::ConnectionAborted: return "ConnectionAborted";
-    case platform::IoKind::BrokenPipe: return "BrokenPipe";
-    case platform::IoKind::AlreadyExists: return "AlreadyExists";
-    case platform::IoKind::WouldBlock: return "WouldBlock";
-    case platform::IoKind::NotADirectory: return "NotADirectory";
-    case platform::IoKind::IsADirectory: return "IsADirectory";
-    case platform::IoKind::TimedOut: return "TimedOut";
-    case platform::IoKind::Interrupted: return "Interrupted";
-    case platform::IoKind::OutOfMemory: return "OutOfMemory";
-    case platform::IoKind::Other: return "Other";
-  }
-  return "Other";
-}
-}  // namespace
+using platform::overloaded;
 
 std::string PdfError::display() const {
   return std::visit(
@@ -160,8 +134,7 @@ std::string PdfError::debug() const {
           },
           [&](const UnexpectedEof&) { return name; },
           [&](const Io& p) {
-            return tuple(fmt::format("Custom {{ kind: {}, error: {} }}", io_kind_debug(p.error.kind),
-                                     debug_quoted(p.error.text)));
+            return tuple(p.error.debug());
           },
           [&](const Utf8Error& p) {
             return tuple(fmt::format("Utf8Error {{ valid_up_to: {}, error_len: {} }}", p.error.valid_up_to,

@@ -2,6 +2,7 @@
 // An input/output failure as the engines and the Python layer pass it on:
 // its kind (which selects the OSError subclass) and its text.
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +29,11 @@ struct IoError {
 
   static IoError from_errno(int err);
   static IoError custom(IoKind kind, std::string text) { return IoError{kind, std::move(text)}; }
+  // The diagnostic form: 'Custom { kind: NotFound, error: "..." }'.
+  std::string debug() const;
 };
+
+// The kind's name, e.g. "NotFound".
+std::string_view io_kind_name(IoKind kind);
 
 }  // namespace platform

@@ -129,6 +129,11 @@ struct Signature {
   std::size_t required_positional = 0;  // the first N positional are required
   std::vector<std::pair<const char*, bool>> keyword_only = {};  // (name, required)
   std::size_t slot_count() const { return positional.size() + keyword_only.size(); }
+  bool keyword_only_optional() const {
+    for (const auto& k : keyword_only)
+      if (k.second) return false;
+    return true;
+  }
 };
 
 // Binds fast-call arguments to `slots` (borrowed; nullptr where absent).
@@ -218,9 +223,11 @@ PyObject* fastcall_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
   return guard([&]() -> PyObject* {
     PyObject* slots[kMaxArgumentSlots];
     if (Sig.slot_count() > kMaxArgumentSlots) throw std::logic_error("too many parameters for the binder");
-    if (kwnames == nullptr && Sig.keyword_only.empty() && static_cast<std::size_t>(nargs) == Sig.positional.size()) {
-      // Every parameter given by position: nothing to check.
+    if (kwnames == nullptr && static_cast<std::size_t>(nargs) == Sig.positional.size() &&
+        Sig.keyword_only_optional()) {
+      // Every positional parameter given, no keyword, none required: nothing to check.
       for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
+      for (std::size_t i = Sig.positional.size(); i < Sig.slot_count(); ++i) slots[i] = nullptr;
     } else if (!bind_arguments(Sig, args, nargs, kwnames, slots)) {
       return nullptr;
     }

@@ -1,0 +1,405 @@
+// parse_xml: one part's bytes to its element tree, in one pass over the
+// pull tokenizer's tokens with an explicit stack of open elements.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "dovrel/limits.h"
+#include "dovrel/xml.h"
+#include "platform/encoding/encoding.h"
+#include "platform/encoding/utf16.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+#include "platform/xml/pull_reader.h"
+#include "shared/white_space.h"
+
+namespace dovrel {
+namespace {
+
+constexpr std::string_view kTarget = "dovrel::package::xml";
+constexpr std::string_view kStrictPrefix = "http://purl.oclc.org/ooxml/";
+constexpr std::size_t kDeclarationWindow = 200;
+
+namespace px = platform::xml;
+namespace enc = platform::encoding;
+
+// ---- encoding ---------------------------------------------------------------
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The label of `encoding = "..."` in the text, if it is written out whole.
+std::optional<std::string_view> declared_label(std::string_view head) {
+  std::size_t i = head.find("encoding");
+  if (i == std::string_view::npos) return std::nullopt;
+  i += 8;
+  while (i < head.size() && xml_space(head[i])) ++i;
+  if (i >= head.size() || head[i] != '=') return std::nullopt;
+  ++i;
+  while (i < head.size() && xml_space(head[i])) ++i;
+  if (i >= head.size() || (head[i] != '"' && head[i] != '\'')) return std::nullopt;
+  const std::size_t close = head.find(head[i], i + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return head.substr(i + 1, close - i - 1);
+}
+
+// The part as UTF-8 text: `text` views either the input or `owned`.
+struct PartText {
+  std::string owned;
+  std::string_view text;
+  bool valid = true;  // the whole text is well-formed UTF-8
+};
+
+void decode_part(std::string_view data, PartText& out) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+  if (data.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+    const auto order = byte(0) == 0xFF ? enc::Utf16ByteOrder::little : enc::Utf16ByteOrder::big;
+    out.owned = enc::decode_utf16_replace(data.substr(2), order);
+    out.text = out.owned;
+    return;
+  }
+  if (data.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+    out.text = data.substr(3);
+    out.valid = platform::utf8::is_valid(out.text);
+    return;
+  }
+  const std::string_view head = data.substr(0, std::min(data.size(), kDeclarationWindow));
+  if (platform::utf8::is_valid(head)) {
+    if (auto label = declared_label(head)) {
+      const std::optional<enc::Encoding> e = enc::encoding_for_label(*label);
+      // A UTF-16 label read in ASCII-compatible bytes cannot be right: the
+      // bytes are read as UTF-8, as browsers do for the same mistake.
+      if (e && *e != enc::Encoding::Utf8 && *e != enc::Encoding::Utf16Le && *e != enc::Encoding::Utf16Be) {
+        out.owned = enc::decode_to_utf8(*e, data);
+        out.text = out.owned;
+        return;
+      }
+    }
+  }
+  out.text = data;
+  out.valid = platform::utf8::is_valid(data);
+}
+
+// ---- references -------------------------------------------------------------
+
+struct NamedReference {
+  std::string_view name;
+  std::string_view text;
+};
+
+// XML's five, then the HTML names office documents carry.
+constexpr NamedReference kNamedReferences[] = {
+    {"lt", "<"},           {"gt", ">"},           {"amp", "&"},          {"apos", "'"},
+    {"quot", "\""},        {"nbsp", "\u00A0"},    {"shy", "\u00AD"},     {"copy", "\u00A9"},
+    {"reg", "\u00AE"},     {"trade", "\u2122"},   {"deg", "\u00B0"},     {"plusmn", "\u00B1"},
+    {"times", "\u00D7"},   {"divide", "\u00F7"},  {"middot", "\u00B7"},  {"frac12", "\u00BD"},
+    {"frac14", "\u00BC"},  {"cent", "\u00A2"},    {"pound", "\u00A3"},   {"yen", "\u00A5"},
+    {"euro", "\u20AC"},    {"sect", "\u00A7"},    {"para", "\u00B6"},    {"bull", "\u2022"},
+    {"hellip", "\u2026"},  {"mdash", "\u2014"},   {"ndash", "\u2013"},   {"lsquo", "\u2018"},
+    {"rsquo", "\u2019"},   {"ldquo", "\u201C"},   {"rdquo", "\u201D"},   {"laquo", "\u00AB"},
+    {"raquo", "\u00BB"},   {"auml", "\u00E4"},    {"ouml", "\u00F6"},    {"uuml", "\u00FC"},
+    {"szlig", "\u00DF"},   {"aring", "\u00E5"},   {"aelig", "\u00E6"},   {"oslash", "\u00F8"},
+    {"agrave", "\u00E0"},  {"eacute", "\u00E9"},  {"egrave", "\u00E8"},  {"ccedil", "\u00E7"},
+};
+constexpr std::size_t kXmlReferenceCount = 5;
+
+std::optional<std::string_view> named_reference(std::string_view name, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (kNamedReferences[i].name == name) return kNamedReferences[i].text;
+  return std::nullopt;
+}
+
+// The text after '#' of a character reference: "x"/"X" and hexadecimal
+// digits, or decimal digits, one '+' allowed first; a Unicode scalar value.
+std::optional<char32_t> character_reference(std::string_view ref) {
+  unsigned base = 10;
+  if (!ref.empty() && (ref[0] == 'x' || ref[0] == 'X')) {
+    base = 16;
+    ref.remove_prefix(1);
+  }
+  if (!ref.empty() && ref[0] == '+') ref.remove_prefix(1);
+  if (ref.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : ref) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(value);
+}
+
+// An attribute value with XML's five entities and character references
+// resolved; nothing when it holds any other reference or a broken one.
+std::optional<std::string> unescape_value(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const std::size_t amp = raw.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(i));
+      break;
+    }
+    out.append(raw.substr(i, amp - i));
+    const std::size_t semi = raw.find(';', amp + 1);
+    if (semi == std::string_view::npos) return std::nullopt;
+    const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
+    if (!name.empty() && name[0] == '#') {
+      const std::optional<char32_t> c = character_reference(name.substr(1));
+      if (!c) return std::nullopt;
+      platform::utf8::append_code_point(out, *c);
+    } else if (auto text = named_reference(name, kXmlReferenceCount)) {
+      out.append(*text);
+    } else {
+      return std::nullopt;
+    }
+    i = semi + 1;
+  }
+  return out;
+}
+
+// ---- the tree ---------------------------------------------------------------
+
+struct Open {
+  XmlElement element;
+  std::size_t first_child = 0;  // where its children start in the pending list
+};
+
+// The builder's working lists, kept per thread between parts so that their
+// growth is paid once; a list grown past kKeptNodes is let go after use.
+struct BuildLists {
+  std::vector<XmlNode> pending;  // children of every open element, innermost last
+  std::vector<Open> open;        // open[0] is the document node
+};
+constexpr std::size_t kKeptNodes = 65'536;
+
+BuildLists& build_lists() {
+  thread_local BuildLists lists;
+  return lists;
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(const px::PullReader& reader, bool valid_utf8, BuildLists& lists)
+      : reader_(reader), valid_(valid_utf8), open_(lists.open), pending_(lists.pending) {
+    open_.clear();
+    pending_.clear();
+    open_.emplace_back();
+  }
+  ~TreeBuilder() {
+    open_.clear();
+    pending_.clear();
+    if (pending_.capacity() > kKeptNodes) std::vector<XmlNode>().swap(pending_);
+  }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  DocResult<void> on_token(px::Token token) {
+    switch (token) {
+      case px::Token::StartTag: {
+        if (open_.size() - 1 >= limits::kMaxXmlDepth.value)
+          return std::unexpected(DocError::resource_limit(
+              limits::kMaxXmlDepth, fmt::format("element nesting exceeds {}", limits::kMaxXmlDepth.value)));
+        if (auto r = count(); !r) return r;
+        Open& open = open_.emplace_back();
+        open.first_child = pending_.size();
+        build_element(open.element);
+        return {};
+      }
+      case px::Token::EmptyTag: {
+        if (auto r = count(); !r) return r;
+        build_element(*pending_.emplace_back(XmlElement()).element());
+        return {};
+      }
+      case px::Token::EndTag: {
+        if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
+        std::string_view local = reader_.local_name();
+        const std::string& open_name = open_.back().element.local_name;
+        if (valid_ ? local != open_name : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
+        close_innermost();
+        return {};
+      }
+      case px::Token::Text: {
+        if (auto r = count(); !r) return r;
+        append_text(reader_.text(), valid_);
+        return {};
+      }
+      case px::Token::CData: {
+        if (auto r = count(); !r) return r;
+        append_text(reader_.text(), false);
+        return {};
+      }
+      case px::Token::Reference: {
+        if (auto r = count(); !r) return r;
+        append_reference(reader_.name());
+        return {};
+      }
+      case px::Token::End: return {};
+    }
+    return {};
+  }
+
+  XmlElement finish() {
+    const bool unclosed = open_.size() > 1;
+    while (open_.size() > 1) close_innermost();
+    if (unclosed || mismatch_) LOG_WARN(kTarget, "recovered malformed xml (unclosed or mismatched elements)");
+    XmlElement document = std::move(open_.front().element);
+    document.children.reserve(pending_.size());
+    std::move(pending_.begin(), pending_.end(), std::back_inserter(document.children));
+    return document;
+  }
+
+ private:
+
+  DocResult<void> count() {
+    if (++nodes_ > limits::kMaxXmlNodes.value)
+      return std::unexpected(DocError::resource_limit(
+          limits::kMaxXmlNodes, fmt::format("part exceeds {} xml nodes", limits::kMaxXmlNodes.value)));
+    return {};
+  }
+
+  std::string decode(std::string_view raw) const {
+    return valid_ ? std::string(raw) : platform::utf8::decode_lossy(raw);
+  }
+
+  const XmlNamespace& namespace_for(std::uint32_t id) {
+    static const XmlNamespace kNone;
+    if (id == px::kNoNamespace) return kNone;
+    if (id >= by_id_.size()) by_id_.resize(reader_.namespace_count());
+    XmlNamespace& ns = by_id_[id];
+    if (!ns.has_value())
+      ns = XmlNamespace(strict_to_transitional(platform::utf8::decode_lossy(reader_.namespace_uri(id))));
+    return ns;
+  }
+
+  // Fills an element in the place it will stay until its parent closes.
+  void build_element(XmlElement& e) {
+    e.local_name = decode(reader_.local_name());
+    e.ns = namespace_for(reader_.element_namespace());
+    for (const px::AttributeFault& f : reader_.attribute_faults())
+      LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
+    const auto& attributes = reader_.attributes();
+    e.attributes.reserve(attributes.size());
+    for (const px::Attribute& a : attributes) {
+      std::string value;
+      const bool plain = a.raw_value.find('&') == std::string_view::npos;
+      const bool valid = valid_ || platform::utf8::is_valid(a.raw_value);
+      if (plain && valid) {
+        value.assign(a.raw_value);
+      } else if (valid) {
+        std::optional<std::string> unescaped = unescape_value(a.raw_value);
+        value = unescaped ? std::move(*unescaped) : std::string(a.raw_value);
+      } else {
+        value = platform::utf8::decode_lossy(a.raw_value);
+      }
+      e.attributes.push_back(XmlAttribute{decode(a.local_name), std::move(value), namespace_for(a.ns)});
+    }
+    if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
+  }
+
+  // mc:Choice names required namespaces by prefix; the tree keeps no
+  // prefixes, so the prefixes become their URIs here, in the tag's scope.
+  void rewrite_requires(XmlElement& e) {
+    for (XmlAttribute& a : e.attributes) {
+      if (a.local_name != "Requires") continue;
+      std::string rewritten;
+      for_each_white_space_piece(a.value, [&](std::string_view piece) {
+        if (!rewritten.empty()) rewritten += ' ';
+        const std::uint32_t id = reader_.lookup_prefix(piece);
+        if (id == px::kNoNamespace) rewritten += piece;
+        else rewritten += namespace_for(id).uri();
+      });
+      a.value = std::move(rewritten);
+      return;
+    }
+  }
+
+  void append_text(std::string_view raw, bool valid) {
+    const Open& top = open_.back();
+    if (pending_.size() > top.first_child) {
+      if (std::string* last = pending_.back().text()) {
+        if (valid) last->append(raw);
+        else platform::utf8::append_lossy(*last, raw);
+        return;
+      }
+    }
+    pending_.emplace_back(valid ? std::string(raw) : platform::utf8::decode_lossy(raw));
+  }
+
+  void append_reference(std::string_view name) {
+    std::string resolved;
+    if (!name.empty() && name[0] == '#') {
+      if (auto c = character_reference(name.substr(1))) platform::utf8::append_code_point(resolved, *c);
+    } else if (auto text = named_reference(name, std::size(kNamedReferences))) {
+      resolved = *text;
+    }
+    if (resolved.empty()) {
+      // Unknown or broken: kept as written.
+      resolved = "&";
+      resolved += decode(name);
+      resolved += ';';
+    }
+    append_text(resolved, true);
+  }
+
+  void close_innermost() {
+    Open& top = open_.back();
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(top.first_child);
+    if (first != pending_.end()) {
+      top.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
+      std::move(first, pending_.end(), std::back_inserter(top.element.children));
+      pending_.erase(first, pending_.end());
+    }
+    pending_.emplace_back(std::move(top.element));
+    open_.pop_back();
+  }
+
+  const px::PullReader& reader_;
+  const bool valid_;
+  std::vector<Open>& open_;
+  std::vector<XmlNode>& pending_;
+  std::uint64_t nodes_ = 0;
+  bool mismatch_ = false;
+  std::vector<XmlNamespace> by_id_;  // the part's namespace table, by tokenizer id
+};
+
+}  // namespace
+
+std::string strict_to_transitional(std::string_view uri) {
+  if (uri.starts_with(kStrictPrefix)) {
+    const std::string_view rest = uri.substr(kStrictPrefix.size());
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos)
+      return fmt::format("http://schemas.openxmlformats.org/{}/2006/{}", rest.substr(0, slash),
+                         rest.substr(slash + 1));
+  }
+  return std::string(uri);
+}
+
+DocResult<XmlElement> parse_xml(std::string_view data) {
+  PartText part;
+  decode_part(data, part);
+  px::PullReader reader(part.text, px::Options{limits::kMaxXmlAttributes.value});
+  TreeBuilder builder(reader, part.valid, build_lists());
+  for (;;) {
+    auto token = reader.next();
+    if (!token) {
+      const px::Error& e = token.error();
+      if (e.kind == px::Error::Kind::AttributeLimit)
+        return std::unexpected(DocError::resource_limit(
+            limits::kMaxXmlAttributes,
+            fmt::format("part exceeds {} xml attributes", limits::kMaxXmlAttributes.value)));
+      return std::unexpected(DocError::malformed("unparseable xml: " + e.message));
+    }
+    if (auto r = builder.on_token(*token); !r) return std::unexpected(std::move(r.error()));
+    if (*token == px::Token::End) break;
+  }
+  return builder.finish();
+}
+
+}  // namespace dovrel

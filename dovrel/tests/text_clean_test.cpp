@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "shared/text_clean.h"
+
+namespace dovrel {
+namespace {
+
+TEST(TextClean, CleanText) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {"a\r\nb", "a b"},
+      {"a\r\rb", "a  b"},
+      {"a\r\r\nb", "a  b"},
+      {"a\nb\n", "a b "},
+      {"a\tb\a\u0085c\u00A0d", "a\tbc d"},
+      {"co\u00ADop\u200B\uFEFF\x7F", "coop"},
+      {"  x  ", "  x  "},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+}
+
+TEST(TextClean, CollapseWhitespace) {
+  EXPECT_EQ(collapse_whitespace(" a \t\n b "), " a b ");
+  EXPECT_EQ(collapse_whitespace("a\u3000\u00A0b"), "a b");
+  EXPECT_EQ(collapse_whitespace(""), "");
+  EXPECT_EQ(collapse_whitespace_owned("  a   b \n  c  "), "a b \n c");
+  EXPECT_EQ(collapse_whitespace_owned("\u3000a\t\tb\u00A0"), "a\t\tb");
+  EXPECT_EQ(collapse_whitespace_owned(" \n\u2028 "), "");
+  EXPECT_EQ(collapse_whitespace_owned(""), "");
+}
+
+}  // namespace
+}  // namespace dovrel

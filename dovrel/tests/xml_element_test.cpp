@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dovrel/xml.h"
+
+namespace dovrel {
+namespace {
+
+constexpr std::string_view kA = "urn:a";
+constexpr std::string_view kB = "urn:b";
+
+XmlElement root_of(std::string_view xml) {
+  auto doc = parse_xml(xml);
+  EXPECT_TRUE(doc);
+  for (XmlNode& n : doc->children)
+    if (XmlElement* e = n.element()) return std::move(*e);
+  return XmlElement();
+}
+
+TEST(XmlElement, AttributeQueries) {
+  XmlElement e = root_of("<e xmlns:a='urn:a' xmlns:b='urn:b' plain='p' b:only_b='ob' x='un' a:x='ns'/>");
+  // Unprefixed: found by attr (second try), attr_unqualified and attr_local, never attr_ns.
+  EXPECT_EQ(e.attr(kA, "plain"), "p");
+  EXPECT_EQ(e.attr_unqualified("plain"), "p");
+  EXPECT_EQ(e.attr_local("plain"), "p");
+  EXPECT_EQ(e.attr_ns(kA, "plain"), std::nullopt);
+  // Another namespace: only attr_local finds it.
+  EXPECT_EQ(e.attr(kA, "only_b"), std::nullopt);
+  EXPECT_EQ(e.attr_ns(kA, "only_b"), std::nullopt);
+  EXPECT_EQ(e.attr_local("only_b"), "ob");
+  // Both forms present: attr prefers the namespaced one whatever the order.
+  EXPECT_EQ(e.attr(kA, "x"), "ns");
+  EXPECT_EQ(e.attr_ns(kA, "x"), "ns");
+  EXPECT_EQ(e.attr_unqualified("x"), "un");
+  EXPECT_EQ(e.attr_local("x"), "un");
+}
+
+TEST(XmlElement, ChildAndDescendantQueries) {
+  XmlElement r = root_of(
+      "<r xmlns='urn:a' xmlns:b='urn:b'>"
+      "<s n='1'><t n='nested'/></s><t n='2'/><b:t n='other'/><t n='3'><u xmlns=''>x</u></t>"
+      "</r>");
+  EXPECT_EQ(r.child(kA, "t")->attr_local("n"), "2");
+  EXPECT_EQ(r.child(kA, "u"), nullptr);             // not a direct child
+  EXPECT_EQ(r.find_descendant(kA, "t")->attr_local("n"), "nested");  // the nested match comes first
+  EXPECT_EQ(r.find_descendant(kB, "t")->attr_local("n"), "other");
+  EXPECT_EQ(r.find_descendant(kA, "r"), nullptr);  // the element itself is not considered
+  EXPECT_EQ(r.find_descendant({}, "u"), nullptr);  // no namespace never matches
+  std::vector<std::string> order;
+  for (const XmlElement& t : r.descendants_named(kA, "t")) order.emplace_back(*t.attr_local("n"));
+  EXPECT_EQ(order, (std::vector<std::string>{"nested", "2", "3"}));
+  EXPECT_TRUE(XmlElement::name_eq(XmlName{kA, "r"}, r));
+  EXPECT_FALSE(XmlElement::name_eq(XmlName{kB, "r"}, r));
+}
+
+TEST(XmlElement, TextContentJoinsEveryTextInOrder) {
+  XmlElement r = root_of("<r><x>a</x><y>b</y>c <z><w>d</w></z></r>");
+  EXPECT_EQ(r.text_content(), "abc d");
+  EXPECT_EQ(XmlElement("empty").text_content(), "");
+}
+
+TEST(XmlElement, DeepTreesBuiltInCodeAreDestroyedWithoutRecursion) {
+  // Far deeper than any parsed part may be: recursion here would overflow
+  // the stack.
+  XmlNamespace ns("urn:m");
+  XmlElement top("oMath", ns);
+  XmlElement* cursor = &top;
+  for (int i = 0; i < 1'000'000; ++i) {
+    cursor->children.emplace_back(XmlElement("e", ns));
+    cursor->children.emplace_back(std::string("t"));
+    cursor = cursor->children.front().element();
+  }
+  EXPECT_EQ(top.children.size(), 2u);
+  XmlElement moved = std::move(top);
+  moved = XmlElement("replaced");  // the old tree goes through move assignment
+  EXPECT_TRUE(moved.children.empty());
+}
+
+}  // namespace
+}  // namespace dovrel
