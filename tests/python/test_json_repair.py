@@ -283,7 +283,7 @@ def test_memory_error_under_an_address_space_limit():
             for line in open("/proc/self/status"):
                 if line.startswith("VmSize:"):
                     return int(line.split()[1]) * 1024
-        limit = vm_size() + (160 << 20)
+        limit = vm_size() + (64 << 20)  # far below what the value tree of `doc` needs
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
         outcome = []
         for fn in (_krel.repair_json, _krel.repair_json_loads):
