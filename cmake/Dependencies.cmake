@@ -6,6 +6,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)

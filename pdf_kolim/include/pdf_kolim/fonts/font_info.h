@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -126,6 +127,15 @@ struct FontInfo {
   bool is_symbolic() const;
   // 100 to 900, computed once.
   std::uint16_t weight_class() const;
+
+  // The embedded TrueType cmap: set at load, else extracted on first use
+  // (see lazy_program_data.h).
+  const std::optional<TrueTypeCmap>& embedded_truetype_cmap() const;
+  // Names of the embedded program's glyphs by glyph id, built on first use.
+  const std::optional<GlyphNames>& embedded_glyph_names() const;
+  // The name of glyph `gid`; none when the table, the index or the name is
+  // missing. The view lives as long as the record.
+  std::optional<std::string_view> glyph_name_for_gid(std::uint16_t gid) const;
 };
 
 using SharedFontInfo = std::shared_ptr<const FontInfo>;

@@ -2,7 +2,10 @@
 // The character map of an embedded TrueType program turned around: glyph
 // id to Unicode, and, for symbol fonts, single-byte code to glyph id.
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace pdf_kolim {
@@ -24,5 +27,12 @@ struct TrueTypeCmap {
     return it->second;
   }
 };
+
+// Reads the `cmap` of a TrueType or OpenType program: the best Unicode
+// subtable (Windows UCS-4, then Windows BMP, then Unicode 2.0 BMP, else the
+// first) turned around into glyph -> character, plus the symbol or
+// Macintosh subtable's single-byte codes. Reads are bounded by the end of
+// the data only; any failure gives its message and nothing partial.
+std::expected<TrueTypeCmap, std::string> parse_truetype_cmap(std::string_view font);
 
 }  // namespace pdf_kolim
