@@ -42,10 +42,19 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_opentype_wrapper_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fallback_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
 )
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
