@@ -71,7 +71,7 @@ TEST(FontInjection, UnicodeCmap) {
   auto read = parse_truetype_cmap(*out);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->glyph_to_unicode,
-            (std::unordered_map<std::uint16_t, char32_t>{{36, U'A'}, {37, U'B'}, {38, U'C'}, {68, U'a'}}));
+            (SortedMap<std::uint16_t, char32_t>{{36, U'A'}, {37, U'B'}, {38, U'C'}, {68, U'a'}}));
 
   // A map ending at U+FFFF keeps its own last segment; characters above it are dropped.
   auto own_end = inject_unicode_cmap(font, {{0xFFFE, 3}, {0xFFFF, 4}, {0x1F600, 9}});

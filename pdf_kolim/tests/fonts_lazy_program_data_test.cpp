@@ -51,7 +51,7 @@ TEST(LazyProgramData, FailuresAndEmptyCmaps) {
   // One set at load is kept.
   FontInfo preset = font_with("Preset", "garbage!", true);
   TrueTypeCmap given;
-  given.glyph_to_unicode[1] = U'x';
+  given.glyph_to_unicode = SortedMap<std::uint16_t, char32_t>{{1, U'x'}};
   preset.truetype_cmap.set(given);
   ASSERT_TRUE(preset.embedded_truetype_cmap());
   EXPECT_EQ(preset.embedded_truetype_cmap()->unicode_for_glyph(1), U'x');

@@ -121,7 +121,7 @@ TEST(TrueTypeCmap, MacintoshFormat0) {
   auto cmap = parse_truetype_cmap(font_with(1, 0, cmap_format0({{0x41, 3}, {0xD2, 4}, {0xD3, 5}, {0xD4, 6}, {0xD5, 7},
                                                                 {0xDB, 8}, {0xF0, 9}, {0x80, 10}})));
   ASSERT_TRUE(cmap) << cmap.error();
-  const std::unordered_map<std::uint16_t, char32_t> expected = {{3, U'A'},      {4, U'"'},      {5, U'"'},
+  const SortedMap<std::uint16_t, char32_t> expected = {{3, U'A'},      {4, U'"'},      {5, U'"'},
                                                                 {6, U'\''},     {7, U'\''},     {8, U'\u20AC'},
                                                                 {9, U'\uF8FF'}, {10, U'\u00C4'}};
   EXPECT_EQ(cmap->glyph_to_unicode, expected);
@@ -152,7 +152,7 @@ TEST(TrueTypeCmap, SymbolMapNeedsAFaceTheParserOpens) {
   EXPECT_TRUE(without_head->symbol_code_to_glyph.empty());
   auto with_head = parse_truetype_cmap(truetype_font(cmap));
   ASSERT_TRUE(with_head);
-  EXPECT_EQ(with_head->symbol_code_to_glyph, (std::unordered_map<std::uint32_t, std::uint16_t>{{0x41, 5}, {0x42, 6}}));
+  EXPECT_EQ(with_head->symbol_code_to_glyph, (SortedMap<std::uint32_t, std::uint16_t>{{0x41, 5}, {0x42, 6}}));
   // (3,0) outranks (1,0) whatever the order; an unreadable subtable ends the search.
   auto both = parse_truetype_cmap(truetype_font(
       cmap_table({{1, 0, cmap_format0({{0x41, 2}})}, {3, 0, cmap_format4({{0xF041, 0xF041, std::int16_t(7 - 0xF041)}})}})));
@@ -173,13 +173,13 @@ TEST(TrueTypeCmap, Format4Walk) {
   auto cmap = parse_truetype_cmap(font_with(3, 1, sub));
   ASSERT_TRUE(cmap) << cmap.error();
   // Segment 2 (0x30..0x33) has idRangeOffset 6: position 6/2 + k + 2 - 5 = k.
-  const std::unordered_map<std::uint16_t, char32_t> expected = {{5, U'a'}, {9, U'0'}, {11, U'2'}};
+  const SortedMap<std::uint16_t, char32_t> expected = {{5, U'a'}, {9, U'0'}, {11, U'2'}};
   EXPECT_EQ(cmap->glyph_to_unicode, expected);
   // A segment ending at 0xFFFF stops before it; surrogates are skipped.
   auto tail = parse_truetype_cmap(font_with(3, 1, cmap_format4({{0xD7FF, 0xE000, 1}, {0xFFFE, 0xFFFF, 1}})));
   ASSERT_TRUE(tail);
   EXPECT_EQ(tail->glyph_to_unicode,
-            (std::unordered_map<std::uint16_t, char32_t>{{0xD800, 0xD7FF}, {0xE001, 0xE000}, {0xFFFF, 0xFFFE}}));
+            (SortedMap<std::uint16_t, char32_t>{{0xD800, 0xD7FF}, {0xE001, 0xE000}, {0xFFFF, 0xFFFE}}));
 }
 
 TEST(TrueTypeCmap, Formats6And12) {
@@ -194,7 +194,7 @@ TEST(TrueTypeCmap, Formats6And12) {
   auto twelve = parse_truetype_cmap(font_with(
       3, 10, cmap_format12({{0x50, 0x40, 1}, {0x1F600, 0x1F601, 70}, {0xDFFF, 0xE000, 80}, {0x10FFFF, 0x110005, 90}})));
   ASSERT_TRUE(twelve) << twelve.error();
-  const std::unordered_map<std::uint16_t, char32_t> expected = {
+  const SortedMap<std::uint16_t, char32_t> expected = {
       {70, 0x1F600}, {71, 0x1F601}, {81, 0xE000}, {90, 0x10FFFF}};
   EXPECT_EQ(twelve->glyph_to_unicode, expected);
 }

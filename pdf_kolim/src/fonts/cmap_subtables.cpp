@@ -20,8 +20,6 @@ std::optional<CmapFieldError> check_array(std::string_view data, std::size_t pos
   return CmapFieldError{field, left / 2};
 }
 
-std::uint16_t u16_at(std::string_view data, std::size_t pos) { return read_u16(data, pos).value_or(0); }
-
 }  // namespace
 
 std::string cmap_field_message(const CmapFieldError& error) {
@@ -37,10 +35,6 @@ std::expected<CmapFormat0, CmapFieldError> read_cmap_format0(std::string_view da
   if (!cur.u16()) return missing("format 0 language");
   if (cur.remaining() < 256) return missing("format 0 glyphIdArray");
   return CmapFormat0{data.substr(cur.pos(), 256)};
-}
-
-std::uint16_t CmapFormat0::glyph(std::uint32_t code) const {
-  return code < 256 ? static_cast<unsigned char>(glyph_ids[code]) : 0;
 }
 
 // Format 4: segment mapping to delta values.
@@ -72,23 +66,6 @@ std::expected<CmapFormat4, CmapFieldError> read_cmap_format4(std::string_view da
   return t;
 }
 
-std::uint16_t CmapFormat4::end_code(std::size_t i) const { return u16_at(data, end_codes + 2 * i); }
-std::uint16_t CmapFormat4::start_code(std::size_t i) const { return u16_at(data, start_codes + 2 * i); }
-std::uint16_t CmapFormat4::id_delta(std::size_t i) const { return u16_at(data, id_deltas + 2 * i); }
-std::uint16_t CmapFormat4::id_range_offset(std::size_t i) const { return u16_at(data, id_range_offsets + 2 * i); }
-
-std::uint16_t CmapFormat4::segment_glyph(std::size_t i, std::uint32_t code) const {
-  const std::uint16_t range_offset = id_range_offset(i);
-  if (range_offset == 0) return static_cast<std::uint16_t>(code + id_delta(i));
-  // The offset counts from the segment's own idRangeOffset entry.
-  const std::int64_t index = std::int64_t{range_offset / 2} + (std::int64_t{code} - start_code(i)) +
-                             std::int64_t(i) - std::int64_t{seg_count};
-  if (index < 0 || static_cast<std::uint64_t>(index) >= glyph_array_words) return 0;
-  const std::uint16_t stored = u16_at(data, glyph_array + 2 * static_cast<std::size_t>(index));
-  if (stored == 0) return 0;
-  return static_cast<std::uint16_t>(stored + id_delta(i));
-}
-
 std::uint16_t CmapFormat4::glyph(std::uint32_t code) const {
   if (code > 0xFFFF) return 0;
   std::size_t lo = 0, hi = seg_count;
@@ -114,13 +91,6 @@ std::expected<CmapFormat6, CmapFieldError> read_cmap_format6(std::string_view da
   CmapFormat6 t{data, *first, *count, cur.pos()};
   if (auto e = check_array(data, t.glyphs, t.entry_count, "glyphId")) return std::unexpected(*e);
   return t;
-}
-
-std::uint16_t CmapFormat6::entry(std::size_t j) const { return u16_at(data, glyphs + 2 * j); }
-
-std::uint16_t CmapFormat6::glyph(std::uint32_t code) const {
-  if (code < first_code || code - first_code >= entry_count) return 0;
-  return entry(code - first_code);
 }
 
 // Formats 12 and 13: groups of 32-bit codes.
@@ -176,9 +146,9 @@ std::uint16_t CmapLookup::Format2::glyph(std::uint32_t code) const {
   std::size_t sub = 0;
   if (hi == 0) {
     // A byte whose key names a sub-header is the first of two.
-    if (u16_at(data, keys + 2 * lo) != 0) return 0;
+    if (u16_or_zero(data, keys + 2 * lo) != 0) return 0;
   } else {
-    sub = u16_at(data, keys + 2 * hi) / 8;
+    sub = u16_or_zero(data, keys + 2 * hi) / 8;
     if (sub == 0) return 0;
   }
   const std::size_t at = subheaders + 8 * sub;
@@ -197,7 +167,7 @@ std::uint16_t CmapLookup::Format2::glyph(std::uint32_t code) const {
 
 std::uint16_t CmapLookup::Format10::glyph(std::uint32_t code) const {
   if (code < start_char || code - start_char >= num_chars) return 0;
-  return u16_at(data, glyphs + 2 * std::size_t{code - start_char});
+  return u16_or_zero(data, glyphs + 2 * std::size_t{code - start_char});
 }
 
 std::optional<CmapLookup> CmapLookup::open(std::string_view data, std::size_t subtable) {
@@ -238,6 +208,22 @@ std::optional<CmapLookup> CmapLookup::open(std::string_view data, std::size_t su
     default:
       return std::nullopt;
   }
+}
+
+std::array<std::uint16_t, 256> CmapLookup::single_byte_glyphs() const {
+  std::array<std::uint16_t, 256> out{};
+  std::visit(
+      [&](const auto& t) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(t)>, NoSingleCodes>) {
+          for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint16_t g = t.glyph(n);
+            if (g == 0) g = t.glyph(0xF000 + n);
+            out[n] = g;
+          }
+        }
+      },
+      table_);
+  return out;
 }
 
 std::optional<std::uint16_t> CmapLookup::glyph(std::uint32_t code) const {

@@ -3,6 +3,7 @@
 // against the end of the font data (never against lengths the table
 // declares) and names the first field that runs past it.
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -10,7 +11,16 @@
 #include <string_view>
 #include <variant>
 
+#include "fonts/byte_cursor.h"
+
 namespace pdf_kolim::fonts {
+
+inline std::uint16_t u16_or_zero(std::string_view data, std::size_t pos) {
+  return pos + 2 <= data.size()
+             ? static_cast<std::uint16_t>((static_cast<unsigned char>(data[pos]) << 8) |
+                                          static_cast<unsigned char>(data[pos + 1]))
+             : 0;
+}
 
 // The first field of a subtable that a read could not fill, with the
 // element's index for array fields.
@@ -26,7 +36,9 @@ std::string cmap_field_message(const CmapFieldError& error);
 
 struct CmapFormat0 {
   std::string_view glyph_ids;  // 256 bytes
-  std::uint16_t glyph(std::uint32_t code) const;
+  std::uint16_t glyph(std::uint32_t code) const {
+    return code < 256 ? static_cast<unsigned char>(glyph_ids[code]) : 0;
+  }
 };
 std::expected<CmapFormat0, CmapFieldError> read_cmap_format0(std::string_view data, std::size_t pos);
 
@@ -37,12 +49,22 @@ struct CmapFormat4 {
   // Whole 16-bit words from after idRangeOffset to the end of the data.
   std::size_t glyph_array = 0, glyph_array_words = 0;
 
-  std::uint16_t end_code(std::size_t i) const;
-  std::uint16_t start_code(std::size_t i) const;
-  std::uint16_t id_delta(std::size_t i) const;
-  std::uint16_t id_range_offset(std::size_t i) const;
+  std::uint16_t end_code(std::size_t i) const { return u16_or_zero(data, end_codes + 2 * i); }
+  std::uint16_t start_code(std::size_t i) const { return u16_or_zero(data, start_codes + 2 * i); }
+  std::uint16_t id_delta(std::size_t i) const { return u16_or_zero(data, id_deltas + 2 * i); }
+  std::uint16_t id_range_offset(std::size_t i) const { return u16_or_zero(data, id_range_offsets + 2 * i); }
   // The glyph segment `i` gives `code` (0 when it gives none).
-  std::uint16_t segment_glyph(std::size_t i, std::uint32_t code) const;
+  std::uint16_t segment_glyph(std::size_t i, std::uint32_t code) const {
+    const std::uint16_t range_offset = id_range_offset(i);
+    if (range_offset == 0) return static_cast<std::uint16_t>(code + id_delta(i));
+    // The offset counts from the segment's own idRangeOffset entry.
+    const std::int64_t index = std::int64_t{range_offset / 2} + (std::int64_t{code} - start_code(i)) +
+                               std::int64_t(i) - std::int64_t{seg_count};
+    if (index < 0 || static_cast<std::uint64_t>(index) >= glyph_array_words) return 0;
+    const std::uint16_t stored = u16_or_zero(data, glyph_array + 2 * static_cast<std::size_t>(index));
+    if (stored == 0) return 0;
+    return static_cast<std::uint16_t>(stored + id_delta(i));
+  }
   // Looks `code` up by binary search over the end codes.
   std::uint16_t glyph(std::uint32_t code) const;
 };
@@ -52,8 +74,11 @@ struct CmapFormat6 {
   std::string_view data;
   std::uint16_t first_code = 0, entry_count = 0;
   std::size_t glyphs = 0;
-  std::uint16_t entry(std::size_t j) const;
-  std::uint16_t glyph(std::uint32_t code) const;
+  std::uint16_t entry(std::size_t j) const { return u16_or_zero(data, glyphs + 2 * j); }
+  std::uint16_t glyph(std::uint32_t code) const {
+    if (code < first_code || code - first_code >= entry_count) return 0;
+    return entry(code - first_code);
+  }
 };
 std::expected<CmapFormat6, CmapFieldError> read_cmap_format6(std::string_view data, std::size_t pos);
 
@@ -85,6 +110,9 @@ class CmapLookup {
   static std::optional<CmapLookup> open(std::string_view data, std::size_t subtable);
   // The glyph of `code`; nothing for glyph 0.
   std::optional<std::uint16_t> glyph(std::uint32_t code) const;
+  // The glyphs of codes 0-255, each through 0xF000 + code when the code
+  // itself has none; 0 for none.
+  std::array<std::uint16_t, 256> single_byte_glyphs() const;
 
  private:
   struct Format2 {

@@ -1,5 +1,8 @@
 #include "pdf_kolim/fonts/truetype_cmap.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,58 +21,80 @@ using fonts::ByteCursor;
 using fonts::kShortRead;
 
 constexpr std::string_view kTarget = "pdf_kolim::fonts::truetype_cmap";
-constexpr char32_t kUnset = 0xFFFFFFFF;
 
 std::unexpected<std::string> read_failure(std::string_view what) {
   return std::unexpected(fmt::format("Failed to read {}: {}", what, kShortRead));
 }
 
 // Glyph -> character, one slot per glyph id; a later code replaces an
-// earlier one, as the walk order demands. The slots live per thread and
-// only the touched ones are read and reset, so small programs stay cheap.
+// earlier one, as the walk order demands. The slots and the bitmap of
+// glyphs set live per thread; only the words of the bitmap in use are read
+// and cleared, so small programs stay cheap and the result comes out
+// sorted by glyph.
 class GlyphSlots {
  public:
-  GlyphSlots() : slots_(buffer()) {}
+  GlyphSlots() : slots_(buffers().slots.data()), bits_(buffers().bits.data()) {}
   ~GlyphSlots() {
-    for (std::uint16_t g : touched_) slots_[g] = kUnset;
+    for (std::size_t w = lo_; w < hi_; ++w) bits_[w] = 0;
   }
   GlyphSlots(const GlyphSlots&) = delete;
   GlyphSlots& operator=(const GlyphSlots&) = delete;
 
   void set(std::uint16_t glyph, char32_t cp) {
-    if (slots_[glyph] == kUnset) touched_.push_back(glyph);
     slots_[glyph] = cp;
+    const std::size_t w = glyph >> 6;
+    const std::uint64_t bit = std::uint64_t{1} << (glyph & 63);
+    count_ += (bits_[w] & bit) == 0;
+    bits_[w] |= bit;
+    lo_ = std::min(lo_, w);
+    hi_ = std::max(hi_, w + 1);
   }
-  std::unordered_map<std::uint16_t, char32_t> take() const {
-    std::unordered_map<std::uint16_t, char32_t> out;
-    out.reserve(touched_.size());
-    for (std::uint16_t g : touched_) out.emplace(g, slots_[g]);
-    return out;
+  SortedMap<std::uint16_t, char32_t> take() const {
+    std::vector<std::pair<std::uint16_t, char32_t>> out;
+    out.reserve(count_);
+    for (std::size_t w = lo_; w < hi_; ++w) {
+      for (std::uint64_t bits = bits_[w]; bits != 0; bits &= bits - 1) {
+        const auto glyph = static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        out.emplace_back(glyph, slots_[glyph]);
+      }
+    }
+    return SortedMap<std::uint16_t, char32_t>::from_sorted(std::move(out));
   }
 
  private:
-  static std::vector<char32_t>& buffer() {
-    thread_local std::vector<char32_t> slots(65536, kUnset);
-    return slots;
+  struct Buffers {
+    std::array<char32_t, 65536> slots;
+    std::array<std::uint64_t, 1024> bits{};
+  };
+  static Buffers& buffers() {
+    thread_local Buffers b;
+    return b;
   }
-  std::vector<char32_t>& slots_;
-  std::vector<std::uint16_t> touched_;
+  char32_t* slots_;
+  std::uint64_t* bits_;
+  std::size_t count_ = 0;
+  std::size_t lo_ = 1024, hi_ = 0;
 };
 
 // Counts code visits of one subtable against the limit; warns once.
 class VisitBudget {
  public:
-  bool spend() {
-    if (++visits_ <= limits::kMaxCmapCodeVisits) return true;
-    if (!warned_) {
+  // How many of the next `wanted` codes may be visited; warns once when
+  // that is fewer.
+  std::uint64_t take(std::uint64_t wanted) {
+    const std::uint64_t left = limits::kMaxCmapCodeVisits - visits_;
+    const std::uint64_t granted = std::min(wanted, left);
+    visits_ += granted;
+    if (granted < wanted && !warned_) {
       warned_ = true;
       LOG_WARN(kTarget,
                "TrueType cmap: subtable walk stopped after {} code visits (kMaxCmapCodeVisits); later codes are "
                "ignored",
                limits::kMaxCmapCodeVisits);
     }
-    return false;
+    return granted;
   }
+  bool exhausted() const { return warned_; }
 
  private:
   std::uint64_t visits_ = 0;
@@ -92,12 +117,29 @@ void walk_format0(const fonts::CmapFormat0& t, GlyphSlots& out) {
 
 void walk_format4(const fonts::CmapFormat4& t, GlyphSlots& out) {
   VisitBudget budget;
-  for (std::size_t i = 0; i < t.seg_count; ++i) {
-    const std::uint32_t start = t.start_code(i), end = t.end_code(i);
-    for (std::uint32_t c = start; c <= end && c < 0xFFFF; ++c) {
-      if (!budget.spend()) return;
-      if (c >= 0xD800 && c <= 0xDFFF) continue;
-      if (const std::uint16_t g = t.segment_glyph(i, c)) out.set(g, c);
+  for (std::size_t i = 0; i < t.seg_count && !budget.exhausted(); ++i) {
+    // Code 0xFFFF is never mapped.
+    const std::uint32_t start = t.start_code(i), last = std::min<std::uint32_t>(t.end_code(i), 0xFFFE);
+    if (start > last) continue;
+    const std::uint32_t stop = start + static_cast<std::uint32_t>(budget.take(last - start + 1));
+    const std::uint16_t delta = t.id_delta(i);
+    if (t.id_range_offset(i) == 0) {
+      for (std::uint32_t c = start; c < stop; ++c) {
+        const auto g = static_cast<std::uint16_t>(c + delta);
+        if (g != 0 && !(c >= 0xD800 && c <= 0xDFFF)) out.set(g, c);
+      }
+    } else {
+      // The glyph array position of code c is base + c (see segment_glyph).
+      const std::int64_t base = std::int64_t{t.id_range_offset(i) / 2} + std::int64_t(i) -
+                                std::int64_t{t.seg_count} - std::int64_t{start};
+      const auto* array = reinterpret_cast<const unsigned char*>(t.data.data() + t.glyph_array);
+      for (std::uint32_t c = start; c < stop; ++c) {
+        const std::int64_t index = base + c;
+        if (index < 0 || static_cast<std::uint64_t>(index) >= t.glyph_array_words) continue;
+        const auto stored = static_cast<std::uint16_t>((array[2 * index] << 8) | array[2 * index + 1]);
+        const auto g = static_cast<std::uint16_t>(stored + delta);
+        if (stored != 0 && g != 0 && !(c >= 0xD800 && c <= 0xDFFF)) out.set(g, c);
+      }
     }
   }
 }
@@ -112,14 +154,15 @@ void walk_format6(const fonts::CmapFormat6& t, GlyphSlots& out) {
 
 std::expected<void, std::string> walk_format12(const fonts::CmapGroups& t, GlyphSlots& out) {
   VisitBudget budget;
-  for (std::uint32_t k = 0; k < t.num_groups; ++k) {
+  for (std::uint32_t k = 0; k < t.num_groups && !budget.exhausted(); ++k) {
     auto g = t.group(k);
     if (!g) return std::unexpected(fonts::cmap_field_message(g.error()));
     // Codes past U+10FFFF give nothing, so they are not visited.
-    const std::uint32_t end = std::min<std::uint32_t>(g->end_char, 0x10FFFF);
-    for (std::uint64_t c = g->start_char; c <= end; ++c) {
-      if (!budget.spend()) return {};
-      if (!fonts::is_scalar_value(c)) continue;
+    const std::uint32_t last = std::min<std::uint32_t>(g->end_char, 0x10FFFF);
+    if (g->start_char > last) continue;
+    const std::uint64_t stop = g->start_char + budget.take(std::uint64_t{last} - g->start_char + 1);
+    for (std::uint64_t c = g->start_char; c < stop; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
       out.set(static_cast<std::uint16_t>(g->start_glyph + (c - g->start_char)), static_cast<char32_t>(c));
     }
   }
@@ -164,14 +207,14 @@ std::expected<void, std::string> read_subtable(std::string_view font, std::uint6
 
 // Single-byte codes of a symbol (3,0) or Macintosh (1,0) subtable, found
 // through the face's own cmap; any failure leaves the map empty.
-std::unordered_map<std::uint32_t, std::uint16_t> symbol_codes(std::string_view font) {
-  std::unordered_map<std::uint32_t, std::uint16_t> out;
+SortedMap<std::uint32_t, std::uint16_t> symbol_codes(std::string_view font) {
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> out;
   auto face = fonts::SfntFace::open(font);
-  if (!face) return out;
+  if (!face) return {};
   auto cmap = face->table(fonts::tag("cmap"));
-  if (!cmap) return out;
+  if (!cmap) return {};
   auto count = fonts::read_u16(*cmap, 2);
-  if (!fonts::read_u16(*cmap, 0) || !count) return out;
+  if (!fonts::read_u16(*cmap, 0) || !count) return {};
   std::optional<fonts::CmapLookup> best;
   int best_score = 0;
   for (std::uint16_t i = 0; i < *count; ++i) {
@@ -188,13 +231,12 @@ std::unordered_map<std::uint32_t, std::uint16_t> symbol_codes(std::string_view f
       best = std::move(lookup);
     }
   }
-  if (!best) return out;
+  if (!best) return {};
+  const std::array<std::uint16_t, 256> glyphs = best->single_byte_glyphs();
   for (std::uint32_t n = 0; n < 256; ++n) {
-    auto g = best->glyph(n);
-    if (!g) g = best->glyph(0xF000 + n);
-    if (g) out.emplace(n, *g);
+    if (glyphs[n] != 0) out.emplace_back(n, glyphs[n]);
   }
-  return out;
+  return SortedMap<std::uint32_t, std::uint16_t>::from_sorted(std::move(out));
 }
 
 int subtable_score(std::uint16_t platform, std::uint16_t encoding) {
