@@ -149,7 +149,8 @@ int run_cff(int rounds, int argc, char** argv) {
   }
   const pdf_kolim::FontEncoding win_ansi = pdf_kolim::font_encoding::Standard{"WinAnsiEncoding"};
   const std::unordered_map<std::uint8_t, std::string> differences = {{27, "ff"}, {28, "fi"}};
-  const std::size_t repeat = std::max<std::size_t>(1, 4'000'000 / std::max<std::size_t>(bytes, 1));
+  // Each round reads at least 8 MB so that scheduling noise stays small.
+  const std::size_t repeat = std::max<std::size_t>(1, 8'000'000 / std::max<std::size_t>(bytes, 1));
   std::size_t sink = 0;
   const double s = best_seconds(rounds, repeat, [&] {
     for (const std::string& p : programs) {

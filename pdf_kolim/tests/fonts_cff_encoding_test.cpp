@@ -12,9 +12,9 @@ namespace pdf_kolim {
 namespace {
 
 using namespace testing;
-using CharMap = std::unordered_map<std::uint8_t, char32_t>;
-using GidMap = std::unordered_map<std::uint8_t, std::uint16_t>;
-using CidMap = std::unordered_map<std::uint16_t, std::uint16_t>;
+using CharMap = ByteCodeMap<char32_t>;
+using GidMap = ByteCodeMap<std::uint16_t>;
+using CidMap = SortedMap<std::uint16_t, std::uint16_t>;
 using Names = std::unordered_map<std::uint8_t, std::string>;
 
 std::uint16_t sid(std::string_view name) { return *cff_standard_sid(name); }

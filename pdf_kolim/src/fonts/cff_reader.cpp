@@ -123,12 +123,6 @@ std::optional<std::string_view> locate_cff(std::string_view data) {
   return cff;
 }
 
-std::string_view Index::object(std::size_t k) const {
-  const std::size_t start = base + *read_be(data, offsets + k * off_size, off_size);
-  const std::size_t stop = base + *read_be(data, offsets + (k + 1) * off_size, off_size);
-  return data.substr(start, stop - start);
-}
-
 std::optional<Index> read_index(std::string_view cff, std::size_t pos) {
   auto count = read_u16(cff, pos);
   if (!count) return std::nullopt;
@@ -145,14 +139,18 @@ std::optional<Index> read_index(std::string_view cff, std::size_t pos) {
   index.offsets = pos + 3;
   if (!fits(cff, index.offsets, std::uint64_t{index.count + 1} * index.off_size)) return std::nullopt;
   index.base = pos + 2 + (index.count + 1) * index.off_size;
-  std::uint64_t previous = index.base + *read_be(cff, index.offsets, index.off_size);
-  if (previous > cff.size()) return std::nullopt;
+  // Offsets must not decrease and the last must end inside the data.
+  const std::uint64_t room = cff.size() - std::min<std::size_t>(index.base, cff.size());
+  if (index.base > cff.size()) return std::nullopt;
+  std::uint32_t previous = index.offset(0);
+  bool ordered = true;
   for (std::size_t k = 1; k <= index.count; ++k) {
-    const std::uint64_t next = index.base + *read_be(cff, index.offsets + k * index.off_size, index.off_size);
-    if (next < previous || next > cff.size()) return std::nullopt;
+    const std::uint32_t next = index.offset(k);
+    ordered &= next >= previous;
     previous = next;
   }
-  index.end = static_cast<std::size_t>(previous);
+  if (!ordered || previous > room) return std::nullopt;
+  index.end = index.base + previous;
   return index;
 }
 
@@ -216,20 +214,20 @@ std::optional<Operand> read_operand(std::string_view dict, std::size_t pos) {
   return read_integer(dict, pos);
 }
 
-std::optional<std::vector<std::uint16_t>> read_charset(std::string_view cff, std::int64_t offset, std::size_t n) {
+std::optional<Charset> read_charset(std::string_view cff, std::int64_t offset, std::size_t n) {
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= cff.size()) return std::nullopt;
-  std::vector<std::uint16_t> sids{0};
   const auto format = static_cast<unsigned char>(cff[static_cast<std::size_t>(offset)]);
   std::size_t pos = static_cast<std::size_t>(offset) + 1;
+  Charset out;
   if (format == 0) {
-    sids.reserve(std::min(n, (cff.size() - pos) / 2 + 1));
-    while (sids.size() < n && pos + 2 <= cff.size()) {
-      sids.push_back(*read_u16(cff, pos));
-      pos += 2;
-    }
-    return sids;
+    const std::size_t sids = std::min((cff.size() - pos) / 2, n > 0 ? n - 1 : 0);
+    out.in_place_ = cff.substr(pos, 2 * sids);
+    out.size_ = 1 + sids;
+    return out;
   }
   if (format != 1 && format != 2) return std::nullopt;
+  std::vector<std::uint16_t>& sids = out.expanded_;
+  sids.push_back(0);
   const std::size_t left_size = format == 1 ? 1 : 2;
   while (sids.size() < n && pos + 2 + left_size <= cff.size()) {
     const std::uint16_t first = *read_u16(cff, pos);
@@ -237,7 +235,8 @@ std::optional<std::vector<std::uint16_t>> read_charset(std::string_view cff, std
     pos += 2 + left_size;
     for (std::uint32_t k = 0; k <= left && sids.size() < n; ++k) sids.push_back(static_cast<std::uint16_t>(first + k));
   }
-  return sids;
+  out.size_ = sids.size();
+  return out;
 }
 
 std::optional<CustomEncoding> read_encoding(std::string_view cff, std::int64_t offset) {
@@ -250,7 +249,7 @@ std::optional<CustomEncoding> read_encoding(std::string_view cff, std::int64_t o
   const std::uint8_t count = byte(pos++);
   if ((format & 0x7F) == 0) {
     for (std::uint16_t gid = 1; gid <= count && pos < cff.size(); ++gid) {
-      enc.codes.emplace_back(byte(pos++), gid);
+      enc.codes.set(byte(pos++), gid);
       enc.max_gid = gid;
     }
   } else if ((format & 0x7F) == 1) {
@@ -259,7 +258,7 @@ std::optional<CustomEncoding> read_encoding(std::string_view cff, std::int64_t o
       const std::uint8_t first = byte(pos), left = byte(pos + 1);
       pos += 2;
       for (unsigned k = 0; k <= left; ++k) {
-        enc.codes.emplace_back(static_cast<std::uint8_t>(first + k), gid);
+        enc.codes.set(static_cast<std::uint8_t>(first + k), gid);
         enc.max_gid = gid++;
       }
     }
@@ -269,7 +268,7 @@ std::optional<CustomEncoding> read_encoding(std::string_view cff, std::int64_t o
   if ((format & 0x80) && pos < cff.size()) {
     const std::uint8_t sups = byte(pos++);
     for (unsigned s = 0; s < sups && pos + 3 <= cff.size(); ++s) {
-      enc.supplements.emplace_back(byte(pos), *read_u16(cff, pos + 1));
+      enc.supplements.set(byte(pos), *read_u16(cff, pos + 1));
       pos += 3;
     }
   }

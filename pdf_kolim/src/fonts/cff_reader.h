@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdf_kolim/fonts/byte_code_map.h"
+
 namespace pdf_kolim::fonts::cff {
 
 // The first `CFF ` table of an sfnt (OTTO or 0x00010000, more than 11
@@ -28,7 +30,20 @@ struct Index {
   std::size_t offsets = 0;  // position of offset[0]
   std::size_t base = 0;     // object k starts at base + offset[k]
   std::size_t end = 0;      // position just after the INDEX
-  std::string_view object(std::size_t k) const;
+  // Offset k (0..count) of an INDEX whose offsets were checked.
+  std::uint32_t offset(std::size_t k) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + offsets + k * off_size;
+    switch (off_size) {
+      case 1: return p[0];
+      case 2: return (std::uint32_t{p[0]} << 8) | p[1];
+      case 3: return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      default: return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    }
+  }
+  std::string_view object(std::size_t k) const {
+    const std::size_t start = base + offset(k);
+    return data.substr(start, base + offset(k + 1) - start);
+  }
 };
 // The INDEX at `pos`; none when its count, offsets or objects do not fit.
 std::optional<Index> read_index(std::string_view cff, std::size_t pos);
@@ -81,13 +96,33 @@ struct Operand {
 std::optional<Operand> read_operand(std::string_view dict, std::size_t pos);
 
 // SIDs by GID, entry 0 being .notdef; at most `n` entries, fewer when the
-// data runs out. None for an offset outside the data or an unknown format.
-std::optional<std::vector<std::uint16_t>> read_charset(std::string_view cff, std::int64_t offset, std::size_t n);
+// data runs out. A format 0 charset is read in place; ranges (formats 1
+// and 2) are expanded once.
+class Charset {
+ public:
+  std::size_t size() const { return size_; }
+  std::uint16_t operator[](std::size_t gid) const {
+    if (gid == 0) return 0;
+    if (!expanded_.empty()) return expanded_[gid];
+    const auto* p = reinterpret_cast<const unsigned char*>(in_place_.data()) + 2 * (gid - 1);
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+  }
 
+ private:
+  friend std::optional<Charset> read_charset(std::string_view, std::int64_t, std::size_t);
+  std::size_t size_ = 1;
+  std::string_view in_place_;             // format 0: the SIDs of GIDs 1, 2, ...
+  std::vector<std::uint16_t> expanded_;  // formats 1 and 2, entry 0 included
+};
+// None for an offset outside the data or an unknown format.
+std::optional<Charset> read_charset(std::string_view cff, std::int64_t offset, std::size_t n);
+
+// A code given twice keeps its later entry; supplements apply after the
+// main entries.
 struct CustomEncoding {
-  std::vector<std::pair<std::uint8_t, std::uint16_t>> codes;        // code -> GID, in table order
-  std::vector<std::pair<std::uint8_t, std::uint16_t>> supplements;  // code -> SID, in table order
-  std::uint16_t max_gid = 0;
+  ByteCodeMap<std::uint16_t> codes;        // code -> GID
+  ByteCodeMap<std::uint16_t> supplements;  // code -> SID
+  std::uint16_t max_gid = 0;               // the largest GID of the main entries
 };
 // None for an offset outside the data, a missing count byte or an unknown format.
 std::optional<CustomEncoding> read_encoding(std::string_view cff, std::int64_t offset);

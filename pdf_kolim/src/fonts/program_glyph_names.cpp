@@ -66,20 +66,20 @@ class CharsetNames {
     if (offset == 0) {
       iso_adobe_ = true;  // SID = GID up to the last ISOAdobe string
     } else if (offset >= 3) {
-      sids_ = cff::read_charset(cff, offset, glyphs).value_or(std::vector<std::uint16_t>{});
+      charset_ = cff::read_charset(cff, offset, glyphs);
     }
   }
 
   std::optional<std::string_view> name(std::uint32_t gid) const {
     if (iso_adobe_) return gid <= 228 ? cff::sid_name(static_cast<std::uint16_t>(gid), strings_) : std::nullopt;
-    if (gid >= sids_.size()) return std::nullopt;
-    return cff::sid_name(sids_[gid], strings_);
+    if (!charset_ || gid >= charset_->size()) return std::nullopt;
+    return cff::sid_name((*charset_)[gid], strings_);
   }
 
  private:
   std::optional<cff::Index> strings_;
   bool iso_adobe_ = false;
-  std::vector<std::uint16_t> sids_;
+  std::optional<cff::Charset> charset_;
 };
 
 }  // namespace

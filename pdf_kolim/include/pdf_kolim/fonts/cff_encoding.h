@@ -11,24 +11,26 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/font_info.h"
+#include "pdf_kolim/fonts/sorted_map.h"
 
 namespace pdf_kolim {
 
 // The program's own encoding, code -> character through its glyph names;
 // none for the predefined Standard and Expert encodings.
-std::optional<std::unordered_map<std::uint8_t, char32_t>> parse_cff_encoding(std::string_view program);
+std::optional<ByteCodeMap<char32_t>> parse_cff_encoding(std::string_view program);
 
 // Simple fonts: the glyph each code selects under the PDF encoding and
 // /Differences names, matched by glyph name through the charset, else
 // through the program's own encoding.
-std::optional<std::unordered_map<std::uint8_t, std::uint16_t>> read_cff_code_to_gid(
+std::optional<ByteCodeMap<std::uint16_t>> read_cff_code_to_gid(
     std::string_view program, const FontEncoding& encoding,
     const std::unordered_map<std::uint8_t, std::string>& differences_names);
 
 // CID-keyed programs (Top DICT with ROS): CID -> GID from the charset, the
 // lowest GID keeping a CID listed twice.
-std::optional<std::unordered_map<std::uint16_t, std::uint16_t>> read_cff_cid_to_gid(std::string_view program);
+std::optional<SortedMap<std::uint16_t, std::uint16_t>> read_cff_cid_to_gid(std::string_view program);
 
 struct CffFontMatrixScale {
   bool uniform = false;  // a uniform positive scale without skew

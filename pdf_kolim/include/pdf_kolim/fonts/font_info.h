@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
 #include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
 #include "pdf_kolim/object.h"
 #include "platform/once_cell.h"
@@ -37,7 +39,7 @@ struct Standard {
 // One-byte codes to single characters (a base encoding with /Differences,
 // or a program's built-in encoding).
 struct Custom {
-  std::unordered_map<std::uint8_t, char32_t> map;
+  ByteCodeMap<char32_t> map;
   friend bool operator==(const Custom&, const Custom&) = default;
 };
 // Two-byte codes that are CIDs.
@@ -100,8 +102,8 @@ struct FontInfo {
   platform::OnceCell<std::optional<TrueTypeCmap>> truetype_cmap;
   platform::OnceCell<std::optional<GlyphNames>> glyph_names_by_gid;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
-  std::unordered_map<std::uint8_t, std::uint16_t> cff_code_to_gid;
-  std::unordered_map<std::uint16_t, std::uint16_t> cff_cid_to_gid;
+  ByteCodeMap<std::uint16_t> cff_code_to_gid;
+  SortedMap<std::uint16_t, std::uint16_t> cff_cid_to_gid;
   std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
   VerticalMetrics default_vertical_metrics;
   float ascent = 0.0f;   // em
