@@ -23,23 +23,17 @@ TEST(OpenTypeWrapper, Layout) {
   const std::string out = wrap_raw_cff_in_opentype("\x01\x02\x03\x04\x05");
   ASSERT_EQ(out.size(), 181u);
   EXPECT_EQ(out.substr(0, 12), std::string("OTTO\x00\x04\x00\x40\x00\x02\x00\x00", 12));
-  const Record cff = record(out, 0), head = record(out, 1), hhea = record(out, 2), maxp = record(out, 3);
-  EXPECT_EQ(cff.tag, "CFF ");
-  EXPECT_EQ(cff.checksum, 0x06020304u);
-  EXPECT_EQ(cff.offset, 176u);
-  EXPECT_EQ(cff.length, 5u);
-  EXPECT_EQ(head.tag, "head");
-  EXPECT_EQ(head.checksum, 0x623F4406u);
-  EXPECT_EQ(head.offset, 76u);
-  EXPECT_EQ(head.length, 54u);
-  EXPECT_EQ(hhea.tag, "hhea");
-  EXPECT_EQ(hhea.checksum, 0x07220439u);
-  EXPECT_EQ(hhea.offset, 132u);
-  EXPECT_EQ(hhea.length, 36u);
-  EXPECT_EQ(maxp.tag, "maxp");
-  EXPECT_EQ(maxp.checksum, 0x01005000u);
-  EXPECT_EQ(maxp.offset, 168u);
-  EXPECT_EQ(maxp.length, 6u);
+  const Record expected[] = {{"CFF ", 0x06020304u, 176, 5},
+                             {"head", 0x623F4406u, 76, 54},
+                             {"hhea", 0x07220439u, 132, 36},
+                             {"maxp", 0x01005000u, 168, 6}};
+  for (int i = 0; i < 4; ++i) {
+    const Record r = record(out, i);
+    EXPECT_EQ(r.tag, expected[i].tag);
+    EXPECT_EQ(r.checksum, expected[i].checksum) << r.tag;
+    EXPECT_EQ(r.offset, expected[i].offset) << r.tag;
+    EXPECT_EQ(r.length, expected[i].length) << r.tag;
+  }
   EXPECT_EQ(read_be16(out, 168 + 4), 256);  // numGlyphs
   EXPECT_EQ(read_be16(out, 76 + 18), 1000);  // no FontMatrix: 1000 units per em
   EXPECT_EQ(out.substr(176), "\x01\x02\x03\x04\x05");

@@ -176,18 +176,12 @@ TopDictOffsets read_top_dict_offsets(std::string_view dict) {
   while (pos < dict.size()) {
     const auto b0 = static_cast<unsigned char>(dict[pos]);
     if (b0 <= 21) {
-      int op = b0;
-      if (b0 == 12) {
-        if (pos + 1 >= dict.size()) break;
-        op = 1200 + static_cast<unsigned char>(dict[pos + 1]);
-        pos += 2;
-      } else {
-        ++pos;
-      }
+      const std::optional<int> op = read_operator(dict, pos);
+      if (!op) break;
       if (last) {
-        if (op == kCharsetOp) out.charset = *last;
-        else if (op == kEncodingOp) out.encoding = *last;
-        else if (op == kCharStringsOp) out.charstrings = *last;
+        if (*op == kCharsetOp) out.charset = *last;
+        else if (*op == kEncodingOp) out.encoding = *last;
+        else if (*op == kCharStringsOp) out.charstrings = *last;
       }
       last.reset();
     } else if (b0 == 30) {

@@ -135,22 +135,28 @@ std::optional<std::uint16_t> charstrings_count(std::string_view cff, std::int32_
 // when it exists and is valid UTF-8.
 std::optional<std::string_view> sid_name(std::uint16_t sid, const std::optional<Index>& strings);
 
+// The operator at `pos` (a byte of 0 to 21), moving past it; none for a
+// 12 in the last byte, which ends every walk.
+inline std::optional<int> read_operator(std::string_view dict, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(dict[pos]);
+  if (b0 != 12) {
+    ++pos;
+    return b0;
+  }
+  if (pos + 1 >= dict.size()) return std::nullopt;
+  pos += 2;
+  return 1200 + static_cast<unsigned char>(dict[pos - 1]);
+}
+
 template <typename OnOperator>
 DictWalk walk_dict(std::string_view dict, OnOperator&& on_operator) {
   Operands operands;
   std::size_t pos = 0;
   while (pos < dict.size()) {
-    const auto b0 = static_cast<unsigned char>(dict[pos]);
-    if (b0 <= 21) {
-      int op = b0;
-      if (b0 == 12) {
-        if (pos + 1 >= dict.size()) return DictWalk::Ended;
-        op = 1200 + static_cast<unsigned char>(dict[pos + 1]);
-        pos += 2;
-      } else {
-        ++pos;
-      }
-      if (on_operator(op, operands)) return DictWalk::Stopped;
+    if (static_cast<unsigned char>(dict[pos]) <= 21) {
+      const std::optional<int> op = read_operator(dict, pos);
+      if (!op) return DictWalk::Ended;
+      if (on_operator(*op, operands)) return DictWalk::Stopped;
       operands.count = 0;
       continue;
     }
