@@ -2,6 +2,14 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
+# fmt as the components link it: the header-only form where the library
+# is built against another C++ standard library than the system's fmt.
+add_library(krel_fmt INTERFACE)
+if(KREL_FMT_HEADER_ONLY)
+  target_link_libraries(krel_fmt INTERFACE fmt::fmt-header-only)
+else()
+  target_link_libraries(krel_fmt INTERFACE fmt::fmt)
+endif()
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
