@@ -140,6 +140,13 @@ PdfResult<XrefTable> parse_xref_stream(const ByteSource& source, std::uint64_t o
   }
 
   XrefTable table;
+  {
+    // One allocation for the entries the data can hold.
+    const std::uint64_t held = std::min<std::uint64_t>(declared, data.size() / entry_size);
+    std::uint64_t highest = 0;
+    for (const Range& r : ranges) highest = std::max<std::uint64_t>(highest, std::uint64_t{r.start} + r.count);
+    table.reserve(std::min(highest, held), held);
+  }
   std::uint64_t pos = 0;
   auto field = [&](std::uint64_t width) {
     std::uint64_t value = 0;
