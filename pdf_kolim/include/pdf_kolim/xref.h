@@ -32,20 +32,25 @@ struct XrefEntry {
 // memory. Iteration visits the dense numbers in ascending order, then the
 // others in an unspecified order.
 class XrefTable {
+ public:
+  // What iteration yields.
+  using value_type = std::pair<std::uint32_t, XrefEntry>;
+
+ private:
   struct Slot {
-    XrefEntry entry;
+    value_type item;
     bool present = false;
   };
-  using Sparse = std::unordered_map<std::uint32_t, XrefEntry>;
+  using Sparse = std::unordered_map<std::uint32_t, value_type>;
 
  public:
   std::optional<Dictionary> trailer;
 
   const XrefEntry* get(std::uint32_t number) const {
-    if (number < dense_.size()) return dense_[number].present ? &dense_[number].entry : nullptr;
+    if (number < dense_.size()) return dense_[number].present ? &dense_[number].item.second : nullptr;
     if (sparse_.empty()) return nullptr;
     auto it = sparse_.find(number);
-    return it == sparse_.end() ? nullptr : &it->second;
+    return it == sparse_.end() ? nullptr : &it->second.second;
   }
   // Replaces an entry of the same number.
   void insert(std::uint32_t number, XrefEntry entry);
@@ -58,11 +63,12 @@ class XrefTable {
   // Yields (number, entry) pairs.
   class const_iterator {
    public:
-    using value_type = std::pair<std::uint32_t, const XrefEntry&>;
-    value_type operator*() const {
-      if (index_ < table_->dense_.size()) return {static_cast<std::uint32_t>(index_), table_->dense_[index_].entry};
-      return {sparse_->first, sparse_->second};
+    using value_type = XrefTable::value_type;
+    const value_type& operator*() const {
+      if (index_ < table_->dense_.size()) return table_->dense_[index_].item;
+      return sparse_->second;
     }
+    const value_type* operator->() const { return &**this; }
     const_iterator& operator++() {
       if (index_ < table_->dense_.size()) {
         ++index_;

@@ -255,16 +255,15 @@ PdfError no_pages_number() {
 
 // ------------------------------------------------------------ header scan
 
-HeaderScan scan_object_headers(std::string_view buffer) {
-  HeaderScan scan;
+void scan_headers_between(std::string_view buffer, std::size_t from, std::size_t to, HeaderScan& scan) {
   const std::size_t n = buffer.size();
   const std::array<bool, 256>& lead = digit_lead_bytes();
-  std::size_t i = 0;
-  while (i < n) {
+  std::size_t i = from;
+  while (i < to) {
     if (!lead[static_cast<unsigned char>(buffer[i])]) {
       // Only a byte that may begin a digit begins a header.
       ++i;
-      while (i < n && !lead[static_cast<unsigned char>(buffer[i])]) ++i;
+      while (i < to && !lead[static_cast<unsigned char>(buffer[i])]) ++i;
       continue;
     }
     if (class_at(buffer, i, unicode_digit) == 0) {
@@ -316,6 +315,28 @@ HeaderScan scan_object_headers(std::string_view buffer) {
     }
     scan.table.insert(*number, XrefEntry{XrefEntryType::Uncompressed, start, *generation, true});
     ++scan.accepted;
+  }
+}
+
+namespace {
+// A byte that can be part of a digit or a white-space character in UTF-8.
+bool may_be_digit_or_space(unsigned char b) {
+  return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 0x09 && b <= 0x0D) || b == 0x20;
+}
+}  // namespace
+
+HeaderScan scan_object_headers(std::string_view buffer) {
+  // Every header ends with "obj" and consists of digits and white space
+  // before it: only the stretch of such bytes before each "obj" (found by a
+  // fast substring search) is scanned, which finds the same headers as a
+  // scan of the whole buffer since no header can cross any other byte.
+  HeaderScan scan;
+  std::size_t done = 0;
+  for (std::size_t k = buffer.find("obj"); k != npos; k = buffer.find("obj", k + 3)) {
+    std::size_t from = k;
+    while (from > done && may_be_digit_or_space(static_cast<unsigned char>(buffer[from - 1]))) --from;
+    scan_headers_between(buffer, from, k + 3, scan);
+    done = k + 3;
   }
   return scan;
 }

@@ -39,10 +39,10 @@ void XrefTable::insert(std::uint32_t number, XrefEntry entry) {
   if (number < dense_.size()) {
     Slot& slot = dense_[number];
     if (!slot.present) ++count_;
-    slot = Slot{entry, true};
+    slot = Slot{value_type{number, entry}, true};
     return;
   }
-  auto [it, added] = sparse_.insert_or_assign(number, entry);
+  auto [it, added] = sparse_.insert_or_assign(number, value_type{number, entry});
   if (added) ++count_;
 }
 
@@ -57,8 +57,8 @@ void XrefTable::shift_offsets(std::int64_t delta) {
     if (entry.in_use && entry.entry_type == XrefEntryType::Uncompressed) entry.offset += static_cast<std::uint64_t>(delta);
   };
   for (Slot& slot : dense_)
-    if (slot.present) shift(slot.entry);
-  for (auto& [number, entry] : sparse_) shift(entry);
+    if (slot.present) shift(slot.item.second);
+  for (auto& [number, item] : sparse_) shift(item.second);
 }
 
 }  // namespace pdf_kolim
