@@ -53,7 +53,17 @@ class XrefTable {
     return it == sparse_.end() ? nullptr : &it->second.second;
   }
   // Replaces an entry of the same number.
-  void insert(std::uint32_t number, XrefEntry entry);
+  void insert(std::uint32_t number, XrefEntry entry) {
+    if (number < dense_.size()) {
+      Slot& slot = dense_[number];
+      count_ += slot.present ? 0 : 1;
+      slot.item.first = number;
+      slot.item.second = entry;
+      slot.present = true;
+      return;
+    }
+    insert_outside(number, entry);
+  }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Room for the numbers below `numbers` when `entries` more entries are
@@ -106,6 +116,7 @@ class XrefTable {
   // Largest dense array for the entries held (plus `adding`).
   std::size_t dense_bound(std::size_t adding) const { return 2 * (count_ + adding) + 4096; }
   void grow_dense(std::size_t size);
+  void insert_outside(std::uint32_t number, XrefEntry entry);
 
   std::vector<Slot> dense_;
   Sparse sparse_;

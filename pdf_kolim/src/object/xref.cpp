@@ -31,15 +31,11 @@ void XrefTable::reserve(std::uint64_t numbers, std::uint64_t entries) {
   if (numbers > dense_.size()) grow_dense(static_cast<std::size_t>(std::min<std::uint64_t>(numbers, bound)));
 }
 
-void XrefTable::insert(std::uint32_t number, XrefEntry entry) {
-  if (number >= dense_.size()) {
-    const std::size_t bound = dense_bound(1);
-    if (number < bound) grow_dense(std::min(bound, std::max<std::size_t>(std::size_t{number} + 1, 2 * dense_.size())));
-  }
-  if (number < dense_.size()) {
-    Slot& slot = dense_[number];
-    if (!slot.present) ++count_;
-    slot = Slot{value_type{number, entry}, true};
+void XrefTable::insert_outside(std::uint32_t number, XrefEntry entry) {
+  const std::size_t bound = dense_bound(1);
+  if (number < bound) {
+    grow_dense(std::min(bound, std::max<std::size_t>(std::size_t{number} + 1, 2 * dense_.size())));
+    insert(number, entry);
     return;
   }
   auto [it, added] = sparse_.insert_or_assign(number, value_type{number, entry});
