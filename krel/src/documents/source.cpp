@@ -59,11 +59,7 @@ std::expected<bool, IoError> read_bounded(int fd, std::string& buffer, std::uint
     std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, target - buffer.size()));
     std::size_t old = buffer.size();
     try {
-      // Capacity grows geometrically (within the bound), so a large file is
-      // not copied once per step.
-      if (buffer.capacity() < old + step)
-        buffer.reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>(target, std::max<std::uint64_t>(old + step, 2 * std::uint64_t{buffer.capacity()}))));
+      if (buffer.capacity() < old + step) buffer.reserve(old + step);
       buffer.resize(old + step);
     } catch (const std::bad_alloc&) {
       return std::unexpected(IoError::custom(platform::IoKind::OutOfMemory, "input too large to buffer"));
