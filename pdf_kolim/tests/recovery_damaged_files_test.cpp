@@ -21,6 +21,8 @@ using testing::XrefRow;
 
 constexpr std::string_view kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 constexpr std::string_view kOnePageRoot = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+// The "[" of /Kids overwritten by a NUL.
+const std::string kKidsBracketNul = std::string("<< /Type /Pages /Kids ") + '\0' + "3 0 R] /Count 1 >>";
 constexpr std::string_view kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
 
 // Objects 1 to 3 (catalog, page-tree root, page) with a classic table whose
@@ -101,11 +103,11 @@ TEST(DamagedFiles, BrokenKidsAndDamagedPageStillGiveTheirPage) {
   const Case cases[] = {
       // "[" of /Kids overwritten by a NUL, and a page whose /MediaBox
       // array is never closed.
-      {"NUL for the bracket and an unclosed array", std::string("<< /Type /Pages /Kids \0 3 0 R] /Count 1 >>", 44),
+      {"NUL for the bracket and an unclosed array", kKidsBracketNul,
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792 >>"},
       {"unclosed array under a zero count", "<< /Type /Pages /Kids [3 0 R] /Count 0 >>",
        "<< /Type /Page /Parent 2 0 R /Resources << >> /MediaBox [0 0 612 792 >>"},
-      {"NUL for the bracket over an intact page", std::string("<< /Type /Pages /Kids \0 3 0 R] /Count 1 >>", 44),
+      {"NUL for the bracket over an intact page", kKidsBracketNul,
        std::string(kPage)},
   };
   for (const Case& c : cases) {
