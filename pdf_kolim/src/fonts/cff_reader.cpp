@@ -8,6 +8,7 @@
 #include "fonts/sfnt_directory.h"
 #include "pdf_kolim/fonts/font_tables.h"
 #include "platform/utf8.h"
+#include "platform/parse_number.h"
 
 namespace pdf_kolim::fonts::cff {
 namespace {
@@ -77,7 +78,7 @@ std::optional<Operand> read_real(std::string_view dict, std::size_t pos) {
       if (nibble == 0xF) {
         if (!is_decimal_number(text)) return std::nullopt;
         double value = 0;
-        const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto res = platform::from_chars_double(text.data(), text.data() + text.size(), value);
         if (res.ec == std::errc::result_out_of_range) {
           // Beyond double's range: overflow reads as infinity, underflow as zero.
           const bool negative_exponent = text.find("E-") != std::string::npos;

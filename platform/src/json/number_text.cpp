@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/parse_number.h"
+
 namespace platform::json {
 namespace {
 
@@ -65,7 +67,7 @@ std::optional<double> number_text_to_double(std::string_view text) {
   // point may start the number.
   if (text.empty() || !(is_digit(text.front()) || text.front() == '.')) return std::nullopt;
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, ec] = platform::from_chars_double(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // The value is left unset: the side of the range follows from where the
     // first significant digit stands, not from the exponent's sign alone.

@@ -9,6 +9,7 @@
 #include "platform/json/number_text.h"
 #include "platform/json_text.h"
 #include "platform/utf8.h"
+#include "platform/parse_number.h"
 
 namespace platform::json {
 namespace {
@@ -199,7 +200,7 @@ class Reader {
       } else {
         // The grammar is checked: straight to the correctly rounded reading.
         const char* from = *start == '-' ? start + 1 : start;
-        const auto r = std::from_chars(from, p_, d);
+        const auto r = platform::from_chars_double(from, p_, d);
         if (r.ec == std::errc::result_out_of_range || !exponent_small) {
           auto parsed = number_text_to_double(std::string_view(start, static_cast<std::size_t>(p_ - start)));
           if (!parsed) return std::nullopt;
