@@ -242,6 +242,32 @@ TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
   expect_matches_literal(spans, all_of(spans), "layers");
 }
 
+TEST(LineKeys, CrowdedTopsStayExact) {
+  // Many stacked lines whose tops nearly meet but whose heights differ
+  // widely, so that walking the tops in order keeps meeting lines that do
+  // not count; then lines of one height whose tops tie exactly.
+  RandomPages pages(11);
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 300; ++i) {
+    const float k = static_cast<float>(i);
+    spans.push_back(make_span({"tall", pages.pick({0.0f, 0.5f}), -90 - 0.01f * k, 10, 100 + 0.01f * k, 10}));
+    spans.push_back(make_span({"low", pages.pick({0.0f, 0.5f}), 0.004f * k, 10, 10, 4}));
+    spans.push_back(make_span({"tie", 0, 1e-30f * k, 10, 10, 7}));
+  }
+  expect_matches_literal(spans, all_of(spans), "crowded tops");
+
+  // The line nearest by top lies behind sixty nearer tops of lines three
+  // times taller (compared by bottom only, and far away by it).
+  std::vector<TextSpan> behind;
+  for (int i = 0; i < 60; ++i)
+    behind.push_back(make_span({"tall", 0, -90 + 0.03f * static_cast<float>(i), 10, 100, 10}));
+  behind.push_back(make_span({"target", 500, -3.5f, 10, 15.5f, 10}));
+  behind.push_back(make_span({"small", 600, 0, 10, 10, 4}));
+  const auto keys = keys_of(behind);
+  EXPECT_EQ(keys.back(), -3.5f);
+  expect_matches_literal(behind, all_of(behind), "behind crowded tops");
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.

@@ -50,6 +50,9 @@ struct OrderedSpan {
 // the annotation fields empty.
 OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource source,
                               std::optional<std::uint64_t> group = std::nullopt);
+// The same record built in place at the end of `out`.
+void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
+                         std::optional<std::uint64_t> group = std::nullopt);
 
 // One piece of marked content: the content stream that owns it and its
 // marked-content id. The generation only counts outside the page's own

@@ -15,7 +15,7 @@ std::vector<OrderedSpan> unwrap_indexed_spans(std::vector<IndexedSpan> spans, st
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i)
-    out.push_back(make_ordered_span(std::move(spans[i].span), base + i, OrderSource::Simple));
+    append_ordered_span(out, std::move(spans[i].span), base + i, OrderSource::Simple);
   return out;
 }
 
@@ -23,7 +23,7 @@ std::vector<OrderedSpan> ordered_spans_from_spans(std::vector<TextSpan> spans, s
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i)
-    out.push_back(make_ordered_span(std::move(spans[i]), base + i, OrderSource::Simple));
+    append_ordered_span(out, std::move(spans[i]), base + i, OrderSource::Simple);
   return out;
 }
 

@@ -12,6 +12,7 @@
 namespace pdf_kolim {
 
 std::int32_t rotation_class(float angle) {
+  if (angle == 0.0f) return 0;
   if (!std::isfinite(angle)) return std::numeric_limits<std::int32_t>::max();
   float h = std::fmod(angle, 360.0f);
   if (h < 0.0f) h = h + 360.0f;
@@ -34,34 +35,14 @@ SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
   return key;
 }
 
-namespace {
-
-// Higher row first: by band when both y are finite, else by y itself.
-std::weak_ordering compare_rows(bool a_finite, std::int32_t a_band, float a_y, bool b_finite, std::int32_t b_band,
-                                float b_y) {
-  if (a_finite && b_finite) return b_band <=> a_band;
-  return compare_f32_nan_greatest(b_y, a_y);
-}
-
-}  // namespace
-
-std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const SpanOrderKey& b) {
-  if (auto c = a.rotation <=> b.rotation; c != 0) return c;
-  if (auto c = compare_rows(a.y_finite, a.band, a.y, b.y_finite, b.band, b.y); c != 0) return c;
-  return compare_f32_nan_greatest(a.x, b.x);
-}
-
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b) {
   return compare_span_order_keys(span_order_key(rotation_a, y_a, x_a), span_order_key(rotation_b, y_b, x_b));
 }
 
 std::weak_ordering compare_positions_reading_order(float y_a, float x_a, float y_b, float x_b) {
-  const bool a_finite = std::isfinite(y_a);
-  const bool b_finite = std::isfinite(y_b);
-  const auto c = compare_rows(a_finite, a_finite ? row_band(y_a) : 0, y_a, b_finite, b_finite ? row_band(y_b) : 0, y_b);
-  if (c != 0) return c;
-  if (auto cx = compare_f32_nan_greatest(x_a, x_b); cx != 0) return cx;
+  // The span comparison without rotation, then y itself.
+  if (auto c = compare_span_order_keys(span_order_key(0, y_a, x_a), span_order_key(0, y_b, x_b)); c != 0) return c;
   return compare_f32_nan_greatest(y_b, y_a);
 }
 

@@ -36,7 +36,15 @@ SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x);
 // Rotation class ascending, then higher row band first (a non-finite y on
 // either side: higher y first, NaN before every number), then x ascending
 // (NaN last). No further key.
-std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const SpanOrderKey& b);
+inline std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const SpanOrderKey& b) {
+  if (auto c = a.rotation <=> b.rotation; c != 0) return c;
+  if (a.y_finite && b.y_finite) {
+    if (auto c = b.band <=> a.band; c != 0) return c;
+  } else if (auto c = compare_f32_nan_greatest(b.y, a.y); c != 0) {
+    return c;
+  }
+  return compare_f32_nan_greatest(a.x, b.x);
+}
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b);
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "layout/line_keys.h"
-#include "layout/list_routines.h"
 #include "layout/span_compare.h"
 #include "platform/log.h"
 
@@ -56,8 +55,9 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(), nan_greatest_less);
   const float gutter = sizes[n / 2] * 0.5f * 4.0f;
 
-  std::stable_sort(extents.begin(), extents.end(),
-                   [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+  // The merged extents and their gaps do not depend on how equal starts are ordered.
+  std::sort(extents.begin(), extents.end(),
+            [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
   std::vector<std::pair<float, float>> merged;
   for (const auto& e : extents) {
     if (!merged.empty() && e.first <= merged.back().second) {
@@ -77,11 +77,10 @@ std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
   std::vector<std::size_t> all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   const auto order = sort_by_lines(spans, std::move(all));
-  auto sorted = apply_permutation(std::move(spans), order);
   std::vector<OrderedSpan> out;
-  out.reserve(sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i)
-    out.push_back(make_ordered_span(std::move(sorted[i]), i, OrderSource::Geometric));
+  out.reserve(spans.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Geometric);
   return out;
 }
 
@@ -173,7 +172,7 @@ std::vector<OrderedSpan> GeometricStrategy::order_columns(std::vector<TextSpan> 
   out.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = order[k];
-    out.push_back(make_ordered_span(std::move(spans[i]), k, OrderSource::Geometric, group_of[i]));
+    append_ordered_span(out, std::move(spans[i]), k, OrderSource::Geometric, group_of[i]);
   }
   return out;
 }

@@ -19,13 +19,12 @@ float order_source_confidence(OrderSource source) {
 
 OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource source,
                               std::optional<std::uint64_t> group) {
-  OrderedSpan out;
-  out.group = group;
-  out.span = std::move(span);
-  out.confidence = order_source_confidence(source);
-  out.source = source;
-  out.order = order;
-  return out;
+  return OrderedSpan{group, std::move(span), std::nullopt, order_source_confidence(source), source, order};
+}
+
+void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
+                         std::optional<std::uint64_t> group) {
+  out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order);
 }
 
 std::size_t McidKeyHash::operator()(const McidKey& key) const noexcept {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "document/reading_order_elements.h"
-#include "layout/list_routines.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -24,7 +22,11 @@ PdfResult<std::vector<OrderedSpan>> SimpleStrategy::order(std::vector<TextSpan> 
     if (auto c = platform::compare_f32_nan_greatest(ys[b], ys[a]); c != 0) return c < 0;
     return platform::compare_f32_nan_greatest(xs[a], xs[b]) < 0;
   });
-  return unwrap_indexed_spans(apply_permutation(index_spans(std::move(spans), 0), order), 0);
+  // Spans move once, straight into their records.
+  std::vector<OrderedSpan> out;
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Simple);
+  return out;
 }
 
 }  // namespace pdf_kolim
