@@ -16,9 +16,9 @@ import subprocess
 import sys
 import time
 
+from fixture_docs import fixture_files, open_with_fitz
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "..", "..", "shared", "fixtures", "pdf")
-PASSWORD = "openpassword"  # 005-libreoffice-writer-password
 TARGET_SHARE = 0.05
 
 
@@ -32,13 +32,7 @@ def ours(binary, rounds):
 
 
 def fitz_per_page(files, rounds):
-    import fitz
-    docs = []
-    for path in files:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate(PASSWORD)
-        docs.append(doc)
+    docs = open_with_fitz(files)
     pages = sum(doc.page_count for doc in docs)
     best = float("inf")
     for _ in range(rounds):
@@ -56,7 +50,7 @@ def main():
     if not os.path.exists(binary):
         sys.exit(f"{binary} not built")
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
-    files = sorted(os.path.join(FIXTURES, n) for n in os.listdir(FIXTURES) if n.endswith(".pdf"))
+    files = fixture_files()
 
     rows = ours(binary, rounds)
     try:

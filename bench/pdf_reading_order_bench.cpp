@@ -4,13 +4,13 @@
 //   bench_pdf_reading_order [rounds]
 // prints one line per case: "<layout> <spans> <method> <best seconds per page>".
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "pdf_kolim/reading_order.h"
 #include "pipeline/text_pipeline.h"
 
@@ -18,14 +18,9 @@ using namespace pdf_kolim;
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
-struct Lcg {
-  std::uint64_t s = 0x2545F4914F6CDD1DULL;
-  std::uint32_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(s >> 33);
-  }
+struct Lcg : bench::Lcg {
   float jitter(float amount) { return (static_cast<float>(next() % 1001) / 1000.0f - 0.5f) * amount; }
 };
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory_resource>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <memory_resource>
 #include <utility>
 
 #include "layout/sorted_chunks.h"
