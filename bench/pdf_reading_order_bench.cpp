@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "bench_support.h"
 #include "pdf_kolim/reading_order.h"
 #include "pipeline/text_pipeline.h"
@@ -95,6 +99,13 @@ double best_per_page(const std::vector<TextSpan>& spans, int rounds, F order) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Keep freed pages in the heap, as a long-running process's allocator
+  // settles to: otherwise each page's buffers come back from the kernel
+  // zeroed and the timing measures page faults.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const auto simple = create_reading_order_strategy(ReadingOrderKind::Simple);
   const auto geometric = create_reading_order_strategy(ReadingOrderKind::Geometric);
