@@ -65,7 +65,7 @@ std::vector<std::pair<std::uint32_t, std::string>> pdf_font_programs(const std::
   auto doc = PdfDocument::open(pdf);
   if (!doc) return out;
   std::vector<std::uint32_t> numbers;
-  for (const auto& [number, entry] : (*doc)->xref().entries) numbers.push_back(number);
+  for (const auto& [number, entry] : (*doc)->xref()) numbers.push_back(number);
   std::sort(numbers.begin(), numbers.end());
   for (std::uint32_t number : numbers) {
     auto object = (*doc)->load_object(ObjectRef(number, 0));
