@@ -16,6 +16,7 @@ import re
 import timeit
 
 import _krel
+from interleaved import interleaved
 
 WORDS_ASCII = (
     "the of and to in is was for on that with as by at from his her it an were are which this be or has had "
@@ -47,25 +48,33 @@ def best(fn, repeat=3):
     return min(timeit.repeat(fn, repeat=repeat, number=1))
 
 
-def row(label, nbytes, ours, theirs, peer):
+def row(label, nbytes, ours, theirs, peer, spread=""):
     mb = nbytes / (1024 * 1024)
     print(f"  {label:<34} ours {mb / ours:9.1f} MB/s ({ours * 1e3:8.1f} ms)   "
-          f"{peer:<22} {mb / theirs:9.1f} MB/s   ratio {theirs / ours:6.2f}")
+          f"{peer:<22} {mb / theirs:9.1f} MB/s   ratio {theirs / ours:6.2f}{spread}")
+
+
+def turns(label, nbytes, ours_fn, peer_fn, peer, repeat=5):
+    """Ours and the peer in turns, with the range of the per-turn ratios."""
+    ours, theirs, lo, hi = interleaved(ours_fn, peer_fn, repeat)
+    row(label, nbytes, ours, theirs, peer, f"   (turns {lo:.2f}-{hi:.2f})")
 
 
 def main():
     text_mb = int(os.environ.get("BENCH_TEXT_MB", "10"))
     cdc_mb = int(os.environ.get("BENCH_CDC_MB", "256"))
     word_re = re.compile(r"\S+|\s+")
+    token_re = re.compile(r"\w+|\W")
     sentence_re = re.compile(r"(?<=[.!?])\s+")
     for label, words in (("ascii", WORDS_ASCII), ("mixed", WORDS_MIXED)):
         text = make_text(words, text_mb, 1)
         nbytes = len(text.encode())
         print(f"{label} text, {nbytes / 1e6:.1f} MB ({len(text)} code points)")
         peer_words = best(lambda: word_re.findall(text))
-        for size in (512, 4096):
-            ours = best(lambda: _krel.chunk_text(text, size))
-            row(f"chunk_text({size})", nbytes, ours, peer_words, "re word split")
+        turns("chunk_text(512)", nbytes, lambda: _krel.chunk_text(text, 512), lambda: word_re.findall(text),
+              "re word split")
+        ours = best(lambda: _krel.chunk_text(text, 4096))
+        row("chunk_text(4096)", nbytes, ours, peer_words, "re word split")
         ours = best(lambda: _krel.chunk_text(text, 512, boundary="sentence"))
         row("chunk_text(512, sentence)", nbytes, ours, peer_words, "re word split")
         ours = best(lambda: _krel.chunk_text(text, 512, overlap=64))
@@ -75,12 +84,13 @@ def main():
         row("chunk_by_sentences(8)", nbytes, ours, peer_sent, "re sentence split")
         ours = best(lambda: _krel.chunk_by_words(text, 200))
         row("chunk_by_words(200)", nbytes, ours, peer_words, "re word split")
+        turns("chunk_hierarchical(1000)", nbytes, lambda: _krel.chunk_hierarchical(text, 1000),
+              lambda: text.split("\n\n"), "str.split paragraphs", repeat=9)
         peer_para = best(lambda: text.split("\n\n"))
-        for size in (1000, 200):
-            ours = best(lambda: _krel.chunk_hierarchical(text, size))
-            row(f"chunk_hierarchical({size})", nbytes, ours, peer_para, "str.split paragraphs")
-        ours = best(lambda: _krel.word_bounds(text))
-        row("word_bounds", nbytes, ours, peer_words, "re word split")
+        ours = best(lambda: _krel.chunk_hierarchical(text, 200))
+        row("chunk_hierarchical(200)", nbytes, ours, peer_para, "str.split paragraphs")
+        turns("word_bounds", nbytes, lambda: _krel.word_bounds(text), lambda: token_re.findall(text),
+              "re.findall \\w+|\\W")
         ours = best(lambda: _krel.word_count(text))
         row("word_count", nbytes, ours, peer_words, "re word split")
 

@@ -21,9 +21,9 @@ import sys
 import tempfile
 import time
 
+from fixture_docs import fixture_files, open_with_fitz
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "..", "..", "shared", "fixtures", "pdf")
-PASSWORD = "openpassword"  # 005-libreoffice-writer-password
 OPERATIONS = 1_000_000
 
 
@@ -47,13 +47,7 @@ def pikepdf_unparse(content_path, rounds):
 
 
 def fitz_objects(files, rounds):
-    import fitz
-    docs = []
-    for path in files:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate(PASSWORD)
-        docs.append(doc)
+    docs = open_with_fitz(files)
     best, size, count = float("inf"), 0, 0
     for _ in range(rounds):
         size = count = 0
@@ -76,7 +70,7 @@ def main():
     if not os.path.exists(binary):
         sys.exit(f"{binary} not built")
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
-    files = sorted(os.path.join(FIXTURES, n) for n in os.listdir(FIXTURES) if n.endswith(".pdf"))
+    files = fixture_files()
 
     with tempfile.TemporaryDirectory() as tmp:
         content = os.path.join(tmp, "content.bin")

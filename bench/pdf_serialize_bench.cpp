@@ -6,7 +6,6 @@
 //   bench_pdf_serialize objects <file>...           prints
 //       "objects <count> <bytes> <best seconds per pass>"
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/serialize.h"
 
@@ -21,14 +21,9 @@ using namespace pdf_kolim;
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::now;
 
-struct Lcg {
-  std::uint64_t s = 0x2545F4914F6CDD1DULL;
-  std::uint32_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(s >> 33);
-  }
+struct Lcg : bench::Lcg {
   float coord() { return static_cast<float>(next() % 600000) / 1000.0f; }
 };
 

@@ -11,6 +11,7 @@ import sys
 import timeit
 
 import _krel
+from interleaved import interleaved
 
 
 def best(fn, repeat=5, number=1):
@@ -21,14 +22,22 @@ def row(label, ours, theirs, unit="s"):
     print(f"{label:<46} ours {ours * 1e3:10.3f} ms   peer {theirs * 1e3:10.3f} ms   ratio {ours / theirs:6.2f}")
 
 
+def turns(label, ours_fn, peer_fn, repeat=5, number=1):
+    """Ours and the peer in turns; the ratio (ours / peer in time) of the
+    best times, and the range of the per-turn ratios."""
+    ours, theirs, lo, hi = interleaved(ours_fn, peer_fn, repeat, number)
+    print(f"{label:<46} ours {ours * 1e3:10.3f} ms   peer {theirs * 1e3:10.3f} ms   ratio {ours / theirs:6.2f}"
+          f"   (turns {1 / hi:.2f}-{1 / lo:.2f})")
+    return ours, theirs
+
+
 def main():
     mb = int(os.environ.get("BENCH_MB", "100"))
     data = os.urandom(mb * 1024 * 1024)
     print(f"digests over {mb} MB (peer: hashlib)")
     for name in ("md5", "sha1", "sha256", "sha512"):
-        ours = best(lambda: getattr(_krel, f"{name}_hex")(data), repeat=3)
-        theirs = best(lambda: hashlib.new(name, data).hexdigest(), repeat=3)
-        row(f"  {name}_hex", ours, theirs)
+        turns(f"  {name}_hex", lambda: getattr(_krel, f"{name}_hex")(data),
+              lambda: getattr(hashlib, name)(data).hexdigest(), repeat=5)
     ours = best(lambda: _krel.hmac_sha256_hex(b"k" * 32, data), repeat=3)
     import hmac
     theirs = best(lambda: hmac.new(b"k" * 32, data, "sha256").hexdigest(), repeat=3)
@@ -45,9 +54,8 @@ def main():
 
     print("random strings (peer: secrets)")
     n = 100_000
-    ours = best(lambda: [_krel.random_hex(32) for _ in range(n)], repeat=3)
-    theirs = best(lambda: [secrets.token_hex(16) for _ in range(n)], repeat=3)
-    row(f"  {n} x random_hex(32) vs token_hex(16)", ours, theirs)
+    ours, theirs = turns(f"  {n} x random_hex(32) vs token_hex(16)", lambda: [_krel.random_hex(32) for _ in range(n)],
+                         lambda: [secrets.token_hex(16) for _ in range(n)], repeat=5)
     print(f"    random_hex(32): {n / ours:,.0f} strings/s")
     ours = best(lambda: [_krel.uuid4() for _ in range(n)], repeat=3)
     import uuid

@@ -14,6 +14,7 @@ import timeit
 import unicodedata
 
 import _krel
+from interleaved import interleaved
 
 FIXTURES = pathlib.Path(__file__).resolve().parents[2] / "shared" / "fixtures" / "html"
 
@@ -22,8 +23,14 @@ def best(fn, repeat=3):
     return min(timeit.repeat(fn, repeat=repeat, number=1))
 
 
-def row(label, ours, theirs):
-    print(f"{label:<44} ours {ours * 1e3:9.1f} ms   peer {theirs * 1e3:9.1f} ms   speed-up {theirs / ours:7.1f}x")
+def row(label, ours, theirs, spread=""):
+    print(f"{label:<44} ours {ours * 1e3:9.1f} ms   peer {theirs * 1e3:9.1f} ms   speed-up {theirs / ours:7.1f}x{spread}")
+
+
+def turns(label, ours_fn, peer_fn, repeat=5):
+    """Ours and the peer in turns, with the range of the per-turn speed-ups."""
+    ours, theirs, lo, hi = interleaved(ours_fn, peer_fn, repeat)
+    row(label, ours, theirs, f"   (turns {lo:.1f}-{hi:.1f}x)")
 
 
 def corpus(mb):
@@ -51,19 +58,19 @@ def py_normalize(text):
 
 
 def main():
-    mb = int(os.environ.get("BENCH_MB", "50"))
+    mb = int(os.environ.get("BENCH_MB", "20"))
     raw_html = corpus(mb)
     text = _TAG.sub(" ", raw_html)  # the pages' visible text, roughly
     print(f"{mb} MB of saved web pages ({len(raw_html)} code points); text without tags: {len(text)} code points")
 
     print("HTML unescaping (peer: html.unescape)")
-    row("  html_unescape(page source)", best(lambda: _krel.html_unescape(raw_html)), best(lambda: html.unescape(raw_html)))
+    turns("  html_unescape(page source)", lambda: _krel.html_unescape(raw_html), lambda: html.unescape(raw_html))
 
     print("normalisation forms (peer: unicodedata.normalize)")
     decomposed = unicodedata.normalize("NFD", text)
     for form in ("NFC", "NFD", "NFKC", "NFKD"):
         f = getattr(_krel, form.lower())
-        row(f"  {form.lower()}(page text)", best(lambda: f(text)), best(lambda: unicodedata.normalize(form, text)))
+        turns(f"  {form.lower()}(page text)", lambda: f(text), lambda: unicodedata.normalize(form, text))
     row("  nfc(page text in NFD)", best(lambda: _krel.nfc(decomposed)),
         best(lambda: unicodedata.normalize("NFC", decomposed)))
 

@@ -2,6 +2,14 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
+# fmt as the components link it: the header-only form where the library
+# is built against another C++ standard library than the system's fmt.
+add_library(krel_fmt INTERFACE)
+if(KREL_FMT_HEADER_ONLY)
+  target_link_libraries(krel_fmt INTERFACE fmt::fmt-header-only)
+else()
+  target_link_libraries(krel_fmt INTERFACE fmt::fmt)
+endif()
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -14,6 +22,11 @@ find_library(STEMMER_LIBRARY stemmer REQUIRED)
 add_library(Stemmer::Stemmer UNKNOWN IMPORTED)
 set_target_properties(Stemmer::Stemmer PROPERTIES IMPORTED_LOCATION ${STEMMER_LIBRARY}
                       INTERFACE_INCLUDE_DIRECTORIES ${STEMMER_INCLUDE_DIR})
+# HTML5 tree construction for the HTML converter's markup repair.
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# One-shot DEFLATE decompression where whole streams are inflated at once.
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.
 find_package(TIFF QUIET)
 find_package(GTest REQUIRED)

@@ -1,7 +1,9 @@
 // UAX #29 word and sentence segmentation on arbitrary bytes (invalid bytes
 // count as one character each) and on well-formed text: the segments are
 // non-empty, contiguous and cover the text, the counts agree with the lists,
-// and the streaming walkers end exactly at the text's end.
+// and the streaming walkers end exactly at the text's end. On well-formed
+// text the chunkers' lazily filled cut tables, read from the end backwards,
+// equal the whole-text passes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "text/chunking/boundary_tables.h"
 #include "text/unicode/graphemes.h"
 #include "text/unicode/segment.h"
 
@@ -55,6 +58,27 @@ void check(std::string_view text) {
   check_walk<krel::SentenceSegmenter>(text, sentences.size());
 }
 
+void check_tables(const std::string& text) {
+  const std::uint64_t n = krel::count_code_points(text);
+  std::vector<std::uint64_t> nonwhite(n / 64 + 1, 0);
+  const auto grapheme = krel::grapheme_boundary_bitmap(text, n, &nonwhite).words;
+  std::vector<std::uint64_t> word(n / 64 + 1, 0), sentence(n / 64 + 1, 0);
+  krel::WordSegmenter ws(text);
+  krel::for_each_segment_end(ws, [&](const krel::SegmentEnd& e) { word[e.cp >> 6] |= std::uint64_t{1} << (e.cp & 63); });
+  krel::SentenceSegmenter ss(text);
+  krel::for_each_segment_end(ss,
+                             [&](const krel::SegmentEnd& e) { sentence[e.cp >> 6] |= std::uint64_t{1} << (e.cp & 63); });
+  krel::BoundaryTables t(text);
+  if (t.size() != n) std::abort();
+  for (std::size_t w = n / 64 + 1; w-- > 0;) {
+    if (t.bits(krel::BoundaryTables::kSentenceCut, w) != (sentence[w] & grapheme[w]) ||
+        t.bits(krel::BoundaryTables::kWordCut, w) != (word[w] & grapheme[w]) ||
+        t.bits(krel::BoundaryTables::kGrapheme, w) != grapheme[w] ||
+        t.bits(krel::BoundaryTables::kNonWhiteEnd, w) != nonwhite[w])
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (characters(text) != krel::count_code_points(text)) std::abort();
   check(text);
   check(raw);
+  check_tables(text);
   return 0;
 }

@@ -9,6 +9,7 @@ add_library(krel_toolkit STATIC
   src/text/bytes/digest.cpp
   src/text/bytes/hex.cpp
   src/text/bytes/random.cpp
+  src/text/bytes/random_reservoir.cpp
   src/text/bytes/utf16.cpp
   src/text/bytes/utf8_check.cpp
 )

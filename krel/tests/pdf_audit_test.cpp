@@ -187,6 +187,17 @@ TEST(PdfAudit, DamagedStreamIsScannedAsFarAsItInflates) {
   for (std::size_t i = z.size() / 2; i < z.size(); ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
   EXPECT_EQ(refusal_of(pdf(stream_object("/Type /ObjStm /Filter /FlateDecode", cut))), kNesting);
   EXPECT_EQ(refusal_of(pdf(stream_object("/Type /ObjStm /Filter /FlateDecode", corrupt))), kNesting);
+  // A wrong check value, or bytes after the end of the data, leave every
+  // byte of the output in the scan.
+  const std::string deep_at_end = deflate_bytes("1 0 " + repeat(" 0", 1 << 16) + nested(101));
+  std::string bad_check = deep_at_end;
+  bad_check.back() = static_cast<char>(bad_check.back() ^ 1);
+  EXPECT_EQ(refusal_of(pdf(stream_object("/Type /ObjStm /Filter /FlateDecode", bad_check))), kNesting);
+  EXPECT_EQ(refusal_of(pdf(stream_object("/Type /ObjStm /Filter /FlateDecode", deep_at_end + "trailing junk"))),
+            kNesting);
+  std::string shallow = deflate_bytes("1 0 " + nested(100));
+  shallow.back() = static_cast<char>(shallow.back() ^ 1);
+  EXPECT_EQ(refusal_of(pdf(stream_object("/Type /ObjStm /Filter /FlateDecode", shallow))), "");
 }
 
 TEST(PdfAudit, RefusedFilters) {

@@ -11,6 +11,7 @@
 #include "text/bytes/digest.h"
 #include "text/bytes/hex.h"
 #include "text/bytes/random.h"
+#include "text/bytes/random_reservoir.h"
 #include "text/bytes/utf16.h"
 #include "text/bytes/utf8_check.h"
 
@@ -93,6 +94,29 @@ TEST(ChaCha20, StreamIsContinuousAcrossRefills) {
   whole.fill(a.data(), a.size());
   for (std::size_t off = 0; off < b.size(); off += 16) pieces.fill(b.data() + off, 16);
   EXPECT_EQ(a, b);
+}
+
+TEST(ChaCha20, ReservoirExpansionIsTheSameKeystream) {
+  // The crypto library's cipher, when present, must give our stream's bytes.
+  auto key = ChaCha20Stream::key_from_seed(7);
+  ChaCha20Stream ours(key);
+  std::vector<std::uint8_t> a(16384), b(16384, 0xAA);
+  ours.fill(a.data(), a.size());
+  chacha20_keystream(key, b.data(), b.size());
+  EXPECT_EQ(a, b);
+}
+
+TEST(RandomReservoir, HandsOutFreshBytesAcrossRefills) {
+  // Requests straddling many 16 KiB refills never repeat a run of bytes.
+  std::vector<std::uint8_t> a(40000), b(40000);
+  ASSERT_TRUE(reservoir_random(a.data(), 3));
+  ASSERT_TRUE(reservoir_random(a.data(), a.size()));
+  ASSERT_TRUE(reservoir_random(b.data(), b.size()));
+  EXPECT_NE(a, b);
+  for (std::size_t off = 0; off + 32 <= a.size(); off += 16384) {
+    EXPECT_NE(std::vector<std::uint8_t>(a.begin() + off, a.begin() + off + 32), std::vector<std::uint8_t>(32, 0));
+    EXPECT_FALSE(std::equal(a.begin() + off, a.begin() + off + 32, b.begin() + off));
+  }
 }
 
 TEST(RandomString, SeededOutputIsAPrefixAndRejectsEmptyAlphabet) {

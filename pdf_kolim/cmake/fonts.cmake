@@ -1,7 +1,22 @@
 # Fonts: the font record, ToUnicode CMaps and their process-wide cache, glyph
 # names, named encodings, CID collections, name classification, Type 1
-# built-in encodings, script text rules and the generated constant tables.
+# built-in encodings, script text rules, the generated constant tables, and
+# the embedded font programs (TrueType cmaps, CFF charsets and encodings,
+# the OpenType wrapper, cmap and width injection, fonts for embedding,
+# system fallback fonts).
 target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cff_encoding.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cff_reader.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cmap_subtables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/embedded_font.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/fallback_fonts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_injection.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/freetype_face.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/lazy_program_data.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/opentype_wrapper.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/program_glyph_names.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/sfnt_directory.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/truetype_cmap.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cmap.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cmap_cache.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/encodings.cpp
@@ -14,6 +29,8 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/script_rules.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/type1_encoding.cpp
 )
+# FreeType reads caller fonts prepared for embedding.
+target_link_libraries(pdf_kolim PRIVATE PkgConfig::FREETYPE)
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_cache_test.cpp
@@ -22,6 +39,22 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_glyph_names_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_script_rules_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_type1_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_opentype_wrapper_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fallback_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp PROPERTIES
+set_source_files_properties(
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
+  PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

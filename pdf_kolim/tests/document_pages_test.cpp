@@ -300,19 +300,21 @@ TEST(Encryption, MissingIdUsesAnEmptyFileIdentifier) {
   EXPECT_EQ(lang_of(*doc), "Hello");
 }
 
-TEST(Encryption, UnusableEncryptEntryIsRetriedAndReported) {
+TEST(Encryption, EncryptEntryThatIsNoDictionaryReadsAsUnencrypted) {
   auto doc = open_bytes(classic_file({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                                       {3, "<< /Type /Page >>"}},
                                      "/Root 1 0 R /Encrypt 5"));
   ASSERT_TRUE(doc);
-  EXPECT_TRUE(doc->is_encrypted());
-  EXPECT_FALSE(doc->is_unlocked());
-  auto r = doc->authenticate("x");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().display(), "Invalid PDF: Invalid /Encrypt entry type: Integer");
-  // An encrypted document whose tree is readable still counts its pages.
+  EXPECT_FALSE(doc->is_encrypted());
+  EXPECT_TRUE(doc->is_unlocked());
+  EXPECT_EQ(doc->authenticate("x").value_or(false), true);
   EXPECT_EQ(doc->page_count().value_or(0), 1u);
+  auto warnings = doc->structured_warnings().snapshot();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].category, WarningCategory::Encryption);
+  EXPECT_EQ(warnings[0].message,
+            "/Encrypt is Integer instead of an encryption dictionary (damaged); the document is read as unencrypted");
 }
 
 TEST(Encryption, ConcurrentReadersOfOneDocument) {

@@ -7,7 +7,7 @@
 namespace pdf_kolim {
 namespace {
 
-using Map = std::unordered_map<std::uint8_t, char32_t>;
+using Map = ByteCodeMap<char32_t>;
 
 TEST(Type1BuiltinEncoding, StandardEncodingIsAbsent) {
   platform::log::CaptureSink sink(platform::log::Level::Debug);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 #include "document/reconstruct.h"
 #include "document/recovery.h"
 #include "pdf_fixture_builder.h"
@@ -86,6 +88,31 @@ TEST(RecoveryHeaderScan, LaterHeaderWinsAndEveryHeaderCounts) {
     EXPECT_EQ(scan.table.get(7)->generation, second_gen);
     EXPECT_EQ(scan.accepted, 2u);
     EXPECT_EQ(scan.table.size(), 1u);
+  }
+}
+
+TEST(RecoveryHeaderScan, SearchFromEachKeywordFindsWhatAFullScanFinds) {
+  // Byte soup of digits, ASCII and Unicode white space and digits (NBSP,
+  // ideographic space, Arabic-Indic and Devanagari digits), broken UTF-8,
+  // keywords and bytes that stop headers.
+  const std::vector<std::string> pieces = {"1",  "0",  "7",  " ",   "\n", "\r\n", "\t", "obj", "obj",  "endobj",
+                                           "<<", "x",  "[",  "(",   "\xC2\xA0", "\xE3\x80\x80", "\xD9\xA3",
+                                           "\xE0\xA5\xA6", "\xA5", "\xE0\xA5", "\xFF", "00", "4294967296"};
+  std::mt19937 rng(47);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(rng() % 60);
+    for (int i = 0; i < length; ++i) text += pieces[rng() % pieces.size()];
+    auto fast = scan_object_headers(text);
+    document_detail::HeaderScan full;
+    document_detail::scan_headers_between(text, 0, text.size(), full);
+    ASSERT_EQ(fast.accepted, full.accepted) << text;
+    ASSERT_EQ(fast.table.size(), full.table.size()) << text;
+    for (const auto& [id, entry] : full.table) {
+      const XrefEntry* e = fast.table.get(id);
+      ASSERT_NE(e, nullptr) << text;
+      ASSERT_EQ(*e, entry) << text;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "pdf_kolim/lexer.h"
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/parser.h"
+#include "platform/parse_number.h"
 
 namespace pdf_kolim::reference {
 namespace {
@@ -168,7 +169,7 @@ LexResult lex_number(std::string_view in) {
       // From the "-" (if any) through the last fraction digit: the form
       // from_chars reads, without any exponent.
       std::size_t from = negative ? 0 : int_start;
-      auto [ptr, ec] = std::from_chars(in.data() + from, in.data() + frac_end, result, std::chars_format::fixed);
+      auto [ptr, ec] = platform::from_chars_double(in.data() + from, in.data() + frac_end, result, std::chars_format::fixed);
       if (ec == std::errc::result_out_of_range) {
         bool big = false;
         for (std::size_t k = int_start; k < int_end; ++k)

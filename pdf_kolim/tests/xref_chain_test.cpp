@@ -270,5 +270,31 @@ TEST(XrefChain, RereadingChainIsCutShort) {
   EXPECT_TRUE(capture.contains("stopping xref traversal"));
 }
 
+TEST(XrefTableTest, HugeAndDescendingNumbersStayCheapAndComplete) {
+  // A hostile number costs no dense room; numbers inserted high to low, and
+  // later ones the dense part grows over, are all kept exactly once.
+  XrefTable table;
+  const std::uint32_t huge = 4'000'000'000u;
+  table.insert(huge, {XrefEntryType::Uncompressed, 7, 0, true});
+  for (std::uint32_t n = 30'000; n-- > 0;) table.insert(n, {XrefEntryType::Uncompressed, n, 0, true});
+  table.insert(5, {XrefEntryType::Compressed, 2, 1, true});  // replaces
+  table.insert(huge, {XrefEntryType::Uncompressed, 8, 0, true});
+  EXPECT_EQ(table.size(), 30'001u);
+  EXPECT_EQ(table.get(huge)->offset, 8u);
+  EXPECT_EQ(table.get(5)->entry_type, XrefEntryType::Compressed);
+  EXPECT_EQ(table.get(30'000), nullptr);
+  std::size_t seen = 0;
+  std::uint64_t sum = 0;
+  for (const auto& [number, entry] : table) {
+    ++seen;
+    if (entry.entry_type == XrefEntryType::Uncompressed && number < 30'000) sum += entry.offset;
+  }
+  EXPECT_EQ(seen, 30'001u);
+  EXPECT_EQ(sum, 29'999ull * 30'000 / 2 - 5);
+  table.shift_offsets(1);
+  EXPECT_EQ(table.get(huge)->offset, 9u);
+  EXPECT_EQ(table.get(0)->offset, 1u);
+}
+
 }  // namespace
 }  // namespace pdf_kolim

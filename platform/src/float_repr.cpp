@@ -1,10 +1,67 @@
 #include "platform/float_repr.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly eight digits of `v` (< 10^8), zero-padded, two at a time in 32-bit
+// arithmetic.
+void write_eight(std::uint32_t v, char* out) {
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(out + i, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+}
+
+// The decimal digits of `v` (at most 17 here: a double's significand);
+// returns how many.
+int write_decimal(std::uint64_t v, char* out) {
+  char tmp[24];
+  int len;
+  if (v >= 100000000) {
+    const std::uint64_t high = v / 100000000;
+    write_eight(static_cast<std::uint32_t>(v % 100000000), tmp + 16);
+    if (high >= 100000000) {
+      write_eight(static_cast<std::uint32_t>(high % 100000000), tmp + 8);
+      write_eight(static_cast<std::uint32_t>(high / 100000000), tmp);
+    } else {
+      write_eight(static_cast<std::uint32_t>(high), tmp + 8);
+      std::memset(tmp, '0', 8);
+    }
+  } else {
+    write_eight(static_cast<std::uint32_t>(v), tmp + 16);
+    std::memset(tmp, '0', 16);
+  }
+  int start = 0;
+  while (start < 23 && tmp[start] == '0') ++start;
+  len = 24 - start;
+  std::memcpy(out, tmp + start, static_cast<std::size_t>(len));
+  return len;
+}
+
+// The shortest decimal digits that read back to |value| (finite, non-zero),
+// nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
+// `digits` receives d1..dn (no trailing zeros); returns n, and `exp10` is E
+// in d1.d2...dn x 10^E.
+int shortest_digits(double value, char (&digits)[20], int& exp10) {
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const int n = write_decimal(dec.significand, digits);
+  exp10 = dec.exponent + n - 1;
+  return n;
+}
+
+}  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
   if (std::isnan(value)) {
@@ -19,25 +76,15 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  // Shortest round-trip digits in scientific form: [-]d[.ddd]e(+|-)xx.
-  char sci[kFloatReprCapacity];
-  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const char* p = sci;
-  const char* end = res.ptr;
   char* o = out;
-  if (*p == '-') *o++ = *p++;
-  char digits[20];
-  int n = 0;
-  while (p < end && *p != 'e') {
-    if (*p != '.') digits[n++] = *p;
-    ++p;
+  if (std::signbit(value)) *o++ = '-';
+  if (value == 0.0) {
+    std::memcpy(o, "0.0", 3);
+    return static_cast<std::size_t>(o + 3 - out);
   }
-  ++p;  // 'e'
-  const bool negative_exp = *p == '-';
-  ++p;
+  char digits[20];
   int exp = 0;
-  while (p < end) exp = exp * 10 + (*p++ - '0');
-  if (negative_exp) exp = -exp;
+  const int n = shortest_digits(value, digits, exp);
   const int point = exp + 1;  // digits before the decimal point
 
   if (point > -4 && point <= 16) {
@@ -74,6 +121,21 @@ std::size_t format_float_repr(double value, char* out) {
   if (mag < 10) *o++ = '0';
   o = std::to_chars(o, out + kFloatReprCapacity, mag).ptr;
   return static_cast<std::size_t>(o - out);
+}
+
+std::optional<std::string> format_integral_float(double value) {
+  if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
+  if (value == 0.0) return std::string("0");
+  char digits[20];
+  int exp = 0;
+  const int n = shortest_digits(value, digits, exp);
+  // An integral value has no more significant digits than integer places.
+  std::string out;
+  if (value < 0) out.push_back('-');
+  const int places = exp + 1;
+  out.append(digits, static_cast<std::size_t>(n < places ? n : places));
+  if (places > n) out.append(static_cast<std::size_t>(places - n), '0');
+  return out;
 }
 
 std::string float_repr(double value) {

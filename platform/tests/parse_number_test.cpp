@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
 #include "platform/parse_number.h"
 
 namespace platform {
@@ -20,6 +28,113 @@ TEST(ParseUnsignedTest, StrictFormWithOptionalPlus) {
   for (const auto& c : cases) EXPECT_EQ(parse_unsigned<std::uint64_t>(c.text, c.base), c.value) << c.text;
   EXPECT_EQ(parse_unsigned<std::uint8_t>("FF", 16), 255);
   EXPECT_EQ(parse_unsigned<std::uint8_t>("100", 16), std::nullopt);
+}
+
+// Our result and the standard library's agree on the error, the end of the
+// text read and the bits of the value (NaNs by sign).
+::testing::AssertionResult same_as_std(const std::string& text, std::chars_format fmt) {
+  double ours = 12345.0, theirs = 12345.0;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  auto a = from_chars_double(b, e, ours, fmt);
+  auto s = std::from_chars(b, e, theirs, fmt);
+  bool same = a.ec == s.ec && a.ptr == s.ptr;
+  if (same) {
+    if (std::isnan(theirs))
+      same = std::isnan(ours) && std::signbit(ours) == std::signbit(theirs);
+    else
+      same = std::memcmp(&ours, &theirs, sizeof ours) == 0;
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << text.substr(0, 200) << "' fmt " << static_cast<int>(fmt) << ": ours ec "
+                                       << static_cast<int>(a.ec) << " end " << (a.ptr - b) << " value "
+                                       << std::to_string(ours) << ", std ec " << static_cast<int>(s.ec) << " end "
+                                       << (s.ptr - b) << " value " << std::to_string(theirs);
+}
+
+constexpr std::chars_format kFormats[] = {std::chars_format::general, std::chars_format::fixed,
+                                          std::chars_format::scientific};
+
+TEST(FromCharsDoubleTest, SyntaxAndLimitsMatchTheStandardLibrary) {
+  const char* cases[] = {
+      "0", "-0", "1", "-1", ".5", "5.", ".", "-", "-.", "+1", " 1", "1 ", "1e", "1e+", "1e-", "1E5", "1e+5x", "1.5e-3",
+      "0x1p3", "1_000", "inf", "-INF", "infinity", "Infinity", "infinit", "infx", "nan", "-nan", "NaN(12_ab)",
+      "nan(", "nan(a b)", "in", "na", "1e400", "-1e400", "1e-400", "2e-324", "3e-324", "4.9e-324",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "1.7976931348623157e308", "1.7976931348623158e308",
+      "1.7976931348623159e308", "1.8e308", "0e999999999999999999999", "1e-999999999999999999999",
+      "1e999999999999999999999", "0.000000000000000000000000000001e30", "9007199254740993", "9007199254740992.5",
+      "123456789012345678901234567890", "0.1", "0.30000000000000004", "2.2250738585072011e-308",
+      "2.2250738585072012e-308", "4.4501477170144023e-308",
+  };
+  for (const char* c : cases)
+    for (auto fmt : kFormats) EXPECT_TRUE(same_as_std(c, fmt));
+  double unused = 0;
+  const char* one = "1";
+  EXPECT_EQ(from_chars_double(one, one + 1, unused, std::chars_format::hex).ec, std::errc::invalid_argument);
+}
+
+TEST(FromCharsDoubleTest, LongDigitRunsRoundTheSameWay) {
+  // Exact midpoints between neighbouring doubles, printed in full, then
+  // nudged by a far digit either way: the hardest roundings there are.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  char buffer[1200];
+  for (int i = 0; i < 3000; ++i) {
+    std::uint64_t b = bits(rng) & 0x7FEFFFFFFFFFFFFFULL;
+    if (i % 3 == 0) b &= 0x000FFFFFFFFFFFFFULL;  // subnormals
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    const long double mid = (static_cast<long double>(d) + std::nextafter(d, DBL_MAX)) / 2;
+    std::snprintf(buffer, sizeof buffer, "%.800Le", mid);
+    std::string text = buffer;
+    ASSERT_TRUE(same_as_std(text, std::chars_format::general));
+    const std::size_t e = text.find('e');
+    std::string above = text.substr(0, e) + "000000000000000000001" + text.substr(e);
+    ASSERT_TRUE(same_as_std(above, std::chars_format::general));
+    std::string mantissa = text.substr(0, e);
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() != '.') {
+      mantissa.back() = static_cast<char>(mantissa.back() - 1);
+      ASSERT_TRUE(same_as_std(mantissa + "99999999999999999999999" + text.substr(e), std::chars_format::general));
+    }
+  }
+  // Thousands of digits, and many zeros before the first significant one.
+  ASSERT_TRUE(same_as_std("1" + std::string(5000, '0') + "e-5000", std::chars_format::general));
+  ASSERT_TRUE(same_as_std("0." + std::string(5000, '0') + "17e5000", std::chars_format::general));
+  ASSERT_TRUE(same_as_std(std::string(400, '9') + "." + std::string(400, '9'), std::chars_format::fixed));
+}
+
+TEST(FromCharsDoubleTest, MillionRandomDecimalStrings) {
+  std::mt19937_64 rng(20261217);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  auto digits = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + pick(10));
+    return s;
+  };
+  const char* specials[] = {"inf", "INFINITY", "nan", "nan(x1)", "iNf", "nAn("};
+  const char* junk[] = {"", "", "", "x", "e", "e+", ".", "-", " ", "(", "E-", "0"};
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::string s;
+    if (pick(2)) s += '-';
+    if (pick(50) == 0) {
+      s += specials[pick(6)];
+    } else {
+      const int shape = pick(4);
+      const int int_len = shape == 0 ? pick(3) : shape == 1 ? pick(20) : shape == 2 ? pick(40) : pick(330);
+      if (pick(4) == 0) s += std::string(pick(6), '0');
+      s += digits(int_len);
+      if (pick(2)) s += '.' + digits(shape == 3 ? pick(330) : pick(25));
+      if (pick(2)) {
+        s += pick(2) ? 'e' : 'E';
+        if (pick(2)) s += pick(2) ? '-' : '+';
+        s += digits(pick(4) + (pick(8) == 0 ? 0 : 1));
+      }
+    }
+    s += junk[pick(12)];
+    const auto fmt = kFormats[pick(3)];
+    ASSERT_TRUE(same_as_std(s, fmt));
+  }
 }
 
 }  // namespace

@@ -211,3 +211,79 @@ def test_generated_encrypted_file():
     # The owner password opens it too; an empty user password needs none.
     assert D.pdf_page_count(data=locked, password="owner") == 1
     assert D.pdf_page_count(data=encrypted_r2(b"", b"owner")) == 1
+
+
+def one_page_tree(pages=b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page=b"<< /Type /Page /Parent 2 0 R >>"):
+    return [(1, b"<< /Type /Catalog /Pages 2 0 R >>"), (2, pages), (3, page)]
+
+
+def bend_entry(data, number, offset):
+    """The classic table row of object `number` pointed at `offset`."""
+    rows = data.index(b"\n", data.index(b"\n", data.index(b"xref\n")) + 1) + 1
+    at = rows + 20 * number
+    return data[:at] + b"%010d 00000 n \n" % offset + data[at + 20:]
+
+
+def root_entry_past_the_end():
+    data = classic(one_page_tree())
+    return bend_entry(data, 2, len(data) + 4096)
+
+
+PEER_READABLE_DAMAGE = [
+    ("root entry past the end", root_entry_past_the_end()),
+    ("NUL for the /Kids bracket, unclosed page array",
+     classic(one_page_tree(b"<< /Type /Pages /Kids \x003 0 R] /Count 1 >>",
+                           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792 >>"))),
+    ("/Encrypt is a damaged object", classic(one_page_tree() + [(4, b"<< /Filter /Standard /V 2 [ >>")],
+                                             trailer=b"/Root 1 0 R /Encrypt 4 0 R")),
+    ("/Encrypt is an integer", classic(one_page_tree(), trailer=b"/Root 1 0 R /Encrypt 7")),
+]
+
+
+@pytest.mark.parametrize("name, data", PEER_READABLE_DAMAGE, ids=[name for name, _ in PEER_READABLE_DAMAGE])
+def test_damage_that_peers_read_through(name, data):
+    assert D.pdf_page_count(data=data) == 1
+
+
+def test_unreadable_page_tree_root_is_an_error_not_zero_pages():
+    data = classic([(1, b"<< /Type /Catalog /Pages 2 0 R >>"), (3, b"<< /Kind /NotAPage >>")])
+    data = bend_entry(data, 2, len(data) + 4096)
+    with pytest.raises(ValueError, match="Page tree root 2 0 R could not be loaded"):
+        D.pdf_page_count(data=data)
+
+
+def encrypted_embedded_files_only(user, owner):
+    """Revision 4: only embedded files are encrypted (/StmF and /StrF
+    Identity, /EFF naming an AES crypt filter)."""
+    import hashlib
+    padded = lambda p: (p + PAD)[:32]
+    file_id = b"0123456789abcdef"
+    p = -4
+    h = hashlib.md5(padded(owner)).digest()
+    for _ in range(50):
+        h = hashlib.md5(h).digest()
+    o = padded(user)
+    for i in range(20):
+        o = rc4(bytes(b ^ i for b in h), o)
+    key = hashlib.md5(padded(user) + o + p.to_bytes(4, "little", signed=True) + file_id).digest()
+    for _ in range(50):
+        key = hashlib.md5(key).digest()
+    u = hashlib.md5(PAD + file_id).digest()
+    for i in range(20):
+        u = rc4(bytes(b ^ i for b in key), u)
+    encrypt = (b"<< /Filter /Standard /V 4 /R 4 /Length 128 /O <%s> /U <%s> /P %d /StmF /Identity /StrF /Identity"
+               b" /EFF /StdCF /CF << /StdCF << /CFM /AESV2 /AuthEvent /EFOpen /Length 16 >> >> >>"
+               % (o.hex().encode(), (u + bytes(16)).hex().encode(), p))
+    return classic(one_page_tree() + [(4, encrypt)],
+                   trailer=b"/Root 1 0 R /Encrypt 4 0 R /ID [<%s> <%s>]" % (file_id.hex().encode(),
+                                                                           file_id.hex().encode()))
+
+
+def test_only_embedded_files_encrypted_needs_no_password():
+    data = encrypted_embedded_files_only(b"attachments", b"owner")
+    assert D.pdf_page_count(data=data) == 1
+    # The attachment password is still a right password.
+    assert D.pdf_page_count(data=data, password="attachments") == 1
+    with pytest.raises(ValueError) as e:
+        D.pdf_page_count(data=data, password="wrong")
+    assert e.value.args == (WRONG_PASSWORD,)

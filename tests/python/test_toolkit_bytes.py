@@ -5,7 +5,9 @@ import binascii
 import hashlib
 import hmac
 import json
+import os
 import random
+import threading
 import time
 
 import pytest
@@ -466,6 +468,32 @@ def test_random_strings_draw_from_their_alphabets():
     # duplicates weigh more
     s = _krel.random_string(20000, "aaab", seed=1)
     assert 0.72 < s.count("a") / len(s) < 0.78
+
+
+def test_unseeded_strings_are_never_shared_with_a_forked_child_or_another_thread():
+    # The parent's thread holds unread random bytes when it forks: the child
+    # must not hand out the same ones.
+    _krel.random_hex(32)
+    r, w = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.write(w, (_krel.random_hex(64) + _krel.random_string(40, "abc\u00e9")).encode())
+        finally:
+            os._exit(0)
+    os.close(w)
+    os.waitpid(pid, 0)
+    child = os.read(r, 1024).decode()
+    os.close(r)
+    assert len(child) == 104
+    assert child[:64] != _krel.random_hex(64)
+    seen = []
+    threads = [threading.Thread(target=lambda: seen.append(_krel.random_hex(64))) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(set(seen)) == 4
 
 
 @pytest.mark.parametrize("call, exc, message", [

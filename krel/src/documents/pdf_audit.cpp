@@ -1,10 +1,17 @@
 #include "documents/pdf_audit.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -159,22 +166,69 @@ std::string budget_message(std::uint64_t budget) {
       budget);
 }
 
-struct Inflated {
-  std::string data;
-  bool over = false;  // more than the allowed bytes came out
+// Output space for inflating, reused from one stream to the next: fresh
+// zero-filled buffers for each of hundreds of object streams cost more than
+// the inflating.
+class Scratch {
+ public:
+  char* data() { return buffer_.get(); }
+  std::size_t capacity() const { return capacity_; }
+  // Grows to at least `want` bytes keeping the first `keep`; false when the
+  // memory cannot be had.
+  bool grow(std::size_t want, std::size_t keep) {
+    if (want <= capacity_) return true;
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[want]);
+    if (!bigger) return false;
+    if (keep > 0) std::memcpy(bigger.get(), buffer_.get(), keep);
+    buffer_ = std::move(bigger);
+    capacity_ = want;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
 };
 
-// Inflates zlib-format data, keeping at most `allowed` + 1 bytes. A damaged
-// stream gives what it produced before the damage: the engine will read that
-// much too, so the scan must see it.
-Inflated inflate_bounded(std::string_view in, std::uint64_t allowed) {
+struct Inflated {
+  std::string_view data;  // inside the scratch buffer
+  bool over = false;      // more than the allowed bytes came out
+};
+
+// One-shot decompression of a whole zlib stream, several times faster than
+// zlib's incremental inflate, reused for every stream of one audit.
+class Decompressor {
+ public:
+  Decompressor() = default;
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  ~Decompressor() {
+    if (d_) libdeflate_free_decompressor(d_);
+  }
+  libdeflate_decompressor* get() {
+    if (!d_) d_ = libdeflate_alloc_decompressor();
+    return d_;
+  }
+
+ private:
+  libdeflate_decompressor* d_ = nullptr;
+};
+
+// Inflates zlib-format data, keeping at most `allowed` + 1 bytes, with
+// zlib's incremental inflate. A damaged stream gives what it produced
+// before the damage: the engine will read that much too, so the scan must
+// see it. (The Adler-32 check value is not computed: a mismatch would only
+// end the stream after all its output, which is kept all the same.)
+Inflated inflate_incrementally(std::string_view in, std::uint64_t allowed, Scratch& scratch) {
   Inflated r;
   const std::uint64_t cap = allowed + 1;
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return r;
+  inflateValidate(&zs, 0);
   constexpr std::size_t kInputStep = 1 << 20;
   std::size_t fed = 0;
   std::size_t produced = 0;
+  std::size_t room_end = static_cast<std::size_t>(std::min<std::uint64_t>(scratch.capacity(), cap));
   for (;;) {
     if (zs.avail_in == 0 && fed < in.size()) {
       std::size_t step = std::min(kInputStep, in.size() - fed);
@@ -182,19 +236,16 @@ Inflated inflate_bounded(std::string_view in, std::uint64_t allowed) {
       zs.avail_in = static_cast<uInt>(step);
       fed += step;
     }
-    if (produced == r.data.size()) {
+    if (produced == room_end) {
       if (produced >= cap) break;
-      std::uint64_t want = std::max<std::uint64_t>({static_cast<std::uint64_t>(r.data.size()) * 2, 64 * 1024,
+      std::uint64_t want = std::max<std::uint64_t>({static_cast<std::uint64_t>(produced) * 2, 64 * 1024,
                                                     static_cast<std::uint64_t>(in.size()) * 4});
       want = std::min(want, cap);
-      try {
-        r.data.resize(static_cast<std::size_t>(want));
-      } catch (const std::bad_alloc&) {
-        break;  // scan what came out so far
-      }
+      if (!scratch.grow(static_cast<std::size_t>(want), produced)) break;  // scan what came out so far
+      room_end = static_cast<std::size_t>(std::min<std::uint64_t>(scratch.capacity(), cap));
     }
-    std::size_t room = std::min<std::size_t>(r.data.size() - produced, std::numeric_limits<uInt>::max());
-    zs.next_out = reinterpret_cast<Bytef*>(r.data.data() + produced);
+    std::size_t room = std::min<std::size_t>(room_end - produced, std::numeric_limits<uInt>::max());
+    zs.next_out = reinterpret_cast<Bytef*>(scratch.data() + produced);
     zs.avail_out = static_cast<uInt>(room);
     int rc = inflate(&zs, Z_NO_FLUSH);
     produced += room - zs.avail_out;
@@ -203,9 +254,30 @@ Inflated inflate_bounded(std::string_view in, std::uint64_t allowed) {
     if (rc == Z_BUF_ERROR && zs.avail_in == 0 && fed == in.size()) break;  // input ended early
   }
   inflateEnd(&zs);
-  r.data.resize(produced);
+  r.data = std::string_view(scratch.data(), produced);
   r.over = produced > allowed;
   return r;
+}
+
+// The same result as inflate_incrementally. An intact stream is inflated
+// in one go (into a buffer grown until it fits, up to `allowed` + 1 bytes);
+// a damaged or cut one goes the incremental way, for its partial output.
+Inflated inflate_bounded(std::string_view in, std::uint64_t allowed, Scratch& scratch, Decompressor& decompressor) {
+  const std::uint64_t cap = allowed + 1;
+  libdeflate_decompressor* d = decompressor.get();
+  if (!d) return inflate_incrementally(in, allowed, scratch);
+  std::uint64_t room = std::max<std::uint64_t>({scratch.capacity(), 64 * 1024, static_cast<std::uint64_t>(in.size()) * 4});
+  room = std::min(room, cap);
+  for (;;) {
+    if (!scratch.grow(static_cast<std::size_t>(room), 0)) return inflate_incrementally(in, allowed, scratch);
+    std::size_t used = 0, produced = 0;
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), scratch.data(),
+                                                               static_cast<std::size_t>(room), &used, &produced);
+    if (rc == LIBDEFLATE_SUCCESS) return Inflated{std::string_view(scratch.data(), produced), produced > allowed};
+    if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) return inflate_incrementally(in, allowed, scratch);
+    if (room >= cap) return Inflated{{}, true};  // more than `allowed` + 1 bytes come out
+    room = std::min(cap, room * 4);
+  }
 }
 
 // The bytes the scan acts on.
@@ -215,30 +287,77 @@ constexpr std::array<bool, 256> kSyntaxByte = [] {
   return t;
 }();
 
-AuditResult scan(std::string_view b, bool scan_object_streams, const AuditLimits& limits, std::uint64_t& inflated);
+// What the whole-file scan carries into the object streams it audits.
+struct StreamAudit {
+  const AuditLimits& limits;
+  std::uint64_t inflated = 0;
+  Scratch scratch;
+  Decompressor decompressor;
+};
+
+AuditResult scan(std::string_view b, StreamAudit* streams);
+
+// The first byte at or after `i` that the scan acts on (or `n`). Decoded
+// object streams run to megabytes of which few bytes matter: sixteen at a
+// time where the processor allows.
+std::size_t next_syntax_byte(std::string_view b, std::size_t i) {
+  const std::size_t n = b.size();
+#if defined(__SSE2__)
+  const __m128i percent = _mm_set1_epi8('%'), paren = _mm_set1_epi8('('), lt = _mm_set1_epi8('<'),
+                gt = _mm_set1_epi8('>'), open = _mm_set1_epi8('['), close = _mm_set1_epi8(']'),
+                s = _mm_set1_epi8('s');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, paren)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, s)));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  while (i < n && !kSyntaxByte[static_cast<unsigned char>(b[i])]) ++i;
+  return i;
+}
+
+// The first "(", ")" or backslash at or after `i` (or `n`): literal
+// strings can be megabytes long (images kept as base64 text).
+std::size_t next_string_byte(std::string_view b, std::size_t i) {
+  const std::size_t n = b.size();
+#if defined(__SSE2__)
+  const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), backslash = _mm_set1_epi8('\\');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, backslash));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  while (i < n && b[i] != '(' && b[i] != ')' && b[i] != '\\') ++i;
+  return i;
+}
 
 // Audits the contents of an object or cross-reference stream.
-AuditResult audit_object_stream(const StreamDictionary& dict, std::string_view data, const AuditLimits& limits,
-                                std::uint64_t& inflated) {
+AuditResult audit_object_stream(const StreamDictionary& dict, std::string_view data, StreamAudit& audit) {
   if (std::string_view refused = dict.refused_filter(); !refused.empty())
     return std::unexpected(filter_message(refused));
-  if (!dict.is_flate()) {
-    std::uint64_t unused = 0;
-    return scan(data, false, limits, unused);
-  }
-  const std::uint64_t remaining = limits.inflate_budget - std::min(inflated, limits.inflate_budget);
+  if (!dict.is_flate()) return scan(data, nullptr);
+  const AuditLimits& limits = audit.limits;
+  const std::uint64_t remaining = limits.inflate_budget - std::min(audit.inflated, limits.inflate_budget);
   const std::uint64_t allowed = std::min(limits.inflate_ceiling, remaining);
-  Inflated out = inflate_bounded(data, allowed);
+  Inflated out = inflate_bounded(data, allowed, audit.scratch, audit.decompressor);
   if (out.over) {
     if (allowed == limits.inflate_ceiling) return std::unexpected(ceiling_message(limits.inflate_ceiling));
     return std::unexpected(budget_message(limits.inflate_budget));
   }
-  inflated += out.data.size();
-  std::uint64_t unused = 0;
-  return scan(out.data, false, limits, unused);
+  audit.inflated += out.data.size();
+  return scan(out.data, nullptr);
 }
 
-AuditResult scan(std::string_view b, bool scan_object_streams, const AuditLimits& limits, std::uint64_t& inflated) {
+// `streams` is null for the nested scans of stream contents, which do not
+// look into streams again.
+AuditResult scan(std::string_view b, StreamAudit* streams) {
   const std::size_t n = b.size();
   std::size_t i = 0;
   std::uint32_t depth = 0;
@@ -255,6 +374,8 @@ AuditResult scan(std::string_view b, bool scan_object_streams, const AuditLimits
         std::size_t level = 1;
         ++i;
         while (i < n && level > 0) {
+          i = next_string_byte(b, i);
+          if (i >= n) break;
           char c = b[i];
           if (c == '\\') {
             i = std::min(n, i + 2);
@@ -320,11 +441,11 @@ AuditResult scan(std::string_view b, bool scan_object_streams, const AuditLimits
         }
         std::size_t end = b.find("endstream", start);
         if (end == std::string_view::npos) end = n;
-        if (scan_object_streams && any_closed && closed_end == gt + 1) {
+        if (streams && any_closed && closed_end == gt + 1) {
           StreamDictionary dict{b.substr(closed_start, closed_end - closed_start), {}};
           dict.names = escaped_names(dict.raw);
           if (dict.is_object_stream()) {
-            auto r = audit_object_stream(dict, b.substr(start, end - start), limits, inflated);
+            auto r = audit_object_stream(dict, b.substr(start, end - start), *streams);
             if (!r) return r;
           }
         }
@@ -332,9 +453,8 @@ AuditResult scan(std::string_view b, bool scan_object_streams, const AuditLimits
         break;
       }
       default:
-        // Most bytes mean nothing to the scan; skip them in one tight run.
-        ++i;
-        while (i < n && !kSyntaxByte[static_cast<unsigned char>(b[i])]) ++i;
+        // Most bytes mean nothing to the scan; skip them in one run.
+        i = next_syntax_byte(b, i + 1);
         break;
     }
   }
@@ -348,8 +468,9 @@ AuditResult audit_pdf_bytes(std::string_view bytes, bool scan_object_streams) {
 }
 
 AuditResult audit_pdf_bytes(std::string_view bytes, bool scan_object_streams, const AuditLimits& limits) {
-  std::uint64_t inflated = 0;
-  return scan(bytes, scan_object_streams, limits, inflated);
+  if (!scan_object_streams) return scan(bytes, nullptr);
+  StreamAudit streams{limits};
+  return scan(bytes, &streams);
 }
 
 bool has_name_token(std::string_view bytes, std::string_view name) {

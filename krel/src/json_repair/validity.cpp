@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/parse_number.h"
 #include "platform/utf8.h"
 
 namespace krel {
@@ -164,7 +165,7 @@ bool scan_number(const Byte* p, std::size_t n, std::size_t& i) {
   double value = 0;
   const char* first = reinterpret_cast<const char*>(p + start);
   const char* last = reinterpret_cast<const char*>(p + i);
-  auto res = std::from_chars(first, last, value, std::chars_format::general);
+  auto res = platform::from_chars_double(first, last, value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) return !literal_overflows(p, start, i);
   if (res.ec != std::errc() || res.ptr != last) return false;
   return !std::isinf(value);

@@ -27,6 +27,7 @@
   X(scrub_methods)              \
   X(phonetic_methods)           \
   X(content_hash_methods)       \
+  X(json_repair_methods)        \
   X(diff_methods)               \
   X(fuzzy_methods)              \
   X(near_dup_methods)           \

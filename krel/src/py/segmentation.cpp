@@ -20,15 +20,15 @@ IterClass kSentenceBoundsIter{
     "_krel.SentenceBoundsIter",
     "Streaming twin of sentence_bounds(): yields the same (start, end) pairs one at a time."};
 
-template <auto Bounds>
+template <auto Ends>
 Answer bounds_list(const Args& a) {
   PY_TRY(text, a.text(0));
-  std::vector<CodepointSpan> spans;
+  SegmentEnds ends;
   {
     py::GilRelease unlocked;
-    spans = Bounds(text);
+    ends = Ends(text);
   }
-  return spans_to_list(spans);
+  return ends_to_list(ends);
 }
 
 // The type is checked first (noted); a lone surrogate fails while the view
@@ -60,8 +60,8 @@ Answer count_of(const Args& a) {
   return new_uint(n);
 }
 
-Answer word_bounds_body(const Args& a) { return bounds_list<&word_bound_offsets>(a); }
-Answer sentence_bounds_body(const Args& a) { return bounds_list<&sentence_bound_offsets>(a); }
+Answer word_bounds_body(const Args& a) { return bounds_list<&word_bound_ends>(a); }
+Answer sentence_bounds_body(const Args& a) { return bounds_list<&sentence_bound_ends>(a); }
 Answer word_bounds_iter_body(const Args& a) { return bounds_iter<&word_bound_offsets>(a, kWordBoundsIter); }
 Answer sentence_bounds_iter_body(const Args& a) {
   return bounds_iter<&sentence_bound_offsets>(a, kSentenceBoundsIter);

@@ -1,25 +1,36 @@
 #pragma once
 // Span results of the segmentation and chunking bindings: a list of
 // (start, end) tuples, or the items of a streaming iterator.
+#include <cstdint>
 #include <vector>
 
 #include "py/_borrow.h"
 #include "py/iter.h"
 #include "text/unicode/graphemes.h"
+#include "text/unicode/segment.h"
 
 namespace krel::bindings {
 
-inline Answer spans_to_list(const std::vector<CodepointSpan>& spans) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(spans.size())));
-  if (!list) return std::unexpected(Failure::pending());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    PyObject* t = Py_BuildValue("(KK)", static_cast<unsigned long long>(spans[i].first),
-                                static_cast<unsigned long long>(spans[i].second));
-    if (!t) return std::unexpected(Failure::pending());
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), t);
-  }
-  return list;
-}
+// Fills a new list of `n` (start, end) tuples in order. A span starting
+// where the previous one ended shares that int object, and the tuples (which
+// hold only ints) are left out of the cyclic collector's young generation,
+// which would otherwise walk every few hundred of them.
+class SpanListBuilder {
+ public:
+  explicit SpanListBuilder(std::size_t n);
+  // False with the interpreter's error set when an object cannot be made.
+  bool set(std::size_t i, std::uint64_t start, std::uint64_t end);
+  Answer finish();
+
+ private:
+  Ref list_;
+  PyObject* last_end_ = nullptr;  // owned by the list
+  std::uint64_t last_end_value_ = 0;
+};
+
+Answer spans_to_list(const std::vector<CodepointSpan>& spans);
+// The covering spans (0, e0), (e0, e1), ... of segment ends.
+Answer ends_to_list(const SegmentEnds& ends);
 
 // The iterator object over `spans`, keeping `source` alive.
 inline Answer spans_to_iter(IterClass& cls, const std::vector<CodepointSpan>& spans, PyObject* source) {

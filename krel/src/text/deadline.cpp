@@ -62,9 +62,13 @@ std::optional<Deadline::Clock::time_point> Deadline::search_deadline() const {
   return start_ + std::chrono::duration_cast<Clock::duration>(nanoseconds(static_cast<std::int64_t>(want)));
 }
 
-std::string format_timeout(std::string_view scope, double elapsed_ms, double deadline_ms) {
+std::string format_elapsed_over(double elapsed_ms, double deadline_ms) {
   // fmt's fixed precision is correctly rounded from the exact binary value.
-  return fmt::format("{} deadline exceeded: elapsed {:.3f}ms > deadline_ms {:.3f}ms", scope, elapsed_ms, deadline_ms);
+  return fmt::format("elapsed {:.3f}ms > deadline_ms {:.3f}ms", elapsed_ms, deadline_ms);
+}
+
+std::string format_timeout(std::string_view scope, double elapsed_ms, double deadline_ms) {
+  return fmt::format("{} deadline exceeded: {}", scope, format_elapsed_over(elapsed_ms, deadline_ms));
 }
 
 }  // namespace krel

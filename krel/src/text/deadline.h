@@ -50,6 +50,8 @@ class Deadline {
   Clock::time_point start_{};
 };
 
+// "elapsed E.EEEms > deadline_ms D.DDDms".
+std::string format_elapsed_over(double elapsed_ms, double deadline_ms);
 // "<scope> deadline exceeded: elapsed E.EEEms > deadline_ms D.DDDms".
 std::string format_timeout(std::string_view scope, double elapsed_ms, double deadline_ms);
 inline std::string format_timeout(std::string_view scope, const Expiry& e) {

@@ -55,18 +55,6 @@ TEST(Graphemes, ClustersKeepMarksFlagsAndJoinedEmoji) {
   EXPECT_EQ(gs.bytes, (std::vector<std::uint64_t>{0, 3, 11}));
 }
 
-TEST(Graphemes, SnapAlwaysMakesProgress) {
-  const std::string t = "e\xcc\x81\xcc\x81\xcc\x81xy";  // clusters [0,4) [4,5) [5,6)
-  const auto bm = grapheme_boundary_bitmap(t, count_code_points(t));
-  EXPECT_EQ(snap_to_grapheme_boundary(bm, 0, 2), 4u);   // one cluster wider than the budget
-  EXPECT_EQ(snap_to_grapheme_boundary(bm, 0, 5), 5u);
-  EXPECT_EQ(snap_to_grapheme_boundary(bm, 4, 100), 6u);
-  std::string big(300, 'a');
-  const auto bm2 = grapheme_boundary_bitmap(big, 300);
-  EXPECT_EQ(snap_to_grapheme_boundary(bm2, 10, 130), 130u);
-  EXPECT_EQ(snap_to_grapheme_boundary(bm2, 130, 20), 131u);
-}
-
 TEST(Graphemes, MergeOnlyAtNonBoundaries) {
   const std::string t = "ae\xcc\x81 b";  // a e + acute space b: boundary missing at 2
   const auto bm = grapheme_boundary_bitmap(t, count_code_points(t));

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/drop_iteratively.h"
 #include "platform/thread.h"
 #include "text/bytes/digest.h"
 #include "text/bytes/hex.h"
 #include "text/json/canonical_digest.h"
-#include "text/json/drop_iteratively.h"
 #include "text/json/schema_array.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct Value {
   Value() = default;
   Value(Value&&) noexcept = default;
   Value& operator=(Value&&) noexcept = default;
-  ~Value() { krel::drop_json_value_iteratively(*this, move_children); }
+  ~Value() { platform::json::drop_json_value_iteratively(*this, move_children); }
 
   static void move_children(Value& v, std::vector<Value>& stack) {
     stack.insert(stack.end(), std::make_move_iterator(v.items.begin()), std::make_move_iterator(v.items.end()));

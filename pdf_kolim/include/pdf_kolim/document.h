@@ -126,9 +126,13 @@ class PdfDocument {
   PdfVersion version() const { return version_; }
   // Where "%PDF-" was found; 0 at the start or when not found.
   std::uint64_t header_offset() const { return header_offset_; }
-  // Whether the trailer names an /Encrypt dictionary.
+  // Whether the trailer names an /Encrypt dictionary. An /Encrypt that is
+  // found at opening to be no dictionary at all (a damaged object) does not
+  // count: such a file is read as unencrypted.
   bool is_encrypted() const;
-  // Encrypted and not (yet) opened with a working key.
+  // Encrypted and not (yet) opened with a working key. A file whose strings
+  // and streams are stored in the clear (only embedded files encrypted) is
+  // never locked.
   bool is_locked();
 
   // Sets up the security handler from /Encrypt and /ID once and tries the
@@ -223,6 +227,7 @@ class PdfDocument {
   platform::PoisonMutex<ObjectCache> object_cache_;
   platform::PoisonMutex<std::optional<SecurityHandler>> security_handler_;
   platform::PoisonMutex<std::optional<ObjectRef>> encrypt_ref_;
+  std::atomic<bool> encrypt_unusable_{false};
   platform::PoisonMutex<std::optional<OffsetMap>> offset_map_;
   platform::PoisonMutex<std::unordered_map<std::size_t, Object>> page_cache_;
   std::atomic<bool> page_walk_done_{false};

@@ -46,6 +46,9 @@ inline constexpr std::uint64_t kObjStmSweepInflateBudget = 1ull << 30;
 inline constexpr std::uint32_t kMaxPageTreeDepth = 50;
 // Pages enumerated one by one when /Count says 0.
 inline constexpr std::uint64_t kMaxEnumeratedPages = 1'000'000;
+// Bytes of one damaged object read when the page scan recovers the entries
+// before the damage.
+inline constexpr std::size_t kSalvageObjectBytes = 1'048'576;
 // Candidates of the catalog scan when /Root is missing.
 inline constexpr std::size_t kCatalogScanCandidates = 4096;
 

@@ -67,6 +67,9 @@ struct SecurityHandler {
 PdfResult<EncryptDict> parse_encrypt_dict(const Object& value);
 // The stream cipher; Unsupported for V/R pairs outside the standard handler.
 PdfResult<Algorithm> determine_algorithm(const EncryptDict& dictionary);
+// Strings and streams are both left in the clear (/StmF and /StrF
+// Identity): only embedded files (/EFF) need the key.
+bool only_embedded_files_encrypted(const SecurityHandler& handler);
 // The string cipher: from /StrF when present, else the stream cipher.
 PdfResult<Algorithm> determine_string_algorithm(const EncryptDict& dictionary);
 // Reads the dictionary, picks the ciphers and gates revisions 2 to 4 on the

@@ -67,6 +67,10 @@ Algorithm crypt_filter_cipher(const EncryptDict& d, const std::optional<std::str
 
 }  // namespace
 
+bool only_embedded_files_encrypted(const SecurityHandler& handler) {
+  return handler.algorithm == Algorithm::None && handler.string_algorithm == Algorithm::None;
+}
+
 std::string_view algorithm_name(Algorithm algorithm) {
   switch (algorithm) {
     case Algorithm::None: return "None";

@@ -39,6 +39,7 @@ PdfResult<void> PdfDocument::init_encryption() {
     auto handler = lock_or_recover(security_handler_);
     if (handler->has_value()) return {};
   }
+  if (encrypt_unusable_.load()) return {};
   const Dictionary* trailer = trailer_dict();
   if (!trailer) return {};
   const Object* encrypt = trailer->get("Encrypt");
@@ -57,9 +58,23 @@ PdfResult<void> PdfDocument::init_encryption() {
     auto loaded = load_object(*ref);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     value = std::move(*loaded);
-  } else {
+  } else if (encrypt->is_stream()) {
     return std::unexpected(
         PdfError::invalid_pdf(fmt::format("Invalid /Encrypt entry type: {}", encrypt->type_name())));
+  } else {
+    value = *encrypt;
+  }
+  if (!value.dict()) {
+    // No encryption dictionary to hold a key: nothing in the file can be
+    // encrypted with one, so the document is read as it is stored.
+    encrypt_unusable_.store(true);
+    const std::string message = fmt::format(
+        "/Encrypt is {} instead of an encryption dictionary (damaged); the document is read as unencrypted",
+        value.type_name());
+    LOG_WARN(kDocumentTarget, "{}", message);
+    structured_warnings_.push(
+        StructuredWarning{WarningCategory::Encryption, std::nullopt, message, std::string_view("7.6.1")});
+    return {};
   }
 
   // Values given by reference (/CF, /O, /U ...) are resolved one level.
@@ -90,7 +105,9 @@ PdfResult<void> PdfDocument::init_encryption() {
     LOG_ERROR(kDocumentTarget, "Failed to initialize encryption: {}", ok.error().display());
     return std::unexpected(std::move(ok.error()));
   }
-  if (!*ok) {
+  if (!*ok && only_embedded_files_encrypted(handler)) {
+    LOG_INFO(kDocumentTarget, "Only embedded files are encrypted; the document reads without a password");
+  } else if (!*ok) {
     LOG_WARN(kDocumentTarget, "PDF is encrypted and requires a password");
     structured_warnings_.push(StructuredWarning{
         WarningCategory::Encryption, std::nullopt,
@@ -144,7 +161,7 @@ PdfResult<std::vector<std::uint8_t>> PdfDocument::decode_stream(const Object& ob
   }
   if (object.is_stream() && !excluded) {
     auto handler = lock_or_recover(security_handler_);
-    if (handler->has_value()) {
+    if (handler->has_value() && !only_embedded_files_encrypted(**handler)) {
       const SecurityHandler& h = **handler;
       StreamDecryptor decryptor = [&h, number, generation](ByteSpan bytes) {
         return decrypt_object_data(h, bytes, number, generation, CryptTarget::Stream);

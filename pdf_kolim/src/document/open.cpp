@@ -238,13 +238,14 @@ PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::open(const std::filesystem:
 
 bool PdfDocument::is_encrypted() const {
   const Dictionary* d = trailer_dict();
-  return d && d->contains("Encrypt");
+  return d && d->contains("Encrypt") && !encrypt_unusable_.load();
 }
 
 bool PdfDocument::is_locked() {
   if (!is_encrypted()) return false;
   auto handler = lock_or_recover(security_handler_);
-  return !handler->has_value() || !(*handler)->file_key.has_value();
+  if (!handler->has_value()) return true;
+  return !(*handler)->file_key.has_value() && !only_embedded_files_encrypted(**handler);
 }
 
 }  // namespace pdf_kolim

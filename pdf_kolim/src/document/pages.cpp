@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "document/recovery.h"
 #include "document/resolve.h"
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/text_string.h"
@@ -136,9 +137,23 @@ PdfResult<std::optional<Object>> find_in_tree(PdfDocument& doc, ObjectRef node, 
 struct PageScanMemo {
   std::mutex mutex;
   std::optional<std::vector<ObjectRef>> pages;
+  // How many of them declare /Type /Page (they come first).
+  std::size_t typed = 0;
+  // Pages whose objects do not parse, as far as they could be read.
+  std::unordered_map<ObjectRef, Object, ObjectRefHash> salvaged;
 };
 
-std::vector<ObjectRef> scan_page_objects(PdfDocument& doc) {
+bool is_typed_page(const Dictionary* d) { return d && d->get("Type") && d->get("Type")->is_name("Page"); }
+
+// Where the file holds object `number`: its entry, else the file scan.
+std::optional<std::uint64_t> object_position(PdfDocument& doc, std::uint32_t number) {
+  const XrefEntry* entry = doc.xref().get(number);
+  if (entry && entry->in_use && entry->entry_type == XrefEntryType::Uncompressed) return entry->offset;
+  if (auto scanned = doc.rebuild_offset_map(ObjectRef{number, 0})) return *scanned;
+  return std::nullopt;
+}
+
+void scan_page_objects(PdfDocument& doc, PageScanMemo& memo) {
   doc.sweep_object_streams();
   std::vector<std::uint32_t> numbers;
   numbers.reserve(doc.xref().size());
@@ -152,11 +167,26 @@ std::vector<ObjectRef> scan_page_objects(PdfDocument& doc) {
 
   std::vector<ObjectRef> pages;
   for (std::uint32_t n : numbers) {
-    auto object = doc.load_object(ObjectRef{n, 0});
+    const ObjectRef ref{n, 0};
+    auto object = doc.load_object(ref);
     if (!object) continue;
-    const Dictionary* d = object->dict();
-    if (d && d->get("Type") && d->get("Type")->is_name("Page")) pages.push_back(ObjectRef{n, 0});
+    if (is_typed_page(object->dict())) {
+      pages.push_back(ref);
+      continue;
+    }
+    // A page whose body is damaged reads as null; its entries before the
+    // damage may still say what it is.
+    if (!object->is_null()) continue;
+    auto position = object_position(doc, n);
+    if (!position) continue;
+    auto salvaged = salvage_dictionary_object(doc.source().all(), *position);
+    if (salvaged && is_typed_page(salvaged->dict())) {
+      LOG_DEBUG(kDocumentTarget, "Damaged object {} read as a page from the entries before the damage", n);
+      pages.push_back(ref);
+      memo.salvaged.emplace(ref, std::move(*salvaged));
+    }
   }
+  memo.typed = pages.size();
   for (std::uint32_t n : numbers) {
     auto object = doc.load_object(ObjectRef{n, 0});
     if (!object) continue;
@@ -169,7 +199,7 @@ std::vector<ObjectRef> scan_page_objects(PdfDocument& doc) {
       pages.push_back(ObjectRef{n, 0});
     }
   }
-  return pages;
+  memo.pages = std::move(pages);
 }
 
 }  // namespace
@@ -234,10 +264,12 @@ PdfResult<Object> find_page_candidates_by_scan(PdfDocument& doc, std::uint64_t i
   std::vector<ObjectRef> pages;
   {
     std::lock_guard lock(memo.mutex);
-    if (!memo.pages) memo.pages = scan_page_objects(doc);
+    if (!memo.pages) scan_page_objects(doc, memo);
     if (index < memo.pages->size()) {
       const ObjectRef ref = (*memo.pages)[static_cast<std::size_t>(index)];
       auto object = doc.load_object(ref);
+      if (object && object->is_null())
+        if (auto it = memo.salvaged.find(ref); it != memo.salvaged.end()) return it->second;
       if (object) return object;
     }
     pages = *memo.pages;
@@ -266,6 +298,13 @@ PdfResult<Object> find_page_candidates_by_scan(PdfDocument& doc, std::uint64_t i
     }
   }
   return std::unexpected(PdfError::invalid_pdf(fmt::format("Page index {} not found by scanning", index)));
+}
+
+std::uint64_t count_page_objects(PdfDocument& doc) {
+  auto& memo = doc.state<PageScanMemo>();
+  std::lock_guard lock(memo.mutex);
+  if (!memo.pages) scan_page_objects(doc, memo);
+  return memo.typed;
 }
 
 std::uint64_t scan_page_tree(PdfDocument& doc, ObjectRef node, std::uint32_t depth, VisitedNodes& visited) {
@@ -395,14 +434,24 @@ PdfResult<Object> PdfDocument::get_page(std::uint64_t index) {
 PdfResult<std::uint64_t> PdfDocument::page_count() {
   using namespace document_detail;
   WarningScope scope(structured_warnings_);
+  // Set when the page-tree root itself cannot be read: a count of 0 is then
+  // no answer.
+  std::optional<PdfError> root_unreadable;
   auto standard = [&]() -> PdfResult<std::uint64_t> {
     auto root = pages_root(*this);
     if (!root) return std::unexpected(std::move(root.error()));
     auto node = load_object(*root);
-    if (!node) return std::unexpected(std::move(node.error()));
+    if (!node) {
+      root_unreadable = PdfError::invalid_pdf(fmt::format("Page tree root {} could not be loaded ({})",
+                                                          node_text(*root), node.error().display()));
+      return std::unexpected(std::move(node.error()));
+    }
     const Dictionary* d = node->dict();
     if (!d) {
       if (node->is_null() && is_encrypted()) return std::unexpected(PdfError::EncryptedPdf{});
+      if (node->is_null())
+        root_unreadable = PdfError::invalid_pdf(
+            fmt::format("Page tree root {} could not be loaded (missing or damaged object)", node_text(*root)));
       LOG_WARN(kDocumentTarget, "Page tree root is {} (expected Dictionary), treating as 0 pages", node->type_name());
       return 0;
     }
@@ -446,9 +495,17 @@ PdfResult<std::uint64_t> PdfDocument::page_count() {
   if (is_encrypted()) return 0;
   std::uint64_t pages = 0;
   while (pages < limits::kMaxEnumeratedPages && get_page(pages)) ++pages;
-  if (pages == 0) return 0;
-  LOG_INFO(kDocumentTarget, "Page /Count was 0; enumerated {} pages via get_page", pages);
-  return pages;
+  if (pages > 0) {
+    LOG_INFO(kDocumentTarget, "Page /Count was 0; enumerated {} pages via get_page", pages);
+    return pages;
+  }
+  // The tree gave no page at all; the page objects the file holds count.
+  if (const std::uint64_t found = count_page_objects(*this); found > 0) {
+    LOG_WARN(kDocumentTarget, "Page tree yielded no page; counted {} /Type /Page objects by scanning the file", found);
+    return found;
+  }
+  if (root_unreadable) return std::unexpected(std::move(*root_unreadable));
+  return 0;
 }
 
 std::uint64_t PdfDocument::page_count_or_zero() { return page_count().value_or(0); }

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,30 @@ std::size_t class_at(std::string_view s, std::size_t i, Pred pred) {
 bool unicode_digit(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
   return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+// Which bytes can begin the UTF-8 form of a decimal digit (any script):
+// the scan skips every other byte without decoding it, which matters for
+// the megabytes of binary stream data a damaged file is mostly made of.
+const std::array<bool, 256>& digit_lead_bytes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+    u_enumCharTypes(
+        [](const void* context, UChar32 start, UChar32 limit, UCharCategory type) -> UBool {
+          if (type != U_DECIMAL_DIGIT_NUMBER) return true;
+          auto& lead = *static_cast<std::array<bool, 256>*>(const_cast<void*>(context));
+          for (UChar32 c = std::max<UChar32>(start, 0x80); c < limit; ++c) {
+            std::string utf8;
+            platform::utf8::append_code_point(utf8, static_cast<char32_t>(c));
+            lead[static_cast<unsigned char>(utf8[0])] = true;
+          }
+          return true;
+        },
+        &t);
+    return t;
+  }();
+  return table;
 }
 
 bool unicode_space(char32_t c) {
@@ -230,20 +255,15 @@ PdfError no_pages_number() {
 
 // ------------------------------------------------------------ header scan
 
-HeaderScan scan_object_headers(std::string_view buffer) {
-  HeaderScan scan;
+void scan_headers_between(std::string_view buffer, std::size_t from, std::size_t to, HeaderScan& scan) {
   const std::size_t n = buffer.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = static_cast<unsigned char>(buffer[i]);
-    if (b < 0x80 && (b < '0' || b > '9')) {
-      // Only a digit (or a byte that may start a non-ASCII one) begins a header.
+  const std::array<bool, 256>& lead = digit_lead_bytes();
+  std::size_t i = from;
+  while (i < to) {
+    if (!lead[static_cast<unsigned char>(buffer[i])]) {
+      // Only a byte that may begin a digit begins a header.
       ++i;
-      while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(buffer[i]);
-        if (c >= 0x80 || (c >= '0' && c <= '9')) break;
-        ++i;
-      }
+      while (i < to && !lead[static_cast<unsigned char>(buffer[i])]) ++i;
       continue;
     }
     if (class_at(buffer, i, unicode_digit) == 0) {
@@ -295,6 +315,28 @@ HeaderScan scan_object_headers(std::string_view buffer) {
     }
     scan.table.insert(*number, XrefEntry{XrefEntryType::Uncompressed, start, *generation, true});
     ++scan.accepted;
+  }
+}
+
+namespace {
+// A byte that can be part of a digit or a white-space character in UTF-8.
+bool may_be_digit_or_space(unsigned char b) {
+  return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 0x09 && b <= 0x0D) || b == 0x20;
+}
+}  // namespace
+
+HeaderScan scan_object_headers(std::string_view buffer) {
+  // Every header ends with "obj" and consists of digits and white space
+  // before it: only the stretch of such bytes before each "obj" (found by a
+  // fast substring search) is scanned, which finds the same headers as a
+  // scan of the whole buffer since no header can cross any other byte.
+  HeaderScan scan;
+  std::size_t done = 0;
+  for (std::size_t k = buffer.find("obj"); k != npos; k = buffer.find("obj", k + 3)) {
+    std::size_t from = k;
+    while (from > done && may_be_digit_or_space(static_cast<unsigned char>(buffer[from - 1]))) --from;
+    scan_headers_between(buffer, from, k + 3, scan);
+    done = k + 3;
   }
   return scan;
 }

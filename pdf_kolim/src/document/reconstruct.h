@@ -36,6 +36,9 @@ struct HeaderScan {
 // Every "N G obj" of the buffer whose next non-blank byte can start an
 // object body; a later header of a number replaces an earlier one.
 HeaderScan scan_object_headers(std::string_view buffer);
+// The same scan over [from, to) only, walking every byte forward; the
+// scan above gives what this gives over the whole buffer.
+void scan_headers_between(std::string_view buffer, std::size_t from, std::size_t to, HeaderScan& scan);
 
 struct TrailerChoice {
   Object trailer;

@@ -4,6 +4,8 @@
 // encryption. Opening calls them at fixed points; an intact file needs none
 // of them.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pdf_kolim/document.h"
@@ -25,5 +27,9 @@ PdfResult<Reconstruction> reconstruct_xref(const ByteSource& source);
 // a reconstruction when the probes decided the table must be replaced.
 std::optional<Reconstruction> run_offset_probes(const ByteSource& source, std::uint64_t header_offset,
                                                 XrefTable& table, const Object& trailer);
+
+// The entries of the dictionary object whose header is at `offset`, up to
+// the first one that does not parse; none when not even one entry does.
+std::optional<Object> salvage_dictionary_object(std::string_view all, std::uint64_t offset);
 
 }  // namespace pdf_kolim::document_detail

@@ -56,6 +56,12 @@ std::optional<Object> probe_cache(PdfDocument& doc, ObjectRef ref) {
   return cache->get(ref);
 }
 
+// A read that found no object of the number asked for at the offset given:
+// past the end of the file, or no matching header there.
+bool misplaced(const PdfError& e) {
+  return e.is<PdfError::UnexpectedEof>() || e.is<PdfError::ParseError>();
+}
+
 Object cache_null(PdfDocument& doc, ObjectRef ref) {
   auto cache = lock_or_recover(doc.object_cache());
   cache->insert(ref, Object());
@@ -95,9 +101,18 @@ PdfResult<Object> PdfDocument::load_object(ObjectRef ref) {
     if (entry->in_use) {
       ReadInProgress reading(ref);
       switch (entry->entry_type) {
-        case XrefEntryType::Uncompressed:
+        case XrefEntryType::Uncompressed: {
           LOG_DEBUG(kDocumentTarget, "  → Uncompressed object at offset {}", entry->offset);
-          return read_object_at(ref, entry->offset, false);
+          auto read = read_object_at(ref, entry->offset, false);
+          if (read || !misplaced(read.error())) return read;
+          // The entry points past the end or at no header of this object:
+          // the object may still be in the file at another place.
+          auto position = rebuild_offset_map(ref);
+          if (!position || *position == entry->offset) return read;
+          LOG_INFO(kDocumentTarget, "Object {} not at its xref offset {} ({}); found by file scan at offset {}", id,
+                   entry->offset, read.error().display(), *position);
+          return read_object_at(ref, *position, true);
+        }
         case XrefEntryType::Compressed:
           LOG_DEBUG(kDocumentTarget, "  → Compressed object in stream {}, index {}", entry->offset, entry->generation);
           return load_compressed_object(ref, static_cast<std::uint32_t>(entry->offset));

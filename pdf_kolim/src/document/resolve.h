@@ -71,6 +71,9 @@ PdfResult<Object> find_page_candidates_by_scan(PdfDocument& doc, std::uint64_t i
 // Pages below `node`; never fails.
 std::uint64_t scan_page_tree(PdfDocument& doc, ObjectRef node, std::uint32_t depth, VisitedNodes& visited);
 PdfResult<std::uint64_t> count_pages_by_scan(PdfDocument& doc);
+// The /Type /Page objects of the file (damaged ones read as far as they
+// go); scanned once per document.
+std::uint64_t count_page_objects(PdfDocument& doc);
 // A form field's value through its /Parent chain.
 std::optional<std::string> inherited_field_value(PdfDocument& doc, const Object& field);
 

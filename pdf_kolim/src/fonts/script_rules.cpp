@@ -21,11 +21,6 @@ bool is_digit(char32_t c) { return in(c, '0', '9'); }
 bool is_prime(char32_t c) { return in(c, 0x2032, 0x2034); }
 bool is_rtl_digit(char32_t c) { return is_digit(c) || in(c, 0x06F0, 0x06F9); }
 
-bool has_rtl_script(char32_t c) {
-  return in(c, 0x0600, 0x06FF) || in(c, 0x0750, 0x077F) || in(c, 0x08A0, 0x08FF) || in(c, 0x0590, 0x05FF) ||
-         in(c, 0xFB50, 0xFDFF) || in(c, 0xFE70, 0xFEFF);
-}
-
 bool is_joining_mark(char32_t c) {
   return c == 0x0640 || in(c, 0x064B, 0x0658) || in(c, 0x06D6, 0x06DC) || in(c, 0x06DF, 0x06E4) ||
          in(c, 0x06E7, 0x06E8) || in(c, 0x06EA, 0x06ED) || in(c, 0x05B0, 0x05BD) || c == 0x05BF || c == 0x05C1 ||
@@ -66,6 +61,11 @@ std::string remove_spaces(std::string_view text, Drop&& drop) {
 
 }  // namespace
 
+bool is_rtl_script_char(char32_t c) {
+  return in(c, 0x0590, 0x05FF) || in(c, 0x0600, 0x06FF) || in(c, 0x0750, 0x077F) || in(c, 0x08A0, 0x08FF) ||
+         in(c, 0xFB50, 0xFDFF) || in(c, 0xFE70, 0xFEFF);
+}
+
 std::string remove_cjk_spaces(std::string_view text) {
   return remove_spaces(text, [](const std::vector<Char>& c, std::size_t i) {
     const char32_t p = c[i - 1].cp, n = c[i + 1].cp;
@@ -85,7 +85,7 @@ std::string remove_prime_spaces(std::string_view text) {
 BoundaryDecision rtl_boundary(char32_t a, std::optional<std::int32_t> first_tj, char32_t b) {
   if (a == ' ' || b == ' ') return BoundaryDecision::Boundary;
   if (is_rtl_digit(a) && is_rtl_digit(b)) return BoundaryDecision::NoBoundary;
-  const bool rtl_a = has_rtl_script(a), rtl_b = has_rtl_script(b);
+  const bool rtl_a = is_rtl_script_char(a), rtl_b = is_rtl_script_char(b);
   if (!rtl_a && !rtl_b) return BoundaryDecision::Undecided;
   if (a == 0x0640 || is_joining_mark(b)) return BoundaryDecision::NoBoundary;
   if (first_tj && *first_tj < -50) return BoundaryDecision::Boundary;

@@ -46,7 +46,7 @@ std::optional<std::size_t> read_entry(std::string_view text, std::size_t pos, un
 
 }  // namespace
 
-std::optional<std::unordered_map<std::uint8_t, char32_t>> parse_type1_builtin_encoding(std::string_view program) {
+std::optional<ByteCodeMap<char32_t>> parse_type1_builtin_encoding(std::string_view program) {
   const std::string_view text = program.substr(0, limits::kType1EncodingScanBytes);
   const std::size_t at = text.find("/Encoding");
   if (at == std::string_view::npos) return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<std::unordered_map<std::uint8_t, char32_t>> parse_type1_builtin_en
     LOG_DEBUG(kTarget, "Type 1 font uses StandardEncoding (predefined)");
     return std::nullopt;
   }
-  std::unordered_map<std::uint8_t, char32_t> map;
+  ByteCodeMap<char32_t> map;
   std::size_t pos = at;
   while (true) {
     const std::size_t dup = text.find("dup", pos);
@@ -63,7 +63,7 @@ std::optional<std::unordered_map<std::uint8_t, char32_t>> parse_type1_builtin_en
     unsigned code = 0;
     std::string_view name;
     if (auto after = read_entry(text, pos, code, name)) {
-      if (auto cp = lookup_glyph_name(name)) map[static_cast<std::uint8_t>(code)] = *cp;
+      if (auto cp = lookup_glyph_name(name)) map.set(static_cast<std::uint8_t>(code), *cp);
       pos = *after;
     }
     pos = skip_space(text, pos);

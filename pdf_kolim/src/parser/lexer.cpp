@@ -179,7 +179,7 @@ double long_real(const char* sign_or_int, const char* int_start, const char* int
   // from_chars reads, without any exponent.
   double result = 0.0;
   const char* from = negative ? sign_or_int : int_start;
-  auto [ptr, ec] = std::from_chars(from, frac_end, result, std::chars_format::fixed);
+  auto [ptr, ec] = platform::from_chars_double(from, frac_end, result, std::chars_format::fixed);
   (void)ptr;
   if (ec == std::errc::result_out_of_range) {
     bool big = false;

@@ -140,19 +140,29 @@ PdfResult<XrefTable> parse_xref_stream(const ByteSource& source, std::uint64_t o
   }
 
   XrefTable table;
+  {
+    // One allocation for the entries the data can hold.
+    const std::uint64_t held = std::min<std::uint64_t>(declared, data.size() / entry_size);
+    std::uint64_t highest = 0;
+    for (const Range& r : ranges) highest = std::max<std::uint64_t>(highest, std::uint64_t{r.start} + r.count);
+    table.reserve(std::min(highest, held), held);
+  }
   std::uint64_t pos = 0;
-  auto field = [&](std::uint64_t width) {
+  // Big-endian field of `width` bytes (only the last eight count).
+  const auto field = [](const std::uint8_t* at, std::uint64_t width) {
     std::uint64_t value = 0;
-    for (std::uint64_t k = 0; k < width; ++k) value = (value << 8) | data[pos + k];
-    pos += width;
+    for (std::uint64_t k = 0; k < width; ++k) value = (value << 8) | at[k];
     return value;
   };
+  const std::uint64_t w0 = widths[0], w1 = widths[1], w2 = widths[2];
   for (const Range& r : ranges) {
     for (std::uint32_t k = 0; k < r.count; ++k) {
       if (data.size() - pos < entry_size) return invalid("truncated xref stream data");
-      std::uint64_t type = widths[0] ? field(widths[0]) : 1;
-      std::uint64_t second = widths[1] ? field(widths[1]) : 0;
-      std::uint64_t third = widths[2] ? field(widths[2]) : 0;
+      const std::uint8_t* record = data.data() + pos;
+      pos += entry_size;
+      std::uint64_t type = w0 ? field(record, w0) : 1;
+      std::uint64_t second = w1 ? field(record + w0, w1) : 0;
+      std::uint64_t third = w2 ? field(record + w0 + w1, w2) : 0;
       if (type > 2) return invalid(fmt::format("invalid xref entry type: {}", type));
       const auto gen = static_cast<std::uint16_t>(third);
       XrefEntry entry = type == 0   ? xref_detail::free_entry(second, gen)

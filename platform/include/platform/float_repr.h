@@ -5,6 +5,7 @@
 // with a signed exponent of at least two digits ("1e-05", "1e+16",
 // "1.5e+300"); "-0.0", "nan", "inf", "-inf".
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -15,5 +16,11 @@ inline constexpr std::size_t kFloatReprCapacity = 32;
 // returns its length.
 std::size_t format_float_repr(double value, char* out);
 std::string float_repr(double value);
+
+// The decimal integer text of a finite integral double: its shortest
+// round-trip digits written out without exponent or fraction, padded with
+// zeros ("3", "100000000000000000000"); -0.0 gives "0". Absent for NaN, the
+// infinities and values with a fractional part.
+std::optional<std::string> format_integral_float(double value);
 
 }  // namespace platform

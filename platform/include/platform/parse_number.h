@@ -1,10 +1,22 @@
 #pragma once
-// Unsigned number parsing in the strict form used across the engines: an
+// Number parsing shared by the engines.
+//
+// parse_unsigned: the strict unsigned form used across the engines: an
 // optional single leading "+", then at least one digit of the base, nothing
 // else; overflow fails.
+//
+// from_chars_double: decimal text to double with exactly the contract of
+// std::from_chars for double (which not every standard library provides):
+// the same accepted syntax per format (general, fixed, scientific; an
+// optional "-", no "+", no white space, "inf"/"infinity"/"nan"/"nan(...)"
+// in any case), correct rounding to nearest, independent of the locale,
+// result_out_of_range with the value left alone when the result overflows
+// or a non-zero value rounds to zero, and ptr after the text matched. Every
+// decimal-to-double conversion of the tree goes through it.
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 
 namespace platform {
@@ -19,5 +31,9 @@ std::optional<T> parse_unsigned(std::string_view text, int base = 10) {
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+// chars_format::hex is not supported (invalid_argument).
+std::from_chars_result from_chars_double(const char* first, const char* last, double& value,
+                                         std::chars_format fmt = std::chars_format::general);
 
 }  // namespace platform

@@ -47,4 +47,20 @@ inline std::size_t find(std::string_view text, char c, std::size_t from, std::si
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
 }
 
+// How many times `c` occurs in the text.
+inline std::size_t count(std::string_view text, char c) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0, total = 0;
+#if defined(__SSE2__)
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    total += static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, vc))));
+  }
+#endif
+  for (; i < n; ++i) total += p[i] == c;
+  return total;
+}
+
 }  // namespace vornet::bytes

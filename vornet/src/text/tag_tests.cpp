@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/utf8.h"
 #include "text/ascii.h"
 
 namespace vornet {
@@ -64,6 +65,16 @@ CowText ascii_lowercase_cow(CowText name) {
   if (std::none_of(v.begin(), v.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return name;
   for (char& c : name.to_mut()) c = ascii::to_lower(c);
   return name;
+}
+
+std::optional<std::string> first_source_src(std::span<const NodeId> children, const ParsedDocument& doc) {
+  for (const NodeId c : children) {
+    if (!doc.is_element(c) || doc.tag_name(c) != "source") continue;
+    const Attribute* src = doc.find_attribute(c, "src");
+    if (!src || !src->has_value) return std::nullopt;
+    return platform::utf8::decode_lossy(src->value);
+  }
+  return std::nullopt;
 }
 
 }  // namespace vornet

@@ -1,8 +1,12 @@
 #pragma once
 // Tests on tag names shared by the tree walk, the handlers and the raw-HTML
 // passes: inline, void and block-level elements, and ASCII lower-casing.
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "parser/document.h"
 #include "text/cow_text.h"
 
 namespace vornet {
@@ -19,5 +23,9 @@ bool is_block_element(std::string_view name);
 // The name with A-Z lowered: unchanged, without a copy, when it holds no
 // ASCII capital; an owned name is lowered in its own buffer.
 CowText ascii_lowercase_cow(CowText name);
+// The src value (invalid UTF-8 replaced) of the first child element named
+// exactly "source"; none when there is no such child or it has no src
+// value (a later source child is not consulted).
+std::optional<std::string> first_source_src(std::span<const NodeId> children, const ParsedDocument& doc);
 
 }  // namespace vornet

@@ -2,6 +2,8 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "platform/debug_text.h"
 #include "platform/utf8.h"
+#include "text/bytes/random_reservoir.h"
 
 namespace krel {
 namespace {
@@ -50,22 +53,26 @@ inline void store_le32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Bytes of one call: a seeded stream or the operating system.
+// Bytes of one call: a seeded stream, or fresh bytes (from the thread's
+// reservoir for random strings, straight from the system for UUIDs).
 class Source {
  public:
-  explicit Source(std::optional<std::uint64_t> seed) {
+  Source(std::optional<std::uint64_t> seed, bool reservoir) : reservoir_(reservoir) {
     if (seed) stream_.emplace(ChaCha20Stream::key_from_seed(*seed));
   }
+  bool seeded() const { return stream_.has_value(); }
   std::expected<void, RandomError> fill(std::uint8_t* out, std::size_t n) {
     if (stream_) {
       stream_->fill(out, n);
       return {};
     }
-    if (auto r = os_random(out, n); !r) return std::unexpected(RandomError{RandomErrorKind::entropy_failed, r.error()});
+    auto r = reservoir_ ? reservoir_random(out, n) : os_random(out, n);
+    if (!r) return std::unexpected(RandomError{RandomErrorKind::entropy_failed, r.error()});
     return {};
   }
 
  private:
+  bool reservoir_;
   std::optional<ChaCha20Stream> stream_;
 };
 
@@ -77,40 +84,51 @@ class Pool {
   // block. The bytes are consumed in the same order either way, so seeded
   // output does not depend on it.
   Pool(Source& src, std::uint64_t expected_draws) : src_(src), left_(expected_draws) {}
-  std::expected<std::uint64_t, RandomError> draw() {
-    if (pos_ == end_) {
-      std::size_t want = sizeof buf_;
-      if (left_ < sizeof buf_ / 8) want = static_cast<std::size_t>(left_ == 0 ? 1 : left_) * 8;
-      if (auto r = src_.fill(buf_, want); !r) return std::unexpected(r.error());
-      pos_ = 0;
-      end_ = want;
-    }
-    if (left_ > 0) --left_;
-    std::uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) v = (v << 8) | buf_[pos_ + static_cast<std::size_t>(k)];
-    pos_ += 8;
-    return v;
+  ~Pool() {
+    if (!src_.seeded()) explicit_bzero(buf_, end_);
   }
-  // Lemire's multiply-and-reject: uniform below k (k >= 1).
-  std::expected<std::uint64_t, RandomError> below(std::uint64_t k) {
-    while (true) {
-      auto x = draw();
-      if (!x) return x;
-      const unsigned __int128 m = static_cast<unsigned __int128>(*x) * k;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Lemire's multiply-and-reject: uniform below k (k >= 1). False when the
+  // source failed (see error()).
+  bool below(std::uint64_t k, std::uint64_t& index) {
+    for (;;) {
+      if (pos_ == end_ && !refill()) return false;
+      if (left_ > 0) --left_;
+      std::uint64_t x;
+      std::memcpy(&x, buf_ + pos_, 8);
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      pos_ += 8;
+      const unsigned __int128 m = static_cast<unsigned __int128>(x) * k;
       const auto lo = static_cast<std::uint64_t>(m);
       if (lo < k) {
         const std::uint64_t t = (0 - k) % k;
         if (lo < t) continue;
       }
-      return static_cast<std::uint64_t>(m >> 64);
+      index = static_cast<std::uint64_t>(m >> 64);
+      return true;
     }
   }
+  RandomError& error() { return *error_; }
 
  private:
+  bool refill() {
+    std::size_t want = sizeof buf_;
+    if (left_ < sizeof buf_ / 8) want = static_cast<std::size_t>(left_ == 0 ? 1 : left_) * 8;
+    if (auto r = src_.fill(buf_, want); !r) {
+      error_ = std::move(r.error());
+      return false;
+    }
+    pos_ = 0;
+    end_ = want;
+    return true;
+  }
   Source& src_;
   std::uint64_t left_;
   std::uint8_t buf_[1024];
   std::size_t pos_ = 0, end_ = 0;
+  std::optional<RandomError> error_;
 };
 
 // A character literal: 'c' with \' \\ \t \n \r \0 and \u{..} escapes.
@@ -145,6 +163,11 @@ std::array<std::uint8_t, 32> ChaCha20Stream::key_from_seed(std::uint64_t seed) {
   return key;
 }
 
+ChaCha20Stream::~ChaCha20Stream() {
+  explicit_bzero(key_.data(), sizeof key_);
+  explicit_bzero(buffer_.data(), sizeof buffer_);
+}
+
 ChaCha20Stream::ChaCha20Stream(const std::array<std::uint8_t, 32>& key) {
   for (int i = 0; i < 8; ++i)
     key_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(key[4 * i]) | (static_cast<std::uint32_t>(key[4 * i + 1]) << 8) |
@@ -177,11 +200,19 @@ void ChaCha20Stream::fill(std::uint8_t* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     if (word_ == buffer_.size()) refill();
-    std::uint8_t w[4];
-    store_le32(w, buffer_[word_++]);
-    const std::size_t take = std::min<std::size_t>(4, n - done);
-    std::memcpy(out + done, w, take);
-    done += take;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The words as stored are the keystream bytes.
+      const std::size_t take = std::min((buffer_.size() - word_) * 4, n - done);
+      std::memcpy(out + done, reinterpret_cast<const std::uint8_t*>(buffer_.data()) + word_ * 4, take);
+      word_ += (take + 3) / 4;
+      done += take;
+    } else {
+      std::uint8_t w[4];
+      store_le32(w, buffer_[word_++]);
+      const std::size_t take = std::min<std::size_t>(4, n - done);
+      std::memcpy(out + done, w, take);
+      done += take;
+    }
   }
 }
 
@@ -213,18 +244,23 @@ std::string random_error_message(const RandomError& e) {
 
 std::expected<std::string, RandomError> random_string_from_alphabet(std::uint64_t length, std::string_view alphabet,
                                                                     std::optional<std::uint64_t> seed) {
-  // Split the alphabet into its characters (UTF-8 byte ranges).
+  // Split the alphabet into its characters (UTF-8 byte ranges); an ASCII
+  // alphabet is its bytes.
+  const bool ascii = std::all_of(alphabet.begin(), alphabet.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::vector<std::uint32_t> starts;
-  std::size_t widest = 0;
-  for (std::size_t pos = 0; pos < alphabet.size();) {
-    const std::size_t start = pos;
-    platform::utf8::next_code_point(alphabet, pos);
-    starts.push_back(static_cast<std::uint32_t>(start));
-    widest = std::max(widest, pos - start);
+  std::size_t widest = 1;
+  if (!ascii) {
+    starts.reserve(alphabet.size() + 1);
+    for (std::size_t pos = 0; pos < alphabet.size();) {
+      const std::size_t start = pos;
+      platform::utf8::next_code_point(alphabet, pos);
+      starts.push_back(static_cast<std::uint32_t>(start));
+      widest = std::max(widest, pos - start);
+    }
+    starts.push_back(static_cast<std::uint32_t>(alphabet.size()));
   }
-  if (starts.empty()) return std::unexpected(RandomError{RandomErrorKind::alphabet_empty, {}});
-  starts.push_back(static_cast<std::uint32_t>(alphabet.size()));
-  const std::uint64_t k = starts.size() - 1;
+  if (alphabet.empty()) return std::unexpected(RandomError{RandomErrorKind::alphabet_empty, {}});
+  const std::uint64_t k = ascii ? alphabet.size() : starts.size() - 1;
 
   unsigned __int128 want = static_cast<unsigned __int128>(length) * widest;
   const std::uint64_t bytes = want > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(want);
@@ -237,18 +273,28 @@ std::expected<std::string, RandomError> random_string_from_alphabet(std::uint64_
   } catch (const std::bad_alloc&) {
     return std::unexpected(RandomError{RandomErrorKind::output_too_large, {}, bytes});
   }
-  Source src(seed);
+  Source src(seed, true);
   Pool pool(src, length);
-  const bool ascii = widest == 1;
+  std::uint64_t idx = 0;
+  if (ascii) {
+    bool failed = false;
+    out.resize_and_overwrite(static_cast<std::size_t>(length), [&](char* p, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!pool.below(k, idx)) {
+          failed = true;
+          return i;
+        }
+        p[i] = alphabet[idx];
+      }
+      return n;
+    });
+    if (failed) return std::unexpected(std::move(pool.error()));
+    return out;
+  }
   for (std::uint64_t i = 0; i < length; ++i) {
-    auto idx = pool.below(k);
-    if (!idx) return std::unexpected(idx.error());
-    if (ascii) {
-      out.push_back(alphabet[*idx]);
-    } else {
-      const std::uint32_t s = starts[*idx], e = starts[*idx + 1];
-      out.append(alphabet.data() + s, e - s);
-    }
+    if (!pool.below(k, idx)) return std::unexpected(std::move(pool.error()));
+    const std::uint32_t s = starts[idx], e = starts[idx + 1];
+    out.append(alphabet.data() + s, e - s);
   }
   return out;
 }
@@ -257,7 +303,7 @@ std::expected<std::string, RandomError> random_string_from_alphabet(std::uint64_
 
 std::expected<Uuid, RandomError> new_uuid4(std::optional<std::uint64_t> seed) {
   Uuid u{};
-  Source src(seed);
+  Source src(seed, false);
   if (auto r = src.fill(u.data(), u.size()); !r) return std::unexpected(r.error());
   u[6] = static_cast<std::uint8_t>(0x40 | (u[6] & 0x0F));
   u[8] = static_cast<std::uint8_t>(0x80 | (u[8] & 0x3F));

@@ -27,6 +27,9 @@ std::string random_error_message(const RandomError& e);
 class ChaCha20Stream {
  public:
   explicit ChaCha20Stream(const std::array<std::uint8_t, 32>& key);
+  ~ChaCha20Stream();  // wipes the key and the unread keystream
+  ChaCha20Stream(const ChaCha20Stream&) = delete;
+  ChaCha20Stream& operator=(const ChaCha20Stream&) = delete;
   // The key of a seed: eight PCG32 (XSH RR) outputs, little-endian.
   static std::array<std::uint8_t, 32> key_from_seed(std::uint64_t seed);
   // Fills `out` with the next bytes; a request ending inside a word drops

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "text/chunking/boundary_tables.h"
 #include "text/chunking/chunking.h"
+#include "text/chunking/line_breaks.h"
 #include "text/markdown/code_fences.h"
 
 namespace krel {
@@ -48,9 +50,13 @@ bool atx_heading(std::string_view line) {
 class Hierarchy {
  public:
   Hierarchy(std::string_view text, std::uint64_t max_chars, std::uint64_t overlap, bool word_snap)
-      : text_(text), ascii_(is_ascii(text)), max_(max_chars), overlap_(overlap), word_snap_(word_snap) {
-    n_ = ascii_ ? text.size() : count_code_points(text);
-  }
+      : text_(text),
+        tables_(text),
+        ascii_(tables_.ascii()),
+        n_(tables_.size()),
+        max_(max_chars),
+        overlap_(overlap),
+        word_snap_(word_snap) {}
 
   void add_level(LevelKind k, std::string literal = {}) {
     levels_.push_back(SplitLevel{k, std::move(literal), nullptr});
@@ -61,10 +67,6 @@ class Hierarchy {
  private:
   using Cut = std::optional<CodepointSpan>;
 
-  const GraphemeBitmap& bitmap() {
-    if (!bitmap_) bitmap_ = std::make_unique<GraphemeBitmap>(grapheme_boundary_bitmap(text_, n_));
-    return *bitmap_;
-  }
   bool heading_gate() {
     if (gate_ < 0) gate_ = text_.find('#') != std::string_view::npos ? 1 : 0;
     return gate_ == 1;
@@ -76,10 +78,15 @@ class Hierarchy {
   void scan_literal(const std::string& lit, LevelCuts& out);
   void retain_grapheme_safe(SpanList& spans);
 
+  // Sentence and word levels are read from the cut tables; the others are
+  // scanned into lists.
+  static bool from_tables(const SplitLevel& l) { return l.kind == LevelKind::Sentence || l.kind == LevelKind::Word; }
   // A non-empty separator of the level that starts exactly at `y`.
-  static Cut separator_at(const LevelCuts& lc, std::uint64_t y);
+  Cut separator_at(SplitLevel& l, std::uint64_t y);
   // The level's cut for the window starting at `y` with limit `r`.
-  static Cut level_cut(const LevelCuts& lc, std::uint64_t y, std::uint64_t r);
+  Cut level_cut(SplitLevel& l, std::uint64_t y, std::uint64_t r);
+  static Cut separator_in(const LevelCuts& lc, std::uint64_t y);
+  static Cut cut_in(const LevelCuts& lc, std::uint64_t y, std::uint64_t r);
   Cut find_heading_cut(std::uint64_t s, std::uint64_t limit);
   // The first cut that the active levels offer (no separator skip), or the
   // raw cut: the end of a window starting at `c`.
@@ -87,20 +94,19 @@ class Hierarchy {
   std::uint64_t boundary_at_or_before(std::uint64_t t);
 
   std::string_view text_;
+  BoundaryTables tables_;
   bool ascii_;
-  std::uint64_t n_ = 0;
+  std::uint64_t n_;
   std::uint64_t max_, overlap_;
   bool word_snap_;
   std::vector<SplitLevel> levels_;
-  std::unique_ptr<GraphemeBitmap> bitmap_;
   int gate_ = -1;
-  std::unique_ptr<SplitLevel> one_off_word_;
 };
 
 void Hierarchy::retain_grapheme_safe(SpanList& spans) {
-  const GraphemeBitmap& bm = bitmap();
   std::erase_if(spans, [&](const CodepointSpan& s) {
-    return s.first > n_ || s.second > n_ || !bm.is_boundary(s.first) || !bm.is_boundary(s.second);
+    return s.first > n_ || s.second > n_ || !tables_.test(BoundaryTables::kGrapheme, s.first) ||
+           !tables_.test(BoundaryTables::kGrapheme, s.second);
   });
 }
 
@@ -109,9 +115,9 @@ void Hierarchy::scan_headings(LevelCuts& out) {
   std::size_t pos = 0;
   std::uint64_t cp = 0;
   std::uint64_t last_nonempty_end = 0;
+  LineBreakFinder breaks(text_);
   while (pos <= text_.size()) {
-    std::size_t eol = pos;
-    while (eol < text_.size() && text_[eol] != '\n' && text_[eol] != '\r') ++eol;
+    const std::size_t eol = breaks.next(pos);
     const std::string_view line = text_.substr(pos, eol - pos);
     const std::uint64_t line_cp = cp;
     const std::uint64_t len = ascii_ ? line.size() : count_code_points(line);
@@ -174,31 +180,21 @@ const LevelCuts& Hierarchy::scan(SplitLevel& l) {
       for (std::size_t i = 1; i < paras.size(); ++i) lc->cuts.emplace_back(paras[i - 1].second, paras[i].first);
       break;
     }
-    case LevelKind::Sentence:
-    case LevelKind::Word: {
-      auto collect = [&](auto& seg) {
-        for_each_segment_end(seg, [&](const SegmentEnd& e) { lc->cuts.emplace_back(e.cp, e.cp); });
-      };
-      if (l.kind == LevelKind::Sentence) {
-        SentenceSegmenter seg(text_);
-        collect(seg);
-      } else {
-        WordSegmenter seg(text_);
-        collect(seg);
-      }
-      break;
-    }
     case LevelKind::Literal:
       scan_literal(l.literal, *lc);
+      // A literal can sit inside a cluster; heading and paragraph cuts sit
+      // next to line breaks, which always end and start clusters.
+      retain_grapheme_safe(lc->cuts);
+      retain_grapheme_safe(lc->starts);
       break;
+    default:
+      throw std::logic_error("chunk_hierarchical: segment levels are read from the cut tables");
   }
-  retain_grapheme_safe(lc->cuts);
-  retain_grapheme_safe(lc->starts);
   l.scanned = std::move(lc);
   return *l.scanned;
 }
 
-Hierarchy::Cut Hierarchy::separator_at(const LevelCuts& lc, std::uint64_t y) {
+Hierarchy::Cut Hierarchy::separator_in(const LevelCuts& lc, std::uint64_t y) {
   for (const SpanList* list : {&lc.cuts, &lc.starts}) {
     auto it = std::lower_bound(list->begin(), list->end(), y,
                                [](const CodepointSpan& s, std::uint64_t v) { return s.first < v; });
@@ -208,7 +204,7 @@ Hierarchy::Cut Hierarchy::separator_at(const LevelCuts& lc, std::uint64_t y) {
   return std::nullopt;
 }
 
-Hierarchy::Cut Hierarchy::level_cut(const LevelCuts& lc, std::uint64_t y, std::uint64_t r) {
+Hierarchy::Cut Hierarchy::cut_in(const LevelCuts& lc, std::uint64_t y, std::uint64_t r) {
   const SpanList& cuts = lc.cuts;
   if (lc.first_after) {
     auto it = std::upper_bound(cuts.begin(), cuts.end(), y,
@@ -224,6 +220,20 @@ Hierarchy::Cut Hierarchy::level_cut(const LevelCuts& lc, std::uint64_t y, std::u
   return std::nullopt;
 }
 
+Hierarchy::Cut Hierarchy::separator_at(SplitLevel& l, std::uint64_t y) {
+  // Segment ends are empty separators: nothing to skip.
+  if (from_tables(l)) return std::nullopt;
+  return separator_in(scan(l), y);
+}
+
+Hierarchy::Cut Hierarchy::level_cut(SplitLevel& l, std::uint64_t y, std::uint64_t r) {
+  if (!from_tables(l)) return cut_in(scan(l), y, r);
+  const auto table = l.kind == LevelKind::Sentence ? BoundaryTables::kSentenceCut : BoundaryTables::kWordCut;
+  const std::uint64_t x = tables_.highest_in(table, y, r);
+  if (x == BoundaryTables::kNone) return std::nullopt;
+  return CodepointSpan{x, x};
+}
+
 Hierarchy::Cut Hierarchy::find_heading_cut(std::uint64_t s, std::uint64_t limit) {
   if (!heading_gate()) return std::nullopt;
   std::size_t idx = levels_.size();
@@ -233,32 +243,24 @@ Hierarchy::Cut Hierarchy::find_heading_cut(std::uint64_t s, std::uint64_t limit)
       break;
     }
   if (idx == levels_.size()) return std::nullopt;
-  if (!level_cut(scan(levels_[idx]), s, limit)) return std::nullopt;
+  if (!level_cut(levels_[idx], s, limit)) return std::nullopt;
   for (std::size_t i = 0; i <= idx; ++i) {
-    const LevelCuts& lc = scan(levels_[i]);
-    if (separator_at(lc, s)) return std::nullopt;
-    if (auto c = level_cut(lc, s, limit)) return c;
+    if (separator_at(levels_[i], s)) return std::nullopt;
+    if (auto c = level_cut(levels_[i], s, limit)) return c;
   }
   return std::nullopt;
 }
 
 std::uint64_t Hierarchy::boundary_at_or_before(std::uint64_t t) {
-  const GraphemeBitmap& bm = bitmap();
-  t = std::min(t, n_);
-  std::size_t w = t >> 6;
-  std::uint64_t bits = bm.words[w];
-  const unsigned shift = static_cast<unsigned>(t & 63);
-  if (shift != 63) bits &= (std::uint64_t{1} << (shift + 1)) - 1;
-  while (bits == 0) bits = bm.words[--w];  // offset 0 is always a boundary
-  return w * 64 + 63 - static_cast<std::uint64_t>(std::countl_zero(bits));
+  return tables_.highest_at_or_below(BoundaryTables::kGrapheme, t);  // offset 0 is always a boundary
 }
 
 std::uint64_t Hierarchy::lookahead_end(std::uint64_t c, std::uint64_t limit) {
   for (auto& l : levels_) {
     if (!active(l)) continue;
-    if (auto cut = level_cut(scan(l), c, limit)) return cut->first;
+    if (auto cut = level_cut(l, c, limit)) return cut->first;
   }
-  return snap_to_grapheme_boundary(bitmap(), c, limit);
+  return tables_.snap_to_grapheme(c, limit);
 }
 
 SpanList Hierarchy::run() {
@@ -285,13 +287,12 @@ SpanList Hierarchy::run() {
       if (finishing && (l.kind == LevelKind::Sentence || l.kind == LevelKind::Word)) {
         break;
       }
-      const LevelCuts& lc = scan(l);
-      if (auto sep = separator_at(lc, y)) {
+      if (auto sep = separator_at(l, y)) {
         y = sep->second;
         skipped = true;
         break;
       }
-      if ((cut = level_cut(lc, y, r))) break;
+      if ((cut = level_cut(l, y, r))) break;
     }
     if (skipped) continue;
     if (finishing) {
@@ -304,7 +305,7 @@ SpanList Hierarchy::run() {
       v = cut->first;
       o = cut->second;
     } else {
-      v = snap_to_grapheme_boundary(bitmap(), y, r);
+      v = tables_.snap_to_grapheme(y, r);
       o = v;
     }
     out.emplace_back(y, v);
@@ -315,20 +316,9 @@ SpanList Hierarchy::run() {
     }
     std::uint64_t c = boundary_at_or_before(v > overlap_ ? v - overlap_ : 0);
     if (word_snap_) {
-      SplitLevel* wl = nullptr;
-      for (auto& l : levels_)
-        if (l.kind == LevelKind::Word) {
-          wl = &l;
-          break;
-        }
-      if (!wl) {
-        if (!one_off_word_) one_off_word_ = std::make_unique<SplitLevel>(SplitLevel{LevelKind::Word, {}, nullptr});
-        wl = one_off_word_.get();
-      }
-      const SpanList& cuts = scan(*wl).cuts;
-      auto it = std::upper_bound(cuts.begin(), cuts.end(), c,
-                                 [](std::uint64_t x, const CodepointSpan& s) { return x < s.first; });
-      if (it != cuts.begin()) c = std::prev(it)->first;
+      // Back to the word end at or before it, when there is one.
+      const std::uint64_t w = tables_.highest_at_or_below(BoundaryTables::kWordCut, c);
+      if (w != BoundaryTables::kNone) c = w;
     }
     std::uint64_t w;
     if (n_ - c > max_) {

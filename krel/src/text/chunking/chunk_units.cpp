@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "text/chunking/chunking.h"
+#include "text/chunking/line_breaks.h"
 
 namespace krel {
 
@@ -26,15 +27,6 @@ bool has_non_white(std::string_view text, std::size_t b, std::size_t e) {
   return false;
 }
 
-// The next CR or LF at or after `from`, or the text's size.
-std::size_t find_newline(std::string_view text, std::size_t from) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = from; i < n; ++i)
-    if (p[i] == '\n' || p[i] == '\r') return i;
-  return n;
-}
-
 // The length of the newline unit at `pos` (1 or 2), or 0.
 inline std::size_t newline_unit(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 0;
@@ -54,10 +46,11 @@ struct CpCounter {
 SpanList line_units(std::string_view text) {
   SpanList units;
   const CpCounter cc{is_ascii(text)};
+  LineBreakFinder breaks(text);
   std::size_t pos = 0;
   std::uint64_t cp = 0;
   while (pos < text.size()) {
-    const std::size_t nl = find_newline(text, pos);
+    const std::size_t nl = breaks.next(pos);
     const std::uint64_t len = cc.count(text, pos, nl);
     if (has_non_white(text, pos, nl)) units.emplace_back(cp, cp + len);
     cp += len;
@@ -141,10 +134,11 @@ SpanList chunk_by_sentences_spans(std::string_view text, std::uint64_t per_chunk
 SpanList paragraph_spans(std::string_view text) {
   SpanList units;
   const CpCounter cc{is_ascii(text)};
+  LineBreakFinder breaks(text);
   std::size_t pos = 0, para_byte = 0;
   std::uint64_t cp = 0, para_cp = 0;
   while (pos < text.size()) {
-    const std::size_t nl = find_newline(text, pos);
+    const std::size_t nl = breaks.next(pos);
     cp += cc.count(text, pos, nl);
     pos = nl;
     if (pos >= text.size()) break;

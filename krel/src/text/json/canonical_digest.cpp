@@ -7,8 +7,9 @@
 #include <limits>
 
 #include "platform/float_repr.h"
+#include "platform/json/drop_iteratively.h"
+#include "platform/json_text.h"
 #include "text/bytes/hex.h"
-#include "text/json/drop_iteratively.h"
 
 namespace krel {
 namespace {
@@ -31,27 +32,6 @@ void move_canonical_children(CanonicalNode& node, std::vector<CanonicalNode>& st
       if (has_children(e.value)) stack.push_back(std::move(e.value));
     object->clear();
   }
-}
-
-constexpr char kHex[] = "0123456789abcdef";
-
-void write_u_escape(unsigned unit, BufferedSha256& out) {
-  const char esc[6] = {'\\', 'u', kHex[unit >> 12 & 0xF], kHex[unit >> 8 & 0xF], kHex[unit >> 4 & 0xF],
-                       kHex[unit & 0xF]};
-  out.append(std::string_view(esc, 6));
-}
-
-// Bytes that stand for themselves in the output.
-constexpr bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
-
-// Whether all eight bytes of `w` are plain (bitwise tests on the whole word).
-inline bool plain_word(std::uint64_t w) {
-  constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-  const std::uint64_t below_space = (w - k01 * 0x20) & ~w & k80;
-  const std::uint64_t from_del = ((w & ~k80) + k01 * (0x80 - 0x7F)) | w;
-  const std::uint64_t q = w ^ (k01 * '"'), b = w ^ (k01 * '\\');
-  const std::uint64_t quote = (q - k01) & ~q & k80, backslash = (b - k01) & ~b & k80;
-  return ((below_space | (from_del & k80) | quote | backslash)) == 0;
 }
 
 void write_float(double v, BufferedSha256& out) {
@@ -83,64 +63,11 @@ void write_scalar(const CanonicalNode::Value& v, BufferedSha256& out) {
 
 void CanonicalNode::release_children() {
   const bool empty = value.index() == 6 ? std::get<List>(value).empty() : std::get<Object>(value).empty();
-  if (!empty) drop_json_value_iteratively(*this, move_canonical_children);
+  if (!empty) platform::json::drop_json_value_iteratively(*this, move_canonical_children);
 }
 
 void write_json_string_ascii(std::string_view utf8, BufferedSha256& out) {
-  out.append('"');
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t run = i;
-    while (run + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + run, 8);
-      if (!plain_word(w)) break;
-      run += 8;
-    }
-    while (run < n && plain(p[run])) ++run;
-    if (run > i) {
-      out.append(utf8.substr(i, run - i));
-      i = run;
-      if (i == n) break;
-    }
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\t': out.append("\\t"); break;
-        case '\n': out.append("\\n"); break;
-        case '\f': out.append("\\f"); break;
-        case '\r': out.append("\\r"); break;
-        default: write_u_escape(c, out); break;
-      }
-      ++i;
-      continue;
-    }
-    // A well-formed multi-byte sequence (the text comes from a Python str).
-    char32_t cp;
-    if (c < 0xE0) {
-      cp = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-      i += 2;
-    } else if (c < 0xF0) {
-      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-      i += 3;
-    } else {
-      cp = (c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-      i += 4;
-    }
-    if (cp < 0x10000) {
-      write_u_escape(cp, out);
-    } else {
-      cp -= 0x10000;
-      write_u_escape(0xD800 + (cp >> 10), out);
-      write_u_escape(0xDC00 + (cp & 0x3FF), out);
-    }
-  }
-  out.append('"');
+  platform::json::write_string(out, utf8, /*ensure_ascii=*/true);
 }
 
 std::string canonical_json_sha256(const CanonicalNode& root) {

@@ -156,6 +156,9 @@ TextResult strip_code_fences_core(std::string_view text) {
 
 std::optional<std::string_view> single_fenced_block_content(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
+  // A block that starts the trimmed text opens with its fence at once: no
+  // need to scan a long text that cannot be one block.
+  if (!trimmed.starts_with("```") && !trimmed.starts_with("~~~")) return std::nullopt;
   const auto blocks = scan_code_fences(trimmed);
   const FencedBlock* b = single_block(trimmed, blocks);
   if (!b) return std::nullopt;

@@ -8,26 +8,131 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "text/unicode/unicode_props.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace krel {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> make_popcount8() {
+  std::array<std::uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(v)));
+  return t;
+}
+constexpr auto kPopcount8 = make_popcount8();
+
+}  // namespace
 
 std::uint64_t count_code_points(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::uint64_t count = 0;
   std::size_t i = 0;
-  // Count bytes that are not continuation bytes (10xxxxxx), 8 at a time.
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    const std::uint64_t cont = (w & 0x8080808080808080ULL) & ((~w << 1) & 0x8080808080808080ULL);
-    // One bit per byte: a multiply sums them (no popcount instruction needed).
-    count += 8 - (((cont >> 7) * 0x0101010101010101ULL) >> 56);
+#if defined(__SSE2__)
+  // Bytes that are not continuation bytes (10xxxxxx, below -64 as signed
+  // bytes) start a code point; per-lane counters are summed every 255 steps.
+  const __m128i cont_top = _mm_set1_epi8(-65);
+  while (i + 16 <= n) {
+    __m128i acc = _mm_setzero_si128();
+    const std::size_t stop = std::min(n - 15, i + 255 * 16);
+    for (; i < stop; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, cont_top));
+    }
+    const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
+#endif
   for (; i < n; ++i) count += (p[i] & 0xC0) != 0x80;
   return count;
+}
+
+namespace {
+
+// Code points start at bytes that are not continuation bytes (10xxxxxx,
+// below -64 as signed bytes).
+struct BlockScan {
+  const unsigned char* p;
+  std::size_t size;
+  CodepointBlocks& out;
+  std::uint64_t cp = 0, next = 0;  // code points before the current byte; the next multiple of 64
+  std::size_t i = 0;
+  unsigned high = 0;  // any byte above 0x7F seen
+
+  void byte_at_a_time() {
+    for (; i < size; ++i) {
+      high |= p[i] & 0x80;
+      if ((p[i] & 0xC0) == 0x80) continue;
+      if (cp == next) {
+        out.offsets.push_back(i);
+        next += 64;
+      }
+      ++cp;
+    }
+  }
+#if defined(__SSE2__)
+  // The starts among 64 bytes at `q`, one bit each.
+  static std::uint64_t starts64(const unsigned char* q, unsigned& high) {
+    const __m128i cont_top = _mm_set1_epi8(-65);
+    std::uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+      high |= static_cast<unsigned>(_mm_movemask_epi8(v));
+      m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, cont_top)))) << (16 * k);
+    }
+    return m;
+  }
+  void sixty_four_at_a_time() {
+    for (; i + 64 <= size; i += 64) {
+      std::uint64_t m = starts64(p + i, high);
+      const auto here = static_cast<std::uint64_t>(std::popcount(m));
+      if (cp + here > next) {
+        // Drop the starts before the block's first one (fewer than 64).
+        for (std::uint64_t skip = next - cp; skip > 0; --skip) m &= m - 1;
+        out.offsets.push_back(i + static_cast<std::size_t>(std::countr_zero(m)));
+        next += 64;
+      }
+      cp += here;
+    }
+  }
+  __attribute__((target("popcnt,bmi2"))) void sixty_four_at_a_time_bmi2() {
+    for (; i + 64 <= size; i += 64) {
+      const std::uint64_t m = starts64(p + i, high);
+      const auto here = static_cast<std::uint64_t>(__builtin_popcountll(m));
+      if (cp + here > next) {
+        const std::uint64_t first = _pdep_u64(std::uint64_t{1} << (next - cp), m);
+        out.offsets.push_back(i + static_cast<std::size_t>(__builtin_ctzll(first)));
+        next += 64;
+      }
+      cp += here;
+    }
+  }
+#endif
+};
+
+}  // namespace
+
+CodepointBlocks scan_code_point_blocks(std::string_view text, bool bit_instructions) {
+  CodepointBlocks out;
+  out.offsets.reserve(text.size() / 64 + 2);
+  BlockScan scan{reinterpret_cast<const unsigned char*>(text.data()), text.size(), out};
+#if defined(__SSE2__)
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  if (bmi2 && bit_instructions) scan.sixty_four_at_a_time_bmi2();
+  else scan.sixty_four_at_a_time();
+#endif
+  scan.byte_at_a_time();
+  out.n = scan.cp;
+  out.ascii = scan.high == 0;
+  while (out.offsets.size() < out.n / 64 + 1) out.offsets.push_back(text.size());
+  return out;
 }
 
 bool is_ascii(std::string_view text) noexcept {
@@ -199,20 +304,50 @@ template <typename F>
 GraphemeWalker::GraphemeWalker(std::string_view text)
     : p_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), table_(uprops::table()) {}
 
-std::size_t GraphemeWalker::next() {
-  if (pos_ >= n_) return npos;
+GraphemeWalker::GraphemeWalker(std::string_view text, std::size_t start) : GraphemeWalker(text) { pos_ = start; }
+
+template <typename F>
+void GraphemeWalker::walk(F&& f) {
   WalkState st{pos_, prev_, emoji_, ri_run_, conjunct_};
-  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, [&](std::size_t, std::uint64_t cps, bool white) {
-    cps_ = cps;
-    white_ = white;
-    return false;
-  });
+  walk_clusters(p_, n_, static_cast<const UCPTrie*>(table_), st, std::forward<F>(f));
   pos_ = st.pos;
   prev_ = st.prev;
   emoji_ = st.emoji;
   ri_run_ = st.ri;
   conjunct_ = st.conjunct;
+}
+
+std::uint64_t GraphemeWalker::mark_until(std::uint64_t cp, std::uint64_t stop, std::uint64_t* ends,
+                                         std::uint64_t* nonwhite_ends) {
+  if (pos_ >= n_) return cp;
+  walk([&](std::size_t, std::uint64_t cps, bool white) {
+    cp += cps;
+    ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    if (!white) nonwhite_ends[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    return cp < stop;
+  });
+  return cp;
+}
+
+std::size_t GraphemeWalker::next() {
+  if (pos_ >= n_) return npos;
+  walk([&](std::size_t, std::uint64_t cps, bool white) {
+    cps_ = cps;
+    white_ = white;
+    return false;
+  });
   return pos_;
+}
+
+bool grapheme_restart_at(std::string_view text, std::size_t pos) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (pos >= text.size() || p[pos] >= 0x80) return false;
+  if (pos == 0 || p[pos - 1] < 0x80) return true;
+  std::size_t start = pos - 1;
+  while (start > 0 && pos - start < 4 && (p[start] & 0xC0) == 0x80) --start;
+  std::size_t q = start;
+  const char32_t prev = decode_or_fffd(p, pos, q);
+  return uprops::gcb_of(uprops::lookup(prev)) != U_GCB_PREPEND;
 }
 
 std::uint64_t count_graphemes(std::string_view text) {
@@ -278,25 +413,6 @@ GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
                 });
   bm.words[n >> 6] |= std::uint64_t{1} << (n & 63);
   return bm;
-}
-
-std::uint64_t snap_to_grapheme_boundary(const GraphemeBitmap& bm, std::uint64_t floor, std::uint64_t limit) {
-  if (floor >= bm.n) throw std::logic_error("snap_to_grapheme_boundary: floor must be below the text length");
-  const std::uint64_t top = std::min(limit, bm.n);
-  // Highest set bit at or below `top`.
-  std::size_t w = top >> 6;
-  std::uint64_t bits = bm.words[w];
-  const unsigned shift = static_cast<unsigned>(top & 63);
-  if (shift != 63) bits &= (std::uint64_t{1} << (shift + 1)) - 1;
-  while (bits == 0) bits = bm.words[--w];  // bit 0 is always set
-  const std::uint64_t down = w * 64 + 63 - static_cast<std::uint64_t>(std::countl_zero(bits));
-  if (down > floor) return down;
-  // Lowest set bit above `floor`.
-  std::uint64_t start = floor + 1;
-  w = start >> 6;
-  bits = bm.words[w] & (~std::uint64_t{0} << (start & 63));
-  while (bits == 0) bits = bm.words[++w];  // bit n is always set
-  return w * 64 + static_cast<std::uint64_t>(std::countr_zero(bits));
 }
 
 std::vector<CodepointSpan> merge_spans_at_non_boundaries(std::vector<CodepointSpan> spans,

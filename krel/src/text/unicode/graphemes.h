@@ -16,6 +16,18 @@ using CodepointSpan = std::pair<std::uint64_t, std::uint64_t>;
 // Number of code points of valid UTF-8.
 std::uint64_t count_code_points(std::string_view text) noexcept;
 
+// Valid UTF-8 `text` in one pass: its code-point length n, whether it is all
+// ASCII, and the byte offset of code point 64 * k for k = 0 .. n / 64 (the
+// text's size for k = n / 64 when n is a multiple of 64).
+struct CodepointBlocks {
+  std::uint64_t n = 0;
+  bool ascii = true;
+  std::vector<std::uint64_t> offsets;
+};
+// `bit_instructions` false keeps to the loop that needs no population-count
+// or bit-deposit instructions (tests compare the two).
+CodepointBlocks scan_code_point_blocks(std::string_view text, bool bit_instructions = true);
+
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
 
@@ -27,6 +39,11 @@ bool is_ascii(std::string_view text) noexcept;
 class GraphemeWalker {
  public:
   explicit GraphemeWalker(std::string_view text);
+  // A walk that starts at byte `start` as if the text began there. It finds
+  // the same clusters after `start` as a walk from the text's start when the
+  // character at `start` begins a cluster and carries no state into the next
+  // one: any ASCII character not preceded by a Prepend character does.
+  GraphemeWalker(std::string_view text, std::size_t start);
   GraphemeWalker(const GraphemeWalker&) = delete;
   GraphemeWalker& operator=(const GraphemeWalker&) = delete;
   // Next cluster end in bytes after the previous one, or npos at the end.
@@ -35,10 +52,20 @@ class GraphemeWalker {
   // every one of them is White_Space.
   std::uint64_t code_points() const { return cps_; }
   bool all_white() const { return white_; }
+  // Walks on, starting the code-point count at `cp` for the current
+  // position, setting in `ends` the end of every cluster and in
+  // `nonwhite_ends` the end of every cluster that is not all White_Space
+  // (bit k of word k / 64), until a cluster ends at or past `stop` or the
+  // text ends. Returns the code-point offset reached.
+  std::uint64_t mark_until(std::uint64_t cp, std::uint64_t stop, std::uint64_t* ends, std::uint64_t* nonwhite_ends);
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  // Runs the cluster walk from the current state, `f(end, code_points,
+  // all_white)` per cluster until it returns false, and keeps the state.
+  template <typename F>
+  void walk(F&& f);
   const unsigned char* p_;
   std::size_t n_;
   const void* table_;
@@ -50,6 +77,10 @@ class GraphemeWalker {
   std::uint32_t ri_run_ = 0;    // regional indicators just before pos_
   std::uint8_t conjunct_ = 0;   // consonant (1), then virama (2), of a conjunct
 };
+
+// Whether a GraphemeWalker may start at byte `pos` (see its constructor):
+// an ASCII character not preceded by a Prepend character.
+bool grapheme_restart_at(std::string_view text, std::size_t pos) noexcept;
 
 // Number of extended grapheme clusters.
 std::uint64_t count_graphemes(std::string_view text);
@@ -79,10 +110,6 @@ struct GraphemeBitmap {
 // all White_Space.
 GraphemeBitmap grapheme_boundary_bitmap(std::string_view text, std::uint64_t n,
                                         std::vector<std::uint64_t>* nonwhite_ends = nullptr);
-
-// The largest boundary at or before min(limit, n); when that is not past
-// `floor`, the smallest boundary past `floor` instead (requires floor < n).
-std::uint64_t snap_to_grapheme_boundary(const GraphemeBitmap& bitmap, std::uint64_t floor, std::uint64_t limit);
 
 // Merges adjacent spans (end of one == start of the next) whose shared edge
 // is not a grapheme boundary.

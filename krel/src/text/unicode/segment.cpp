@@ -100,6 +100,22 @@ bool is_white_space_cp(char32_t c) noexcept {
   return (uprops::lookup(c) & kWhite) != 0;
 }
 
+bool word_restart_at(std::string_view text, std::size_t pos) noexcept {
+  // After any other ASCII character the word rules never look further back
+  // than it (no mid-word punctuation, quote or regional indicator to pair
+  // with, nothing for an Extend to attach to but itself).
+  if (pos >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[pos]);
+  return b < 0x80 && b != '.' && b != ',' && b != ';' && b != ':' && b != '\'' && b != '"';
+}
+
+bool sentence_restart_at(std::string_view text, std::size_t pos) noexcept {
+  // A letter, a digit or a line break ends any terminator context.
+  if (pos >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[pos]);
+  return ascii_alnum(b) || b == '\n' || b == '\r';
+}
+
 std::expected<ChunkBoundary, std::string> parse_boundary_argument(std::string_view value) {
   if (value == "word") return ChunkBoundary::Word;
   if (value == "sentence") return ChunkBoundary::Sentence;
@@ -235,6 +251,15 @@ std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text) {
   }
   if (text.size() % 64 == 0) bits.back() = 1;  // the end, in a word of its own
   return bits;
+}
+
+std::uint64_t ascii_word_end_block(std::string_view text, std::size_t w) {
+  const std::size_t base = w * 64;
+  if (text.empty()) return 0;
+  if (base >= text.size()) return 1;  // the end, in a word of its own
+  WordSegmenter seg(text);
+  seg.load_ascii_block(base);
+  return seg.block_;
 }
 
 bool WordSegmenter::next_ascii(SegmentEnd& out) {
@@ -621,6 +646,14 @@ std::vector<CodepointSpan> collect(std::string_view text, std::size_t divisor) {
 }
 
 template <typename Segmenter>
+SegmentEnds collect_ends(std::string_view text) {
+  SegmentEnds out;
+  Segmenter seg(text);
+  for_each_segment_end(seg, [&](const SegmentEnd& e) { out.push(e.cp); });
+  return out;
+}
+
+template <typename Segmenter>
 std::uint64_t count_segments(std::string_view text) {
   Segmenter seg(text);
   std::uint64_t n = 0;
@@ -635,6 +668,8 @@ std::vector<CodepointSpan> word_bound_offsets(std::string_view text) { return co
 std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text) {
   return collect<SentenceSegmenter>(text, 24);
 }
+SegmentEnds word_bound_ends(std::string_view text) { return collect_ends<WordSegmenter>(text); }
+SegmentEnds sentence_bound_ends(std::string_view text) { return collect_ends<SentenceSegmenter>(text); }
 std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind) {
   return kind == ChunkBoundary::Word ? word_bound_offsets(text) : sentence_bound_offsets(text);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ struct SegmentEnd {
 class WordSegmenter {
  public:
   explicit WordSegmenter(std::string_view text) : t_(text) {}
+  // Segments from byte `start` (code point `start_cp`) as if the text began
+  // there. The ends after `start` are those of the whole text when the
+  // character at `start` leaves no context for the rules after it: an ASCII
+  // character other than . , ; : ' " (see word_restart_at).
+  WordSegmenter(std::string_view text, std::size_t start, std::uint64_t start_cp)
+      : t_(text), pos_(start), cp_(start_cp), ascii_(0) {}
   // The end of the next segment; false at the end of the text.
   bool next(SegmentEnd& out) { return next_batch(&out, 1) == 1; }
   // The ends of up to `cap` next segments; 0 at the end of the text.
@@ -39,6 +46,7 @@ class WordSegmenter {
 
  private:
   friend std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+  friend std::uint64_t ascii_word_end_block(std::string_view text, std::size_t w);
   bool next_ascii(SegmentEnd& out);
   void load_ascii_block(std::size_t base);
   std::string_view t_;
@@ -61,14 +69,25 @@ class WordSegmenter {
   std::size_t pending_after_ = 0;
 };
 
+// Whether a segmenter started at byte `pos` agrees with one started at the
+// text's start on every boundary after `pos`.
+bool word_restart_at(std::string_view text, std::size_t pos) noexcept;
+bool sentence_restart_at(std::string_view text, std::size_t pos) noexcept;
+
 // For ASCII text only: bit k (k = 1..n) set where a word segment ends at
 // offset k; text.size() / 64 + 1 words.
 std::vector<std::uint64_t> ascii_word_end_bits(std::string_view text);
+// Word `w` of that table alone (w <= text.size() / 64).
+std::uint64_t ascii_word_end_block(std::string_view text, std::size_t w);
 
 // Walks the sentence segments (trailing spaces stay with their sentence).
 class SentenceSegmenter {
  public:
   explicit SentenceSegmenter(std::string_view text) : t_(text) {}
+  // As WordSegmenter's: exact after `start` when the character there is an
+  // ASCII letter or digit, or a line break (see sentence_restart_at).
+  SentenceSegmenter(std::string_view text, std::size_t start, std::uint64_t start_cp)
+      : t_(text), pos_(start), cp_(start_cp) {}
   bool next(SegmentEnd& out);
   std::size_t next_batch(SegmentEnd* out, std::size_t cap) {
     std::size_t k = 0;
@@ -105,6 +124,29 @@ std::vector<CodepointSpan> word_bound_offsets(std::string_view text);
 std::vector<CodepointSpan> sentence_bound_offsets(std::string_view text);
 // The bound list of the kind.
 std::vector<CodepointSpan> bound_offsets(std::string_view text, ChunkBoundary kind);
+
+// The same lists held as their end offsets (segment i runs from end i - 1,
+// or 0, to end i), in fixed blocks: collecting millions of segments never
+// copies what it already holds, and the blocks come back from the allocator
+// warm on the next call.
+class SegmentEnds {
+ public:
+  void push(std::uint64_t end) {
+    if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kMask + 1));
+    blocks_.back()[size_ & kMask] = end;
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  std::uint64_t operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+
+ private:
+  static constexpr unsigned kShift = 13;  // 8,192 ends (64 KiB) per block
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+  std::size_t size_ = 0;
+};
+SegmentEnds word_bound_ends(std::string_view text);
+SegmentEnds sentence_bound_ends(std::string_view text);
 
 // Counts from one pass that stores nothing.
 std::uint64_t word_count(std::string_view text);

@@ -9,13 +9,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
 #include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
 #include "pdf_kolim/object.h"
 #include "platform/once_cell.h"
@@ -36,7 +39,7 @@ struct Standard {
 // One-byte codes to single characters (a base encoding with /Differences,
 // or a program's built-in encoding).
 struct Custom {
-  std::unordered_map<std::uint8_t, char32_t> map;
+  ByteCodeMap<char32_t> map;
   friend bool operator==(const Custom&, const Custom&) = default;
 };
 // Two-byte codes that are CIDs.
@@ -99,8 +102,8 @@ struct FontInfo {
   platform::OnceCell<std::optional<TrueTypeCmap>> truetype_cmap;
   platform::OnceCell<std::optional<GlyphNames>> glyph_names_by_gid;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
-  std::unordered_map<std::uint8_t, std::uint16_t> cff_code_to_gid;
-  std::unordered_map<std::uint16_t, std::uint16_t> cff_cid_to_gid;
+  ByteCodeMap<std::uint16_t> cff_code_to_gid;
+  SortedMap<std::uint16_t, std::uint16_t> cff_cid_to_gid;
   std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
   VerticalMetrics default_vertical_metrics;
   float ascent = 0.0f;   // em
@@ -126,6 +129,15 @@ struct FontInfo {
   bool is_symbolic() const;
   // 100 to 900, computed once.
   std::uint16_t weight_class() const;
+
+  // The embedded TrueType cmap: set at load, else extracted on first use
+  // (see lazy_program_data.h).
+  const std::optional<TrueTypeCmap>& embedded_truetype_cmap() const;
+  // Names of the embedded program's glyphs by glyph id, built on first use.
+  const std::optional<GlyphNames>& embedded_glyph_names() const;
+  // The name of glyph `gid`; none when the table, the index or the name is
+  // missing. The view lives as long as the record.
+  std::optional<std::string_view> glyph_name_for_gid(std::uint16_t gid) const;
 };
 
 using SharedFontInfo = std::shared_ptr<const FontInfo>;

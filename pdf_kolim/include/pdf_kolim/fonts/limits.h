@@ -16,5 +16,13 @@ inline constexpr std::size_t kCMapCacheEntries = 1024;
 inline constexpr std::uint64_t kCMapCacheBytes = 128ull * 1024 * 1024;
 // Leading bytes of a Type 1 program searched for its built-in encoding.
 inline constexpr std::size_t kType1EncodingScanBytes = 65'536;
+// Codes one TrueType cmap subtable may visit (twice the Unicode code
+// space): a format 12 table of 100,000 full-range groups would otherwise
+// ask for 10^11 steps. The walk stops there with one warning.
+inline constexpr std::uint64_t kMaxCmapCodeVisits = 2'097'152;
+// Character lookups one font prepared for embedding may spend across its
+// Unicode subtables (a real font needs a few hundred thousand; a table
+// directory can list 65,535 subtables).
+inline constexpr std::uint64_t kMaxEmbedCmapLookups = 2'097'152;
 
 }  // namespace pdf_kolim::limits

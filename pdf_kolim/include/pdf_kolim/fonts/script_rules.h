@@ -18,6 +18,10 @@ std::string remove_cjk_spaces(std::string_view text);
 // a prime stands two places back (12′ .5 and 12′. 5 become 12′.5).
 std::string remove_prime_spaces(std::string_view text);
 
+// Hebrew and Arabic-script characters, presentation forms included: the
+// one set of right-to-left characters the text layers test against.
+bool is_rtl_script_char(char32_t c);
+
 // Whether a word starts between two adjacent glyphs: `first` with its TJ
 // displacement (thousandths of an em, when one followed it) and `second`.
 BoundaryDecision rtl_boundary(char32_t first, std::optional<std::int32_t> first_tj, char32_t second);

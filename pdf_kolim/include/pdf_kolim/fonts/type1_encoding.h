@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+
+#include "pdf_kolim/fonts/byte_code_map.h"
 
 namespace pdf_kolim {
 
 // Code to character; none when the program uses StandardEncoding or no
 // entry could be read. Only the first 64 KiB are looked at.
-std::optional<std::unordered_map<std::uint8_t, char32_t>> parse_type1_builtin_encoding(std::string_view program);
+std::optional<ByteCodeMap<char32_t>> parse_type1_builtin_encoding(std::string_view program);
 
 }  // namespace pdf_kolim

@@ -4,7 +4,7 @@
 // and overflow the stack on deeply nested input.
 #include <vector>
 
-namespace krel {
+namespace platform::json {
 
 // Moves every descendant of `value` onto a heap stack and destroys them one
 // by one, so that each destroyed value is already childless. `move_children`
@@ -27,4 +27,4 @@ void drop_json_value_iteratively(Value& value, MoveChildren&& move_children) {
   }
 }
 
-}  // namespace krel
+}  // namespace platform::json

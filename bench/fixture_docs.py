@@ -1,0 +1,22 @@
+"""The PDF fixtures as the peer benchmarks open them with PyMuPDF."""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "..", "shared", "fixtures", "pdf")
+PASSWORD = "openpassword"  # 005-libreoffice-writer-password
+
+
+def fixture_files():
+    return sorted(os.path.join(FIXTURES, n) for n in os.listdir(FIXTURES) if n.endswith(".pdf"))
+
+
+def open_with_fitz(files):
+    """Every file opened (and unlocked) with PyMuPDF; ImportError without it."""
+    import fitz
+    docs = []
+    for path in files:
+        doc = fitz.open(path)
+        if doc.needs_pass:
+            doc.authenticate(PASSWORD)
+        docs.append(doc)
+    return docs

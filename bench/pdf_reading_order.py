@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Reading order of one page: simple and geometric strategies and the text
+pipeline over synthetic pages of 300 and 5,000 spans (one column, two
+columns, mixed rotations), beside PyMuPDF's mean per-page get_text() time
+over the PDF fixtures, measured in the same run.
+
+Ordering is one stage of the page road, so the target is a share: ordering
+a 300-span page costs at most 5% of the peer's whole per-page text time.
+Peer: python3-fitz (apt-get install).
+
+Run: /usr/bin/python3 bench/pdf_reading_order.py [build dir, default build]
+Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
+"""
+import os
+import subprocess
+import sys
+import time
+
+from fixture_docs import fixture_files, open_with_fitz
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TARGET_SHARE = 0.05
+
+
+def ours(binary, rounds):
+    out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines():
+        layout, spans, method, seconds = line.split()
+        rows.append((layout, int(spans), method, float(seconds)))
+    return rows
+
+
+def fitz_per_page(files, rounds):
+    docs = open_with_fitz(files)
+    pages = sum(doc.page_count for doc in docs)
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        for doc in docs:
+            for page in doc:
+                page.get_text()
+        best = min(best, time.perf_counter() - start)
+    return best / pages, pages
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
+    binary = os.path.join(build, "bench", "bench_pdf_reading_order")
+    if not os.path.exists(binary):
+        sys.exit(f"{binary} not built")
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    files = fixture_files()
+
+    rows = ours(binary, rounds)
+    try:
+        peer, pages = fitz_per_page(files, rounds)
+    except ImportError:
+        peer, pages = None, 0
+        print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
+    if peer:
+        print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    for layout, spans, method, seconds in rows:
+        line = f"{layout:16} {spans:5} spans  {method:9} {seconds * 1e6:9.1f} us/page"
+        if peer:
+            share = seconds / peer
+            verdict = ""
+            if spans == 300:
+                verdict = "  (target <= 5%: " + ("met" if share <= TARGET_SHARE else "MISSED") + ")"
+            line += f"  = {share * 100:6.2f}% of the peer's page{verdict}"
+        print(line)
+
+
+if __name__ == "__main__":
+    main()

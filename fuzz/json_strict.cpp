@@ -1,0 +1,46 @@
+// The strict JSON reader and the canonical writer over arbitrary bytes
+// (decoded lossily to UTF-8, as the repair's input always is): whatever
+// reads is written, read again and written again to the same text, with
+// and without ensure_ascii; a copy writes the same; the reader never reads
+// past the end and refuses nesting past its limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/json/strict_reader.h"
+#include "platform/json/writer.h"
+#include "platform/utf8.h"
+
+namespace {
+
+std::string dumps(const platform::json::JsonValue& v, bool ensure_ascii) {
+  std::string out;
+  platform::json::dumps_value(out, v, ensure_ascii);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace platform::json;
+  const std::string text = platform::utf8::decode_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+  StrictJsonReader reader{text, skip_json_whitespace(text, 0)};
+  auto value = parse_strict_json(reader);
+  if (!value) return 0;
+  if (reader.position > text.size() || reader.depth != 0) std::abort();
+  for (bool ensure_ascii : {true, false}) {
+    const std::string once = dumps(*value, ensure_ascii);
+    StrictJsonReader again{once};
+    auto reread = parse_strict_json(again);
+    if (!reread || again.position != once.size()) std::abort();
+    if (dumps(*reread, ensure_ascii) != once) std::abort();
+  }
+  const JsonValue copy = *value;
+  if (dumps(copy, true) != dumps(*value, true)) std::abort();
+  // The same value read at a character offset counts characters.
+  auto at = strict_decode_at(text, 0);
+  if (!at || dumps(at->value, true) != dumps(*value, true)) std::abort();
+  return 0;
+}

@@ -1,0 +1,18 @@
+# JSON repair: the driver, value comparisons and integer text (pure C++ on
+# the platform JSON value), and the repair_json bindings of the _krel module.
+add_library(krel_json_repair STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/integer_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/repair_driver.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/value_compare.cpp
+)
+target_include_directories(krel_json_repair PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(krel_json_repair PUBLIC krel_text platform)
+
+target_link_libraries(krel PUBLIC krel_json_repair)
+target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp)
+
+target_sources(krel_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/value_compare_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/repair_driver_test.cpp
+)
+target_link_libraries(krel_tests PRIVATE krel_json_repair)

@@ -1,0 +1,31 @@
+#pragma once
+// The repair driver: one input text to one repaired value, through a cheap
+// strict read first and the tolerant parser after it.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json_repair/repair_options.h"
+
+namespace krel {
+
+// Opens every deadline failure text: a NUL byte, then "krel-repair-deadline".
+inline constexpr std::string_view kRepairDeadlineMarker{"\0krel-repair-deadline", 21};
+
+inline constexpr std::string_view kSchemaStrictConflict = "schema and strict cannot be used together.";
+inline constexpr std::string_view kSalvageNeedsSchema = "salvage=True requires schema.";
+// Interim refusals while the tolerant parser and the schema layer are not
+// part of the build: nothing pretends to have repaired the text.
+inline constexpr std::string_view kTolerantRepairNotBuilt = "tolerant JSON repair is not built into this release";
+inline constexpr std::string_view kSchemaRepairNotBuilt = "schema-guided repair is not built into this release";
+
+// The marker, " elapsed E.EEEms > deadline_ms D.DDDms".
+std::string repair_deadline_text(const Expiry& expiry);
+// Whether a failure text is a deadline failure, and the text after the marker.
+inline bool is_repair_deadline_text(std::string_view failure) { return failure.starts_with(kRepairDeadlineMarker); }
+
+// Repairs `text` (UTF-8). A failure is the message text. Touches no Python
+// object; copies what it keeps of the options.
+std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text, const RepairOptions& options);
+
+}  // namespace krel

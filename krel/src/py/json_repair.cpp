@@ -1,0 +1,436 @@
+// repair_json, repair_json_loads and repair_json_diagnostics: the repair
+// runs with the interpreter lock released; repair_json also writes its text
+// there, the other two build Python objects with the lock held.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json_repair/repair_driver.h"
+#include "py/_borrow.h"
+
+namespace krel::bindings {
+namespace {
+
+// ---- JsonValue -> Python ---------------------------------------------------
+
+bool is_ascii(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= p[i];
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+// A str from valid UTF-8 (a repaired String always is). ASCII goes through
+// the interpreter's UTF-8 decoder, whose ASCII path is a copy; other text
+// is decoded here into wide characters and handed over in one piece, which
+// spares the interpreter's decoder its repeated widening of mixed text.
+PyObject* new_py_str(std::string_view utf8) {
+  if (utf8.size() < 16 || is_ascii(utf8))
+    return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+  thread_local std::vector<wchar_t> wide;
+  wide.resize(utf8.size());  // never more code units than bytes
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t i = 0, out = 0;
+  while (i < n) {
+    // ASCII runs a word at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) wide[out + k] = static_cast<wchar_t>(p[i + k]);
+      i += 8;
+      out += 8;
+    }
+    if (i == n) break;
+    const unsigned char c = p[i];
+    char32_t cp;
+    if (c < 0x80) {
+      cp = c;
+      i += 1;
+    } else if (c < 0xE0 && i + 1 < n) {
+      cp = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+      i += 2;
+    } else if (c < 0xF0 && i + 2 < n) {
+      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+      i += 3;
+    } else if (i + 3 < n) {
+      cp = (c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+      i += 4;
+    } else {
+      // Cut short: not the text this is for; let the interpreter decide.
+      return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+    }
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        wide[out++] = static_cast<wchar_t>(0xD800 + (cp >> 10));
+        cp = 0xDC00 + (cp & 0x3FF);
+      }
+    }
+    wide[out++] = static_cast<wchar_t>(cp);
+  }
+  PyObject* str = PyUnicode_FromWideChar(wide.data(), static_cast<Py_ssize_t>(out));
+  if (wide.size() > (1u << 20)) std::vector<wchar_t>().swap(wide);  // keep no large buffer between calls
+  return str;
+}
+
+// Repeated member keys share one str: a direct-mapped table of short keys,
+// so a hostile key set only costs misses. The views borrow the value tree,
+// which outlives the conversion.
+class KeyCache {
+ public:
+  KeyCache() = default;
+  KeyCache(const KeyCache&) = delete;
+  KeyCache& operator=(const KeyCache&) = delete;
+  ~KeyCache() {
+    for (Slot& s : slots_) Py_XDECREF(s.str);
+  }
+
+  // A new reference, or nullptr with the interpreter's error set.
+  PyObject* get(std::string_view key) {
+    if (key.size() > kMaxCachedKey) return decode(key);
+    Slot& s = slots_[hash(key) & (kSlots - 1)];
+    if (s.str != nullptr && s.key == key) {
+      Py_INCREF(s.str);
+      return s.str;
+    }
+    PyObject* str = decode(key);
+    if (str == nullptr) return nullptr;
+    Py_XDECREF(s.str);
+    Py_INCREF(str);
+    s.str = str;
+    s.key = key;
+    return str;
+  }
+
+  static PyObject* decode(std::string_view utf8) { return new_py_str(utf8); }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kMaxCachedKey = 64;
+  struct Slot {
+    std::string_view key;
+    PyObject* str = nullptr;
+  };
+  static std::size_t hash(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+// builtins.int(text, 10): the interpreter's own limit on integer text
+// applies, and its ValueError reaches the caller as json.loads' would.
+PyObject* big_int_to_py(std::string_view digits) {
+  Ref builtins = Ref::steal(PyImport_ImportModule("builtins"));
+  if (!builtins) return nullptr;
+  Ref int_type = Ref::steal(PyObject_GetAttrString(builtins.get(), "int"));
+  if (!int_type) return nullptr;
+  Ref text = Ref::steal(KeyCache::decode(digits));
+  if (!text) return nullptr;
+  return PyObject_CallFunction(int_type.get(), "Oi", text.get(), 10);
+}
+
+// A new reference for a value without children (empty containers included),
+// or nullptr with the error set.
+PyObject* leaf_to_py(const JsonValue& v) {
+  switch (v.kind()) {
+    case JsonKind::Null: Py_INCREF(Py_None); return Py_None;
+    case JsonKind::Bool: {
+      PyObject* b = v.as_bool() ? Py_True : Py_False;
+      Py_INCREF(b);
+      return b;
+    }
+    case JsonKind::Int: return PyLong_FromLongLong(v.as_int());
+    case JsonKind::BigInt: return big_int_to_py(v.text());
+    case JsonKind::Float: return PyFloat_FromDouble(v.as_float());
+    case JsonKind::String: return new_py_str(v.text());
+    case JsonKind::Missing: return PyUnicode_FromStringAndSize("", 0);
+    case JsonKind::Array: return PyList_New(0);
+    case JsonKind::Object: return PyDict_New();
+  }
+  return nullptr;
+}
+
+// Pauses the cyclic garbage collector while a result is built: the new
+// containers form no cycles, and collections triggered by their allocation
+// would only walk them again and again.
+class GcPause {
+ public:
+  GcPause() : was_enabled_(PyGC_Disable() != 0) {}
+  GcPause(const GcPause&) = delete;
+  GcPause& operator=(const GcPause&) = delete;
+  ~GcPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+
+ private:
+  bool was_enabled_;
+};
+
+// The Python objects of a value: lists, dicts with str keys in member
+// order, ints, floats, str, bool, None. Written without recursion.
+Answer json_value_to_py(const JsonValue& root) {
+  if (!root.has_children()) {
+    PyObject* leaf = leaf_to_py(root);
+    if (!leaf) return std::unexpected(Failure::pending());
+    return Ref::steal(leaf);
+  }
+  GcPause pause;
+  KeyCache keys;
+  struct Open {
+    const JsonValue* node;
+    PyObject* target;  // borrowed: its parent (or `result`) owns it
+    std::size_t next;
+  };
+  std::vector<Open> stack;
+  // A new container for `v` (a list already at its length), or a leaf.
+  const auto make = [&](const JsonValue& v) -> PyObject* {
+    if (!v.has_children()) return leaf_to_py(v);
+    PyObject* c = v.is_array() ? PyList_New(static_cast<Py_ssize_t>(v.as_array().size())) : PyDict_New();
+    if (c) {
+      try {
+        stack.push_back({&v, c, 0});
+      } catch (...) {
+        Py_DECREF(c);
+        throw;
+      }
+    }
+    return c;
+  };
+  Ref result = Ref::steal(make(root));
+  if (!result) return std::unexpected(Failure::pending());
+  while (!stack.empty()) {
+    const std::size_t top = stack.size() - 1;
+    const JsonValue& node = *stack[top].node;
+    PyObject* target = stack[top].target;
+    const std::size_t i = stack[top].next;
+    if (node.is_array()) {
+      const JsonArray& items = node.as_array();
+      if (i == items.size()) {
+        stack.pop_back();
+        continue;
+      }
+      stack[top].next = i + 1;
+      PyObject* item = make(items[i]);
+      if (!item) return std::unexpected(Failure::pending());
+      PyList_SetItem(target, static_cast<Py_ssize_t>(i), item);  // steals
+    } else {
+      const JsonObject& members = node.as_object();
+      if (i == members.size()) {
+        stack.pop_back();
+        continue;
+      }
+      stack[top].next = i + 1;
+      Ref key = Ref::steal(keys.get(members[i].key));
+      if (!key) return std::unexpected(Failure::pending());
+      Ref item = Ref::steal(make(members[i].value));
+      if (!item || PyDict_SetItem(target, key.get(), item.get()) < 0) return std::unexpected(Failure::pending());
+    }
+  }
+  return result;
+}
+
+Answer optional_value_to_py(const std::optional<JsonValue>& v) {
+  if (!v) return none();
+  return json_value_to_py(*v);
+}
+
+// One action-log entry as a dict with its six keys in order.
+Answer action_to_py(const RepairAction& a) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return std::unexpected(Failure::pending());
+  const auto set = [&](const char* key, Answer value) -> std::optional<Failure> {
+    if (!value) return std::move(value.error());
+    if (PyDict_SetItemString(dict.get(), key, value->get()) < 0) return Failure::pending();
+    return std::nullopt;
+  };
+  if (auto f = set("action", new_str(a.action))) return std::unexpected(std::move(*f));
+  if (auto f = set("path", new_str(a.path))) return std::unexpected(std::move(*f));
+  if (auto f = set("detail", new_str(a.detail))) return std::unexpected(std::move(*f));
+  if (auto f = set("from", optional_value_to_py(a.from))) return std::unexpected(std::move(*f));
+  if (auto f = set("to", optional_value_to_py(a.to))) return std::unexpected(std::move(*f));
+  if (auto f = set("suggestion", a.suggestion ? new_str(*a.suggestion) : none())) return std::unexpected(std::move(*f));
+  return dict;
+}
+
+// ---- the three entry points --------------------------------------------------
+
+struct CallArguments {
+  std::string_view s;
+  bool skip_json_loads = false;
+  bool ensure_ascii = true;
+  bool strict = false;
+  bool salvage = false;
+  PyObject* schema = nullptr;  // borrowed; nullptr when None or absent
+  PyObject* locale = nullptr;
+  std::optional<double> deadline_ms;
+};
+
+// Slots: s, skip_json_loads, [ensure_ascii,] strict, schema, salvage, locale,
+// deadline_ms; converted in that order.
+Result<CallArguments> convert_arguments(const Args& a, bool has_ensure_ascii) {
+  CallArguments c;
+  std::size_t i = 0;
+  PY_TRY(s, a.text(i++));
+  c.s = s;
+  PY_TRY(skip, a.flag_or(i++, false));
+  c.skip_json_loads = skip;
+  if (has_ensure_ascii) {
+    PY_TRY(ascii, a.flag_or(i++, true));
+    c.ensure_ascii = ascii;
+  }
+  PY_TRY(strict, a.flag_or(i++, false));
+  c.strict = strict;
+  c.schema = a.given(i) ? a[i] : nullptr;
+  ++i;
+  PY_TRY(salvage, a.flag_or(i++, false));
+  c.salvage = salvage;
+  c.locale = a.given(i) ? a[i] : nullptr;
+  ++i;
+  PY_TRY(deadline, convert_deadline(a, i));
+  c.deadline_ms = deadline;
+  return c;
+}
+
+// The deadline check, then the options. Schemas and locales are refused
+// until the schema-guided repair is part of the build.
+Result<RepairOptions> build_repair_options(const CallArguments& c, bool log_actions) {
+  if (auto f = check_deadline(c.deadline_ms)) return std::unexpected(std::move(*f));
+  if (c.schema != nullptr || c.locale != nullptr)
+    return std::unexpected(py::value_error(std::string(kSchemaRepairNotBuilt)));
+  RepairOptions options;
+  options.deadline_ms = c.deadline_ms;
+  options.skip_json_loads = c.skip_json_loads;
+  options.strict = c.strict;
+  options.salvage = c.salvage;
+  options.log_actions = log_actions;
+  return options;
+}
+
+// TimeoutError for a deadline text, ValueError for any other.
+Failure repair_error_to_py(std::string_view text, std::string_view function) {
+  if (text.size() >= kRepairDeadlineMarker.size() && is_repair_deadline_text(text)) {
+    std::string message(function);
+    message += " deadline exceeded:";
+    message += text.substr(kRepairDeadlineMarker.size());
+    return py::timeout_error(std::move(message));
+  }
+  return py::value_error(std::string(text));
+}
+
+// Repairs and writes the text with the lock released; an empty String
+// result is the empty text.
+std::expected<std::string, std::string> run_repair_detached(std::string_view text, const RepairOptions& options,
+                                                            bool ensure_ascii) {
+  py::GilRelease unlocked;
+  auto outcome = repair_json_text(text, options);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  std::string out;
+  const JsonValue& v = outcome->value;
+  if (v.is_string() && v.text().empty()) return out;
+  out.reserve(128);
+  dumps_value(out, v, ensure_ascii);
+  return out;
+}
+
+std::expected<RepairOutcome, std::string> run_repair_unlocked(std::string_view text, const RepairOptions& options) {
+  py::GilRelease unlocked;
+  return repair_json_text(text, options);
+}
+
+const py::Signature k_repair_json{"repair_json",
+                                  nullptr,
+                                  {"s"},
+                                  1,
+                                  {{"skip_json_loads", false},
+                                   {"ensure_ascii", false},
+                                   {"strict", false},
+                                   {"schema", false},
+                                   {"salvage", false},
+                                   {"locale", false},
+                                   {"deadline_ms", false}}};
+const py::Signature k_repair_json_loads{
+    "repair_json_loads", nullptr, {"s"}, 1,
+    {{"skip_json_loads", false}, {"strict", false}, {"schema", false}, {"salvage", false}, {"locale", false},
+     {"deadline_ms", false}}};
+const py::Signature k_repair_json_diagnostics{
+    "repair_json_diagnostics", nullptr, {"s"}, 1,
+    {{"skip_json_loads", false}, {"strict", false}, {"schema", false}, {"salvage", false}, {"locale", false},
+     {"deadline_ms", false}}};
+
+Answer repair_json_body(const Args& a) {
+  PY_TRY(c, convert_arguments(a, true));
+  PY_TRY(options, build_repair_options(c, false));
+  auto text = run_repair_detached(c.s, options, c.ensure_ascii);
+  if (!text) return std::unexpected(repair_error_to_py(text.error(), "repair_json"));
+  return new_str(*text);
+}
+
+Answer repair_json_loads_body(const Args& a) {
+  PY_TRY(c, convert_arguments(a, false));
+  PY_TRY(options, build_repair_options(c, false));
+  auto outcome = run_repair_unlocked(c.s, options);
+  if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
+  return json_value_to_py(outcome->value);
+}
+
+Answer repair_json_diagnostics_body(const Args& a) {
+  PY_TRY(c, convert_arguments(a, false));
+  PY_TRY(options, build_repair_options(c, true));
+  auto outcome = run_repair_unlocked(c.s, options);
+  if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
+  PY_TRY(value, json_value_to_py(outcome->value));
+  Ref actions = Ref::steal(PyList_New(0));
+  if (!actions) return std::unexpected(Failure::pending());
+  for (const RepairAction& action : outcome->actions) {
+    PY_TRY(entry, action_to_py(action));
+    if (PyList_Append(actions.get(), entry.get()) < 0) return std::unexpected(Failure::pending());
+  }
+  PyObject* pair = PyTuple_New(2);
+  if (!pair) return std::unexpected(Failure::pending());
+  PyTuple_SetItem(pair, 0, value.release());
+  PyTuple_SetItem(pair, 1, actions.release());
+  return Ref::steal(pair);
+}
+
+PyMethodDef kMethods[] = {
+    KREL_FASTCALL_DEF(repair_json,
+                      "repair_json(s, *, skip_json_loads=False, ensure_ascii=True, strict=False, schema=None, "
+                      "salvage=False, locale=None, deadline_ms=None)",
+                      "Repaired JSON text in the canonical json.dumps form."),
+    KREL_FASTCALL_DEF(repair_json_loads,
+                      "repair_json_loads(s, *, skip_json_loads=False, strict=False, schema=None, salvage=False, "
+                      "locale=None, deadline_ms=None)",
+                      "The repaired JSON value as Python objects."),
+    KREL_FASTCALL_DEF(repair_json_diagnostics,
+                      "repair_json_diagnostics(s, *, skip_json_loads=False, strict=False, schema=None, "
+                      "salvage=False, locale=None, deadline_ms=None)",
+                      "The repaired JSON value and the list of repairs made."),
+};
+
+}  // namespace
+
+std::span<PyMethodDef> json_repair_methods() { return kMethods; }
+
+}  // namespace krel::bindings

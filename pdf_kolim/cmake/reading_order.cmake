@@ -1,0 +1,23 @@
+# Reading order: span comparison and line keys, the reading-order strategies
+# and their factory, the ordered-span records, and the text pipeline.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/span_compare.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/line_keys.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/list_routines.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/reading_order_elements.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/records.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/factory.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/simple.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/geometric.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/tategaki.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/pending.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/text_pipeline.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/unicode_spaces.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_compare_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_keys_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_strategies_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_pipeline_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_property_test.cpp
+)

@@ -1,0 +1,499 @@
+#include "layout/line_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <memory_resource>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "layout/sorted_chunks.h"
+#include "platform/float_order.h"
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+// Distance within which a span joins a line.
+constexpr float kJoinDistance = 3.0f;
+// Overlap a span may have with a line member before it is taken for a
+// second text layer drawn over the line.
+constexpr float kOverlapFloor = 2.0f;
+constexpr float kOverlapShare = 0.25f;
+
+float max_ignoring_nan(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
+
+std::int32_t rotation_quadrant(float degrees) {
+  if (degrees == 0.0f || !std::isfinite(degrees)) return 0;
+  float m = std::fmod(std::round(degrees / 90.0f), 4.0f);
+  if (m < 0.0f) m += 4.0f;
+  return platform::saturating_cast<std::int32_t>(m);
+}
+
+// What the line assignment reads of one listed span.
+struct Item {
+  float y = 0;
+  float top = 0;     // y + effective height
+  float extent = 0;  // |top - y|
+  float x = 0;
+  float right = 0;   // x + effective width
+  float width = 0;   // effective width
+  std::int32_t quadrant = 0;
+  std::int32_t bucket = 0;  // half-point size bucket
+  bool checkable = false;   // non-blank text, finite x and right edge: takes part in the overlap test
+  bool wide = false;        // checkable and more than 2 wide: the only members that can veto
+};
+
+Item describe(const TextSpan& s) {
+  Item it;
+  const Rect& b = s.bbox;
+  const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
+  it.y = b.y;
+  it.top = b.y + height;
+  it.extent = std::fabs(it.top - b.y);
+  it.width = b.width > 0.0f && std::isfinite(b.width) ? b.width : 0.0f;
+  it.x = b.x;
+  it.right = b.x + it.width;
+  it.quadrant = rotation_quadrant(s.rotation_degrees);
+  it.bucket = platform::saturating_cast<std::int32_t>(std::round(2.0f * s.font_size));
+  it.checkable =
+      std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::trim_white_space_start(s.text).empty();
+  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+  return it;
+}
+
+bool overlap_vetoes(const Item& s, const Item& m) {
+  const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
+  const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
+  return overlap > 0.0f && overlap > limit;
+}
+
+// Lines of similar height are compared by top as well as by bottom; when
+// one extent is more than twice the other only the bottoms count.
+bool compares_tops(float extent_s, float extent_a) {
+  return !(extent_s > 0.0f && extent_a > 0.0f && std::max(extent_s, extent_a) > 2.0f * std::min(extent_s, extent_a));
+}
+
+// Every line whose anchor can be compared by top, for spans whose nearby
+// tops belong to many lines of other heights or to many tied lines: a
+// static two-dimensional tree over the listed spans of one quadrant (split
+// by top and by extent) in which a span's leaf is switched on when it
+// anchors a line. A query finds the line nearest by top among those of
+// similar height inside the candidate window, the oldest winning ties,
+// without walking the others.
+class TopTree {
+ public:
+  static constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+
+  // `members`: the positions of the quadrant with finite y and top;
+  // `line_of`: the line each position anchors (kNoLine when none).
+  TopTree(const std::vector<Item>& items, const std::vector<std::size_t>& line_of, std::vector<std::size_t> members)
+      : items_(items), line_of_(line_of), order_(std::move(members)), leaf_of_(items.size(), kNoNode) {
+    if (order_.empty()) return;
+    build(0, static_cast<std::uint32_t>(order_.size()), 0, kNoNode);
+    for (std::size_t p : order_)
+      if (line_of_[p] != kNoLine) activate(p, line_of_[p]);
+  }
+
+  // Position `p` now anchors line `id`.
+  void activate(std::size_t p, std::size_t id) {
+    for (std::int32_t n = leaf_of_[p]; n != kNoNode; n = nodes_[static_cast<std::size_t>(n)].parent) {
+      Node& node = nodes_[static_cast<std::size_t>(n)];
+      ++node.active;
+      node.min_id = std::min(node.min_id, id);
+    }
+  }
+
+  // Offers every qualifying line to `offer(distance, id)`; `wanted(gap,
+  // id)` says whether a line at distance `gap` or more, with an id of
+  // `id` or more, could still be chosen.
+  template <typename Offer, typename Wanted>
+  void search(const Item& s, float lo, float hi, Offer offer, Wanted wanted) const {
+    if (nodes_.empty()) return;
+    // Depth-first with the nearer child on top: at most one pending
+    // sibling per level of a tree of at most 2^40 leaves.
+    std::array<std::int32_t, 96> stack;
+    std::size_t depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0) {
+      const Node& node = nodes_[static_cast<std::size_t>(stack[--depth])];
+      if (node.active == 0 || node.y_hi < lo || node.y_lo > hi) continue;
+      if (!may_compare_tops(s.extent, node.e_lo, node.e_hi)) continue;
+      if (!wanted(top_gap(s.top, node.top_lo, node.top_hi), node.min_id)) continue;
+      if (node.left == kNoNode) {
+        for (std::uint32_t k = node.begin; k < node.end; ++k) {
+          const std::size_t p = order_[k];
+          const std::size_t id = line_of_[p];
+          const Item& a = items_[p];
+          if (id != kNoLine && lo <= a.y && a.y <= hi && compares_tops(s.extent, a.extent))
+            offer(std::fabs(s.top - a.top), id);
+        }
+        continue;
+      }
+      const Node& l = nodes_[static_cast<std::size_t>(node.left)];
+      const Node& r = nodes_[static_cast<std::size_t>(node.right)];
+      const float gl = top_gap(s.top, l.top_lo, l.top_hi);
+      const float gr = top_gap(s.top, r.top_lo, r.top_hi);
+      const bool left_first = gl < gr || (gl == gr && l.min_id <= r.min_id);
+      stack[depth++] = left_first ? node.right : node.left;
+      stack[depth++] = left_first ? node.left : node.right;
+    }
+  }
+
+ private:
+  static constexpr std::int32_t kNoNode = -1;
+  static constexpr std::uint32_t kLeafSize = 8;
+
+  struct Node {
+    float top_lo, top_hi, e_lo, e_hi, y_lo, y_hi;
+    std::uint32_t begin, end;
+    std::int32_t left, right, parent;
+    std::uint32_t active;
+    std::size_t min_id;
+  };
+
+  // The least |top - t| over t in [lo, hi]; rounding is monotone, so it
+  // bounds every computed distance from below.
+  static float top_gap(float top, float lo, float hi) {
+    if (top < lo) return std::fabs(top - lo);
+    if (top > hi) return std::fabs(top - hi);
+    return 0.0f;
+  }
+
+  // Whether some extent in [lo, hi] is compared by top with `extent`: those
+  // that are form 0 and one interval around `extent`.
+  static bool may_compare_tops(float extent, float lo, float hi) {
+    if (!(lo > 0.0f)) return true;
+    if (hi < extent) return compares_tops(extent, hi);
+    if (lo > extent) return compares_tops(extent, lo);
+    return true;
+  }
+
+  // Median splits, so the depth stays below log2 of the span count.
+  std::int32_t build(std::uint32_t begin, std::uint32_t end, int depth, std::int32_t parent) {
+    const auto index = static_cast<std::int32_t>(nodes_.size());
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    Node node{kInf, -kInf, kInf, -kInf, kInf, -kInf, begin, end, kNoNode, kNoNode, parent, 0, kNoLine};
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const Item& it = items_[order_[k]];
+      node.top_lo = std::min(node.top_lo, it.top);
+      node.top_hi = std::max(node.top_hi, it.top);
+      node.e_lo = std::min(node.e_lo, it.extent);
+      node.e_hi = std::max(node.e_hi, it.extent);
+      node.y_lo = std::min(node.y_lo, it.y);
+      node.y_hi = std::max(node.y_hi, it.y);
+    }
+    nodes_.push_back(node);
+    if (end - begin <= kLeafSize) {
+      for (std::uint32_t k = begin; k < end; ++k) leaf_of_[order_[k]] = index;
+      return index;
+    }
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    const bool by_top = depth % 2 == 0;
+    std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+                     [&](std::size_t a, std::size_t b) {
+                       return by_top ? items_[a].top < items_[b].top : items_[a].extent < items_[b].extent;
+                     });
+    const std::int32_t left = build(begin, mid, depth + 1, index);
+    const std::int32_t right = build(mid, end, depth + 1, index);
+    nodes_[static_cast<std::size_t>(index)].left = left;
+    nodes_[static_cast<std::size_t>(index)].right = right;
+    return index;
+  }
+
+  const std::vector<Item>& items_;
+  const std::vector<std::size_t>& line_of_;
+  std::vector<std::size_t> order_;
+  std::vector<std::int32_t> leaf_of_;
+  std::vector<Node> nodes_;
+};
+
+class LineAssigner {
+ public:
+  explicit LineAssigner(std::vector<Item> items)
+      : items_(std::move(items)),
+        anchor_of_(items_.size(), kNone),
+        line_of_(items_.size(), kNone),
+        arena_(64 * items_.size() + 1024),
+        lines_(&arena_),
+        by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
+        by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
+    for (const Item& it : items_)
+      if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
+  }
+
+  void place(std::size_t p) {
+    const Item& s = items_[p];
+    if (!std::isfinite(s.y)) return;
+    if (const auto id = nearest_line(s)) {
+      Line& line = lines_[*id];
+      if (!vetoed(line, s)) {
+        anchor_of_[p] = line.anchor;
+        add_member(line, p);
+        return;
+      }
+    }
+    open_line(p);
+  }
+
+  bool anchored(std::size_t p) const { return anchor_of_[p] != kNone; }
+  float key(std::size_t p) const { return anchored(p) ? items_[anchor_of_[p]].y : items_[p].y; }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  // Entries the ordered walk by top may pass over (other heights, outside
+  // the window, or tied with an older line) before the tree takes over.
+  static constexpr int kTopWalkBudget = 48;
+
+  // (coordinate, line or position) pairs.
+  using Entry = std::pair<float, std::size_t>;
+  struct ByCoordinate {
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+  };
+  struct ByBoth {
+    bool operator()(const Entry& a, const Entry& b) const { return a < b; }
+  };
+  using Ordered = SortedChunks<Entry, ByBoth>;
+  using Keyed = SortedChunks<Entry, ByCoordinate>;
+
+  struct Line {
+    Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
+        : anchor(anchor_position), reach(arena), starts(arena) {}
+    std::size_t anchor;
+    // Wide members by left edge, each reaching further right than every
+    // member before it: the last one at or left of a span overlaps it most.
+    Keyed reach;
+    // Every wide member by (left edge, position).
+    Ordered starts;
+  };
+
+  // The line the span would join before the overlap test: among the lines
+  // of its quadrant whose anchor lies within e + 3 + max_extent of it, the
+  // nearest (the oldest on a tie) when that is within 3. Only lines within
+  // 3 by bottom or by top can qualify, so only those are looked at.
+  std::optional<std::size_t> nearest_line(const Item& s) {
+    const float reach = s.extent + kJoinDistance + max_extent_;
+    const float lo = s.y - reach;
+    const float hi = s.y + reach;
+    auto in_window = [&](float y) { return lo <= y && y <= hi; };
+    bool found = false;
+    float best = 0;
+    std::size_t best_id = kNone;
+    auto worth_looking = [&](float d) { return d <= kJoinDistance && (!found || d <= best); };
+    auto consider = [&](float d, std::size_t id) {
+      if (!(d <= kJoinDistance)) return;
+      if (!found || d < best || (d == best && id < best_id)) {
+        found = true;
+        best = d;
+        best_id = id;
+      }
+    };
+    const auto q = static_cast<std::size_t>(s.quadrant);
+
+    // Distance by bottom: every line of one anchor y shares it, the oldest
+    // wins, so the index keeps only the oldest.
+    const Ordered& ys = by_y_[q];
+    const auto up = ys.lower_bound({s.y, 0});
+    for (auto it = up; it != ys.end(); it = ys.next(it)) {
+      const Entry& e = ys.at(it);
+      const float d = std::fabs(s.y - e.first);
+      if (!worth_looking(d)) break;
+      if (in_window(e.first)) consider(d, e.second);
+    }
+    for (auto it = up; it != ys.begin();) {
+      it = ys.prev(it);
+      const Entry& e = ys.at(it);
+      const float d = std::fabs(s.y - e.first);
+      if (!worth_looking(d)) break;
+      if (in_window(e.first)) consider(d, e.second);
+    }
+
+    // Distance by top, for lines of similar height: an ordered walk out
+    // from the span's top, handed to the tree when it keeps meeting lines
+    // that do not count.
+    if (std::isfinite(s.top)) {
+      if (!tree_[q]) {
+        int budget = kTopWalkBudget;
+        auto visit = [&](const Entry& entry) {
+          const float d = std::fabs(s.top - entry.first);
+          if (!worth_looking(d)) return false;
+          const Item& a = items_[lines_[entry.second].anchor];
+          if (in_window(a.y) && compares_tops(s.extent, a.extent) && (!found || d < best || entry.second < best_id))
+            consider(d, entry.second);
+          else
+            --budget;
+          return budget > 0;
+        };
+        const Ordered& tops = by_top_[q];
+        const auto mid = tops.lower_bound({s.top, 0});
+        bool done = true;
+        for (auto it = mid; it != tops.end(); it = tops.next(it))
+          if (!visit(tops.at(it))) {
+            done = budget > 0;
+            break;
+          }
+        if (done)
+          for (auto it = mid; it != tops.begin();) {
+            it = tops.prev(it);
+            if (!visit(tops.at(it))) {
+              done = budget > 0;
+              break;
+            }
+          }
+        if (!done) build_tree(q);
+      }
+      if (tree_[q]) {
+        tree_[q]->search(s, lo, hi, consider, [&](float gap, std::size_t oldest) {
+          return gap <= kJoinDistance && (!found || gap < best || (gap == best && oldest < best_id));
+        });
+      }
+    }
+    if (!found) return std::nullopt;
+    return best_id;
+  }
+
+  void build_tree(std::size_t q) {
+    std::vector<std::size_t> members;
+    for (std::size_t p = 0; p < items_.size(); ++p)
+      if (static_cast<std::size_t>(items_[p].quadrant) == q && std::isfinite(items_[p].y) &&
+          std::isfinite(items_[p].top))
+        members.push_back(p);
+    tree_[q].emplace(items_, line_of_, std::move(members));
+  }
+
+  // True when the span overlaps a member of the line by more than 2 and by
+  // more than a quarter of the narrower of the two.
+  bool vetoed(const Line& line, const Item& s) const {
+    if (!s.checkable) return false;
+    // Members that start at or left of the span: if any of them vetoes, so
+    // does the one reaching furthest right (two members that both reach
+    // that far into the span would have vetoed each other).
+    const auto at_or_left = line.reach.upper_bound({s.x, 0});
+    if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).second]))
+      return true;
+    // Members that start inside the span, while the overlap can exceed 2.
+    for (auto it = line.starts.upper_bound({s.x, kNone}); it != line.starts.end(); it = line.starts.next(it)) {
+      const Entry& e = line.starts.at(it);
+      if (!(s.right - e.first > kOverlapFloor)) break;
+      if (overlap_vetoes(s, items_[e.second])) return true;
+    }
+    return false;
+  }
+
+  void add_member(Line& line, std::size_t p) {
+    const Item& m = items_[p];
+    if (!m.wide) return;  // overlaps of at most 2 never veto
+    line.starts.insert({m.x, p});
+    Keyed& reach = line.reach;
+    auto at = reach.upper_bound({m.x, 0});
+    if (at != reach.begin()) {
+      const auto prev = reach.prev(at);
+      if (items_[reach.at(prev).second].right >= m.right) return;  // an earlier-starting member reaches as far
+      if (reach.at(prev).first == m.x) at = reach.erase(prev);
+    }
+    // Later-starting members that reach no further are covered by this one.
+    while (at != reach.end() && items_[reach.at(at).second].right <= m.right) at = reach.erase(at);
+    reach.insert_at(at, {m.x, p});
+  }
+
+  void open_line(std::size_t p) {
+    const Item& s = items_[p];
+    const auto q = static_cast<std::size_t>(s.quadrant);
+    const std::size_t id = lines_.size();
+    lines_.emplace_back(p, &arena_);
+    anchor_of_[p] = p;
+    line_of_[p] = id;
+    add_member(lines_.back(), p);
+    // A later line with the same anchor y is never nearer by bottom than
+    // this one and loses every tie to it.
+    Ordered& ys = by_y_[q];
+    const auto at = ys.lower_bound({s.y, 0});
+    if (at == ys.end() || ys.at(at).first != s.y) ys.insert({s.y, id});
+    if (std::isfinite(s.top)) {
+      by_top_[q].insert({s.top, id});
+      if (tree_[q]) tree_[q]->activate(p, id);
+    }
+  }
+
+  std::vector<Item> items_;
+  std::vector<std::size_t> anchor_of_;  // list position of the line's anchor
+  std::vector<std::size_t> line_of_;    // line a position anchors
+  // The lines and their indexes live for one call and are freed at once.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::vector<Line> lines_;
+  std::array<Ordered, 4> by_y_;    // per quadrant: (anchor y, oldest line of that y)
+  std::array<Ordered, 4> by_top_;  // per quadrant: (anchor top, line)
+  std::array<std::optional<TopTree>, 4> tree_;
+  float max_extent_ = 0;
+};
+
+// The size bucket most listed spans of a positive finite size share; the
+// smallest among equal counts.
+std::optional<std::int32_t> dominant_bucket(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+  std::vector<std::int32_t> buckets;
+  buckets.reserve(indices.size());
+  for (const std::size_t i : indices) {
+    const float size = spans[i].font_size;
+    if (size > 0.0f && std::isfinite(size))
+      buckets.push_back(platform::saturating_cast<std::int32_t>(std::round(2.0f * size)));
+  }
+  std::sort(buckets.begin(), buckets.end());
+  std::optional<std::int32_t> best;
+  std::size_t best_count = 0;
+  for (std::size_t k = 0; k < buckets.size();) {
+    std::size_t end = k;
+    while (end < buckets.size() && buckets[end] == buckets[k]) ++end;
+    if (end - k > best_count) {  // ascending, so the smallest bucket keeps a tie
+      best = buckets[k];
+      best_count = end - k;
+    }
+    k = end;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+  const std::size_t n = indices.size();
+  std::vector<Item> items;
+  items.reserve(n);
+  for (const std::size_t i : indices) {
+    if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+    items.push_back(describe(spans[i]));
+  }
+  std::vector<float> keys;
+  keys.reserve(n);
+  if (n == 0) return keys;
+
+  const auto dominant = dominant_bucket(spans, indices);
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
+  });
+  std::vector<bool> body(n);
+  for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
+
+  LineAssigner lines(std::move(items));
+  // Body-size spans first, so that body lines are anchored by body spans.
+  for (const bool body_pass : {true, false})
+    for (const std::size_t p : order)
+      if (body[p] == body_pass && !lines.anchored(p)) lines.place(p);
+
+  for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+  return keys;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,18 @@
+#pragma once
+// Line keys that keep one printed line together: spans at nearly the same
+// height, of the same quarter-turn rotation and not drawn over one another
+// share the y of the line's first span, so that sorting by rotation, row
+// band of the key and x reads each line left to right.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// One key per entry of `indices` (positions into `spans`), in list order.
+// An index past the end of `spans` is an internal fault.
+std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,58 @@
+#pragma once
+// The ordering rules every sort of page elements shares: the rotation class
+// that keeps one writing direction together, the 3-unit row band, the span
+// and position comparators built from them, and the right-to-left column
+// order of vertically written pages.
+#include <compare>
+#include <cstdint>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+using platform::compare_f32_nan_greatest;
+
+// 0 upright, 1, 2, 3 for the quarter turns (within half a degree, either
+// side), 4 + whole degrees for any other angle, INT32_MAX for a non-finite
+// angle.
+std::int32_t rotation_class(float angle);
+
+// y / 3 to the nearest integer, halves away from zero, saturated.
+std::int32_t row_band(float y);
+
+// A span's sort key computed once: rotation class, row band of its line y
+// (or the raw y when that is not finite) and x.
+struct SpanOrderKey {
+  std::int32_t rotation = 0;
+  std::int32_t band = 0;
+  bool y_finite = true;
+  float y = 0;
+  float x = 0;
+};
+SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x);
+
+// Rotation class ascending, then higher row band first (a non-finite y on
+// either side: higher y first, NaN before every number), then x ascending
+// (NaN last). No further key.
+inline std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const SpanOrderKey& b) {
+  if (auto c = a.rotation <=> b.rotation; c != 0) return c;
+  if (a.y_finite && b.y_finite) {
+    if (auto c = b.band <=> a.band; c != 0) return c;
+  } else if (auto c = compare_f32_nan_greatest(b.y, a.y); c != 0) {
+    return c;
+  }
+  return compare_f32_nan_greatest(a.x, b.x);
+}
+std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
+                                               float x_b);
+
+// The row band and x steps above, then y itself, higher first.
+std::weak_ordering compare_positions_reading_order(float y_a, float x_a, float y_b, float x_b);
+
+// The spans of a vertically written page: columns right to left, each read
+// top to bottom.
+std::vector<TextSpan> order_spans_in_groups(std::vector<TextSpan> spans);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,180 @@
+#include "pipeline/reading_order/geometric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "layout/line_keys.h"
+#include "layout/span_compare.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr auto kLogTarget = "pdf_kolim::pipeline::reading_order::geometric";
+// The multi-column test needs more spans than this.
+constexpr std::size_t kMaxPlainSpans = 5;
+// More wide gaps than this between merged extents make a page multi-column.
+constexpr std::size_t kMaxGapsOfOneColumn = 2;
+
+bool nan_greatest_less(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
+
+// The positions of `members` (indices into `spans`) in row order: rotation
+// class, row band of the line key, x, then higher y first.
+std::vector<std::size_t> sort_by_lines(const std::vector<TextSpan>& spans, std::vector<std::size_t> members) {
+  const auto keys = order_spans_by_rotation(spans, members);
+  std::vector<SpanOrderKey> order_keys(members.size());
+  std::vector<float> ys(members.size());
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const TextSpan& s = spans[members[k]];
+    order_keys[k] = span_order_key(s.rotation_degrees, keys[k], s.bbox.x);
+    ys[k] = s.bbox.y;
+  }
+  std::vector<std::size_t> positions(members.size());
+  std::iota(positions.begin(), positions.end(), std::size_t{0});
+  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+    if (auto c = compare_span_order_keys(order_keys[a], order_keys[b]); c != 0) return c < 0;
+    return nan_greatest_less(ys[b], ys[a]);
+  });
+  for (auto& p : positions) p = members[p];
+  return positions;
+}
+
+// Merges the horizontal extents of the spans and counts the gaps between
+// them at least as wide as four half-median characters.
+bool is_multi_column(const std::vector<TextSpan>& spans) {
+  const std::size_t n = spans.size();
+  std::vector<float> sizes(n);
+  std::vector<std::pair<float, float>> extents(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    sizes[i] = spans[i].font_size;
+    extents[i] = {spans[i].bbox.x, spans[i].bbox.x + spans[i].bbox.width};
+  }
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(), nan_greatest_less);
+  const float gutter = sizes[n / 2] * 0.5f * 4.0f;
+
+  // The merged extents and their gaps do not depend on how equal starts are ordered.
+  std::sort(extents.begin(), extents.end(),
+            [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+  std::vector<std::pair<float, float>> merged;
+  for (const auto& e : extents) {
+    if (!merged.empty() && e.first <= merged.back().second) {
+      float& end = merged.back().second;
+      if (!std::isnan(e.second) && (std::isnan(end) || e.second > end)) end = e.second;
+    } else {
+      merged.push_back(e);
+    }
+  }
+  std::size_t wide_gaps = 0;
+  for (std::size_t k = 1; k < merged.size(); ++k)
+    if (merged[k].first - merged[k - 1].second >= gutter) ++wide_gaps;
+  return wide_gaps > kMaxGapsOfOneColumn;
+}
+
+std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
+  std::vector<std::size_t> all(spans.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  const auto order = sort_by_lines(spans, std::move(all));
+  std::vector<OrderedSpan> out;
+  out.reserve(spans.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Geometric);
+  return out;
+}
+
+}  // namespace
+
+PdfResult<std::vector<OrderedSpan>> GeometricStrategy::order(std::vector<TextSpan> spans,
+                                                             const ReadingOrderContext& /*context*/) const {
+  if (spans.empty()) return std::vector<OrderedSpan>{};
+  if (spans.size() > kMaxPlainSpans && is_multi_column(spans)) return order_columns(std::move(spans));
+  return order_rows(std::move(spans));
+}
+
+std::vector<OrderedSpan> GeometricStrategy::order_columns(std::vector<TextSpan> spans) const {
+  const std::size_t n = spans.size();
+
+  // Distinct left edges, ascending (NaN edges last, never merged).
+  std::vector<float> edges(n);
+  for (std::size_t i = 0; i < n; ++i) edges[i] = spans[i].bbox.x;
+  std::sort(edges.begin(), edges.end(), nan_greatest_less);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+  // Columns start where the left edges jump by more than four times the
+  // usual step between neighbouring edges, and never by less than the gap.
+  float threshold = min_column_gap_;
+  if (edges.size() > 1) {
+    std::vector<float> steps;
+    for (std::size_t k = 1; k < edges.size(); ++k)
+      if (const float d = edges[k] - edges[k - 1]; d > 0.0f) steps.push_back(d);
+    if (steps.size() > 2) {
+      std::sort(steps.begin(), steps.end());
+      const float typical = steps[steps.size() / 4];
+      const float adaptive = 4.0f * typical;
+      threshold = std::max(adaptive, min_column_gap_);
+      LOG_DEBUG(kLogTarget, "Adaptive column detection: typical_gap={:.1f}, adaptive_threshold={:.1f}, final={:.1f}",
+                typical, adaptive, threshold);
+    }
+  }
+  std::vector<float> starts{edges.front()};
+  for (std::size_t k = 1; k < edges.size(); ++k)
+    if (edges[k] - edges[k - 1] > threshold) starts.push_back(edges[k]);
+
+  // Each span to the last column starting at or left of it (NaN x: the last).
+  std::vector<std::vector<std::size_t>> columns(starts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = spans[i].bbox.x;
+    std::size_t k = starts.size() - 1;
+    if (!std::isnan(x)) {
+      const auto past = std::upper_bound(starts.begin(), starts.end(), x, [](float v, float s) { return v < s; });
+      k = past == starts.begin() ? 0 : static_cast<std::size_t>(past - starts.begin()) - 1;
+    }
+    columns[k].push_back(i);
+  }
+
+  // Each column top to bottom, cut into groups at steps of more than three
+  // times its mean downward step.
+  std::vector<std::size_t> order;
+  std::vector<std::uint64_t> group_of(n);
+  std::uint64_t group = 0;
+  bool any_group = false;
+  for (auto& column : columns) {
+    if (column.empty()) continue;
+    if (any_group) ++group;
+    any_group = true;
+    if (column.size() == 1) {
+      group_of[column.front()] = group;
+      order.push_back(column.front());
+      continue;
+    }
+    const auto sorted = sort_by_lines(spans, std::move(column));
+    float sum = 0.0f;
+    std::size_t count = 0;
+    for (std::size_t k = 1; k < sorted.size(); ++k) {
+      const float d = spans[sorted[k - 1]].bbox.y - spans[sorted[k]].bbox.y;
+      if (d > 0.0f) {
+        sum += d;
+        ++count;
+      }
+    }
+    const float split =
+        count > 0 ? 3.0f * (sum / static_cast<float>(count)) : 4.5f * spans[sorted.front()].font_size;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      if (k > 0 && spans[sorted[k - 1]].bbox.y - spans[sorted[k]].bbox.y > split) ++group;
+      group_of[sorted[k]] = group;
+      order.push_back(sorted[k]);
+    }
+  }
+
+  std::vector<OrderedSpan> out;
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = order[k];
+    append_ordered_span(out, std::move(spans[i]), k, OrderSource::Geometric, group_of[i]);
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,39 @@
+#include <functional>
+#include <utility>
+
+#include "pdf_kolim/reading_order.h"
+
+namespace pdf_kolim {
+
+float order_source_confidence(OrderSource source) {
+  switch (source) {
+    case OrderSource::StructureTree: return 1.0f;
+    case OrderSource::XYCut: return 0.9f;
+    case OrderSource::ArticleThread: return 0.95f;
+    case OrderSource::Geometric: return 0.85f;
+    case OrderSource::Simple: return 0.75f;
+    case OrderSource::StructureFallback: return 0.65f;
+  }
+  return 0.0f;
+}
+
+OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource source,
+                              std::optional<std::uint64_t> group) {
+  return OrderedSpan{group, std::move(span), std::nullopt, order_source_confidence(source), source, order};
+}
+
+void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
+                         std::optional<std::uint64_t> group) {
+  out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order);
+}
+
+std::size_t McidKeyHash::operator()(const McidKey& key) const noexcept {
+  // Consistent with the equality: the generation only counts outside page content.
+  std::uint64_t h = static_cast<std::uint32_t>(key.kind);
+  h = h * 0x9E3779B97F4A7C15ULL ^ key.id;
+  h = h * 0x9E3779B97F4A7C15ULL ^ key.mcid;
+  if (key.kind != 0) h = h * 0x9E3779B97F4A7C15ULL ^ key.generation;
+  return std::hash<std::uint64_t>{}(h);
+}
+
+}  // namespace pdf_kolim

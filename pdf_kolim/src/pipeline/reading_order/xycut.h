@@ -1,0 +1,31 @@
+#pragma once
+// Recursive XY cuts: a region is cut at its widest gutter or band gap until
+// it is too small or cannot be cut, and the leaves are read in order.
+#include <cstdint>
+
+#include "pdf_kolim/reading_order.h"
+
+namespace pdf_kolim {
+
+struct XYCutParameters {
+  std::uint64_t min_region_spans = 5;  // a region with fewer spans is not cut further
+  float valley_ratio = 0.3f;           // a profile cell below this share of the peak is gap
+  float min_gap = 15.0f;               // narrowest accepted gap, PDF units
+  bool columns_first = true;           // try the column cut before the row cut
+  friend bool operator==(const XYCutParameters&, const XYCutParameters&) = default;
+};
+
+class XYCutStrategy final : public ReadingOrderStrategy {
+ public:
+  explicit XYCutStrategy(XYCutParameters parameters) : parameters_(parameters) {}
+  const XYCutParameters& parameters() const { return parameters_; }
+
+  PdfResult<std::vector<OrderedSpan>> order(std::vector<TextSpan> spans,
+                                            const ReadingOrderContext& context) const override;
+  std::string_view name() const override { return "XYCutStrategy"; }
+
+ private:
+  XYCutParameters parameters_;
+};
+
+}  // namespace pdf_kolim

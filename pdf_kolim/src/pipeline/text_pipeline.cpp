@@ -1,0 +1,111 @@
+#include "pipeline/text_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "document/reading_order_elements.h"
+#include "pdf_kolim/fonts/script_rules.h"
+#include "pipeline/reading_order/tategaki.h"
+#include "platform/log.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr auto kLogTarget = "pdf_kolim::pipeline";
+// Spans of one right-to-left run lie on one line: their baselines differ by
+// less than this.
+constexpr float kRunLineTolerance = 2.0f;
+
+bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Hebrew or Arabic-script text with no Latin letter in it.
+bool is_right_to_left(std::string_view text) {
+  bool rtl = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_ascii_letter(c)) return false;
+    rtl = rtl || is_rtl_script_char(c);
+  }
+  return rtl;
+}
+
+bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+
+// Reverses every run of right-to-left spans that share a line (blank spans
+// inside the run go with it; trailing blank spans stay where they are).
+// Returns whether anything moved.
+bool reverse_right_to_left_runs(std::vector<OrderedSpan>& spans) {
+  const std::size_t n = spans.size();
+  std::vector<char> rtl(n);
+  std::vector<char> blank(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rtl[i] = is_right_to_left(spans[i].span.text);
+    blank[i] = is_blank(spans[i].span.text);
+  }
+  bool changed = false;
+  std::size_t i = 0;
+  while (i < n) {
+    if (!rtl[i]) {
+      ++i;
+      continue;
+    }
+    const float y = spans[i].span.bbox.y;
+    std::size_t j = i + 1;
+    while (j < n && std::fabs(spans[j].span.bbox.y - y) < kRunLineTolerance && (rtl[j] || blank[j])) ++j;
+    std::size_t e = j;
+    while (e > i + 1 && blank[e - 1]) --e;
+    if (e - i >= 2) {
+      std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(i), spans.begin() + static_cast<std::ptrdiff_t>(e));
+      changed = true;
+    }
+    i = j;
+  }
+  return changed;
+}
+
+}  // namespace
+
+TextPipeline::TextPipeline(std::unique_ptr<ReadingOrderStrategy> strategy) : strategy_(std::move(strategy)) {
+  if (!strategy_) throw std::logic_error("TextPipeline needs a reading-order strategy");
+}
+
+PdfResult<std::vector<OrderedSpan>> TextPipeline::process(std::vector<TextSpan> spans,
+                                                          ReadingOrderContext context) const {
+  std::vector<OrderedSpan> ordered;
+  if (context.keep_caller_order && !context.structure_order) {
+    LOG_TRACE(kLogTarget,
+              "TextPipeline: preserving caller-supplied order for {} spans (reading-order strategy skipped).",
+              spans.size());
+    ordered = ordered_spans_from_spans(std::move(spans), 0);
+  } else {
+    const auto vertical =
+        static_cast<std::size_t>(std::count_if(spans.begin(), spans.end(), [](const TextSpan& s) { return s.wmode == 1; }));
+    if (!spans.empty() && 2 * vertical >= spans.size()) {
+      LOG_TRACE(kLogTarget,
+                "TextPipeline: vertical-majority page detected ({}/{} spans wmode=1) \u2014 routing through "
+                "TategakiStrategy regardless of configured strategy.",
+                vertical, spans.size());
+      ordered = TategakiStrategy{}.order(std::move(spans), context);
+    } else {
+      auto result = strategy_->order(std::move(spans), context);
+      if (!result) return std::unexpected(std::move(result.error()));
+      ordered = std::move(*result);
+    }
+  }
+
+  if (!std::is_sorted(ordered.begin(), ordered.end(),
+                      [](const OrderedSpan& a, const OrderedSpan& b) { return a.order < b.order; }))
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const OrderedSpan& a, const OrderedSpan& b) { return a.order < b.order; });
+
+  if (reverse_right_to_left_runs(ordered))
+    for (std::size_t i = 0; i < ordered.size(); ++i) ordered[i].order = i;
+  return ordered;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,284 @@
+#include "layout/line_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kInf;
+using testing::kNaN;
+using testing::make_span;
+using testing::RandomPages;
+using testing::SpanSpec;
+
+// The line assignment written out step by step, every line looked at for
+// every span: the yardstick the indexed version must match key for key.
+std::vector<float> literal_line_keys(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list) {
+  const std::size_t n = list.size();
+  std::vector<float> keys(n);
+  for (std::size_t p = 0; p < n; ++p) keys[p] = spans[list[p]].bbox.y;
+  if (n == 0) return keys;
+
+  auto height = [](const TextSpan& s) {
+    if (s.bbox.height > 0 && std::isfinite(s.bbox.height)) return s.bbox.height;
+    return std::isnan(s.font_size) ? 1.0f : std::max(s.font_size, 1.0f);
+  };
+  auto extent = [&](const TextSpan& s) { return std::fabs((s.bbox.y + height(s)) - s.bbox.y); };
+  auto width = [](const TextSpan& s) { return s.bbox.width > 0 && std::isfinite(s.bbox.width) ? s.bbox.width : 0.0f; };
+  auto quadrant = [](const TextSpan& s) {
+    if (!std::isfinite(s.rotation_degrees)) return 0;
+    float m = std::fmod(std::round(s.rotation_degrees / 90.0f), 4.0f);
+    if (m < 0) m += 4.0f;
+    return static_cast<int>(m);
+  };
+  auto bucket = [](const TextSpan& s) { return platform::saturating_cast<std::int32_t>(std::round(2.0f * s.font_size)); };
+  auto blank = [](const TextSpan& s) { return platform::unicode::trim_white_space(s.text).empty(); };
+
+  std::map<std::int32_t, std::size_t> counts;
+  for (std::size_t i : list)
+    if (spans[i].font_size > 0 && std::isfinite(spans[i].font_size)) ++counts[bucket(spans[i])];
+  std::optional<std::int32_t> dominant;
+  std::size_t most = 0;
+  for (const auto& [b, c] : counts)
+    if (c > most) dominant = b, most = c;
+
+  float max_extent = 0;
+  for (std::size_t i : list)
+    if (std::isfinite(extent(spans[i]))) max_extent = std::max(max_extent, extent(spans[i]));
+
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const float ya = spans[list[a]].bbox.y, yb = spans[list[b]].bbox.y;
+    if (std::isnan(ya)) return !std::isnan(yb);
+    if (std::isnan(yb)) return false;
+    return ya > yb;
+  });
+
+  struct Line {
+    std::size_t anchor;
+    std::vector<std::size_t> members;
+  };
+  std::vector<Line> lines;
+  std::vector<std::pair<float, std::size_t>> index;  // (anchor y, line id), y ascending
+  std::vector<std::optional<std::size_t>> anchor_of(n);
+
+  auto distance = [&](const TextSpan& s, const TextSpan& a) {
+    float d = std::fabs(s.bbox.y - a.bbox.y);
+    const float es = extent(s), ea = extent(a);
+    if (es > 0 && ea > 0 && std::max(es, ea) > 2 * std::min(es, ea)) return d;
+    const float t = std::fabs((s.bbox.y + height(s)) - (a.bbox.y + height(a)));
+    return t < d ? t : d;
+  };
+
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (std::size_t p : order) {
+      if (anchor_of[p]) continue;
+      const TextSpan& s = spans[list[p]];
+      const bool body = dominant && bucket(s) == *dominant;
+      if (body != (pass == 1)) continue;
+      if (!std::isfinite(s.bbox.y)) continue;
+
+      const float w = extent(s) + 3.0f + max_extent;
+      const float lo = s.bbox.y - w, hi = s.bbox.y + w;
+      std::vector<std::size_t> candidates;
+      for (const auto& [y, id] : index)
+        if (lo <= y && y <= hi) candidates.push_back(id);
+      std::sort(candidates.begin(), candidates.end());
+
+      std::optional<std::size_t> best;
+      float best_d = 0;
+      for (std::size_t id : candidates) {
+        const TextSpan& a = spans[lines[id].anchor];
+        if (quadrant(a) != quadrant(s)) continue;
+        const float d = distance(s, a);
+        if (std::isnan(d)) continue;
+        if (!best || d < best_d) best = id, best_d = d;
+      }
+
+      bool join = best && best_d <= 3.0f;
+      if (join && !blank(s)) {
+        for (std::size_t m : lines[*best].members) {
+          const TextSpan& t = spans[m];
+          const float xs = s.bbox.x, ws = width(s), xm = t.bbox.x, wm = width(t);
+          if (blank(t) || !std::isfinite(xs) || !std::isfinite(xs + ws) || !std::isfinite(xm) ||
+              !std::isfinite(xm + wm))
+            continue;
+          const float overlap = std::min(xs + ws, xm + wm) - std::max(xs, xm);
+          if (overlap > 0 && overlap > std::max(0.25f * std::max(std::min(ws, wm), 0.0f), 2.0f)) {
+            join = false;
+            break;
+          }
+        }
+      }
+      if (join) {
+        anchor_of[p] = lines[*best].anchor;
+        lines[*best].members.push_back(list[p]);
+        continue;
+      }
+      const std::size_t id = lines.size();
+      lines.push_back({list[p], {list[p]}});
+      const auto at_y = std::upper_bound(index.begin(), index.end(), s.bbox.y,
+                                         [](float y, const auto& entry) { return y < entry.first; });
+      index.insert(at_y, {s.bbox.y, id});
+      anchor_of[p] = list[p];
+    }
+  }
+  for (std::size_t p = 0; p < n; ++p)
+    if (anchor_of[p]) keys[p] = spans[*anchor_of[p]].bbox.y;
+  return keys;
+}
+
+std::vector<std::size_t> all_of(const std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> list(spans.size());
+  std::iota(list.begin(), list.end(), std::size_t{0});
+  return list;
+}
+
+std::vector<float> keys_of(const std::vector<TextSpan>& spans) {
+  return order_spans_by_rotation(spans, all_of(spans));
+}
+
+TEST(LineKeys, SmallSpanJoinsWithinThreeByItsBottom) {
+  // Body spans of height 10 and size 10; a size-4 span of height 4 beside
+  // them, less than half their height, so only the bottoms are compared.
+  for (const auto& [rise, expected] : {std::pair{2.5f, 100.0f}, std::pair{3.5f, 103.5f}}) {
+    const std::vector<TextSpan> spans{at("body", 0, 100), at("body", 20, 100),
+                                      make_span({"sup", 40, 100 + rise, 5, 4, 4})};
+    const auto keys = keys_of(spans);
+    EXPECT_EQ(keys[2], expected) << rise;
+    EXPECT_EQ(keys[0], 100.0f);
+  }
+}
+
+TEST(LineKeys, OverlapAndRotationKeepSpansApart) {
+  // 8 wide, 0.5 apart in y: an overlap of 2.5 is over 2 and over a quarter
+  // of the width (a second text layer); 1.5 is not.
+  auto pair_keys = [](float overlap) {
+    return keys_of({at("first", 0, 100.5f, 8), at("second", 8 - overlap, 100, 8)});
+  };
+  EXPECT_EQ(pair_keys(2.5f), (std::vector<float>{100.5f, 100}));
+  EXPECT_EQ(pair_keys(1.5f), (std::vector<float>{100.5f, 100.5f}));
+  // Blank spans never veto and are never vetoed.
+  EXPECT_EQ(keys_of({at("a", 0, 100.5f, 8), at(" ", 0, 100, 8)}), (std::vector<float>{100.5f, 100.5f}));
+
+  // A quarter-turned span right beside an upright line stays on its own.
+  const std::vector<TextSpan> spans{at("a", 0, 100), at("b", 20, 100), make_span({"up", 40, 100.2f, 10, 10, 10, 90})};
+  EXPECT_EQ(keys_of(spans), (std::vector<float>{100, 100, 100.2f}));
+}
+
+TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
+  // The heading span is highest, but body-size spans are placed first, so
+  // the line takes a body span's y.
+  const std::vector<TextSpan> spans{make_span({"Heading", 0, 101, 60, 20, 20}), at("body", 80, 100),
+                                    at("body", 100, 100), at("body", 120, 100)};
+  EXPECT_EQ(keys_of(spans), (std::vector<float>{100, 100, 100, 100}));
+}
+
+TEST(LineKeys, OddInputs) {
+  // A NaN y keeps NaN and anchors nothing; one listed span keeps its own y.
+  const std::vector<TextSpan> spans{at("a", 0, kNaN), at("b", 20, 100), at("c", 40, 99), at("d", 60, kInf)};
+  const auto keys = keys_of(spans);
+  EXPECT_TRUE(std::isnan(keys[0]));
+  EXPECT_EQ(keys[1], 100);
+  EXPECT_EQ(keys[2], 100);
+  EXPECT_EQ(keys[3], kInf);
+  const std::vector<std::size_t> one{2};
+  EXPECT_EQ(order_spans_by_rotation(spans, one), (std::vector<float>{99}));
+  EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
+  const std::vector<std::size_t> outside{0, 4};
+  EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
+}
+
+bool same_key(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list,
+                            const char* what) {
+  const auto fast = order_spans_by_rotation(spans, list);
+  const auto slow = literal_line_keys(spans, list);
+  ASSERT_EQ(fast.size(), slow.size());
+  for (std::size_t p = 0; p < fast.size(); ++p)
+    ASSERT_TRUE(same_key(fast[p], slow[p])) << what << ": position " << p << " got " << fast[p] << " want "
+                                            << slow[p] << " (" << spans.size() << " spans)";
+}
+
+TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {
+  RandomPages pages(20240611);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t n = 1 + pages.below(round < 3800 ? 60 : 400);
+    const auto spans = pages.page(n, round % 3 == 0 ? 15 : 2);
+    std::vector<std::size_t> list = all_of(spans);
+    expect_matches_literal(spans, list, "whole page");
+    // A shuffled subset with repeats, as the column passes hand it over.
+    std::vector<std::size_t> subset;
+    for (std::size_t k = 0; k < n; ++k)
+      if (pages.chance(60)) subset.push_back(pages.below(n));
+    expect_matches_literal(spans, subset, "subset");
+  }
+}
+
+TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
+  // Text drawn many times over itself, with jitter, next to a tall span.
+  RandomPages pages(7);
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 600; ++i)
+    spans.push_back(at("dup", pages.pick({0.0f, 0.0f, 3.0f, 0.001f}), 100 + pages.pick({0.0f, 0.25f, 1e-4f, 2.0f}),
+                       pages.pick({10.0f, 30.0f, 2.0f, 1e3f})));
+  spans.push_back(make_span({"tall", 5, -1e5f, 10, 1e6f}));
+  expect_matches_literal(spans, all_of(spans), "layers");
+}
+
+TEST(LineKeys, CrowdedTopsStayExact) {
+  // Many stacked lines whose tops nearly meet but whose heights differ
+  // widely, so that walking the tops in order keeps meeting lines that do
+  // not count; then lines of one height whose tops tie exactly.
+  RandomPages pages(11);
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 300; ++i) {
+    const float k = static_cast<float>(i);
+    spans.push_back(make_span({"tall", pages.pick({0.0f, 0.5f}), -90 - 0.01f * k, 10, 100 + 0.01f * k, 10}));
+    spans.push_back(make_span({"low", pages.pick({0.0f, 0.5f}), 0.004f * k, 10, 10, 4}));
+    spans.push_back(make_span({"tie", 0, 1e-30f * k, 10, 10, 7}));
+  }
+  expect_matches_literal(spans, all_of(spans), "crowded tops");
+
+  // The line nearest by top lies behind sixty nearer tops of lines three
+  // times taller (compared by bottom only, and far away by it).
+  std::vector<TextSpan> behind;
+  for (int i = 0; i < 60; ++i)
+    behind.push_back(make_span({"tall", 0, -90 + 0.03f * static_cast<float>(i), 10, 100, 10}));
+  behind.push_back(make_span({"target", 500, -3.5f, 10, 15.5f, 10}));
+  behind.push_back(make_span({"small", 600, 0, 10, 10, 4}));
+  const auto keys = keys_of(behind);
+  EXPECT_EQ(keys.back(), -3.5f);
+  expect_matches_literal(behind, all_of(behind), "behind crowded tops");
+}
+
+TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
+  // 100,000 words on one baseline and one span a million units tall, which
+  // widens every candidate window to the whole page.
+  std::vector<TextSpan> spans;
+  spans.reserve(100'001);
+  for (int i = 0; i < 100'000; ++i)
+    spans.push_back(at("word", static_cast<float>(i) * 12.0f, 500 + static_cast<float>(i % 3) * 0.5f, 10));
+  spans.push_back(make_span({"tall", -50, 0, 10, 1e6f}));
+  const auto keys = keys_of(spans);
+  for (int i = 0; i < 100'000; ++i) ASSERT_EQ(keys[static_cast<std::size_t>(i)], 501.0f);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "document/reading_order_elements.h"
+#include "layout/list_routines.h"
+#include "pdf_kolim/reading_order.h"
+#include "pipeline/reading_order/geometric.h"
+#include "pipeline/reading_order/simple.h"
+#include "pipeline/reading_order/structure_tree.h"
+#include "pipeline/reading_order/tategaki.h"
+#include "pipeline/reading_order/xycut.h"
+#include "platform/log.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kNaN;
+using testing::make_span;
+
+std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
+  std::vector<std::string> out;
+  for (const auto& s : spans) out.push_back(s.span.text);
+  return out;
+}
+
+std::vector<OrderedSpan> run(const ReadingOrderStrategy& strategy, std::vector<TextSpan> spans) {
+  auto result = strategy.order(std::move(spans), ReadingOrderContext{});
+  EXPECT_TRUE(result.has_value());
+  return result ? std::move(*result) : std::vector<OrderedSpan>{};
+}
+
+void expect_numbered(const std::vector<OrderedSpan>& spans, OrderSource source, float confidence) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].order, i);
+    EXPECT_EQ(spans[i].source, source);
+    EXPECT_FLOAT_EQ(spans[i].confidence, confidence);
+    EXPECT_FALSE(spans[i].struct_element.has_value());
+    EXPECT_FALSE(spans[i].struct_annotation);
+    EXPECT_FALSE(spans[i].link_annotation);
+    EXPECT_EQ(spans[i].struct_role[0], 255);
+    EXPECT_FALSE(spans[i].struct_flag);
+  }
+}
+
+TEST(ReadingOrderFactory, MakesAllFourKindsWithTheirParameters) {
+  const struct {
+    ReadingOrderKind kind;
+    const char* name;
+  } cases[] = {{ReadingOrderKind::StructureTree, "StructureTreeStrategy"},
+               {ReadingOrderKind::Geometric, "GeometricStrategy"},
+               {ReadingOrderKind::XYCut, "XYCutStrategy"},
+               {ReadingOrderKind::Simple, "SimpleStrategy"}};
+  for (const auto& c : cases) EXPECT_EQ(create_reading_order_strategy(c.kind)->name(), c.name);
+
+  const auto geometric = create_reading_order_strategy(ReadingOrderKind::Geometric);
+  EXPECT_EQ(dynamic_cast<const GeometricStrategy&>(*geometric).min_column_gap(), 20.0f);
+  const auto structure = create_reading_order_strategy(ReadingOrderKind::StructureTree);
+  const auto xycut = create_reading_order_strategy(ReadingOrderKind::XYCut);
+  const auto& a = dynamic_cast<const StructureTreeStrategy&>(*structure).parameters();
+  const auto& b = dynamic_cast<const XYCutStrategy&>(*xycut).parameters();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b, (XYCutParameters{5, 0.3f, 15.0f, true}));
+}
+
+TEST(ReadingOrderFactory, OrdersNotYetBuiltAreReportedNotGuessed) {
+  for (auto kind : {ReadingOrderKind::StructureTree, ReadingOrderKind::XYCut}) {
+    const auto strategy = create_reading_order_strategy(kind);
+    const auto result = strategy->order({at("a", 0, 0)}, ReadingOrderContext{});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().is<PdfError::Unsupported>());
+  }
+}
+
+TEST(OrderedSpanRecords, ConfidenceFollowsTheSource) {
+  const std::pair<OrderSource, float> cases[] = {
+      {OrderSource::StructureTree, 1.0f}, {OrderSource::XYCut, 0.9f},  {OrderSource::ArticleThread, 0.95f},
+      {OrderSource::Geometric, 0.85f},    {OrderSource::Simple, 0.75f}, {OrderSource::StructureFallback, 0.65f}};
+  for (const auto& [source, confidence] : cases) EXPECT_FLOAT_EQ(order_source_confidence(source), confidence);
+  EXPECT_EQ(static_cast<int>(OrderSource::StructureFallback), 6);
+}
+
+TEST(OrderedSpanRecords, McidKeysIgnoreTheGenerationOfPageContentOnly) {
+  const McidKey page_a{0, 3, 0, 7}, page_b{0, 3, 9, 7};
+  const McidKey form_a{1, 12, 0, 7}, form_b{1, 12, 1, 7}, pattern_a{2, 12, 0, 7}, pattern_b{2, 12, 1, 7};
+  EXPECT_EQ(page_a, page_b);
+  EXPECT_EQ(McidKeyHash{}(page_a), McidKeyHash{}(page_b));
+  EXPECT_NE(form_a, form_b);
+  EXPECT_NE(pattern_a, pattern_b);
+  EXPECT_NE(form_a, pattern_a);
+  EXPECT_NE(page_a, (McidKey{0, 3, 0, 8}));
+  const std::unordered_set<McidKey, McidKeyHash> set{page_a, page_b, form_a, form_b};
+  EXPECT_EQ(set.size(), 3u);
+}
+
+TEST(OrderedSpanRecords, IndexSortUnwrapNumbersFromTheBase) {
+  auto indexed = index_spans({at("a", 0, 0), at("b", 0, 0), at("c", 0, 0)}, 10);
+  EXPECT_EQ(indexed[2].index, 12u);
+  std::swap(indexed[0], indexed[2]);
+  const auto ordered = unwrap_indexed_spans(std::move(indexed), 4);
+  EXPECT_EQ(texts(ordered), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(ordered[0].order, 4u);
+  EXPECT_EQ(ordered[2].order, 6u);
+  EXPECT_FLOAT_EQ(ordered[1].confidence, 0.75f);
+  EXPECT_EQ(ordered_spans_from_spans({at("x", 0, 0)}, 7)[0].order, 7u);
+}
+
+TEST(SimpleStrategy, ExactRowsThenX) {
+  const SimpleStrategy simple;
+  auto ordered = run(simple, {at("300", 300, 700), at("100", 100, 700), at("50", 50, 650)});
+  EXPECT_EQ(texts(ordered), (std::vector<std::string>{"100", "300", "50"}));
+  expect_numbered(ordered, OrderSource::Simple, 0.75f);
+
+  // 0.1 apart in y is another row, whatever x says.
+  EXPECT_EQ(texts(run(simple, {at("low", 0, 699.9f), at("high", 500, 700)})),
+            (std::vector<std::string>{"high", "low"}));
+  // NaN y first, NaN x last in its row, identical boxes in input order.
+  EXPECT_EQ(texts(run(simple, {at("x", kNaN, 700), at("a", 5, 700), at("first", 0, kNaN), at("b", 5, 700)})),
+            (std::vector<std::string>{"first", "a", "b", "x"}));
+  EXPECT_TRUE(run(simple, {}).empty());
+}
+
+// `columns` columns 200 apart of `rows` lines, 12 units apart; every other
+// line is indented by 2, as left edges of real columns scatter.
+std::vector<TextSpan> grid(int columns, int rows) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      spans.push_back(at(std::to_string(c) + "." + std::to_string(r),
+                         50.0f + 200.0f * static_cast<float>(c) + 2.0f * static_cast<float>(r % 2),
+                         700.0f - 12.0f * static_cast<float>(r), 100));
+  return spans;
+}
+
+bool has_groups(const std::vector<OrderedSpan>& spans) {
+  return !spans.empty() && spans.front().group.has_value();
+}
+
+TEST(GeometricStrategy, MultiColumnTestNeedsSixSpansAndThreeWideGaps) {
+  const GeometricStrategy geometric(20.0f);
+  // Five spans in three columns: too few for the test.
+  auto five = grid(3, 2);
+  five.pop_back();
+  EXPECT_FALSE(has_groups(run(geometric, five)));
+  // Three columns: two wide gaps only.
+  EXPECT_FALSE(has_groups(run(geometric, grid(3, 2))));
+  // Four columns: three wide gaps.
+  const auto four = run(geometric, grid(4, 3));
+  EXPECT_TRUE(has_groups(four));
+  EXPECT_EQ(texts(four), (std::vector<std::string>{"0.0", "0.1", "0.2", "1.0", "1.1", "1.2", "2.0", "2.1", "2.2",
+                                                   "3.0", "3.1", "3.2"}));
+  expect_numbered(four, OrderSource::Geometric, 0.85f);
+
+  // The plain path reads rows and leaves the group absent.
+  const auto rows = run(geometric, grid(3, 2));
+  EXPECT_EQ(texts(rows), (std::vector<std::string>{"0.0", "1.0", "2.0", "0.1", "1.1", "2.1"}));
+  expect_numbered(rows, OrderSource::Geometric, 0.85f);
+}
+
+TEST(GeometricStrategy, AdaptiveColumnStartsAndPageWideGroupNumbers) {
+  // Left edges 50, 52, 300, 302, 550, 552, 800: steps 2 and 248; the lower
+  // quartile step is 2, 4 x 2 = 8 < 20, so columns start at 50, 300, 550
+  // and 800.
+  const float lefts[] = {50, 52, 300, 302, 550, 552, 800};
+  std::vector<TextSpan> spans;
+  for (std::size_t i = 0; i < std::size(lefts); ++i)
+    spans.push_back(at("s" + std::to_string(i), lefts[i], 700.0f - 12.0f * static_cast<float>(i % 2), 40));
+  platform::log::CaptureSink capture(platform::log::Level::Debug);
+  const auto ordered = run(GeometricStrategy(20.0f), spans);
+  ASSERT_EQ(ordered.size(), 7u);
+  EXPECT_TRUE(capture.contains("Adaptive column detection: typical_gap=2.0, adaptive_threshold=8.0, final=20.0"));
+  const auto records = capture.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front().target, "pdf_kolim::pipeline::reading_order::geometric");
+
+  EXPECT_EQ(texts(ordered), (std::vector<std::string>{"s0", "s1", "s2", "s3", "s4", "s5", "s6"}));
+  const std::uint64_t groups[] = {0, 0, 1, 1, 2, 2, 3};
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(ordered[i].group, groups[i]) << i;
+}
+
+TEST(GeometricStrategy, ColumnsSplitIntoGroupsAtLargeVerticalSteps) {
+  const GeometricStrategy geometric(20.0f);
+  // Four columns; the first has lines 12 apart, then a step of 200.
+  std::vector<TextSpan> spans = grid(4, 1);
+  const float first_x[] = {52, 54, 56, 50};
+  const float first_y[] = {688, 676, 476, 464};
+  for (int k = 0; k < 4; ++k) spans.push_back(at("more", first_x[k], first_y[k], 100));
+  const auto ordered = run(geometric, spans);
+  ASSERT_EQ(ordered.size(), 8u);
+  // Steps 12, 12, 200, 12: mean 59, split above 177.
+  const std::uint64_t first_column[] = {0, 0, 0, 1, 1};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(ordered[i].group, first_column[i]) << i;
+  EXPECT_EQ(ordered[4].span.bbox.y, 464);
+  EXPECT_EQ(ordered[5].group, 2u);
+  EXPECT_EQ(ordered[7].group, 4u);
+
+  // One y for the whole column: no positive step, one group.
+  std::vector<TextSpan> flat = grid(4, 1);
+  for (float x : {52.0f, 54.0f, 56.0f}) flat.push_back(at("same", x, 700, 5));
+  const auto flat_ordered = run(geometric, flat);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(flat_ordered[i].group, 0u) << i;
+  EXPECT_EQ(flat_ordered[4].group, 1u);
+}
+
+TEST(TategakiStrategy, ColumnsRightToLeft) {
+  const TategakiStrategy tategaki;
+  auto one = tategaki.order({at("only", 0, 0)}, ReadingOrderContext{});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].order, 0u);
+  // Centres 100 and 60, width 10.
+  auto ordered = tategaki.order({at("l1", 55, 700), at("r2", 95, 690), at("l2", 55, 690), at("r1", 95, 700)},
+                                ReadingOrderContext{});
+  EXPECT_EQ(texts(ordered), (std::vector<std::string>{"r1", "r2", "l1", "l2"}));
+  expect_numbered(ordered, OrderSource::Simple, 0.75f);
+  EXPECT_FALSE(ordered[0].group.has_value());
+  EXPECT_TRUE(tategaki.order({}, ReadingOrderContext{}).empty());
+}
+
+TEST(SpanListRoutines, SplitsKeepOrderAndSendOddValuesRight) {
+  // Centres 5, 10 (on the split), NaN, 4.
+  auto [left, right] = split_at_gutter({at("a", 0, 0), at("b", 5, 0), at("c", kNaN, 0), at("d", -1, 0)}, 10);
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[1].text, "d");
+  EXPECT_EQ(right[0].text, "b");
+  EXPECT_EQ(right[1].text, "c");
+
+  auto [rotated, upright] = split_rotated_spans({make_span({"neg0", 0, 0, 1, 1, 1, -0.0f}),
+                                                 make_span({"nan", 0, 0, 1, 1, 1, kNaN}),
+                                                 make_span({"up", 0, 0, 1, 1, 1, 90})});
+  EXPECT_EQ(upright.size(), 1u);
+  EXPECT_EQ(upright[0].text, "neg0");
+  EXPECT_EQ(rotated.size(), 2u);
+
+  const std::vector<TextSpan> spans{at("a", 0, 0), at("b", 0, 0)};
+  const std::vector<std::size_t> picks{1, 1, 0};
+  const auto clones = gather_clones<TextSpan>(spans, picks);
+  EXPECT_EQ(clones[0].text + clones[1].text + clones[2].text, "bba");
+
+  EXPECT_TRUE(is_symbolic_standard_font(4, "Symbol", std::nullopt));
+  EXPECT_TRUE(is_symbolic_standard_font(4, "ABCDEF+ZapfDingbats", std::nullopt));
+  EXPECT_TRUE(is_symbolic_standard_font(4, "F1", "ZapfDingbats"));
+  EXPECT_FALSE(is_symbolic_standard_font(3, "Symbol", "Symbol"));
+  EXPECT_FALSE(is_symbolic_standard_font(4, "Symbolic", "Helvetica"));
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,27 @@
+#pragma once
+// A total order on single-precision floats in which NaN is one value of
+// its own, after every number. Raw `<` on floats that may be NaN is not a
+// strict weak order and breaks sorts; every float sort of the layout code
+// goes through this.
+#include <cmath>
+#include <compare>
+
+namespace platform {
+
+// Both NaN: equivalent; only `a` NaN: greater; only `b` NaN: less; else the
+// numeric comparison (so -0.0 and 0.0 are equivalent). Ascending by v
+// compares (v(a), v(b)) and puts NaN last; descending compares (v(b), v(a))
+// and puts NaN first.
+inline std::weak_ordering compare_f32_nan_greatest(float a, float b) {
+  const bool a_nan = std::isnan(a);
+  const bool b_nan = std::isnan(b);
+  if (a_nan || b_nan) {
+    if (a_nan == b_nan) return std::weak_ordering::equivalent;
+    return a_nan ? std::weak_ordering::greater : std::weak_ordering::less;
+  }
+  if (a < b) return std::weak_ordering::less;
+  if (b < a) return std::weak_ordering::greater;
+  return std::weak_ordering::equivalent;
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include "platform/json/value.h"
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "platform/json/drop_iteratively.h"
+
+namespace platform::json {
+
+JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
+  JsonValue v(kind);
+  if (text.size() <= kInlineCapacity) {
+    std::memcpy(v.inline_chars(), text.data(), text.size());
+    v.len_ = static_cast<std::uint8_t>(text.size());
+    return v;
+  }
+  void* block = ::operator new(offsetof(HeapText, data) + text.size());
+  auto* heap = static_cast<HeapText*>(block);
+  heap->size = text.size();
+  std::memcpy(heap->data, text.data(), text.size());
+  v.payload_.text = heap;
+  v.len_ = kOwned;
+  return v;
+}
+
+JsonValue JsonValue::array(JsonArray elements) {
+  JsonValue v(JsonKind::Array);
+  ::new (&v.payload_.array) JsonArray(std::move(elements));
+  v.len_ = kOwned;
+  return v;
+}
+
+JsonValue JsonValue::object(JsonObject members) {
+  JsonValue v(JsonKind::Object);
+  ::new (&v.payload_.object) JsonObject(std::move(members));
+  v.len_ = kOwned;
+  return v;
+}
+
+bool JsonValue::has_children() const noexcept {
+  if (kind_ == JsonKind::Array) return !payload_.array.empty();
+  if (kind_ == JsonKind::Object) return !payload_.object.empty();
+  return false;
+}
+
+// Only children that hold children of their own go on the stack; the rest
+// are released with their container's storage.
+void JsonValue::move_children(JsonValue& value, std::vector<JsonValue>& stack) {
+  if (value.kind_ == JsonKind::Array) {
+    JsonArray& items = value.payload_.array;
+    for (JsonValue& child : items)
+      if (child.has_children()) stack.push_back(std::move(child));
+    items.clear();
+  } else if (value.kind_ == JsonKind::Object) {
+    JsonObject& members = value.payload_.object;
+    for (JsonMember& m : members)
+      if (m.value.has_children()) stack.push_back(std::move(m.value));
+    members.clear();
+  }
+}
+
+void JsonValue::release() noexcept {
+  switch (kind_) {
+    case JsonKind::String:
+    case JsonKind::BigInt:
+      ::operator delete(payload_.text);
+      break;
+    case JsonKind::Array:
+    case JsonKind::Object:
+      if (has_children()) {
+        try {
+          drop_json_value_iteratively(*this, move_children);
+        } catch (...) {
+          // No memory for the stack: what is left goes with the container
+          // below, each child releasing its own (recursing only as deep as
+          // the tree goes).
+        }
+      }
+      if (kind_ == JsonKind::Array) payload_.array.~JsonArray();
+      else payload_.object.~JsonObject();
+      break;
+    default:
+      break;
+  }
+  kind_ = JsonKind::Null;
+  len_ = 0;
+}
+
+void JsonValue::copy_scalar_or_text(const JsonValue& from) {
+  if (from.kind_ == JsonKind::String || from.kind_ == JsonKind::BigInt) {
+    *this = text_value(from.kind_, from.text());
+  } else {
+    std::memcpy(static_cast<void*>(this), &from, sizeof(JsonValue));
+  }
+}
+
+// Copies the tree level by level through a heap stack of (source,
+// destination) pairs; destinations are sized before their children are
+// pushed, so the pointers stay valid.
+void JsonValue::copy_tree(const JsonValue& from, JsonValue& to) {
+  std::vector<std::pair<const JsonValue*, JsonValue*>> stack;
+  stack.emplace_back(&from, &to);
+  while (!stack.empty()) {
+    auto [src, dst] = stack.back();
+    stack.pop_back();
+    if (src->kind_ == JsonKind::Array) {
+      const JsonArray& items = src->payload_.array;
+      *dst = array(JsonArray(items.size()));
+      JsonArray& out = dst->payload_.array;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].has_children()) stack.emplace_back(&items[i], &out[i]);
+        else if (items[i].is_array() || items[i].is_object()) out[i] = items[i].is_array() ? array() : object();
+        else out[i].copy_scalar_or_text(items[i]);
+      }
+    } else if (src->kind_ == JsonKind::Object) {
+      const JsonObject& members = src->payload_.object;
+      JsonObject copy;
+      copy.reserve(members.size());
+      for (const JsonMember& m : members) copy.push_back(JsonMember{m.key, JsonValue()});
+      *dst = object(std::move(copy));
+      JsonObject& out = dst->payload_.object;
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        const JsonValue& child = members[i].value;
+        if (child.has_children()) stack.emplace_back(&child, &out[i].value);
+        else if (child.is_array() || child.is_object()) out[i].value = child.is_array() ? array() : object();
+        else out[i].value.copy_scalar_or_text(child);
+      }
+    } else {
+      dst->copy_scalar_or_text(*src);
+    }
+  }
+}
+
+JsonValue::JsonValue(const JsonValue& other) {
+  // Built aside, so that a failed allocation releases the partial copy.
+  JsonValue built;
+  copy_tree(other, built);
+  swap(built);
+}
+
+JsonValue& JsonValue::operator=(const JsonValue& other) {
+  if (this != &other) {
+    JsonValue copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+// ---- member insertion ----------------------------------------------------
+
+void insert_member(JsonValue& target, std::string key, JsonValue value) {
+  if (!target.is_object()) return;
+  JsonObject& members = target.as_object();
+  for (JsonMember& m : members) {
+    if (m.key == key) {
+      m.value = std::move(value);
+      return;
+    }
+  }
+  members.push_back(JsonMember{std::move(key), std::move(value)});
+}
+
+JsonKeyIndex build_key_index(std::span<const JsonMember> members, std::size_t first_position) {
+  JsonKeyIndex index;
+  index.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) index.insert_or_assign(members[i].key, first_position + i);
+  return index;
+}
+
+JsonObjectBuilder::~JsonObjectBuilder() {
+  // A builder abandoned half way (a failed read) leaves the shared stack as
+  // it found it.
+  if (stack_->size() > base_) stack_->resize(base_);
+}
+
+std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
+  if (indexed_) {
+    auto it = index_.find(key);
+    return it == index_.end() ? size() : it->second;
+  }
+  const JsonMember* m = stack_->data() + base_;
+  const std::size_t n = size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (m[i].key.size() == key.size() && std::string_view(m[i].key) == key) return i;
+  return n;
+}
+
+void JsonObjectBuilder::appended() {
+  if (indexed_) {
+    index_.emplace(stack_->back().key, size() - 1);
+  } else if (size() > kIndexThreshold) {
+    index_ = build_key_index(members(), 0);
+    indexed_ = true;
+  }
+}
+
+template <typename Key>
+void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
+  const std::size_t at = position_of(key);
+  if (at < size()) {
+    (*stack_)[base_ + at].value = std::move(value);
+    return;
+  }
+  stack_->push_back(JsonMember{std::string(std::forward<Key>(key)), std::move(value)});
+  appended();
+}
+
+void JsonObjectBuilder::insert(std::string_view key, JsonValue value) { insert_key(key, std::move(value)); }
+
+void JsonObjectBuilder::insert(std::string&& key, JsonValue value) { insert_key(std::move(key), std::move(value)); }
+
+JsonValue* JsonObjectBuilder::find(std::string_view key) {
+  const std::size_t at = position_of(key);
+  return at < size() ? &(*stack_)[base_ + at].value : nullptr;
+}
+
+JsonValue JsonObjectBuilder::finish() {
+  const auto first = stack_->begin() + static_cast<std::ptrdiff_t>(base_);
+  JsonObject members(std::make_move_iterator(first), std::make_move_iterator(stack_->end()));
+  stack_->erase(first, stack_->end());
+  index_.clear();
+  indexed_ = false;
+  return JsonValue::object(std::move(members));
+}
+
+}  // namespace platform::json

@@ -1,0 +1,191 @@
+#include "converter/dom_context.h"
+
+#include <algorithm>
+
+#include "platform/utf8.h"
+#include "text/node_text.h"
+#include "text/tag_tests.h"
+
+namespace vornet {
+
+DomContext DomContext::build(const ParsedDocument& doc) {
+  DomContext ctx;
+  ctx.roots_.assign(doc.roots().begin(), doc.roots().end());
+  const std::size_t n = doc.node_count();
+  if (n > 0) ctx.ensure_capacity(static_cast<NodeId>(n - 1));
+
+  ctx.name_infos_.reserve(doc.name_count());
+  for (std::uint32_t k = 0; k < doc.name_count(); ++k) {
+    TagInfo info;
+    info.name = platform::utf8::decode_lossy(doc.element_name(k).lowercase);
+    const bool is_inline = is_inline_element(info.name);
+    info.inline_like = is_inline || info.name == "script" || info.name == "style";
+    info.block_level = is_block_tag(info.name, is_inline);
+    ctx.name_infos_.push_back(std::move(info));
+  }
+
+  std::vector<std::pair<NodeId, NodeId>> stack;  // (node, parent)
+  for (std::size_t p = 0; p < ctx.roots_.size(); ++p) {
+    const NodeId r = ctx.roots_[p];
+    ctx.ensure_capacity(r);
+    ctx.position_[r] = static_cast<NodeId>(p);
+    stack.emplace_back(r, kNoNode);
+    while (!stack.empty()) {
+      const auto [i, parent] = stack.back();
+      stack.pop_back();
+      ctx.ensure_capacity(i);
+      ctx.parent_[i] = parent;
+      const std::span<const NodeId> kids = doc.children(i);
+      for (std::size_t q = 0; q < kids.size(); ++q) {
+        ctx.ensure_capacity(kids[q]);
+        ctx.position_[kids[q]] = static_cast<NodeId>(q);
+        stack.emplace_back(kids[q], i);
+      }
+    }
+  }
+  return ctx;
+}
+
+void DomContext::ensure_capacity(NodeId index) {
+  if (index < parent_.size()) return;
+  const std::size_t size = static_cast<std::size_t>(index) + 1;
+  parent_.resize(size, kNoNode);
+  position_.resize(size, kNoNode);
+  previous_sibling_inline_.resize(size, kUnset);
+  next_sibling_inline_.resize(size, kUnset);
+  next_element_sibling_.resize(size, kUnsetNode);
+  followed_by_blank_.resize(size, kUnset);
+}
+
+std::optional<std::size_t> DomContext::sibling_position(NodeId i) const {
+  if (!reached(i)) return std::nullopt;
+  return position_[i];
+}
+
+std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc) const {
+  return reached(i) ? doc.children(i) : std::span<const NodeId>();
+}
+
+const TagInfo* DomContext::tag_info(NodeId i, const ParsedDocument& doc) const {
+  if (!reached(i) || !doc.is_element(i)) return nullptr;
+  const std::uint32_t id = doc.name_id(i);
+  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
+}
+
+std::optional<std::string_view> DomContext::tag_name(NodeId i, const ParsedDocument& doc) const {
+  if (!doc.is_element(i)) return std::nullopt;
+  const std::uint32_t id = doc.name_id(i);
+  if (id < name_infos_.size()) return std::string_view(name_infos_[id].name);
+  return std::nullopt;
+}
+
+std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const ParsedDocument& doc) const {
+  std::span<const NodeId> list = roots_;
+  if (i < parent_.size() && parent_[i] != kNoNode) {
+    const NodeId p = parent_[i];
+    if (!reached(p) || !doc.is_element(p)) return std::nullopt;
+    list = doc.children(p);
+  }
+  if (reached(i) && position_[i] < list.size() && list[position_[i]] == i) return Siblings{list, position_[i]};
+  const auto it = std::find(list.begin(), list.end(), i);
+  if (it == list.end()) return std::nullopt;
+  return Siblings{list, static_cast<std::size_t>(it - list.begin())};
+}
+
+NodeId DomContext::scan(NodeId i, const ParsedDocument& doc, bool forward) const {
+  const auto sib = siblings_of(i, doc);
+  if (!sib) return kNoNode;
+  const std::size_t n = sib->list.size();
+  std::size_t k = sib->position;
+  while (forward ? ++k < n : k-- > 0) {
+    const NodeId s = sib->list[k];
+    if (tag_info(s, doc)) return s;
+    if (doc.is_text(s) && !is_unicode_blank(doc.text(s))) return kNoNode;
+  }
+  return kNoNode;
+}
+
+std::optional<std::string_view> DomContext::next_element_sibling_name(NodeId i, const ParsedDocument& doc) const {
+  if (i >= next_element_sibling_.size()) return std::nullopt;
+  if (next_element_sibling_[i] == kUnsetNode) next_element_sibling_[i] = scan(i, doc, true);
+  const TagInfo* info = tag_info(next_element_sibling_[i], doc);
+  if (!info) return std::nullopt;
+  return std::string_view(info->name);
+}
+
+std::optional<std::string_view> DomContext::previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const {
+  const TagInfo* info = tag_info(scan(i, doc, false), doc);
+  if (!info) return std::nullopt;
+  return std::string_view(info->name);
+}
+
+bool DomContext::sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc,
+                                   bool forward) const {
+  if (i >= cells.size()) return false;
+  if (cells[i] == kUnset) {
+    const TagInfo* info = tag_info(scan(i, doc, forward), doc);
+    cells[i] = flag(info && info->inline_like);
+  }
+  return cells[i] == kTrue;
+}
+
+bool DomContext::next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const {
+  return sibling_is_inline(next_sibling_inline_, i, doc, true);
+}
+
+bool DomContext::previous_sibling_is_inline(NodeId i, const ParsedDocument& doc) const {
+  return sibling_is_inline(previous_sibling_inline_, i, doc, false);
+}
+
+bool DomContext::followed_by_blank_text(NodeId i, const ParsedDocument& doc) const {
+  if (i >= followed_by_blank_.size()) return false;
+  if (followed_by_blank_[i] == kUnset) {
+    bool blank = false;
+    if (const auto sib = siblings_of(i, doc)) {
+      for (std::size_t k = sib->position + 1; k < sib->list.size(); ++k) {
+        const NodeId s = sib->list[k];
+        if (!doc.contains(s) || doc.is_comment(s)) continue;
+        blank = doc.is_text(s) && is_unicode_blank(doc.text(s));
+        break;
+      }
+    }
+    followed_by_blank_[i] = flag(blank);
+  }
+  return followed_by_blank_[i] == kTrue;
+}
+
+std::optional<TableFigures> DomContext::table_stats_of(NodeId table) const {
+  const auto it = table_stats_.find(table);
+  if (it == table_stats_.end()) return std::nullopt;
+  return it->second;
+}
+
+void DomContext::store_table_stats(NodeId table, const TableFigures& figures) const { table_stats_[table] = figures; }
+
+std::vector<NodeId> node_children(NodeId i, const ParsedDocument& doc, const DomContext& dom) {
+  const std::span<const NodeId> kids = dom.reached(i) ? dom.children(i, doc) : doc.children(i);
+  return std::vector<NodeId>(kids.begin(), kids.end());
+}
+
+std::string collect_text_content(const ParsedDocument& doc, const DomContext& dom, NodeId i) {
+  std::string out;
+  out.reserve(64);
+  std::vector<NodeId> stack{i};
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (!doc.contains(n)) continue;
+    switch (doc.kind(n)) {
+      case NodeKind::Element: {
+        const std::span<const NodeId> kids = dom.reached(n) ? dom.children(n, doc) : doc.children(n);
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        break;
+      }
+      case NodeKind::Text: append_node_text(out, doc.text(n)); break;
+      case NodeKind::Comment: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vornet

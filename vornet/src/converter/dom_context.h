@@ -1,0 +1,102 @@
+#pragma once
+// Per-document node tables of the tree walk: parent and position of every
+// node, the lower-case tag name with its inline / block class, and answers
+// to the sibling questions the handlers ask again and again, each computed
+// once per node on first use. Built once per parse; the document must
+// outlive it. Queries fill their caches through a const reference, so a
+// DomContext belongs to one thread.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "parser/document.h"
+
+namespace vornet {
+
+struct TagInfo {
+  std::string name;          // ASCII letters lowered, invalid UTF-8 replaced
+  bool inline_like = false;  // an inline element, or script / style
+  bool block_level = false;  // is_block_tag(name, is_inline_element(name))
+};
+
+// The tier-2 classifier's figures of one table element.
+struct TableFigures {
+  std::uint64_t link_count = 0;
+  bool has_content = false;  // non-blank text, or an image with a source or alt text
+  bool has_header_cell = false;
+  bool has_caption = false;
+};
+
+class DomContext {
+ public:
+  static DomContext build(const ParsedDocument& doc);
+
+  // Makes every per-node table at least index + 1 entries long.
+  void ensure_capacity(NodeId index);
+  std::size_t size() const { return parent_.size(); }
+
+  std::span<const NodeId> roots() const { return roots_; }
+  // The parent element; kNoNode for top-level and unreached nodes.
+  NodeId parent(NodeId i) const { return i < parent_.size() ? parent_[i] : kNoNode; }
+  // Position among the parent's children (or the roots); none when unreached.
+  std::optional<std::size_t> sibling_position(NodeId i) const;
+  bool reached(NodeId i) const { return i < position_.size() && position_[i] != kNoNode; }
+  // The element's children; empty for texts, comments and unreached nodes.
+  std::span<const NodeId> children(NodeId i, const ParsedDocument& doc) const;
+
+  // Tag facts of a reached element; null otherwise.
+  const TagInfo* tag_info(NodeId i, const ParsedDocument& doc) const;
+  // The lower-case tag name of an element; none for texts, comments and
+  // indices past the arena.
+  std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const;
+
+  std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
+  std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
+  bool next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
+  bool previous_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
+  // Whether the first following sibling that is not a comment is blank text.
+  bool followed_by_blank_text(NodeId i, const ParsedDocument& doc) const;
+
+  std::optional<TableFigures> table_stats_of(NodeId table) const;
+  void store_table_stats(NodeId table, const TableFigures& figures) const;
+
+ private:
+  enum : std::uint8_t { kUnset = 0, kFalse = 1, kTrue = 2 };
+  static constexpr NodeId kUnsetNode = 0xFFFFFFFEu;
+
+  struct Siblings {
+    std::span<const NodeId> list;
+    std::size_t position;
+  };
+  std::optional<Siblings> siblings_of(NodeId i, const ParsedDocument& doc) const;
+  // The nearest significant sibling in one direction: an element with tag
+  // facts, or kNoNode when a non-blank text or the end comes first.
+  NodeId scan(NodeId i, const ParsedDocument& doc, bool forward) const;
+  // The inline class of the nearest significant sibling, cached in `cells`.
+  bool sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
+  static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
+
+  std::vector<NodeId> roots_;
+  std::vector<NodeId> parent_;
+  std::vector<NodeId> position_;  // kNoNode when unreached
+  std::vector<TagInfo> name_infos_;  // per interned name of the document
+  mutable std::vector<std::uint8_t> previous_sibling_inline_;
+  mutable std::vector<std::uint8_t> next_sibling_inline_;
+  mutable std::vector<NodeId> next_element_sibling_;
+  mutable std::vector<std::uint8_t> followed_by_blank_;
+  mutable std::unordered_map<NodeId, TableFigures> table_stats_;
+};
+
+// The children of a node as a new list: the context's entry when it has
+// one, else the node's own list; empty past the arena.
+std::vector<NodeId> node_children(NodeId i, const ParsedDocument& doc, const DomContext& dom);
+
+// All text under the node in document order, references decoded, comments
+// dropped; empty for an index past the arena.
+std::string collect_text_content(const ParsedDocument& doc, const DomContext& dom, NodeId i);
+
+}  // namespace vornet

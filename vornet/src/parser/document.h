@@ -1,0 +1,94 @@
+#pragma once
+// The lightweight parser's document: an arena of nodes addressed by 32-bit
+// index, in document order, with the top-level list. Names, texts and
+// attribute values are views into the one source buffer the document owns;
+// nothing is decoded (character references stay as written).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornet {
+
+using NodeId = std::uint32_t;
+inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
+
+enum class NodeKind : std::uint8_t { Element, Text, Comment };
+
+struct Attribute {
+  std::string_view name;   // as written
+  std::string_view value;  // raw bytes without the quotes; empty when valueless
+  bool has_value = false;
+};
+
+// One distinct element name of a document, lowered in ASCII (other bytes
+// kept), with the two facts the parser needs of it.
+struct ElementName {
+  std::string lowercase;
+  bool is_void = false;
+  bool is_raw_text = false;
+};
+
+class ParsedDocument {
+ public:
+  ParsedDocument();
+
+  std::size_t node_count() const { return nodes_.size(); }
+  std::span<const NodeId> roots() const { return roots_; }
+  std::string_view source() const { return *source_; }
+
+  bool contains(NodeId id) const { return id < nodes_.size(); }
+  // Kind tests answer false for an index past the arena.
+  bool is_element(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Element; }
+  bool is_text(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Text; }
+  bool is_comment(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Comment; }
+  // Precondition: contains(id).
+  NodeKind kind(NodeId id) const { return nodes_[id].kind; }
+
+  // The element's tag name as written (case kept); empty for other nodes.
+  std::string_view tag_name(NodeId id) const { return is_element(id) ? nodes_[id].text : std::string_view(); }
+  // A text's raw bytes, or a comment's whole markup ("<!--" to "-->", empty
+  // when unterminated); empty for elements.
+  std::string_view text(NodeId id) const { return contains(id) && !is_element(id) ? nodes_[id].text : std::string_view(); }
+  std::span<const Attribute> attributes(NodeId id) const;
+  std::span<const NodeId> children(NodeId id) const;
+  // The parent element, kNoNode for a top-level node or an index past the arena.
+  NodeId parent(NodeId id) const { return contains(id) ? nodes_[id].parent : kNoNode; }
+
+  // The first attribute named exactly `name`; null when absent. A present
+  // attribute without value has has_value false.
+  const Attribute* find_attribute(NodeId id, std::string_view name) const;
+
+  // Interned element names: every element carries the index of its
+  // lower-case name; equal names (ASCII case ignored) share one index.
+  std::uint32_t name_id(NodeId id) const { return nodes_[id].name_id; }
+  std::size_t name_count() const { return names_.size(); }
+  const ElementName& element_name(std::uint32_t name_id) const { return names_[name_id]; }
+
+ private:
+  friend class DocumentBuilder;
+
+  struct Node {
+    NodeKind kind;
+    std::uint32_t name_id;  // elements only
+    NodeId parent;
+    std::uint32_t first_attribute;
+    std::uint32_t attribute_count;
+    std::uint32_t first_child;
+    std::uint32_t child_count;
+    std::string_view text;  // tag name, text bytes or comment markup
+  };
+
+  // Held behind a pointer so that views stay valid when the document moves.
+  std::unique_ptr<const std::string> source_;
+  std::vector<Node> nodes_;
+  std::vector<Attribute> attributes_;
+  std::vector<NodeId> child_ids_;
+  std::vector<NodeId> roots_;
+  std::vector<ElementName> names_;
+};
+
+}  // namespace vornet

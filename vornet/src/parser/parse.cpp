@@ -1,0 +1,207 @@
+#include "parser/parse.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "parser/name_table.h"
+#include "platform/log.h"
+#include "parser/tokenizer.h"
+#include "text/ascii.h"
+#include "text/byte_search.h"
+#include "text/tag_tests.h"
+#include "vornet/limits.h"
+
+namespace vornet {
+
+namespace {
+
+bool is_raw_text_name(std::string_view lower) {
+  static constexpr std::array<std::string_view, 9> kRaw{"script", "style",    "textarea", "title",   "xmp",
+                                                        "iframe", "noembed", "noframes", "noscript"};
+  for (std::string_view r : kRaw)
+    if (lower == r) return true;
+  return false;
+}
+
+}  // namespace
+
+// Builds the arena in one pass. Children of open elements collect on one
+// shared stack; an element's run moves to the document's child list when
+// it closes, so every list is contiguous and each id is moved once.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(std::string source) {
+    doc_.source_ = std::make_unique<const std::string>(std::move(source));
+    src_ = *doc_.source_;
+    // Every node but the first text starts at a '<', so this bounds the
+    // node count and no table reallocates (a reallocation briefly holds
+    // both copies).
+    const std::size_t nodes = std::min(bytes::count(src_, '<') * 2 + 1, limits::max_html_nodes);
+    doc_.nodes_.reserve(nodes);
+    doc_.child_ids_.reserve(nodes);
+  }
+
+  std::expected<ParsedDocument, ParseError> run();
+
+ private:
+  struct Open {
+    NodeId node;
+    std::uint32_t name_id;
+    std::size_t first_pending;
+  };
+
+  bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
+  bool add_text(std::size_t from, std::size_t to) {
+    return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
+  }
+  std::uint32_t intern(std::string_view raw_name);
+  void close_down_to(std::size_t open_index);
+  // Handles the start tag at `lt`; returns where the scan goes on.
+  std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
+  std::size_t end_tag(std::size_t lt);
+  ParseError node_limit() const;
+
+  ParsedDocument doc_;
+  std::string_view src_;
+  std::vector<Open> open_;
+  std::vector<NodeId> pending_;  // children of the open elements, innermost last
+  // Per name id: positions in open_ of the open elements of that name.
+  std::vector<std::vector<std::uint32_t>> open_by_name_;
+  NameTable names_;
+};
+
+ParseError DocumentBuilder::node_limit() const {
+  ParseError e{"max_html_nodes",
+               fmt::format("HTML node limit exceeded: more than {} nodes (max_html_nodes)", limits::max_html_nodes)};
+  LOG_WARN("vornet::convert", "{}", e.message);
+  return e;
+}
+
+bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
+  if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
+  const auto id = static_cast<NodeId>(doc_.nodes_.size());
+  const NodeId parent = open_.empty() ? kNoNode : open_.back().node;
+  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, text});
+  if (open_.empty()) doc_.roots_.push_back(id);
+  else pending_.push_back(id);
+  return true;
+}
+
+std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
+  const auto [id, inserted] = names_.intern(raw_name);
+  if (inserted) {
+    ElementName entry;
+    entry.lowercase = std::string(names_.lowercase(id));
+    entry.is_void = is_void_element(entry.lowercase);
+    entry.is_raw_text = is_raw_text_name(entry.lowercase);
+    doc_.names_.push_back(std::move(entry));
+    open_by_name_.emplace_back();
+  }
+  return id;
+}
+
+void DocumentBuilder::close_down_to(std::size_t open_index) {
+  while (open_.size() > open_index) {
+    const Open& top = open_.back();
+    ParsedDocument::Node& node = doc_.nodes_[top.node];
+    node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
+    node.child_count = static_cast<std::uint32_t>(pending_.size() - top.first_pending);
+    doc_.child_ids_.insert(doc_.child_ids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending),
+                           pending_.end());
+    pending_.resize(top.first_pending);
+    open_by_name_[top.name_id].pop_back();
+    open_.pop_back();
+  }
+}
+
+std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
+  const std::size_t attrs_before = doc_.attributes_.size();
+  const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 1, &doc_.attributes_);
+  if (!tag.complete) {
+    doc_.attributes_.resize(attrs_before);
+    return src_.size();
+  }
+  const std::string_view raw_name = src_.substr(lt + 1, tag.name_end - lt - 1);
+  const std::uint32_t name_id = intern(raw_name);
+  if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
+  const NodeId id = static_cast<NodeId>(doc_.nodes_.size() - 1);
+  ParsedDocument::Node& node = doc_.nodes_[id];
+  node.first_attribute = static_cast<std::uint32_t>(attrs_before);
+  node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
+  node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
+  const ElementName& name = doc_.names_[name_id];
+  if (tag.self_closing || name.is_void) return tag.end;
+
+  open_by_name_[name_id].push_back(static_cast<std::uint32_t>(open_.size()));
+  open_.push_back(Open{id, name_id, pending_.size()});
+  if (!name.is_raw_text) return tag.end;
+  // Raw text runs to the element's own end tag, which the main loop reads.
+  std::size_t content_end = tokenizer::find_raw_text_end(src_, tag.end, name.lowercase);
+  if (content_end == tokenizer::npos) content_end = src_.size();
+  if (!add_text(tag.end, content_end)) return std::unexpected(node_limit());
+  return content_end;
+}
+
+std::size_t DocumentBuilder::end_tag(std::size_t lt) {
+  const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 2, nullptr);
+  if (!tag.complete) return src_.size();
+  const std::optional<std::uint32_t> name_id = names_.find(src_.substr(lt + 2, tag.name_end - lt - 2));
+  if (name_id && !open_by_name_[*name_id].empty()) close_down_to(open_by_name_[*name_id].back());
+  return tag.end;
+}
+
+std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
+  const std::size_t n = src_.size();
+  std::size_t pos = 0;
+  std::size_t text_start = 0;
+  while (pos < n) {
+    const std::size_t lt = bytes::find(src_, '<', pos);
+    if (lt == bytes::npos || lt + 1 >= n) break;
+    const unsigned char c = static_cast<unsigned char>(src_[lt + 1]);
+    std::size_t next;
+    if (ascii::is_letter(c)) {
+      if (!add_text(text_start, lt)) return std::unexpected(node_limit());
+      const auto r = start_tag(lt);
+      if (!r) return std::unexpected(r.error());
+      next = *r;
+    } else if (c == '/') {
+      if (lt + 2 >= n) break;  // "</" at the very end is text
+      if (!add_text(text_start, lt)) return std::unexpected(node_limit());
+      if (ascii::is_letter(static_cast<unsigned char>(src_[lt + 2]))) {
+        next = end_tag(lt);
+      } else {
+        const std::size_t gt = bytes::find(src_, '>', lt + 2);
+        next = gt == bytes::npos ? n : gt + 1;
+      }
+    } else if (c == '!' || c == '?') {
+      if (!add_text(text_start, lt)) return std::unexpected(node_limit());
+      if (c == '!' && src_.compare(lt, 4, "<!--") == 0) {
+        const std::size_t close = tokenizer::find_comment_end(src_, lt + 4);
+        const std::string_view markup =
+            close == tokenizer::npos ? std::string_view() : src_.substr(lt, close + 3 - lt);
+        if (!add_node(NodeKind::Comment, markup)) return std::unexpected(node_limit());
+        next = close == tokenizer::npos ? n : close + 3;
+      } else {
+        const std::size_t gt = bytes::find(src_, '>', lt + 2);
+        next = gt == bytes::npos ? n : gt + 1;
+      }
+    } else {
+      pos = lt + 1;  // a '<' that starts no markup stays in the text
+      continue;
+    }
+    pos = text_start = next;
+  }
+  if (!add_text(text_start, n)) return std::unexpected(node_limit());
+  close_down_to(0);
+  return std::move(doc_);
+}
+
+std::expected<ParsedDocument, ParseError> parse_html(std::string source) {
+  return DocumentBuilder(std::move(source)).run();
+}
+
+}  // namespace vornet

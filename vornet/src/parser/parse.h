@@ -1,0 +1,30 @@
+#pragma once
+// The lightweight HTML parser: keeps the nesting the source shows.
+//
+// An end tag closes the nearest open element of its name (ASCII case
+// ignored) and everything inside it; an unmatched end tag is ignored. There
+// are no implied ends, no implied html / head / body and no foster
+// parenting; elements still open at the end are closed there. Void elements
+// never take children and "<x ... />" is empty for any name. script, style,
+// textarea, title, xmp, iframe, noembed, noframes and noscript hold their
+// content as one raw text child. "<!...>" declarations, "<?...>"
+// instructions and "</" followed by no name are skipped; a "<" that starts
+// no markup is text. A tag that the input ends inside is dropped.
+//
+// Iterative and linear in the input; fails only past max_html_nodes.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "parser/document.h"
+
+namespace vornet {
+
+struct ParseError {
+  std::string limit;    // the name of the limit that was exceeded
+  std::string message;  // names the limit and its value
+};
+
+std::expected<ParsedDocument, ParseError> parse_html(std::string source);
+
+}  // namespace vornet

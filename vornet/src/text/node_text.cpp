@@ -1,0 +1,43 @@
+#include "text/node_text.h"
+
+#include <cstring>
+
+#include "platform/html_unescape.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace vornet {
+
+CowText decode_node_text(std::string_view raw) {
+  const bool valid = platform::utf8::is_valid(raw);
+  const bool has_ref = std::memchr(raw.data(), '&', raw.size()) != nullptr;
+  if (valid && !has_ref) return CowText::borrowed(raw);
+  std::string text = valid ? std::string(raw) : platform::utf8::decode_lossy(raw);
+  if (has_ref)
+    if (auto decoded = platform::html::html_unescape_unlimited(text)) text = std::move(*decoded);
+  return CowText::owned(std::move(text));
+}
+
+void append_node_text(std::string& out, std::string_view raw) {
+  if (std::memchr(raw.data(), '&', raw.size()) == nullptr) {
+    platform::utf8::append_lossy(out, raw);
+    return;
+  }
+  out.append(decode_node_text(raw).view());
+}
+
+bool is_unicode_blank(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x80) {
+      if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) return false;
+      ++i;
+      continue;
+    }
+    if (!platform::unicode::is_white_space(platform::utf8::next_code_point(raw, i))) return false;
+  }
+  return true;
+}
+
+}  // namespace vornet

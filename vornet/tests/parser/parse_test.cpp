@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "converter/utility/preprocessing/preprocess_html.h"
+#include "parser/parse.h"
+#include "platform/log.h"
+#include "tree_dump.h"
+#include "vornet/limits.h"
+
+namespace vornet {
+namespace {
+
+ParsedDocument parse_ok(std::string html) {
+  auto doc = parse_html(std::move(html));
+  EXPECT_TRUE(doc.has_value());
+  return doc ? std::move(*doc) : ParsedDocument();
+}
+
+std::string tree(std::string html) { return testing::dump(parse_ok(std::move(html))); }
+
+TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<span><div>x</div></span>", "span(div('x'))"},
+      {"<b><i>x</b>y</i>", "b(i('x')),'y'"},
+      {"<p>a<p>b", "p('a',p('b'))"},
+      {"<td>x</td>", "td('x')"},
+      {"<x-card/>y", "x-card,'y'"},
+      {"<script>if (a<b) f()</script>", "script('if (a<b) f()')"},
+      {"<SCRIPT>a</b></ScRiPt >c", "SCRIPT('a</b>'),'c'"},
+      {"<style>x</style", "style('x</style')"},
+      {"<textarea><p>x</textarea>", "textarea('<p>x')"},
+      {"<script></script>", "script"},
+      {"<script/>x", "script,'x'"},
+      {"<div><br><img src=a>x</div>", "div(br,img,'x')"},
+      {"<br>x</br>", "br,'x'"},
+      {"<DIV>a</div>b", "DIV('a'),'b'"},
+      {"</p>a</x>", "'a'"},
+      {"<ul><li>a<li>b</ul>c", "ul(li('a',li('b'))),'c'"},
+      {"a < b <3 <", "'a < b <3 <'"},
+      {"a</", "'a</'"},
+      {"a<!DOCTYPE html>b<?xml x?>c</ >d</>e", "'a','b','c','d','e'"},
+      {"a<!-- x -->b", "'a',!{<!-- x -->},'b'"},
+      {"a<!-- b", "'a',!{}"},
+      {"<!---->", "!{<!---->}"},
+      {"<p>a<b c=\"x", "p('a')"},
+      {"<a href=x/>y</a>", "a('y')"},
+      {"<p title='a>b'>c</p>", "p('c')"},
+  };
+  for (const auto& [html, expected] : cases) EXPECT_EQ(tree(html), expected) << html;
+}
+
+TEST(LightweightParser, AttributesKeepTheirBytes) {
+  const ParsedDocument doc = parse_ok("<a href=x title>&amp;</a><p id = 'q\"' data-x=\"&lt;\" ID=2 /z=1>");
+  const NodeId a = doc.roots()[0];
+  ASSERT_TRUE(doc.is_element(a));
+  const Attribute* href = doc.find_attribute(a, "href");
+  ASSERT_NE(href, nullptr);
+  EXPECT_TRUE(href->has_value);
+  EXPECT_EQ(href->value, "x");
+  const Attribute* title = doc.find_attribute(a, "title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_FALSE(title->has_value);
+  EXPECT_EQ(doc.find_attribute(a, "alt"), nullptr);
+  EXPECT_EQ(doc.text(doc.children(a)[0]), "&amp;");
+
+  const NodeId p = doc.roots()[1];
+  ASSERT_EQ(doc.attributes(p).size(), 4u);
+  EXPECT_EQ(doc.find_attribute(p, "id")->value, "q\"");
+  EXPECT_EQ(doc.find_attribute(p, "data-x")->value, "&lt;");
+  EXPECT_EQ(doc.find_attribute(p, "ID")->value, "2");  // lookup is by exact name
+  EXPECT_EQ(doc.find_attribute(p, "z")->value, "1");
+}
+
+TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
+  const ParsedDocument doc = parse_ok("<div><p>a</p>b</div><!--c-->");
+  ASSERT_EQ(doc.node_count(), 5u);
+  EXPECT_EQ(doc.tag_name(0), "div");
+  EXPECT_EQ(doc.tag_name(1), "p");
+  EXPECT_EQ(doc.parent(2), 1u);
+  EXPECT_EQ(doc.parent(3), 0u);
+  EXPECT_EQ(doc.parent(0), kNoNode);
+  EXPECT_TRUE(doc.is_comment(4));
+  EXPECT_FALSE(doc.contains(5));
+  EXPECT_TRUE(doc.children(5).empty());
+  EXPECT_EQ(doc.tag_name(9), "");
+  EXPECT_EQ(doc.name_id(0), parse_ok("<DIV>").name_id(0));
+}
+
+TEST(LightweightParser, NodeLimitFailsNamingIt) {
+  std::string html;
+  for (std::size_t k = 0; k < limits::max_html_nodes; ++k) html += "<a>";
+  {
+    auto doc = parse_html(html);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->node_count(), limits::max_html_nodes);
+  }
+  html += "<a>";
+  platform::log::CaptureSink logs(platform::log::Level::Warn);
+  const auto doc = parse_html(std::move(html));
+  EXPECT_TRUE(logs.contains("max_html_nodes"));
+  ASSERT_FALSE(doc.has_value());
+  EXPECT_EQ(doc.error().limit, "max_html_nodes");
+  EXPECT_NE(doc.error().message.find("4000000"), std::string::npos);
+}
+
+TEST(LightweightParser, DeepNestingIsIterative) {
+  std::string html;
+  for (int k = 0; k < 200000; ++k) html += "<div>";
+  html += "x";
+  const ParsedDocument doc = parse_ok(html);
+  EXPECT_EQ(doc.node_count(), 200001u);
+  EXPECT_EQ(doc.parent(200000), 199999u);
+}
+
+TEST(LightweightParser, UnmatchedEndTagsStayLinear) {
+  // Each end tag finds its element through a per-name stack, never by
+  // walking the open elements.
+  std::string html;
+  for (int k = 0; k < 100000; ++k) html += "<div>";
+  for (int k = 0; k < 100000; ++k) html += "</span>";
+  html += "</div>x";
+  const ParsedDocument doc = parse_ok(html);
+  EXPECT_EQ(doc.parent(100000), 99998u);
+}
+
+TEST(LightweightParser, EveryFixturePageParses) {
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KREL_FIXTURE_ROOT) / "html")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const auto doc = parse_html(std::string(run_preprocessing_chain(ss.str()).view()));
+    ASSERT_TRUE(doc.has_value()) << entry.path();
+    EXPECT_GT(doc->node_count(), 0u) << entry.path();
+    ++pages;
+  }
+  EXPECT_EQ(pages, 33u);
+}
+
+}  // namespace
+}  // namespace vornet
