@@ -36,7 +36,7 @@ target_link_libraries(krel_tests PRIVATE krel_toolkit)
 # frame's shared pieces (iterators, deadlines, panics, conversions) from
 # pytest. It is not installed or loaded by the shipped modules.
 add_library(krel_testhooks MODULE tests/py_testhooks.cpp)
-target_include_directories(krel_testhooks PRIVATE src)
+target_include_directories(krel_testhooks PRIVATE src ${PROJECT_SOURCE_DIR}/dovrel/src)
 target_link_libraries(krel_testhooks PRIVATE krel)
 set_target_properties(krel_testhooks PROPERTIES
   OUTPUT_NAME "_krel_testhooks.abi3"
