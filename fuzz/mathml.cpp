@@ -4,28 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "dovrel/xml.h"
-#include "platform/utf8.h"
 #include "shared/math/mathml.h"
-
-namespace {
-void check(const std::string& tex, std::size_t input_size) {
-  if (!platform::utf8::is_valid(tex)) std::abort();
-  if (tex.size() > 32 * input_size + 64) std::abort();
-  std::size_t backslashes = 0;
-  while (backslashes < tex.size() && tex[tex.size() - 1 - backslashes] == '\\') ++backslashes;
-  if (backslashes % 2 == 1) std::abort();
-}
-}  // namespace
+#include "tex_output_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 16)) return 0;
   auto doc = dovrel::parse_xml(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!doc) return 0;
-  check(dovrel::math::mathml_element_to_tex(*doc), size);
+  check_tex_output(dovrel::math::mathml_element_to_tex(*doc), size);
+  // Unfinished, so possibly ending in a control space.
   dovrel::math::TexWriter writer;
   for (const dovrel::XmlNode& n : doc->children)
     if (const dovrel::XmlElement* e = n.element()) dovrel::math::mathml_to_tex(*e, writer);

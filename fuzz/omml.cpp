@@ -8,18 +8,8 @@
 #include <string_view>
 
 #include "dovrel/xml.h"
-#include "platform/utf8.h"
 #include "shared/math/omml.h"
-
-namespace {
-void check(const std::string& tex, std::size_t input_size) {
-  if (!platform::utf8::is_valid(tex)) std::abort();
-  if (tex.size() > 32 * input_size + 64) std::abort();
-  std::size_t backslashes = 0;
-  while (backslashes < tex.size() && tex[tex.size() - 1 - backslashes] == '\\') ++backslashes;
-  if (backslashes % 2 == 1) std::abort();
-}
-}  // namespace
+#include "tex_output_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 16)) return 0;
@@ -28,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace m = dovrel::math;
   for (const std::string& tex : m::omml_element_to_math(*doc)) {
     if (tex.empty()) std::abort();
-    check(tex, size);
+    check_tex_output(tex, size);
   }
   if (const dovrel::XmlElement* para = doc->find_descendant(m::kOfficeMathNs, "oMathPara"))
-    for (const std::string& tex : m::omml_element_to_math(*para)) check(tex, size);
+    for (const std::string& tex : m::omml_element_to_math(*para)) check_tex_output(tex, size);
   return 0;
 }

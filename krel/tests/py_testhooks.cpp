@@ -186,7 +186,7 @@ Answer dovrel_parse_xml_body(const Args& a) {
   return out;
 }
 
-// Python lists of texts, and of lists of texts.
+// A Python list of the texts.
 PyObject* str_list(const std::vector<std::string>& texts) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(texts.size()));
   for (std::size_t i = 0; list && i < texts.size(); ++i) {

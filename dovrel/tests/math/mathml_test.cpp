@@ -69,6 +69,7 @@ TEST(MathmlToTex, Tokens) {
       {"<mi>a</mi><mspace width='1..2em'/><mi>b</mi>", "a\\ b"},
       // A control space at the very end is dropped rather than cut in half.
       {"<mi>a</mi><mspace width='1em'/>", "a"},
+      {"<mi>a</mi><mspace width='1em'/> <mspace width='1em'/><mn>\u00a0</mn>", "a"},
       {"<mi>a</mi><mn>\u00a0</mn>", "a"},
   });
 }

@@ -1,5 +1,6 @@
 #include "shared/math/tex.h"
 
+#include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "shared/text_clean.h"
 #include "shared/white_space.h"
@@ -10,6 +11,14 @@ namespace {
 bool is_ascii_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The characters TeX escapes with a backslash in math and text mode alike.
+bool is_escaped_special(char32_t c) {
+  return c == U'#' || c == U'$' || c == U'%' || c == U'&' || c == U'_' || c == U'{' || c == U'}';
+}
+
+// Line breaks, tabs and the other white space: one space each.
+bool is_spacing(char32_t c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x85 && is_white_space(c)); }
 
 // Exactly one code point, or a backslash and ASCII letters only.
 bool is_single_token(std::string_view t) {
@@ -95,17 +104,12 @@ void TexWriter::push_math_char(char32_t c) {
     else push_text(*entry);
     return;
   }
+  if (is_escaped_special(c)) {
+    text_ += '\\';
+    push_char(c);
+    return;
+  }
   switch (c) {
-    case U'#':
-    case U'$':
-    case U'%':
-    case U'&':
-    case U'_':
-    case U'{':
-    case U'}':
-      text_ += '\\';
-      push_char(c);
-      return;
     case U' ':
       text_ += ' ';
       after_control_word_ = false;
@@ -116,7 +120,7 @@ void TexWriter::push_math_char(char32_t c) {
     case 0x00A0: push_text("\\ "); return;
     default: break;
   }
-  if ((c >= 0x09 && c <= 0x0D) || (c >= 0x85 && is_white_space(c))) {
+  if (is_spacing(c)) {
     text_ += ' ';
     after_control_word_ = false;
     return;
@@ -171,24 +175,19 @@ void TexWriter::push_text_mode(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_escaped_special(c)) {
+      out += '\\';
+      out += static_cast<char>(c);
+      continue;
+    }
     switch (c) {
-      case U'#':
-      case U'$':
-      case U'%':
-      case U'&':
-      case U'_':
-      case U'{':
-      case U'}':
-        out += '\\';
-        out += static_cast<char>(c);
-        continue;
       case U'\\': out += "\\textbackslash{}"; continue;
       case U'^': out += "\\textasciicircum{}"; continue;
       case U'~': out += "\\textasciitilde{}"; continue;
       case 0x00A0: out += '~'; continue;
       default: break;
     }
-    if (c == U' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x85 && is_white_space(c))) out += ' ';
+    if (c == U' ' || is_spacing(c)) out += ' ';
     else if (!is_control(c)) platform::utf8::append_code_point(out, c);
   }
   push_command_braced("\\text", std::move(inner));
@@ -196,11 +195,13 @@ void TexWriter::push_text_mode(std::string_view text) {
 
 std::string finish_formula(TexWriter&& writer) {
   std::string text = collapse_whitespace_owned(std::move(writer).take_text());
-  std::size_t backslashes = 0;
-  while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
-  if (backslashes % 2 == 1) {
+  // Each pass removes one cut control space and the white space before it.
+  for (;;) {
+    std::size_t backslashes = 0;
+    while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) break;
     text.pop_back();
-    text = collapse_whitespace_owned(std::move(text));
+    text.resize(platform::unicode::trim_white_space_end(text).size());
   }
   return text;
 }
