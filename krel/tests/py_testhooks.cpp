@@ -9,6 +9,8 @@
 #include "package/archive.h"
 #include "package/cfb.h"
 #include "platform/cfb/compound_file.h"
+#include "shared/math/mathml.h"
+#include "shared/math/omml.h"
 #include "py/_borrow.h"
 #include "py/iter.h"
 #include "scan/patterns.h"
@@ -33,6 +35,8 @@ const py::Signature k_dovrel_cfb_streams{"dovrel_cfb_streams", nullptr, {"data"}
 const py::Signature k_dovrel_package_entries{"dovrel_package_entries", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_package_xml{"dovrel_package_xml", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_package_read_all{"dovrel_package_read_all", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_omml_to_math{"dovrel_omml_to_math", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_mathml_to_tex{"dovrel_mathml_to_tex", nullptr, {"data"}, 1};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -308,6 +312,132 @@ Answer dovrel_package_read_all_body(const Args& a) {
   return none();
 }
 
+// A Python list of the texts.
+PyObject* str_list(const std::vector<std::string>& texts) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(texts.size()));
+  for (std::size_t i = 0; list && i < texts.size(); ++i) {
+    PyObject* s = PyUnicode_FromStringAndSize(texts[i].data(), static_cast<Py_ssize_t>(texts[i].size()));
+    if (!s) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SetItem(list, static_cast<Py_ssize_t>(i), s);  // steals s
+  }
+  return list;
+}
+
+// Parses one part and runs `convert` over it without the interpreter lock;
+// a parse failure raises ValueError with its text.
+template <typename T, typename F>
+Result<T> with_parsed_part(const Args& a, F&& convert) {
+  PY_TRY(data, a.bytes(0));
+  std::optional<dovrel::DocError> failure;
+  T out{};
+  {
+    py::GilRelease unlocked;
+    auto parsed = dovrel::parse_xml(data);
+    if (parsed) out = convert(*parsed);
+    else failure.emplace(std::move(parsed.error()));
+  }
+  if (failure) return std::unexpected(py::value_error(failure->display()));
+  return out;
+}
+
+// The equations of every m:oMathPara of an OOXML part, in document order:
+// one list of TeX texts per paragraph.
+Answer dovrel_omml_to_math_body(const Args& a) {
+  using Equations = std::vector<std::vector<std::string>>;
+  PY_TRY(paragraphs, with_parsed_part<Equations>(a, [](const dovrel::XmlElement& document) {
+    Equations out;
+    for (const dovrel::XmlElement& para : document.descendants_named(dovrel::math::kOfficeMathNs, "oMathPara"))
+      out.push_back(dovrel::math::omml_element_to_math(para));
+    return out;
+  }));
+  py::Ref list = py::Ref::steal(PyList_New(0));
+  if (!list) return std::unexpected(Failure::pending());
+  for (const auto& equations : paragraphs) {
+    PyObject* item = str_list(equations);
+    const int rc = item ? PyList_Append(list.get(), item) : -1;
+    Py_XDECREF(item);
+    if (rc != 0) return std::unexpected(Failure::pending());
+  }
+  return list;
+}
+
+// The TeX of every outermost element named "math" of a part, in document
+// order.
+Answer dovrel_mathml_to_tex_body(const Args& a) {
+  PY_TRY(formulas, with_parsed_part<std::vector<std::string>>(a, [](const dovrel::XmlElement& document) {
+    std::vector<std::string> out;
+    std::vector<const dovrel::XmlElement*> stack{&document};
+    while (!stack.empty()) {
+      const dovrel::XmlElement* e = stack.back();
+      stack.pop_back();
+      if (e->local_name == "math") {
+        out.push_back(dovrel::math::mathml_element_to_tex(*e));
+        continue;
+      }
+      for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
+        if (const dovrel::XmlElement* c = it->element()) stack.push_back(c);
+    }
+    return out;
+  }));
+  PyObject* list = str_list(formulas);
+  if (!list) return std::unexpected(Failure::pending());
+  return py::Ref::steal(list);
+}
+
+// The TeX texts of the math tables, for checking them with a TeX parser:
+// {"symbols": [(code point, tex)], "delimiters": [...], "mathml_accents":
+// [(code point, over, under)], "omml_accents": [(code point, command)],
+// "fonts": [command], "operator_names": [name]}.
+Answer dovrel_math_tables_body() {
+  namespace m = dovrel::math;
+  py::Ref dict = py::Ref::steal(PyDict_New());
+  if (!dict) return std::unexpected(Failure::pending());
+  auto put = [&](const char* key, PyObject* value) {
+    if (!value) return false;
+    const int rc = PyDict_SetItemString(dict.get(), key, value);
+    Py_DECREF(value);
+    return rc == 0;
+  };
+  auto pairs = [](auto table, auto fields) {
+    PyObject* list = PyList_New(0);
+    for (const auto& e : table) {
+      if (!list) break;
+      PyObject* item = fields(e);
+      if (!item || PyList_Append(list, item) != 0) {
+        Py_XDECREF(item);
+        Py_DECREF(list);
+        return static_cast<PyObject*>(nullptr);
+      }
+      Py_DECREF(item);
+    }
+    return list;
+  };
+  auto sv = [](std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); };
+  std::vector<std::string> fonts, names;
+  for (int f = 0; f <= static_cast<int>(m::MathFont::Monospace); ++f)
+    fonts.emplace_back(m::math_font_command(static_cast<m::MathFont>(f)));
+  for (std::string_view n : m::operator_names()) names.emplace_back(n);
+  const bool ok =
+      put("symbols", pairs(m::symbol_table(), [&](const m::SymbolEntry& e) {
+            return Py_BuildValue("(kN)", static_cast<unsigned long>(e.ch), sv(e.tex));
+          })) &&
+      put("delimiters", pairs(m::delimiter_table(), [&](const m::DelimiterEntry& e) {
+            return Py_BuildValue("(kN)", static_cast<unsigned long>(e.ch), sv(e.tex));
+          })) &&
+      put("mathml_accents", pairs(m::mathml_accent_table(), [&](const m::UnderOverAccentEntry& e) {
+            return Py_BuildValue("(kNN)", static_cast<unsigned long>(e.ch), sv(e.over), sv(e.under));
+          })) &&
+      put("omml_accents", pairs(m::omml_accent_table(), [&](const m::AccentEntry& e) {
+            return Py_BuildValue("(kN)", static_cast<unsigned long>(e.ch), sv(e.command));
+          })) &&
+      put("fonts", str_list(fonts)) && put("operator_names", str_list(names));
+  if (!ok) return std::unexpected(Failure::pending());
+  return dict;
+}
+
 PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
     KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
@@ -324,6 +454,9 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(dovrel_package_entries, "dovrel_package_entries(data)", ""),
     KREL_FASTCALL_DEF(dovrel_package_xml, "dovrel_package_xml(data)", ""),
     KREL_FASTCALL_DEF(dovrel_package_read_all, "dovrel_package_read_all(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_omml_to_math, "dovrel_omml_to_math(data)", ""),
+    KREL_FASTCALL_DEF(dovrel_mathml_to_tex, "dovrel_mathml_to_tex(data)", ""),
+    KREL_NOARGS_DEF(dovrel_math_tables, ""),
     {nullptr, nullptr, 0, nullptr},
 };
 

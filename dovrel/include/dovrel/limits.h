@@ -31,5 +31,8 @@ inline constexpr Limit kMaxXmlAttributes{"max_xml_attributes", 4'000'000};
 // over the model may recurse. Builders not bounded by XML nesting (list
 // assembly, field stacks) keep to it.
 inline constexpr Limit kMaxModelDepth{"max_model_depth", 256};
+// Nested elements the math converters descend into; deeper ones write
+// nothing. Readers may build equation trees in code, beyond XML nesting.
+inline constexpr Limit kMaxMathDepth{"max_math_depth", 256};
 
 }  // namespace dovrel::limits
