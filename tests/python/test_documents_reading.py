@@ -44,7 +44,6 @@ def test_unsupported_backend_pairs():
 
 @pytest.mark.parametrize("kwargs, name, engine", [
     (dict(data=b"%PDF-1.4\n"), "pdf", "pdf_kolim"),
-    (dict(data=b"<html><p>x</p></html>"), "html", "vornet"),
     (dict(data=b"a,b\n1,2\n"), "csv", "dovrel"),
     (dict(data=b"x", format="docx", backend="kolim"), "docx", "office_kolim"),
 ])

@@ -4,6 +4,8 @@
 
 #include "documents/pdf_lane.h"
 #include "pdf_kolim/document.h"
+#include "platform/utf8.h"
+#include "vornet/convert.h"
 
 namespace krel::documents {
 
@@ -48,8 +50,17 @@ std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
 
 }  // namespace
 
-std::expected<std::string, std::string> html_lane(std::string_view) {
-  return std::unexpected(lane_not_built_message("html", "vornet"));
+std::expected<std::string, std::string> html_lane(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::string text;
+  text.reserve(bytes.size());
+  platform::utf8::append_lossy(text, bytes);
+  vornet::HtmlOptions options;
+  options.extract_metadata = false;
+  auto result = vornet::convert(text, options);
+  if (!result) return std::unexpected("vornet: " + result.error().display());
+  if (!result->content) return std::unexpected(std::string("vornet: no content"));
+  return std::move(*result->content);
 }
 
 std::expected<std::string, std::string> office_lane(std::string, SourceFormat format) {
