@@ -90,7 +90,7 @@ def repaired_pages(paths):
     if not helper.exists():
         return None
     out = subprocess.run([str(helper), *map(str, paths)], capture_output=True, text=True, check=True).stdout
-    return set(out.split())
+    return {line.split("\t")[0] for line in out.splitlines() if line}
 
 
 def main():

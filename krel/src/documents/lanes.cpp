@@ -52,12 +52,15 @@ std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
 
 std::expected<std::string, std::string> html_lane(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::string text;
-  text.reserve(bytes.size());
-  platform::utf8::append_lossy(text, bytes);
+  // Valid UTF-8 is converted in place; only damaged text is copied.
+  std::string repaired;
+  if (!platform::utf8::is_valid(bytes)) {
+    repaired = platform::utf8::decode_lossy(bytes);
+    bytes = repaired;
+  }
   vornet::HtmlOptions options;
   options.extract_metadata = false;
-  auto result = vornet::convert(text, options);
+  auto result = vornet::convert(bytes, options);
   if (!result) return std::unexpected("vornet: " + result.error().display());
   if (!result->content) return std::unexpected(std::string("vornet: no content"));
   return std::move(*result->content);

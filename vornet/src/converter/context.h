@@ -40,6 +40,8 @@ struct SharedSlots {
   std::vector<bool> excluded_nodes;
   bool depth_limit_hit = false;
   std::uint64_t depth_limit = 64;
+  // The parsed text is known to be valid UTF-8, so text nodes need no check.
+  bool source_is_utf8 = false;
 
   bool is_excluded(NodeId id) const { return id < excluded_nodes.size() && excluded_nodes[id]; }
 };

@@ -14,6 +14,7 @@
 #include "parser/parse.h"
 #include "parser/selector.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace vornet {
 
@@ -78,11 +79,16 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   std::string text = std::move(run_preprocessing_chain(html)).into_string();
 
   // Each trigger repairs at most once: a repaired page that still needs
-  // repair goes on as it is, or fails its parse.
+  // repair goes on as it is, or fails its parse. A text that already came
+  // out of the tree builder is not sent through it again for misnesting:
+  // the builder keeps a block inside an inline element where it found it,
+  // so a second pass would rebuild the same tree at the same cost.
+  bool repaired_once = false;
   if (has_custom_element_tag(text)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "custom element tags detected; re-parsed input with HTML5 tree-builder repair fallback");
       text = repaired_text(*repaired);
+      repaired_once = true;
     } else {
       LOG_WARN(kTarget,
                "custom element tags detected; HTML5 tree-builder repair failed, proceeding with unrepaired markup");
@@ -98,6 +104,7 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
     LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
     text = repaired_text(*repaired);
+    repaired_once = true;
     parsed = parse_html(text);
     if (!parsed) {
       LOG_ERROR(kTarget, "failed to parse HTML; no repair strategy recovered a valid document");
@@ -110,7 +117,7 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
                                {"input_len", std::to_string(text.size())}});
 
   DomContext dom = DomContext::build(doc);
-  if (has_misnested_structure(dom, doc)) {
+  if (!repaired_once && has_misnested_structure(dom, doc)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "block-level element misnested under an inline ancestor; re-parsed with HTML5 tree-builder repair");
       text = repaired_text(*repaired);
@@ -138,6 +145,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   shared.inline_image_tag_set = TagSet(options.inline_image_tags);
   shared.excluded_nodes = excluded_node_flags(doc, options.exclude_selectors);
   shared.depth_limit = effective_depth_limit(options);
+  // Text nodes are cut at ASCII markup, so they are valid when the text is.
+  shared.source_is_utf8 = platform::utf8::is_valid(doc.source());
   ConversionContext root;
   root.shared = &shared;
   root.inline_ = options.inline_mode;

@@ -12,11 +12,11 @@ bool is_removable_by_preprocessing(std::string_view tag, const ParsedDocument& d
   if (tag == "noscript" && aggressive) return true;
   if (!options.remove_navigation) return false;
   if (tag == "nav") return true;
-  const bool nav = is_navigation_container(doc, element);
-  if (tag == "header") return nav;
-  if (tag == "footer" || tag == "aside") return nav || aggressive;
+  // The attribute tests are pure, so they run only where they decide.
+  if (tag == "header") return is_navigation_container(doc, element);
+  if (tag == "footer" || tag == "aside") return aggressive || is_navigation_container(doc, element);
   if (!aggressive) return false;
-  return nav || attribute_has_listed_word(doc, element, "class", clutter_words()) ||
+  return is_navigation_container(doc, element) || attribute_has_listed_word(doc, element, "class", clutter_words()) ||
          attribute_has_listed_word(doc, element, "id", clutter_words());
 }
 

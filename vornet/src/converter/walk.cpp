@@ -90,7 +90,7 @@ void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const H
   switch (doc.kind(node)) {
     case NodeKind::Text: {
       const std::string_view raw = doc.text(node);
-      if (platform::utf8::is_valid(raw)) {
+      if (shared.source_is_utf8 || platform::utf8::is_valid(raw)) {
         handle_text_node(raw, node, doc, out, options, ctx, dom);
       } else {
         const std::string fixed = platform::utf8::decode_lossy(raw);
