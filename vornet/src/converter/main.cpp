@@ -14,7 +14,6 @@
 #include "parser/parse.h"
 #include "parser/selector.h"
 #include "platform/log.h"
-#include "platform/utf8.h"
 
 namespace vornet {
 
@@ -145,8 +144,10 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   shared.inline_image_tag_set = TagSet(options.inline_image_tags);
   shared.excluded_nodes = excluded_node_flags(doc, options.exclude_selectors);
   shared.depth_limit = effective_depth_limit(options);
-  // Text nodes are cut at ASCII markup, so they are valid when the text is.
-  shared.source_is_utf8 = platform::utf8::is_valid(doc.source());
+  // The prepared input is valid UTF-8, the passes and the parser cut it only
+  // at ASCII markup, and a repair that yields anything else is declined; so
+  // every text node is valid.
+  shared.source_is_utf8 = true;
   ConversionContext root;
   root.shared = &shared;
   root.inline_ = options.inline_mode;

@@ -5,9 +5,11 @@
 #include "converter/handler_helpers.h"
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
+#include "platform/utf8.h"
 #include "text/chomp.h"
 #include "text/cow_text.h"
 #include "text/markdown_escape.h"
+#include "text/node_text.h"
 #include "text/tag_tests.h"
 #include "text/whitespace.h"
 
@@ -155,7 +157,7 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
-  if (platform::unicode::trim_white_space(t).empty()) {
+  if (is_unicode_blank(t)) {
     handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
     return;
   }
@@ -196,8 +198,14 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   const std::string_view tv = t;
   const bool paragraph_break = has_paragraph_break(tv);
   const bool single_break_end = ends_with_single_line_break(tv);
-  const CowText normalized = normalize_whitespace_cow(tv);
-  const Chomped chomped = chomp_text(normalized);
+  // Collapsing only turns horizontal white space into single spaces, so the
+  // chomp of the collapsed text differs from that of the text itself only
+  // when the text ends with a wider horizontal space.
+  Chomped chomped = chomp_text(tv);
+  if (chomped.suffix.empty() && !tv.empty()) {
+    const std::size_t last = platform::utf8::previous_boundary(tv, tv.size());
+    if (horizontal_space_length(tv, last) == tv.size() - last) chomped.suffix = " ";
+  }
   const CowText body = text_body(tv);
   if (!prefix_dropped(was_start, node, doc, out, ctx, dom)) r += chomped.prefix;
   escape_markdown_into(r, body, misc, stars, unders, ascii);
