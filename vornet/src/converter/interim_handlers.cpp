@@ -23,23 +23,28 @@ void separate(std::string& out, const ConversionContext& ctx) {
 
 }  // namespace
 
-void walk_block_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
-                         const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
+namespace {
+
+void walk_separated(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom, bool code) {
   separate(out, ctx);
   ConversionContext child = ctx;
+  child.in_code = ctx.in_code || code;
   child.block_start = out.size();
   walk_children(node, doc, out, options, child, depth, dom);
   separate(out, ctx);
 }
 
+}  // namespace
+
+void walk_block_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                         const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
+  walk_separated(node, doc, out, options, ctx, depth, dom, false);
+}
+
 void walk_pre_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                        const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
-  separate(out, ctx);
-  ConversionContext child = ctx;
-  child.in_code = true;
-  child.block_start = out.size();
-  walk_children(node, doc, out, options, child, depth, dom);
-  separate(out, ctx);
+  walk_separated(node, doc, out, options, ctx, depth, dom, true);
 }
 
 void walk_table_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
