@@ -207,21 +207,29 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
     if (horizontal_space_length(tv, last) == tv.size() - last) chomped.suffix = " ";
   }
   const CowText body = text_body(tv);
-  if (!prefix_dropped(was_start, node, doc, out, ctx, dom)) r += chomped.prefix;
-  escape_markdown_into(r, body, misc, stars, unders, ascii);
-  r += chomped.suffix;
+  const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
+  // What may follow a text that ends with one line break, decided on the
+  // output before this text.
+  std::string_view tail;
   if (chomped.suffix.empty() && single_break_end) {
     const bool written_blank = out.size() >= ctx.block_start + 2 && out.ends_with("\n\n");
     if (written_blank) {
     } else if (paragraph_break) {
-      r += '\n';
+      tail = "\n";
     } else if (dom.next_element_sibling_name(node, doc) == std::optional<std::string_view>("span")) {
     } else if (ctx.link_nesting != 0 || ctx.inline_ || ctx.in_paragraph) {
-      r += ' ';
+      tail = " ";
     } else {
-      r += '\n';
+      tail = "\n";
     }
   }
+  // Outside list items the text goes straight into the output.
+  std::string& target = ctx.in_list_item ? r : out;
+  if (keep_prefix) target += chomped.prefix;
+  escape_markdown_into(target, body, misc, stars, unders, ascii);
+  target += chomped.suffix;
+  target += tail;
+  if (!ctx.in_list_item) return;
   append_result(r, out, options, ctx);
 }
 
