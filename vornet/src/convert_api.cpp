@@ -1,18 +1,16 @@
 #include "convert_api.h"
 
-#include <re2/re2.h>
-
 #include <cstring>
 #include <new>
 
 #include "converter/main.h"
 #include "converter/structure_collector.h"
 #include "converter/tier1/convert_tier1.h"
-#include "internal_error.h"
 #include "platform/html_unescape.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
 #include "text/markdown_escape.h"
+#include "text/self_closing_regex.h"
 #include "text/whitespace.h"
 
 namespace vornet {
@@ -69,17 +67,16 @@ std::string decode_utf16(std::string_view bytes, Utf16Order order, bool strip_ma
   return out;
 }
 
-// "<name/>" becomes "<name />". Compiled once; Latin-1 so that any byte
-// sequence is matched bytewise.
-const RE2& self_closing_pattern() {
-  static const RE2 pattern = [] {
-    RE2::Options o;
-    o.set_encoding(RE2::Options::EncodingLatin1);
-    o.set_log_errors(false);
-    return RE2("<([a-zA-Z][a-zA-Z0-9_:.\\-]*)/>", o);
-  }();
-  if (!pattern.ok()) throw InternalError("XHTML self-closing regex is well-formed");
-  return pattern;
+// Every "<name/>" becomes "<name />"; the text itself when there is none.
+CowText space_self_closing_tags(std::string_view text) {
+  CowBuilder out(text, 64);
+  SelfClosingMatch m;
+  std::size_t from = 0;
+  while (find_self_closing_tag(text.data(), text.size(), from, &m)) {
+    out.insert(m.name_end, " ");
+    from = m.end;
+  }
+  return std::move(out).finish();
 }
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -222,12 +219,8 @@ std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
     s.resize(w);
   }
   if (text.view().find("/>") != std::string_view::npos) {
-    const RE2& pattern = self_closing_pattern();
-    const std::string_view v = text;
-    if (RE2::PartialMatch(re2::StringPiece(v.data(), v.size()), pattern)) {
-      std::string& s = text.to_mut();
-      RE2::GlobalReplace(&s, pattern, "<\\1 />");
-    }
+    CowText spaced = space_self_closing_tags(text);
+    if (!spaced.is_borrowed()) text = std::move(spaced);
   }
   return text;
 }
