@@ -40,6 +40,14 @@ std::vector<bool> excluded_node_flags(const ParsedDocument& doc, const std::vect
   return flags;
 }
 
+// The parser names the limit it met; the log record carries it.
+std::unexpected<ConversionError> parse_failure(const ParseError& error) {
+  platform::log::write_fields(Level::Error, kTarget,
+                              "failed to parse HTML; no repair strategy recovered a valid document",
+                              {{"limit", error.limit}, {"detail", error.message}});
+  return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse HTML"});
+}
+
 }  // namespace
 
 std::string cleanup_output_lines(std::string_view text) {
@@ -97,18 +105,12 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   auto parsed = parse_html(text);
   if (!parsed) {
     auto repaired = repair_html_markup(text);
-    if (!repaired) {
-      LOG_ERROR(kTarget, "failed to parse HTML; no repair strategy recovered a valid document");
-      return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse HTML"});
-    }
+    if (!repaired) return parse_failure(parsed.error());
     LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
     text = repaired_text(*repaired);
     repaired_once = true;
     parsed = parse_html(text);
-    if (!parsed) {
-      LOG_ERROR(kTarget, "failed to parse HTML; no repair strategy recovered a valid document");
-      return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse HTML"});
-    }
+    if (!parsed) return parse_failure(parsed.error());
   }
   ParsedDocument doc = std::move(*parsed);
   platform::log::write_fields(Level::Debug, kTarget, "html parse stage complete",

@@ -151,6 +151,19 @@ TEST(Router, RepairsAreLoggedAndConversionGoesOn) {
   }
 }
 
+TEST(Router, PageBeyondTheNodeLimitFailsNamingIt) {
+  // More nodes than one parse may create, and too many start tags for the
+  // repair to take on.
+  std::string html;
+  for (int i = 0; i < 4'100'000; ++i) html += "<b>";
+  CaptureSink capture(Level::Error);
+  EXPECT_EQ(md(html), "ERROR: HTML parsing error: Failed to parse HTML");
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "failed to parse HTML; no repair strategy recovered a valid document");
+  EXPECT_EQ(*records[0].field("limit"), "max_html_nodes");
+}
+
 TEST(Router, ErrorDisplayTexts) {
   using K = ConversionError::Kind;
   EXPECT_EQ((ConversionError{K::Parse, "Failed to parse HTML"}).display(), "HTML parsing error: Failed to parse HTML");
