@@ -152,8 +152,13 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   }
   if (t.empty()) return;
   const bool had_line_feed = t.view().find('\n') != std::string_view::npos;
-  const bool had_paragraph_break = has_paragraph_break(t);
-  if (options.strip_newlines && has_line_break(t)) t = CowText::owned(replace_line_break_chars(t));
+  // Every paragraph break holds a line feed.
+  const bool had_paragraph_break = had_line_feed && has_paragraph_break(t);
+  bool line_feed_now = had_line_feed;
+  if (options.strip_newlines && has_line_break(t)) {
+    t = CowText::owned(replace_line_break_chars(t));
+    line_feed_now = false;
+  }
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
@@ -196,8 +201,8 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   }
 
   const std::string_view tv = t;
-  const bool paragraph_break = has_paragraph_break(tv);
-  const bool single_break_end = ends_with_single_line_break(tv);
+  const bool paragraph_break = line_feed_now && had_paragraph_break;
+  const bool single_break_end = line_feed_now && ends_with_single_line_break(tv);
   // Collapsing only turns horizontal white space into single spaces, so the
   // chomp of the collapsed text differs from that of the text itself only
   // when the text ends with a wider horizontal space.
