@@ -6,6 +6,7 @@
 #include "converter/main.h"
 #include "converter/structure_collector.h"
 #include "converter/tier1/convert_tier1.h"
+#include "platform/encoding/utf16.h"
 #include "platform/html_unescape.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
@@ -41,28 +42,17 @@ Utf16Order utf16_without_mark(std::string_view bytes) {
   return odd >= even ? Utf16Order::Little : Utf16Order::Big;
 }
 
+// Whole code units only; unpaired surrogates become U+FFFD; with a mark,
+// every U+FEFF that starts the text goes.
 std::string decode_utf16(std::string_view bytes, Utf16Order order, bool strip_marks) {
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t n = bytes.size() & ~std::size_t{1};
-  auto unit = [&](std::size_t i) -> char32_t {
-    const auto lo = static_cast<unsigned char>(bytes[i]), hi = static_cast<unsigned char>(bytes[i + 1]);
-    return order == Utf16Order::Little ? (char32_t{hi} << 8 | lo) : (char32_t{lo} << 8 | hi);
-  };
-  bool leading = strip_marks;
-  for (std::size_t i = 0; i < n; i += 2) {
-    char32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
-      const char32_t v = unit(i + 2);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-        i += 2;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    if (leading && u == 0xFEFF) continue;
-    leading = false;
-    platform::utf8::append_code_point(out, u);
+  bytes = bytes.substr(0, bytes.size() & ~std::size_t{1});
+  std::string out = platform::encoding::decode_utf16_replace(
+      bytes, order == Utf16Order::Little ? platform::encoding::Utf16ByteOrder::little
+                                         : platform::encoding::Utf16ByteOrder::big);
+  if (strip_marks) {
+    std::size_t lead = 0;
+    while (std::string_view(out).substr(lead).starts_with("\xEF\xBB\xBF")) lead += 3;
+    out.erase(0, lead);
   }
   return out;
 }

@@ -102,6 +102,10 @@ TEST(Router, Utf16InputIsDecoded) {
     be += c;
   }
   EXPECT_EQ(md(be), "y\n");
+  // Marks that start the text go; a pair decodes, a lone surrogate is U+FFFD.
+  std::string marked = std::string("\xFF\xFE\xFF\xFE", 4) + utf16le("<p>", false) +
+                       std::string("\x3D\xD8\x00\xDE\x00\xDC", 6) + utf16le("</p>", false);
+  EXPECT_EQ(md(marked), "\xF0\x9F\x98\x80\xEF\xBF\xBD\n");
   // A lone mark decodes to nothing and is then read as bytes.
   EXPECT_EQ(detect_binary_input(std::string("\xFF\xFE\0\0", 4))->display(),
             "Invalid input: binary data detected (UTF-16LE BOM); decode to UTF-8 HTML first");
