@@ -108,6 +108,8 @@ void walk_differences(const Array& items, ByteCodeMap<char32_t>& base, ResolvedE
         }
       } else if (auto text = compound_name_text(*name)) {
         if (code <= 255) {
+          // The base character would otherwise shadow the compound text.
+          base.erase(static_cast<std::uint8_t>(code));
           out.multi_char_map[static_cast<std::uint8_t>(code)] = *text;
           LOG_INFO(kTarget, "/Differences: code {} → /{} → {} (compound)", code, *name, *text);
         }
