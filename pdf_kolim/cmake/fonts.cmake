@@ -61,6 +61,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_dict_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_fingerprint_test.cpp
 )
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp

@@ -131,9 +131,7 @@ TEST(FontDict, DifferencesArrays) {
             FontEncoding(font_encoding::Standard{"SymbolicBuiltIn"}));
 }
 
-TEST(FontDict, IndirectEncodingThatFailsToLoadFailsTheFont) {
-  auto doc = document_with({{10, "<< /Subtype /Type1 /Encoding 11 0 R >>"}, {11, "<< /Broken"}});
-  ASSERT_TRUE(doc);
+TEST(FontDict, IndirectEncodingToAMissingObjectReadsAsNull) {
   auto missing = document_with({{10, "<< /Subtype /Type1 /Encoding 12 0 R >>"}});
   ASSERT_TRUE(missing);
   auto font = load_font_from_dict(*missing->load_object(ObjectRef(10, 0)), *missing);
