@@ -104,6 +104,14 @@ void resolve_entry(Dictionary& dict, std::string_view key, std::string_view font
   dict.set(std::string(key), std::move(*loaded));
 }
 
+std::optional<TrueTypeCmap> truetype_cmap_of_program(std::string_view program, std::string_view font_name) {
+  auto cmap = parse_truetype_cmap(program);
+  if (!cmap || cmap->glyph_to_unicode.empty()) return std::nullopt;
+  LOG_INFO(kTarget, "Font '{}': Extracted TrueType cmap from descendant CIDFont ({} mappings)", font_name,
+           cmap->glyph_to_unicode.size());
+  return std::move(*cmap);
+}
+
 }  // namespace
 
 PdfResult<CIDSystemInfo> parse_cid_system_info(const Dictionary& cid_font, PdfDocument& doc) {
@@ -171,6 +179,7 @@ EmbeddedProgram load_embedded_font_program(const Dictionary& font_dict, std::str
     }
     LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", font_name, key, bytes.size());
     out.program = platform::SharedBytes(std::move(bytes));
+    out.from_font_file2 = key == "FontFile2";
     return out;
   }
   return out;
@@ -196,11 +205,7 @@ std::optional<TrueTypeCmap> extract_descendant_truetype_cmap(const Dictionary& f
     return std::nullopt;
   }
   if (data->empty()) return std::nullopt;
-  auto cmap = parse_truetype_cmap(bytes_view(*data));
-  if (!cmap || cmap->glyph_to_unicode.empty()) return std::nullopt;
-  LOG_INFO(kTarget, "Font '{}': Extracted TrueType cmap from descendant CIDFont ({} mappings)", font_name,
-           cmap->glyph_to_unicode.size());
-  return std::move(*cmap);
+  return truetype_cmap_of_program(bytes_view(*data), font_name);
 }
 
 namespace fonts {
@@ -290,9 +295,16 @@ PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::str
               base_font, out.vertical_metrics.size(), d.w1y, d.v_x, d.v_y);
   }
 
-  if (type2) out.truetype_cmap = extract_descendant_truetype_cmap(cid_font, base_font, doc);
-
   auto program = load_embedded_font_program(cid_font, base_font, doc);
+  if (type2) {
+    // The program loader tries FontFile2 first: when it delivered those
+    // bytes, read the cmap from them rather than decoding the stream again.
+    if (program.from_font_file2) {
+      out.truetype_cmap = truetype_cmap_of_program(program.program->view(), base_font);
+    } else {
+      out.truetype_cmap = extract_descendant_truetype_cmap(cid_font, base_font, doc);
+    }
+  }
   out.program = std::move(program.program);
   out.font_file_named = program.font_file_named;
   auto metrics = read_descriptor_metrics(cid_font, doc);

@@ -94,6 +94,13 @@ std::size_t ProcessFontCache::size() const {
   return entries_.size();
 }
 
+void ProcessFontCache::clear() {
+  std::unique_lock lock(mutex_);
+  entries_.clear();
+  order_.clear();
+  program_bytes_ = 0;
+}
+
 std::uint64_t ProcessFontCache::program_bytes() const {
   std::shared_lock lock(mutex_);
   return program_bytes_;

@@ -32,6 +32,7 @@ class ProcessFontCache {
   SharedFontInfo find(std::uint64_t fingerprint) const;
   void insert(std::uint64_t fingerprint, SharedFontInfo font);
   std::size_t size() const;
+  void clear();
   std::uint64_t program_bytes() const;
 
  private:

@@ -41,6 +41,7 @@ DescriptorMetrics read_descriptor_metrics(const Dictionary& font, PdfDocument& d
 struct EmbeddedProgram {
   bool font_file_named = false;  // the descriptor names FontFile, FontFile2 or FontFile3
   std::optional<platform::SharedBytes> program;
+  bool from_font_file2 = false;  // the program is the decoded /FontFile2
 };
 // A descendant CIDFont's program (bare CFF wrapped into OpenType).
 EmbeddedProgram load_embedded_font_program(const Dictionary& font_dict, std::string_view font_name,
