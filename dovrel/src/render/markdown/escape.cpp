@@ -52,15 +52,26 @@ bool is_ascii(std::string_view text) {
   return any < 0x80;
 }
 
+constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
+  std::array<bool, 256> t{};
+  for (unsigned char c : bytes) t[c] = true;
+  return t;
+}
+
+// The characters that can start markup (digits too, at a line start).
+constexpr auto kMarkupBytes = byte_set("\\!#$&*+-<=>[]_`|~");
+
+bool has_delimiter_byte(std::string_view text) {
+  static constexpr auto kDelimiters = byte_set("*_~`]$");
+  for (unsigned char c : text)
+    if (kDelimiters[c]) return true;
+  return false;
+}
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(std::string_view text, bool digits_matter) {
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : std::string_view("\\!#$&*+-<=>[]_`|~")) t[c] = true;
-    return t;
-  }();
   for (unsigned char c : text) {
-    if (kSpecial[c]) return true;
+    if (kMarkupBytes[c]) return true;
     if (digits_matter && c >= '0' && c <= '9') return true;
   }
   return false;
@@ -171,7 +182,7 @@ DelimiterSummary closing_kinds(const Seq& chars) {
 
 DelimiterSummary closing_delimiter_kinds(std::string_view text) {
   DelimiterSummary out;
-  if (text.find_first_of("*_~`]$") == std::string_view::npos) return out;
+  if (!has_delimiter_byte(text)) return out;
   if (is_ascii(text)) return closing_kinds(AsciiChars{text});
   out = closing_kinds(std::span<const char32_t>(decode(text)));
   return out;
@@ -194,7 +205,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 
   std::array<std::size_t, kDelimiterKinds> last_closer;
   last_closer.fill(kNone);
-  const bool has_delimiters = text.find_first_of("*_~`]$") != std::string_view::npos;
+  const bool has_delimiters = has_delimiter_byte(text);
   for (std::size_t i = 0; has_delimiters && i < n;) {
     const std::size_t j = run_end(chars, i);
     if (is_delimiter_char(chars[i])) {
@@ -215,11 +226,13 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
       continue;
     }
     if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
+    const bool ls = line_start;
+    line_start = false;
+    // Letters and most punctuation start nothing.
+    if (c < 0x80 && !kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
     const bool has_next = i + 1 < n;
     const char32_t next = has_next ? chars[i + 1] : 0;
     const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
-    const bool ls = line_start;
-    line_start = false;
     bool escape = false;
     switch (c) {
       case '\\':
