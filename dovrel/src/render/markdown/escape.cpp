@@ -219,6 +219,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
   };
 
   bool line_start = st.at_line_start && paragraph;
+  std::size_t content_end = kNone;  // after the last character that is not white space; found when needed
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = chars[i];
     if (c == '\n') {
@@ -248,8 +249,11 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
           escape = j == n || is_white_space(chars[j]);
         } else if (mode == InlineMode::Heading && run_first && (i == 0 || is_white_space(chars[i - 1]))) {
           // A final run after white space would close the heading and vanish.
-          escape = true;
-          for (std::size_t k = j; k < n && escape; ++k) escape = is_white_space(chars[k]);
+          if (content_end == kNone) {
+            content_end = n;
+            while (content_end > 0 && is_white_space(chars[content_end - 1])) --content_end;
+          }
+          escape = j >= content_end;
         }
         break;
       }
