@@ -2,7 +2,6 @@
 # tables, list assembly, link targets, hyperlink fields, quote and code
 # grouping, block plain text, DrawingML list styles.
 target_sources(dovrel PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/inline_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/model/position_map.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/model/table_builder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/model/table_header.cpp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/inline_text.h"
+#include "model/text_measures.h"
 
 namespace dovrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "model/inline_text.h"
+#include "model/text_measures.h"
 #include "model/table_builder.h"
 #include "platform/unicode_props.h"
 

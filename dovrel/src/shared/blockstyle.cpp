@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/inline_text.h"
+#include "model/text_measures.h"
 #include "platform/ascii.h"
 #include "platform/unicode_props.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "model/inline_text.h"
+#include "model/text_measures.h"
 #include "platform/ascii.h"
 #include "platform/unicode_props.h"
 #include "shared/uri.h"

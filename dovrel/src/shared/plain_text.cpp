@@ -1,6 +1,6 @@
 #include "shared/plain_text.h"
 
-#include "model/inline_text.h"
+#include "model/text_measures.h"
 
 namespace dovrel {
 namespace {
