@@ -70,7 +70,8 @@ def main():
                               check=True).stdout.split()
 
     print(f"plain table: {count:,} rows x 5, header rows voted {header_rows}, {size:,} bytes of Markdown")
-    print(f"  ours     {ours:8.3f} s   first line {first}")
+    print(f"  ours     {ours:8.3f} s   (build {float(line[5]):.3f}, header vote {float(line[6]):.3f}, "
+          f"render {float(line[7]):.3f}); first line {first}")
     try:
         from tabulate import tabulate
     except ImportError:

@@ -3,7 +3,8 @@
 //   bench_dovrel_tables plain <rows.tsv> <rounds> <markdown-out>
 //       reads tab-separated rows, then times table_from_plain_rows,
 //       header_row_count and render_table on them; writes the Markdown of
-//       the last round and prints "plain <rows> <header rows> <bytes> <best seconds>"
+//       the last round and prints "plain <rows> <header rows> <bytes> <best
+//       seconds>" and the three stages' seconds of that round
 //   bench_dovrel_tables grid <rows> <rounds>
 //       times grid_to_table on generated RTF-like rows (five cells by right
 //       edge, a horizontal merge every 7th row, a vertical merge in column 0
@@ -59,21 +60,30 @@ std::vector<std::vector<std::vector<Block>>> model_rows(const Rows& rows) {
 
 int plain(const char* path, int rounds, const char* out_path) {
   const Rows rows = read_tsv(path);
-  double best = 1e300;
+  double best = 1e300, best_build = 0, best_vote = 0, best_render = 0;
   std::string markdown;
   std::uint64_t header = 0;
   for (int round = 0; round < rounds; ++round) {
     auto cells = model_rows(rows);  // outside the timing: the reader's work
     const double start = bench::now();
     Table table = table_from_plain_rows(std::move(cells), 0);
+    const double built = bench::now();
     table.header_rows = header_row_count(table, 0);
+    const double voted = bench::now();
     auto rendered = markdown::render_table(table, markdown::RenderContext{});
-    best = std::min(best, bench::now() - start);
+    const double end = bench::now();
+    if (end - start < best) {
+      best = end - start;
+      best_build = built - start;
+      best_vote = voted - built;
+      best_render = end - voted;
+    }
     header = table.header_rows;
     markdown = rendered ? std::move(*rendered) : std::string();
   }
   std::ofstream(out_path, std::ios::binary) << markdown << '\n';
-  std::printf("plain %zu %llu %zu %.6f\n", rows.size(), static_cast<unsigned long long>(header), markdown.size(), best);
+  std::printf("plain %zu %llu %zu %.6f %.6f %.6f %.6f\n", rows.size(), static_cast<unsigned long long>(header),
+              markdown.size(), best, best_build, best_vote, best_render);
   return 0;
 }
 

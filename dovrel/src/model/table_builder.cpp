@@ -114,8 +114,9 @@ Table TableBuilder::finish(bool single_cell) && {
 
 Table table_from_plain_rows(std::vector<std::vector<std::vector<Block>>> rows, std::uint64_t header_rows) {
   TableBuilder builder(false);
+  builder.reserve_rows(rows.size());
   for (auto& row : rows) {
-    builder.start_row();
+    builder.start_row(row.size());
     // 1 x 1 cells request no extra positions, so the budget never binds.
     for (auto& cell : row) (void)builder.push_cell(std::move(cell));
   }

@@ -18,7 +18,9 @@ class TableBuilder {
   // (sheet grids), not a blank row to drop.
   explicit TableBuilder(bool keep_covered_rows = false) : keep_covered_rows_(keep_covered_rows) {}
 
-  void start_row() { rows_.emplace_back(); }
+  // `expected_slots` only sizes the row ahead.
+  void start_row(std::size_t expected_slots = 0) { rows_.emplace_back().reserve(expected_slots); }
+  void reserve_rows(std::size_t rows) { rows_.reserve(rows); }
   // Places a cell at the current row's first free column; spans of 0 count
   // as 1. Fails with ResourceLimit (max_expansion) once the extra positions
   // requested by all spans exceed the budget; the builder is then done.
