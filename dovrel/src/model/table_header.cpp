@@ -139,7 +139,9 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
   if (rows.size() < 2) return 0;
   for (const TableSlot& slot : rows[0]) {
     const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
-    if (!cell || cell->colspan != 1 || cell->rowspan != 1) return 0;
+    // Filler cells carry spans of 0, which count as 1.
+    if (!cell || std::max<std::uint32_t>(cell->colspan, 1) != 1 || std::max<std::uint32_t>(cell->rowspan, 1) != 1)
+      return 0;
   }
   const std::size_t data_end = std::min<std::size_t>(rows.size(), kMaxVoteRows + 1);
 

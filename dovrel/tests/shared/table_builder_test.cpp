@@ -135,6 +135,15 @@ TEST(HeaderRowCount, VoteOverColumns) {
   ASSERT_TRUE(merged.push_cell(paras({"1"})));
   ASSERT_TRUE(merged.push_cell(paras({"2"})));
   EXPECT_EQ(header_row_count(std::move(merged).finish(), 0), 0u);
+
+  // A filler slot in the first row (spans 0) counts as a 1 x 1 cell.
+  TableBuilder filler;
+  ASSERT_TRUE(filler.push_cell(paras({"Name"})));
+  filler.push_empty_slot();
+  ASSERT_TRUE(filler.push_cell(paras({"Age"})));
+  filler.start_row();
+  for (const char* t : {"Ann", "x", "31"}) ASSERT_TRUE(filler.push_cell(paras({t})));
+  EXPECT_EQ(header_row_count(std::move(filler).finish(), 0), 1u);
 }
 
 TEST(HeaderRowCount, CellTextKinds) {
