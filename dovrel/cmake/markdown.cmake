@@ -14,5 +14,7 @@ target_sources(dovrel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/render/markdown/table.cpp
 )
 target_sources(dovrel_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown/escape_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown/table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown/writer_test.cpp
 )

@@ -213,7 +213,10 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
         escape = ls && (!next_not_space || line_holds_only(chars, i, '-'));
         break;
       case '<':
-        escape = has_next && (is_ascii_letter(next) || next == '/' || next == '!' || next == '?');
+        // Tags, comments and declarations, and e-mail autolinks, whose
+        // local part may start with any of these.
+        escape = has_next && (is_ascii_alnum(next) || (next < 0x80 && std::string_view(".!#$%&'*+/=?^_`{|}~-").find(
+                                                                          static_cast<char>(next)) != std::string_view::npos));
         break;
       case '=':
         escape = ls && line_holds_only(chars, i, '=');

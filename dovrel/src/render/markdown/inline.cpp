@@ -149,7 +149,8 @@ bool starts_with_white_space(std::string_view s) {
   return is_white_space(platform::utf8::next_code_point(s, pos));
 }
 
-void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text) {
+void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
+                        DelimiterSummary later) {
   const Split parts = split_white_space(t.text());
   out += parts.lead;
   if (t.code) {
@@ -163,6 +164,9 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     EscapeState st;
     st.literal_delimiters = true;
     st.in_link_text = in_link_text;
+    // A "[" here would pair with a "](" further on and swallow the closing
+    // marker into a link.
+    st.closer_follows = later;
     append_escaped_markdown_text(out, parts.core, mode, st);
     out.append(open.rbegin(), open.rend());
   }
@@ -324,7 +328,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     switch (t.kind) {
       case InlineKind::Text:
         if (t.styled()) {
-          append_styled_text(out, t, mode, in_link_text);
+          append_styled_text(out, t, mode, in_link_text, later[k + 1]);
         } else {
           EscapeState st;
           st.at_line_start = at_line_start;
