@@ -9,6 +9,7 @@
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
+#include "platform/parse_number.h"
 #include "platform/unicode_props.h"
 
 namespace dovrel {
@@ -61,7 +62,7 @@ bool is_number(std::string_view text) {
   std::string_view rest = digits;
   if (rest.starts_with('+') && rest.size() > 1 && rest[1] != '+' && rest[1] != '-') rest.remove_prefix(1);
   double value;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+  const auto [end, ec] = platform::from_chars_double(rest.data(), rest.data() + rest.size(), value);
   // A number beyond the range of a double is still a number.
   return end == rest.data() + rest.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
