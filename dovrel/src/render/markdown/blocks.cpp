@@ -36,7 +36,13 @@ std::optional<std::string> render_heading(const Heading& h, const RenderContext&
 }
 
 std::optional<std::string> render_paragraph(const Paragraph& p, const RenderContext& context) {
-  const std::string rendered = render_inlines(p.inlines, InlineMode::Paragraph, false, context);
+  std::string rendered = render_inlines(p.inlines, InlineMode::Paragraph, false, context);
+  // The common one-line paragraph that needs no clean-up.
+  if (!rendered.empty() && static_cast<unsigned char>(rendered.front()) > ' ' &&
+      static_cast<unsigned char>(rendered.back()) > ' ' && rendered.back() != '\\' &&
+      static_cast<unsigned char>(rendered.front()) < 0x80 && static_cast<unsigned char>(rendered.back()) < 0x80 &&
+      rendered.find('\n') == std::string::npos)
+    return rendered;
   const std::vector<std::string_view> lines = clean_paragraph_lines(rendered);
   std::size_t first = 0, last = lines.size();
   while (first < last && lines[first].empty()) ++first;

@@ -20,14 +20,22 @@ bool is_ascii_punctuation(char32_t c) {
 }
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-std::vector<char32_t>& decode(std::string_view text) {
+std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* offsets = nullptr) {
   // One buffer per thread: the escaper runs once per text run and never
   // re-enters itself.
   thread_local std::vector<char32_t> chars;
   chars.clear();
   chars.reserve(text.size());
+  if (offsets != nullptr) {
+    offsets->clear();
+    offsets->reserve(text.size() + 1);
+  }
   std::size_t pos = 0;
-  while (pos < text.size()) chars.push_back(platform::utf8::next_code_point(text, pos));
+  while (pos < text.size()) {
+    if (offsets != nullptr) offsets->push_back(pos);
+    chars.push_back(platform::utf8::next_code_point(text, pos));
+  }
+  if (offsets != nullptr) offsets->push_back(text.size());
   return chars;
 }
 
@@ -140,12 +148,20 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     return;
   }
   out.reserve(out.size() + text.size() + 8);
-  const std::vector<char32_t>& chars = decode(text);
+  thread_local std::vector<std::size_t> offsets;
+  const std::vector<char32_t>& chars = decode(text, &offsets);
   const std::size_t n = chars.size();
+  // Unchanged characters are copied in spans, up to the next insertion.
+  std::size_t copied = 0;
+  auto copy_to = [&](std::size_t char_index) {
+    out.append(text.data() + copied, offsets[char_index] - copied);
+    copied = offsets[char_index];
+  };
 
   std::array<std::size_t, kDelimiterKinds> last_closer;
   last_closer.fill(kNone);
-  for (std::size_t i = 0; i < n;) {
+  const bool has_delimiters = text.find_first_of("*_~`]$") != std::string_view::npos;
+  for (std::size_t i = 0; has_delimiters && i < n;) {
     const std::size_t j = run_end(chars, i);
     if (is_delimiter_char(chars[i])) {
       const RunKind rk = delimiter_run_kind(chars, i, j);
@@ -161,14 +177,10 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = chars[i];
     if (c == '\n') {
-      out += '\n';
       if (paragraph) line_start = true;
       continue;
     }
-    if (is_white_space(c)) {
-      platform::utf8::append_code_point(out, c);
-      continue;
-    }
+    if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
     const bool has_next = i + 1 < n;
     const char32_t next = has_next ? chars[i + 1] : 0;
     const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
@@ -199,7 +211,9 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
         break;
       case '&':
         if (starts_reference(chars, i)) {
+          copy_to(i);
           out += "&amp;";
+          copied = offsets[i + 1];
           continue;
         }
         break;
@@ -253,18 +267,20 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
           std::size_t j = i;
           while (j < n && is_ascii_digit(chars[j])) ++j;
           if (j < n && (chars[j] == '.' || chars[j] == ')') && (j + 1 == n || is_white_space(chars[j + 1]))) {
-            for (std::size_t k = i; k < j; ++k) out += static_cast<char>(chars[k]);
+            copy_to(j);
             out += '\\';
-            out += static_cast<char>(chars[j]);
             i = j;
             continue;
           }
         }
         break;
     }
-    if (escape) out += '\\';
-    platform::utf8::append_code_point(out, c);
+    if (escape) {
+      copy_to(i);
+      out += '\\';
+    }
   }
+  out.append(text.data() + copied, text.size() - copied);
 }
 
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state) {

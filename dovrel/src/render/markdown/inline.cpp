@@ -1,5 +1,7 @@
 #include "render/markdown/inline.h"
 
+#include <memory>
+
 #include "model/text_measures.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
@@ -13,7 +15,14 @@ constexpr std::string_view kLogTarget = "dovrel::render::markdown::inline";
 
 using platform::unicode::trim_white_space;
 
-bool all_white_space(std::string_view s) { return trim_white_space(s).empty(); }
+bool all_white_space(std::string_view s) {
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return trim_white_space(s).empty();
+    if (!(u == ' ' || (u >= 0x09 && u <= 0x0D))) return false;
+  }
+  return true;
+}
 
 void append_to_token(InlineToken& t, std::string_view more) {
   if (!t.owns) {
@@ -106,6 +115,42 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
     out.push_back(std::move(t));
   }
 }
+
+// The working vectors of the inline writer, kept per thread between calls:
+// one pair per level of link-label nesting, dropped when they grew large.
+struct InlineScratch {
+  std::vector<InlineToken> tokens;
+  std::vector<DelimiterSummary> later;
+};
+class ScratchLease {
+ public:
+  ScratchLease() {
+    auto& pool = slots();
+    if (depth() == pool.size()) pool.push_back(std::make_unique<InlineScratch>());
+    scratch_ = pool[depth()++].get();
+  }
+  ~ScratchLease() {
+    scratch_->tokens.clear();
+    scratch_->later.clear();
+    if (scratch_->tokens.capacity() > kKeptTokens) *scratch_ = InlineScratch{};
+    --depth();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  InlineScratch* operator->() const { return scratch_; }
+
+ private:
+  static constexpr std::size_t kKeptTokens = 4096;
+  static std::vector<std::unique_ptr<InlineScratch>>& slots() {
+    thread_local std::vector<std::unique_ptr<InlineScratch>> pool;
+    return pool;
+  }
+  static std::size_t& depth() {
+    thread_local std::size_t d = 0;
+    return d;
+  }
+  InlineScratch* scratch_;
+};
 
 const AnchorTarget* resolve_fragment(const Link& link, const RenderContext& context) {
   if (link.target.kind != LinkTarget::Kind::Fragment || context.anchors.empty()) return nullptr;
@@ -312,10 +357,13 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
 
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                              const RenderContext& context) {
-  const std::vector<InlineToken> tokens = flatten_inlines(inlines, context);
+  ScratchLease scratch;
+  std::vector<InlineToken>& tokens = scratch->tokens;
+  flatten_into(inlines, context, tokens);
   const std::size_t n = tokens.size();
   // later[k]: what tokens k.. could close.
-  std::vector<DelimiterSummary> later(n + 1);
+  std::vector<DelimiterSummary>& later = scratch->later;
+  later.resize(n + 1);
   for (std::size_t k = n; k-- > 0;) {
     later[k] = later[k + 1];
     later[k] |= delimiter_summary(tokens[k], context);
