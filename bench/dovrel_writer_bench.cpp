@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 #include <string>
@@ -158,16 +159,24 @@ Document generate() {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const Document d = generate();
-  double best = 1e30;
+  // Wall time (compared with pandoc's) and this thread's CPU time, which a
+  // busy machine disturbs less.
+  auto cpu_now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+  };
+  double best = 1e30, best_cpu = 1e30;
   std::size_t bytes = 0;
   for (int r = 0; r < rounds; ++r) {
-    const double t0 = bench::now();
+    const double t0 = bench::now(), c0 = cpu_now();
     const std::string md = dovrel::render_markdown(d.model);
     best = std::min(best, bench::now() - t0);
+    best_cpu = std::min(best_cpu, cpu_now() - c0);
     bytes = md.size();
   }
-  std::printf("render_markdown: %zu bytes of Markdown in %.1f ms (%.1f MB/s; target 100 MB/s)\n", bytes, best * 1e3,
-              bytes / best / 1e6);
+  std::printf("render_markdown: %zu bytes of Markdown in %.1f ms (%.1f MB/s; CPU %.1f ms, %.1f MB/s; target 100 MB/s)\n",
+              bytes, best * 1e3, bytes / best / 1e6, best_cpu * 1e3, bytes / best_cpu / 1e6);
 
   if (std::getenv("BENCH_NO_PEER") != nullptr) return 0;
   if (std::system("command -v pandoc > /dev/null 2>&1") != 0) {

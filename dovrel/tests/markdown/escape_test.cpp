@@ -144,3 +144,21 @@ TEST(ModelMeasures, BlankTextAndSize) {
 
 }  // namespace
 }  // namespace dovrel::markdown
+
+namespace dovrel::markdown {
+namespace {
+
+TEST(MarkdownEscape, LongHostileRunsStayLinear) {
+  // Every "#" of a heading, every "&" and every "<" looks ahead; none may
+  // rescan the rest of the text.
+  std::string hashes, amps;
+  for (int i = 0; i < 200000; ++i) hashes += "# ";
+  for (int i = 0; i < 200000; ++i) amps += "&a";
+  EscapeState st;
+  const std::string h = escape_markdown_text(hashes, InlineMode::Heading, st);
+  EXPECT_EQ(h.substr(h.size() - 5), "# \\# ");
+  EXPECT_EQ(escape_markdown_text(amps, InlineMode::Paragraph, st), amps);
+}
+
+}  // namespace
+}  // namespace dovrel::markdown

@@ -42,6 +42,7 @@ TEST(MarkdownTable, CellContent) {
   EXPECT_EQ(body(one({para("a"), para("b")})), "| a<br>b |\n");
   EXPECT_EQ(body(one({para({text("a"), LineBreak{}, text("b")})})), "| a<br>b |\n");
   EXPECT_EQ(body(one({para("2|3")})), "| 2\\|3 |\n");
+  EXPECT_EQ(body(one({para(" x "), para("y ")})), "| x <br>y |\n");
   EXPECT_EQ(body(one({heading("Total"), para("42")})), "| **Total**<br>42 |\n");
   EXPECT_EQ(body(one({table({{cell("x"), cell("y")}, {cell(""), cell("")}}, 0)})), "| x / y |\n");
   EXPECT_EQ(body(one({CodeBlock{"  a|b  ", std::nullopt}})), "| `a\\|b` |\n");

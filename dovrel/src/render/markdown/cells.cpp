@@ -93,15 +93,15 @@ void render_cell_blocks(const Block& block, const RenderContext& context, std::v
 std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& context) {
   std::vector<std::string> pieces;
   for (const Block& b : cell.blocks) render_cell_blocks(b, context, pieces);
+  if (pieces.empty()) return {};
+  const std::string joined = pieces.size() == 1 ? std::move(pieces[0]) : join(pieces, "<br>");
   std::string out;
-  for (const std::string& piece : pieces) {
-    for_each_line(piece, [&](std::string_view line) {
-      const std::string_view trimmed = trim_white_space(line);
-      if (trimmed.empty()) return;
-      if (!out.empty()) out += "<br>";
-      out += trimmed;
-    });
-  }
+  for_each_line(joined, [&](std::string_view line) {
+    const std::string_view trimmed = trim_white_space(line);
+    if (trimmed.empty()) return;
+    if (!out.empty()) out += "<br>";
+    out += trimmed;
+  });
   return out;
 }
 

@@ -39,15 +39,39 @@ std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* o
   return chars;
 }
 
+// ASCII text read as characters without decoding.
+struct AsciiChars {
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  char32_t operator[](std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+};
+
+bool is_ascii(std::string_view text) {
+  unsigned char any = 0;
+  for (unsigned char c : text) any |= c;
+  return any < 0x80;
+}
+
+constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
+  std::array<bool, 256> t{};
+  for (unsigned char c : bytes) t[c] = true;
+  return t;
+}
+
+// The characters that can start markup (digits too, at a line start).
+constexpr auto kMarkupBytes = byte_set("\\!#$&*+-<=>[]_`|~");
+
+bool has_delimiter_byte(std::string_view text) {
+  static constexpr auto kDelimiters = byte_set("*_~`]$");
+  for (unsigned char c : text)
+    if (kDelimiters[c]) return true;
+  return false;
+}
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(std::string_view text, bool digits_matter) {
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : std::string_view("\\!#$&*+-<=>[]_`|~")) t[c] = true;
-    return t;
-  }();
   for (unsigned char c : text) {
-    if (kSpecial[c]) return true;
+    if (kMarkupBytes[c]) return true;
     if (digits_matter && c >= '0' && c <= '9') return true;
   }
   return false;
@@ -55,13 +79,15 @@ bool may_need_escape(std::string_view text, bool digits_matter) {
 
 // Whether chars[from ..] up to the next line feed holds only `mark`,
 // spaces and tabs.
-bool line_holds_only(std::span<const char32_t> chars, std::size_t from, char32_t mark) {
+template <typename Seq>
+bool line_holds_only(const Seq& chars, std::size_t from, char32_t mark) {
   for (std::size_t i = from; i < chars.size() && chars[i] != '\n'; ++i)
     if (chars[i] != mark && chars[i] != ' ' && chars[i] != '\t') return false;
   return true;
 }
 
-std::size_t run_end(std::span<const char32_t> chars, std::size_t i) {
+template <typename Seq>
+std::size_t run_end(const Seq& chars, std::size_t i) {
   std::size_t j = i;
   while (j < chars.size() && chars[j] == chars[i]) ++j;
   return j;
@@ -72,7 +98,8 @@ bool is_delimiter_char(char32_t c) {
 }
 
 // Writes "&amp;" for an "&" that would start a character reference.
-bool starts_reference(std::span<const char32_t> chars, std::size_t i) {
+template <typename Seq>
+bool starts_reference(const Seq& chars, std::size_t i) {
   if (i + 1 >= chars.size()) return false;
   if (chars[i + 1] == '#') return true;
   std::size_t j = i + 1;
@@ -100,7 +127,10 @@ bool is_alphanumeric(char32_t c) {
   return (c >= 0xAA && platform::unicode::is_alphabetic(c)) || (c >= 0xB2 && platform::unicode::is_numeric(c));
 }
 
-RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end) {
+namespace {
+
+template <typename Seq>
+RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
   const char32_t c = chars[start];
   const bool has_prev = start > 0, has_next = end < chars.size();
   const char32_t prev = has_prev ? chars[start - 1] : 0, next = has_next ? chars[end] : 0;
@@ -126,14 +156,21 @@ RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, s
   }
 }
 
-DelimiterSummary closing_delimiter_kinds(std::string_view text) {
+}  // namespace
+
+RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end) {
+  return run_kind(chars, start, end);
+}
+
+namespace {
+
+template <typename Seq>
+DelimiterSummary closing_kinds(const Seq& chars) {
   DelimiterSummary out;
-  if (text.find_first_of("*_~`]$") == std::string_view::npos) return out;
-  const std::vector<char32_t>& chars = decode(text);
   for (std::size_t i = 0; i < chars.size();) {
     const std::size_t j = run_end(chars, i);
     if (is_delimiter_char(chars[i])) {
-      const RunKind rk = delimiter_run_kind(chars, i, j);
+      const RunKind rk = run_kind(chars, i, j);
       if (rk.can_close) out.set(rk.kind);
     }
     i = j;
@@ -141,30 +178,38 @@ DelimiterSummary closing_delimiter_kinds(std::string_view text) {
   return out;
 }
 
-void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
+}  // namespace
+
+DelimiterSummary closing_delimiter_kinds(std::string_view text) {
+  DelimiterSummary out;
+  if (!has_delimiter_byte(text)) return out;
+  if (is_ascii(text)) return closing_kinds(AsciiChars{text});
+  out = closing_kinds(std::span<const char32_t>(decode(text)));
+  return out;
+}
+
+namespace {
+
+// `offset(i)`: the byte offset of character i (and of the end at size()).
+template <typename Seq, typename Offset>
+void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
+                  Offset offset) {
   const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(text, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
-    out += text;
-    return;
-  }
-  out.reserve(out.size() + text.size() + 8);
-  thread_local std::vector<std::size_t> offsets;
-  const std::vector<char32_t>& chars = decode(text, &offsets);
   const std::size_t n = chars.size();
   // Unchanged characters are copied in spans, up to the next insertion.
   std::size_t copied = 0;
   auto copy_to = [&](std::size_t char_index) {
-    out.append(text.data() + copied, offsets[char_index] - copied);
-    copied = offsets[char_index];
+    out.append(text.data() + copied, offset(char_index) - copied);
+    copied = offset(char_index);
   };
 
   std::array<std::size_t, kDelimiterKinds> last_closer;
   last_closer.fill(kNone);
-  const bool has_delimiters = text.find_first_of("*_~`]$") != std::string_view::npos;
+  const bool has_delimiters = has_delimiter_byte(text);
   for (std::size_t i = 0; has_delimiters && i < n;) {
     const std::size_t j = run_end(chars, i);
     if (is_delimiter_char(chars[i])) {
-      const RunKind rk = delimiter_run_kind(chars, i, j);
+      const RunKind rk = run_kind(chars, i, j);
       if (rk.can_close) last_closer[rk.kind] = j - 1;
     }
     i = j;
@@ -174,6 +219,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   };
 
   bool line_start = st.at_line_start && paragraph;
+  std::size_t content_end = kNone;  // after the last character that is not white space; found when needed
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = chars[i];
     if (c == '\n') {
@@ -181,11 +227,13 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
       continue;
     }
     if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
+    const bool ls = line_start;
+    line_start = false;
+    // Letters and most punctuation start nothing.
+    if (c < 0x80 && !kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
     const bool has_next = i + 1 < n;
     const char32_t next = has_next ? chars[i + 1] : 0;
     const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
-    const bool ls = line_start;
-    line_start = false;
     bool escape = false;
     switch (c) {
       case '\\':
@@ -201,8 +249,11 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
           escape = j == n || is_white_space(chars[j]);
         } else if (mode == InlineMode::Heading && run_first && (i == 0 || is_white_space(chars[i - 1]))) {
           // A final run after white space would close the heading and vanish.
-          escape = true;
-          for (std::size_t k = j; k < n && escape; ++k) escape = is_white_space(chars[k]);
+          if (content_end == kNone) {
+            content_end = n;
+            while (content_end > 0 && is_white_space(chars[content_end - 1])) --content_end;
+          }
+          escape = j >= content_end;
         }
         break;
       }
@@ -213,7 +264,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
         if (starts_reference(chars, i)) {
           copy_to(i);
           out += "&amp;";
-          copied = offsets[i + 1];
+          copied = offset(i + 1);
           continue;
         }
         break;
@@ -281,6 +332,24 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     }
   }
   out.append(text.data() + copied, text.size() - copied);
+}
+
+}  // namespace
+
+void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
+  const bool paragraph = mode == InlineMode::Paragraph;
+  if (!may_need_escape(text, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
+    out += text;
+    return;
+  }
+  out.reserve(out.size() + text.size() + 8);
+  if (is_ascii(text)) {
+    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; });
+    return;
+  }
+  thread_local std::vector<std::size_t> offsets;
+  const std::vector<char32_t>& chars = decode(text, &offsets);
+  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
 }
 
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state) {
