@@ -119,6 +119,8 @@ Table table_from_plain_rows(std::vector<std::vector<std::vector<Block>>> rows, s
     builder.start_row(row.size());
     // 1 x 1 cells request no extra positions, so the budget never binds.
     for (auto& cell : row) (void)builder.push_cell(std::move(cell));
+    // Freed while hot, so the allocator hands the memory straight back.
+    std::vector<std::vector<Block>>().swap(row);
   }
   Table table = std::move(builder).finish();
   table.header_rows = header_rows;

@@ -43,6 +43,7 @@ std::vector<std::int64_t> column_boundaries(const std::vector<GridRow>& rows) {
 
 std::vector<PlacedCell> place_row(std::vector<GridCell>& cells, const std::vector<std::int64_t>& boundaries) {
   std::vector<PlacedCell> placed;
+  placed.reserve(cells.size());
   std::uint64_t column = 0;
   for (std::size_t i = 0; i < cells.size();) {
     GridCell& cell = cells[i++];
@@ -104,8 +105,9 @@ DocResult<std::optional<Block>> grid_to_table(std::vector<GridRow> rows) {
   }
 
   TableBuilder builder(false);
+  builder.reserve_rows(grid.size());
   for (std::vector<PlacedCell>& row : grid) {
-    builder.start_row();
+    builder.start_row(row.empty() ? 0 : row.back().end);
     for (PlacedCell& cell : row) {
       const std::uint64_t width = cell.end - cell.start;
       if (cell.absorbed) {
