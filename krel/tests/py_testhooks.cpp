@@ -442,7 +442,7 @@ Answer dovrel_math_tables_body() {
 
 // Markdown of a one-block model made of text runs: `runs` is a list of
 // (text, flags) with flags drawn from "b" (bold), "i" (italic), "s"
-// (strikethrough), "c" (code). `place` is "paragraph", "heading" (level 2)
+// (strikethrough), "c" (code); flags "n" alone make a line break. `place` is "paragraph", "heading" (level 2)
 // or "cell": a table whose header row is (runs, "end") and whose one body
 // row is ("start", runs).
 Answer dovrel_render_runs_body(const Args& a) {
@@ -460,8 +460,12 @@ Answer dovrel_render_runs_body(const Args& a) {
     const char* tp = PyUnicode_AsUTF8AndSize(text, &tn);
     const char* fp = PyUnicode_AsUTF8AndSize(flags, &fn);
     if (!tp || !fp) return std::unexpected(Failure::pending());
-    dovrel::Text run{std::string(tp, static_cast<std::size_t>(tn))};
     const std::string_view f(fp, static_cast<std::size_t>(fn));
+    if (f == "n") {
+      runs.push_back(dovrel::LineBreak{});
+      continue;
+    }
+    dovrel::Text run{std::string(tp, static_cast<std::size_t>(tn))};
     run.bold = f.find('b') != f.npos;
     run.italic = f.find('i') != f.npos;
     run.strikethrough = f.find('s') != f.npos;

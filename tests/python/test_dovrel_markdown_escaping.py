@@ -2,10 +2,11 @@
 texts, as plain runs and in bold, italic and struck runs, written as a
 paragraph, a heading and table cells, come back from a reference GFM
 parser (cmark-gfm) as exactly that text, with one emphasis element per
-styled run and no other markup."""
-import html
+styled run and no other markup; so do paragraphs whose runs are broken
+into lines by hard line breaks."""
 import html.parser
 import random
+import re
 import shutil
 import subprocess
 
@@ -142,3 +143,54 @@ def test_render_runs_hook_shapes():
     assert hooks.dovrel_render_runs("paragraph", [("a*b", ""), (" ", ""), ("x", "b")]) == "a\\*b **x**\n"
     assert hooks.dovrel_render_runs("heading", [("Item #", "")]) == "## Item \\#\n"
     assert hooks.dovrel_render_runs("cell", [("2|3", "")]) == "| 2\\|3 | end |\n| --- | --- |\n| start | 2\\|3 |\n"
+
+
+def random_broken_runs(rng):
+    """Short runs, some of them line breaks (a run with flags "n")."""
+    runs = []
+    for _ in range(rng.randint(1, 6)):
+        if runs and rng.random() < 0.4:
+            runs.append(("", "n"))
+            continue
+        style = rng.choice(["", "", "b", "i", "s"])
+        body = "".join(rng.choice(ALPHABET) for _ in range(rng.randint(0 if style else 1, 8)))
+        if style:
+            body = rng.choice(LETTERS) + body + rng.choice(LETTERS)
+            if runs and runs[-1][1] != "n":
+                runs.append((" ", ""))
+        elif runs and runs[-1][1] and runs[-1][1] != "n":
+            runs.append((" ", ""))
+        runs.append((body, style))
+    return runs
+
+
+def lines_of(text):
+    """Text compared line by line: blanks around line ends and empty lines
+    do not count (the writer trims them, as the parser does)."""
+    text = re.sub(r"[ \t\u00a0]*\n[ \t\u00a0]*", "\n", text.replace("\u00a0", " "))
+    return re.sub(r"\n+", "\n", text).strip()
+
+
+@pytest.mark.skipif(CMARK is None, reason="cmark-gfm not installed (Debian package cmark-gfm)")
+def test_lines_broken_by_hard_breaks_stay_literal():
+    rng = random.Random(51)
+    samples = [random_broken_runs(rng) for _ in range(SAMPLES // 4)]
+    documents = [hooks.dovrel_render_runs("paragraph", runs) for runs in samples]
+    failures = []
+    for start in range(0, len(samples), BATCH):
+        rendered = run_cmark(documents[start:start + BATCH])
+        for runs, markdown, html_out in zip(samples[start:start + BATCH], documents[start:start + BATCH], rendered):
+            want = lines_of("".join("\n" if flags == "n" else text for text, flags in runs))
+            if html_out is None:
+                failures.append((runs, markdown, "swallowed the rest of the input"))
+                continue
+            c = Collector()
+            c.feed(html_out)
+            c.close()
+            tags = [t for t in c.tags if t not in ("strong", "em", "del", "br")]
+            if not want:
+                if markdown:
+                    failures.append((runs, markdown, "blank text written"))
+            elif lines_of("".join(c.text)) != want or tags != ["p"]:
+                failures.append((runs, markdown, html_out))
+    assert not failures, "\n".join(repr(f) for f in failures[:15]) + f"\n({len(failures)} failures)"

@@ -26,6 +26,11 @@ TEST(MarkdownWriter, ParagraphCleanUp) {
   // A literal backslash alone on a line is text, not a hard break.
   EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("\\")})})), "a\\\n\\\\\n");
   EXPECT_EQ(render_markdown(doc({para("    ")})), "");
+  // A trailing break is dropped, so what precedes it ends the paragraph.
+  EXPECT_EQ(render_markdown(doc({para({text("+"), LineBreak{}, text(" ")})})), "\\+\n");
+  // "-|" under a line would make it a table header.
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("-|")})})), "a\\\n\\-|\n");
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("|:-:|")})})), "a\\\n|:\\-:|\n");
 }
 
 }  // namespace

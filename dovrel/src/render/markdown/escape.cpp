@@ -220,6 +220,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 
   bool line_start = st.at_line_start && paragraph;
   std::size_t content_end = kNone;  // after the last character that is not white space; found when needed
+  std::size_t dash_to_escape = kNone;
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = chars[i];
     if (c == '\n') {
@@ -229,6 +230,21 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
     const bool ls = line_start;
     line_start = false;
+    if (ls && (c == '|' || c == ':' || c == '-')) {
+      // A line of "-", ":" and "|" under another line is a table's
+      // delimiter row; one escaped "-" spoils it.
+      std::size_t first_dash = kNone;
+      for (std::size_t k = i; k < n && chars[k] != '\n'; ++k) {
+        const char32_t d = chars[k];
+        if (d == '-') {
+          if (first_dash == kNone) first_dash = k;
+        } else if (d != ':' && d != '|' && d != ' ' && d != '\t') {
+          first_dash = kNone;
+          break;
+        }
+      }
+      dash_to_escape = first_dash;
+    }
     // Letters and most punctuation start nothing.
     if (c < 0x80 && !kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
     const bool has_next = i + 1 < n;
@@ -275,7 +291,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
         escape = ls && !next_not_space;
         break;
       case '-':
-        escape = ls && (!next_not_space || line_holds_only(chars, i, '-'));
+        escape = i == dash_to_escape || (ls && (!next_not_space || line_holds_only(chars, i, '-')));
         break;
       case '<':
         // Tags, comments and declarations, and e-mail autolinks, whose

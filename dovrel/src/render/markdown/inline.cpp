@@ -368,10 +368,17 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     later[k] = later[k + 1];
     later[k] |= delimiter_summary(tokens[k], context);
   }
+  // Line breaks and blank text at the end are dropped with the paragraph's
+  // clean-up: for the text before them, nothing follows.
+  std::size_t tail = n;
+  while (tail > 0 && (tokens[tail - 1].kind == InlineKind::LineBreak ||
+                      (tokens[tail - 1].kind == InlineKind::Text && !tokens[tail - 1].styled() &&
+                       all_white_space(tokens[tail - 1].text()))))
+    --tail;
   const std::size_t base = out.size();
   for (std::size_t k = 0; k < n; ++k) {
     const InlineToken& t = tokens[k];
-    const InlineToken* next = k + 1 < n ? &tokens[k + 1] : nullptr;
+    const InlineToken* next = k + 1 < tail ? &tokens[k + 1] : nullptr;
     const bool at_line_start = out.size() == base || out.back() == '\n';
     switch (t.kind) {
       case InlineKind::Text:
