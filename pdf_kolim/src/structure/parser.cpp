@@ -1,0 +1,336 @@
+// Reading /StructTreeRoot into a StructTree. Every object reached through
+// a reference in a /K array, through an indirect /K or through an OBJR is
+// entered at most once per parse, and elements nested deeper than the depth
+// limit are left out, so hostile trees end in bounded time and stack.
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/limits.h"
+#include "pdf_kolim/structure.h"
+#include "pdf_kolim/text_string.h"
+#include "platform/log.h"
+#include "structure/elapsed.h"
+#include "structure/page_index_map.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr std::string_view kTarget = "pdf_kolim::structure::parser";
+
+using Clock = std::chrono::steady_clock;
+
+struct ParseState {
+  ParseState(PdfDocument& d, const StructParseBudget& b, const std::map<std::string, std::string>& r,
+             const PageIndexMap& p)
+      : doc(d), budget(b), role_map(r), pages(p) {}
+  PdfDocument& doc;
+  const StructParseBudget& budget;
+  const std::map<std::string, std::string>& role_map;
+  const PageIndexMap& pages;
+  std::uint64_t counter = 0;
+  std::unordered_set<std::uint32_t> visited;
+  bool depth_warned = false;
+
+  bool budget_exhausted() const {
+    if (budget.max_elements && counter > *budget.max_elements) return true;
+    return budget.deadline && Clock::now() > *budget.deadline;
+  }
+  // False when `number` was entered before; records it otherwise.
+  bool enter(std::uint32_t number) { return visited.insert(number).second; }
+  std::uint32_t page_of(const Object* pg) const {
+    return page_index_of(pg).value_or(0);
+  }
+  std::optional<std::uint32_t> page_index_of(const Object* pg) const {
+    if (!pg) return std::nullopt;
+    auto ref = pg->as_reference();
+    if (!ref) return std::nullopt;
+    auto it = pages.find(ref->id);
+    if (it == pages.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+PdfResult<Object> resolve_object(PdfDocument& doc, const Object& value) {
+  if (auto ref = value.as_reference()) return doc.load_object(*ref);
+  return value;
+}
+
+// What parse_struct_elem made of an object. `skipped`: an element left out
+// (too deep), which is not to be read as a content reference either.
+struct ElemOutcome {
+  std::optional<StructElem> elem;
+  bool skipped = false;
+};
+
+PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, Object object, std::uint32_t depth);
+
+// Built in place: a default child already holds a content reference.
+void append_mcr(StructElem& parent, McrScope scope, std::int64_t mcid, std::uint32_t page) {
+  auto& mcr = std::get<MarkedContentRef>(parent.kids.emplace_back().value);
+  mcr.scope = scope;
+  mcr.mcid = static_cast<std::uint32_t>(mcid);
+  mcr.page = page;
+}
+
+void append_page_mcr(StructElem& parent, std::int64_t mcid, std::uint32_t page) {
+  append_mcr(parent, McrScope{McrScope::Page{page}}, mcid, page);
+}
+
+McrScope stream_scope(PdfDocument& doc, const Object* stm, std::uint32_t page) {
+  const McrScope page_scope{McrScope::Page{page}};
+  if (!stm) return page_scope;
+  auto ref = stm->as_reference();
+  if (!ref) {
+    LOG_DEBUG(kTarget, "MCR /Stm is not an indirect reference; defaulting to page scope");
+    return page_scope;
+  }
+  auto loaded = doc.load_object(*ref);
+  if (!loaded) {
+    LOG_DEBUG(kTarget, "MCR /Stm {} {} could not be resolved ({}); defaulting to page scope", ref->id, ref->gen,
+              loaded.error().display());
+    return page_scope;
+  }
+  const Dictionary* d = loaded->dict();
+  if (!d) {
+    LOG_DEBUG(kTarget, "MCR /Stm {} {}: resolves to non-stream/non-dict; defaulting to page scope", ref->id, ref->gen);
+    return page_scope;
+  }
+  if (const Object* subtype = d->get("Subtype"); subtype && subtype->is_name("Form"))
+    return McrScope{McrScope::Form{*ref}};
+  if (const Object* pattern = d->get("PatternType"); pattern && pattern->as_integer() == 1)
+    return McrScope{McrScope::Pattern{*ref}};
+  LOG_DEBUG(kTarget, "MCR /Stm {} {} has unknown subtype/pattern type; defaulting to page scope", ref->id, ref->gen);
+  return page_scope;
+}
+
+// Appends the content reference `object` describes; false when it is none.
+bool parse_marked_content_ref(ParseState& state, const Object& object, StructElem& parent) {
+  const Dictionary* d = object.dict();
+  if (!d || d->empty()) return false;
+  if (const Object* type = d->get("Type")) {
+    const std::string* name = type->as_name();
+    if (name && *name != "MCR") return false;
+  }
+  const Object* mcid_value = d->get("MCID");
+  auto mcid = mcid_value ? mcid_value->as_integer() : std::nullopt;
+  if (!mcid) return false;
+  const std::uint32_t page = state.page_of(d->get("Pg"));
+  append_mcr(parent, stream_scope(state.doc, d->get("Stm"), page), *mcid, page);
+  return true;
+}
+
+// A kid object: an element, else a content reference, else nothing.
+PdfResult<void> append_kid_object(ParseState& state, const Object& object, StructElem& parent, std::uint32_t depth) {
+  auto outcome = parse_struct_elem(state, object, depth + 1);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (outcome->elem) {
+    parent.kids.push_back(StructChild{std::move(*outcome->elem)});
+    return {};
+  }
+  if (!outcome->skipped) parse_marked_content_ref(state, object, parent);
+  return {};
+}
+
+// A kid that is a reference to a reference: followed one more level.
+PdfResult<void> append_nested_reference(ParseState& state, ObjectRef ref, StructElem& parent, std::uint32_t depth) {
+  if (!state.enter(ref.id)) {
+    LOG_WARN(kTarget, "Cycle in structure tree: object {} already visited, skipping", ref.id);
+    return {};
+  }
+  auto loaded = state.doc.load_object(ref);
+  if (!loaded) {
+    LOG_WARN(kTarget, "Failed to resolve ObjectRef {} {}: {}", ref.id, ref.gen, loaded.error().display());
+    return {};
+  }
+  if (!loaded->is_dictionary()) return {};
+  return append_kid_object(state, *loaded, parent, depth);
+}
+
+PdfResult<void> parse_struct_kids(ParseState& state, const Object& value, StructElem& parent, std::uint32_t depth) {
+  const std::uint32_t own_page = parent.page.value_or(0);
+  if (auto mcid = value.as_integer()) {
+    append_page_mcr(parent, *mcid, own_page);
+    return {};
+  }
+  if (const Array* items = value.as_array()) {
+    for (const Object& item : *items) {
+      if (state.budget_exhausted()) break;
+      Object loaded;
+      const Object* current = &item;
+      if (auto ref = item.as_reference()) {
+        if (!state.enter(ref->id)) {
+          LOG_WARN(kTarget, "Cycle in structure tree: object {} already visited, skipping", ref->id);
+          continue;
+        }
+        auto got = state.doc.load_object(*ref);
+        if (!got) return std::unexpected(std::move(got.error()));
+        loaded = std::move(*got);
+        current = &loaded;
+      }
+      if (auto mcid = current->as_integer()) {
+        append_page_mcr(parent, *mcid, own_page);
+      } else if (current->is_dictionary()) {
+        if (auto r = append_kid_object(state, *current, parent, depth); !r) return r;
+      } else if (auto inner = current->as_reference()) {
+        if (auto r = append_nested_reference(state, *inner, parent, depth); !r) return r;
+      }
+    }
+    return {};
+  }
+  if (value.is_dictionary()) return append_kid_object(state, value, parent, depth);
+  if (auto ref = value.as_reference()) return append_nested_reference(state, *ref, parent, depth);
+  return {};
+}
+
+PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, Object object, std::uint32_t depth) {
+  // An OBJR hands over to its target in this loop rather than by recursion:
+  // each hop enters a new object, so a chain of them ends.
+  for (;;) {
+    if (state.budget_exhausted()) return ElemOutcome{};
+    ++state.counter;
+    auto resolved = resolve_object(state.doc, object);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    object = std::move(*resolved);
+    const Dictionary* d = object.dict();
+    if (!d || d->empty()) return ElemOutcome{};
+    const Object* type = d->get("Type");
+    const std::string* type_name = type ? type->as_name() : nullptr;
+    if (!type_name || *type_name == "StructElem") break;
+    const Object* target = *type_name == "OBJR" ? d->get("Obj") : nullptr;
+    auto target_ref = target ? target->as_reference() : std::nullopt;
+    if (!target_ref) return ElemOutcome{};
+    if (!state.enter(target_ref->id)) {
+      LOG_DEBUG(kTarget, "OBJR: cycle detected \u2014 object {} already visited, skipping", target_ref->id);
+      return ElemOutcome{};
+    }
+    auto loaded = state.doc.load_object(*target_ref);
+    if (!loaded) {
+      LOG_WARN(kTarget, "OBJR: failed to load /Obj {} {}: {}", target_ref->id, target_ref->gen,
+               loaded.error().display());
+      return ElemOutcome{};
+    }
+    object = std::move(*loaded);
+  }
+
+  const Dictionary& d = *object.dict();
+  const Object* s = d.get("S");
+  const std::string* role = s ? s->as_name() : nullptr;
+  if (!role) return ElemOutcome{};
+  if (depth > limits::kMaxStructTreeDepth) {
+    if (!state.depth_warned) {
+      state.depth_warned = true;
+      LOG_WARN(kTarget, "Structure tree nested deeper than {} levels; deeper elements skipped",
+               limits::kMaxStructTreeDepth);
+    }
+    return ElemOutcome{std::nullopt, true};
+  }
+
+  StructElem elem;
+  if (auto mapped = state.role_map.find(*role); mapped != state.role_map.end()) {
+    elem.struct_type = StructType::from_name(mapped->second);
+    elem.source_role = *role;
+  } else {
+    elem.struct_type = StructType::from_name(*role);
+  }
+  elem.page = state.page_index_of(d.get("Pg"));
+
+  if (const Object* actual = d.get("ActualText")) {
+    auto value = resolve_object(state.doc, *actual);
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (const std::string* bytes = value->as_string()) {
+      std::string text = decode_text_string(*bytes);
+      if (!text.empty()) elem.actual_text = std::move(text);
+    }
+  }
+
+  const Object* k = d.get("K");
+  if (!k) return ElemOutcome{std::move(elem)};
+  if (auto ref = k->as_reference()) {
+    auto loaded = state.doc.load_object(*ref);
+    if (!loaded) {
+      LOG_WARN(kTarget, "Failed to load /K reference {}: {}", ref->id, loaded.error().display());
+      return ElemOutcome{std::move(elem)};
+    }
+    // Arrays count as well: one kid array named by many elements would
+    // multiply its children.
+    if (loaded->dict() || loaded->is_array()) {
+      if (!state.enter(ref->id)) {
+        LOG_WARN(kTarget, "Cycle in structure tree: /K object {} already visited, skipping children", ref->id);
+        return ElemOutcome{std::move(elem)};
+      }
+    }
+    if (auto r = parse_struct_kids(state, *loaded, elem, depth); !r) return std::unexpected(std::move(r.error()));
+  } else if (auto r = parse_struct_kids(state, *k, elem, depth); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  return ElemOutcome{std::move(elem)};
+}
+
+}  // namespace
+
+PdfResult<std::optional<StructTree>> parse_structure_tree(PdfDocument& doc, const StructParseBudget& budget) {
+  const auto start = Clock::now();
+  auto catalog = doc.catalog();
+  if (!catalog) return std::unexpected(std::move(catalog.error()));
+  const Dictionary* cat = catalog->dict();
+  if (!cat) return std::unexpected(PdfError::invalid_pdf("Catalog is not a dictionary"));
+  const Object* root_value = cat->get("StructTreeRoot");
+  if (!root_value) return std::optional<StructTree>();
+
+  PageIndexMap pages;
+  if (const Object* pages_value = cat->get("Pages")) {
+    if (auto pages_ref = pages_value->as_reference()) pages = build_page_index_map(doc, *pages_ref);
+  }
+
+  auto root = resolve_object(doc, *root_value);
+  if (!root) return std::unexpected(std::move(root.error()));
+  const Dictionary* rd = root->dict();
+  if (!rd) {
+    LOG_WARN(kTarget, "StructTreeRoot resolved to {} (expected dictionary), treating as no structure tree",
+             root->type_name());
+    return std::optional<StructTree>();
+  }
+
+  StructTree tree;
+  if (const Object* role_value = rd->get("RoleMap")) {
+    auto role_map = resolve_object(doc, *role_value);
+    if (!role_map) return std::unexpected(std::move(role_map.error()));
+    if (const Dictionary* rm = role_map->dict()) {
+      for (const auto& [key, value] : *rm)
+        if (const std::string* name = value.as_name()) tree.role_map.emplace(key, *name);
+    }
+  }
+
+  ParseState state{doc, budget, tree.role_map, pages};
+  if (const Object* k_value = rd->get("K")) {
+    auto k = resolve_object(doc, *k_value);
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (const Array* items = k->as_array()) {
+      for (const Object& item : *items) {
+        if (state.budget_exhausted()) {
+          LOG_DEBUG(kTarget, "Structure tree parse budget exceeded, falling back to content order");
+          return std::optional<StructTree>();
+        }
+        if (auto ref = item.as_reference(); ref && !state.enter(ref->id)) {
+          LOG_WARN(kTarget, "Cycle in structure tree: root object {} already visited, skipping", ref->id);
+          continue;
+        }
+        auto outcome = parse_struct_elem(state, item, 1);
+        if (!outcome) return std::unexpected(std::move(outcome.error()));
+        if (outcome->elem) tree.root_elements.push_back(std::move(*outcome->elem));
+      }
+    } else {
+      auto outcome = parse_struct_elem(state, *k, 1);
+      if (!outcome) return std::unexpected(std::move(outcome.error()));
+      if (outcome->elem) tree.root_elements.push_back(std::move(*outcome->elem));
+    }
+  }
+  LOG_DEBUG(kTarget, "Structure tree parsed: {} elements, {} root elements in {}", state.counter,
+            tree.root_elements.size(), format_elapsed(Clock::now() - start));
+  return std::optional<StructTree>(std::move(tree));
+}
+
+}  // namespace pdf_kolim
