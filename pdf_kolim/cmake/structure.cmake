@@ -10,3 +10,9 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/article_threads.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/structure_cache.cpp
 )
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_parser_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_traversal_test.cpp
+)
