@@ -16,3 +16,9 @@ target_sources(pdf_kolim_tests PRIVATE
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_traversal_test.cpp
 )
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/article_threads_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_hostile_test.cpp
+)
