@@ -107,6 +107,8 @@ struct StructChild {
   StructChild(StructElem elem) : value(std::move(elem)) {}
   StructChild(PagedObjectRef ref) : value(ref) {}
   StructChild(UnresolvedObjectRef ref) : value(ref) {}
+  template <typename T, typename... Args>
+  explicit StructChild(std::in_place_type_t<T> type, Args&&... args) : value(type, std::forward<Args>(args)...) {}
 
   std::variant<MarkedContentRef, StructElem, PagedObjectRef, UnresolvedObjectRef> value;
 

@@ -21,6 +21,18 @@ namespace {
 constexpr std::string_view kTarget = "pdf_kolim::structure::parser";
 
 using Clock = std::chrono::steady_clock;
+using platform::log::Level;
+
+// Formatting stays out of the recursive functions' frames: the parse
+// recurses once per tree level on callers' stacks.
+template <typename... Args>
+[[gnu::noinline, gnu::cold]] void emit(Level level, fmt::format_string<Args...> f, Args&&... args) {
+  platform::log::detail::emit(level, kTarget, fmt::format(f, std::forward<Args>(args)...));
+}
+#define STRUCTURE_LOG(level, ...)                           \
+  do {                                                      \
+    if (::platform::log::enabled(level)) emit(level, __VA_ARGS__); \
+  } while (0)
 
 struct ParseState {
   ParseState(PdfDocument& d, const StructParseBudget& b, const std::map<std::string, std::string>& r,
@@ -58,14 +70,12 @@ PdfResult<Object> resolve_object(PdfDocument& doc, const Object& value) {
   return value;
 }
 
-// What parse_struct_elem made of an object. `skipped`: an element left out
+// What parse_struct_elem made of an object. Skipped: an element left out
 // (too deep), which is not to be read as a content reference either.
-struct ElemOutcome {
-  std::optional<StructElem> elem;
-  bool skipped = false;
-};
+enum class ElemOutcome : std::uint8_t { NotElement, Skipped, Element };
 
-PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, Object object, std::uint32_t depth);
+PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, const Object& object, std::uint32_t depth,
+                                         StructElem& out);
 
 // Built in place: a default child already holds a content reference.
 void append_mcr(StructElem& parent, McrScope scope, std::int64_t mcid, std::uint32_t page) {
@@ -84,30 +94,30 @@ McrScope stream_scope(PdfDocument& doc, const Object* stm, std::uint32_t page) {
   if (!stm) return page_scope;
   auto ref = stm->as_reference();
   if (!ref) {
-    LOG_DEBUG(kTarget, "MCR /Stm is not an indirect reference; defaulting to page scope");
+    STRUCTURE_LOG(Level::Debug, "MCR /Stm is not an indirect reference; defaulting to page scope");
     return page_scope;
   }
   auto loaded = doc.load_object(*ref);
   if (!loaded) {
-    LOG_DEBUG(kTarget, "MCR /Stm {} {} could not be resolved ({}); defaulting to page scope", ref->id, ref->gen,
+    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} could not be resolved ({}); defaulting to page scope", ref->id, ref->gen,
               loaded.error().display());
     return page_scope;
   }
   const Dictionary* d = loaded->dict();
   if (!d) {
-    LOG_DEBUG(kTarget, "MCR /Stm {} {}: resolves to non-stream/non-dict; defaulting to page scope", ref->id, ref->gen);
+    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {}: resolves to non-stream/non-dict; defaulting to page scope", ref->id, ref->gen);
     return page_scope;
   }
   if (const Object* subtype = d->get("Subtype"); subtype && subtype->is_name("Form"))
     return McrScope{McrScope::Form{*ref}};
   if (const Object* pattern = d->get("PatternType"); pattern && pattern->as_integer() == 1)
     return McrScope{McrScope::Pattern{*ref}};
-  LOG_DEBUG(kTarget, "MCR /Stm {} {} has unknown subtype/pattern type; defaulting to page scope", ref->id, ref->gen);
+  STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} has unknown subtype/pattern type; defaulting to page scope", ref->id, ref->gen);
   return page_scope;
 }
 
 // Appends the content reference `object` describes; false when it is none.
-bool parse_marked_content_ref(ParseState& state, const Object& object, StructElem& parent) {
+[[gnu::noinline]] bool parse_marked_content_ref(ParseState& state, const Object& object, StructElem& parent) {
   const Dictionary* d = object.dict();
   if (!d || d->empty()) return false;
   if (const Object* type = d->get("Type")) {
@@ -122,31 +132,44 @@ bool parse_marked_content_ref(ParseState& state, const Object& object, StructEle
   return true;
 }
 
-// A kid object: an element, else a content reference, else nothing.
+// A kid object: an element, else a content reference, else nothing. The
+// element is parsed in place at the end of the parent's kids, which stay
+// untouched while the child's own subtree is read.
 PdfResult<void> append_kid_object(ParseState& state, const Object& object, StructElem& parent, std::uint32_t depth) {
-  auto outcome = parse_struct_elem(state, object, depth + 1);
+  StructElem& child = std::get<StructElem>(parent.kids.emplace_back(std::in_place_type<StructElem>).value);
+  auto outcome = parse_struct_elem(state, object, depth + 1, child);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
-  if (outcome->elem) {
-    parent.kids.push_back(StructChild{std::move(*outcome->elem)});
-    return {};
-  }
-  if (!outcome->skipped) parse_marked_content_ref(state, object, parent);
+  if (*outcome == ElemOutcome::Element) return {};
+  parent.kids.pop_back();
+  if (*outcome == ElemOutcome::NotElement) parse_marked_content_ref(state, object, parent);
   return {};
 }
 
 // A kid that is a reference to a reference: followed one more level.
 PdfResult<void> append_nested_reference(ParseState& state, ObjectRef ref, StructElem& parent, std::uint32_t depth) {
   if (!state.enter(ref.id)) {
-    LOG_WARN(kTarget, "Cycle in structure tree: object {} already visited, skipping", ref.id);
+    STRUCTURE_LOG(Level::Warn, "Cycle in structure tree: object {} already visited, skipping", ref.id);
     return {};
   }
   auto loaded = state.doc.load_object(ref);
   if (!loaded) {
-    LOG_WARN(kTarget, "Failed to resolve ObjectRef {} {}: {}", ref.id, ref.gen, loaded.error().display());
+    STRUCTURE_LOG(Level::Warn, "Failed to resolve ObjectRef {} {}: {}", ref.id, ref.gen, loaded.error().display());
     return {};
   }
   if (!loaded->is_dictionary()) return {};
   return append_kid_object(state, *loaded, parent, depth);
+}
+
+// Loads the array kid `ref` into `out`; false when it was entered before.
+[[gnu::noinline]] PdfResult<bool> load_array_kid(ParseState& state, ObjectRef ref, Object& out) {
+  if (!state.enter(ref.id)) {
+    STRUCTURE_LOG(Level::Warn, "Cycle in structure tree: object {} already visited, skipping", ref.id);
+    return false;
+  }
+  auto got = state.doc.load_object(ref);
+  if (!got) return std::unexpected(std::move(got.error()));
+  out = std::move(*got);
+  return true;
 }
 
 PdfResult<void> parse_struct_kids(ParseState& state, const Object& value, StructElem& parent, std::uint32_t depth) {
@@ -161,13 +184,9 @@ PdfResult<void> parse_struct_kids(ParseState& state, const Object& value, Struct
       Object loaded;
       const Object* current = &item;
       if (auto ref = item.as_reference()) {
-        if (!state.enter(ref->id)) {
-          LOG_WARN(kTarget, "Cycle in structure tree: object {} already visited, skipping", ref->id);
-          continue;
-        }
-        auto got = state.doc.load_object(*ref);
+        auto got = load_array_kid(state, *ref, loaded);
         if (!got) return std::unexpected(std::move(got.error()));
-        loaded = std::move(*got);
+        if (!*got) continue;
         current = &loaded;
       }
       if (auto mcid = current->as_integer()) {
@@ -185,58 +204,49 @@ PdfResult<void> parse_struct_kids(ParseState& state, const Object& value, Struct
   return {};
 }
 
-PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, Object object, std::uint32_t depth) {
-  // An OBJR hands over to its target in this loop rather than by recursion:
-  // each hop enters a new object, so a chain of them ends.
+// The dictionary of the element `object` stands for, following OBJR
+// entries to their targets; nullopt when it is none. An OBJR hands over to
+// its target in this loop rather than by recursion: each hop enters a new
+// object, so a chain of them ends.
+[[gnu::noinline]] PdfResult<std::optional<Object>> element_object(ParseState& state, Object object) {
   for (;;) {
-    if (state.budget_exhausted()) return ElemOutcome{};
+    if (state.budget_exhausted()) return std::nullopt;
     ++state.counter;
     auto resolved = resolve_object(state.doc, object);
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     object = std::move(*resolved);
     const Dictionary* d = object.dict();
-    if (!d || d->empty()) return ElemOutcome{};
+    if (!d || d->empty()) return std::nullopt;
     const Object* type = d->get("Type");
     const std::string* type_name = type ? type->as_name() : nullptr;
-    if (!type_name || *type_name == "StructElem") break;
+    if (!type_name || *type_name == "StructElem") return std::optional<Object>(std::move(object));
     const Object* target = *type_name == "OBJR" ? d->get("Obj") : nullptr;
     auto target_ref = target ? target->as_reference() : std::nullopt;
-    if (!target_ref) return ElemOutcome{};
+    if (!target_ref) return std::nullopt;
     if (!state.enter(target_ref->id)) {
-      LOG_DEBUG(kTarget, "OBJR: cycle detected \u2014 object {} already visited, skipping", target_ref->id);
-      return ElemOutcome{};
+      STRUCTURE_LOG(Level::Debug, "OBJR: cycle detected \u2014 object {} already visited, skipping", target_ref->id);
+      return std::nullopt;
     }
     auto loaded = state.doc.load_object(*target_ref);
     if (!loaded) {
-      LOG_WARN(kTarget, "OBJR: failed to load /Obj {} {}: {}", target_ref->id, target_ref->gen,
-               loaded.error().display());
-      return ElemOutcome{};
+      STRUCTURE_LOG(Level::Warn, "OBJR: failed to load /Obj {} {}: {}", target_ref->id, target_ref->gen,
+                    loaded.error().display());
+      return std::nullopt;
     }
     object = std::move(*loaded);
   }
+}
 
-  const Dictionary& d = *object.dict();
-  const Object* s = d.get("S");
-  const std::string* role = s ? s->as_name() : nullptr;
-  if (!role) return ElemOutcome{};
-  if (depth > limits::kMaxStructTreeDepth) {
-    if (!state.depth_warned) {
-      state.depth_warned = true;
-      LOG_WARN(kTarget, "Structure tree nested deeper than {} levels; deeper elements skipped",
-               limits::kMaxStructTreeDepth);
-    }
-    return ElemOutcome{std::nullopt, true};
-  }
-
-  StructElem elem;
-  if (auto mapped = state.role_map.find(*role); mapped != state.role_map.end()) {
+// Type, source role, page and ActualText of an element dictionary.
+[[gnu::noinline]] PdfResult<void> read_element_fields(ParseState& state, const Dictionary& d,
+                                                      const std::string& role, StructElem& elem) {
+  if (auto mapped = state.role_map.find(role); mapped != state.role_map.end()) {
     elem.struct_type = StructType::from_name(mapped->second);
-    elem.source_role = *role;
+    elem.source_role = role;
   } else {
-    elem.struct_type = StructType::from_name(*role);
+    elem.struct_type = StructType::from_name(role);
   }
   elem.page = state.page_index_of(d.get("Pg"));
-
   if (const Object* actual = d.get("ActualText")) {
     auto value = resolve_object(state.doc, *actual);
     if (!value) return std::unexpected(std::move(value.error()));
@@ -245,28 +255,66 @@ PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, Object object, std::
       if (!text.empty()) elem.actual_text = std::move(text);
     }
   }
+  return {};
+}
+
+// The value an indirect /K names; nullopt when the element is to keep no
+// children (the load failed, or the object was entered before).
+[[gnu::noinline]] std::optional<Object> load_kids(ParseState& state, ObjectRef ref) {
+  auto loaded = state.doc.load_object(ref);
+  if (!loaded) {
+    STRUCTURE_LOG(Level::Warn, "Failed to load /K reference {}: {}", ref.id, loaded.error().display());
+    return std::nullopt;
+  }
+  // Arrays count as well: one kid array named by many elements would
+  // multiply its children.
+  if ((loaded->dict() || loaded->is_array()) && !state.enter(ref.id)) {
+    STRUCTURE_LOG(Level::Warn, "Cycle in structure tree: /K object {} already visited, skipping children", ref.id);
+    return std::nullopt;
+  }
+  return std::move(*loaded);
+}
+
+[[gnu::noinline, gnu::cold]] void warn_too_deep(ParseState& state) {
+  if (state.depth_warned) return;
+  state.depth_warned = true;
+  STRUCTURE_LOG(Level::Warn, "Structure tree nested deeper than {} levels; deeper elements skipped",
+                limits::kMaxStructTreeDepth);
+}
+
+PdfResult<ElemOutcome> parse_struct_elem(ParseState& state, const Object& object, std::uint32_t depth,
+                                         StructElem& out) {
+  auto found = element_object(state, object);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return ElemOutcome::NotElement;
+  const Dictionary& d = *(*found)->dict();
+  const Object* s = d.get("S");
+  const std::string* role = s ? s->as_name() : nullptr;
+  if (!role) return ElemOutcome::NotElement;
+  if (depth > limits::kMaxStructTreeDepth) {
+    warn_too_deep(state);
+    return ElemOutcome::Skipped;
+  }
+  if (auto r = read_element_fields(state, d, *role, out); !r) return std::unexpected(std::move(r.error()));
 
   const Object* k = d.get("K");
-  if (!k) return ElemOutcome{std::move(elem)};
+  if (!k) return ElemOutcome::Element;
   if (auto ref = k->as_reference()) {
-    auto loaded = state.doc.load_object(*ref);
-    if (!loaded) {
-      LOG_WARN(kTarget, "Failed to load /K reference {}: {}", ref->id, loaded.error().display());
-      return ElemOutcome{std::move(elem)};
-    }
-    // Arrays count as well: one kid array named by many elements would
-    // multiply its children.
-    if (loaded->dict() || loaded->is_array()) {
-      if (!state.enter(ref->id)) {
-        LOG_WARN(kTarget, "Cycle in structure tree: /K object {} already visited, skipping children", ref->id);
-        return ElemOutcome{std::move(elem)};
-      }
-    }
-    if (auto r = parse_struct_kids(state, *loaded, elem, depth); !r) return std::unexpected(std::move(r.error()));
-  } else if (auto r = parse_struct_kids(state, *k, elem, depth); !r) {
+    auto kids = load_kids(state, *ref);
+    if (!kids) return ElemOutcome::Element;
+    if (auto r = parse_struct_kids(state, *kids, out, depth); !r) return std::unexpected(std::move(r.error()));
+  } else if (auto r = parse_struct_kids(state, *k, out, depth); !r) {
     return std::unexpected(std::move(r.error()));
   }
-  return ElemOutcome{std::move(elem)};
+  return ElemOutcome::Element;
+}
+
+PdfResult<void> parse_root_element(ParseState& state, const Object& object, StructTree& tree) {
+  StructElem& elem = tree.root_elements.emplace_back();
+  auto outcome = parse_struct_elem(state, object, 1, elem);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (*outcome != ElemOutcome::Element) tree.root_elements.pop_back();
+  return {};
 }
 
 }  // namespace
@@ -289,7 +337,7 @@ PdfResult<std::optional<StructTree>> parse_structure_tree(PdfDocument& doc, cons
   if (!root) return std::unexpected(std::move(root.error()));
   const Dictionary* rd = root->dict();
   if (!rd) {
-    LOG_WARN(kTarget, "StructTreeRoot resolved to {} (expected dictionary), treating as no structure tree",
+    STRUCTURE_LOG(Level::Warn, "StructTreeRoot resolved to {} (expected dictionary), treating as no structure tree",
              root->type_name());
     return std::optional<StructTree>();
   }
@@ -311,24 +359,20 @@ PdfResult<std::optional<StructTree>> parse_structure_tree(PdfDocument& doc, cons
     if (const Array* items = k->as_array()) {
       for (const Object& item : *items) {
         if (state.budget_exhausted()) {
-          LOG_DEBUG(kTarget, "Structure tree parse budget exceeded, falling back to content order");
+          STRUCTURE_LOG(Level::Debug, "Structure tree parse budget exceeded, falling back to content order");
           return std::optional<StructTree>();
         }
         if (auto ref = item.as_reference(); ref && !state.enter(ref->id)) {
-          LOG_WARN(kTarget, "Cycle in structure tree: root object {} already visited, skipping", ref->id);
+          STRUCTURE_LOG(Level::Warn, "Cycle in structure tree: root object {} already visited, skipping", ref->id);
           continue;
         }
-        auto outcome = parse_struct_elem(state, item, 1);
-        if (!outcome) return std::unexpected(std::move(outcome.error()));
-        if (outcome->elem) tree.root_elements.push_back(std::move(*outcome->elem));
+        if (auto r = parse_root_element(state, item, tree); !r) return std::unexpected(std::move(r.error()));
       }
     } else {
-      auto outcome = parse_struct_elem(state, *k, 1);
-      if (!outcome) return std::unexpected(std::move(outcome.error()));
-      if (outcome->elem) tree.root_elements.push_back(std::move(*outcome->elem));
+      if (auto r = parse_root_element(state, *k, tree); !r) return std::unexpected(std::move(r.error()));
     }
   }
-  LOG_DEBUG(kTarget, "Structure tree parsed: {} elements, {} root elements in {}", state.counter,
+  STRUCTURE_LOG(Level::Debug, "Structure tree parsed: {} elements, {} root elements in {}", state.counter,
             tree.root_elements.size(), format_elapsed(Clock::now() - start));
   return std::optional<StructTree>(std::move(tree));
 }
