@@ -67,8 +67,9 @@ TEST(StructureParser, AbsentOrUnusableRoot) {
     CaptureSink sink(Level::Warn);
     auto tree = parse_tagged(integer_root);
     EXPECT_FALSE(tree);
-    EXPECT_EQ(sink.messages(), std::vector<std::string>{
-                                   "StructTreeRoot resolved to Integer (expected dictionary), treating as no structure tree"});
+    EXPECT_EQ(sink.messages(),
+              std::vector<std::string>{
+                  "StructTreeRoot resolved to Integer (expected dictionary), treating as no structure tree"});
   }
 
   TaggedPdf no_k;
