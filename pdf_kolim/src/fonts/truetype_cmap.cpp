@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -66,9 +67,11 @@ class GlyphSlots {
     std::array<char32_t, 65536> slots;
     std::array<std::uint64_t, 1024> bits{};
   };
+  // On the heap: thread-local storage is carved out of each thread's stack,
+  // and workers started with a small stack cannot spare 264 KiB.
   static Buffers& buffers() {
-    thread_local Buffers b;
-    return b;
+    thread_local const std::unique_ptr<Buffers> b = std::make_unique<Buffers>();
+    return *b;
   }
   char32_t* slots_;
   std::uint64_t* bits_;
