@@ -126,12 +126,25 @@ std::optional<std::size_t> balanced_container_end(JsonRepairParser& p, std::size
   if (open != '(' && open != '[' && open != '{') return std::nullopt;
   const std::size_t n = p.size();
   const std::size_t begin = p.position + offset;
+  auto known = [&](std::size_t at) -> std::optional<std::size_t> {
+    auto it = p.container_ends.find(at);
+    return it == p.container_ends.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  };
+  if (auto end = known(begin)) {
+    if (*end == kNoContainerEnd) return std::nullopt;
+    return *end - p.position;
+  }
+  // A pushed opener's own scan would follow the same steps from there, so
+  // its outcome is recorded for later scans that start on it.
   std::vector<char32_t> expected{partner(open)};
+  std::vector<std::size_t> opened{begin};
   char32_t last = open;  // the last non-white-space character
   std::size_t i = begin + 1;
   std::optional<std::size_t> result;
+  std::size_t covered = 0;
   while (i < n) {
     const char32_t c = p.chars[i];
+    ++covered;
     if (is_quote_char(c)) {
       const char32_t close = closing_quote_of(c);
       bool escaped = false;
@@ -140,19 +153,18 @@ std::optional<std::size_t> balanced_container_end(JsonRepairParser& p, std::size
         escaped = p.chars[j] == '\\' && !escaped;
         ++j;
       }
-      if (j >= n) {
-        i = n;
-        break;
-      }
+      covered += j - i;
+      if (j >= n) break;
       last = close;
       i = j + 1;
       continue;
     }
     if (c == expected.back()) {
       expected.pop_back();
+      p.container_ends[opened.back()] = i + 1;
+      opened.pop_back();
       if (expected.empty()) {
         result = i + 1 - p.position;
-        ++i;
         break;
       }
     } else if (c == '(' || c == '[' || c == '{') {
@@ -160,6 +172,7 @@ std::optional<std::size_t> balanced_container_end(JsonRepairParser& p, std::size
       if (last == ',' || last == ':') {
         std::size_t k = i + 1;
         while (k < n && is_parser_whitespace(p.chars[k])) ++k;
+        covered += k - i - 1;
         const char32_t f = k < n ? p.chars[k] : kNoChar;
         if (c == '{') {
           push = is_quote_char(f) || f == '}' || (last == ':' && identifier_then_colon(p, k - p.position));
@@ -168,12 +181,22 @@ std::optional<std::size_t> balanced_container_end(JsonRepairParser& p, std::size
                  f == ']' || f == 'f' || f == 'n' || f == 't' || f == '{';
         }
       }
-      if (push) expected.push_back(partner(c));
+      if (push) {
+        if (auto end = known(i)) {
+          if (*end == kNoContainerEnd) break;
+          last = partner(c);
+          i = *end;
+          continue;
+        }
+        expected.push_back(partner(c));
+        opened.push_back(i);
+      }
     }
     if (!is_parser_whitespace(c)) last = c;
     ++i;
   }
-  const std::size_t covered = i - begin;
+  if (!result)
+    for (std::size_t at : opened) p.container_ends[at] = kNoContainerEnd;
   p.charge(covered);
   if (covered >= 1024) p.force_deadline_check();
   return result;

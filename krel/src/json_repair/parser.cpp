@@ -121,6 +121,7 @@ void JsonRepairParser::insert_open_brace(std::size_t at) {
     }
     return true;  // the edit lies inside the searched span
   });
+  container_ends.clear();
   charge(chars.insert(at, U'{'));
   position = at == 0 ? 0 : at - 1;
   force_deadline_check();
@@ -130,6 +131,7 @@ void JsonRepairParser::replace_text(std::size_t begin, std::size_t end, const st
   charge(chars.size());
   chars.replace(begin, end, with);
   search_cache.clear();
+  container_ends.clear();
   force_deadline_check();
 }
 

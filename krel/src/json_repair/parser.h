@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json_repair/json_value.h"
@@ -31,6 +32,7 @@ enum class ParseContext : std::uint8_t { ObjectKey = 0, ObjectValue = 1, Array =
 
 // No character (end of input, or an index outside the input).
 inline constexpr char32_t kNoChar = 0xFFFFFFFF;
+inline constexpr std::size_t kNoContainerEnd = static_cast<std::size_t>(-1);
 
 // The decoded input. A gap at the last insertion point makes an insertion
 // near the previous one cheap, so splitting a long run of objects stays
@@ -76,6 +78,9 @@ struct JsonRepairParser {
   std::vector<ParseContext> contexts;
   std::vector<ParseContext> pending_contexts;
   std::vector<SearchEntry> search_cache;
+  // Where the container opening at an absolute position ends (just past its
+  // closer), or kNoContainerEnd; a scan records every opener it pushed.
+  std::unordered_map<std::size_t, std::size_t> container_ends;
   std::vector<std::size_t> scratch_quotes;
   std::vector<std::pair<bool, std::size_t>> scratch_segments;
   std::unique_ptr<SchemaRepairContext> schema;
