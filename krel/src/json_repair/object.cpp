@@ -3,18 +3,14 @@
 // runs of objects whose braces were lost, escaped quotes, and text between
 // braces that is really an array.
 #include <string>
-#include <unordered_set>
 
 #include "json_repair/integer_text.h"
 #include "json_repair/parser.h"
-#include "platform/siphash.h"
 #include "platform/utf8.h"
 
 namespace krel {
 
 namespace {
-
-using KeySet = std::unordered_set<std::string, platform::ProcessStringHash, std::equal_to<>>;
 
 ParseResult fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
@@ -227,8 +223,9 @@ ParseResult parse_object(JsonRepairParser& p, const JsonValue* node, std::string
   const bool guided = guide.kind == ObjectParseGuide::Kind::ObjectSchema;
   const JsonValue truth = JsonValue::boolean(true);
 
+  // The keys seen so far are exactly the accumulator's keys (a member
+  // that is not kept is not seen either), so its index answers for them.
   JsonObjectBuilder acc;
-  KeySet seen;
   bool ended_on_bracket = false;
 
   while (p.cur() != kNoChar && p.cur() != '}') {
@@ -282,7 +279,7 @@ ParseResult parse_object(JsonRepairParser& p, const JsonValue* node, std::string
     }
     p.pop_context();
 
-    if (p.has_context(ParseContext::Array) && seen.contains(key)) {
+    if (p.has_context(ParseContext::Array) && acc.find(key) != nullptr) {
       if (p.strict) return fail("Duplicate key found in strict mode while parsing object.");
       bool go_on = member_value;
       if (!go_on) {
@@ -339,10 +336,7 @@ ParseResult parse_object(JsonRepairParser& p, const JsonValue* node, std::string
     } else if (p.strict && value->is_string() && value->text().empty() && !is_quote_char(p.peek(-1))) {
       return fail("Parsed value is empty in strict mode while parsing object.");
     }
-    if (keep) {
-      seen.insert(key);
-      acc.insert(std::move(key), std::move(*value));
-    }
+    if (keep) acc.insert(std::move(key), std::move(*value));
 
     if (p.cur() == ',' || p.cur() == '\'' || p.cur() == '"') ++p.position;
     if (p.cur() == ']' && p.has_context(ParseContext::Array)) {

@@ -28,7 +28,10 @@ bool group_line_rules_hold(JsonRepairParser& p) {
   for (std::size_t i = p.position; i > 0; --i) {
     const char32_t c = p.chars[i - 1];
     if (c == '\n' || c == '\r') break;
-    if (!is_parser_whitespace(c)) return false;
+    if (!is_parser_whitespace(c)) {
+      p.charge(p.position - i);
+      return false;
+    }
   }
   // 2. A value-like first character after it.
   std::size_t i = p.position + 1;

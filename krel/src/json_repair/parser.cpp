@@ -1,6 +1,7 @@
 #include "json_repair/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -74,8 +75,10 @@ std::vector<char32_t> decode(std::string_view text) {
 }  // namespace
 
 JsonRepairParser::JsonRepairParser(std::string_view text, bool strict_mode, std::unique_ptr<SchemaRepairContext> ctx)
-    : chars(decode(text)), schema(std::move(ctx)), strict(strict_mode) {
+    : chars(decode(text)), source(text), schema(std::move(ctx)), strict(strict_mode) {
   work_limit = static_cast<std::uint64_t>(chars.size()) * 256 + kLookaheadSlack;
+  // Ill-formed bytes were decoded as U+FFFD: only the characters say that.
+  edited = !platform::utf8::is_valid(text);
 }
 
 bool JsonRepairParser::has_context(ParseContext c) const {
@@ -122,6 +125,7 @@ void JsonRepairParser::insert_open_brace(std::size_t at) {
     return true;  // the edit lies inside the searched span
   });
   container_ends.clear();
+  edited = true;
   charge(chars.insert(at, U'{'));
   position = at == 0 ? 0 : at - 1;
   force_deadline_check();
@@ -130,6 +134,7 @@ void JsonRepairParser::insert_open_brace(std::size_t at) {
 void JsonRepairParser::replace_text(std::size_t begin, std::size_t end, const std::vector<char32_t>& with) {
   charge(chars.size());
   chars.replace(begin, end, with);
+  edited = true;
   search_cache.clear();
   container_ends.clear();
   force_deadline_check();
@@ -137,14 +142,22 @@ void JsonRepairParser::replace_text(std::size_t begin, std::size_t end, const st
 
 // ---- character classes --------------------------------------------------------
 
+namespace {
+
+// The parser's white space below U+0100 (U+001C to U+001F included, unlike
+// the White_Space property); the few above are tested one by one.
+constexpr std::array<bool, 256> kLowWhitespace = [] {
+  std::array<bool, 256> t{};
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x85, 0xA0}) t[c] = true;
+  return t;
+}();
+
+}  // namespace
+
 bool is_parser_whitespace(char32_t c) {
-  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
-  switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
+  if (c < 0x100) return kLowWhitespace[c];
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_quote_char(char32_t c) { return c == '"' || c == '\'' || c == 0x201C || c == 0x201D; }
@@ -284,11 +297,16 @@ std::optional<ParseResult> try_strict_attempt(JsonRepairParser& p, const Resolut
   if (!p.strict_attempt_enabled || p.strict_attempt_done || !p.contexts.empty()) return std::nullopt;
   if (p.position == 0 && !strict_attempt_allowed_at_start(p)) return std::nullopt;
   p.strict_attempt_done = true;
-  std::string rest;
-  rest.reserve(p.size() - p.position);
-  for (std::size_t i = p.position; i < p.size(); ++i) platform::utf8::append_code_point(rest, p.chars[i]);
+  std::optional<platform::json::StrictDecoded> decoded;
+  if (!p.edited) {
+    decoded = platform::json::strict_decode_at(p.source, p.position);
+  } else {
+    std::string rest;
+    rest.reserve(p.size() - p.position);
+    for (std::size_t i = p.position; i < p.size(); ++i) platform::utf8::append_code_point(rest, p.chars[i]);
+    decoded = platform::json::strict_decode_at(rest, 0);
+  }
   p.charge(p.size() - p.position);
-  auto decoded = platform::json::strict_decode_at(rest, 0);
   if (!decoded) return std::nullopt;
   p.position += decoded->characters;
   return finish_parsed_value(p, std::move(decoded->value), r, path, apply, mark);

@@ -72,9 +72,14 @@ struct PairingEntry {
 struct JsonRepairParser {
   using NowFn = Deadline::Clock::time_point (*)();
 
+  // `text` (UTF-8) must outlive the parser.
   JsonRepairParser(std::string_view text, bool strict, std::unique_ptr<SchemaRepairContext> schema = nullptr);
 
   CharBuffer chars;
+  // The text the characters were decoded from; it stands for them until
+  // the first edit (or from the start, when it is not valid UTF-8).
+  std::string_view source;
+  bool edited = false;
   std::vector<ParseContext> contexts;
   std::vector<ParseContext> pending_contexts;
   std::vector<SearchEntry> search_cache;
