@@ -325,3 +325,116 @@ TEST(TolerantParser, LookaheadBudgetStopsRunawayScans) {
 }
 
 }  // namespace
+
+namespace {
+
+// A schema layer that reads only what the parse-time hooks need: tuple
+// items with additionalItems, properties, required, additionalProperties.
+class FakeSchemaContext : public krel::SchemaRepairContext {
+ public:
+  explicit FakeSchemaContext(krel::JsonValue root, bool salvage = false) : root_(std::move(root)), salvage_(salvage) {}
+  std::vector<krel::RepairAction> log;
+
+  bool salvage() const override { return salvage_; }
+  const krel::JsonValue& root_schema() const override { return root_; }
+  std::expected<krel::SchemaTarget, std::string> resolve_schema_ref(const krel::JsonValue& node) override {
+    if (node.is_bool()) return krel::SchemaTarget{node.as_bool() ? krel::SchemaTarget::Kind::AcceptAll
+                                                                 : krel::SchemaTarget::Kind::RejectAll, {}};
+    return krel::SchemaTarget{krel::SchemaTarget::Kind::Resolved, node};
+  }
+  std::expected<krel::JsonValue, std::string> repair_to_schema(krel::JsonValue value, const krel::JsonValue&,
+                                                               std::string_view, std::size_t) override {
+    if (value.is_missing()) return krel::JsonValue::null();
+    return value;
+  }
+  std::expected<void, std::string> validate_against_schema(const krel::JsonValue&, const krel::JsonValue&) override {
+    return {};
+  }
+  void log_action(krel::RepairAction action) override { log.push_back(std::move(action)); }
+  krel::ArrayParseGuide array_parse_guide(const krel::JsonValue* node) override {
+    krel::ArrayParseGuide g;
+    const krel::JsonValue* items = member(node, "items");
+    if (!items || !items->is_array()) return g;
+    g.kind = krel::ArrayParseGuide::Kind::ArraySchema;
+    g.schema = *node;
+    g.item_schemas.tuple = items->as_array();
+    if (const krel::JsonValue* extra = member(node, "additionalItems")) g.item_schemas.additional_items = *extra;
+    return g;
+  }
+  krel::ObjectParseGuide object_parse_guide(const krel::JsonValue* node) override {
+    krel::ObjectParseGuide g;
+    const krel::JsonValue* props = member(node, "properties");
+    if (!props) return g;
+    g.kind = krel::ObjectParseGuide::Kind::ObjectSchema;
+    g.schema = *node;
+    for (const auto& m : props->as_object()) g.view.properties.push_back(m);
+    if (const krel::JsonValue* req = member(node, "required"))
+      for (const auto& r : req->as_array()) g.view.required.emplace_back(r.text());
+    if (const krel::JsonValue* extra = member(node, "additionalProperties")) g.view.additional_properties = *extra;
+    return g;
+  }
+  bool schema_is_array(const krel::JsonValue& node) override { return member(&node, "items") != nullptr; }
+  std::vector<krel::JsonValue> match_pattern_properties(const krel::JsonValue&, std::string_view) override {
+    return {};
+  }
+
+ private:
+  static const krel::JsonValue* member(const krel::JsonValue* node, std::string_view key) {
+    if (!node || !node->is_object()) return nullptr;
+    for (const auto& m : node->as_object())
+      if (m.key == key) return &m.value;
+    return nullptr;
+  }
+  krel::JsonValue root_;
+  bool salvage_;
+};
+
+krel::JsonValue schema_of(std::string_view json) {
+  platform::json::StrictJsonReader reader{json};
+  return *platform::json::parse_strict_json(reader);
+}
+
+struct SchemaRead {
+  std::string text;
+  std::vector<krel::RepairAction> log;
+};
+
+SchemaRead read_with_schema(std::string_view text, std::string_view schema) {
+  auto ctx = std::make_unique<FakeSchemaContext>(schema_of(schema));
+  FakeSchemaContext* view = ctx.get();
+  krel::JsonRepairParser p(text, false, std::move(ctx));
+  auto value = krel::parse_with_schema(p);
+  SchemaRead out{value ? std::string() : "error: " + value.error(), view->log};
+  if (value) krel::dumps_value(out.text, *value, false);
+  return out;
+}
+
+TEST(TolerantParserSchemaHooks, ExtraTupleItemsAreDroppedAndLogged) {
+  const auto r = read_with_schema("[1, 2, 3", R"({"items": [{}, {}], "additionalItems": false})");
+  EXPECT_EQ(r.text, "[1, 2]");
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(r.log[0].action, "drop_item");
+  EXPECT_EQ(r.log[0].path, "$[2]");
+  EXPECT_EQ(r.log[0].detail, "Dropped extra array item not allowed by the schema");
+}
+
+TEST(TolerantParserSchemaHooks, ObjectMembersFollowTheSchema) {
+  const char* schema = R"({"properties": {"id": {}, "n": {"default": 5}}, "additionalProperties": false})";
+  const auto r = read_with_schema("{id: 1, extra: 2", schema);
+  EXPECT_EQ(r.text, R"({"id": 1, "n": 5})");
+  ASSERT_EQ(r.log.size(), 2u);
+  EXPECT_EQ(r.log[0].action, "drop_property");
+  EXPECT_EQ(r.log[0].path, "$.extra");
+  EXPECT_EQ(r.log[1].action, "insert_default");
+  EXPECT_EQ(r.log[1].path, "$.n");
+  EXPECT_EQ(read_with_schema("{n: 1", R"({"properties": {"id": {}}, "required": ["id"]})").text,
+            "error: Missing required properties at $: id");
+  EXPECT_EQ(read_with_schema("[1", "false").text, "error: Schema does not allow any values.");
+}
+
+TEST(TolerantParserSchemaHooks, NoContextNoSchemaRead) {
+  krel::JsonRepairParser p("[1]", false);
+  EXPECT_EQ(krel::parse_with_schema(p).error(), "parse_with_schema requires a schema");
+}
+
+}  // namespace
