@@ -195,10 +195,10 @@ bool is_falsy(const JsonValue& v) {
 
 // ---- look-ahead helpers -------------------------------------------------------
 
-bool escaped_at(const JsonRepairParser& p, std::size_t i) {
+bool escaped_at(JsonRepairParser& p, std::size_t i) {
   std::size_t run = 0;
   while (i > run && p.chars[i - run - 1] == '\\') ++run;
-  const_cast<JsonRepairParser&>(p).charge(run);
+  p.charge(run);
   return run % 2 == 1;
 }
 

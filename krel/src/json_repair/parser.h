@@ -199,6 +199,6 @@ std::string_view after_comma_label(AfterComma a);
 
 // Whether the input character at absolute index i is preceded by an odd run
 // of backslashes.
-bool escaped_at(const JsonRepairParser& p, std::size_t i);
+bool escaped_at(JsonRepairParser& p, std::size_t i);
 
 }  // namespace krel

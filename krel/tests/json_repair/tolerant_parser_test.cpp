@@ -302,8 +302,9 @@ TEST(TolerantParser, HostileShapesEndInAValueOrAMessage) {
   for (int i = 0; i < 200000; ++i) braces += "{b: ";
   krel::JsonRepairParser p(braces, false);
   auto value = krel::parse_top_level(p);
-  if (value) EXPECT_TRUE(value->is_object());
-  EXPECT_LT(p.work, 64 * braces.size());
+  ASSERT_TRUE(value);
+  EXPECT_TRUE(value->is_object());
+  EXPECT_LT(p.work, 64 * braces.size());  // the container ends are recorded
 
   std::string fences = "[";
   for (int i = 0; i < 50000; ++i) fences += "\"```json ";
