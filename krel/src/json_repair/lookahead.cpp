@@ -369,12 +369,12 @@ CloseDecision on_closing_delimiter(JsonRepairParser& p, StringState& s) {
   const char32_t r = s.right();
   const std::u32string rl = r == s.left ? std::u32string(1, r) : std::u32string{r, s.left};
   const auto ctx = p.innermost();
-  // 1.
+  // A doubled closing quote: the second one closes.
   if (s.doubled_quotes && p.peek(1) == r) {
     ++p.position;
     return CloseDecision::Close;
   }
-  // 2.
+  // Without an opening quote, a quote that starts the next key ends the value.
   if (s.missing_quotes && ctx == ParseContext::ObjectValue) {
     const std::size_t q = skip_to_character(p, rl, 1);
     if (found(p, q) && at_offset(p, skip_whitespace_offset(p, q + 1)) == ':') {
@@ -383,12 +383,12 @@ CloseDecision on_closing_delimiter(JsonRepairParser& p, StringState& s) {
     }
     return CloseDecision::Close;
   }
-  // 3.
+  // A stray quote was kept: this one goes with it.
   if (s.unmatched_delimiter) {
     s.unmatched_delimiter = false;
     return CloseDecision::Content;
   }
-  // 4. Scan for the next delimiter, settling early on structure.
+  // Scan for the next delimiter, settling early on structure.
   const bool any_key = p.has_context(ParseContext::ObjectKey);
   const bool any_value = p.has_context(ParseContext::ObjectValue);
   const bool any_array = p.has_context(ParseContext::Array);
@@ -416,7 +416,7 @@ CloseDecision on_closing_delimiter(JsonRepairParser& p, StringState& s) {
   p.charge(i - p.position);
   if (!at_comma && !at_delim) return CloseDecision::Close;
   const std::size_t d = i - p.position;
-  // 5.
+  // A comma first: misplaced quote when a later quote ends a member.
   if (at_comma) {
     if (ctx != ParseContext::ObjectValue) return CloseDecision::Close;
     const std::size_t q = find_char_cached(p, std::u32string_view(&r, 1), d + 1);
@@ -424,7 +424,7 @@ CloseDecision on_closing_delimiter(JsonRepairParser& p, StringState& s) {
     const char32_t after = at_offset(p, skip_whitespace_offset(p, q + 1));
     return (after == ',' || after == '}') ? CloseDecision::Content : CloseDecision::Close;
   }
-  // 6.
+  // Another closing quote: judged by the context.
   if (p.chars[i] != r || p.peek(static_cast<std::int64_t>(d) - 1) == '\\') return CloseDecision::Close;
   if (only_whitespace_between(p, d)) {
     if (!(ctx == ParseContext::ObjectValue && comma_then_key_follows(p, d))) return CloseDecision::Close;

@@ -24,7 +24,7 @@ bool begins_with_word(JsonRepairParser& p, std::size_t i, std::u32string_view wo
 }  // namespace
 
 bool group_line_rules_hold(JsonRepairParser& p) {
-  // 1. Only white space before it on its line.
+  // Only white space before it on its line.
   for (std::size_t i = p.position; i > 0; --i) {
     const char32_t c = p.chars[i - 1];
     if (c == '\n' || c == '\r') break;
@@ -33,7 +33,7 @@ bool group_line_rules_hold(JsonRepairParser& p) {
       return false;
     }
   }
-  // 2. A value-like first character after it.
+  // A value-like first character after it.
   std::size_t i = p.position + 1;
   while (i < p.size() && is_parser_whitespace(p.chars[i])) ++i;
   p.charge(i - p.position);
@@ -43,7 +43,7 @@ bool group_line_rules_hold(JsonRepairParser& p) {
                           f == '-' || f == '.' || begins_with_word(p, i, U"true") || begins_with_word(p, i, U"null") ||
                           begins_with_word(p, i, U"none") || begins_with_word(p, i, U"false");
   if (!value_like) return false;
-  // 3. The matching `)` ends its line (or there is none).
+  // The matching `)` ends its line (or there is none).
   GroupScan s;
   const std::size_t n = p.size();
   std::size_t j = p.position + 1;

@@ -150,7 +150,7 @@ enum class Flow { Loop, Stop, StopEnd };
 }  // namespace
 
 ParseResult parse_string(JsonRepairParser& p) {
-  // A. Entry.
+  // A comment where a string was expected; skip to where a string can begin.
   if (p.cur() == '#' || p.cur() == '/') {
     if (++p.comment_depth > kTolerantMaxDepth) {
       --p.comment_depth;
@@ -166,12 +166,12 @@ ParseResult parse_string(JsonRepairParser& p) {
   if (p.position - skip_from >= 1024) p.force_deadline_check();
   if (p.cur() == kNoChar) return JsonValue::string("");
 
-  // B. Fast path.
+  // A plain quoted string, accepted at once.
   if (p.cur() == '"') {
     if (auto v = fast_path(p)) return std::move(*v);
   }
 
-  // C. Opening.
+  // The opening quote, or a literal word, or a string without quotes.
   StringState s;
   const char32_t c0 = p.cur();
   char32_t r = '"';
@@ -193,7 +193,7 @@ ParseResult parse_string(JsonRepairParser& p) {
   }
   s.delimiters.push_back(r);
 
-  // D. A fenced value inside the string.
+  // A fenced value inside the string.
   if (p.peek(0) == '`' && p.peek(1) == '`' && p.peek(2) == '`' && p.peek(3) == 'j' && p.peek(4) == 's' &&
       p.peek(5) == 'o' && p.peek(6) == 'n') {
     const std::size_t tick = skip_to_character(p, U"`", 7);
@@ -208,7 +208,7 @@ ParseResult parse_string(JsonRepairParser& p) {
     }
   }
 
-  // E. Doubled quotes at the start.
+  // Doubled quotes at the start.
   if (!s.missing_quotes && p.cur() == s.left) {
     const char32_t n = p.peek(1);
     const auto ctx = p.innermost();
@@ -263,20 +263,19 @@ ParseResult parse_string(JsonRepairParser& p) {
     }
   }
 
-  // F. Main loop.
   bool stopped_at_end = false;
   for (;;) {
     char32_t c = p.cur();
-    // 1.
+    // The closing quote, or the end.
     if (c == r && s.top() != 0) break;
     if (c == kNoChar) {
       stopped_at_end = true;
       break;
     }
-    // 2.
+    // The deadline (and the look-ahead budget).
     if (p.deadline_step()) break;
     const auto ctx = p.innermost();
-    // 3.
+    // An unquoted string ends at structure.
     if (s.missing_quotes) {
       if (ctx == ParseContext::Array && (c == ',' || c == ']')) break;
       if (ctx == ParseContext::ObjectKey && (c == ':' || is_parser_whitespace(c))) break;
@@ -285,7 +284,7 @@ ParseResult parse_string(JsonRepairParser& p) {
       s.push_char(c);
       ++p.position;
     };
-    // 4, 5.
+    // Low quotes open inner quotations that U+201D closes.
     if (is_low_quote(c) && !s.ends_with('\\')) {
       s.delimiters.push_back(0);
       take();
@@ -296,7 +295,7 @@ ParseResult parse_string(JsonRepairParser& p) {
       take();
       continue;
     }
-    // 6. Container copy.
+    // A container inside the value is copied whole.
     if (s.container_follows ||
         (c == '{' && ctx == ParseContext::ObjectValue && p.peek(-1) != '\\' &&
          identifier_then_colon(p, skip_whitespace_offset(p, 1)))) {
@@ -310,7 +309,7 @@ ParseResult parse_string(JsonRepairParser& p) {
         }
       }
     }
-    // 7. Comma in an object value.
+    // A comma in an object value: the next member, or content?
     if (c == ',' && ctx == ParseContext::ObjectValue && !s.container_follows && s.bracket_stack.empty()) {
       const AfterComma a = s.no_future_delimiter_seen ? AfterComma::String : classify_after_comma(p);
       if (a == AfterComma::Member) break;
@@ -319,7 +318,7 @@ ParseResult parse_string(JsonRepairParser& p) {
       take();
       continue;
     }
-    // 8. Bracket tracking.
+    // Brackets opened inside the string are tracked to their closers.
     if (c == '[' || c == '{') {
       if (s.container_follows) {
         s.container_follows = false;
@@ -332,7 +331,7 @@ ParseResult parse_string(JsonRepairParser& p) {
       take();
       continue;
     }
-    // 9. Closing brace in an object value.
+    // A closing brace in an object value, unless the quote is still to come.
     if (c == '}' && ctx == ParseContext::ObjectValue && !s.ends_with(r)) {
       if (s.brace_depth > 0) {
         take();
@@ -360,11 +359,11 @@ ParseResult parse_string(JsonRepairParser& p) {
       }
       if (stop) break;
     }
-    // 10. Closing bracket in an array.
+    // A closing bracket in an array when no quote follows.
     if (c == ']' && p.has_context(ParseContext::Array) && !s.ends_with(r) &&
         find_char_cached(p, std::u32string_view(&r, 1), 0) >= p.size() - p.position)
       break;
-    // 11. Brace before a code fence.
+    // A brace at the end, or before a code fence.
     if (c == '}' && ctx == ParseContext::ObjectValue) {
       if (only_whitespace_to_end(p, 1)) break;
       const std::size_t f = skip_whitespace_offset(p, 1);
@@ -375,17 +374,17 @@ ParseResult parse_string(JsonRepairParser& p) {
         continue;
       }
     }
-    // 12.
+    // Take the character; the checks below look at the next one.
     take();
     if (p.cur() == kNoChar) {
       stopped_at_end = true;
       break;
     }
     c = p.cur();
-    // 13. Escapes.
+    // Escapes.
     if (s.ends_with('\\') && apply_escape(p, s)) continue;
     c = p.cur();
-    // 14. Colon in a key.
+    // A colon in a quoted key ends it when no quoted value follows.
     if (c == ':' && !s.missing_quotes && p.innermost_is(ParseContext::ObjectKey)) {
       const std::size_t size_left = p.size() - p.position;
       const std::size_t lo = find_char_cached(p, std::u32string_view(&s.left, 1), 1);
@@ -396,14 +395,14 @@ ParseResult parse_string(JsonRepairParser& p) {
         if (after == ',' || after == '}') break;
       }
     }
-    // 15.
+    // A quotation mark closes an inner quotation.
     if (c == '"' && s.top() == 0) {
       s.delimiters.pop_back();
       s.push_char(c);
       ++p.position;
       continue;
     }
-    // 16.
+    // The right delimiter: content, close, or stop elsewhere.
     if (c == r) {
       if (p.innermost_is(ParseContext::ObjectValue) && bracket_run_closes_later(p, s)) {
         s.push_char(c);
@@ -420,10 +419,9 @@ ParseResult parse_string(JsonRepairParser& p) {
         if (d == CloseDecision::Stop) break;
       }
     }
-    // 17.
   }
 
-  // H. Termination.
+  // The end of the string.
   if (p.deadline_error) return std::unexpected(*p.deadline_error);
   const char32_t stop = stopped_at_end ? kNoChar : p.cur();
   if (s.missing_quotes && p.innermost_is(ParseContext::ObjectKey) && stop != kNoChar && is_parser_whitespace(stop)) {
