@@ -112,12 +112,10 @@ void JsonRepairParser::insert_open_brace(std::size_t at) {
   // only text after `at` that keeps its escapes, stays valid (shifted).
   std::erase_if(search_cache, [&](SearchEntry& e) {
     if (e.found && at > e.found_at) return false;
-    if (at <= e.start) {
+    if (at < e.start) {
       bool only_backslashes = true;
       for (std::size_t i = at; i < e.start && only_backslashes; ++i) only_backslashes = chars[i] == '\\';
-      if (at < e.start && only_backslashes) return true;
-      if (at == e.start && std::u32string_view(e.pattern.data(), e.pattern_len).find(U'{') != std::u32string_view::npos)
-        return true;
+      if (only_backslashes) return true;  // the brace would cut the escape run before the start
       ++e.start;
       if (e.found) ++e.found_at;
       return false;

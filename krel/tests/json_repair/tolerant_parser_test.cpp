@@ -245,6 +245,16 @@ TEST(TolerantParser, SearchMemoAcrossEdits) {
   EXPECT_EQ(p.at(-100), krel::kNoChar);
 }
 
+TEST(TolerantParser, SearchMemoDropsWhatAnEditUnescapes) {
+  // The quote at 2 is escaped; a brace inserted before it frees it.
+  krel::JsonRepairParser p(R"(x\"y")", false);
+  p.position = 2;
+  EXPECT_EQ(krel::find_char_cached(p, U"\"", 0), 2u);  // the one at 4
+  p.insert_open_brace(2);
+  p.position = 3;
+  EXPECT_EQ(krel::find_char_cached(p, U"\"", 0), 0u);
+}
+
 TEST(TolerantParser, GapBufferInsertions) {
   std::u32string expected = U"0123456789";
   krel::CharBuffer buffer(std::vector<char32_t>(expected.begin(), expected.end()));
