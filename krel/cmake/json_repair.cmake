@@ -2,6 +2,12 @@
 # the platform JSON value), and the repair_json bindings of the _krel module.
 add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/integer_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/array.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/parenthesized.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/string.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/lookahead.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/object.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/repair_driver.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/value_compare.cpp
 )
@@ -14,5 +20,6 @@ target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp)
 target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/value_compare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/repair_driver_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/tolerant_parser_test.cpp
 )
 target_link_libraries(krel_tests PRIVATE krel_json_repair)

@@ -18,7 +18,6 @@ import pytest
 import _krel
 
 FENCE = "```"
-TOLERANT = "tolerant JSON repair is not built into this release"
 SCHEMA = "schema-guided repair is not built into this release"
 
 
@@ -116,14 +115,12 @@ def test_schema_and_locale_are_refused_until_the_schema_layer_exists():
     assert _krel.repair_json("{}", schema=None, locale=None) == "{}"
 
 
-def test_damaged_text_is_refused_until_the_tolerant_parser_exists():
-    for text in ("[1, 2] x", "{'a': 1}", "[1,]", "", "Here: " + FENCE + "json\n[1]\n" + FENCE):
-        with pytest.raises(ValueError, match=f"^{TOLERANT}$"):
-            _krel.repair_json(text)
-    with pytest.raises(ValueError, match=f"^{TOLERANT}$"):
-        _krel.repair_json("[1]", skip_json_loads=True)
-    with pytest.raises(ValueError, match=f"^{TOLERANT}$"):
-        _krel.repair_json_loads(FENCE + "json\n   \n" + FENCE)
+def test_damaged_text_goes_to_the_tolerant_parser():
+    for text, expected in (("[1, 2] x", "[1, 2]"), ("{'a': 1}", '{"a": 1}'), ("[1,]", "[1]"), ("", ""),
+                           ("Here: " + FENCE + "json\n[1]\n" + FENCE, "[1]")):
+        assert _krel.repair_json(text) == expected
+    assert _krel.repair_json("[1]", skip_json_loads=True) == "[1]"
+    assert _krel.repair_json_loads(FENCE + "json\n   \n" + FENCE) == ""
 
 
 @pytest.mark.parametrize("fn", ["repair_json", "repair_json_loads", "repair_json_diagnostics"])

@@ -1,5 +1,7 @@
 #include "json_repair/repair_driver.h"
 
+#include "json_repair/parser.h"
+
 #include "platform/unicode_props.h"
 #include "text/markdown/code_fences.h"
 
@@ -37,7 +39,11 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
 
   if (auto expired = clock.check()) return std::unexpected(repair_deadline_text(*expired));
 
-  return std::unexpected(std::string(kTolerantRepairNotBuilt));
+  JsonRepairParser parser(text, options.strict);
+  parser.deadline = clock;
+  auto value = parse_top_level(parser);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return RepairOutcome{std::move(*value), {}};
 }
 
 }  // namespace krel

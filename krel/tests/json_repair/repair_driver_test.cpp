@@ -48,15 +48,16 @@ TEST(RepairDriver, StrictAttemptAndFences) {
       {"  ```\n[1]\n```  \n", "[1]"},
       {"```json\n[1, 2]", "[1, 2]"},  // an unterminated fence runs to the end
       {"\"\"", R"("")"},
-      {"[1, 2] x", "error: tolerant JSON repair is not built into this release"},
-      {"```\n   \n```", "error: tolerant JSON repair is not built into this release"},
-      {"Here: ```json\n[1]\n```", "error: tolerant JSON repair is not built into this release"},
-      {"\xc2\xa0[1]", "error: tolerant JSON repair is not built into this release"},  // NBSP is not JSON space
+      // The rest goes to the tolerant parser.
+      {"[1, 2] x", "[1, 2]"},
+      {"```\n   \n```", "\"\""},
+      {"Here: ```json\n[1]\n```", "[1]"},
+      {"\xc2\xa0[1]", "[1]"},  // NBSP is not JSON space
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(repaired(text), expected) << text;
   RepairOptions skip;
   skip.skip_json_loads = true;
-  EXPECT_EQ(repaired("[1]", skip), "error: tolerant JSON repair is not built into this release");
+  EXPECT_EQ(repaired("{\"a\": 1}", skip), R"({"a": 1})");
 }
 
 TEST(RepairDriver, DeadlineBeforeTheTolerantParse) {
