@@ -28,10 +28,12 @@ inline constexpr std::size_t max_repair_depth = 4'096;
 
 // Budget of one HTML5 repair parse: arena bytes and time, each a base plus
 // a share per input byte. Real pages take 5 to 12 arena bytes and about
-// 60 ns per input byte; past either budget the repair fails.
+// 60 ns per input byte; past either budget the repair fails. The time
+// budget is a backstop with a wide margin, so that a busy machine does not
+// change the output; the arena budget is what stops runaway tree building.
 inline constexpr std::size_t repair_arena_base_bytes = std::size_t{16} << 20;
 inline constexpr std::size_t repair_arena_bytes_per_input_byte = 32;
-inline constexpr std::size_t repair_time_base_ms = 250;
-inline constexpr std::size_t repair_time_ns_per_input_byte = 250;
+inline constexpr std::size_t repair_time_base_ms = 1000;
+inline constexpr std::size_t repair_time_ns_per_input_byte = 1000;
 
 }  // namespace vornet::limits
