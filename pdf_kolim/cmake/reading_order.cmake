@@ -35,4 +35,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_pipeline_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_property_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_cuts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_prose_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_test.cpp
 )
