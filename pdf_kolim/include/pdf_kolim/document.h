@@ -31,6 +31,9 @@
 
 namespace pdf_kolim {
 
+struct StructTree;
+struct McidKey;
+
 struct PdfVersion {
   std::uint8_t major = 1;
   std::uint8_t minor = 4;
@@ -174,6 +177,15 @@ class PdfDocument {
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();
+  // Every page's reference in page-tree order (depth first, /Kids in order).
+  PdfResult<std::vector<ObjectRef>> page_refs();
+
+  // The structure tree, parsed once per document; null when there is none,
+  // it cannot be read, or /MarkInfo declares /Suspects.
+  std::shared_ptr<const StructTree> structure_tree();
+  // The marked-content keys of `page` in structure order, from a content
+  // map built once per document from `tree`; empty when the page has none.
+  std::vector<McidKey> page_structure_order(const StructTree& tree, std::uint32_t page);
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }

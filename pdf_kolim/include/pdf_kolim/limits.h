@@ -68,4 +68,15 @@ inline constexpr std::uint64_t MAX_PROJECTION_SIZE = 100'000;
 // are read as single blocks.
 inline constexpr std::uint64_t kXYCutProjectionCellBudget = 50'000'000;
 
+// Structure tree.
+// Levels of structure elements kept; deeper elements are left out with
+// their subtrees, which bounds the recursion of the parse and the walks.
+inline constexpr std::uint32_t kMaxStructTreeDepth = 256;
+// Elements the document's own readers let one parse enter.
+inline constexpr std::uint64_t kStructTreeElementBudget = 1'000'000;
+// Beads kept per article thread, and bead loads per document over all
+// threads (a /Threads array may name one chain many times).
+inline constexpr std::size_t kMaxArticleThreadBeads = 4096;
+inline constexpr std::uint64_t kMaxArticleBeadLoads = 65'536;
+
 }  // namespace pdf_kolim::limits

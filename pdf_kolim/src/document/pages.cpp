@@ -202,6 +202,38 @@ void scan_page_objects(PdfDocument& doc, PageScanMemo& memo) {
   memo.pages = std::move(pages);
 }
 
+// The collection walk of page_refs: a node met again adds nothing, a load
+// failure ends the whole walk, and a /Kids array that /Count says holds
+// only pages is taken without loading them.
+PdfResult<void> collect_page_refs(PdfDocument& doc, ObjectRef node, std::vector<ObjectRef>& out,
+                                  VisitedNodes& visited, std::uint32_t depth) {
+  if (!visited.insert(node).second) return {};
+  if (depth > limits::kMaxPageTreeDepth) return std::unexpected(depth_error());
+  auto loaded = doc.load_object(node);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  const Dictionary* d = loaded->dict();
+  if (!d) return {};
+  const Object* kids_value = d->get("Kids");
+  const Array* kids = kids_value ? kids_value->as_array() : nullptr;
+  if (!kids) {
+    out.push_back(node);
+    return {};
+  }
+  const Object* count = d->get("Count");
+  const auto n = count ? count->as_integer() : std::nullopt;
+  const bool leaves_only = n && *n >= 0 && static_cast<std::uint64_t>(*n) == kids->size();
+  for (const Object& kid : *kids) {
+    auto ref = kid.as_reference();
+    if (!ref) continue;
+    if (leaves_only) {
+      out.push_back(*ref);
+      continue;
+    }
+    if (auto walked = collect_page_refs(doc, *ref, out, visited, depth + 1); !walked) return walked;
+  }
+  return {};
+}
+
 }  // namespace
 
 PdfResult<Object> count_pages_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
@@ -509,5 +541,20 @@ PdfResult<std::uint64_t> PdfDocument::page_count() {
 }
 
 std::uint64_t PdfDocument::page_count_or_zero() { return page_count().value_or(0); }
+
+PdfResult<std::vector<ObjectRef>> PdfDocument::page_refs() {
+  auto root = catalog();
+  if (!root) return std::unexpected(std::move(root.error()));
+  const Dictionary* d = root->dict();
+  if (!d) return std::unexpected(PdfError::invalid_type("Dictionary", root->type_name()));
+  const Object* pages = d->get("Pages");
+  auto pages_ref = pages ? pages->as_reference() : std::nullopt;
+  if (!pages_ref) return std::unexpected(PdfError::invalid_pdf("Catalog missing /Pages entry"));
+  std::vector<ObjectRef> out;
+  document_detail::VisitedNodes visited;
+  if (auto walked = document_detail::collect_page_refs(*this, *pages_ref, out, visited, 0); !walked)
+    return std::unexpected(std::move(walked.error()));
+  return out;
+}
 
 }  // namespace pdf_kolim

@@ -1,0 +1,24 @@
+# Structure tree: element types, the parser with its page index map, the
+# content map and ActualText walks, article threads, and the document's
+# cached tree and per-page structure order.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/struct_type.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/elapsed.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/page_index_map.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/traversal.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/article_threads.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/structure_cache.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_parser_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_traversal_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/article_threads_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_hostile_test.cpp
+)

@@ -1,0 +1,57 @@
+// The document's structure tree and its content map, each decided once per
+// document and shared read-only. No lock is held while the catalog is read,
+// the tree parsed or the map built; when two threads race, the later store
+// wins and both get equivalent values.
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/limits.h"
+#include "pdf_kolim/structure.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+struct StructureTreeCache {
+  // Empty: not decided yet; a null pointer: the document has no tree.
+  platform::PoisonMutex<std::optional<std::shared_ptr<const StructTree>>> decided;
+};
+
+struct StructureContentCache {
+  platform::PoisonMutex<std::shared_ptr<const StructureContentMap>> map;
+};
+
+bool has_struct_tree_root(PdfDocument& doc) {
+  auto catalog = doc.catalog();
+  const Dictionary* d = catalog ? catalog->dict() : nullptr;
+  return d && d->contains("StructTreeRoot");
+}
+
+}  // namespace
+
+std::shared_ptr<const StructTree> PdfDocument::structure_tree() {
+  auto marks = mark_info();
+  if (marks && marks->suspects) return nullptr;
+  auto& cache = state<StructureTreeCache>();
+  {
+    auto decided = lock_or_recover(cache.decided);
+    if (decided->has_value()) return **decided;
+  }
+  std::shared_ptr<const StructTree> tree;
+  if ((marks && marks->marked) || has_struct_tree_root(*this)) {
+    auto parsed = parse_structure_tree(*this, StructParseBudget{limits::kStructTreeElementBudget, std::nullopt});
+    if (parsed && *parsed) tree = std::make_shared<const StructTree>(std::move(**parsed));
+  }
+  *lock_or_recover(cache.decided) = tree;
+  return tree;
+}
+
+std::vector<McidKey> PdfDocument::page_structure_order(const StructTree& tree, std::uint32_t page) {
+  auto& cache = state<StructureContentCache>();
+  std::shared_ptr<const StructureContentMap> map = *lock_or_recover(cache.map);
+  if (!map) {
+    map = std::make_shared<const StructureContentMap>(build_structure_content_map(tree));
+    *lock_or_recover(cache.map) = map;
+  }
+  return structure_order_keys(*map, page);
+}
+
+}  // namespace pdf_kolim
