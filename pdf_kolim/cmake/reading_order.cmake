@@ -39,4 +39,5 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_differential_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_document_test.cpp
 )
