@@ -106,8 +106,24 @@ std::vector<TextSpan> layout_page(std::size_t count, const std::string& layout) 
   std::vector<TextSpan> spans;
   spans.reserve(count);
   if (layout == "two_column_prose") {
+    // A heading of four words, then two columns of `lines` lines each,
+    // the words sized so that the page holds `count` spans.
     for (int w = 0; w < 4; ++w) spans.push_back(word(rng, 36 + 135.0f * static_cast<float>(w), 780, 2 * size));
-    for (auto& s : page(count - spans.size(), 2, false)) spans.push_back(std::move(s));
+    const std::size_t lines = count > 1000 ? 100 : 30;
+    const std::size_t body = count - spans.size();
+    const std::size_t per_line = (body + 2 * lines - 1) / (2 * lines);
+    const float slot = 250.0f / static_cast<float>(per_line);
+    const float line_step = count > 1000 ? 4.8f : leading;
+    for (std::size_t k = 0; k < body; ++k) {
+      const std::size_t column = k / (lines * per_line);
+      const std::size_t line = k % (lines * per_line) / per_line;
+      TextSpan s = word(rng, 36 + 280.0f * static_cast<float>(column) + slot * static_cast<float>(k % per_line),
+                        756 - line_step * static_cast<float>(line), size);
+      s.bbox.width = slot - 3;
+      s.text.assign(static_cast<std::size_t>(std::max(2.0f, s.bbox.width / (0.5f * size))), 'e');
+      spans.push_back(std::move(s));
+    }
+    for (std::size_t i = 4; i + 7 < spans.size(); i += 13) std::swap(spans[i], spans[i + 7]);
     return spans;
   }
   if (layout == "grid") {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "platform/float_order.h"
 #include "platform/saturate.h"
@@ -23,28 +22,42 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
-LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
-  std::vector<std::pair<std::int32_t, std::size_t>> keyed;
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : extent_(region_extent(page, region)) {
+  // (key, region position) packed so that one integer sort orders by key
+  // and keeps region order within a line.
+  std::vector<std::uint64_t> keyed;
   keyed.reserve(region.size());
-  for (const std::size_t i : region) keyed.emplace_back(line_key(page.span(i).bbox.y), i);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    const auto key = static_cast<std::uint32_t>(line_key(page.span(region[k]).bbox.y)) ^ 0x8000'0000u;
+    keyed.push_back(static_cast<std::uint64_t>(key) << 32 | k);
+  }
+  std::sort(keyed.begin(), keyed.end());
   members_.reserve(keyed.size());
   for (std::size_t k = 0; k < keyed.size(); ++k) {
-    if (k == 0 || keyed[k].first != keyed[k - 1].first) {
-      keys_.push_back(keyed[k].first);
+    const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(keyed[k] >> 32) ^ 0x8000'0000u);
+    if (k == 0 || key != keys_.back()) {
+      keys_.push_back(key);
       starts_.push_back(k);
     }
-    members_.push_back(keyed[k].second);
+    members_.push_back(region[keyed[k] & 0xFFFF'FFFFu]);
   }
   starts_.push_back(members_.size());
-}
 
-std::vector<std::size_t> sorted_by_x(const XYCutPage& page, std::span<const std::size_t> line) {
-  std::vector<std::size_t> sorted(line.begin(), line.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+  by_x_ = members_;
+  const auto x_less = [&](std::size_t a, std::size_t b) {
     return platform::compare_f32_nan_greatest(page.span(a).bbox.x, page.span(b).bbox.x) < 0;
-  });
-  return sorted;
+  };
+  for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
+    const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
+    const auto last = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line + 1]);
+    if (last - first <= 16) {
+      // Lines are short: insertion sort, stable and without a buffer.
+      for (auto it = first + 1; it < last; ++it)
+        for (auto j = it; j > first && x_less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(first, last, x_less);
+    }
+  }
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

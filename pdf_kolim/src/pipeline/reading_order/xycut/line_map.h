@@ -1,6 +1,7 @@
 #pragma once
 // A region's spans grouped into lines by the integer part of their bottom
-// edge, which the prose stages and the single-block test read.
+// edge, which the prose stages and the single-block test read. One map is
+// built per region and shared by the stages.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,25 +22,29 @@ struct RegionExtent {
 };
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region);
 
-// Lines in ascending key order; each line's spans in region order.
+// Lines in ascending key order; each line's spans in region order and
+// sorted by x (NaN last, equal x in region order).
 class LineMap {
  public:
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
 
+  const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return keys_.size(); }
   std::int32_t key(std::size_t line) const { return keys_[line]; }
-  std::span<const std::size_t> line(std::size_t k) const {
-    return std::span<const std::size_t>(members_).subspan(starts_[k], starts_[k + 1] - starts_[k]);
-  }
+  std::span<const std::size_t> line(std::size_t k) const { return slice(members_, k); }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }
 
  private:
+  std::span<const std::size_t> slice(const std::vector<std::size_t>& v, std::size_t k) const {
+    return std::span<const std::size_t>(v).subspan(starts_[k], starts_[k + 1] - starts_[k]);
+  }
+
+  RegionExtent extent_;
   std::vector<std::int32_t> keys_;
   std::vector<std::size_t> members_;
+  std::vector<std::size_t> by_x_;
   std::vector<std::size_t> starts_;
 };
-
-// The span indices of one line sorted by x ascending (NaN last), stably.
-std::vector<std::size_t> sorted_by_x(const XYCutPage& page, std::span<const std::size_t> line);
 
 // The widest positive gap next.x - (current.x + width) between neighbours
 // of a line sorted by x (the first of equal gaps): its width, its

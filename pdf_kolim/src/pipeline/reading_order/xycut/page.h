@@ -45,9 +45,18 @@ class XYCutPage {
   bool spent_ = false;
 };
 
-// The minimum and maximum of two floats, a NaN operand ignored.
-inline float min_of(float a, float b) { return std::fmin(a, b); }
-inline float max_of(float a, float b) { return std::fmax(a, b); }
+// The minimum and maximum of two floats, a NaN operand ignored (inline:
+// the library calls cost more than the comparisons).
+inline float min_of(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return b < a ? b : a;
+}
+inline float max_of(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return b > a ? b : a;
+}
 
 // Where `count` characters of `span` would end at the least assumed width
 // per character (0.45 of the font size, at least 2.5 units).

@@ -6,6 +6,7 @@
 
 #include "layout/line_keys.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/single_block.h"
@@ -34,15 +35,20 @@ class Partitioner {
     }
     if (depth >= kMaxDepth) return leaf(region);
 
-    const bool prose = n >= 6 && prose_profile(page_, region);
-    if (n >= 8) {
-      if (auto split = detect_two_column_prose(params_, page_, region, prose)) return recurse(split->parts, depth);
-      if (page_.spent()) return leaf(region);
+    if (n >= 3) {
+      // One line map serves every prose stage and the single-block test.
+      const LineMap lines(page_, region);
+      const bool prose = n >= 6 && prose_profile(page_, lines);
+      if (n >= 8) {
+        if (auto split = detect_two_column_prose(params_, page_, region, lines, prose))
+          return recurse(split->parts, depth);
+        if (page_.spent()) return leaf(region);
+      }
+      if (n >= 24) {
+        if (auto split = detect_narrow_gutter_prose(page_, region, lines, prose)) return recurse(split->parts, depth);
+      }
+      if (is_single_block(params_, page_, lines)) return leaf(region);
     }
-    if (n >= 24) {
-      if (auto split = detect_narrow_gutter_prose(page_, region, prose)) return recurse(split->parts, depth);
-    }
-    if (n >= 3 && is_single_block(params_, page_, region)) return leaf(region);
 
     const auto columns = [&] { return xycut_horizontal_cut(params_, page_, region); };
     const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };

@@ -39,17 +39,23 @@ std::vector<float> sorted_midpoints(std::vector<float> midpoints) {
 
 bool within(float value, float lo, float hi) { return lo <= value && value <= hi; }
 
-// Short lines that are the halves of two-column lines: a shared gap on most
-// lines near the middle, text spread over both sides, few left edges.
-bool two_column_evidence(const XYCutPage& page, const LineMap& lines, const RegionExtent& extent) {
-  const float w = extent.width;
+// The midpoint of each line's widest in-line gap of at least 6 units.
+std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> midpoints;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines.line(k).size() < 2) continue;
-    const auto sorted = sorted_by_x(page, lines.line(k));
-    const InLineGap gap = largest_in_line_gap(page, sorted);
+    const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
     if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
   }
+  return midpoints;
+}
+
+// Short lines that are the halves of two-column lines: a shared gap on most
+// lines near the middle, text spread over both sides, few left edges.
+bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
+  const RegionExtent& extent = lines.extent();
+  const float w = extent.width;
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.empty()) return false;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);
@@ -86,10 +92,12 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines, const Regi
 }  // namespace
 
 bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region) {
-  const RegionExtent extent = region_extent(page, region);
-  const float w = extent.width;
+  return prose_profile(page, LineMap(page, region));
+}
+
+bool prose_profile(const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
   if (w <= 10.0f) return false;
-  const LineMap lines(page, region);
   if (lines.size() < 6) return false;
   std::size_t long_lines = 0;
   std::uint64_t total = 0;
@@ -109,19 +117,24 @@ bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region) {
   const float average = static_cast<float>(total) / static_cast<float>(n);
   const bool one_kind = 2 * long_lines > n || 2 * short_lines > n;
   if (one_kind && average > kProseCharsPerLine) return true;
-  if (average <= kProseCharsPerLine) return two_column_evidence(page, lines, extent);
+  if (average <= kProseCharsPerLine) return two_column_evidence(page, lines);
   return false;
 }
 
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, bool prose) {
-  // Nothing before the prose test below has an effect, so a region that is
-  // not prose stops here.
+  // Nothing before the prose test has an effect, so a region that is not
+  // prose stops here.
   if (!prose) return std::nullopt;
-  const RegionExtent extent = region_extent(page, region);
-  const float w = extent.width;
+  return detect_two_column_prose(params, page, region, LineMap(page, region), prose);
+}
+
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  bool prose) {
+  if (!prose) return std::nullopt;
+  const float w = lines.extent().width;
   if (w < kMinColumnsWidth) return std::nullopt;
-  const LineMap lines(page, region);
   if (lines.size() <= 5) return std::nullopt;
 
   std::vector<float> starts;
@@ -136,7 +149,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
       }
       continue;
     }
-    const auto sorted = sorted_by_x(page, line);
+    const auto sorted = lines.line_by_x(k);
     const InLineGap gap = largest_in_line_gap(page, sorted);
     const float first_x = page.span(sorted.front()).bbox.x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
@@ -183,17 +196,17 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
                                                      bool prose) {
   if (!prose) return std::nullopt;
-  const RegionExtent extent = region_extent(page, region);
+  return detect_narrow_gutter_prose(page, region, LineMap(page, region), prose);
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, bool prose) {
+  if (!prose) return std::nullopt;
+  const RegionExtent& extent = lines.extent();
   const float w = extent.width;
   if (w < kMinColumnsWidth) return std::nullopt;
-  const LineMap lines(page, region);
   if (lines.size() <= 11) return std::nullopt;
-  std::vector<float> midpoints;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines.line(k).size() < 2) continue;
-    const InLineGap gap = largest_in_line_gap(page, sorted_by_x(page, lines.line(k)));
-    if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
-  }
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);

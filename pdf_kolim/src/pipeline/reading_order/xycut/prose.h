@@ -7,6 +7,7 @@
 #include <span>
 
 #include "pipeline/reading_order/xycut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/projection.h"
 
@@ -16,6 +17,7 @@ namespace pdf_kolim::xycut {
 // characters on average, or short lines that look like the halves of
 // two-column lines. Regions of at least 6 spans.
 bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region);
+bool prose_profile(const XYCutPage& page, const LineMap& lines);
 
 struct ProseSplit {
   enum class Kind { Peel, Columns };
@@ -27,9 +29,14 @@ struct ProseSplit {
 // below is peeled off first, else the region is cut between the starts.
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, bool prose);
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  bool prose);
 
 // Most lines split by an in-line gap at the same place: columns cut there.
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
                                                      bool prose);
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, bool prose);
 
 }  // namespace pdf_kolim::xycut

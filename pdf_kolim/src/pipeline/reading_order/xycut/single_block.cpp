@@ -1,10 +1,10 @@
 #include "pipeline/reading_order/xycut/single_block.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "pipeline/reading_order/xycut/windows.h"
-#include "platform/float_order.h"
 #include "structure/position_counts.h"
 
 namespace pdf_kolim::xycut {
@@ -18,9 +18,11 @@ constexpr float kGapTolerance = 20.0f;
 // Short ragged passages are read whole below this many lines.
 constexpr std::size_t kRaggedLines = 7;
 
+// Ascending with NaN last. Only counted, never summed, so the order of
+// equal values does not matter.
 void sort_nan_last(std::vector<float>& values) {
-  std::stable_sort(values.begin(), values.end(),
-                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const auto numbers = std::partition(values.begin(), values.end(), [](float v) { return !std::isnan(v); });
+  std::sort(values.begin(), numbers);
 }
 
 }  // namespace
@@ -37,19 +39,20 @@ std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
 }
 
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
-  const RegionExtent extent = region_extent(page, region);
-  const float w = extent.width;
+  return is_single_block(params, page, LineMap(page, region));
+}
+
+bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
   if (w <= 10.0f) return true;
-  const LineMap lines(page, region);
   const std::size_t n = lines.size();
   if (n < 3) return false;
 
-  // Entries of each line sorted by x; the estimate here is not clipped.
-  std::vector<std::vector<std::size_t>> sorted(n);
+  // In-line gaps, measured on each line sorted by x; the estimate here is
+  // not clipped.
   std::vector<float> midpoints;
   for (std::size_t k = 0; k < n; ++k) {
-    sorted[k] = sorted_by_x(page, lines.line(k));
-    const auto& line = sorted[k];
+    const auto line = lines.line_by_x(k);
     for (std::size_t j = 1; j < line.size(); ++j) {
       const TextSpan& current = page.span(line[j - 1]);
       const float next_x = page.span(line[j]).bbox.x;
@@ -82,7 +85,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::
 
   std::size_t dense = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const auto& line = sorted[k];
+    const auto line = lines.line_by_x(k);
     float right = -std::numeric_limits<float>::infinity();
     float least = std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {

@@ -14,6 +14,7 @@ namespace pdf_kolim::xycut {
 // True: keep the region whole; false: offer it to the projection cuts.
 // Regions of at least 3 spans.
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region);
+bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const LineMap& lines);
 
 // The least x of each line (NaN ignored), in key order.
 std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines);
