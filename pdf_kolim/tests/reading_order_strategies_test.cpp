@@ -18,15 +18,10 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::texts;
 using testing::at;
 using testing::kNaN;
 using testing::make_span;
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
-  return out;
-}
 
 std::vector<OrderedSpan> run(const ReadingOrderStrategy& strategy, std::vector<TextSpan> spans) {
   auto result = strategy.order(std::move(spans), ReadingOrderContext{});

@@ -13,6 +13,8 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::texts;
+
 // Ten rows of two columns, drawn row by row: mcid 2r on the left, 2r + 1
 // on the right.
 std::vector<TextSpan> two_column_spans() {
@@ -41,12 +43,6 @@ std::vector<OrderedSpan> order_with_tree(const std::string& kids) {
   context.structure_order = doc->page_structure_order(*tree, 0);
   context.has_structure_order = !context.structure_order->empty();
   return *create_reading_order_strategy(ReadingOrderKind::StructureTree)->order(two_column_spans(), context);
-}
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
-  return out;
 }
 
 TEST(StructureOrderFromDocument, AuthoredOrderWinsOverGeometry) {

@@ -13,14 +13,9 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::texts;
 using testing::at;
 using testing::kNaN;
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
-  return out;
-}
 
 TextSpan marked(std::string text, float x, float y, std::uint32_t mcid) {
   TextSpan s = at(std::move(text), x, y, 20);

@@ -15,17 +15,9 @@
 namespace pdf_kolim::xycut {
 namespace {
 
+using testing::text_span;
+using testing::all_of;
 using testing::make_span;
-
-TextSpan text_span(std::size_t chars, float x, float y, float width, float height = 10, float size = 10) {
-  return make_span({std::string(chars, 'a'), x, y, width, height, size});
-}
-
-std::vector<std::size_t> all_of(const std::vector<TextSpan>& spans) {
-  std::vector<std::size_t> all(spans.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  return all;
-}
 
 std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs) {
   std::vector<float> profile;

@@ -17,6 +17,9 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::text_span;
+using testing::all_of;
+using testing::texts;
 using testing::make_span;
 using xycut::XYCutBlocks;
 using xycut::XYCutPage;
@@ -24,28 +27,12 @@ using xycut::XYCutPage;
 TextSpan text_span(std::string text, float x, float y, float width, float height = 10, float size = 10) {
   return make_span({std::move(text), x, y, width, height, size});
 }
-TextSpan text_span(std::size_t chars, float x, float y, float width, float height = 10, float size = 10) {
-  return text_span(std::string(chars, 'a'), x, y, width, height, size);
-}
-
-std::vector<std::size_t> all_of(const std::vector<TextSpan>& spans) {
-  std::vector<std::size_t> all(spans.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  return all;
-}
-
 std::vector<std::vector<std::size_t>> partition(const std::vector<TextSpan>& spans, std::uint32_t depth = 0,
                                                 XYCutParameters params = {}) {
   XYCutPage page(spans);
   const XYCutBlocks blocks = xycut::xycut_partition(params, page, all_of(spans), depth);
   std::vector<std::vector<std::size_t>> out;
   for (std::size_t b = 0; b < blocks.size(); ++b) out.emplace_back(blocks.block(b).begin(), blocks.block(b).end());
-  return out;
-}
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
   return out;
 }
 
