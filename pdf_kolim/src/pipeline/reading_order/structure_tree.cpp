@@ -118,6 +118,7 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
 
   std::vector<std::optional<McidKey>> keys(spans.size());
   std::unordered_map<McidKey, std::size_t, McidKeyHash> span_by_key;
+  span_by_key.reserve(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
     keys[i] = span_mcid_key(spans[i], context.page_index);
     if (keys[i]) span_by_key.insert_or_assign(*keys[i], i);
@@ -135,22 +136,36 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
   }
 
   McidPositions positions;
+  positions.reserve(mcid_order.size());
   for (std::size_t p = 0; p < mcid_order.size(); ++p) positions.insert_or_assign(mcid_order[p], p);
-  std::vector<McidKey> page_keys;
-  for (const auto& key : keys)
-    if (key) page_keys.push_back(*key);
-  const McidScopes page_scopes = unique_mcid_scopes(page_keys);
-  std::vector<McidKey> order_keys;
-  order_keys.reserve(positions.size());
-  for (const auto& entry : positions) order_keys.push_back(entry.first);
-  const McidScopes order_scopes = unique_mcid_scopes(order_keys);
+  // A key the order lists is matched as it stands, so the scope maps are
+  // only built once some span's key is missing from the order.
+  std::optional<std::pair<McidScopes, McidScopes>> scopes;
+  const auto unique_scopes = [&]() -> const std::pair<McidScopes, McidScopes>& {
+    if (!scopes) {
+      std::vector<McidKey> page_keys;
+      for (const auto& key : keys)
+        if (key) page_keys.push_back(*key);
+      std::vector<McidKey> order_keys;
+      order_keys.reserve(positions.size());
+      for (const auto& entry : positions) order_keys.push_back(entry.first);
+      scopes.emplace(unique_mcid_scopes(page_keys), unique_mcid_scopes(order_keys));
+    }
+    return *scopes;
+  };
 
   std::vector<std::pair<std::size_t, std::size_t>> matched;  // (position, span)
   std::vector<TextSpan> unmatched;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     std::optional<McidKey> key = keys[i];
-    if (key && page_scopes.contains(key->mcid)) key = resolve_mcid_key(*key, positions, order_scopes);
-    const auto it = key ? positions.find(*key) : positions.end();
+    auto it = key ? positions.find(*key) : positions.end();
+    if (key && it == positions.end()) {
+      const auto& [page_scopes, order_scopes] = unique_scopes();
+      // An mcid the page carries under one scope only may be named by the
+      // order under another.
+      if (page_scopes.contains(key->mcid))
+        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) it = positions.find(*resolved);
+    }
     if (it == positions.end()) {
       unmatched.push_back(std::move(spans[i]));
     } else {
