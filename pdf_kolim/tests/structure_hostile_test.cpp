@@ -45,7 +45,7 @@ TEST(StructureHostile, DeepChainOnSmallStack) {
     (void)index;
     return r;
   });
-  ASSERT_TRUE(ran.has_value()) << (ran ? "" : ran.error().spawn_error + platform::panic_text(ran.error().panic).value_or(""));
+  ASSERT_TRUE(ran.has_value()) << (ran ? "" : ran.error().spawn_error);
   EXPECT_TRUE(ran->parsed);
   EXPECT_EQ(ran->depth, limits::kMaxStructTreeDepth);
   EXPECT_EQ(ran->entries, 0u);  // the MCID sits below the cut

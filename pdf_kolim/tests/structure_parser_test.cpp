@@ -4,6 +4,7 @@
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/structure.h"
 #include "platform/log.h"
+#include "structure/elapsed.h"
 #include "structure_test_util.h"
 
 namespace pdf_kolim {
@@ -53,6 +54,15 @@ TEST(StructType, NamesMatchExactly) {
   EXPECT_NE(StructType::from_name("Caption"), StructType::custom("Figure"));
 }
 
+TEST(StructureParser, ElapsedTimeInLogRecords) {
+  using std::chrono::nanoseconds;
+  EXPECT_EQ(format_elapsed(nanoseconds(850)), "850ns");
+  EXPECT_EQ(format_elapsed(nanoseconds(12'500)), "12.5\u00b5s");
+  EXPECT_EQ(format_elapsed(nanoseconds(1'234'000)), "1.234ms");
+  EXPECT_EQ(format_elapsed(nanoseconds(3'000'000)), "3ms");
+  EXPECT_EQ(format_elapsed(nanoseconds(2'000'001'000)), "2.000001s");
+}
+
 TEST(StructureParser, AbsentOrUnusableRoot) {
   TaggedPdf none;
   auto doc = testing::open_bytes(none.build());
@@ -67,8 +77,9 @@ TEST(StructureParser, AbsentOrUnusableRoot) {
     CaptureSink sink(Level::Warn);
     auto tree = parse_tagged(integer_root);
     EXPECT_FALSE(tree);
-    EXPECT_EQ(sink.messages(), std::vector<std::string>{
-                                   "StructTreeRoot resolved to Integer (expected dictionary), treating as no structure tree"});
+    EXPECT_EQ(sink.messages(),
+              std::vector<std::string>{
+                  "StructTreeRoot resolved to Integer (expected dictionary), treating as no structure tree"});
   }
 
   TaggedPdf no_k;

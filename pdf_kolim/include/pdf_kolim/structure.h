@@ -65,6 +65,10 @@ class StructType {
 // (carrying the stream's reference). The same record the text spans carry.
 using McrScope = McidScope;
 
+// The content key of MCID `mcid` in the stream of `scope` (kind 0 with the
+// page index, 1 and 2 with the stream's reference).
+McidKey content_key(const McrScope& scope, std::uint32_t mcid);
+
 // A marked-content reference: MCID `mcid` in the stream of `scope`; `page`
 // is 0 when no page is known.
 struct MarkedContentRef {

@@ -29,8 +29,8 @@ template <typename... Args>
 [[gnu::noinline, gnu::cold]] void emit(Level level, fmt::format_string<Args...> f, Args&&... args) {
   platform::log::detail::emit(level, kTarget, fmt::format(f, std::forward<Args>(args)...));
 }
-#define STRUCTURE_LOG(level, ...)                           \
-  do {                                                      \
+#define STRUCTURE_LOG(level, ...)                                  \
+  do {                                                             \
     if (::platform::log::enabled(level)) emit(level, __VA_ARGS__); \
   } while (0)
 
@@ -52,9 +52,7 @@ struct ParseState {
   }
   // False when `number` was entered before; records it otherwise.
   bool enter(std::uint32_t number) { return visited.insert(number).second; }
-  std::uint32_t page_of(const Object* pg) const {
-    return page_index_of(pg).value_or(0);
-  }
+  std::uint32_t page_of(const Object* pg) const { return page_index_of(pg).value_or(0); }
   std::optional<std::uint32_t> page_index_of(const Object* pg) const {
     if (!pg) return std::nullopt;
     auto ref = pg->as_reference();
@@ -99,20 +97,22 @@ McrScope stream_scope(PdfDocument& doc, const Object* stm, std::uint32_t page) {
   }
   auto loaded = doc.load_object(*ref);
   if (!loaded) {
-    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} could not be resolved ({}); defaulting to page scope", ref->id, ref->gen,
-              loaded.error().display());
+    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} could not be resolved ({}); defaulting to page scope", ref->id,
+                  ref->gen, loaded.error().display());
     return page_scope;
   }
   const Dictionary* d = loaded->dict();
   if (!d) {
-    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {}: resolves to non-stream/non-dict; defaulting to page scope", ref->id, ref->gen);
+    STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {}: resolves to non-stream/non-dict; defaulting to page scope", ref->id,
+                  ref->gen);
     return page_scope;
   }
   if (const Object* subtype = d->get("Subtype"); subtype && subtype->is_name("Form"))
     return McrScope{McrScope::Form{*ref}};
   if (const Object* pattern = d->get("PatternType"); pattern && pattern->as_integer() == 1)
     return McrScope{McrScope::Pattern{*ref}};
-  STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} has unknown subtype/pattern type; defaulting to page scope", ref->id, ref->gen);
+  STRUCTURE_LOG(Level::Debug, "MCR /Stm {} {} has unknown subtype/pattern type; defaulting to page scope", ref->id,
+                ref->gen);
   return page_scope;
 }
 

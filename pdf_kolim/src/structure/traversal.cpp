@@ -14,7 +14,9 @@ constexpr std::string_view kTarget = "pdf_kolim::structure::traversal";
 
 using Kind = StructType::Kind;
 
-McidKey key_of(const McrScope& scope, std::uint32_t mcid) {
+}  // namespace
+
+McidKey content_key(const McrScope& scope, std::uint32_t mcid) {
   McidKey key;
   key.mcid = mcid;
   if (auto* page = std::get_if<McrScope::Page>(&scope.value)) {
@@ -32,6 +34,8 @@ McidKey key_of(const McrScope& scope, std::uint32_t mcid) {
   }
   return key;
 }
+
+namespace {
 
 bool is_block_type(Kind kind) {
   switch (kind) {
@@ -117,11 +121,11 @@ StructureContentEntry context_entry(const std::string& type_name, const StructTy
 
 }  // namespace
 
-McidKey MarkedContentRef::key() const { return key_of(scope, mcid); }
+McidKey MarkedContentRef::key() const { return content_key(scope, mcid); }
 
 std::optional<McidKey> StructureContentEntry::key() const {
   if (!mcid) return std::nullopt;
-  return key_of(scope ? *scope : McrScope{McrScope::Page{page}}, *mcid);
+  return content_key(scope ? *scope : McrScope{McrScope::Page{page}}, *mcid);
 }
 
 std::optional<std::uint32_t> first_page_scoped_page(const StructElem& elem) {
