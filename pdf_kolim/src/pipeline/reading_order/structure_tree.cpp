@@ -4,12 +4,11 @@
 #include <cmath>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 
+#include "pdf_kolim/structure.h"
 #include "pipeline/reading_order/article_thread.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
-#include "platform/overloaded.h"
 
 namespace pdf_kolim {
 
@@ -57,16 +56,7 @@ std::vector<OrderedSpan> fallback(const XYCutParameters& params, std::vector<Tex
 
 std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_index) {
   if (!span.mcid) return std::nullopt;
-  McidKey key{0, page_index, 0, *span.mcid};
-  if (span.mcid_scope) {
-    std::visit(platform::overloaded{
-                   [&](const McidScope::Page& p) { key.id = p.index; },
-                   [&](const McidScope::Form& f) { key = {1, f.ref.id, f.ref.gen, *span.mcid}; },
-                   [&](const McidScope::Pattern& p) { key = {2, p.ref.id, p.ref.gen, *span.mcid}; },
-               },
-               span.mcid_scope->value);
-  }
-  return key;
+  return content_key(span.mcid_scope ? *span.mcid_scope : McidScope{McidScope::Page{page_index}}, *span.mcid);
 }
 
 bool mcid_order_zigzags(std::span<const float> centres) {
