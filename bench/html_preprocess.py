@@ -11,19 +11,17 @@ Peers: turndown is installed by this script into a scratch folder
 (BENCH_SCRATCH, default /tmp/krel-bench-turndown); html2text is Debian's
 python3-html2text (apt-get install python3-html2text).
 """
-import json
-import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 import time
 
+from turndown_peer import run_turndown
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 FIXTURES = ROOT.parent / "shared" / "fixtures" / "html"
 BENCH = ROOT / "build" / "bench" / "bench_html_preprocess"
-SCRATCH = pathlib.Path(os.environ.get("BENCH_SCRATCH", "/tmp/krel-bench-turndown"))
 
 TURNDOWN_JS = r"""
 const fs = require('fs');
@@ -56,20 +54,8 @@ def ours():
 
 
 def turndown():
-    if not shutil.which("node") or not shutil.which("npm"):
-        return None, "node/npm not found"
-    if not (SCRATCH / "node_modules" / "turndown").exists():
-        SCRATCH.mkdir(parents=True, exist_ok=True)
-        r = subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "--prefix", str(SCRATCH),
-                            "turndown@7"], capture_output=True, text=True)
-        if r.returncode != 0:
-            return None, "npm install turndown failed: " + r.stderr.strip()[-200:]
-    script = SCRATCH / "bench_turndown.js"
-    script.write_text(TURNDOWN_JS)
-    r = subprocess.run(["node", str(script), str(FIXTURES)], capture_output=True, text=True, cwd=SCRATCH)
-    if r.returncode != 0:
-        return None, "turndown run failed: " + r.stderr.strip()[-200:]
-    return json.loads(r.stdout)["seconds"], None
+    value, why = run_turndown(TURNDOWN_JS, FIXTURES)
+    return (value["seconds"], None) if value is not None else (None, why)
 
 
 def html2text_peer():

@@ -38,3 +38,5 @@ find_file(KREL_COMMONS_CODEC_JAR commons-codec.jar PATHS /usr/share/java NO_DEFA
 # Headers only: the extension links no libpython (stable ABI).
 set(Python3_EXECUTABLE /usr/bin/python3)
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
+# Linear-time regular expressions (the HTML converter's self-closing rewrite).
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)

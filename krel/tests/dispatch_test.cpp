@@ -54,7 +54,6 @@ TEST(Dispatch, MeteredLaneCeiling) {
 TEST(Dispatch, LanesNotBuiltNameTheirFormat) {
   const std::tuple<const char*, Backend, const char*> cases[] = {
       {"pdf", Backend::Auto, "unsupported format \"pdf\": the pdf_kolim engine lane is not built into this release"},
-      {"html", Backend::Auto, "unsupported format \"html\": the vornet engine lane is not built into this release"},
       {"docx", Backend::Kolim,
        "unsupported format \"docx\": the office_kolim engine lane is not built into this release"},
       {"xls", Backend::Auto, "unsupported format \"xlsx\": the dovrel engine lane is not built into this release"},
@@ -64,6 +63,16 @@ TEST(Dispatch, LanesNotBuiltNameTheirFormat) {
     EXPECT_EQ(e.kind, DocumentsError::Kind::Message);
     EXPECT_EQ(e.message, message);
   }
+}
+
+TEST(Dispatch, HtmlLaneConvertsAndReportsConverterFailures) {
+  auto md = html_lane("\xEF\xBB\xBF<p>a\xFF" "b</p>");
+  ASSERT_TRUE(md);
+  EXPECT_EQ(*md, "a\xEF\xBF\xBD" "b\n");
+  auto refused = html_lane("%PDF-1.7 junk");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "vornet: Invalid input: binary data detected (PDF data); decode/decompress to UTF-8 HTML first");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dovrel/markdown.h"
 #include "dovrel/xml.h"
 #include "package/archive.h"
 #include "package/cfb.h"
@@ -37,6 +38,7 @@ const py::Signature k_dovrel_package_xml{"dovrel_package_xml", nullptr, {"data"}
 const py::Signature k_dovrel_package_read_all{"dovrel_package_read_all", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_omml_to_math{"dovrel_omml_to_math", nullptr, {"data"}, 1};
 const py::Signature k_dovrel_mathml_to_tex{"dovrel_mathml_to_tex", nullptr, {"data"}, 1};
+const py::Signature k_dovrel_render_runs{"dovrel_render_runs", nullptr, {"place", "runs"}, 2};
 
 template <std::size_t W>
 Answer make_iter(const Args& a, IterClass& cls) {
@@ -438,6 +440,58 @@ Answer dovrel_math_tables_body() {
   return dict;
 }
 
+// Markdown of a one-block model made of text runs: `runs` is a list of
+// (text, flags) with flags drawn from "b" (bold), "i" (italic), "s"
+// (strikethrough), "c" (code); flags "n" alone make a line break. `place` is "paragraph", "heading" (level 2)
+// or "cell": a table whose header row is (runs, "end") and whose one body
+// row is ("start", runs).
+Answer dovrel_render_runs_body(const Args& a) {
+  PY_TRY(place, a.text(0));
+  PY_TRY(list, a.list(1));
+  std::vector<dovrel::Inline> runs;
+  const Py_ssize_t n = PyList_Size(list);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PyList_GetItem(list, i);
+    PyObject* text = PyTuple_Check(item) && PyTuple_Size(item) == 2 ? PyTuple_GetItem(item, 0) : nullptr;
+    PyObject* flags = text ? PyTuple_GetItem(item, 1) : nullptr;
+    if (!text || !PyUnicode_Check(text) || !PyUnicode_Check(flags))
+      return std::unexpected(py::type_error("runs must be (str, str) tuples"));
+    Py_ssize_t tn = 0, fn = 0;
+    const char* tp = PyUnicode_AsUTF8AndSize(text, &tn);
+    const char* fp = PyUnicode_AsUTF8AndSize(flags, &fn);
+    if (!tp || !fp) return std::unexpected(Failure::pending());
+    const std::string_view f(fp, static_cast<std::size_t>(fn));
+    if (f == "n") {
+      runs.push_back(dovrel::LineBreak{});
+      continue;
+    }
+    dovrel::Text run{std::string(tp, static_cast<std::size_t>(tn))};
+    run.bold = f.find('b') != f.npos;
+    run.italic = f.find('i') != f.npos;
+    run.strikethrough = f.find('s') != f.npos;
+    run.code = f.find('c') != f.npos;
+    runs.push_back(std::move(run));
+  }
+  dovrel::DocumentModel model;
+  if (place == "heading") {
+    model.blocks.push_back(dovrel::Heading{std::move(runs), std::nullopt, 2});
+  } else if (place == "cell") {
+    auto cell = [](std::vector<dovrel::Inline> inlines) {
+      std::vector<dovrel::Block> blocks;
+      blocks.push_back(dovrel::Paragraph{std::move(inlines)});
+      return dovrel::TableSlot{dovrel::TableSlot::Cell{std::move(blocks), 1, 1}};
+    };
+    dovrel::Table table;
+    table.header_rows = 1;
+    table.rows.push_back({cell(runs), cell({dovrel::Text{"end"}})});
+    table.rows.push_back({cell({dovrel::Text{"start"}}), cell(std::move(runs))});
+    model.blocks.push_back(std::move(table));
+  } else {
+    model.blocks.push_back(dovrel::Paragraph{std::move(runs)});
+  }
+  return new_str(dovrel::render_markdown(model));
+}
+
 PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(pairs_iter, "pairs_iter(items, source)", ""),
     KREL_FASTCALL_DEF(triples_iter, "triples_iter(items, source)", ""),
@@ -457,6 +511,7 @@ PyMethodDef kMethods[] = {
     KREL_FASTCALL_DEF(dovrel_omml_to_math, "dovrel_omml_to_math(data)", ""),
     KREL_FASTCALL_DEF(dovrel_mathml_to_tex, "dovrel_mathml_to_tex(data)", ""),
     KREL_NOARGS_DEF(dovrel_math_tables, ""),
+    KREL_FASTCALL_DEF(dovrel_render_runs, "dovrel_render_runs(place, runs)", ""),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -28,6 +28,18 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/predefined_cidfont.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/script_rules.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/type1_encoding.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/char_to_unicode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cid_widths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/descendant_font.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/encoding_resolution.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_char_map.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_dict.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_widths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/legacy_decoders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/unicode_decode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_fingerprint.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_cache.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/document_fonts.cpp
 )
 # FreeType reads caller fonts prepared for embedding.
 target_link_libraries(pdf_kolim PRIVATE PkgConfig::FREETYPE)
@@ -47,6 +59,9 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fallback_fonts_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_dict_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_fingerprint_test.cpp
 )
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
@@ -56,5 +71,6 @@ set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

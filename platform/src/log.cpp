@@ -11,6 +11,7 @@ std::atomic<int> g_max_level{0};
 
 namespace {
 std::mutex g_sink_mutex;
+thread_local std::vector<std::string> t_spans;
 std::shared_ptr<const Sink> g_sink;
 
 const char* level_name(Level level) {
@@ -36,18 +37,43 @@ void set_sink(Sink sink) {
 
 Sink stderr_sink() {
   return [](const Record& r) {
-    std::fprintf(stderr, "[%s %.*s] %s\n", level_name(r.level), static_cast<int>(r.target.size()), r.target.data(),
-                 r.message.c_str());
+    std::string line = r.message;
+    for (const auto& f : r.fields) line += " " + f.name + "=" + f.value;
+    std::string spans;
+    for (const auto& s : r.spans) spans += s + ": ";
+    std::fprintf(stderr, "[%s %.*s] %s%s\n", level_name(r.level), static_cast<int>(r.target.size()), r.target.data(),
+                 spans.c_str(), line.c_str());
   };
 }
 
 void detail::emit(Level level, std::string_view target, std::string message) {
+  emit(level, target, std::move(message), {});
+}
+
+void detail::emit(Level level, std::string_view target, std::string message, Fields fields) {
   std::shared_ptr<const Sink> sink;
   {
     std::lock_guard lock(g_sink_mutex);
     sink = g_sink;
   }
-  if (sink && *sink) (*sink)(Record{level, target, std::move(message)});
+  if (sink && *sink) (*sink)(Record{level, target, std::move(message), std::move(fields), t_spans});
+}
+
+Span::Span(Level level, std::string_view target, std::string_view name, Fields fields) {
+  if (!enabled(level)) return;
+  active_ = true;
+  t_spans.emplace_back(name);
+  detail::emit(level, target, "enter", std::move(fields));
+}
+
+Span::~Span() {
+  if (active_) t_spans.pop_back();
+}
+
+const std::string* CaptureSink::Captured::field(std::string_view name) const {
+  for (const auto& f : fields)
+    if (f.name == name) return &f.value;
+  return nullptr;
 }
 
 struct CaptureSink::State {
@@ -64,7 +90,7 @@ CaptureSink::CaptureSink(Level level) : state_(new State), previous_level_(max_l
   State* st = state_;
   set_sink([st](const Record& r) {
     std::lock_guard lock(st->mutex);
-    st->records.push_back(Captured{r.level, std::string(r.target), r.message});
+    st->records.push_back(Captured{r.level, std::string(r.target), r.message, r.fields, r.spans});
   });
   set_max_level(level);
 }

@@ -47,3 +47,27 @@ TEST(Log, DisabledLevelFormatsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Log, FieldsAndSpansReachTheCapture) {
+  platform::log::CaptureSink capture(platform::log::Level::Debug);
+  {
+    platform::log::Span span(platform::log::Level::Info, "vornet::convert_api", "vornet::convert",
+                             {{"input_len", "5"}});
+    platform::log::write_fields(platform::log::Level::Debug, "vornet::convert", "stage done", {{"output_len", "3"}});
+  }
+  LOG_WARN("t", "outside");
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].message, "enter");
+  EXPECT_EQ(records[0].target, "vornet::convert_api");
+  ASSERT_NE(records[0].field("input_len"), nullptr);
+  EXPECT_EQ(*records[0].field("input_len"), "5");
+  EXPECT_EQ(records[1].spans, std::vector<std::string>{"vornet::convert"});
+  EXPECT_EQ(*records[1].field("output_len"), "3");
+  EXPECT_EQ(records[1].field("missing"), nullptr);
+  EXPECT_TRUE(records[2].spans.empty());
+}
+
+}  // namespace

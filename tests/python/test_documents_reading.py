@@ -44,7 +44,6 @@ def test_unsupported_backend_pairs():
 
 @pytest.mark.parametrize("kwargs, name, engine", [
     (dict(data=b"%PDF-1.4\n"), "pdf", "pdf_kolim"),
-    (dict(data=b"<html><p>x</p></html>"), "html", "vornet"),
     (dict(data=b"a,b\n1,2\n"), "csv", "dovrel"),
     (dict(data=b"x", format="docx", backend="kolim"), "docx", "office_kolim"),
 ])
@@ -148,3 +147,22 @@ def test_data_pdf_meets_the_backstop_like_a_path():
         D.to_markdown(data=big)
     assert e.value.args == (message,)
     del big
+
+
+@pytest.mark.parametrize("kwargs, name", [
+    (dict(data=b"a,b\n1,2\n"), "csv"),
+    (dict(data=b"x", format="docx"), "docx"),
+    (dict(data=b"x", format="xls"), "xlsx"),
+    (dict(data=b"x", format="pptx"), "pptx"),
+    (dict(data=b"x", format="odt"), "odt"),
+    (dict(data=b"x", format="epub"), "epub"),
+    (dict(data=b"x", format="rtf"), "rtf"),
+    (dict(data=b"{\\rtf1 x}", format="doc"), "doc"),
+    (dict(data=b"%PDF-1.7\n", backend="dovrel"), "pdf"),
+])
+def test_multi_format_lane_without_readers_refuses_with_the_format(kwargs, name):
+    for fn in (D.to_markdown, D.to_text):
+        with pytest.raises(ValueError) as e:
+            fn(**kwargs)
+        assert type(e.value) is ValueError
+        assert e.value.args == (NOT_BUILT.format(name, "dovrel"),)

@@ -134,7 +134,7 @@ std::expected<Converted, DocumentsError> convert_document(std::string bytes, con
       return Converted{name, lane, std::move(*r)};
     }
     case Lane::Dovrel: {
-      auto r = dovrel_lane(bytes, to_doc_format(format));
+      auto r = run_dovrel_lane(bytes, to_doc_format(format));
       if (!r) return std::unexpected(std::move(r.error()));
       return Converted{name, lane, std::move(*r)};
     }

@@ -125,22 +125,6 @@ bool csv_signature(std::string_view bytes) {
 
 bool has_ole2_signature(std::string_view bytes) { return platform::cfb::has_signature(bytes); }
 
-std::optional<DocFormat> format_from_extension(std::string_view text) {
-  std::string e = ascii_lowered(text);
-  static constexpr std::pair<std::string_view, DocFormat> kTable[] = {
-      {"doc", DocFormat::Doc},          {"docx", DocFormat::Docx},       {"docm", DocFormat::Docx},
-      {"odt", DocFormat::Odt},          {"pdf", DocFormat::Pdf},         {"ppt", DocFormat::Ppt},
-      {"pps", DocFormat::Ppt},          {"pot", DocFormat::Ppt},         {"pptx", DocFormat::Pptx},
-      {"pptm", DocFormat::Pptx},        {"ppsx", DocFormat::Pptx},       {"ppsm", DocFormat::Pptx},
-      {"rtf", DocFormat::Rtf},          {"epub", DocFormat::Epub},       {"xlsx", DocFormat::Spreadsheet},
-      {"xlsm", DocFormat::Spreadsheet}, {"xlsb", DocFormat::Spreadsheet}, {"xls", DocFormat::Spreadsheet},
-      {"ods", DocFormat::Ods},          {"odp", DocFormat::Odp},         {"csv", DocFormat::Csv},
-  };
-  for (const auto& [name, f] : kTable)
-    if (e == name) return f;
-  return std::nullopt;
-}
-
 std::optional<SourceFormat> from_doc_format(DocFormat f) {
   switch (f) {
     case DocFormat::Doc: return SourceFormat::Doc;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "documents/errors.h"
+#include "dovrel/convert.h"
 #include "dovrel/format.h"
 
 namespace krel::documents {
@@ -46,7 +47,7 @@ std::string_view canonical_format_name(SourceFormat f);
 std::string_view format_name_for_bytes(SourceFormat f, std::string_view bytes);
 DocFormat to_doc_format(SourceFormat f);
 std::optional<SourceFormat> from_doc_format(DocFormat f);
-std::optional<DocFormat> format_from_extension(std::string_view text);
+using dovrel::format_from_extension;
 
 std::expected<SourceFormat, DocumentsError> resolve_document_format(std::string_view bytes,
                                                                     const std::optional<std::string>& path_text,

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include "documents/pdf_lane.h"
+#include "dovrel/markdown.h"
 #include "pdf_kolim/document.h"
+#include "platform/utf8.h"
+#include "vornet/convert.h"
 
 namespace krel::documents {
 
@@ -48,17 +51,57 @@ std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
 
 }  // namespace
 
-std::expected<std::string, std::string> html_lane(std::string_view) {
-  return std::unexpected(lane_not_built_message("html", "vornet"));
+std::expected<std::string, std::string> html_lane(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // Valid UTF-8 is converted in place; only damaged text is copied.
+  std::string repaired;
+  if (!platform::utf8::is_valid(bytes)) {
+    repaired = platform::utf8::decode_lossy(bytes);
+    bytes = repaired;
+  }
+  vornet::HtmlOptions options;
+  options.extract_metadata = false;
+  auto result = vornet::convert(bytes, options);
+  if (!result) return std::unexpected("vornet: " + result.error().display());
+  if (!result->content) return std::unexpected(std::string("vornet: no content"));
+  return std::move(*result->content);
 }
 
 std::expected<std::string, std::string> office_lane(std::string, SourceFormat format) {
   return std::unexpected(lane_not_built_message(canonical_format_name(format), "office_kolim"));
 }
 
-std::expected<std::string, DocumentsError> dovrel_lane(std::string_view, DocFormat format) {
-  auto f = from_doc_format(format);
-  return std::unexpected(DocumentsError::msg(lane_not_built_message(f ? canonical_format_name(*f) : "?", "dovrel")));
+std::expected<std::string, dovrel::DocError> dovrel_lane(std::string_view bytes, DocFormat format,
+                                                         const dovrel::Readers& readers) {
+  auto resolved = dovrel::resolve_format(bytes, format);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  if (*resolved == DocFormat::Pdf) return dovrel::pdf_to_markdown(bytes, readers);
+  auto model = dovrel::convert(bytes, *resolved, readers);
+  if (!model) return std::unexpected(std::move(model.error()));
+  return dovrel::render_markdown(*model);
+}
+
+DocumentsError doc_error_to_documents_error(dovrel::DocError error) {
+  if (const auto* ocr = error.get_if<dovrel::DocError::NeedsOcr>()) {
+    std::vector<std::uint32_t> pages;
+    pages.reserve(ocr->pages.size());
+    for (std::uint32_t page : ocr->pages) pages.push_back(page == 0 ? 0 : page - 1);
+    return DocumentsError::needs_ocr(std::move(pages), ocr->page_count);
+  }
+  if (const auto* io = error.get_if<dovrel::DocError::Io>()) return DocumentsError::from_io(io->error);
+  return DocumentsError::msg(error.display());
+}
+
+std::expected<std::string, DocumentsError> run_dovrel_lane(std::string_view bytes, DocFormat format,
+                                                           const dovrel::Readers& readers) {
+  if (!dovrel::reader_available(format, bytes, readers)) {
+    auto f = from_doc_format(format);
+    return std::unexpected(
+        DocumentsError::msg(lane_not_built_message(f ? canonical_format_name(*f) : "?", "dovrel")));
+  }
+  auto markdown = dovrel_lane(bytes, format, readers);
+  if (!markdown) return std::unexpected(doc_error_to_documents_error(std::move(markdown.error())));
+  return std::move(*markdown);
 }
 
 std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection&,

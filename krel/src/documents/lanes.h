@@ -10,6 +10,8 @@
 
 #include "documents/errors.h"
 #include "documents/format.h"
+#include "dovrel/convert.h"
+#include "dovrel/error.h"
 #include "platform/secret.h"
 
 namespace krel::documents {
@@ -25,7 +27,15 @@ std::string lane_not_built_message(std::string_view format_name, std::string_vie
 // Markdown, or a message (raised as ValueError).
 std::expected<std::string, std::string> html_lane(std::string_view bytes);
 std::expected<std::string, std::string> office_lane(std::string bytes, SourceFormat format);
-std::expected<std::string, DocumentsError> dovrel_lane(std::string_view bytes, DocFormat format);
+// The multi-format lane: Markdown, or the converter's error unchanged.
+std::expected<std::string, dovrel::DocError> dovrel_lane(std::string_view bytes, DocFormat format,
+                                                         const dovrel::Readers& readers = dovrel::builtin_readers());
+// NeedsOcr with 0-based pages, Io as it is, any other kind as its text.
+DocumentsError doc_error_to_documents_error(dovrel::DocError error);
+// What the dispatcher runs: the lane, or the "not built" refusal for a
+// format whose reader this build lacks.
+std::expected<std::string, DocumentsError> run_dovrel_lane(std::string_view bytes, DocFormat format,
+                                                           const dovrel::Readers& readers = dovrel::builtin_readers());
 std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection& pages,
                                                               const Password& password);
 

@@ -214,6 +214,10 @@ class PdfDocument {
   // return; taken before every other document lock.
   platform::PoisonMutex<std::monostate>& load_lock() { return load_lock_; }
 
+  // The fingerprint of the font object `ref` (see fonts/font_fingerprint.h),
+  // computed once per document; none when the object cannot be loaded.
+  std::optional<std::uint64_t> cached_font_fingerprint(ObjectRef ref);
+
   // Per-document state of the passes above the object layer (font,
   // XObject, page content, span and character caches, structure data,
   // search index, ...): one value of each type T, default-constructed on

@@ -4,7 +4,9 @@
 
 namespace pdf_kolim {
 
-bool FontInfo::is_symbolic() const {
+bool FontInfo::is_symbolic() const { return is_symbolic_font(flags, base_font); }
+
+bool is_symbolic_font(std::optional<std::uint32_t> flags, std::string_view base_font) {
   if (flags) return (*flags & 4u) != 0;
   const std::string lower = lowercase_font_name(base_font);
   return lower.find("symbol") != std::string::npos || lower.find("zapf") != std::string::npos ||

@@ -14,10 +14,20 @@ namespace platform::log {
 
 enum class Level : int { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
 
+// A named value attached to a record or a span ("output_len" = "42").
+struct Field {
+  std::string name;
+  std::string value;
+};
+using Fields = std::vector<Field>;
+
 struct Record {
   Level level;
   std::string_view target;
   std::string message;
+  Fields fields = {};
+  // Names of the spans open on the emitting thread, outermost first.
+  std::vector<std::string> spans = {};
 };
 
 using Sink = std::function<void(const Record&)>;
@@ -25,6 +35,7 @@ using Sink = std::function<void(const Record&)>;
 namespace detail {
 extern std::atomic<int> g_max_level;
 void emit(Level level, std::string_view target, std::string message);
+void emit(Level level, std::string_view target, std::string message, Fields fields);
 }  // namespace detail
 
 // Nothing is emitted until a sink is installed and the level raised.
@@ -50,6 +61,10 @@ class CaptureSink {
     Level level;
     std::string target;
     std::string message;
+    Fields fields;
+    std::vector<std::string> spans;
+    // The value of the named field; none when the record has no such field.
+    const std::string* field(std::string_view name) const;
   };
   std::vector<Captured> records() const;
   // Messages only, for compact assertions.
@@ -61,6 +76,26 @@ class CaptureSink {
   State* state_;
   Level previous_level_;
 };
+
+// A span: records emitted on this thread while it lives carry its name.
+// Entering it emits one record at its level (message "enter", with the
+// span's fields) when that level is enabled; nothing is kept otherwise.
+class Span {
+ public:
+  Span(Level level, std::string_view target, std::string_view name, Fields fields = {});
+  ~Span();
+  Span(const Span&) = delete;
+  Span& operator=(const Span&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
+// A record with named fields; the level is tested before it is emitted.
+inline void write_fields(Level level, std::string_view target, std::string message, Fields fields) {
+  if (!enabled(level)) return;
+  detail::emit(level, target, std::move(message), std::move(fields));
+}
 
 template <typename... Args>
 inline void write(Level level, std::string_view target, fmt::format_string<Args...> f, Args&&... args) {

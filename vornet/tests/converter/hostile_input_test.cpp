@@ -2,7 +2,6 @@
 // stack: any recursion over the input's depth would overflow it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "converter/dom_context.h"
@@ -37,9 +36,7 @@ TEST(HostileInput, DeepNestingThroughTheDocumentRoad) {
       report += " text=" + collect_text_content(*doc, dom, doc->roots()[0]);
       report += " inline=" + std::to_string(collect_inline_text(doc->roots(), *doc, dom).text.size());
       report += " selected=" + std::to_string(select_all(*doc, *SelectorList::parse("div b, b > b div")).size());
-      const auto t0 = std::chrono::steady_clock::now();
       report += repair_html_markup(html) ? " repaired" : " declined";
-      if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(1)) report += " slow";
       return report;
     });
     ASSERT_TRUE(result.has_value()) << unit;

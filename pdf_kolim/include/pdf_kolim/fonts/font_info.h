@@ -21,6 +21,7 @@
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
 #include "pdf_kolim/object.h"
+#include "pdf_kolim/text_span.h"
 #include "platform/once_cell.h"
 #include "platform/poison_mutex.h"
 #include "platform/shared_bytes.h"
@@ -138,9 +139,33 @@ struct FontInfo {
   // The name of glyph `gid`; none when the table, the index or the name is
   // missing. The view lives as long as the record.
   std::optional<std::string_view> glyph_name_for_gid(std::uint16_t gid) const;
+
+  // The text of one code by the ToUnicode, encoding and program chain:
+  // none when the font says nothing, U+FFFD when the code is known to be
+  // unmappable. Callers go through font_char_map, which memoises it.
+  std::optional<std::string> char_to_unicode(std::uint32_t code) const;
+  // Where this font's text comes from as a whole.
+  TextProvenance text_provenance() const;
+
+  // Advance width of a code in glyph-space units (1/1000 em for all but
+  // Type 3): /W or /DW of a Type0 font, /Widths, the standard-14 metrics,
+  // else `default_width`.
+  float glyph_width(std::uint16_t code) const;
+  // Standard-14 metrics for a code /Widths does not cover; none for other fonts.
+  std::optional<float> standard_glyph_width(std::uint16_t code) const;
+  // The width of a space, the unit of the spacing heuristics.
+  float space_width() const;
+  // Width of a one-byte code through the 256-entry table, built once.
+  float simple_width(std::uint8_t code) const;
+  // Whether /Widths with /FirstChar covers `code`.
+  bool widths_cover(std::uint16_t code) const;
 };
 
 using SharedFontInfo = std::shared_ptr<const FontInfo>;
+
+// /Flags' Symbolic bit (value 4), or without /Flags a name containing
+// "symbol", "zapf" or "dingbat" (lower-cased).
+bool is_symbolic_font(std::optional<std::uint32_t> flags, std::string_view base_font);
 
 // An Integer or Real, following one indirect reference; anything else none.
 std::optional<float> read_number(const Object& object, PdfDocument& doc);

@@ -25,4 +25,16 @@ inline constexpr std::uint64_t kMaxCmapCodeVisits = 2'097'152;
 // directory can list 65,535 subtables).
 inline constexpr std::uint64_t kMaxEmbedCmapLookups = 2'097'152;
 
+// CID assignments one /W or /W2 array may make: ranges expand to every
+// CID they cover, and 100,000 entries "0 65535 500" would otherwise ask
+// for billions of inserts. The walk stops there with one warning.
+inline constexpr std::uint64_t kMaxCidWidthAssignments = 1'048'576;
+// Codes one font's memo keeps (4-byte codes of UTF-8 CMaps would grow it
+// without end); later codes are resolved without the memo.
+inline constexpr std::size_t kMaxCharCacheEntries = 65'536;
+// Font records the process-wide font cache keeps, and the bytes of their
+// embedded programs; the oldest go first.
+inline constexpr std::size_t kFontCacheEntries = 1024;
+inline constexpr std::uint64_t kFontCacheProgramBytes = 256ull * 1024 * 1024;
+
 }  // namespace pdf_kolim::limits

@@ -1,0 +1,210 @@
+// The header vote: does the first row of a table label the rows below it?
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "model/text_measures.h"
+#include "model/table_builder.h"
+#include "platform/parse_number.h"
+#include "platform/unicode_props.h"
+
+namespace dovrel {
+namespace {
+
+using platform::unicode::trim_white_space;
+
+constexpr std::size_t kMaxVoteRows = 50;
+constexpr std::size_t kMaxBareHeaderChars = 64;
+
+std::string lowered(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+// Paragraph cells give their plain text, a line per paragraph; covered
+// slots and cells holding other blocks give nothing.
+std::string slot_text(const TableSlot& slot) {
+  const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
+  if (!cell) return {};
+  std::string out;
+  for (std::size_t i = 0; i < cell->blocks.size(); ++i) {
+    const Paragraph* p = cell->blocks[i].get_if<Paragraph>();
+    if (!p) return {};
+    if (i > 0) out += '\n';
+    append_plain_text(p->inlines, out);
+  }
+  return out;
+}
+
+bool is_number(std::string_view text) {
+  if (text.ends_with('%')) text.remove_suffix(1);
+  std::string digits;
+  digits.reserve(text.size());
+  bool has_digit = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == ',' || c == '_') continue;
+    if (text.substr(i).starts_with("\xC2\xA0")) {
+      ++i;
+      continue;
+    }
+    has_digit |= c >= '0' && c <= '9';
+    digits += c;
+  }
+  if (!has_digit) return false;
+  std::string_view rest = digits;
+  if (rest.starts_with('+') && rest.size() > 1 && rest[1] != '+' && rest[1] != '-') rest.remove_prefix(1);
+  double value;
+  const auto [end, ec] = platform::from_chars_double(rest.data(), rest.data() + rest.size(), value);
+  // A number beyond the range of a double is still a number.
+  return end == rest.data() + rest.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
+bool all_short_digit_runs(std::string_view part, char separator, std::size_t& pieces) {
+  pieces = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cut = part.find(separator, start);
+    const std::string_view piece = part.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    if (piece.empty() || piece.size() > 4 ||
+        !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    ++pieces;
+    if (cut == std::string_view::npos) return true;
+    start = cut + 1;
+  }
+}
+
+// How many pieces of 1 to 4 digits `part` splits into at the first of
+// `separators` that it holds; 0 when a piece is anything else.
+std::size_t piece_count(std::string_view part, std::string_view separators) {
+  for (char sep : separators) {
+    if (part.find(sep) == std::string_view::npos) continue;
+    std::size_t pieces;
+    return all_short_digit_runs(part, sep, pieces) ? pieces : 0;
+  }
+  const bool digits = !part.empty() && part.size() <= 4 &&
+                      std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? 1 : 0;
+}
+
+bool is_date(std::string_view text) {
+  const std::size_t split = text.find_first_of("T ");
+  std::string_view date = text, time;
+  if (split != std::string_view::npos) {
+    date = text.substr(0, split);
+    time = text.substr(split + 1);
+    while (time.ends_with('Z')) time.remove_suffix(1);
+    if (const std::size_t dot = time.find('.'); dot != std::string_view::npos) time = time.substr(0, dot);
+  }
+  const std::size_t date_pieces = piece_count(date, "-/.");
+  if (date_pieces == 3) {
+    if (time.empty()) return true;
+    const std::size_t time_pieces = piece_count(time, ":");
+    if (time_pieces == 2 || time_pieces == 3) return true;
+  }
+  if (time.empty()) {
+    const std::size_t bare = piece_count(date, ":");
+    return bare == 2 || bare == 3;
+  }
+  return false;
+}
+
+std::size_t code_points(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+CellTextKind cell_text_kind(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.empty()) return CellTextKind::Empty;
+  if (is_number(text)) return CellTextKind::Number;
+  const std::string lower = lowered(text);
+  if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return CellTextKind::Boolean;
+  if (is_date(text)) return CellTextKind::Date;
+  return CellTextKind::Text;
+}
+
+std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
+  const auto& rows = table.rows;
+  if (declared > 0) return std::min<std::uint64_t>(declared, rows.size());
+  if (rows.size() < 2) return 0;
+  for (const TableSlot& slot : rows[0]) {
+    const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
+    // Filler cells carry spans of 0, which count as 1.
+    if (!cell || std::max<std::uint32_t>(cell->colspan, 1) != 1 || std::max<std::uint32_t>(cell->rowspan, 1) != 1)
+      return 0;
+  }
+  const std::size_t data_end = std::min<std::size_t>(rows.size(), kMaxVoteRows + 1);
+
+  std::map<std::size_t, std::size_t> widths;
+  for (std::size_t r = 1; r < data_end; ++r) ++widths[rows[r].size()];
+  std::size_t usual = 0, best = 0;
+  for (const auto& [width, count] : widths)
+    if (count >= best) usual = width, best = count;  // ascending keys: ties go to the wider
+  if (usual != rows[0].size()) return 0;
+
+  std::vector<std::string> header;
+  header.reserve(rows[0].size());
+  for (const TableSlot& slot : rows[0]) header.push_back(slot_text(slot));
+  std::size_t n = header.size();
+  while (n > 0 && trim_white_space(header[n - 1]).empty()) --n;
+  if (n == 0) return 0;
+
+  std::size_t empties = 0;
+  std::set<std::string> seen;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::string_view trimmed = trim_white_space(header[j]);
+    if (trimmed.empty()) {
+      if (++empties > 1) return 0;
+    } else if (trimmed.find('\n') != std::string_view::npos) {
+      return 0;
+    }
+    if (!seen.insert(lowered(trimmed)).second) return 0;
+  }
+
+  std::size_t votes_for = 0, votes_against = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::vector<std::string> texts;
+    for (std::size_t r = 1; r < data_end; ++r) {
+      if (j >= rows[r].size()) continue;
+      const std::string text = slot_text(rows[r][j]);
+      const std::string_view trimmed = trim_white_space(text);
+      if (!trimmed.empty()) texts.emplace_back(trimmed);
+    }
+    if (texts.empty()) continue;
+    std::size_t numbers = 0, booleans = 0, dates = 0;
+    for (const std::string& t : texts) {
+      switch (cell_text_kind(t)) {
+        case CellTextKind::Number: ++numbers; break;
+        case CellTextKind::Boolean: ++booleans; break;
+        case CellTextKind::Date: ++dates; break;
+        default: break;
+      }
+    }
+    const std::size_t total = texts.size();
+    const std::string_view head = trim_white_space(header[j]);
+    if (numbers * 10 >= total * 9 || booleans * 10 >= total * 9 || dates * 10 >= total * 9) {
+      (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
+      continue;
+    }
+    const std::string head_lower = lowered(head);
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return lowered(t) == head_lower; }))
+      ++votes_against;
+  }
+  if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;
+  for (std::size_t j = 0; j < n; ++j)
+    if (code_points(trim_white_space(header[j])) > kMaxBareHeaderChars) return 0;
+  return 1;
+}
+
+}  // namespace dovrel

@@ -1,0 +1,45 @@
+// The document pass: notes numbered, heading slugs assigned, the body
+// written, then the footnote definitions.
+#include <algorithm>
+
+#include "dovrel/markdown.h"
+#include "platform/log.h"
+#include "render/markdown/blocks.h"
+#include "render/markdown/notes.h"
+#include "render/markdown/slugs.h"
+
+namespace dovrel {
+
+std::string render_markdown(const DocumentModel& model) {
+  using namespace markdown;
+  RenderContext context;
+  const NoteIndex index = index_notes(model.notes);
+  const std::vector<std::string_view> order = order_notes(model.blocks, model.notes, index);
+  for (std::size_t i = 0; i < order.size(); ++i) context.note_numbers.emplace(std::string(order[i]), i + 1);
+  context.anchors = assign_heading_slugs(model);
+
+  std::string out;
+  auto append_part = [&](std::string_view part) {
+    if (!out.empty()) out += "\n\n";
+    out += part;
+  };
+  for (const Block& b : model.blocks)
+    if (std::optional<std::string> text = render_block(b, context)) append_part(*text);
+
+  auto pairs = numbered_notes(model.notes, context.note_numbers);
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::unordered_set<std::uint64_t> written;
+  for (const auto& [note, number] : pairs) {
+    const std::string body = render_blocks(note->blocks, context);
+    if (body.empty()) continue;
+    if (!written.insert(number).second) {
+      LOG_DEBUG("dovrel::render::markdown", "duplicate note id {} dropped from output", note->id);
+      continue;
+    }
+    append_part(footnote_definition(number, body));
+  }
+  if (!out.empty()) out += '\n';
+  return out;
+}
+
+}  // namespace dovrel

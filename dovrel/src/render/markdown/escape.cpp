@@ -1,0 +1,482 @@
+#include "render/markdown/escape.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "shared/white_space.h"
+
+namespace dovrel::markdown {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alnum(char32_t c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool is_ascii_punctuation(char32_t c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* offsets = nullptr) {
+  // One buffer per thread: the escaper runs once per text run and never
+  // re-enters itself.
+  thread_local std::vector<char32_t> chars;
+  chars.clear();
+  chars.reserve(text.size());
+  if (offsets != nullptr) {
+    offsets->clear();
+    offsets->reserve(text.size() + 1);
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (offsets != nullptr) offsets->push_back(pos);
+    chars.push_back(platform::utf8::next_code_point(text, pos));
+  }
+  if (offsets != nullptr) offsets->push_back(text.size());
+  return chars;
+}
+
+// ASCII text read as characters without decoding.
+struct AsciiChars {
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  char32_t operator[](std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+};
+
+bool is_ascii(std::string_view text) {
+  unsigned char any = 0;
+  for (unsigned char c : text) any |= c;
+  return any < 0x80;
+}
+
+constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
+  std::array<bool, 256> t{};
+  for (unsigned char c : bytes) t[c] = true;
+  return t;
+}
+
+// The characters that can start markup (digits too, at a line start).
+constexpr auto kMarkupBytes = byte_set("\\!#$&*+-<=>[]_`|~");
+
+bool has_delimiter_byte(std::string_view text) {
+  static constexpr auto kDelimiters = byte_set("*_~`]$");
+  for (unsigned char c : text)
+    if (kDelimiters[c]) return true;
+  return false;
+}
+
+// Bytes that can start markup somewhere; digits matter only at a line start.
+bool may_need_escape(std::string_view text, bool digits_matter) {
+  for (unsigned char c : text) {
+    if (kMarkupBytes[c]) return true;
+    if (digits_matter && c >= '0' && c <= '9') return true;
+  }
+  return false;
+}
+
+// Whether chars[from ..] up to the next line feed holds only `mark`,
+// spaces and tabs.
+template <typename Seq>
+bool line_holds_only(const Seq& chars, std::size_t from, char32_t mark) {
+  for (std::size_t i = from; i < chars.size() && chars[i] != '\n'; ++i)
+    if (chars[i] != mark && chars[i] != ' ' && chars[i] != '\t') return false;
+  return true;
+}
+
+template <typename Seq>
+std::size_t run_end(const Seq& chars, std::size_t i) {
+  std::size_t j = i;
+  while (j < chars.size() && chars[j] == chars[i]) ++j;
+  return j;
+}
+
+bool is_delimiter_char(char32_t c) {
+  return c == '*' || c == '_' || c == '~' || c == '`' || c == ']' || c == '$';
+}
+
+// Writes "&amp;" for an "&" that would start a character reference.
+template <typename Seq>
+bool starts_reference(const Seq& chars, std::size_t i) {
+  if (i + 1 >= chars.size()) return false;
+  if (chars[i + 1] == '#') return true;
+  std::size_t j = i + 1;
+  while (j < chars.size() && is_ascii_alnum(chars[j])) ++j;
+  return j > i + 1 && j < chars.size() && chars[j] == ';';
+}
+
+std::string controls_to_spaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_control(c)) out += ' ';
+    else out.append(text.substr(at, pos - at));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c);
+  return (c >= 0xAA && platform::unicode::is_alphabetic(c)) || (c >= 0xB2 && platform::unicode::is_numeric(c));
+}
+
+namespace {
+
+template <typename Seq>
+RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
+  const char32_t c = chars[start];
+  const bool has_prev = start > 0, has_next = end < chars.size();
+  const char32_t prev = has_prev ? chars[start - 1] : 0, next = has_next ? chars[end] : 0;
+  switch (c) {
+    case '$':
+      return {(!has_prev || !is_white_space(prev)) && (!has_next || !is_ascii_digit(next)), kDollar};
+    case ']':
+      return {true, kCloseBracket};
+    case '`':
+      return {true, kBacktick};
+    case '*':
+    case '_':
+    case '~': {
+      const DelimiterKind kind = c == '*' ? kAsterisk : c == '_' ? kUnderscore : kTilde;
+      if (!has_prev) return {true, kind};
+      if (is_white_space(prev)) return {false, kind};
+      if (is_ascii_punctuation(prev) && has_next && is_alphanumeric(next)) return {false, kind};
+      if (c == '_' && has_next && is_alphanumeric(prev) && is_alphanumeric(next)) return {false, kind};
+      return {true, kind};
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end) {
+  return run_kind(chars, start, end);
+}
+
+namespace {
+
+template <typename Seq>
+DelimiterSummary closing_kinds(const Seq& chars) {
+  DelimiterSummary out;
+  for (std::size_t i = 0; i < chars.size();) {
+    const std::size_t j = run_end(chars, i);
+    if (is_delimiter_char(chars[i])) {
+      const RunKind rk = run_kind(chars, i, j);
+      if (rk.can_close) out.set(rk.kind);
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+DelimiterSummary closing_delimiter_kinds(std::string_view text) {
+  DelimiterSummary out;
+  if (!has_delimiter_byte(text)) return out;
+  if (is_ascii(text)) return closing_kinds(AsciiChars{text});
+  out = closing_kinds(std::span<const char32_t>(decode(text)));
+  return out;
+}
+
+namespace {
+
+// `offset(i)`: the byte offset of character i (and of the end at size()).
+template <typename Seq, typename Offset>
+void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
+                  Offset offset) {
+  const bool paragraph = mode == InlineMode::Paragraph;
+  const std::size_t n = chars.size();
+  // Unchanged characters are copied in spans, up to the next insertion.
+  std::size_t copied = 0;
+  auto copy_to = [&](std::size_t char_index) {
+    out.append(text.data() + copied, offset(char_index) - copied);
+    copied = offset(char_index);
+  };
+
+  std::array<std::size_t, kDelimiterKinds> last_closer;
+  last_closer.fill(kNone);
+  const bool has_delimiters = has_delimiter_byte(text);
+  for (std::size_t i = 0; has_delimiters && i < n;) {
+    const std::size_t j = run_end(chars, i);
+    if (is_delimiter_char(chars[i])) {
+      const RunKind rk = run_kind(chars, i, j);
+      if (rk.can_close) last_closer[rk.kind] = j - 1;
+    }
+    i = j;
+  }
+  auto closer_after = [&](DelimiterKind k, std::size_t i) {
+    return (last_closer[k] != kNone && last_closer[k] > i) || st.closer_follows.has(k) || st.next_is_markup;
+  };
+
+  bool line_start = st.at_line_start && paragraph;
+  std::size_t content_end = kNone;  // after the last character that is not white space; found when needed
+  std::size_t dash_to_escape = kNone;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t c = chars[i];
+    if (c == '\n') {
+      if (paragraph) line_start = true;
+      continue;
+    }
+    if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
+    const bool ls = line_start;
+    line_start = false;
+    if (ls && (c == '|' || c == ':' || c == '-')) {
+      // A line of "-", ":" and "|" under another line is a table's
+      // delimiter row; one escaped "-" spoils it.
+      std::size_t first_dash = kNone;
+      for (std::size_t k = i; k < n && chars[k] != '\n'; ++k) {
+        const char32_t d = chars[k];
+        if (d == '-') {
+          if (first_dash == kNone) first_dash = k;
+        } else if (d != ':' && d != '|' && d != ' ' && d != '\t') {
+          first_dash = kNone;
+          break;
+        }
+      }
+      dash_to_escape = first_dash;
+    }
+    // Letters and most punctuation start nothing.
+    if (c < 0x80 && !kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
+    const bool has_next = i + 1 < n;
+    const char32_t next = has_next ? chars[i + 1] : 0;
+    const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
+    bool escape = false;
+    switch (c) {
+      case '\\':
+        escape = true;
+        break;
+      case '!':
+        escape = !has_next && st.next_is_markup;
+        break;
+      case '#': {
+        const std::size_t j = run_end(chars, i);
+        const bool run_first = i == 0 || chars[i - 1] != '#';
+        if (ls) {
+          escape = j == n || is_white_space(chars[j]);
+        } else if (mode == InlineMode::Heading && run_first && (i == 0 || is_white_space(chars[i - 1]))) {
+          // A final run after white space would close the heading and vanish.
+          if (content_end == kNone) {
+            content_end = n;
+            while (content_end > 0 && is_white_space(chars[content_end - 1])) --content_end;
+          }
+          escape = j >= content_end;
+        }
+        break;
+      }
+      case '$':
+        escape = next_not_space && closer_after(kDollar, i);
+        break;
+      case '&':
+        if (starts_reference(chars, i)) {
+          copy_to(i);
+          out += "&amp;";
+          copied = offset(i + 1);
+          continue;
+        }
+        break;
+      case '*':
+        escape = st.literal_delimiters || ls || (next_not_space && closer_after(kAsterisk, i));
+        break;
+      case '+':
+        escape = ls && !next_not_space;
+        break;
+      case '-':
+        escape = i == dash_to_escape || (ls && (!next_not_space || line_holds_only(chars, i, '-')));
+        break;
+      case '<':
+        // Tags, comments and declarations, and e-mail autolinks, whose
+        // local part may start with any of these.
+        escape = has_next && (is_ascii_alnum(next) || (next < 0x80 && std::string_view(".!#$%&'*+/=?^_`{|}~-").find(
+                                                                          static_cast<char>(next)) != std::string_view::npos));
+        break;
+      case '=':
+        escape = ls && line_holds_only(chars, i, '=');
+        break;
+      case '>':
+        escape = ls;
+        break;
+      case '[':
+        escape = st.in_link_text || closer_after(kCloseBracket, i);
+        break;
+      case ']':
+        escape = st.in_link_text;
+        break;
+      case '_': {
+        const bool intraword = i > 0 && has_next && is_alphanumeric(chars[i - 1]) && is_alphanumeric(next);
+        escape = st.literal_delimiters || (next_not_space && !intraword && closer_after(kUnderscore, i)) ||
+                 // "_ _ _" alone on a line is a thematic break.
+                 (ls && line_holds_only(chars, i, '_'));
+        break;
+      }
+      case '`':
+      case '~': {
+        const DelimiterKind kind = c == '`' ? kBacktick : kTilde;
+        escape = st.literal_delimiters || ((c == '`' || next_not_space) && closer_after(kind, i)) ||
+                 // Three or more at a line start open a code fence.
+                 (ls && run_end(chars, i) - i >= 3);
+        break;
+      }
+      case '|':
+        escape = mode == InlineMode::TableCell;
+        break;
+      default:
+        if (ls && is_ascii_digit(c)) {
+          std::size_t j = i;
+          while (j < n && is_ascii_digit(chars[j])) ++j;
+          if (j < n && (chars[j] == '.' || chars[j] == ')') && (j + 1 == n || is_white_space(chars[j + 1]))) {
+            copy_to(j);
+            out += '\\';
+            i = j;
+            continue;
+          }
+        }
+        break;
+    }
+    if (escape) {
+      copy_to(i);
+      out += '\\';
+    }
+  }
+  out.append(text.data() + copied, text.size() - copied);
+}
+
+}  // namespace
+
+void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
+  const bool paragraph = mode == InlineMode::Paragraph;
+  if (!may_need_escape(text, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
+    out += text;
+    return;
+  }
+  out.reserve(out.size() + text.size() + 8);
+  if (is_ascii(text)) {
+    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; });
+    return;
+  }
+  thread_local std::vector<std::size_t> offsets;
+  const std::vector<char32_t>& chars = decode(text, &offsets);
+  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
+}
+
+std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state) {
+  std::string out;
+  append_escaped_markdown_text(out, text, mode, state);
+  return out;
+}
+
+std::string escape_standalone_text(std::string_view text, InlineMode mode) {
+  EscapeState st;
+  st.at_line_start = mode == InlineMode::Paragraph;
+  st.next_is_markup = true;
+  return escape_markdown_text(controls_to_spaces(text), mode, st);
+}
+
+std::string escape_link_text(std::string_view text, InlineMode mode) {
+  EscapeState st;
+  st.next_is_markup = true;
+  st.in_link_text = true;
+  return escape_markdown_text(controls_to_spaces(text), mode, st);
+}
+
+std::string escape_code_pipes(std::string_view code) {
+  std::string out;
+  out.reserve(code.size() + 8);
+  std::size_t backslashes = 0;
+  for (char c : code) {
+    if (c == '|') out.append(backslashes + 1, '\\');
+    out += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  return out;
+}
+
+std::string fence_length(std::string_view text, std::size_t minimum) {
+  std::size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    if (run > longest) longest = run;
+  }
+  return std::string(std::max(longest + 1, minimum), '`');
+}
+
+std::string format_link_destination(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size() + 8);
+  bool wrap = false;
+  std::size_t pos = 0;
+  while (pos < url.size()) {
+    const std::size_t at = pos;
+    const char32_t c = platform::utf8::next_code_point(url, pos);
+    if (c == '<') {
+      out += "%3C";
+    } else if (c == '>') {
+      out += "%3E";
+    } else if (c == '|') {
+      out += "%7C";
+    } else if (is_control(c)) {
+      std::string bytes;
+      platform::utf8::append_code_point(bytes, c);
+      for (unsigned char b : bytes) {
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+      }
+    } else if (c == '\\' && (pos == url.size() || is_ascii_punctuation(static_cast<unsigned char>(url[pos])))) {
+      // A backslash before punctuation (or before the closing bracket or
+      // parenthesis) would escape it; doubled it reads as itself.
+      out += "\\\\";
+    } else if (c == '&') {
+      // Character references are decoded in destinations.
+      std::vector<char32_t> tail;
+      std::size_t p = at;
+      for (int k = 0; k < 40 && p < url.size(); ++k) tail.push_back(platform::utf8::next_code_point(url, p));
+      out += starts_reference(tail, 0) ? "&amp;" : "&";
+    } else {
+      if (c == '(' || c == ')' || is_white_space(c)) wrap = true;
+      out.append(url.substr(at, pos - at));
+    }
+  }
+  if (wrap) return "<" + out + ">";
+  return out;
+}
+
+void append_math_text(std::string& out, std::string_view tex, bool newlines_to_spaces, bool in_cell) {
+  std::string text;
+  text.reserve(tex.size() + 8);
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < tex.size(); ++i) {
+    char c = tex[i];
+    if (c == '\n' && newlines_to_spaces) c = ' ';
+    if (c == '$' && backslashes % 2 == 0) text += '\\';
+    text += c;
+    if (c == '<' && i + 1 < tex.size()) {
+      const char next = tex[i + 1];
+      // Math mode ignores the space; HTML would start a tag without it.
+      if (is_ascii_letter(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?') text += ' ';
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  if (!in_cell) {
+    out += text;
+    return;
+  }
+  backslashes = 0;
+  for (char c : text) {
+    if (c == '|' && backslashes % 2 == 0) out += '\\';
+    out += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+}
+
+}  // namespace dovrel::markdown

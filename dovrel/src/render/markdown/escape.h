@@ -1,0 +1,75 @@
+#pragma once
+// Keeping document text literal in Markdown: the context-aware escaper, the
+// escapes of labels, link texts and destinations, code pipes and fences.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dovrel::markdown {
+
+// Where a text goes: only paragraphs know line starts, only cells escape
+// the vertical bar.
+enum class InlineMode : std::uint8_t { Paragraph = 0, Heading = 1, TableCell = 2 };
+
+// The span delimiters a closing run can be made of.
+enum DelimiterKind : std::uint8_t { kAsterisk = 0, kUnderscore, kTilde, kBacktick, kCloseBracket, kDollar };
+inline constexpr int kDelimiterKinds = 6;
+
+// One flag per delimiter kind: a run of that kind that can close occurs.
+struct DelimiterSummary {
+  std::uint8_t bits = 0;
+  bool has(DelimiterKind k) const { return (bits >> k) & 1U; }
+  void set(DelimiterKind k) { bits = static_cast<std::uint8_t>(bits | (1U << k)); }
+  DelimiterSummary& operator|=(DelimiterSummary o) {
+    bits = static_cast<std::uint8_t>(bits | o.bits);
+    return *this;
+  }
+  friend bool operator==(DelimiterSummary, DelimiterSummary) = default;
+};
+
+// The surroundings of one text run.
+struct EscapeState {
+  bool at_line_start = false;
+  bool literal_delimiters = false;  // inside emphasis markers: escape every "*", "_", "~" and backtick
+  bool next_is_markup = false;      // what follows starts with markup, or cannot be judged
+  bool followed_by_text = false;    // the next character is not white space
+  DelimiterSummary closer_follows;  // later content can close these kinds
+  bool in_link_text = false;
+};
+
+struct RunKind {
+  bool can_close = false;
+  DelimiterKind kind = kAsterisk;  // meaningful when can_close
+};
+
+// Whether the run chars[start, end) of equal characters can close a span.
+RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end);
+// The kinds for which the text holds a run that can close.
+DelimiterSummary closing_delimiter_kinds(std::string_view text);
+
+void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state);
+std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state);
+
+// A list item label: control characters become spaces, escaped as if at a
+// line start (mode 0) and before markup.
+std::string escape_standalone_text(std::string_view text, InlineMode mode);
+// Link text made from a URL.
+std::string escape_link_text(std::string_view text, InlineMode mode);
+// Inline code in a table cell: "|" gets one backslash more than precede it.
+std::string escape_code_pipes(std::string_view code);
+// One backtick more than the longest run in the text, at least `minimum`.
+std::string fence_length(std::string_view text, std::size_t minimum);
+// What goes between the parentheses after a link or image text.
+std::string format_link_destination(std::string_view url);
+
+// TeX between "$" or "$$": "$" escaped unless a backslash already escapes
+// it, a space after "<" where it could start HTML, line feeds as spaces
+// when `newlines_to_spaces`, and in cells "|" escaped likewise.
+void append_math_text(std::string& out, std::string_view tex, bool newlines_to_spaces, bool in_cell);
+
+// ASCII letters and digits, Alphabetic from U+00AA, Numeric from U+00B2.
+bool is_alphanumeric(char32_t c);
+
+}  // namespace dovrel::markdown

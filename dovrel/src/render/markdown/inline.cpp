@@ -1,0 +1,464 @@
+#include "render/markdown/inline.h"
+
+#include <memory>
+
+#include "model/text_measures.h"
+#include "platform/log.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "shared/white_space.h"
+
+namespace dovrel::markdown {
+namespace {
+
+constexpr std::string_view kLogTarget = "dovrel::render::markdown::inline";
+
+using platform::unicode::trim_white_space;
+
+bool all_white_space(std::string_view s) {
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return trim_white_space(s).empty();
+    if (!(u == ' ' || (u >= 0x09 && u <= 0x0D))) return false;
+  }
+  return true;
+}
+
+void append_to_token(InlineToken& t, std::string_view more) {
+  if (!t.owns) {
+    t.owned.assign(t.view);
+    t.owns = true;
+  }
+  t.owned += more;
+}
+
+bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
+  return t.bold == bold && t.italic == italic && t.strikethrough == strike;
+}
+
+void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, std::vector<InlineToken>& out) {
+  for (const Inline& in : inlines) {
+    InlineToken t;
+    t.kind = in.kind();
+    switch (in.kind()) {
+      case InlineKind::Link: {
+        const Link& l = *in.get_if<Link>();
+        if (l.target.text.empty()) {
+          for (const Inline& c : l.children) {
+            if (!inline_is_blank(c)) {
+              flatten_into(l.children, context, out);
+              break;
+            }
+          }
+          continue;
+        }
+        t.source = &in;
+        break;
+      }
+      case InlineKind::Image:
+        t.source = &in;
+        break;
+      case InlineKind::Anchor: {
+        const std::string& id = in.get_if<Anchor>()->id;
+        if (context.anchors.empty()) continue;
+        auto it = context.anchors.find(id);
+        if (it == context.anchors.end() || !it->second.emit) continue;
+        t.view = it->second.slug;
+        break;
+      }
+      case InlineKind::NoteRef:
+        t.view = in.get_if<NoteRef>()->id;
+        break;
+      case InlineKind::LineBreak:
+        break;
+      case InlineKind::Math:
+        t.view = trim_white_space(in.get_if<Math>()->tex);
+        if (t.view.empty()) continue;
+        break;
+      case InlineKind::Checkbox:
+        t.checked = in.get_if<Checkbox>()->checked;
+        break;
+      case InlineKind::Text: {
+        const Text& x = *in.get_if<Text>();
+        if (x.text.empty()) continue;
+        const bool blank = all_white_space(x.text);
+        const bool bold = !blank && x.bold, italic = !blank && x.italic, strike = !blank && x.strikethrough,
+                   code = !blank && x.code;
+        if (!out.empty()) {
+          InlineToken& last = out.back();
+          if (last.kind == InlineKind::Text && same_emphasis(last, bold, italic, strike) && last.code == code) {
+            append_to_token(last, x.text);
+            continue;
+          }
+          // A bold "a", a plain space and a bold "b" make one bold run.
+          if ((bold || italic || strike) && !code && out.size() >= 2 && last.kind == InlineKind::Text &&
+              !last.styled() && all_white_space(last.text())) {
+            InlineToken& before = out[out.size() - 2];
+            if (before.kind == InlineKind::Text && same_emphasis(before, bold, italic, strike) && !before.code) {
+              const std::string space(last.text());
+              out.pop_back();
+              InlineToken& merged = out.back();
+              append_to_token(merged, space);
+              append_to_token(merged, x.text);
+              continue;
+            }
+          }
+        }
+        t.view = x.text;
+        t.bold = bold;
+        t.italic = italic;
+        t.strikethrough = strike;
+        t.code = code;
+        break;
+      }
+    }
+    out.push_back(std::move(t));
+  }
+}
+
+// The working vectors of the inline writer, kept per thread between calls:
+// one pair per level of link-label nesting, dropped when they grew large.
+struct InlineScratch {
+  std::vector<InlineToken> tokens;
+  std::vector<DelimiterSummary> later;
+};
+class ScratchLease {
+ public:
+  ScratchLease() {
+    auto& pool = slots();
+    if (depth() == pool.size()) pool.push_back(std::make_unique<InlineScratch>());
+    scratch_ = pool[depth()++].get();
+  }
+  ~ScratchLease() {
+    scratch_->tokens.clear();
+    scratch_->later.clear();
+    if (scratch_->tokens.capacity() > kKeptTokens) *scratch_ = InlineScratch{};
+    --depth();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  InlineScratch* operator->() const { return scratch_; }
+
+ private:
+  static constexpr std::size_t kKeptTokens = 4096;
+  static std::vector<std::unique_ptr<InlineScratch>>& slots() {
+    thread_local std::vector<std::unique_ptr<InlineScratch>> pool;
+    return pool;
+  }
+  static std::size_t& depth() {
+    thread_local std::size_t d = 0;
+    return d;
+  }
+  InlineScratch* scratch_;
+};
+
+const AnchorTarget* resolve_fragment(const Link& link, const RenderContext& context) {
+  if (link.target.kind != LinkTarget::Kind::Fragment || context.anchors.empty()) return nullptr;
+  auto it = context.anchors.find(link.target.text);
+  return it == context.anchors.end() ? nullptr : &it->second;
+}
+
+bool begins_with_markup(const InlineToken* next) {
+  if (next == nullptr) return false;
+  switch (next->kind) {
+    case InlineKind::Link:
+    case InlineKind::Image:
+    case InlineKind::NoteRef:
+    case InlineKind::Math:
+      return true;
+    case InlineKind::Text:
+      return next->styled();
+    default:
+      return false;
+  }
+}
+
+bool begins_with_break(const InlineToken* next, InlineMode mode) {
+  if (next == nullptr) return false;
+  return next->kind == InlineKind::Anchor || next->kind == InlineKind::Checkbox ||
+         (next->kind == InlineKind::LineBreak && mode != InlineMode::Heading);
+}
+
+struct Split {
+  std::string_view lead, core, trail;
+};
+Split split_white_space(std::string_view s) {
+  const std::string_view start_trimmed = platform::unicode::trim_white_space_start(s);
+  const std::string_view core = platform::unicode::trim_white_space_end(start_trimmed);
+  return {s.substr(0, s.size() - start_trimmed.size()), core, start_trimmed.substr(core.size())};
+}
+
+bool starts_with_white_space(std::string_view s) {
+  if (s.empty()) return false;
+  std::size_t pos = 0;
+  return is_white_space(platform::utf8::next_code_point(s, pos));
+}
+
+void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
+                        DelimiterSummary later) {
+  const Split parts = split_white_space(t.text());
+  out += parts.lead;
+  if (t.code) {
+    if (!parts.core.empty()) out += render_code_span(parts.core, mode);
+  } else if (!parts.core.empty()) {
+    std::string open;
+    if (t.strikethrough) open += "~~";
+    if (t.bold) open += "**";
+    if (t.italic) open += "*";
+    out += open;
+    EscapeState st;
+    st.literal_delimiters = true;
+    st.in_link_text = in_link_text;
+    // A "[" here would pair with a "](" further on and swallow the closing
+    // marker into a link.
+    st.closer_follows = later;
+    append_escaped_markdown_text(out, parts.core, mode, st);
+    out.append(open.rbegin(), open.rend());
+  }
+  out += parts.trail;
+}
+
+void append_link(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
+                 const RenderContext& context) {
+  const Link& link = *t.source->get_if<Link>();
+  std::string destination;
+  const AnchorTarget* resolved = nullptr;
+  if (link.target.kind == LinkTarget::Kind::Fragment) {
+    resolved = resolve_fragment(link, context);
+    if (resolved == nullptr) {
+      LOG_DEBUG(kLogTarget, "unresolved internal link target: {}", link.target.text);
+      // Written as its text; inside another label it stays label text.
+      append_rendered_inlines(out, link.children, mode, in_link_text, context);
+      return;
+    }
+    destination = "#" + resolved->slug;
+  } else {
+    destination = link.target.text;
+  }
+  const std::string label = render_inlines(link.children, mode, true, context);
+  if (!trim_white_space(label).empty()) {
+    out += '[';
+    out += label;
+  } else if (resolved != nullptr) {
+    return;
+  } else {
+    out += '[';
+    out += escape_link_text(destination, mode);
+  }
+  out += "](";
+  out += format_link_destination(destination);
+  out += ')';
+}
+
+void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text, bool at_line_start) {
+  const Image& image = *t.source->get_if<Image>();
+  const std::string_view alt = trim_white_space(image.alt);
+  const auto* external = image.src ? std::get_if<ImageSource::External>(&image.src->value) : nullptr;
+  EscapeState st;
+  if (external != nullptr) {
+    st.in_link_text = true;
+    out += "![";
+    append_escaped_markdown_text(out, alt, mode, st);
+    out += "](";
+    out += format_link_destination(external->url);
+    out += ')';
+    return;
+  }
+  if (alt.empty()) return;
+  // The alternative text stands as plain text: escape it as such, with
+  // what follows unknown.
+  st.at_line_start = at_line_start;
+  st.next_is_markup = true;
+  st.in_link_text = in_link_text;
+  append_escaped_markdown_text(out, alt, mode, st);
+}
+
+}  // namespace
+
+std::vector<InlineToken> flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context) {
+  std::vector<InlineToken> out;
+  out.reserve(inlines.size());
+  flatten_into(inlines, context, out);
+  return out;
+}
+
+bool inline_contains_backtick(const Inline& in) {
+  switch (in.kind()) {
+    case InlineKind::Text: {
+      const Text& t = *in.get_if<Text>();
+      return t.text.find('`') != std::string::npos || (t.code && !trim_white_space(t.text).empty());
+    }
+    case InlineKind::Image:
+      return in.get_if<Image>()->alt.find('`') != std::string::npos;
+    case InlineKind::Link: {
+      const Link& l = *in.get_if<Link>();
+      for (const Inline& c : l.children)
+        if (inline_contains_backtick(c)) return true;
+      return l.target.kind != LinkTarget::Kind::Fragment && l.target.text.find('`') != std::string::npos;
+    }
+    default:
+      return false;
+  }
+}
+
+DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& context) {
+  DelimiterSummary s;
+  switch (t.kind) {
+    case InlineKind::Text: {
+      const std::string_view text = t.text();
+      if (t.code) {
+        s.set(kBacktick);
+      } else if (t.bold || t.italic || t.strikethrough) {
+        if (t.bold || t.italic) s.set(kAsterisk);
+        if (t.strikethrough) s.set(kTilde);
+        if (text.find('`') != std::string_view::npos) s.set(kBacktick);
+        if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
+        if (text.find('$') != std::string_view::npos) {
+          // Only the dollar signs of an emphasised run stay unescaped.
+          std::string masked;
+          masked.reserve(text.size());
+          std::size_t pos = 0;
+          while (pos < text.size()) {
+            const std::size_t at = pos;
+            const char32_t c = platform::utf8::next_code_point(text, pos);
+            if (c == '$' || is_white_space(c)) masked.append(text.substr(at, pos - at));
+            else masked += 'x';
+          }
+          s |= closing_delimiter_kinds(masked);
+        }
+      } else {
+        s = closing_delimiter_kinds(text);
+      }
+      break;
+    }
+    case InlineKind::Link: {
+      const Link& l = *t.source->get_if<Link>();
+      if (l.target.kind == LinkTarget::Kind::Fragment && resolve_fragment(l, context) == nullptr) {
+        for (const InlineToken& c : flatten_inlines(l.children, context)) s |= delimiter_summary(c, context);
+        break;
+      }
+      bool tick = l.target.kind != LinkTarget::Kind::Fragment && l.target.text.find('`') != std::string::npos;
+      for (const Inline& c : l.children) tick = tick || inline_contains_backtick(c);
+      if (tick) s.set(kBacktick);
+      break;
+    }
+    case InlineKind::Image: {
+      const Image& image = *t.source->get_if<Image>();
+      const bool external = image.src && std::holds_alternative<ImageSource::External>(image.src->value);
+      if (!external) s = closing_delimiter_kinds(image.alt);
+      else if (image.alt.find('`') != std::string::npos) s.set(kBacktick);
+      break;
+    }
+    default:
+      break;
+  }
+  return s;
+}
+
+void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
+                             const RenderContext& context) {
+  ScratchLease scratch;
+  std::vector<InlineToken>& tokens = scratch->tokens;
+  flatten_into(inlines, context, tokens);
+  const std::size_t n = tokens.size();
+  // later[k]: what tokens k.. could close.
+  std::vector<DelimiterSummary>& later = scratch->later;
+  later.resize(n + 1);
+  for (std::size_t k = n; k-- > 0;) {
+    later[k] = later[k + 1];
+    later[k] |= delimiter_summary(tokens[k], context);
+  }
+  // Line breaks and blank text at the end are dropped with the paragraph's
+  // clean-up: for the text before them, nothing follows.
+  std::size_t tail = n;
+  while (tail > 0 && (tokens[tail - 1].kind == InlineKind::LineBreak ||
+                      (tokens[tail - 1].kind == InlineKind::Text && !tokens[tail - 1].styled() &&
+                       all_white_space(tokens[tail - 1].text()))))
+    --tail;
+  const std::size_t base = out.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const InlineToken& t = tokens[k];
+    const InlineToken* next = k + 1 < tail ? &tokens[k + 1] : nullptr;
+    const bool at_line_start = out.size() == base || out.back() == '\n';
+    switch (t.kind) {
+      case InlineKind::Text:
+        if (t.styled()) {
+          append_styled_text(out, t, mode, in_link_text, later[k + 1]);
+        } else {
+          EscapeState st;
+          st.at_line_start = at_line_start;
+          st.next_is_markup = begins_with_markup(next);
+          st.followed_by_text = begins_with_break(next, mode);
+          st.closer_follows = later[k + 1];
+          st.in_link_text = in_link_text;
+          append_escaped_markdown_text(out, t.text(), mode, st);
+        }
+        break;
+      case InlineKind::Link:
+        append_link(out, t, mode, in_link_text, context);
+        break;
+      case InlineKind::Image:
+        append_image(out, t, mode, in_link_text, at_line_start);
+        break;
+      case InlineKind::Anchor:
+        out += "<a id=\"";
+        out += t.view;
+        out += "\"></a>";
+        break;
+      case InlineKind::NoteRef: {
+        auto it = context.note_numbers.find(std::string(t.view));
+        if (it != context.note_numbers.end()) {
+          out += "[^";
+          out += std::to_string(it->second);
+          out += ']';
+        }
+        break;
+      }
+      case InlineKind::LineBreak:
+        out += mode == InlineMode::Paragraph ? "\\\n" : mode == InlineMode::Heading ? " " : "\n";
+        break;
+      case InlineKind::Math:
+        out += render_inline_math(t.view, mode);
+        break;
+      case InlineKind::Checkbox:
+        out += t.checked ? "[x]" : "[ ]";
+        if (next != nullptr && next->kind != InlineKind::LineBreak &&
+            !(next->kind == InlineKind::Text && starts_with_white_space(next->text())))
+          out += ' ';
+        break;
+    }
+  }
+}
+
+std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
+                           const RenderContext& context) {
+  std::string out;
+  append_rendered_inlines(out, inlines, mode, in_link_text, context);
+  return out;
+}
+
+std::string render_code_span(std::string_view text, InlineMode mode) {
+  std::string body(text);
+  for (char& c : body)
+    if (c == '\n') c = ' ';
+  const std::string fence = fence_length(body, 1);
+  const char* pad = (!body.empty() && (body.front() == '`' || body.back() == '`')) ? " " : "";
+  if (mode == InlineMode::TableCell) body = escape_code_pipes(body);
+  std::string out;
+  out.reserve(body.size() + 2 * fence.size() + 2);
+  out += fence;
+  out += pad;
+  out += body;
+  out += pad;
+  out += fence;
+  return out;
+}
+
+std::string render_inline_math(std::string_view tex, InlineMode mode) {
+  std::string out = "$";
+  append_math_text(out, tex, true, mode == InlineMode::TableCell);
+  out += '$';
+  return out;
+}
+
+}  // namespace dovrel::markdown

@@ -1,0 +1,45 @@
+#pragma once
+// Inline runs to Markdown: emphasis, code spans, links, images, note
+// references, bookmark anchors, line breaks, math and checkboxes.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dovrel/model.h"
+#include "render/markdown/context.h"
+#include "render/markdown/escape.h"
+
+namespace dovrel::markdown {
+
+// One unit of the flat list the inline writer walks.
+struct InlineToken {
+  InlineKind kind = InlineKind::Text;
+  // Text: borrowed until a merge appends to it. Anchor / NoteRef: the id.
+  // Math: the trimmed TeX.
+  std::string_view view;
+  std::string owned;
+  bool owns = false;
+  bool bold = false, italic = false, strikethrough = false, code = false;
+  bool checked = false;
+  const Inline* source = nullptr;  // Link and Image
+
+  std::string_view text() const { return owns ? std::string_view(owned) : view; }
+  bool styled() const { return bold || italic || strikethrough || code; }
+};
+
+// Merges runs that render alike, drops what writes nothing, opens links
+// without a target.
+std::vector<InlineToken> flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context);
+// The kinds this token could close when written.
+DelimiterSummary delimiter_summary(const InlineToken& token, const RenderContext& context);
+bool inline_contains_backtick(const Inline& in);
+
+void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
+                             const RenderContext& context);
+std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
+                           const RenderContext& context);
+
+std::string render_code_span(std::string_view text, InlineMode mode);
+std::string render_inline_math(std::string_view tex, InlineMode mode);
+
+}  // namespace dovrel::markdown

@@ -1,0 +1,118 @@
+#include "render/markdown/notes.h"
+
+#include "model/text_measures.h"
+#include "render/markdown/lines.h"
+
+namespace dovrel::markdown {
+
+bool note_is_empty(const Note& note) {
+  for (const Block& b : note.blocks) {
+    const Paragraph* p = b.get_if<Paragraph>();
+    if (p == nullptr) return false;
+    for (const Inline& in : p->inlines)
+      if (!inline_is_blank(in)) return false;
+  }
+  return true;
+}
+
+NoteIndex index_notes(const std::vector<Note>& notes) {
+  NoteIndex index;
+  for (const Note& note : notes)
+    if (!note_is_empty(note)) index.try_emplace(note.id, &note);
+  return index;
+}
+
+void collect_inline_note_refs(const std::vector<Inline>& inlines, std::vector<std::string_view>& refs) {
+  for (const Inline& in : inlines) {
+    if (const NoteRef* r = in.get_if<NoteRef>()) refs.push_back(r->id);
+    else if (const Link* l = in.get_if<Link>()) collect_inline_note_refs(l->children, refs);
+  }
+}
+
+void collect_note_refs(const std::vector<Block>& blocks, std::vector<std::string_view>& refs) {
+  for (const Block& b : blocks) {
+    switch (b.kind()) {
+      case BlockKind::Heading:
+        collect_inline_note_refs(b.get_if<Heading>()->inlines, refs);
+        break;
+      case BlockKind::Paragraph:
+        collect_inline_note_refs(b.get_if<Paragraph>()->inlines, refs);
+        break;
+      case BlockKind::List:
+        for (const ListItem& item : b.get_if<List>()->items) collect_note_refs(item.blocks, refs);
+        break;
+      case BlockKind::Table:
+        for (const auto& row : b.get_if<Table>()->rows)
+          for (const TableSlot& slot : row)
+            if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) collect_note_refs(cell->blocks, refs);
+        break;
+      case BlockKind::Quote:
+        collect_note_refs(b.get_if<Quote>()->blocks, refs);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::vector<std::string_view> order_notes(const std::vector<Block>& blocks, const std::vector<Note>& notes,
+                                          const NoteIndex& index) {
+  std::vector<std::string_view> order;
+  if (index.empty()) return order;
+  std::unordered_set<std::string_view> placed;
+  // Notes may cite notes in long chains: an explicit stack of citation
+  // lists walks them depth first without recursion.
+  std::unordered_map<const Note*, std::vector<std::string_view>> cited_by;
+  std::vector<std::string_view> body_refs;
+  collect_note_refs(blocks, body_refs);
+  struct Frame {
+    const std::vector<std::string_view>* refs;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&body_refs, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.refs->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string_view id = (*top.refs)[top.next++];
+    auto it = index.find(id);
+    if (it == index.end() || !placed.insert(id).second) continue;
+    order.push_back(id);
+    std::vector<std::string_view>& refs = cited_by[it->second];
+    collect_note_refs(it->second->blocks, refs);
+    stack.push_back({&refs, 0});
+  }
+  for (const Note& note : notes)
+    if (index.contains(note.id) && placed.insert(note.id).second) order.push_back(note.id);
+  return order;
+}
+
+std::vector<std::pair<const Note*, std::uint64_t>> numbered_notes(
+    const std::vector<Note>& notes, const std::unordered_map<std::string, std::uint64_t>& note_numbers) {
+  std::vector<std::pair<const Note*, std::uint64_t>> out;
+  if (note_numbers.empty()) return out;
+  for (const Note& note : notes) {
+    auto it = note_numbers.find(note.id);
+    if (it != note_numbers.end()) out.emplace_back(&note, it->second);
+  }
+  return out;
+}
+
+std::string footnote_definition(std::uint64_t number, std::string_view body) {
+  std::string out = "[^" + std::to_string(number) + "]: ";
+  out.reserve(out.size() + body.size() + body.size() / 16);
+  bool first = true;
+  for_each_line(body, [&](std::string_view line) {
+    if (!first) {
+      out += '\n';
+      if (!line.empty()) out += "    ";
+    }
+    first = false;
+    out += line;
+  });
+  return out;
+}
+
+}  // namespace dovrel::markdown

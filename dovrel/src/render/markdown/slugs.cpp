@@ -1,0 +1,206 @@
+#include "render/markdown/slugs.h"
+
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <limits>
+
+#include "model/text_measures.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "render/markdown/escape.h"
+
+namespace dovrel::markdown {
+namespace {
+
+bool in_ranges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  for (const auto& [lo, hi] : ranges)
+    if (c >= lo && c <= hi) return true;
+  return false;
+}
+
+bool is_slug_mark(char32_t c) {
+  return in_ranges(c, {{0x300, 0x36F},
+                       {0x483, 0x489},
+                       {0x900, 0x903},
+                       {0x93A, 0x94F},
+                       {0x951, 0x957},
+                       {0x962, 0x963},
+                       {0x1AB0, 0x1AFF},
+                       {0x1DC0, 0x1DFF},
+                       {0x20D0, 0x20FF},
+                       {0xFE20, 0xFE2F}});
+}
+
+bool is_connector(char32_t c) {
+  return c == '_' || c == 0x203F || c == 0x2040 || c == 0x2054 || c == 0xFE33 || c == 0xFE34 ||
+         (c >= 0xFE4D && c <= 0xFE4F) || c == 0xFF3F;
+}
+
+void append_slug_char(std::string& out, char32_t c) {
+  if (c == ' ' || c == '-') out += '-';
+  else if (is_alphanumeric(c) || is_slug_mark(c) || is_connector(c)) platform::utf8::append_code_point(out, c);
+}
+
+// Full lower-case mapping of one character, without context.
+void append_lowered(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    append_slug_char(out, (c >= 'A' && c <= 'Z') ? c + 32 : c);
+    return;
+  }
+  UChar src[2];
+  int32_t len = 0;
+  UBool error = false;
+  U16_APPEND(src, len, 2, static_cast<UChar32>(c), error);
+  if (error) return;
+  UChar dst[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = u_strToLower(dst, 8, src, len, "", &status);
+  if (U_FAILURE(status) || n > 8) {
+    append_slug_char(out, c);
+    return;
+  }
+  for (int32_t i = 0; i < n;) {
+    UChar32 lc;
+    U16_NEXT(dst, i, n, lc);
+    append_slug_char(out, static_cast<char32_t>(lc));
+  }
+}
+
+// Depth-first over every block list nested in `blocks`, in document order.
+template <typename F>
+void for_each_inlines(const std::vector<Block>& blocks, F&& f) {
+  for (const Block& b : blocks) {
+    switch (b.kind()) {
+      case BlockKind::Heading:
+        f(b.get_if<Heading>()->inlines, b.get_if<Heading>());
+        break;
+      case BlockKind::Paragraph:
+        f(b.get_if<Paragraph>()->inlines, static_cast<const Heading*>(nullptr));
+        break;
+      case BlockKind::List:
+        for (const ListItem& item : b.get_if<List>()->items) for_each_inlines(item.blocks, f);
+        break;
+      case BlockKind::Table:
+        for (const auto& row : b.get_if<Table>()->rows)
+          for (const TableSlot& slot : row)
+            if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) for_each_inlines(cell->blocks, f);
+        break;
+      case BlockKind::Quote:
+        for_each_inlines(b.get_if<Quote>()->blocks, f);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Anchor slug of a bookmark id: ASCII lower-case letters, digits and "_",
+// every other run of characters one "-", none at the ends.
+std::string bookmark_slug(std::string_view id) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < id.size()) {
+    char32_t c = platform::utf8::next_code_point(id, pos);
+    if (c >= 'A' && c <= 'Z') c += 32;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      out += static_cast<char>(c);
+    } else if (out.empty() || out.back() != '-') {
+      out += '-';
+    }
+  }
+  const std::size_t first = out.find_first_not_of('-');
+  if (first == std::string::npos) return "anchor";
+  const std::size_t last = out.find_last_not_of('-');
+  return out.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string slugify(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) append_lowered(out, platform::utf8::next_code_point(text, pos));
+  return out;
+}
+
+std::optional<std::string> unique_slug(SlugRegistry& registry, const std::string& slug) {
+  if (registry.used.insert(slug).second) {
+    registry.counters.try_emplace(slug, 1);
+    return slug;
+  }
+  auto it = registry.counters.find(slug);
+  std::uint64_t n = it == registry.counters.end() ? 1 : it->second;
+  for (;;) {
+    std::string candidate = slug + "-" + std::to_string(n);
+    if (n == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
+    ++n;
+    if (registry.used.insert(candidate).second) {
+      registry.counters[slug] = n;
+      registry.counters.try_emplace(candidate, 1);
+      return candidate;
+    }
+  }
+}
+
+void collect_fragment_names(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names) {
+  for (const Inline& in : inlines) {
+    if (const Link* l = in.get_if<Link>()) {
+      if (l->target.kind == LinkTarget::Kind::Fragment) names.insert(l->target.text);
+      collect_fragment_names(l->children, names);
+    }
+  }
+}
+
+void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name) {
+  anchors.try_emplace(name, AnchorTarget{slug, false});
+}
+
+void map_heading_anchors(const std::vector<Inline>& inlines, const std::string& slug, AnchorMap& anchors) {
+  for (const Inline& in : inlines) {
+    if (const Anchor* a = in.get_if<Anchor>()) insert_heading_anchor(anchors, slug, a->id);
+    else if (const Link* l = in.get_if<Link>()) map_heading_anchors(l->children, slug, anchors);
+  }
+}
+
+void assign_bookmark_anchors(const std::vector<Inline>& inlines, const std::unordered_set<std::string>& referenced,
+                             AnchorMap& anchors, SlugRegistry& registry) {
+  for (const Inline& in : inlines) {
+    if (const Anchor* a = in.get_if<Anchor>()) {
+      if (referenced.empty() || !referenced.contains(a->id) || anchors.contains(a->id)) continue;
+      if (auto slug = unique_slug(registry, bookmark_slug(a->id))) anchors.emplace(a->id, AnchorTarget{*slug, true});
+    } else if (const Link* l = in.get_if<Link>()) {
+      assign_bookmark_anchors(l->children, referenced, anchors, registry);
+    }
+  }
+}
+
+AnchorMap assign_heading_slugs(const DocumentModel& model) {
+  AnchorMap anchors;
+  std::unordered_set<std::string> referenced;
+  auto collect = [&](const std::vector<Inline>& inlines, const Heading*) { collect_fragment_names(inlines, referenced); };
+  for_each_inlines(model.blocks, collect);
+  for (const Note& note : model.notes) for_each_inlines(note.blocks, collect);
+
+  SlugRegistry registry;
+  for_each_inlines(model.blocks, [&](const std::vector<Inline>& inlines, const Heading* heading) {
+    if (heading == nullptr) return;
+    std::string slug = slugify(platform::unicode::trim_white_space(plain_text(inlines)));
+    if (slug.empty()) slug = "section";
+    const std::optional<std::string> unique = unique_slug(registry, slug);
+    if (!unique) return;
+    if (heading->anchor) insert_heading_anchor(anchors, *unique, *heading->anchor);
+    map_heading_anchors(inlines, *unique, anchors);
+  });
+
+  if (referenced.empty()) return anchors;
+  auto bookmarks = [&](const std::vector<Inline>& inlines, const Heading*) {
+    assign_bookmark_anchors(inlines, referenced, anchors, registry);
+  };
+  for_each_inlines(model.blocks, bookmarks);
+  for (const Note& note : model.notes) for_each_inlines(note.blocks, bookmarks);
+  return anchors;
+}
+
+}  // namespace dovrel::markdown

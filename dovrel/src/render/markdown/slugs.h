@@ -1,0 +1,40 @@
+#pragma once
+// Heading slugs as a Markdown viewer derives them, and the ids of the
+// bookmarks that links target.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dovrel/model.h"
+#include "render/markdown/context.h"
+
+namespace dovrel::markdown {
+
+// Lower-cased; space and "-" become "-", letters, digits, combining marks
+// and connector punctuation stay, everything else goes.
+std::string slugify(std::string_view text);
+
+// Keeps the slugs of one document unique.
+struct SlugRegistry {
+  std::unordered_set<std::string> used;
+  std::unordered_map<std::string, std::uint64_t> counters;  // next suffix to try
+};
+// The slug, or the slug with the first free "-N"; none when the counter
+// would overflow.
+std::optional<std::string> unique_slug(SlugRegistry& registry, const std::string& slug);
+
+// Every heading of the body gets a slug; heading ids and anchors inside
+// headings map to it; bookmarks that a fragment link names get their own.
+AnchorMap assign_heading_slugs(const DocumentModel& model);
+
+void collect_fragment_names(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names);
+void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name);
+void map_heading_anchors(const std::vector<Inline>& inlines, const std::string& slug, AnchorMap& anchors);
+void assign_bookmark_anchors(const std::vector<Inline>& inlines, const std::unordered_set<std::string>& referenced,
+                             AnchorMap& anchors, SlugRegistry& registry);
+
+}  // namespace dovrel::markdown

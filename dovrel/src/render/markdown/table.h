@@ -1,0 +1,21 @@
+#pragma once
+// Model tables as pipe tables: a header line, a separator line and one line
+// per body row, every cell one line of text.
+#include <optional>
+#include <string>
+
+#include "dovrel/model.h"
+#include "render/markdown/context.h"
+
+namespace dovrel::markdown {
+
+// Cell positions (rows times width) a pipe table may take; a larger table
+// is written row by row as lines of its cell texts, so the output stays
+// linear in the content.
+inline constexpr std::uint64_t max_table_positions = 4'000'000;
+
+// Absent when the table has no rows or no column with content. No final
+// line feed.
+std::optional<std::string> render_table(const Table& table, const RenderContext& context);
+
+}  // namespace dovrel::markdown

@@ -1,0 +1,16 @@
+#pragma once
+// Word and RTF fields: a HYPERLINK instruction with its displayed result
+// becomes one Link; any other field stays its result.
+#include <string_view>
+#include <vector>
+
+#include "dovrel/model.h"
+
+namespace dovrel {
+
+// The inlines a field stands for. A HYPERLINK field with a target or a \l
+// bookmark and a result that is not blank gives one Link around the whole
+// result; everything else gives the result unchanged.
+std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result);
+
+}  // namespace dovrel

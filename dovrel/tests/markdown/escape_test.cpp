@@ -1,0 +1,164 @@
+// Escaping, fences, destinations, slugs, labels and model measures.
+#include <gtest/gtest.h>
+
+#include "model/text_measures.h"
+#include "model_builders.h"
+#include "render/markdown/escape.h"
+#include "render/markdown/labels.h"
+#include "render/markdown/slugs.h"
+
+namespace dovrel::markdown {
+namespace {
+
+std::string at_line_start(std::string_view s, InlineMode mode = InlineMode::Paragraph) {
+  EscapeState st;
+  st.at_line_start = true;
+  return escape_markdown_text(s, mode, st);
+}
+
+TEST(MarkdownEscape, ParagraphLineStart) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"# Title", "\\# Title"}, {"#hashtag", "#hashtag"}, {"- item", "\\- item"}, {"-5", "-5"},
+      {"---", "\\---"},         {"+ x", "\\+ x"},         {"1. x", "1\\. x"},   {"1.5", "1.5"},
+      {"12) x", "12\\) x"},     {"> q", "\\> q"},         {"===", "\\==="},     {"a*b*", "a\\*b*"},
+      {"a*b", "a*b"},           {"2 * 3", "2 * 3"},       {"snake_case_name", "snake_case_name"},
+      {"_x_", "\\_x_"},         {"x~y~", "x\\~y~"},       {"a`b", "a`b"},       {"`w`", "\\`w`"},
+      {"[link]", "\\[link]"},   {"[", "["},               {"cost $5", "cost $5"}, {"$x$", "\\$x$"},
+      {"AT&T", "AT&T"},         {"&amp;", "&amp;amp;"},   {"&#169;", "&amp;#169;"}, {"&;", "&;"},
+      {"<b>", "\\<b>"},         {"< b", "< b"},           {"<=@b>", "\\<=@b>"},           {"1 < 2", "1 < 2"},   {"<!--", "\\<!--"},
+      {"C:\\dir", "C:\\\\dir"}, {"_ _ _", "\\_ _ _"},     {"~~~", "\\~\\~~"},     {"a|b", "a|b"},
+      {"x\n# y", "x\n\\# y"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(at_line_start(in), out) << in;
+}
+
+TEST(MarkdownEscape, ModesAndFlags) {
+  // Block syntax only at paragraph line starts; the bar only in cells.
+  for (const char* s : {"# Title", "- item", "1. x", "> q", "==="}) {
+    EXPECT_EQ(at_line_start(s, InlineMode::Heading), s);
+    EXPECT_EQ(at_line_start(s, InlineMode::TableCell), s);
+    EXPECT_EQ(escape_markdown_text(s, InlineMode::Paragraph, {}), s);
+  }
+  EXPECT_EQ(at_line_start("a|b", InlineMode::TableCell), "a\\|b");
+  EXPECT_EQ(at_line_start("Item #", InlineMode::Heading), "Item \\#");
+  EXPECT_EQ(at_line_start("Item ## ", InlineMode::Heading), "Item \\## ");
+  EXPECT_EQ(at_line_start("C#", InlineMode::Heading), "C#");
+
+  EscapeState st;
+  st.next_is_markup = true;
+  EXPECT_EQ(escape_markdown_text("a*b!", InlineMode::Paragraph, st), "a\\*b\\!");
+  st = {};
+  st.literal_delimiters = true;
+  EXPECT_EQ(escape_markdown_text("a*_~`", InlineMode::Paragraph, st), "a\\*\\_\\~\\`");
+  st = {};
+  st.closer_follows.set(kCloseBracket);
+  EXPECT_EQ(escape_markdown_text("[", InlineMode::Paragraph, st), "\\[");
+  st = {};
+  st.in_link_text = true;
+  EXPECT_EQ(escape_markdown_text("a]", InlineMode::Paragraph, st), "a\\]");
+
+  EXPECT_EQ(escape_standalone_text("1. First", InlineMode::Paragraph), "1\\. First");
+  EXPECT_EQ(escape_standalone_text("a\nb", InlineMode::Paragraph), "a b");
+  EXPECT_EQ(escape_code_pipes("a|b"), "a\\|b");
+  EXPECT_EQ(escape_code_pipes("a\\|b"), "a\\\\\\|b");
+  EXPECT_EQ(fence_length("code", 3), "```");
+  EXPECT_EQ(fence_length("a `````", 3), "``````");
+}
+
+TEST(MarkdownEscape, DelimiterRuns) {
+  EXPECT_EQ(closing_delimiter_kinds("a*").bits, DelimiterSummary{1 << kAsterisk}.bits);
+  EXPECT_EQ(closing_delimiter_kinds("a *b").bits, 0);
+  EXPECT_EQ(closing_delimiter_kinds("a_b").bits, 0);
+  EXPECT_EQ(closing_delimiter_kinds("x$").bits, 1 << kDollar);
+  EXPECT_EQ(closing_delimiter_kinds("x$5").bits, 0);
+  EXPECT_EQ(closing_delimiter_kinds("x $5").bits, 0);
+  EXPECT_EQ(closing_delimiter_kinds("]`").bits, (1 << kCloseBracket) | (1 << kBacktick));
+}
+
+TEST(MarkdownEscape, LinkDestinations) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a b", "<a b>"},          {"f(x)", "<f(x)>"},  {"x|y", "x%7Cy"},         {"", ""},
+      {"<x>", "%3Cx%3E"},        {"a\x01", "a%01"},   {"a\u0085", "a%C2%85"},   {"é", "é"},
+      {"C:\\dir", "C:\\dir"},    {"x\\", "x\\\\"},    {"a\\)", "<a\\\\)>"},     {"?a&amp;b", "?a&amp;amp;b"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(format_link_destination(in), out) << in;
+}
+
+TEST(MarkdownEscape, Slugs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hello World", "hello-world"}, {"a - b", "a---b"}, {"A+B & C!", "ab--c"},
+      {"Ünïcode", "ünïcode"},         {"?!", ""},         {"İx", "i̇x"},
+      {"snake_case", "snake_case"},   {"ΣΑΣ", "σασ"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(slugify(in), out) << in;
+
+  SlugRegistry r;
+  EXPECT_EQ(unique_slug(r, "intro"), "intro");
+  EXPECT_EQ(unique_slug(r, "intro"), "intro-1");
+  EXPECT_EQ(unique_slug(r, "intro-1"), "intro-1-1");
+  EXPECT_EQ(unique_slug(r, "intro"), "intro-2");
+
+  using namespace dovrel::test;
+  DocumentModel m = doc({heading("***"), heading("!!"), heading("Results"),
+                         para({Anchor{"--"}, Anchor{"Über"}, Anchor{"Results"}, Anchor{"unlinked"},
+                               link(LinkTarget::Kind::Fragment, "--", {}), link(LinkTarget::Kind::Fragment, "Über", {}),
+                               link(LinkTarget::Kind::Fragment, "Results", {})})});
+  const AnchorMap anchors = assign_heading_slugs(m);
+  EXPECT_EQ(anchors.at("--").slug, "anchor");
+  EXPECT_EQ(anchors.at("Über").slug, "ber");
+  EXPECT_EQ(anchors.at("Results").slug, "results-1");
+  EXPECT_TRUE(anchors.at("Results").emit);
+  EXPECT_FALSE(anchors.contains("unlinked"));
+}
+
+TEST(MarkdownLabels, Kinds) {
+  EXPECT_EQ(format_list_label(ListKind::LowerLetter, 0), "0");
+  EXPECT_EQ(format_list_label(ListKind::LowerLetter, 26), "z");
+  EXPECT_EQ(format_list_label(ListKind::LowerLetter, 27), "aa");
+  EXPECT_EQ(format_list_label(ListKind::LowerLetter, 18278), "zzz");
+  EXPECT_EQ(format_list_label(ListKind::LowerLetter, 18279), "aaaa");
+  EXPECT_EQ(format_list_label(ListKind::LowerRoman, 3999), "mmmcmxcix");
+  EXPECT_EQ(format_list_label(ListKind::LowerRoman, 4000), "4000");
+  EXPECT_EQ(format_list_label(ListKind::UpperRoman, 28), "XXVIII");
+  EXPECT_EQ(format_list_label(ListKind::UpperRoman, 0), "0");
+  EXPECT_EQ(format_list_label(ListKind::Decimal, UINT64_MAX), "18446744073709551615");
+  EXPECT_EQ(list_label(ListKind::Bullet, 7), "-");
+  EXPECT_EQ(list_label(ListKind::UpperLetter, 2), "B.");
+  EXPECT_EQ(list_label(ListKind::LowerRoman, 4), "iv.");
+}
+
+TEST(ModelMeasures, BlankTextAndSize) {
+  using namespace dovrel::test;
+  EXPECT_TRUE(inline_is_blank(link(LinkTarget::Kind::Url, "", {text(" \u00a0")})));
+  EXPECT_FALSE(inline_is_blank(link(LinkTarget::Kind::Url, "u", {text(" ")})));
+  EXPECT_FALSE(inline_is_blank(Inline{Checkbox{}}));
+  EXPECT_TRUE(inline_is_blank(Inline{Anchor{"a"}}));
+  const std::vector<Inline> runs{text("a"), link(LinkTarget::Kind::Url, "http", {text("b")}), LineBreak{},
+                                 Inline{Checkbox{true}}, Inline{Math{"x"}}, Inline{NoteRef{"n1"}}};
+  EXPECT_EQ(plain_text(runs), "ab\n[x]x");
+  EXPECT_EQ(inline_text_size(runs), 1u + 4 + 1 + 1 + 3 + 1 + 2);
+  Table t;
+  t.rows = {{cell("abc"), TableSlot{TableSlot::Covered{}}}};
+  EXPECT_EQ(block_text_size({para("xy"), t, CodeBlock{"code", {}}, ThematicBreak{}}), 2u + 3 + 4);
+}
+
+}  // namespace
+}  // namespace dovrel::markdown
+
+namespace dovrel::markdown {
+namespace {
+
+TEST(MarkdownEscape, LongHostileRunsStayLinear) {
+  // Every "#" of a heading, every "&" and every "<" looks ahead; none may
+  // rescan the rest of the text.
+  std::string hashes, amps;
+  for (int i = 0; i < 200000; ++i) hashes += "# ";
+  for (int i = 0; i < 200000; ++i) amps += "&a";
+  EscapeState st;
+  const std::string h = escape_markdown_text(hashes, InlineMode::Heading, st);
+  EXPECT_EQ(h.substr(h.size() - 5), "# \\# ");
+  EXPECT_EQ(escape_markdown_text(amps, InlineMode::Paragraph, st), amps);
+}
+
+}  // namespace
+}  // namespace dovrel::markdown

@@ -1,0 +1,87 @@
+// Pipe tables and the blocks inside their cells.
+#include <gtest/gtest.h>
+
+#include "dovrel/markdown.h"
+#include "model_builders.h"
+
+namespace dovrel {
+namespace {
+
+using namespace test;
+
+Table table(std::vector<std::vector<TableSlot>> rows, std::uint64_t header_rows = 1) {
+  Table t;
+  t.rows = std::move(rows);
+  t.header_rows = header_rows;
+  return t;
+}
+TableSlot covered() { return TableSlot{TableSlot::Covered{0, 0}}; }
+
+TEST(MarkdownTable, Layout) {
+  EXPECT_EQ(render_markdown(doc({table({{cell("Name"), cell("Age")}, {cell("Ann"), cell("31")}})})),
+            "| Name | Age |\n| --- | --- |\n| Ann | 31 |\n");
+  EXPECT_EQ(render_markdown(doc({table({{cell("a"), cell("b")}}, 0)})), "|  |  |\n| --- | --- |\n| a | b |\n");
+  // Short rows padded; trailing empty rows and columns dropped; a column of
+  // covered positions stays.
+  EXPECT_EQ(render_markdown(doc({table({{cell("h"), cell(""), cell("")}, {cell("x")}, {cell("")}})})),
+            "| h |\n| --- |\n| x |\n");
+  EXPECT_EQ(render_markdown(doc({table({{cell("h"), covered()}, {cell("x")}})})),
+            "| h |  |\n| --- | --- |\n| x |  |\n");
+  EXPECT_EQ(render_markdown(doc({table({{cell("")}, {cell("")}})})), "");
+  EXPECT_EQ(render_markdown(doc({table({})})), "");
+  EXPECT_EQ(render_markdown(doc({table({{cell("a")}, {cell("")}, {cell("b")}}, 2)})),
+            "| a |\n| --- |\n|  |\n| b |\n");
+  EXPECT_EQ(render_markdown(doc({table({{cell("only")}})})), "| only |\n| --- |\n");
+}
+
+TEST(MarkdownTable, CellContent) {
+  auto one = [](std::vector<Block> blocks) {
+    return render_markdown(doc({table({{cell("h")}, {cell(std::move(blocks))}})}));
+  };
+  auto body = [](const std::string& md) { return md.substr(md.rfind('\n', md.size() - 2) + 1); };
+  EXPECT_EQ(body(one({para("a"), para("b")})), "| a<br>b |\n");
+  EXPECT_EQ(body(one({para({text("a"), LineBreak{}, text("b")})})), "| a<br>b |\n");
+  EXPECT_EQ(body(one({para("2|3")})), "| 2\\|3 |\n");
+  EXPECT_EQ(body(one({para(" x "), para("y ")})), "| x <br>y |\n");
+  EXPECT_EQ(body(one({heading("Total"), para("42")})), "| **Total**<br>42 |\n");
+  EXPECT_EQ(body(one({table({{cell("x"), cell("y")}, {cell(""), cell("")}}, 0)})), "| x / y |\n");
+  EXPECT_EQ(body(one({CodeBlock{"  a|b  ", std::nullopt}})), "| `a\\|b` |\n");
+  EXPECT_EQ(body(one({para({Inline{Math{"a|b"}}})})), "| $a\\|b$ |\n");
+
+  List bullets;
+  bullets.items = {ListItem{{para("a")}, std::nullopt}, ListItem{{ThematicBreak{}}, std::nullopt},
+                   ListItem{{para("b")}, std::nullopt}};
+  EXPECT_EQ(body(one({bullets})), "| \u2022 a<br>\u2022 b |\n");
+  List numbered = bullets;
+  numbered.kind = ListKind::Decimal;
+  numbered.start = 3;
+  EXPECT_EQ(body(one({numbered})), "| 3. a<br>5. b |\n");
+}
+
+TEST(MarkdownTable, SingleCellUnwrap) {
+  Table t = table({{cell({para("a"), para("b")})}}, 0);
+  t.single_cell = true;
+  EXPECT_EQ(render_markdown(doc({t})), "a\n\nb\n");
+  Table covered_only = table({{covered()}}, 0);
+  covered_only.single_cell = true;
+  // A lone covered slot is not a cell: the table writer sees it.
+  EXPECT_EQ(render_markdown(doc({covered_only})), "|  |\n| --- |\n|  |\n");
+  Table empty = table({{cell("")}}, 0);
+  empty.single_cell = true;
+  EXPECT_EQ(render_markdown(doc({empty, para("x")})), "x\n");
+}
+
+TEST(MarkdownTable, HugeGridWrittenAsLines) {
+  // One wide row over many short ones: a grid would be rows times columns.
+  std::vector<std::vector<TableSlot>> rows;
+  std::vector<TableSlot> wide;
+  for (int i = 0; i < 3000; ++i) wide.push_back(cell(i == 2999 ? "w" : ""));
+  rows.push_back(std::move(wide));
+  for (int i = 0; i < 3000; ++i) rows.push_back({cell("r")});
+  const std::string out = render_markdown(doc({table(std::move(rows))}));
+  EXPECT_LT(out.size(), 40000u);
+  EXPECT_EQ(out.substr(out.size() - 4), "\n\nr\n");
+}
+
+}  // namespace
+}  // namespace dovrel

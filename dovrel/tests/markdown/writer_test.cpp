@@ -1,0 +1,201 @@
+// The document writer on built models: blocks, lists, notes, math, links.
+#include <gtest/gtest.h>
+
+#include "dovrel/markdown.h"
+#include "model_builders.h"
+#include "platform/log.h"
+
+namespace dovrel {
+namespace {
+
+using namespace test;
+
+TEST(MarkdownWriter, Headings) {
+  EXPECT_EQ(render_markdown(doc({heading("T", 0)})), "# T\n");
+  EXPECT_EQ(render_markdown(doc({heading("T", 9)})), "###### T\n");
+  EXPECT_EQ(render_markdown(doc({heading("   ", 2)})), "");
+  EXPECT_EQ(render_markdown(doc({heading("Item #", 2)})), "## Item \\#\n");
+  EXPECT_EQ(render_markdown(doc({})), "");
+}
+
+TEST(MarkdownWriter, ParagraphCleanUp) {
+  EXPECT_EQ(render_markdown(doc({para({text("word  "), LineBreak{}})})), "word\n");
+  EXPECT_EQ(render_markdown(doc({para("  x  ")})), "x\n");
+  EXPECT_EQ(render_markdown(doc({para("_ _ _")})), "\\_ _ _\n");
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("b")})})), "a\\\nb\n");
+  // A literal backslash alone on a line is text, not a hard break.
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("\\")})})), "a\\\n\\\\\n");
+  EXPECT_EQ(render_markdown(doc({para("    ")})), "");
+  // A trailing break is dropped, so what precedes it ends the paragraph.
+  EXPECT_EQ(render_markdown(doc({para({text("+"), LineBreak{}, text(" ")})})), "\\+\n");
+  // "-|" under a line would make it a table header.
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("-|")})})), "a\\\n\\-|\n");
+  EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("|:-:|")})})), "a\\\n|:\\-:|\n");
+}
+
+}  // namespace
+}  // namespace dovrel
+
+namespace dovrel {
+namespace {
+
+using namespace test;
+
+Block list_of(ListKind kind, std::uint64_t start, std::vector<std::string> items) {
+  List l;
+  l.kind = kind;
+  l.start = start;
+  for (auto& s : items) l.items.push_back(ListItem{{para(std::move(s))}, std::nullopt});
+  return l;
+}
+
+TEST(MarkdownWriter, Lists) {
+  EXPECT_EQ(render_markdown(doc({list_of(ListKind::Decimal, 3, {"a", "b"})})), "3. a\n4. b\n");
+  const std::string letters = render_markdown(doc({list_of(ListKind::UpperLetter, 1, std::vector<std::string>(28, "x"))}));
+  EXPECT_NE(letters.find("\n- AB. x\n"), std::string::npos);
+  EXPECT_EQ(letters.substr(0, 7), "- A. x\n");
+
+  List labelled;
+  labelled.kind = ListKind::Decimal;
+  labelled.items.push_back(ListItem{{para("x")}, std::string("(a)")});
+  EXPECT_EQ(render_markdown(doc({labelled})), "- (a) x\n");
+
+  List loose;
+  loose.items.push_back(ListItem{{para("a"), para("b")}, std::nullopt});
+  EXPECT_EQ(render_markdown(doc({loose})), "- a\n\n  b\n");
+
+  List saturated = std::get<List>(list_of(ListKind::Decimal, UINT64_MAX, {"a", "b"}).value);
+  EXPECT_EQ(render_markdown(doc({saturated})), "18446744073709551615. a\n18446744073709551615. b\n");
+
+  List bare;
+  bare.items.push_back(ListItem{});
+  EXPECT_EQ(render_markdown(doc({bare})), "- \n");
+
+  // A nested list is indented by the width of its parent's marker.
+  List outer = std::get<List>(list_of(ListKind::Decimal, 10, {"a"}).value);
+  outer.items[0].blocks.push_back(list_of(ListKind::Bullet, 1, {"b"}));
+  EXPECT_EQ(render_markdown(doc({outer})), "10. a\n\n    - b\n");
+}
+
+TEST(MarkdownWriter, Notes) {
+  const Note n1{"n1", {para("b")}};
+  EXPECT_EQ(render_markdown(doc({para({text("a"), NoteRef{"n1"}})}, {n1})), "a[^1]\n\n[^1]: b\n");
+  const Note body{"n1", {para("a"), para("c")}};
+  EXPECT_EQ(render_markdown(doc({para({text("x"), NoteRef{"n1"}})}, {body})), "x[^1]\n\n[^1]: a\n\n    c\n");
+
+  // Cited notes first in citation order, a note cited from a note right
+  // after it, uncited ones last; blank notes neither numbered nor written.
+  const Note a{"a", {para({text("A"), NoteRef{"c"}})}}, b{"b", {para("B")}}, c{"c", {para("C")}},
+      uncited{"u", {para("U")}}, blank{"z", {para("  ")}};
+  EXPECT_EQ(render_markdown(doc({para({text("x"), NoteRef{"b"}, NoteRef{"a"}, NoteRef{"z"}, NoteRef{"b"}})},
+                                {uncited, a, blank, b, c})),
+            "x[^1][^2][^1]\n\n[^1]: B\n\n[^2]: A[^3]\n\n[^3]: C\n\n[^4]: U\n");
+
+  // A second note with a written number is dropped with a debug record.
+  platform::log::CaptureSink capture;
+  const Note first{"d", {para("one")}}, second{"d", {para("two")}};
+  EXPECT_EQ(render_markdown(doc({para({text("x"), NoteRef{"d"}})}, {first, second})), "x[^1]\n\n[^1]: one\n");
+  EXPECT_TRUE(capture.contains("duplicate note id d dropped from output"));
+}
+
+TEST(MarkdownWriter, NoteChainsDoNotRecurse) {
+  std::vector<Note> notes;
+  for (int i = 0; i < 100000; ++i)
+    notes.push_back(Note{std::to_string(i), {para({text("n"), NoteRef{std::to_string(i + 1)}})}});
+  const std::string out = render_markdown(doc({para({text("x"), NoteRef{"0"}})}, std::move(notes)));
+  EXPECT_NE(out.find("\n\n[^100000]: n\n"), std::string::npos);
+}
+
+TEST(MarkdownWriter, MathCodeAndRules) {
+  EXPECT_EQ(render_markdown(doc({MathBlock{"x$y"}})), "$$\nx\\$y\n$$\n");
+  EXPECT_EQ(render_markdown(doc({MathBlock{" x\\$y\\\\$z "}})), "$$\nx\\$y\\\\\\$z\n$$\n");
+  EXPECT_EQ(render_markdown(doc({MathBlock{"  "}})), "");
+  EXPECT_EQ(render_markdown(doc({para({Inline{Math{"a$b"}}})})), "$a\\$b$\n");
+  // No raw HTML can ride in on TeX.
+  EXPECT_EQ(render_markdown(doc({para({Inline{Math{"x<img>"}}})})), "$x< img>$\n");
+  EXPECT_EQ(render_markdown(doc({MathBlock{"a</b>"}})), "$$\na< /b>\n$$\n");
+
+  EXPECT_EQ(render_markdown(doc({CodeBlock{"a ``` b\n\n", std::string("py")}})), "````py\na ``` b\n````\n");
+  EXPECT_EQ(render_markdown(doc({CodeBlock{"x\r\n", std::nullopt}})), "```\nx\r\n```\n");
+  EXPECT_EQ(render_markdown(doc({CodeBlock{"x", std::string("a`b\nc")}})), "```ab c\nx\n```\n");
+  EXPECT_EQ(render_markdown(doc({para("a"), ThematicBreak{}, para("b")})), "a\n\n---\n\nb\n");
+}
+
+TEST(MarkdownWriter, QuotesAndNestingBound) {
+  EXPECT_EQ(render_markdown(doc({Quote{{para("a"), para("b")}}})), "> a\n>\n> b\n");
+  Block q = para("q");
+  for (int i = 0; i < 300; ++i) q = Quote{{std::move(q)}};
+  std::string expected;
+  for (int i = 0; i < 32; ++i) expected += "> ";
+  EXPECT_EQ(render_markdown(doc({std::move(q)})), expected + "q\n");
+
+  // List indents stop growing at the same depth; the text stays.
+  Block deep = para("z");
+  for (int i = 0; i < 300; ++i) {
+    List l;
+    l.items.push_back(ListItem{{para("i"), std::move(deep)}, std::nullopt});
+    deep = std::move(l);
+  }
+  const std::string out = render_markdown(doc({std::move(deep)}));
+  EXPECT_EQ(out.substr(out.size() - 3), " z\n");
+  std::size_t widest = 0, start = 0;
+  for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    widest = std::max(widest, nl - start);
+  EXPECT_LE(widest, 2 * 32 + 8);
+}
+
+TEST(MarkdownWriter, InlineRuns) {
+  EXPECT_EQ(render_markdown(doc({para({text("x"), bold(" hello "), text("y")})})), "x **hello** y\n");
+  EXPECT_EQ(render_markdown(doc({para({bold("a"), text(" "), bold("b")})})), "**a b**\n");
+  EXPECT_EQ(render_markdown(doc({para({Inline{Checkbox{true}}, text("done")})})), "[x] done\n");
+  EXPECT_EQ(render_markdown(doc({para({Inline{Checkbox{true}}, text(" done")})})), "[x] done\n");
+  EXPECT_EQ(render_markdown(doc({para({text("todo "), Inline{Checkbox{false}}})})), "todo [ ]\n");
+  EXPECT_EQ(render_markdown(doc({para({Inline{Image{"chart", ImageSource{ImageSource::External{"fig.png"}}}}})})),
+            "![chart](fig.png)\n");
+  EXPECT_EQ(render_markdown(doc({para({Inline{Image{"# chart", ImageSource{ImageSource::Asset{0}}}}})})),
+            "\\# chart\n");
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "https://x.org", {})})})),
+            "[https://x.org](https://x.org)\n");
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "a b", {text("x]")})})})), "[x\\]](<a b>)\n");
+  EXPECT_EQ(render_markdown(doc({para({code("a``b"), text(" "), code("`x`")})})), "```a``b``` `` `x` ``\n");
+  Text all{"z"};
+  all.bold = all.italic = all.strikethrough = true;
+  EXPECT_EQ(render_markdown(doc({para({Inline{all}})})), "~~***z***~~\n");
+  EXPECT_EQ(render_markdown(doc({para({italic("a*b_c")})})), "*a\\*b\\_c*\n");
+  EXPECT_EQ(render_markdown(doc({heading("a"), Heading{{text("a"), LineBreak{}, text("b")}, std::nullopt, 2}})),
+            "# a\n\n## a b\n");
+}
+
+TEST(MarkdownWriter, SlugsAndAnchors) {
+  const std::string out =
+      render_markdown(doc({heading("Intro"), heading("Intro"), heading("Intro-1"),
+                           para({link(LinkTarget::Kind::Fragment, "x", {text("go")})}),
+                           Heading{{text("Intro"), Anchor{"x"}}, std::nullopt, 1}}));
+  EXPECT_NE(out.find("[go](#intro-2)"), std::string::npos) << out;
+
+  const std::string bookmark =
+      render_markdown(doc({para({Anchor{"My Bookmark!"}, text("here")}),
+                           para({link(LinkTarget::Kind::Fragment, "My Bookmark!", {text("there")})})}));
+  EXPECT_EQ(bookmark, "<a id=\"my-bookmark\"></a>here\n\n[there](#my-bookmark)\n");
+
+  const std::string toc = render_markdown(
+      doc({Heading{{text("Results"), Anchor{"_Toc123"}}, std::string("_Toc123"), 1},
+           para({link(LinkTarget::Kind::Fragment, "_Toc123", {text("see")})})}));
+  EXPECT_EQ(toc, "# Results\n\n[see](#results)\n");
+
+  // A bookmark nothing links to writes nothing; an unresolved link writes
+  // its text once.
+  platform::log::CaptureSink capture;
+  EXPECT_EQ(render_markdown(doc({para({Anchor{"b"}, link(LinkTarget::Kind::Fragment, "nowhere", {text("*t*")})})})),
+            "\\*t*\n");
+  EXPECT_TRUE(capture.contains("unresolved internal link target: nowhere"));
+}
+
+TEST(MarkdownWriter, UnresolvedLinkNestingStaysLinear) {
+  std::vector<Inline> inner{text("x")};
+  for (int i = 0; i < 200; ++i) inner = {link(LinkTarget::Kind::Fragment, "missing", std::move(inner))};
+  EXPECT_EQ(render_markdown(doc({para(std::move(inner))})), "x\n");
+}
+
+}  // namespace
+}  // namespace dovrel

@@ -1,0 +1,29 @@
+#pragma once
+// 64-bit fingerprints of font dictionaries: two font objects share one
+// loaded record when their fingerprints agree. The digest covers the
+// entries that decide codes, glyphs, Unicode and widths, and the stored
+// bytes of the embedded programs and of the ToUnicode and CIDToGIDMap
+// streams. SipHash-1-3 with a zero key.
+#include <cstdint>
+
+#include "pdf_kolim/object.h"
+#include "platform/siphash.h"
+
+namespace pdf_kolim {
+
+class PdfDocument;
+
+// A kind byte and the value; references are not followed, stream data
+// is left out.
+void hash_object_value(const Object& value, platform::SipHasher13& hasher);
+// The stored (undecoded) data of a stream or of a Reference to one:
+// its length twice (8 bytes each) and the bytes; anything else adds nothing.
+void hash_stream_data(PdfDocument& doc, const Object& value, platform::SipHasher13& hasher);
+// For each of /FontFile, /FontFile2, /FontFile3 present: `tag`, 0, 1 or 2,
+// and the stream data. A descriptor that is no non-empty dictionary adds nothing.
+void hash_font_files(PdfDocument& doc, const Object& descriptor, std::uint8_t tag, platform::SipHasher13& hasher);
+
+// Never fails; references that do not load are left out.
+std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,107 @@
+#pragma once
+// String operands of text-showing operators to text: cutting the bytes
+// into character codes by the font's encoding, mapping each code through
+// the font (font_char_map) with the code itself as the fallback, and the
+// process-wide switch that keeps unmappable glyphs as U+FFFD.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pdf_kolim/fonts/font_info.h"
+
+namespace pdf_kolim {
+
+// How the bytes of one string split into codes.
+enum class CodeWidthMode : std::uint8_t {
+  OneByte,
+  // Big-endian pairs; a lone last byte is a code of its own.
+  TwoByte,
+  // A lead byte 0x81-0x9F or 0xE0-0xFC with a byte after it starts a
+  // two-byte code; every other byte is one code.
+  ShiftJis,
+};
+
+// The splitting rule of `font` (OneByte without a font).
+CodeWidthMode code_width_mode(const FontInfo* font);
+
+struct CharCode {
+  std::uint32_t code = 0;
+  std::uint8_t length = 1;  // bytes the code took, 1 or 2
+  friend bool operator==(const CharCode&, const CharCode&) = default;
+};
+
+// Forward range over the codes of a string; borrows the bytes.
+class CharCodes {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = CharCode;
+    using difference_type = std::ptrdiff_t;
+    using reference = CharCode;
+    using pointer = void;
+
+    iterator() = default;
+    CharCode operator*() const { return current_; }
+    iterator& operator++() {
+      pos_ += current_.length;
+      load();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.pos_ == b.pos_; }
+
+   private:
+    friend class CharCodes;
+    iterator(std::string_view bytes, CodeWidthMode mode, std::size_t pos) : bytes_(bytes), mode_(mode), pos_(pos) {
+      load();
+    }
+    void load();
+    std::string_view bytes_;
+    CodeWidthMode mode_ = CodeWidthMode::OneByte;
+    std::size_t pos_ = 0;
+    CharCode current_;
+  };
+
+  CharCodes(std::string_view bytes, CodeWidthMode mode) : bytes_(bytes), mode_(mode) {}
+  iterator begin() const { return iterator(bytes_, mode_, 0); }
+  iterator end() const { return iterator(bytes_, mode_, bytes_.size()); }
+  CodeWidthMode mode() const { return mode_; }
+
+ private:
+  std::string_view bytes_;
+  CodeWidthMode mode_;
+};
+
+// The codes of `bytes` under `font`'s encoding; the mode is chosen once.
+CharCodes char_codes(std::string_view bytes, const FontInfo* font);
+
+// The text of a string operand: each code through font_char_map, else the
+// code read as a character; control characters other than tab, line feed
+// and carriage return are dropped, and so is a U+FFFD answer unless
+// `preserve_unmapped`. Without a font the bytes are Latin-1 (logged).
+std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool preserve_unmapped);
+
+// A code no font maps, read as one character; "?" when it is no Unicode
+// scalar value (logged).
+std::string decode_unicode_code(std::uint32_t code);
+
+// Code -> single character of a simple font, 0 where the slow path applies.
+std::array<char32_t, 256> build_simple_char_table(const FontInfo& font);
+// The font's table, built once.
+const std::array<char32_t, 256>& simple_char_table(const FontInfo& font);
+
+// Process-wide: keep U+FFFD for glyphs without a Unicode mapping (off by
+// default). The setter exchanges atomically and returns the old value.
+bool set_preserve_unmapped_glyphs(bool on);
+bool preserve_unmapped_glyphs();
+
+}  // namespace pdf_kolim

@@ -1,0 +1,172 @@
+#include "pdf_kolim/fonts/font_cache.h"
+
+#include <mutex>
+
+#include "pdf_kolim/cache.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/fonts/font_dict.h"
+#include "pdf_kolim/fonts/font_fingerprint.h"
+#include "pdf_kolim/fonts/limits.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr std::string_view kTarget = "pdf_kolim::document";
+
+// The document's shared records, never evicted, dropped with the document.
+struct DocumentFontMaps {
+  platform::PoisonMutex<std::unordered_map<ObjectRef, SharedFontInfo, ObjectRefHash>> fonts_by_ref;
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, SharedFontInfo>> fonts_by_fingerprint;
+};
+
+bool is_subset_name(std::string_view name) {
+  if (name.size() < 8 || name[6] != '+') return false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (name[i] < 'A' || name[i] > 'Z') return false;
+  }
+  return true;
+}
+
+std::uint64_t program_size(const SharedFontInfo& font) {
+  return font && font->font_program ? font->font_program->size() : 0;
+}
+
+template <typename Map, typename Key>
+SharedFontInfo find_in(platform::PoisonMutex<Map>& mutex, const Key& key) {
+  auto map = lock_or_recover(mutex);
+  if (auto it = map->find(key); it != map->end()) return it->second;
+  return nullptr;
+}
+
+std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object) {
+  auto font = load_font_from_dict(object, doc);
+  if (!font) {
+    LOG_ERROR(kTarget, "Failed to load font '{}': {}. Text using this font will use fallback encoding.", resource_name,
+              font.error().display());
+    return std::nullopt;
+  }
+  return std::make_shared<const FontInfo>(std::move(*font));
+}
+
+}  // namespace
+
+bool font_is_process_cacheable(const Object& font) {
+  const Dictionary* d = font.dict();
+  if (!d) return true;
+  if (d->empty()) return false;
+  if (const Object* subtype = d->get("Subtype"); subtype && subtype->is_name("Type3")) return false;
+  const Object* base = d->get("BaseFont");
+  const std::string* name = base ? base->as_name() : nullptr;
+  return name && !is_subset_name(*name);
+}
+
+SharedFontInfo ProcessFontCache::find(std::uint64_t fingerprint) const {
+  std::shared_lock lock(mutex_);
+  if (auto it = entries_.find(fingerprint); it != entries_.end()) return it->second.font;
+  return nullptr;
+}
+
+void ProcessFontCache::insert(std::uint64_t fingerprint, SharedFontInfo font) {
+  const std::uint64_t bytes = program_size(font);
+  std::unique_lock lock(mutex_);
+  if (auto it = entries_.find(fingerprint); it != entries_.end()) {
+    program_bytes_ = program_bytes_ - it->second.program_bytes + bytes;
+    it->second = Entry{std::move(font), bytes};
+  } else {
+    entries_.emplace(fingerprint, Entry{std::move(font), bytes});
+    order_.push_back(fingerprint);
+    program_bytes_ += bytes;
+  }
+  // Oldest first, never the record just stored.
+  while (order_.size() > 1 && (entries_.size() > max_entries_ || program_bytes_ > max_program_bytes_)) {
+    const std::uint64_t oldest = order_.front();
+    order_.pop_front();
+    if (auto it = entries_.find(oldest); it != entries_.end()) {
+      program_bytes_ -= it->second.program_bytes;
+      entries_.erase(it);
+    }
+  }
+}
+
+std::size_t ProcessFontCache::size() const {
+  std::shared_lock lock(mutex_);
+  return entries_.size();
+}
+
+void ProcessFontCache::clear() {
+  std::unique_lock lock(mutex_);
+  entries_.clear();
+  order_.clear();
+  program_bytes_ = 0;
+}
+
+std::uint64_t ProcessFontCache::program_bytes() const {
+  std::shared_lock lock(mutex_);
+  return program_bytes_;
+}
+
+ProcessFontCache& process_font_cache() {
+  static ProcessFontCache cache(limits::kFontCacheEntries, limits::kFontCacheProgramBytes);
+  return cache;
+}
+
+PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::string_view resource_name,
+                                                          const Object& value) {
+  auto ref = value.as_reference();
+  if (!ref) return build(doc, resource_name, value);
+  auto& maps = doc.state<DocumentFontMaps>();
+  if (SharedFontInfo hit = find_in(maps.fonts_by_ref, *ref)) return hit;
+  auto object = doc.load_object(*ref);
+  if (!object) return std::unexpected(object.error());
+  auto cached = doc.cached_font_fingerprint(*ref);
+  const std::uint64_t fingerprint = cached ? *cached : font_fingerprint(doc, *object);
+  SharedFontInfo font = find_in(maps.fonts_by_fingerprint, fingerprint);
+  if (!font) {
+    const bool cacheable = font_is_process_cacheable(*object);
+    if (cacheable) font = process_font_cache().find(fingerprint);
+    if (!font) {
+      auto built = build(doc, resource_name, *object);
+      if (!built) return std::optional<SharedFontInfo>();
+      font = std::move(*built);
+      if (cacheable) process_font_cache().insert(fingerprint, font);
+    }
+    lock_or_recover(maps.fonts_by_fingerprint)->insert_or_assign(fingerprint, font);
+  }
+  lock_or_recover(maps.fonts_by_ref)->insert_or_assign(*ref, font);
+  return font;
+}
+
+PdfResult<std::vector<std::pair<std::string, SharedFontInfo>>> load_resource_fonts(PdfDocument& doc,
+                                                                                   const Object& resources) {
+  std::vector<std::pair<std::string, SharedFontInfo>> out;
+  Object value = resources;
+  if (auto ref = resources.as_reference()) {
+    auto loaded = doc.load_object(*ref);
+    if (!loaded) return std::unexpected(loaded.error());
+    value = std::move(*loaded);
+  }
+  const Dictionary* dict = value.dict();
+  if (!dict) {
+    LOG_WARN(kTarget, "Resources is not a dictionary (type: {}), treating as empty", value.type_name());
+    return out;
+  }
+  const Object* fonts = dict->get("Font");
+  if (!fonts) return out;
+  Object font_dict = *fonts;
+  if (auto ref = fonts->as_reference()) {
+    auto loaded = doc.load_object(*ref);
+    if (!loaded) return std::unexpected(loaded.error());
+    font_dict = std::move(*loaded);
+  }
+  const Dictionary* entries = font_dict.dict();
+  if (!entries) return out;
+  for (std::string_view name : entries->sorted_keys()) {
+    auto font = load_font_entry(doc, name, *entries->get(name));
+    if (!font) return std::unexpected(font.error());
+    if (*font) out.emplace_back(std::string(name), std::move(**font));
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim

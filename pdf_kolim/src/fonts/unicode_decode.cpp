@@ -1,0 +1,161 @@
+// String operands to text: code splitting, per-code decoding with the code
+// itself as the fallback, and the final removal of control characters.
+#include "pdf_kolim/fonts/unicode_decode.h"
+
+#include <atomic>
+
+#include "fonts/text_codes.h"
+#include "pdf_kolim/fonts/font_char_map.h"
+#include "platform/ascii.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr std::string_view kTarget = "pdf_kolim::fonts::unicode_decode";
+
+std::atomic<bool> g_preserve_unmapped{false};
+
+bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
+
+bool is_sjis_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+bool kept_control(char32_t c) { return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
+
+// Step 2.2 of a code: the font's text, else the code itself; a lone U+FFFD
+// only when kept.
+void append_code(std::string& out, const FontInfo& font, std::uint32_t code, bool preserve_unmapped) {
+  std::optional<std::string> text = font_char_map(font, code);
+  std::string t = text ? std::move(*text) : decode_unicode_code(code);
+  if (!preserve_unmapped && t == "\uFFFD") return;
+  out += t;
+}
+
+// Drops characters below U+0020 other than tab, line feed and carriage return.
+void drop_controls(std::string& text) {
+  bool any = false;
+  for (char ch : text) any |= static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r';
+  if (!any) return;
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') continue;
+    out.push_back(ch);
+  }
+  text = std::move(out);
+}
+
+bool is_utf8_cmap(const FontInfo& font) {
+  const auto* s = std::get_if<font_encoding::Standard>(&font.encoding);
+  if (!s) return false;
+  const std::string lower = platform::ascii::lowered(s->name);
+  return contains(lower, "utf8") || contains(lower, "utf-8");
+}
+
+}  // namespace
+
+void CharCodes::iterator::load() {
+  if (pos_ >= bytes_.size()) {
+    pos_ = bytes_.size();
+    return;
+  }
+  const auto b = static_cast<std::uint8_t>(bytes_[pos_]);
+  const bool has_next = pos_ + 1 < bytes_.size();
+  const bool two = has_next && (mode_ == CodeWidthMode::TwoByte || (mode_ == CodeWidthMode::ShiftJis && is_sjis_lead(b)));
+  if (two) {
+    current_ = {static_cast<std::uint32_t>(b) << 8 | static_cast<std::uint8_t>(bytes_[pos_ + 1]), 2};
+  } else {
+    current_ = {b, 1};
+  }
+}
+
+CodeWidthMode code_width_mode(const FontInfo* font) {
+  if (!font || !font->is_type0()) return CodeWidthMode::OneByte;
+  if (font->to_unicode) {
+    if (auto cmap = font->to_unicode->get(); cmap && cmap->code_width == 2) return CodeWidthMode::TwoByte;
+  }
+  if (std::holds_alternative<font_encoding::Identity>(font->encoding)) return CodeWidthMode::TwoByte;
+  if (std::holds_alternative<font_encoding::Custom>(font->encoding)) return CodeWidthMode::OneByte;
+  const std::string& n = std::get<font_encoding::Standard>(font->encoding).name;
+  if ((contains(n, "Identity") && !contains(n, "OneByteIdentity")) || contains(n, "UCS2") || contains(n, "UTF16") ||
+      n == "H" || n == "V") {
+    return CodeWidthMode::TwoByte;
+  }
+  if (contains(n, "RKSJ")) return CodeWidthMode::ShiftJis;
+  for (std::string_view key : {"EUC", "GBK", "GBpc", "GB-", "CNS", "B5", "KSC", "KSCms"}) {
+    if (contains(n, key)) return CodeWidthMode::TwoByte;
+  }
+  return CodeWidthMode::OneByte;
+}
+
+CharCodes char_codes(std::string_view bytes, const FontInfo* font) { return CharCodes(bytes, code_width_mode(font)); }
+
+std::string decode_unicode_code(std::uint32_t code) {
+  if (fonts::is_scalar_value(code)) {
+    if (code >= 0xE000 && code <= 0xF8FF) LOG_DEBUG(kTarget, "Private Use Area character: U+{:04X}", code);
+    std::string out;
+    platform::utf8::append_code_point(out, static_cast<char32_t>(code));
+    return out;
+  }
+  LOG_WARN(kTarget, "Character code 0x{:04X} is not a valid Unicode code point", code);
+  return "?";
+}
+
+std::array<char32_t, 256> build_simple_char_table(const FontInfo& font) {
+  std::array<char32_t, 256> table{};
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    auto text = font_char_map(font, code);
+    if (!text || text->empty()) continue;
+    std::size_t pos = 0;
+    const char32_t c = platform::utf8::next_code_point(*text, pos);
+    if (pos != text->size() || c == 0xFFFD || !kept_control(c)) continue;
+    table[code] = c;
+  }
+  return table;
+}
+
+const std::array<char32_t, 256>& simple_char_table(const FontInfo& font) {
+  return font.simple_char_table.get_or_init([&] { return build_simple_char_table(font); });
+}
+
+std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool preserve_unmapped) {
+  std::string out;
+  if (!font) {
+    LOG_WARN(kTarget, "⚠️  No font provided for {} bytes, using Latin-1 fallback (PDF spec compliant)", bytes.size());
+    for (char ch : bytes) platform::utf8::append_code_point(out, static_cast<unsigned char>(ch));
+  } else if (!font->is_type0()) {
+    const auto& table = simple_char_table(*font);
+    for (char ch : bytes) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      if (table[b] != 0) {
+        platform::utf8::append_code_point(out, table[b]);
+      } else {
+        append_code(out, *font, b, preserve_unmapped);
+      }
+    }
+  } else if (is_utf8_cmap(*font)) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      const auto lead = static_cast<std::uint8_t>(bytes[pos]);
+      std::size_t len = 1;
+      if ((lead & 0xE0) == 0xC0) len = 2;
+      else if ((lead & 0xF0) == 0xE0) len = 3;
+      else if ((lead & 0xF8) == 0xF0) len = 4;
+      len = std::min(len, bytes.size() - pos);
+      std::uint32_t code = 0;
+      for (std::size_t i = 0; i < len; ++i) code = code << 8 | static_cast<std::uint8_t>(bytes[pos + i]);
+      append_code(out, *font, code, preserve_unmapped);
+      pos += len;
+    }
+  } else {
+    for (CharCode c : char_codes(bytes, font)) append_code(out, *font, c.code, preserve_unmapped);
+  }
+  drop_controls(out);
+  return out;
+}
+
+bool set_preserve_unmapped_glyphs(bool on) { return g_preserve_unmapped.exchange(on); }
+bool preserve_unmapped_glyphs() { return g_preserve_unmapped.load(); }
+
+}  // namespace pdf_kolim

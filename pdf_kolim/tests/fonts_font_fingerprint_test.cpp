@@ -1,0 +1,108 @@
+// Font fingerprints, the per-document and process-wide sharing of font
+// records built on them.
+#include "pdf_kolim/fonts/font_fingerprint.h"
+
+#include <gtest/gtest.h>
+
+#include "font_dict_builder.h"
+#include "pdf_kolim/fonts/font_cache.h"
+#include "pdf_kolim/parser.h"
+
+namespace pdf_kolim {
+namespace {
+
+using namespace testing;
+
+std::uint64_t fingerprint_of(const std::vector<FixtureObject>& objects) {
+  auto doc = document_with(objects);
+  if (!doc) return 0;
+  return font_fingerprint(*doc, *doc->load_object(ObjectRef(10, 0)));
+}
+
+std::vector<FixtureObject> type0_font(std::string program, std::string cmap, std::string w) {
+  return {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /ToUnicode 11 0 R "
+               "/DescendantFonts [12 0 R] >>"},
+          {11, "", std::move(cmap)},
+          {12, "<< /Subtype /CIDFontType2 /FontDescriptor 13 0 R /W " + w + " >>"},
+          {13, "<< /Type /FontDescriptor /FontFile2 14 0 R >>"},
+          {14, "", std::move(program)}};
+}
+
+TEST(FontFingerprint, KnownValueOfAStandardFont) {
+  EXPECT_EQ(fingerprint_of({{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}), 16732991027209966227ull);
+}
+
+TEST(FontFingerprint, CoversProgramsMapsWidthsAndEncodingForm) {
+  const std::uint64_t base = fingerprint_of(type0_font("program", "cmap", "[1 [500]]"));
+  EXPECT_EQ(base, fingerprint_of(type0_font("program", "cmap", "[1 [500]]")));
+  EXPECT_NE(base, fingerprint_of(type0_font("progran", "cmap", "[1 [500]]")));
+  EXPECT_NE(base, fingerprint_of(type0_font("program", "cmaq", "[1 [500]]")));
+  EXPECT_NE(base, fingerprint_of(type0_font("program", "cmap", "[1 [501]]")));
+
+  const std::uint64_t by_ref = fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Encoding 11 0 R >>"},
+                                               {11, "<< /Differences [65 /B] >>"}});
+  const std::uint64_t inline_dict = fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Encoding << /Differences [65 /B] >> >>"}});
+  EXPECT_NE(by_ref, inline_dict);
+
+  EXPECT_NE(fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 null] >>"}}),
+            fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 0] >>"}}));
+}
+
+TEST(FontFingerprint, DeeplyNestedValuesHashWithoutRecursion) {
+  std::string nested(5000, '[');
+  nested += std::string(5000, ']');
+  auto parsed = parse_pdf_object(nested);
+  Object value = parsed ? parsed->object : Object();
+  platform::SipHasher13 h(0, 0);
+  hash_object_value(value, h);
+  SUCCEED();
+}
+
+TEST(FontCache, DocumentSharesRecordsByFingerprint) {
+  auto doc = document_with({{10, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /Widths [1] >>"},
+                            {11, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /Widths [1] >>"},
+                            {12, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /Widths [2] >>"}});
+  ASSERT_TRUE(doc);
+  auto a = load_font_entry(*doc, "A", Object(ObjectRef(10, 0)));
+  auto b = load_font_entry(*doc, "B", Object(ObjectRef(11, 0)));
+  auto c = load_font_entry(*doc, "C", Object(ObjectRef(12, 0)));
+  ASSERT_TRUE(a && b && c && *a && *b && *c);
+  EXPECT_EQ(a->value(), b->value());
+  EXPECT_NE(a->value(), c->value());
+  // Subset fonts stay out of the process-wide cache.
+  EXPECT_FALSE(process_font_cache().find(*doc->cached_font_fingerprint(ObjectRef(10, 0))));
+
+  EXPECT_TRUE(font_is_process_cacheable(parse_pdf_object("<< /Subtype /Type1 /BaseFont /Helvetica >>")->object));
+  for (std::string_view dict : {"<< >>", "<< /Subtype /Type3 /BaseFont /X >>", "<< /Subtype /Type1 >>",
+                                "<< /BaseFont /ABCDEF+Helvetica >>", "<< /BaseFont (Helvetica) >>"}) {
+    EXPECT_FALSE(font_is_process_cacheable(parse_pdf_object(dict)->object)) << dict;
+  }
+}
+
+TEST(FontCache, ProcessCacheIsFirstInFirstOutAndBoundedInProgramBytes) {
+  ProcessFontCache cache(3, 100);
+  const auto font = [](std::size_t program) {
+    auto f = std::make_shared<FontInfo>();
+    if (program > 0) f->font_program = platform::SharedBytes(std::string(program, 'x'));
+    return SharedFontInfo(std::move(f));
+  };
+  cache.insert(1, font(10));
+  cache.insert(2, font(10));
+  cache.insert(3, font(10));
+  (void)cache.find(1);  // lookups do not refresh
+  cache.insert(4, font(10));
+  EXPECT_FALSE(cache.find(1));
+  EXPECT_TRUE(cache.find(2));
+  EXPECT_EQ(cache.size(), 3u);
+
+  // A present key keeps its place; programs past the byte budget push the oldest out.
+  cache.insert(2, font(60));
+  EXPECT_EQ(cache.program_bytes(), 80u);
+  cache.insert(5, font(30));
+  EXPECT_FALSE(cache.find(2));
+  EXPECT_TRUE(cache.find(5));
+  EXPECT_LE(cache.program_bytes(), 100u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,315 @@
+#include "convert_api.h"
+
+#include <cstring>
+#include <new>
+
+#include "converter/main.h"
+#include "converter/structure_collector.h"
+#include "converter/tier1/convert_tier1.h"
+#include "platform/encoding/utf16.h"
+#include "platform/html_unescape.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+#include "text/markdown_escape.h"
+#include "text/self_closing_regex.h"
+#include "text/whitespace.h"
+
+namespace vornet {
+
+namespace {
+
+constexpr std::string_view kApiTarget = "vornet::convert_api";
+constexpr std::string_view kTarget = "vornet::convert";
+using platform::log::Level;
+
+ConversionError invalid_input(std::string message) {
+  return ConversionError{ConversionError::Kind::InvalidInput, std::move(message)};
+}
+
+enum class Utf16Order { None, Little, Big };
+
+// The zero-byte pattern of UTF-16 without a byte-order mark.
+Utf16Order utf16_without_mark(std::string_view bytes) {
+  if (bytes.size() < 4) return Utf16Order::None;
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 8192);
+  std::size_t even = 0, odd = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (bytes[i] == '\0') ++(i % 2 == 0 ? even : odd);
+  const std::size_t zeros = even + odd;
+  if (zeros < 2) return Utf16Order::None;
+  if (static_cast<double>(zeros) / static_cast<double>(n) < 0.2) return Utf16Order::None;
+  if (static_cast<double>(std::max(even, odd)) / static_cast<double>(zeros) < 0.9) return Utf16Order::None;
+  return odd >= even ? Utf16Order::Little : Utf16Order::Big;
+}
+
+// Whole code units only; unpaired surrogates become U+FFFD; with a mark,
+// every U+FEFF that starts the text goes.
+std::string decode_utf16(std::string_view bytes, Utf16Order order, bool strip_marks) {
+  bytes = bytes.substr(0, bytes.size() & ~std::size_t{1});
+  std::string out = platform::encoding::decode_utf16_replace(
+      bytes, order == Utf16Order::Little ? platform::encoding::Utf16ByteOrder::little
+                                         : platform::encoding::Utf16ByteOrder::big);
+  if (strip_marks) {
+    std::size_t lead = 0;
+    while (std::string_view(out).substr(lead).starts_with("\xEF\xBB\xBF")) lead += 3;
+    out.erase(0, lead);
+  }
+  return out;
+}
+
+// Every "<name/>" becomes "<name />"; the text itself when there is none.
+CowText space_self_closing_tags(std::string_view text) {
+  CowBuilder out(text, 64);
+  SelfClosingMatch m;
+  std::size_t from = 0;
+  while (find_self_closing_tag(text.data(), text.size(), from, &m)) {
+    out.insert(m.name_end, " ");
+    from = m.end;
+  }
+  return std::move(out).finish();
+}
+
+bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+const char* output_format_name(OutputFormat f) {
+  switch (f) {
+    case OutputFormat::Markdown: return "Markdown";
+    case OutputFormat::Djot: return "Djot";
+    case OutputFormat::Plain: return "Plain";
+  }
+  return "Markdown";
+}
+
+std::expected<ConversionResult, ConversionError> route(std::string_view html, const HtmlOptions& options) {
+  auto prepared = prepare_input(html);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const std::string_view text = *prepared;
+
+  if (options.tier_strategy == TierStrategy::Auto) {
+    if (options_require_tier2(options)) {
+      LOG_DEBUG(kTarget, "router selected tier-2 conversion path directly");
+    } else {
+      auto tier1 = convert_tier1(text, options);
+      if (tier1) {
+        platform::log::write_fields(Level::Debug, kTarget, "tier-1 fast-path conversion completed",
+                                    {{"output_len", std::to_string(tier1->size())}});
+        return ConversionResult{std::move(*tier1), {}};
+      }
+      if (platform::log::enabled(Level::Warn))
+        platform::log::write_fields(Level::Warn, kTarget, "tier-1 conversion bailed; falling back to tier-2",
+                                    {{"reason", tier1.error().display()}});
+    }
+  }
+
+  if (!options.wrap && text.find('<') == std::string_view::npos)
+    return ConversionResult{convert_plain_text_input(text, options), {}};
+
+  std::optional<StructureCollector> structure;
+  if (options.collect_structure) structure.emplace();
+  auto tier2 = convert_tier2(text, options, structure ? &*structure : nullptr);
+  if (!tier2) return std::unexpected(std::move(tier2.error()));
+  // Wrapping at wrap_width comes with the output passes; the text is
+  // returned as the walk wrote it until then.
+  ConversionResult result{std::move(tier2->text), {}};
+  if (tier2->warning) result.warnings.push_back(std::move(*tier2->warning));
+  return result;
+}
+
+}  // namespace
+
+std::uint64_t effective_depth_limit(const HtmlOptions& options) {
+  if (!options.max_depth) return 64;
+  return std::min<std::uint64_t>(*options.max_depth, 1024);
+}
+
+std::string ConversionError::display() const {
+  switch (kind) {
+    case Kind::Parse: return "HTML parsing error: " + text;
+    case Kind::Sanitization: return "Sanitization error: " + text;
+    case Kind::Config: return "Invalid configuration: " + text;
+    case Kind::Io: return "I/O error: " + text;
+    case Kind::Panic: return "Internal panic: " + text;
+    case Kind::InvalidInput: return "Invalid input: " + text;
+    case Kind::Other: return "Conversion error: " + text;
+  }
+  return "Conversion error: " + text;
+}
+
+std::optional<ConversionError> detect_binary_input(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() > 1) {
+    struct Signature {
+      std::string_view magic;
+      const char* description;
+    };
+    static constexpr Signature kSignatures[] = {
+        {"\x1F\x8B", "gzip-compressed data"},      {"\x28\xB5\x2F\xFD", "zstd-compressed data"},
+        {"\x50\x4B\x03\x04", "zip archive"},       {"\x50\x4B\x05\x06", "zip archive"},
+        {"\x50\x4B\x07\x08", "zip archive"},       {"%PDF-", "PDF data"},
+    };
+    for (const auto& s : kSignatures)
+      if (bytes.starts_with(s.magic))
+        return invalid_input(
+            fmt::format("binary data detected ({}); decode/decompress to UTF-8 HTML first", s.description));
+  }
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 8192);
+  std::size_t zeros = 0, controls = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = b(i);
+    if (c == 0) ++zeros;
+    if (c <= 0x08 || (c >= 0x0E && c <= 0x1F)) ++controls;
+  }
+  if (zeros > 0 && bytes.size() > 1) {
+    const char* what = nullptr;
+    if (b(0) == 0xFF && b(1) == 0xFE) what = "UTF-16LE BOM";
+    else if (b(0) == 0xFE && b(1) == 0xFF) what = "UTF-16BE BOM";
+    else if (utf16_without_mark(bytes) != Utf16Order::None) what = "UTF-16 data without BOM";
+    if (what) return invalid_input(fmt::format("binary data detected ({}); decode to UTF-8 HTML first", what));
+  }
+  if (zeros > 8 && static_cast<double>(zeros) / static_cast<double>(n) > 0.01)
+    return invalid_input("binary data detected (excess NUL bytes)");
+  if (bytes.size() >= 32 && static_cast<double>(controls) / static_cast<double>(n) > 0.3)
+    return invalid_input("binary data detected (excess control bytes)");
+  return std::nullopt;
+}
+
+std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
+  CowText text = CowText::borrowed(html);
+  if (html.size() > 1 && std::memchr(html.data(), '\0', html.size())) {
+    const auto b0 = static_cast<unsigned char>(html[0]), b1 = static_cast<unsigned char>(html[1]);
+    Utf16Order order = Utf16Order::None;
+    bool mark = false;
+    if (b0 == 0xFF && b1 == 0xFE) order = Utf16Order::Little, mark = true;
+    else if (b0 == 0xFE && b1 == 0xFF) order = Utf16Order::Big, mark = true;
+    else order = utf16_without_mark(html);
+    if (order != Utf16Order::None) {
+      std::string decoded = decode_utf16(mark ? html.substr(2) : html, order, mark);
+      if (!decoded.empty()) text = CowText::owned(std::move(decoded));
+    }
+  }
+  if (auto refused = detect_binary_input(text)) return std::unexpected(std::move(*refused));
+  // C++ callers may pass any bytes; the converter reads UTF-8 from here on.
+  if (!platform::utf8::is_valid(text)) text = CowText::owned(platform::utf8::decode_lossy(text));
+  if (std::memchr(text.data(), '\0', text.size())) {
+    std::string& s = text.to_mut();
+    std::erase(s, '\0');
+  }
+  if (std::memchr(text.data(), '\r', text.size())) {
+    std::string& s = text.to_mut();
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < s.size(); ++r) {
+      if (s[r] == '\r') {
+        s[w++] = '\n';
+        if (r + 1 < s.size() && s[r + 1] == '\n') ++r;
+      } else {
+        s[w++] = s[r];
+      }
+    }
+    s.resize(w);
+  }
+  if (text.view().find("/>") != std::string_view::npos) {
+    CowText spaced = space_self_closing_tags(text);
+    if (!spaced.is_borrowed()) text = std::move(spaced);
+  }
+  return text;
+}
+
+bool has_custom_element_tag(std::string_view text) {
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t lt = text.find('<', pos);
+    if (lt == std::string_view::npos) return false;
+    const std::string_view rest = text.substr(lt);
+    std::size_t end = std::string_view::npos;
+    if (rest.starts_with("<!--")) {
+      end = text.find("-->", lt + 4);
+      if (end == std::string_view::npos) return false;
+      pos = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+      end = text.find("]]>", lt + 9);
+      if (end == std::string_view::npos) return false;
+      pos = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<!") || rest.starts_with("<?")) {
+      end = text.find('>', lt + 2);
+      if (end == std::string_view::npos) return false;
+      pos = end + 1;
+      continue;
+    }
+    std::size_t i = lt + 1;
+    if (i < text.size() && text[i] == '/') ++i;
+    if (i < text.size() && is_ascii_letter(static_cast<unsigned char>(text[i]))) {
+      const std::size_t name_end = text.find_first_of(" \t\n\f\r/>", i);
+      const std::string_view name = text.substr(i, name_end == std::string_view::npos ? text.npos : name_end - i);
+      if (name.find('-') != std::string_view::npos) return true;
+      if (name_end == std::string_view::npos) return false;
+      pos = name_end;
+    } else {
+      pos = lt + 1;
+    }
+  }
+}
+
+bool options_require_tier2(const HtmlOptions& o) {
+  return o.wrap || o.inline_mode || o.preprocessing_preset != PreprocessingPreset::Standard ||
+         !o.strip_tags.empty() || !o.preserve_tags.empty() || !o.exclude_selectors.empty() || o.reserved_flag ||
+         o.strip_newlines || o.collect_structure || o.output_format != OutputFormat::Markdown ||
+         o.heading_style != HeadingStyle::Atx || o.code_block_style == CodeBlockStyle::Tildes ||
+         o.strong_em_symbol != U'*' || o.bullets != "-*+" || o.list_indent_width != 2 ||
+         o.list_indent_type == ListIndentType::Tabs || o.escape_asterisks || o.escape_underscores || o.escape_misc ||
+         o.escape_ascii || o.preserve_whitespace || o.newline_style == NewlineStyle::Backslash || o.default_title ||
+         !o.sub_symbol.empty() || !o.sup_symbol.empty() || o.highlight_style != HighlightStyle::None ||
+         o.reference_links || o.skip_table_measure || o.encode_urls;
+}
+
+std::string convert_plain_text_input(std::string_view input, const HtmlOptions& options) {
+  CowText text = CowText::borrowed(input);
+  if (input.find('&') != std::string_view::npos)
+    if (auto decoded = platform::html::html_unescape_unlimited(input)) text = CowText::owned(std::move(*decoded));
+  if (options.strip_newlines && has_line_break(text)) {
+    std::string& s = text.to_mut();
+    for (char& c : s)
+      if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::string_view v = text;
+  while (v.ends_with('\n')) v.remove_suffix(1);
+  if (v.find_first_not_of(" \t\n\f\r") == std::string_view::npos) return {};
+  CowText collapsed = options.preserve_whitespace ? CowText::borrowed(v) : CowText::owned(normalize_whitespace(v));
+  std::string out;
+  const bool any_escape = options.escape_misc || options.escape_asterisks || options.escape_underscores ||
+                          options.escape_ascii;
+  if (options.output_format != OutputFormat::Plain &&
+      (any_escape || collapsed.view().find('\\') != std::string_view::npos)) {
+    escape_markdown_into(out, collapsed, options.escape_misc, options.escape_asterisks, options.escape_underscores,
+                         options.escape_ascii);
+  } else {
+    out.assign(collapsed.view());
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  out += '\n';
+  return out;
+}
+
+std::expected<ConversionResult, ConversionError> convert(std::string_view html, const HtmlOptions& options) {
+  platform::log::Span span(
+      Level::Info, kApiTarget, "vornet::convert",
+      {{"input_len", std::to_string(html.size())},
+       {"output_format", output_format_name(options.output_format)},
+       {"tier_strategy", options.tier_strategy == TierStrategy::Auto ? "Auto" : "Tier2"},
+       {"wrap", options.wrap ? "true" : "false"},
+       {"extract_metadata", options.extract_metadata ? "true" : "false"},
+       {"extract_images", options.extract_images ? "true" : "false"}});
+  try {
+    return route(html, options);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    return std::unexpected(ConversionError{ConversionError::Kind::Panic, e.what()});
+  }
+}
+
+}  // namespace vornet

@@ -1,0 +1,46 @@
+#include "converter/handler_helpers.h"
+
+namespace vornet {
+
+void trim_trailing_blanks(std::string& out) {
+  std::size_t n = out.size();
+  while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) --n;
+  out.resize(n);
+}
+
+void trailing_hard_breaks_to_newlines(std::string& out, std::size_t start) {
+  if (start >= out.size()) return;
+  while (start > 0 && (static_cast<unsigned char>(out[start]) & 0xC0) == 0x80) --start;
+  std::size_t removed = 0;
+  while (out.size() >= start + 2 && out.ends_with("\\\n")) {
+    out.resize(out.size() - 2);
+    ++removed;
+  }
+  out.append(removed, '\n');
+}
+
+void push_cell_line_break(std::string& cell, bool br) {
+  trim_trailing_blanks(cell);
+  if (br) cell += "<br>";
+  else if (!cell.empty()) cell += ' ';
+}
+
+bool is_blank_html_text(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
+bool has_more_than_one_char(std::string_view text) {
+  if (text.empty()) return false;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t first = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return text.size() > first;
+}
+
+bool ends_with_blank_line(std::string_view out) { return out.ends_with("\n\n"); }
+
+void ensure_blank_line(std::string& out) {
+  if (out.empty() || out.ends_with("\n\n")) return;
+  out += out.ends_with('\n') ? "\n" : "\n\n";
+}
+
+}  // namespace vornet

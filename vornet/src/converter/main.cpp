@@ -1,0 +1,190 @@
+#include "converter/main.h"
+
+#include <fmt/format.h>
+
+#include "converter/context.h"
+#include "converter/dom_context.h"
+#include "converter/handler_helpers.h"
+#include "converter/misnesting.h"
+#include "converter/references.h"
+#include "converter/repair/repair_markup.h"
+#include "converter/utility/preprocessing/preprocess_html.h"
+#include "converter/walk.h"
+#include "convert_api.h"
+#include "parser/parse.h"
+#include "parser/selector.h"
+#include "platform/log.h"
+
+namespace vornet {
+
+namespace {
+
+constexpr std::string_view kTarget = "vornet::convert";
+using platform::log::Level;
+
+// The text a repair produced, run through the short chain.
+std::string repaired_text(std::string_view repaired) {
+  return std::move(run_repair_preprocessing_chain(repaired)).into_string();
+}
+
+std::vector<bool> excluded_node_flags(const ParsedDocument& doc, const std::vector<std::string>& selectors) {
+  std::vector<bool> flags;
+  for (const std::string& text : selectors) {
+    const auto list = SelectorList::parse(text);
+    if (!list) continue;
+    for (NodeId id : select_all(doc, *list)) {
+      if (flags.empty()) flags.resize(doc.node_count(), false);
+      flags[id] = true;
+    }
+  }
+  return flags;
+}
+
+// The parser names the limit it met; the log record carries it.
+std::unexpected<ConversionError> parse_failure(const ParseError& error) {
+  platform::log::write_fields(Level::Error, kTarget,
+                              "failed to parse HTML; no repair strategy recovered a valid document",
+                              {{"limit", error.limit}, {"detail", error.message}});
+  return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse HTML"});
+}
+
+}  // namespace
+
+std::string cleanup_output_lines(std::string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  out.reserve(text.size() + 1);
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', pos);
+    std::string_view line = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
+    const bool hard_break = line.size() > 1 && line.ends_with("  ");
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    out += line;
+    if (hard_break && !line.empty()) out += "  ";
+    out += '\n';
+    if (lf == std::string_view::npos) break;
+    pos = lf + 1;
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  if (!out.empty()) out += '\n';
+  return out;
+}
+
+void collapse_blank_lines(std::string& text) {
+  if (text.find("\n\n\n") == std::string::npos) return;
+  std::size_t w = 0, run = 0;
+  for (char c : text) {
+    run = c == '\n' ? run + 1 : 0;
+    if (run <= 2) text[w++] = c;
+  }
+  text.resize(w);
+}
+
+std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html, const HtmlOptions& options,
+                                                          StructureCollector* structure) {
+  std::string text = std::move(run_preprocessing_chain(html)).into_string();
+
+  // Each trigger repairs at most once: a repaired page that still needs
+  // repair goes on as it is, or fails its parse. A text that already came
+  // out of the tree builder is not sent through it again for misnesting:
+  // the builder keeps a block inside an inline element where it found it,
+  // so a second pass would rebuild the same tree at the same cost.
+  bool repaired_once = false;
+  if (has_custom_element_tag(text)) {
+    if (auto repaired = repair_html_markup(text)) {
+      LOG_WARN(kTarget, "custom element tags detected; re-parsed input with HTML5 tree-builder repair fallback");
+      text = repaired_text(*repaired);
+      repaired_once = true;
+    } else {
+      LOG_WARN(kTarget,
+               "custom element tags detected; HTML5 tree-builder repair failed, proceeding with unrepaired markup");
+    }
+  }
+
+  auto parsed = parse_html(text);
+  if (!parsed) {
+    auto repaired = repair_html_markup(text);
+    if (!repaired) return parse_failure(parsed.error());
+    LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
+    text = repaired_text(*repaired);
+    repaired_once = true;
+    parsed = parse_html(text);
+    if (!parsed) return parse_failure(parsed.error());
+  }
+  ParsedDocument doc = std::move(*parsed);
+  platform::log::write_fields(Level::Debug, kTarget, "html parse stage complete",
+                              {{"node_count", std::to_string(doc.node_count())},
+                               {"input_len", std::to_string(text.size())}});
+
+  DomContext dom = DomContext::build(doc);
+  if (!repaired_once && has_misnested_structure(dom, doc)) {
+    if (auto repaired = repair_html_markup(text)) {
+      LOG_WARN(kTarget, "block-level element misnested under an inline ancestor; re-parsed with HTML5 tree-builder repair");
+      text = repaired_text(*repaired);
+      auto reparsed = parse_html(text);
+      if (!reparsed)
+        return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse repaired HTML"});
+      doc = std::move(*reparsed);
+      dom = DomContext::build(doc);
+    } else {
+      LOG_WARN(kTarget,
+               "block-level element misnested under an inline ancestor; HTML5 tree-builder repair failed, proceeding "
+               "with original structure");
+    }
+  }
+
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  const std::size_t front_matter_end = out.size();
+
+  SharedSlots shared;
+  shared.structure = structure;
+  if (options.reference_links) shared.references.emplace();
+  shared.strip_tag_set = TagSet(options.strip_tags);
+  shared.preserve_tag_set = TagSet(options.preserve_tags);
+  shared.inline_image_tag_set = TagSet(options.inline_image_tags);
+  shared.excluded_nodes = excluded_node_flags(doc, options.exclude_selectors);
+  shared.depth_limit = effective_depth_limit(options);
+  // The prepared input is valid UTF-8, the passes and the parser cut it only
+  // at ASCII markup, and a repair that yields anything else is declined; so
+  // every text node is valid.
+  shared.source_is_utf8 = true;
+  ConversionContext root;
+  root.shared = &shared;
+  root.inline_ = options.inline_mode;
+
+  for (NodeId top : doc.roots()) walk_node(top, doc, out, options, root, 0, dom);
+
+  if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, front_matter_end);
+  platform::log::write_fields(Level::Debug, kTarget, "dom walk stage complete",
+                              {{"depth_limit_reached", shared.depth_limit_hit ? "true" : "false"}});
+
+  Tier2Output result;
+  if (shared.depth_limit_hit) {
+    platform::log::write_fields(Level::Warn, kTarget,
+                                "DOM traversal reached the effective depth limit; deeper nodes were skipped",
+                                {{"max_depth", std::to_string(shared.depth_limit)}});
+    result.warning = ConversionWarning{
+        fmt::format("DOM traversal reached the effective depth limit of {}; deeper nodes were skipped.",
+                    shared.depth_limit),
+        kDepthLimitWarning};
+  }
+
+  if (shared.references) {
+    const std::string definitions = render_reference_definitions(shared.references->entries());
+    if (!definitions.empty()) {
+      while (!out.empty() && out.back() == '\n') out.pop_back();
+      out += "\n\n";
+      out += definitions;
+    }
+  }
+
+  result.text = cleanup_output_lines(out);
+  collapse_blank_lines(result.text);
+  platform::log::write_fields(Level::Debug, kTarget, "render stage complete",
+                              {{"output_len", std::to_string(result.text.size())}, {"table_count", "0"}});
+  return result;
+}
+
+}  // namespace vornet

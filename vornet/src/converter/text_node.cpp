@@ -1,0 +1,241 @@
+#include "converter/text_node.h"
+
+#include <cstring>
+
+#include "converter/handler_helpers.h"
+#include "platform/html_unescape.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "text/chomp.h"
+#include "text/cow_text.h"
+#include "text/markdown_escape.h"
+#include "text/node_text.h"
+#include "text/tag_tests.h"
+#include "text/whitespace.h"
+
+namespace vornet {
+
+namespace {
+
+bool has_paragraph_break(std::string_view t) {
+  return t.find("\n\n") != std::string_view::npos || t.find("\r\n\r\n") != std::string_view::npos;
+}
+
+bool ends_with_single_line_break(std::string_view t) {
+  return t.ends_with('\n') && !t.ends_with("\n\n") && !t.ends_with("\r\n\r\n");
+}
+
+// The body of ordinary text: trimmed, horizontal runs collapsed, white
+// space after a line feed dropped. Plain ASCII without doubled spaces is
+// used as it stands.
+CowText text_body(std::string_view t) {
+  const std::string_view trimmed = platform::unicode::trim_white_space(t);
+  bool plain = true;
+  for (std::size_t i = 0; i < trimmed.size() && plain; ++i) {
+    const auto c = static_cast<unsigned char>(trimmed[i]);
+    if (c >= 0x80 || c == '\t' || c == '\r') plain = false;
+    else if (c == ' ' && i > 0 && (trimmed[i - 1] == ' ' || trimmed[i - 1] == '\n')) plain = false;
+  }
+  if (plain) return CowText::borrowed(trimmed);
+  return CowText::owned(normalize_whitespace_keep_newlines(trimmed));
+}
+
+void append_list_indent(std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+  if (options.list_indent_type == ListIndentType::Tabs) {
+    if (ctx.list_depth > 0) out.append(2 * ctx.list_depth - 1, '\t');
+  } else {
+    out.append(ctx.list_indent, ' ');
+  }
+}
+
+void append_result(std::string_view r, std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+  if (ctx.in_list_item && !ctx.in_code && !ctx.in_table_cell && !ctx.inline_ && out.ends_with('\n') &&
+      !out.ends_with("\n\n"))
+    append_list_indent(out, options, ctx);
+  if (ctx.in_list_item && r.find("\n\n") != std::string_view::npos) {
+    std::size_t pos = 0;
+    bool first = true;
+    while (true) {
+      const std::size_t at = r.find("\n\n", pos);
+      const std::string_view piece =
+          platform::unicode::trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
+      if (!first) {
+        out += "\n\n";
+        out.append(4 * ctx.list_depth, ' ');
+      }
+      out += piece;
+      first = false;
+      if (at == std::string_view::npos) break;
+      pos = at + 2;
+    }
+    return;
+  }
+  out += r;
+}
+
+void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragraph_break, bool was_start, NodeId node,
+                       const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                       const ConversionContext& ctx, const DomContext& dom) {
+  if (ctx.in_code) {
+    out += t;
+    return;
+  }
+  if (options.preserve_whitespace) {
+    if (ctx.inline_ || ctx.in_table_cell || ctx.in_list_item) {
+      out += t;
+    } else if (had_paragraph_break) {
+      if (!out.ends_with("\n\n")) out += '\n';
+    } else {
+      out += t;
+    }
+    return;
+  }
+  if (ctx.in_paragraph && out.size() == ctx.block_start) return;
+  if (was_start && !ctx.inline_ && !ctx.in_table_cell && !ctx.in_list_item) return;
+  const bool ends_space_or_lf = out.ends_with(' ') || out.ends_with('\n');
+  if (had_line_feed) {
+    if (out.empty() || out.ends_with("\n\n")) return;
+    const std::string rest = remove_whitespace_chars(t);
+    const bool one_char = !rest.empty() && !has_more_than_one_char(rest);
+    const auto next = dom.next_element_sibling_name(node, doc);
+    if (!next) {
+      if (one_char) out += rest;
+      else if (parent_continues_inline(node, doc, dom) && !ends_space_or_lf) out += ' ';
+      else if (!rest.empty() && !ends_space_or_lf) out += ' ';
+    } else if (is_inline_element(*next)) {
+      if (one_char) out += rest;
+      else if (!ends_space_or_lf) out += ' ';
+    }
+    return;
+  }
+  if (dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
+    if (!has_more_than_one_char(t)) {
+      if (!out.ends_with(' ')) out += t;
+    } else if (is_blank_html_text(t)) {
+      if (!out.ends_with(' ')) out += ' ';
+    } else {
+      out += t;
+    }
+    return;
+  }
+  if (!out.ends_with(' ')) out += t;
+}
+
+bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc, const std::string& out,
+                    const ConversionContext& ctx, const DomContext& dom) {
+  if (was_start && !ctx.inline_ && !ctx.in_list_item) return true;
+  if (out.empty()) return false;
+  for (std::string_view end : {"\n\n", "* ", "- ", ". ", "] "})
+    if (out.ends_with(end)) return true;
+  if (out.ends_with('\n')) return true;
+  if (out.ends_with(' ')) return !dom.previous_sibling_is_inline(node, doc);
+  return false;
+}
+
+}  // namespace
+
+bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomContext& dom) {
+  const NodeId parent = dom.parent(node);
+  if (parent == kNoNode) return false;
+  const TagInfo* info = dom.tag_info(parent, doc);
+  return info && info->inline_like && dom.next_sibling_is_inline(parent, doc);
+}
+
+void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
+                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  CowText t;
+  if (std::memchr(text.data(), '&', text.size())) {
+    auto decoded = platform::html::html_unescape_unlimited(text);
+    t = decoded ? CowText::owned(std::move(*decoded)) : CowText::borrowed(text);
+  } else {
+    t = CowText::borrowed(text);
+  }
+  if (t.empty()) return;
+  const bool had_line_feed = t.view().find('\n') != std::string_view::npos;
+  // Every paragraph break holds a line feed.
+  const bool had_paragraph_break = had_line_feed && has_paragraph_break(t);
+  bool line_feed_now = had_line_feed;
+  if (options.strip_newlines && has_line_break(t)) {
+    t = CowText::owned(replace_line_break_chars(t));
+    line_feed_now = false;
+  }
+
+  SharedSlots& shared = *ctx.shared;
+  const bool was_start = shared.at_document_start;
+  if (is_unicode_blank(t)) {
+    handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
+    return;
+  }
+  shared.at_document_start = false;
+
+  const bool misc = options.escape_misc, stars = options.escape_asterisks, unders = options.escape_underscores,
+             ascii = options.escape_ascii;
+  std::string r;
+  if (ctx.in_code && ctx.in_table_cell) {
+    append_result(line_breaks_to_spaces(t), out, options, ctx);
+    return;
+  }
+  if (ctx.in_code) {
+    append_result(t, out, options, ctx);
+    return;
+  }
+  if (ctx.in_table_cell) {
+    const CowText line = options.preserve_whitespace ? line_breaks_to_spaces(t) : normalize_whitespace_one_line(t);
+    escape_markdown_into(r, line, misc, true, true, ascii);
+    // A pipe already escaped by the punctuation set keeps its one backslash.
+    if (!misc && !ascii && r.find('|') != std::string::npos) {
+      std::string piped;
+      piped.reserve(r.size() + 8);
+      for (char c : r) {
+        if (c == '|') piped += '\\';
+        piped += c;
+      }
+      r = std::move(piped);
+    }
+    append_result(r, out, options, ctx);
+    return;
+  }
+  if (options.preserve_whitespace) {
+    append_result(escape_markdown(t, misc, stars, unders, ascii), out, options, ctx);
+    return;
+  }
+
+  const std::string_view tv = t;
+  const bool paragraph_break = line_feed_now && had_paragraph_break;
+  const bool single_break_end = line_feed_now && ends_with_single_line_break(tv);
+  // Collapsing only turns horizontal white space into single spaces, so the
+  // chomp of the collapsed text differs from that of the text itself only
+  // when the text ends with a wider horizontal space.
+  Chomped chomped = chomp_text(tv);
+  if (chomped.suffix.empty() && !tv.empty()) {
+    const std::size_t last = platform::utf8::previous_boundary(tv, tv.size());
+    if (horizontal_space_length(tv, last) == tv.size() - last) chomped.suffix = " ";
+  }
+  const CowText body = text_body(tv);
+  const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
+  // What may follow a text that ends with one line break, decided on the
+  // output before this text.
+  std::string_view tail;
+  if (chomped.suffix.empty() && single_break_end) {
+    const bool written_blank = out.size() >= ctx.block_start + 2 && out.ends_with("\n\n");
+    if (written_blank) {
+    } else if (paragraph_break) {
+      tail = "\n";
+    } else if (dom.next_element_sibling_name(node, doc) == std::optional<std::string_view>("span")) {
+    } else if (ctx.link_nesting != 0 || ctx.inline_ || ctx.in_paragraph) {
+      tail = " ";
+    } else {
+      tail = "\n";
+    }
+  }
+  // Outside list items the text goes straight into the output.
+  std::string& target = ctx.in_list_item ? r : out;
+  if (keep_prefix) target += chomped.prefix;
+  escape_markdown_into(target, body, misc, stars, unders, ascii);
+  target += chomped.suffix;
+  target += tail;
+  if (!ctx.in_list_item) return;
+  append_result(r, out, options, ctx);
+}
+
+}  // namespace vornet

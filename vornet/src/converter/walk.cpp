@@ -1,0 +1,136 @@
+#include "converter/walk.h"
+
+#include <string_view>
+
+#include "converter/block/text_blocks.h"
+#include "converter/handler_helpers.h"
+#include "converter/interim_handlers.h"
+#include "converter/removal.h"
+#include "converter/tag_family.h"
+#include "converter/text_node.h"
+#include "platform/utf8.h"
+#include "text/cow_text.h"
+#include "text/tag_tests.h"
+
+namespace vornet {
+
+namespace {
+
+// The element with its family's handler. Families whose handlers are not in
+// this build keep their content through the interim handlers.
+void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const ParsedDocument& doc,
+                      std::string& out, const HtmlOptions& options, const ConversionContext& ctx,
+                      std::uint64_t depth, const DomContext& dom) {
+  switch (family) {
+    case TagFamily::Paragraph:
+      handle_paragraph(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Heading:
+      handle_heading(tag, node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::LineBreak:
+      handle_line_break(node, doc, out, options, ctx);
+      return;
+    case TagFamily::Link:
+    case TagFamily::InlineFormat:
+    case TagFamily::Container:
+    case TagFamily::FormControl:
+    case TagFamily::Embedded:
+    case TagFamily::Code:
+    case TagFamily::Unknown:
+      walk_children(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::SectionElement:
+      if (tag == "q") {
+        walk_children(node, doc, out, options, ctx, depth, dom);
+        return;
+      }
+      walk_block_in_place(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Division:
+    case TagFamily::Caption:
+    case TagFamily::Blockquote:
+    case TagFamily::ListElement:
+      walk_block_in_place(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Pre:
+      walk_pre_in_place(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Table:
+      if (ctx.table_as_text) {
+        out += collect_text_content(doc, dom, node);
+        return;
+      }
+      walk_table_in_place(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::HorizontalRule:
+    case TagFamily::Image:
+    case TagFamily::Graphic:
+    case TagFamily::ScriptStyleHead:
+    case TagFamily::Dropped:
+      return;
+  }
+}
+
+}  // namespace
+
+void walk_children(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                   const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
+  for (NodeId child : doc.children(node)) walk_node(child, doc, out, options, ctx, depth + 1, dom);
+}
+
+void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+               const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
+  if (!doc.contains(node)) return;
+  SharedSlots& shared = *ctx.shared;
+  if (depth >= shared.depth_limit) {
+    shared.depth_limit_hit = true;
+    return;
+  }
+  switch (doc.kind(node)) {
+    case NodeKind::Text: {
+      const std::string_view raw = doc.text(node);
+      if (shared.source_is_utf8 || platform::utf8::is_valid(raw)) {
+        handle_text_node(raw, node, doc, out, options, ctx, dom);
+      } else {
+        const std::string fixed = platform::utf8::decode_lossy(raw);
+        handle_text_node(fixed, node, doc, out, options, ctx, dom);
+      }
+      return;
+    }
+    case NodeKind::Comment:
+      return;
+    case NodeKind::Element:
+      break;
+  }
+
+  CowText tag_storage;
+  std::string_view tag;
+  if (auto cached = dom.tag_name(node, doc)) {
+    tag = *cached;
+  } else {
+    tag_storage = ascii_lowercase_cow(CowText::owned(platform::utf8::decode_lossy(doc.tag_name(node))));
+    tag = tag_storage.view();
+  }
+
+  if (is_removable_by_preprocessing(tag, doc, node, options) || shared.is_excluded(node)) {
+    trim_trailing_blanks(out);
+    return;
+  }
+  if (shared.strip_tag_set.contains(tag)) {
+    walk_children(node, doc, out, options, ctx, depth, dom);
+    return;
+  }
+  if (shared.preserve_tag_set.contains(tag)) {
+    // Raw HTML output of preserved tags comes with the inline handlers;
+    // until then their content is kept.
+    walk_children(node, doc, out, options, ctx, depth, dom);
+    return;
+  }
+  if (options.newline_style == NewlineStyle::Backslash && is_block_element(tag))
+    trailing_hard_breaks_to_newlines(out, ctx.block_start);
+
+  dispatch_element(classify_tag(tag), tag, node, doc, out, options, ctx, depth, dom);
+}
+
+}  // namespace vornet

@@ -1,0 +1,119 @@
+#include "converter/text_node.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert_support.h"
+#include "parser/parse.h"
+
+namespace vornet {
+namespace {
+
+// Converts the first text node whose raw text is `needle` inside `html`,
+// appending to `out`.
+struct TextNodeRun {
+  ParsedDocument doc;
+  DomContext dom;
+  SharedSlots shared;
+  ConversionContext ctx;
+
+  explicit TextNodeRun(std::string html) : doc(*parse_html(std::move(html))), dom(DomContext::build(doc)) {
+    ctx.shared = &shared;
+  }
+  NodeId find(std::string_view needle) const {
+    for (NodeId i = 0; i < doc.node_count(); ++i)
+      if (doc.is_text(i) && doc.text(i) == needle) return i;
+    ADD_FAILURE() << "no text node " << needle;
+    return kNoNode;
+  }
+  std::string run(std::string_view needle, std::string out = {}, const HtmlOptions& options = HtmlOptions{}) {
+    const NodeId id = find(needle);
+    handle_text_node(doc.text(id), id, doc, out, options, ctx, dom);
+    return out;
+  }
+};
+
+TEST(TextNode, LeadingAndTrailingWhiteSpace) {
+  TextNodeRun first("<div>  Hello  world  </div>");
+  EXPECT_EQ(first.run("  Hello  world  "), "Hello world ");
+  EXPECT_FALSE(first.shared.at_document_start);
+
+  TextNodeRun later("<div>  Hello  world  </div>");
+  later.shared.at_document_start = false;
+  EXPECT_EQ(later.run("  Hello  world  ", "x"), "x Hello world ");
+  EXPECT_EQ(later.run("  Hello  world  ", "- "), "- Hello world ");
+
+  TextNodeRun tab("<p>a\tb</p>");
+  EXPECT_EQ(tab.run("a\tb"), "a b");
+}
+
+TEST(TextNode, ReferencesAndEscapes) {
+  TextNodeRun amp("<p>a &amp; b</p>");
+  EXPECT_EQ(amp.run("a &amp; b"), "a & b");
+  HtmlOptions misc;
+  misc.escape_misc = true;
+  EXPECT_EQ(amp.run("a &amp; b", {}, misc), "a \\& b");
+
+  TextNodeRun cell("<td>a|b *c*</td>");
+  cell.ctx.in_table_cell = true;
+  EXPECT_EQ(cell.run("a|b *c*"), "a\\|b \\*c\\*");
+  HtmlOptions ascii;
+  ascii.escape_ascii = true;
+  EXPECT_EQ(cell.run("a|b *c*", {}, ascii), "a\\|b \\*c\\*");
+}
+
+TEST(TextNode, BlankTextBetweenNodes) {
+  TextNodeRun inl("<p><b>a</b>\n  <i>b</i></p>");
+  inl.shared.at_document_start = false;
+  EXPECT_EQ(inl.run("\n  ", "a"), "a ");
+  TextNodeRun blocks("<div><p>a</p>\n  <p>b</p></div>");
+  blocks.shared.at_document_start = false;
+  EXPECT_EQ(blocks.run("\n  ", "a"), "a");
+  TextNodeRun nbsp("<p><b>a</b>&nbsp;<i>b</i></p>");
+  nbsp.shared.at_document_start = false;
+  EXPECT_EQ(nbsp.run("&nbsp;", "a"), "a\xC2\xA0");
+  TextNodeRun two("<p><b>a</b>\xC2\xA0\xC2\xA0<i>b</i></p>");
+  two.shared.at_document_start = false;
+  EXPECT_EQ(two.run("\xC2\xA0\xC2\xA0", "a "), "a \xC2\xA0\xC2\xA0");
+}
+
+TEST(TextNode, LineEndsByContext) {
+  TextNodeRun para("<p>x\n</p>");
+  para.shared.at_document_start = false;
+  para.ctx.in_paragraph = true;
+  EXPECT_EQ(para.run("x\n", "a "), "a x ");
+
+  TextNodeRun before_div("x\n<div>d</div>");
+  before_div.shared.at_document_start = false;
+  EXPECT_EQ(before_div.run("x\n", "a "), "a x\n");
+  EXPECT_EQ(before_div.run("x\n", "a\n\n"), "a\n\nx");
+
+  TextNodeRun before_span("x\n<span>s</span>");
+  before_span.shared.at_document_start = false;
+  EXPECT_EQ(before_span.run("x\n", "a "), "a x");
+
+  TextNodeRun code("<pre>a\nb</pre>");
+  code.ctx.in_code = true;
+  EXPECT_EQ(code.run("a\nb"), "a\nb");
+  code.ctx.in_table_cell = true;
+  EXPECT_EQ(code.run("a\nb"), "a b");
+
+  TextNodeRun item("<li>one\n\ntwo</li>");
+  item.ctx.in_list_item = true;
+  item.ctx.list_depth = 1;
+  EXPECT_EQ(item.run("one\n\ntwo"), "one\n\n    two");
+
+  TextNodeRun strip("<p>a\r\nb</p>");
+  HtmlOptions o;
+  o.strip_newlines = true;
+  EXPECT_EQ(strip.run("a\r\nb", {}, o), "a b");
+
+  TextNodeRun keep("<p>  a   b  </p>");
+  HtmlOptions pw;
+  pw.preserve_whitespace = true;
+  EXPECT_EQ(keep.run("  a   b  ", {}, pw), "  a   b  ");
+}
+
+}  // namespace
+}  // namespace vornet
