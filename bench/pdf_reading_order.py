@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Reading order of one page: simple and geometric strategies and the text
 pipeline over synthetic pages of 300 and 5,000 spans (one column, two
-columns, mixed rotations), beside PyMuPDF's mean per-page get_text() time
-over the PDF fixtures, measured in the same run.
+columns, mixed rotations), and the XY-cut and structure-tree strategies over
+pages of two-column prose, a table-like grid and ragged notes, beside
+PyMuPDF's mean per-page get_text() time over the PDF fixtures, measured in
+the same run.
 
 Ordering is one stage of the page road, so the target is a share: ordering
-a 300-span page costs at most 5% of the peer's whole per-page text time.
+a 300-span page costs at most 5% of the peer's whole per-page text time; a
+5,000-span page is ordered in under 50 ms.
 Peer: python3-fitz (apt-get install).
 
 Run: /usr/bin/python3 bench/pdf_reading_order.py [build dir, default build]
@@ -20,6 +23,7 @@ from fixture_docs import fixture_files, open_with_fitz
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.05
+TARGET_LARGE_SECONDS = 0.050
 
 
 def ours(binary, rounds):
@@ -68,6 +72,8 @@ def main():
             if spans == 300:
                 verdict = "  (target <= 5%: " + ("met" if share <= TARGET_SHARE else "MISSED") + ")"
             line += f"  = {share * 100:6.2f}% of the peer's page{verdict}"
+        if spans >= 5000:
+            line += "  (target < 50 ms: " + ("met" if seconds < TARGET_LARGE_SECONDS else "MISSED") + ")"
         print(line)
 
 

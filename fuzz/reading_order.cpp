@@ -1,8 +1,10 @@
 // Fuzz target: span lists decoded from the bytes (raw float bits, so NaN,
 // infinities and huge values are common, or small integers, so ties and
-// overlaps are) go through the line keys, the simple and geometric orders
-// and the text pipeline. Every order must return each span exactly once,
-// numbered 0..n-1, and every line key must be the y of a listed span.
+// overlaps are) go through the line keys, every reading-order strategy
+// (the structure-tree order with a structure order and article beads made
+// from the same bytes) and the text pipeline. Every order must return each
+// span exactly once, numbered 0..n-1, and every line key must be the y of a
+// listed span.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,9 @@ std::vector<TextSpan> decode(const std::uint8_t* data, std::size_t size, bool ra
     static const char* const kTexts[] = {"w", " ", "", "\u05E9", "\u0633a"};
     s.text = kTexts[data[at + 24] % 5];
     s.wmode = data[at + 25] & 1;
+    // Marked content: bit 1 gives an mcid (bits 2-5), bit 6 a form scope.
+    if (data[at + 25] & 2) s.mcid = (data[at + 25] >> 2) & 0x0F;
+    if (data[at + 25] & 0x40) s.mcid_scope = pdf_kolim::McidScope{pdf_kolim::McidScope::Form{pdf_kolim::ObjectRef(7, 0)}};
     s.sequence = spans.size();
     spans.push_back(std::move(s));
   }
@@ -78,13 +83,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(listed);
   }
 
-  for (auto kind : {pdf_kolim::ReadingOrderKind::Simple, pdf_kolim::ReadingOrderKind::Geometric}) {
+  // The marked content in reverse drawing order, each key listed twice
+  // now and then; with bit 1 of the first byte, the boxes of the first
+  // spans as article beads; with bit 2, a suspect tree.
+  pdf_kolim::ReadingOrderContext context;
+  std::vector<pdf_kolim::McidKey> order;
+  for (std::size_t i = n; i-- > 0;) {
+    if (!spans[i].mcid) continue;
+    const bool form = spans[i].mcid_scope.has_value();
+    order.push_back(pdf_kolim::McidKey{form ? 1 : 0, form ? 7u : 0u, 0, *spans[i].mcid});
+    if (i % 5 == 0) order.push_back(order.back());
+  }
+  context.structure_order = std::move(order);
+  context.has_structure_order = true;
+  context.structure_suspect = (data[0] & 4) != 0;
+  if (data[0] & 2) {
+    std::vector<pdf_kolim::Rect> beads;
+    for (std::size_t i = 0; i < n && i < 4; ++i) beads.push_back(spans[i].bbox);
+    context.article_beads = std::move(beads);
+  }
+
+  for (auto kind : {pdf_kolim::ReadingOrderKind::Simple, pdf_kolim::ReadingOrderKind::Geometric,
+                    pdf_kolim::ReadingOrderKind::XYCut, pdf_kolim::ReadingOrderKind::StructureTree}) {
     const auto strategy = pdf_kolim::create_reading_order_strategy(kind);
-    auto ordered = strategy->order(spans, {});
+    auto ordered = strategy->order(spans, context);
     check(ordered.has_value());
     check_permutation(*ordered, n);
     const pdf_kolim::TextPipeline pipeline(pdf_kolim::create_reading_order_strategy(kind));
-    auto processed = pipeline.process(spans, {});
+    auto processed = pipeline.process(spans, context);
     check(processed.has_value());
     check_permutation(*processed, n);
   }

@@ -1,5 +1,6 @@
 # Reading order: span comparison and line keys, the reading-order strategies
-# and their factory, the ordered-span records, and the text pipeline.
+# and their factory (simple, geometric, XY-cut, structure-tree and
+# article-thread orders), the ordered-span records, and the text pipeline.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/span_compare.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/line_keys.cpp
@@ -10,7 +11,20 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/simple.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/geometric.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/tategaki.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/pending.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/page.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/line_map.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/windows.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/start_clusters.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/projection.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/column_cut.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/prose.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/single_block.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/partition.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/headings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/article_thread.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/structure_tree.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/position_counts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/text_pipeline.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/unicode_spaces.cpp
 )
@@ -20,4 +34,10 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_strategies_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_pipeline_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_property_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_cuts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_prose_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_differential_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_document_test.cpp
 )

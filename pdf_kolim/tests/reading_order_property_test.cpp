@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "layout/span_compare.h"
+#include "pipeline/reading_order/article_thread.h"
 #include "pipeline/reading_order/geometric.h"
 #include "pipeline/reading_order/simple.h"
+#include "pipeline/reading_order/structure_tree.h"
+#include "pipeline/reading_order/xycut.h"
 #include "pipeline/text_pipeline.h"
+#include "platform/log.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -53,6 +57,48 @@ TEST(ReadingOrderProperties, EveryOrderIsAPermutation) {
   }
 }
 
+// Marked content on some spans (page and form scopes, repeated ids), a
+// structure order naming some of them (and ids no span has), and beads.
+ReadingOrderContext tagged_context(RandomPages& pages, std::vector<TextSpan>& spans) {
+  ReadingOrderContext context;
+  std::vector<McidKey> order;
+  for (auto& s : spans) {
+    if (!pages.chance(70)) continue;
+    s.mcid = static_cast<std::uint32_t>(pages.below(12));
+    if (pages.chance(20)) s.mcid_scope = McidScope{McidScope::Form{ObjectRef(5, 0)}};
+  }
+  for (std::size_t k = pages.below(20); k > 0; --k)
+    order.push_back(McidKey{pages.chance(80) ? 0 : 1, pages.chance(80) ? 0u : 5u, 0,
+                            static_cast<std::uint32_t>(pages.below(14))});
+  context.structure_order = std::move(order);
+  context.has_structure_order = true;
+  context.structure_suspect = pages.chance(10);
+  if (pages.chance(40)) {
+    std::vector<Rect> beads;
+    for (std::size_t k = pages.below(4); k > 0; --k)
+      beads.push_back({pages.salt(pages.uniform(-10, 200), 5), pages.salt(pages.uniform(600, 700), 5),
+                       pages.salt(pages.uniform(0, 150), 5), pages.salt(pages.uniform(0, 80), 5)});
+    context.article_beads = std::move(beads);
+  }
+  return context;
+}
+
+TEST(ReadingOrderProperties, StructureArticleAndXYCutOrdersArePermutations) {
+  RandomPages pages(123);
+  const XYCutStrategy xycut(XYCutParameters{});
+  const StructureTreeStrategy structure(XYCutParameters{});
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t n = pages.below(round < 1400 ? 40 : 400);
+    auto spans = numbered(pages.page(n, round % 2 == 0 ? 25 : 3));
+    const ReadingOrderContext context = tagged_context(pages, spans);
+    expect_permutation(*xycut.order(spans, context), n, "xycut");
+    expect_permutation(*structure.order(spans, context), n, "structure");
+    expect_permutation(order_by_article_threads({}, spans, context), n, "article threads");
+    // Small regions and bands first exercise the other branches.
+    expect_permutation(order_by_xycut({2, 0.3f, 15.0f, false}, spans), n, "xycut, bands first");
+  }
+}
+
 // 100,000 words on one baseline and one span a million units tall.
 std::vector<TextSpan> long_baseline() {
   std::vector<TextSpan> spans;
@@ -72,6 +118,62 @@ TEST(ReadingOrderProperties, LongBaselineWithATallSpanFinishes) {
   expect_permutation(simply, spans.size(), "simple");
   const TextPipeline pipeline(create_reading_order_strategy(ReadingOrderKind::Geometric));
   expect_permutation(*pipeline.process(spans, {}), spans.size(), "pipeline");
+}
+
+// Pages of `n` spans: two-column prose, a table-like grid, or a scatter.
+std::vector<TextSpan> synthetic_page(const char* layout, std::size_t n, RandomPages& pages) {
+  std::vector<TextSpan> spans;
+  spans.reserve(n);
+  const std::string layout_name = layout;
+  for (std::size_t i = 0; i < n; ++i) {
+    TextSpan s;
+    s.text = std::string(2 + pages.below(8), 'a');
+    s.font_size = 4;
+    if (layout_name == "prose") {
+      const std::size_t per_column = n / 2 + 1;
+      const std::size_t column = i / per_column;
+      const std::size_t word = i % per_column;
+      s.bbox = {36 + 280.0f * static_cast<float>(column) + static_cast<float>(word % 10) * 26, 780 - 4.8f * static_cast<float>(word / 10), 24, 4};
+    } else if (layout_name == "grid") {
+      s.bbox = {20 + static_cast<float>(i % 25) * 23, 780 - static_cast<float>(i / 25) * 3.8f, 18, 3.5f};
+    } else {
+      s.bbox = {pages.uniform(0, 580), pages.uniform(0, 780), pages.uniform(5, 60), 4};
+    }
+    spans.push_back(std::move(s));
+  }
+  return numbered(std::move(spans));
+}
+
+TEST(ReadingOrderProperties, LargeAndHostilePagesFinishAsPermutations) {
+  RandomPages pages(5);
+  const XYCutStrategy xycut(XYCutParameters{});
+  const StructureTreeStrategy structure(XYCutParameters{});
+  for (const char* layout : {"prose", "grid", "scatter"}) {
+    auto spans = synthetic_page(layout, 5000, pages);
+    {
+      // Ordinary pages stay far inside the projection budget.
+      platform::log::CaptureSink sink(platform::log::Level::Warn);
+      expect_permutation(*xycut.order(spans, {}), spans.size(), layout);
+      EXPECT_TRUE(sink.messages().empty()) << layout;
+    }
+    const ReadingOrderContext context = tagged_context(pages, spans);
+    expect_permutation(*structure.order(spans, context), spans.size(), layout);
+  }
+  // 100,000 spans in one band.
+  std::vector<TextSpan> band;
+  for (int i = 0; i < 100'000; ++i) band.push_back(at("word", static_cast<float>(i % 50'000) * 1.7f, 500 + static_cast<float>(i % 3), 30));
+  band = numbered(std::move(band));
+  expect_permutation(*xycut.order(band, {}), band.size(), "one band");
+  // Spans spread over 10^7 units, with NaN boxes among them.
+  std::vector<TextSpan> spread;
+  for (int i = 0; i < 20'000; ++i) {
+    const float x = i % 97 == 0 ? testing::kNaN : pages.uniform(-5e6f, 5e6f);
+    const float y = i % 89 == 0 ? testing::kNaN : pages.uniform(-5e6f, 5e6f);
+    spread.push_back(at("far", x, y, i % 7 == 0 ? 1e7f : 20));
+  }
+  spread = numbered(std::move(spread));
+  expect_permutation(*xycut.order(spread, {}), spread.size(), "spread");
+  expect_permutation(order_by_article_threads({}, spread, tagged_context(pages, spread)), spread.size(), "spread beads");
 }
 
 TEST(ReadingOrderProperties, StackedGlyphsFinish) {

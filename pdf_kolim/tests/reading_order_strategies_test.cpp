@@ -18,15 +18,10 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::texts;
 using testing::at;
 using testing::kNaN;
 using testing::make_span;
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
-  return out;
-}
 
 std::vector<OrderedSpan> run(const ReadingOrderStrategy& strategy, std::vector<TextSpan> spans) {
   auto result = strategy.order(std::move(spans), ReadingOrderContext{});
@@ -67,12 +62,14 @@ TEST(ReadingOrderFactory, MakesAllFourKindsWithTheirParameters) {
   EXPECT_EQ(b, (XYCutParameters{5, 0.3f, 15.0f, true}));
 }
 
-TEST(ReadingOrderFactory, OrdersNotYetBuiltAreReportedNotGuessed) {
+TEST(ReadingOrderFactory, StructureAndXYCutKindsOrderPages) {
+  // Without a structure order the default strategy reads the page as the
+  // XY-cut strategy does.
   for (auto kind : {ReadingOrderKind::StructureTree, ReadingOrderKind::XYCut}) {
     const auto strategy = create_reading_order_strategy(kind);
-    const auto result = strategy->order({at("a", 0, 0)}, ReadingOrderContext{});
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().is<PdfError::Unsupported>());
+    const auto ordered = run(*strategy, {at("low", 0, 600), at("high", 0, 700)});
+    EXPECT_EQ(texts(ordered), (std::vector<std::string>{"high", "low"}));
+    expect_numbered(ordered, OrderSource::XYCut, 0.9f);
   }
 }
 

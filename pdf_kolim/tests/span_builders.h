@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_kolim/reading_order.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim::testing {
@@ -39,6 +40,26 @@ inline TextSpan make_span(const SpanSpec& spec) {
 // A 10-unit span of size 10 at (x, y).
 inline TextSpan at(std::string text, float x, float y, float width = 10, float height = 10) {
   return make_span({std::move(text), x, y, width, height});
+}
+
+// A span of `chars` letters: the XY-cut stages estimate text ends from
+// character counts.
+inline TextSpan text_span(std::size_t chars, float x, float y, float width, float height = 10, float size = 10) {
+  return make_span({std::string(chars, 'a'), x, y, width, height, size});
+}
+
+// Every index of `spans`, in order.
+inline std::vector<std::size_t> all_of(const std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> all(spans.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
+// The texts of ordered records, in record order.
+inline std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
+  std::vector<std::string> out;
+  for (const auto& s : spans) out.push_back(s.span.text);
+  return out;
 }
 
 // Spans whose `sequence` is their input position, so that any reordering

@@ -14,6 +14,7 @@
 namespace pdf_kolim {
 namespace {
 
+using testing::texts;
 using testing::at;
 using testing::make_span;
 
@@ -41,12 +42,6 @@ class Failing final : public ReadingOrderStrategy {
   }
   std::string_view name() const override { return "Failing"; }
 };
-
-std::vector<std::string> texts(const std::vector<OrderedSpan>& spans) {
-  std::vector<std::string> out;
-  for (const auto& s : spans) out.push_back(s.span.text);
-  return out;
-}
 
 std::vector<OrderedSpan> process(const TextPipeline& pipeline, std::vector<TextSpan> spans,
                                  ReadingOrderContext context = {}) {

@@ -58,6 +58,16 @@ inline constexpr std::uint32_t kMaxNameTreeDepth = 32;
 // Candidate tokens tried while spelling one word from a token bag.
 inline constexpr std::uint32_t kMaxComposeTries = 100'000;
 
+// Reading order.
+// Cells of one XY-cut projection profile (one cell per unit of the page);
+// a region stretched further, as a degenerate matrix can make it, is not
+// cut along that axis.
+inline constexpr std::uint64_t MAX_PROJECTION_SIZE = 100'000;
+// Projection cells one XY-cut ordering of a page may fill in total (profile
+// cells plus the cells the spans are added to); past it the regions left
+// are read as single blocks.
+inline constexpr std::uint64_t kXYCutProjectionCellBudget = 50'000'000;
+
 // Structure tree.
 // Levels of structure elements kept; deeper elements are left out with
 // their subtrees, which bounds the recursion of the parse and the walks.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "layout/sorted_chunks.h"
+#include "layout/span_compare.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -494,6 +495,25 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
   for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
   return keys;
+}
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
+  const auto keys = order_spans_by_rotation(spans, indices);
+  std::vector<SpanOrderKey> order_keys(indices.size());
+  std::vector<float> ys(indices.size());
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    const TextSpan& s = spans[indices[k]];
+    order_keys[k] = span_order_key(s.rotation_degrees, keys[k], s.bbox.x);
+    ys[k] = s.bbox.y;
+  }
+  std::vector<std::size_t> positions(indices.size());
+  std::iota(positions.begin(), positions.end(), std::size_t{0});
+  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+    if (auto c = compare_span_order_keys(order_keys[a], order_keys[b]); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(ys[b], ys[a]) < 0;
+  });
+  for (auto& p : positions) p = indices[p];
+  return positions;
 }
 
 }  // namespace pdf_kolim

@@ -15,4 +15,8 @@ namespace pdf_kolim {
 // An index past the end of `spans` is an internal fault.
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices);
 
+// `indices` in line order: rotation class, row band of the line key, x,
+// then higher y first (NaN first); equal spans keep list order.
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
+
 }  // namespace pdf_kolim

@@ -21,27 +21,6 @@ constexpr std::size_t kMaxGapsOfOneColumn = 2;
 
 bool nan_greatest_less(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
 
-// The positions of `members` (indices into `spans`) in row order: rotation
-// class, row band of the line key, x, then higher y first.
-std::vector<std::size_t> sort_by_lines(const std::vector<TextSpan>& spans, std::vector<std::size_t> members) {
-  const auto keys = order_spans_by_rotation(spans, members);
-  std::vector<SpanOrderKey> order_keys(members.size());
-  std::vector<float> ys(members.size());
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    const TextSpan& s = spans[members[k]];
-    order_keys[k] = span_order_key(s.rotation_degrees, keys[k], s.bbox.x);
-    ys[k] = s.bbox.y;
-  }
-  std::vector<std::size_t> positions(members.size());
-  std::iota(positions.begin(), positions.end(), std::size_t{0});
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = compare_span_order_keys(order_keys[a], order_keys[b]); c != 0) return c < 0;
-    return nan_greatest_less(ys[b], ys[a]);
-  });
-  for (auto& p : positions) p = members[p];
-  return positions;
-}
-
 // Merges the horizontal extents of the spans and counts the gaps between
 // them at least as wide as four half-median characters.
 bool is_multi_column(const std::vector<TextSpan>& spans) {
@@ -76,7 +55,7 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
 std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
   std::vector<std::size_t> all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
-  const auto order = sort_by_lines(spans, std::move(all));
+  const auto order = sort_by_line_keys(spans, std::move(all));
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
   for (std::size_t k = 0; k < order.size(); ++k)
@@ -149,7 +128,7 @@ std::vector<OrderedSpan> GeometricStrategy::order_columns(std::vector<TextSpan> 
       order.push_back(column.front());
       continue;
     }
-    const auto sorted = sort_by_lines(spans, std::move(column));
+    const auto sorted = sort_by_line_keys(spans, std::move(column));
     float sum = 0.0f;
     std::size_t count = 0;
     for (std::size_t k = 1; k < sorted.size(); ++k) {

@@ -2,6 +2,7 @@
 // Recursive XY cuts: a region is cut at its widest gutter or band gap until
 // it is too small or cannot be cut, and the leaves are read in order.
 #include <cstdint>
+#include <vector>
 
 #include "pdf_kolim/reading_order.h"
 
@@ -20,6 +21,8 @@ class XYCutStrategy final : public ReadingOrderStrategy {
   explicit XYCutStrategy(XYCutParameters parameters) : parameters_(parameters) {}
   const XYCutParameters& parameters() const { return parameters_; }
 
+  // Confidence 0.9, source XYCut, group = block number. Never fails. The
+  // context is not read.
   PdfResult<std::vector<OrderedSpan>> order(std::vector<TextSpan> spans,
                                             const ReadingOrderContext& context) const override;
   std::string_view name() const override { return "XYCutStrategy"; }
@@ -27,5 +30,14 @@ class XYCutStrategy final : public ReadingOrderStrategy {
  private:
   XYCutParameters parameters_;
 };
+
+// The page in XY-cut order, headings of several lines kept together.
+std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans);
+
+// The same blocks as copies of the spans; the input is left as it was.
+std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans);
+
+// The spans of the records, in record order.
+std::vector<TextSpan> ordered_into_spans(std::vector<OrderedSpan> ordered);
 
 }  // namespace pdf_kolim

@@ -1,0 +1,187 @@
+#include "pipeline/reading_order/structure_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+#include "pdf_kolim/structure.h"
+#include "pipeline/reading_order/article_thread.h"
+#include "platform/float_order.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr auto kLogTarget = "pdf_kolim::pipeline::reading_order::structure_tree";
+// The zigzag test needs this many centres ...
+constexpr std::size_t kZigzagCentres = 10;
+// ... spread over this much ...
+constexpr float kZigzagRange = 50.0f;
+// ... with a gap at least this wide and this share of the spread ...
+constexpr float kZigzagGap = 30.0f;
+constexpr float kZigzagGapShare = 0.1f;
+// ... crossed more often than this.
+constexpr std::size_t kZigzagTransitions = 3;
+
+McidKey scope_of(McidKey key) {
+  key.mcid = 0;
+  return key;
+}
+
+// mcid -> scope for each mcid seen with exactly one scope.
+McidScopes unique_mcid_scopes(const std::vector<McidKey>& keys) {
+  McidScopes scopes;
+  std::unordered_set<std::uint32_t> shared;
+  for (const McidKey& key : keys) {
+    if (shared.contains(key.mcid)) continue;
+    const auto [it, inserted] = scopes.emplace(key.mcid, scope_of(key));
+    if (!inserted && !(it->second == scope_of(key))) {
+      scopes.erase(it);
+      shared.insert(key.mcid);
+    }
+  }
+  return scopes;
+}
+
+std::vector<OrderedSpan> fallback(const XYCutParameters& params, std::vector<TextSpan> spans,
+                                  const ReadingOrderContext& context) {
+  if (context.article_beads && !context.article_beads->empty())
+    return order_by_article_threads(XYCutParameters{}, std::move(spans), context);
+  return order_by_xycut(params, std::move(spans));
+}
+
+}  // namespace
+
+std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_index) {
+  if (!span.mcid) return std::nullopt;
+  return content_key(span.mcid_scope ? *span.mcid_scope : McidScope{McidScope::Page{page_index}}, *span.mcid);
+}
+
+bool mcid_order_zigzags(std::span<const float> centres) {
+  const std::size_t n = centres.size();
+  if (n < kZigzagCentres) return false;
+  std::vector<float> sorted(centres.begin(), centres.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const float range = sorted.back() - sorted.front();
+  if (range < kZigzagRange) return false;
+  float widest = 0;
+  float split = sorted.front();
+  for (std::size_t k = 1; k < n; ++k) {
+    const float gap = sorted[k] - sorted[k - 1];
+    if (gap > widest) {
+      widest = gap;
+      split = (sorted[k - 1] + sorted[k]) / 2;
+    }
+  }
+  if (widest < kZigzagGapShare * range || widest < kZigzagGap) return false;
+  std::size_t transitions = 0;
+  // A NaN centre counts as right of the split.
+  const auto right = [split](float c) { return c >= split || std::isnan(c); };
+  for (std::size_t k = 1; k < n; ++k)
+    if (right(centres[k]) != right(centres[k - 1])) ++transitions;
+  return transitions > kZigzagTransitions;
+}
+
+std::optional<McidKey> resolve_mcid_key(const McidKey& key, const McidPositions& positions,
+                                        const McidScopes& order_scopes) {
+  if (positions.contains(key)) return key;
+  if (const auto it = order_scopes.find(key.mcid); it != order_scopes.end()) {
+    McidKey scoped = it->second;
+    scoped.mcid = key.mcid;
+    if (positions.contains(scoped)) return scoped;
+  }
+  return std::nullopt;
+}
+
+std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
+                                                 const ReadingOrderContext& context) {
+  if (context.structure_suspect) {
+    LOG_DEBUG(kLogTarget, "Structure tree marked as suspect, falling back to geometric ordering");
+    return fallback(params, std::move(spans), context);
+  }
+  if (!context.structure_order || context.structure_order->empty())
+    return fallback(params, std::move(spans), context);
+  const std::vector<McidKey>& mcid_order = *context.structure_order;
+
+  std::vector<std::optional<McidKey>> keys(spans.size());
+  std::unordered_map<McidKey, std::size_t, McidKeyHash> span_by_key;
+  span_by_key.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    keys[i] = span_mcid_key(spans[i], context.page_index);
+    if (keys[i]) span_by_key.insert_or_assign(*keys[i], i);
+  }
+  std::vector<float> centres;
+  for (const McidKey& key : mcid_order) {
+    if (const auto it = span_by_key.find(key); it != span_by_key.end()) {
+      const Rect& b = spans[it->second].bbox;
+      centres.push_back(b.x + 0.5f * b.width);
+    }
+  }
+  if (mcid_order_zigzags(centres)) {
+    LOG_DEBUG(kLogTarget, "MCID order zigzags across columns, falling back to geometric ordering");
+    return fallback(params, std::move(spans), context);
+  }
+
+  McidPositions positions;
+  positions.reserve(mcid_order.size());
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) positions.insert_or_assign(mcid_order[p], p);
+  // A key the order lists is matched as it stands, so the scope maps are
+  // only built once some span's key is missing from the order.
+  std::optional<std::pair<McidScopes, McidScopes>> scopes;
+  const auto unique_scopes = [&]() -> const std::pair<McidScopes, McidScopes>& {
+    if (!scopes) {
+      std::vector<McidKey> page_keys;
+      for (const auto& key : keys)
+        if (key) page_keys.push_back(*key);
+      std::vector<McidKey> order_keys;
+      order_keys.reserve(positions.size());
+      for (const auto& entry : positions) order_keys.push_back(entry.first);
+      scopes.emplace(unique_mcid_scopes(page_keys), unique_mcid_scopes(order_keys));
+    }
+    return *scopes;
+  };
+
+  std::vector<std::pair<std::size_t, std::size_t>> matched;  // (position, span)
+  std::vector<TextSpan> unmatched;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    std::optional<McidKey> key = keys[i];
+    auto it = key ? positions.find(*key) : positions.end();
+    if (key && it == positions.end()) {
+      const auto& [page_scopes, order_scopes] = unique_scopes();
+      // An mcid the page carries under one scope only may be named by the
+      // order under another.
+      if (page_scopes.contains(key->mcid))
+        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) it = positions.find(*resolved);
+    }
+    if (it == positions.end()) {
+      unmatched.push_back(std::move(spans[i]));
+    } else {
+      matched.emplace_back(it->second, i);
+    }
+  }
+  std::stable_sort(matched.begin(), matched.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::vector<OrderedSpan> out;
+  out.reserve(spans.size());
+  for (const auto& [position, i] : matched)
+    append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+  if (!unmatched.empty()) {
+    for (OrderedSpan& record : order_by_xycut(params, std::move(unmatched))) {
+      record.order = out.size();
+      record.source = OrderSource::StructureFallback;
+      record.confidence = order_source_confidence(OrderSource::StructureFallback);
+      out.push_back(std::move(record));
+    }
+  }
+  return out;
+}
+
+PdfResult<std::vector<OrderedSpan>> StructureTreeStrategy::order(std::vector<TextSpan> spans,
+                                                                 const ReadingOrderContext& context) const {
+  return order_by_structure_tree(parameters_, std::move(spans), context);
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,120 @@
+#include "pipeline/reading_order/xycut.h"
+
+#include <numeric>
+#include <utility>
+
+#include "pipeline/reading_order/xycut/headings.h"
+#include "pipeline/reading_order/xycut/page.h"
+#include "pipeline/reading_order/xycut/partition.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+
+// The partition of `spans` as blocks of input indices. Each heading of
+// several lines is partitioned as one span; only those are copied, the
+// other spans are lent to the partition and put back.
+xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<TextSpan>& spans) {
+  const std::size_t n = spans.size();
+  const auto groups = xycut::find_heading_groups(spans);
+  if (groups.empty()) {
+    std::vector<std::size_t> all(n);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    xycut::XYCutPage page(spans);
+    return xycut::xycut_partition(params, page, all, 0);
+  }
+
+  std::vector<std::size_t> group_of(n, kNoGroup);
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    for (const std::size_t i : groups[g].members) group_of[i] = g;
+  // Entry k of the merged list stands for stands_for[ends[k-1] .. ends[k]).
+  std::vector<TextSpan> merged;
+  std::vector<std::size_t> stands_for;
+  std::vector<std::size_t> ends;
+  std::vector<bool> emitted(groups.size(), false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t g = group_of[i];
+    if (g == kNoGroup) {
+      merged.push_back(std::move(spans[i]));
+      stands_for.push_back(i);
+    } else if (!emitted[g]) {
+      emitted[g] = true;
+      merged.push_back(xycut::merged_heading(spans, groups[g]));
+      stands_for.insert(stands_for.end(), groups[g].members.begin(), groups[g].members.end());
+    } else {
+      continue;
+    }
+    ends.push_back(stands_for.size());
+  }
+
+  std::vector<std::size_t> all(merged.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  xycut::XYCutBlocks blocks;
+  {
+    xycut::XYCutPage page(merged);
+    blocks = xycut::xycut_partition(params, page, all, 0);
+  }
+  const auto members_of = [&](std::size_t k) {
+    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+    return std::span<const std::size_t>(stands_for).subspan(begin, ends[k] - begin);
+  };
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    const auto members = members_of(k);
+    if (group_of[members.front()] == kNoGroup) spans[members.front()] = std::move(merged[k]);
+  }
+
+  xycut::XYCutBlocks expanded;
+  expanded.indices.reserve(n);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const std::size_t k : blocks.block(b)) {
+      const auto members = members_of(k);
+      expanded.indices.insert(expanded.indices.end(), members.begin(), members.end());
+    }
+    expanded.ends.push_back(expanded.indices.size());
+  }
+  return expanded;
+}
+
+}  // namespace
+
+std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
+  const xycut::XYCutBlocks blocks = partition_page(params, spans);
+  std::vector<OrderedSpan> out;
+  out.reserve(spans.size());
+  std::vector<bool> taken(spans.size(), false);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const std::size_t i : blocks.block(b)) {
+      if (taken[i]) continue;
+      taken[i] = true;
+      append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::XYCut, b);
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans) {
+  std::vector<TextSpan> lent = spans;
+  const xycut::XYCutBlocks blocks = partition_page(params, lent);
+  std::vector<std::vector<TextSpan>> out(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    out[b].reserve(blocks.block(b).size());
+    for (const std::size_t i : blocks.block(b)) out[b].push_back(lent[i].clone());
+  }
+  return out;
+}
+
+std::vector<TextSpan> ordered_into_spans(std::vector<OrderedSpan> ordered) {
+  std::vector<TextSpan> spans;
+  spans.reserve(ordered.size());
+  for (OrderedSpan& o : ordered) spans.push_back(std::move(o.span));
+  return spans;
+}
+
+PdfResult<std::vector<OrderedSpan>> XYCutStrategy::order(std::vector<TextSpan> spans,
+                                                         const ReadingOrderContext& /*context*/) const {
+  return order_by_xycut(parameters_, std::move(spans));
+}
+
+}  // namespace pdf_kolim

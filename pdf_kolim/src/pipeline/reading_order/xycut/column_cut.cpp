@@ -1,0 +1,366 @@
+#include "pipeline/reading_order/xycut/column_cut.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "layout/span_compare.h"
+#include "platform/float_order.h"
+#include "platform/log.h"
+#include "platform/saturate.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// Narrowest side that still counts as a column.
+constexpr float kMinSideWidth = 60.0f;
+// Spans wider than this share of the region stay out of the profile.
+constexpr float kWideShare = 0.55f;
+// How far a straddler reaches past the split on either side.
+constexpr float kStraddleMargin = 10.0f;
+// Bands with this few entries are checked pair by pair.
+constexpr std::size_t kPairwiseBand = 16;
+
+// The one per-thread smoothing buffer, lent to one search at a time.
+thread_local std::vector<float> t_smoothed;
+thread_local bool t_smoothed_lent = false;
+
+class LentScratch {
+ public:
+  LentScratch() {
+    if (t_smoothed_lent) throw std::logic_error("narrow-gutter scratch borrowed twice");
+    t_smoothed_lent = true;
+  }
+  ~LentScratch() { t_smoothed_lent = false; }
+  LentScratch(const LentScratch&) = delete;
+  LentScratch& operator=(const LentScratch&) = delete;
+  std::vector<float>& get() { return t_smoothed; }
+};
+
+struct BandEntry {
+  float start;
+  float end;  // the clipped estimated text end
+  bool has_letter;
+  float font_size;
+};
+
+// t directly precedes r: it ends at most half a unit past r's start and at
+// most 1.5 font sizes before it, and starts left of it.
+bool precedes(const BandEntry& t, const BandEntry& r) {
+  return r.start + 0.5f >= t.end && 1.5f * r.font_size >= r.start - t.end && r.start > t.start;
+}
+
+bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
+  return r.has_letter && gutter_left <= r.start && r.end <= gutter_right;
+}
+
+bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
+  for (const BandEntry& r : band) {
+    if (!inside_gutter(r, gutter_left, gutter_right)) continue;
+    for (const BandEntry& t : band)
+      if (precedes(t, r)) return true;
+  }
+  return false;
+}
+
+// The same answer from the band's entries sorted by end: for a finite
+// start of r, the ends that precede it form one contiguous stretch (both
+// tests are monotone in t.end), and a range minimum of starts tells
+// whether one of them starts left of r.
+bool band_is_bridged_sorted(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
+  std::vector<BandEntry> by_end;
+  by_end.reserve(band.size());
+  for (const BandEntry& e : band)
+    if (!std::isnan(e.end)) by_end.push_back(e);  // a NaN end precedes nothing
+  std::sort(by_end.begin(), by_end.end(), [](const BandEntry& a, const BandEntry& b) { return a.end < b.end; });
+  const std::size_t m = by_end.size();
+  // Sparse table of the least start (NaN: never left of anything).
+  const std::size_t levels = m == 0 ? 1 : static_cast<std::size_t>(std::bit_width(m));
+  std::vector<std::vector<float>> least(levels, std::vector<float>(m));
+  for (std::size_t k = 0; k < m; ++k) least[0][k] = std::isnan(by_end[k].start) ? kInf : by_end[k].start;
+  for (std::size_t l = 1; l < levels; ++l)
+    for (std::size_t k = 0; k + (std::size_t{1} << l) <= m; ++k)
+      least[l][k] = std::min(least[l - 1][k], least[l - 1][k + (std::size_t{1} << (l - 1))]);
+  const auto least_start = [&](std::size_t a, std::size_t b) {
+    const std::size_t l = static_cast<std::size_t>(std::bit_width(b - a)) - 1;
+    return std::min(least[l][a], least[l][b - (std::size_t{1} << l)]);
+  };
+
+  for (const BandEntry& r : band) {
+    if (!inside_gutter(r, gutter_left, gutter_right)) continue;
+    if (std::isnan(r.font_size)) continue;  // the distance test never holds
+    if (!std::isfinite(r.start)) {
+      for (const BandEntry& t : band)
+        if (precedes(t, r)) return true;
+      continue;
+    }
+    const auto near = std::partition_point(by_end.begin(), by_end.end(), [&](const BandEntry& t) {
+      return !(1.5f * r.font_size >= r.start - t.end);
+    });
+    const auto past = std::partition_point(near, by_end.end(), [&](const BandEntry& t) { return r.start + 0.5f >= t.end; });
+    if (near == past) continue;
+    const auto a = static_cast<std::size_t>(near - by_end.begin());
+    const auto b = static_cast<std::size_t>(past - by_end.begin());
+    if (r.start > least_start(a, b)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
+  const std::size_t size = profile.size();
+  out.clear();
+  out.resize(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
+    const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    float sum = 0;
+    for (std::size_t k = lo; k <= hi; ++k) sum += profile[k];
+    out[j] = sum / static_cast<float>(hi - lo + 1);
+  }
+}
+
+std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
+                                        float x_min) {
+  LentScratch scratch;
+  std::vector<float>& s = scratch.get();
+  smooth_profile(profile, half, s);
+  const std::size_t size = s.size();
+  if (size < 2) return std::nullopt;
+  const std::size_t mid = size / 2;
+  const auto peak_in = [&](std::size_t from, std::size_t to) {
+    std::size_t best = from;
+    for (std::size_t k = from + 1; k < to; ++k)
+      if (platform::compare_f32_nan_greatest(s[k], s[best]) >= 0) best = k;
+    return best;
+  };
+  const std::size_t a = peak_in(0, mid);
+  const std::size_t b = peak_in(mid, size);
+  if (s[a] == 0.0f || s[b] == 0.0f) return std::nullopt;
+  if (a + 1 >= b) return std::nullopt;
+  std::size_t g = a + 1;
+  for (std::size_t k = a + 2; k < b; ++k)
+    if (platform::compare_f32_nan_greatest(s[k], s[g]) < 0) g = k;
+  if (s[g] > 0.5f * min_of(s[a], s[b])) return std::nullopt;
+  const auto margin = platform::saturating_cast<std::uint64_t>(min_gap);
+  if (g < margin || margin > size - g) return std::nullopt;
+  return static_cast<float>(g) + x_min;
+}
+
+std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
+                                         float total_width, float split) {
+  std::vector<bool> flags(region.size(), false);
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    const TextSpan& s = page.span(region[k]);
+    const std::uint64_t count = std::max<std::uint64_t>(page.counts(region[k]).non_blank, 1);
+    flags[k] = (s.bbox.x + s.bbox.width) - s.bbox.x > kWideShare * total_width &&
+               s.bbox.x < split - kStraddleMargin && clipped_text_end(s, count) > split + kStraddleMargin;
+  }
+  return flags;
+}
+
+std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
+                                      std::span<const std::size_t> right, float right_edge, float tolerance) {
+  std::vector<std::int32_t> right_bands;
+  right_bands.reserve(right.size());
+  for (const std::size_t i : right) right_bands.push_back(row_band(page.span(i).bbox.y));
+  std::sort(right_bands.begin(), right_bands.end());
+  // Least x of the left spans of each band: a span stands right of another
+  // span of its band exactly when it stands right of that least x.
+  std::vector<std::pair<std::int32_t, float>> left_least;
+  left_least.reserve(left.size());
+  for (const std::size_t i : left) left_least.emplace_back(row_band(page.span(i).bbox.y), page.span(i).bbox.x);
+  std::sort(left_least.begin(), left_least.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  {
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < left_least.size(); ++k) {
+      if (out > 0 && left_least[out - 1].first == left_least[k].first) {
+        left_least[out - 1].second = min_of(left_least[out - 1].second, left_least[k].second);
+      } else {
+        left_least[out++] = left_least[k];
+      }
+    }
+    left_least.resize(out);
+  }
+  const float reach = right_edge - tolerance;
+  std::size_t counted = 0;
+  for (const std::size_t i : left) {
+    const TextSpan& s = page.span(i);
+    const std::int32_t band = row_band(s.bbox.y);
+    bool rowmate = std::binary_search(right_bands.begin(), right_bands.end(), band);
+    if (!rowmate) {
+      const auto it = std::lower_bound(left_least.begin(), left_least.end(), band,
+                                       [](const auto& e, std::int32_t b) { return e.first < b; });
+      rowmate = s.bbox.x > it->second;
+    }
+    if (rowmate && clipped_text_end(s, std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach) ++counted;
+  }
+  return counted;
+}
+
+GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
+                                   const std::vector<bool>& straddler, float split, float gutter_left,
+                                   float gutter_right) {
+  std::vector<std::pair<std::int32_t, BandEntry>> entries;
+  entries.reserve(region.size());
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    if (straddler[k]) continue;
+    const TextSpan& s = page.span(region[k]);
+    const TextCounts& c = page.counts(region[k]);
+    entries.push_back({row_band(s.bbox.y),
+                       {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter,
+                        s.font_size}});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  GutterBridges result;
+  std::vector<BandEntry> band;
+  for (std::size_t k = 0; k < entries.size();) {
+    band.clear();
+    std::size_t e = k;
+    for (; e < entries.size() && entries[e].first == entries[k].first; ++e) band.push_back(entries[e].second);
+    k = e;
+    bool left = false;
+    bool right = false;
+    for (const BandEntry& b : band) {
+      if (!b.has_letter) continue;
+      left = left || b.start < split;
+      right = right || b.start >= split;
+    }
+    if (!left || !right) continue;
+    ++result.two_sided;
+    const bool bridged = band.size() <= kPairwiseBand ? band_is_bridged_pairwise(band, gutter_left, gutter_right)
+                                                      : band_is_bridged_sorted(band, gutter_left, gutter_right);
+    if (bridged) ++result.bridged;
+  }
+  return result;
+}
+
+RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
+  RegionCut cut;
+  for (const std::size_t i : region) (page.span(i).bbox.x < split ? cut.first : cut.second).push_back(i);
+  return cut;
+}
+
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region) {
+  const std::size_t n = region.size();
+  if (n == 0) return std::nullopt;
+  float x_min = kInf;
+  float right_max = -kInf;
+  for (const std::size_t i : region) {
+    const Rect& b = page.span(i).bbox;
+    x_min = min_of(x_min, b.x);
+    right_max = max_of(right_max, b.x + b.width);
+  }
+  const float w = right_max - x_min;
+  const std::uint64_t size = cells_up(w);
+  if (size > limits::MAX_PROJECTION_SIZE) {
+    LOG_WARN(kLogTarget,
+             "XY-cut: horizontal projection width {} exceeds MAX_PROJECTION_SIZE {}, skipping region (degenerate CTM?)",
+             size, limits::MAX_PROJECTION_SIZE);
+    return std::nullopt;
+  }
+
+  // Text heights over the estimated text of each span; lines running across
+  // most of the region are left out.
+  const float wide = kWideShare * max_of(w, 1.0f);
+  ProfileBuilder builder(size);
+  for (const std::size_t i : region) {
+    const TextSpan& s = page.span(i);
+    const std::uint64_t c = page.counts(i).non_blank;
+    if (c < 2) continue;
+    if ((s.bbox.x + s.bbox.width) - s.bbox.x > wide) continue;
+    const std::uint64_t lo = cells_up(max_of(s.bbox.x - x_min, 0.0f));
+    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(s, c) - x_min));
+    builder.add(lo, hi, (s.bbox.y + s.bbox.height) - s.bbox.y);
+  }
+  const auto profile = builder.build(page);
+  if (!profile) return std::nullopt;
+
+  float split;
+  float gutter_left;
+  float gutter_right;
+  if (const auto gap = find_widest_gap(*profile, params.valley_ratio, params.min_gap)) {
+    if (params.min_gap > gap->width) return std::nullopt;
+    gutter_left = static_cast<float>(gap->start) + x_min;
+    gutter_right = static_cast<float>(gap->end) + x_min;
+    split = (gutter_left + gutter_right) * 0.5f;
+  } else {
+    if (size <= 2) return std::nullopt;
+    const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
+    const std::uint64_t window = half >= size ? size : std::min<std::uint64_t>(2 * half + 1, size);
+    if (!page.charge(size * window)) return std::nullopt;
+    const auto narrow = find_narrow_gutter(*profile, half, params.min_gap, x_min);
+    if (!narrow) return std::nullopt;
+    split = *narrow;
+    gutter_left = split - 0.5f * params.min_gap;
+    gutter_right = split + 0.5f * params.min_gap;
+  }
+
+  // Both sides must be wide enough to be columns.
+  float least[2] = {kInf, kInf};
+  float greatest[2] = {-kInf, -kInf};
+  for (const std::size_t i : region) {
+    const Rect& b = page.span(i).bbox;
+    const int side = split > b.x ? 0 : 1;
+    least[side] = min_of(least[side], b.x);
+    greatest[side] = max_of(greatest[side], b.x + b.width);
+  }
+  if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
+  const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
+
+  const std::vector<bool> straddler = mark_gutter_straddlers(page, region, total_width, split);
+  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), true));
+
+  // Side heights, leaving out a lone straddler (a title over both columns).
+  std::size_t counted[2] = {0, 0};
+  float top[2] = {-kInf, -kInf};
+  float bottom[2] = {kInf, kInf};
+  for (std::size_t k = 0; k < n; ++k) {
+    if (straddlers == 1 && straddler[k]) continue;
+    const Rect& b = page.span(region[k]).bbox;
+    const int side = split > b.x ? 0 : 1;
+    ++counted[side];
+    top[side] = max_of(top[side], b.y + std::fabs(b.height));
+    bottom[side] = min_of(bottom[side], b.y);
+  }
+
+  const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
+  if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
+
+  if (counted[0] > 0 && counted[1] > 0) {
+    if (straddlers > 0) {
+      const float shorter = min_of(top[0] - bottom[0], top[1] - bottom[1]);
+      const float whole = max_of(top[0], top[1]) - min_of(bottom[0], bottom[1]);
+      if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
+    }
+  } else if (straddlers > 0) {
+    return std::nullopt;
+  }
+
+  RegionCut cut = split_by_x(page, region, split);
+  const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
+  if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
+
+  // A label column whose labels run across to the right column's edge.
+  float right_edge = -kInf;
+  float tallest = 0;
+  for (const std::size_t i : cut.second) {
+    const Rect& b = page.span(i).bbox;
+    right_edge = max_of(right_edge, b.x + b.width);
+    tallest = max_of(tallest, std::fabs(b.height));
+  }
+  const std::size_t rowmates =
+      count_full_width_rowmates(page, cut.first, cut.second, right_edge, max_of(tallest, 10.0f));
+  if (rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size()))
+    return std::nullopt;
+  return cut;
+}
+
+}  // namespace pdf_kolim::xycut

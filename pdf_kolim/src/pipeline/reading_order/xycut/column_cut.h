@@ -1,0 +1,56 @@
+#pragma once
+// The column cut: a gutter found in the projection of a region's text onto
+// the x axis, checked against prose lines running through it, titles
+// straddling it, label columns and sides too narrow to be columns.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pipeline/reading_order/xycut.h"
+#include "pipeline/reading_order/xycut/page.h"
+#include "pipeline/reading_order/xycut/projection.h"
+
+namespace pdf_kolim::xycut {
+
+// (left part, right part), or none.
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region);
+
+// Each cell the mean of the cells within `half` of it (the window clipped
+// at both ends), summed left to right.
+void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out);
+
+// The deepest valley of the smoothed profile between the peaks of its two
+// halves, when it is at most half the lower peak and min_gap cells from
+// both ends: its cell number plus x_min.
+std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
+                                        float x_min);
+
+// Per region position: the span runs across most of the region from well
+// left of `split` to well right of it.
+std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
+                                         float total_width, float split);
+
+// Left spans that share their row band with a right span, or stand right
+// of another left span of their band, and whose text would reach within
+// `tolerance` of `right_edge`.
+std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
+                                      std::span<const std::size_t> right, float right_edge, float tolerance);
+
+// Row bands with lettered text on both sides of `split`, and how many of
+// them carry a word inside the gutter that directly follows another entry.
+struct GutterBridges {
+  std::size_t two_sided = 0;
+  std::size_t bridged = 0;
+};
+// Straddlers (`straddler[k]` for region position k) are left out.
+GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
+                                   const std::vector<bool>& straddler, float split, float gutter_left,
+                                   float gutter_right);
+
+// (spans with x < split, the others with NaN), each in region order.
+RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split);
+
+}  // namespace pdf_kolim::xycut

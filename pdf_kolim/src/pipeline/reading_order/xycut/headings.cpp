@@ -1,0 +1,125 @@
+#include "pipeline/reading_order/xycut/headings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+#include "pipeline/reading_order/xycut/page.h"
+#include "platform/float_order.h"
+#include "platform/saturate.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+// Emphasised text is larger than this many median body sizes (or bold).
+constexpr float kHeadingScale = 1.15f;
+// Members of one heading differ in size by at most this.
+constexpr float kSizeTolerance = 0.5f;
+// Spans this close in y are on the same line.
+constexpr float kSameLine = 1.0f;
+// A continuation line starts this close to the previous line's x.
+constexpr float kIndentTolerance = 6.0f;
+// ... and lies within this many line heights below it.
+constexpr float kLineStep = 1.5f;
+
+bool is_bold(const TextSpan& s) { return is_bold_weight(s.font_weight); }
+
+std::int32_t rounded_y(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
+
+bool mismatches(const TextSpan& s, const TextSpan& last) {
+  return is_bold(s) != is_bold(last) || !(std::fabs(s.font_size - last.font_size) <= kSizeTolerance);
+}
+
+bool continues(const TextSpan& s, const TextSpan& last) {
+  if (mismatches(s, last)) return false;
+  if (std::fabs(s.bbox.y - last.bbox.y) <= kSameLine) return true;
+  const float h = max_of(last.bbox.height, s.bbox.height);
+  return last.bbox.x - kIndentTolerance <= s.bbox.x && s.bbox.x <= last.bbox.x + kIndentTolerance &&
+         std::fabs(last.bbox.y - s.bbox.y) <= kLineStep * max_of(max_of(h, last.font_size), 1.0f);
+}
+
+// Kept only with two members or more on at least two rounded baselines.
+bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) {
+  if (group.members.size() < 2) return false;
+  const std::int32_t first = rounded_y(spans[group.members.front()].bbox.y);
+  const bool two_lines = std::any_of(group.members.begin(), group.members.end(),
+                                     [&](std::size_t i) { return rounded_y(spans[i].bbox.y) != first; });
+  if (!two_lines) return false;
+  float x0 = std::numeric_limits<float>::infinity();
+  float y0 = x0;
+  float x1 = -x0;
+  float y1 = -x0;
+  for (const std::size_t i : group.members) {
+    const Rect& b = spans[i].bbox;
+    x0 = min_of(x0, b.x);
+    y0 = min_of(y0, b.y);
+    x1 = max_of(x1, b.x + b.width);
+    y1 = max_of(y1, b.y + b.height);
+  }
+  group.bbox = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+}  // namespace
+
+std::vector<float> all_positive_font_sizes(std::span<const TextSpan> spans) {
+  std::vector<float> sizes;
+  for (const TextSpan& s : spans)
+    if (s.font_size > 0.0f) sizes.push_back(s.font_size);
+  return sizes;
+}
+
+std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
+  std::vector<HeadingGroup> closed;
+  const std::size_t n = spans.size();
+  if (n < 2) return closed;
+
+  std::vector<float> sizes;
+  for (const TextSpan& s : spans)
+    if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
+  if (sizes.empty()) sizes = all_positive_font_sizes(spans);
+  if (sizes.empty()) return closed;
+  std::sort(sizes.begin(), sizes.end());
+  const float threshold = kHeadingScale * sizes[sizes.size() / 2];
+
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (auto c = platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
+  });
+
+  HeadingGroup current;
+  const auto close = [&] {
+    if (!current.members.empty() && finish_heading_group(spans, current)) closed.push_back(std::move(current));
+    current = HeadingGroup{};
+  };
+  for (const std::size_t i : order) {
+    const TextSpan& s = spans[i];
+    if (!is_bold(s) && !(s.font_size > threshold)) {
+      close();  // body text ends a heading
+      continue;
+    }
+    if (!current.members.empty() && !continues(s, spans[current.members.back()])) close();
+    current.members.push_back(i);
+  }
+  close();
+  return closed;
+}
+
+TextSpan merged_heading(std::span<const TextSpan> spans, const HeadingGroup& group) {
+  const std::size_t first = *std::min_element(group.members.begin(), group.members.end());
+  TextSpan merged = spans[first].clone();
+  merged.bbox = group.bbox;
+  merged.text.clear();
+  for (std::size_t k = 0; k < group.members.size(); ++k) {
+    if (k > 0) merged.text += ' ';
+    merged.text += spans[group.members[k]].text;
+  }
+  return merged;
+}
+
+}  // namespace pdf_kolim::xycut

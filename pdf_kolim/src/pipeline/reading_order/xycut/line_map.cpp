@@ -1,0 +1,75 @@
+#include "pipeline/reading_order/xycut/line_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/float_order.h"
+#include "platform/saturate.h"
+
+namespace pdf_kolim::xycut {
+
+std::int32_t line_key(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
+
+RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region) {
+  float least = std::numeric_limits<float>::infinity();
+  float greatest = -std::numeric_limits<float>::infinity();
+  for (const std::size_t i : region) {
+    const Rect& b = page.span(i).bbox;
+    least = min_of(least, b.x);
+    greatest = max_of(greatest, b.x + b.width);
+  }
+  return {least, greatest - least};
+}
+
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : extent_(region_extent(page, region)) {
+  // (key, region position) packed so that one integer sort orders by key
+  // and keeps region order within a line.
+  std::vector<std::uint64_t> keyed;
+  keyed.reserve(region.size());
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    const auto key = static_cast<std::uint32_t>(line_key(page.span(region[k]).bbox.y)) ^ 0x8000'0000u;
+    keyed.push_back(static_cast<std::uint64_t>(key) << 32 | k);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  members_.reserve(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(keyed[k] >> 32) ^ 0x8000'0000u);
+    if (k == 0 || key != keys_.back()) {
+      keys_.push_back(key);
+      starts_.push_back(k);
+    }
+    members_.push_back(region[keyed[k] & 0xFFFF'FFFFu]);
+  }
+  starts_.push_back(members_.size());
+
+  by_x_ = members_;
+  const auto x_less = [&](std::size_t a, std::size_t b) {
+    return platform::compare_f32_nan_greatest(page.span(a).bbox.x, page.span(b).bbox.x) < 0;
+  };
+  for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
+    const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
+    const auto last = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line + 1]);
+    if (last - first <= 16) {
+      // Lines are short: insertion sort, stable and without a buffer.
+      for (auto it = first + 1; it < last; ++it)
+        for (auto j = it; j > first && x_less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(first, last, x_less);
+    }
+  }
+}
+
+InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
+  InLineGap best;
+  for (std::size_t k = 1; k < sorted_line.size(); ++k) {
+    const Rect& current = page.span(sorted_line[k - 1]).bbox;
+    const Rect& next = page.span(sorted_line[k]).bbox;
+    const float end = current.x + current.width;
+    const float gap = next.x - end;
+    if (gap > best.width) best = {gap, (end + next.x) * 0.5f, k};
+  }
+  return best;
+}
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,59 @@
+#pragma once
+// A region's spans grouped into lines by the integer part of their bottom
+// edge, which the prose stages and the single-block test read. One map is
+// built per region and shared by the stages.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pipeline/reading_order/xycut/page.h"
+
+namespace pdf_kolim::xycut {
+
+// y to the nearest integer, halves away from zero, saturated; NaN gives 0.
+std::int32_t line_key(float y);
+
+// Least x and greatest right edge over the region, NaN ignored, and the
+// width between them.
+struct RegionExtent {
+  float x_min = 0;
+  float width = 0;
+};
+RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region);
+
+// Lines in ascending key order; each line's spans in region order and
+// sorted by x (NaN last, equal x in region order).
+class LineMap {
+ public:
+  LineMap(const XYCutPage& page, std::span<const std::size_t> region);
+
+  const RegionExtent& extent() const { return extent_; }
+  std::size_t size() const { return keys_.size(); }
+  std::int32_t key(std::size_t line) const { return keys_[line]; }
+  std::span<const std::size_t> line(std::size_t k) const { return slice(members_, k); }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }
+
+ private:
+  std::span<const std::size_t> slice(const std::vector<std::size_t>& v, std::size_t k) const {
+    return std::span<const std::size_t>(v).subspan(starts_[k], starts_[k + 1] - starts_[k]);
+  }
+
+  RegionExtent extent_;
+  std::vector<std::int32_t> keys_;
+  std::vector<std::size_t> members_;
+  std::vector<std::size_t> by_x_;
+  std::vector<std::size_t> starts_;
+};
+
+// The widest positive gap next.x - (current.x + width) between neighbours
+// of a line sorted by x (the first of equal gaps): its width, its
+// midpoint, and the position of the span after it. No gap: width 0.
+struct InLineGap {
+  float width = 0;
+  float midpoint = 0;
+  std::size_t after = 0;
+};
+InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line);
+
+}  // namespace pdf_kolim::xycut

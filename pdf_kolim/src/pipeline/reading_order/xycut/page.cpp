@@ -1,0 +1,53 @@
+#include "pipeline/reading_order/xycut/page.h"
+
+#include "platform/log.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_letter(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return platform::unicode::is_alphabetic(c);
+}
+
+}  // namespace
+
+TextCounts count_text(std::string_view text) {
+  TextCounts counts;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    ++counts.chars;
+    if (!is_white_space(c)) ++counts.non_blank;
+    if (!counts.has_letter && is_letter(c)) counts.has_letter = true;
+  }
+  return counts;
+}
+
+XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
+    : spans_(spans), budget_(cell_budget), left_(cell_budget) {
+  counts_.reserve(spans.size());
+  for (const TextSpan& s : spans) counts_.push_back(count_text(s.text));
+}
+
+bool XYCutPage::charge(std::uint64_t cells) {
+  if (spent_) return false;
+  if (cells <= left_) {
+    left_ -= cells;
+    return true;
+  }
+  spent_ = true;
+  LOG_WARN(kLogTarget, "XY-cut: projection budget of {} cells spent, remaining regions are read as single blocks",
+           budget_);
+  return false;
+}
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,71 @@
+#pragma once
+// What the XY-cut stages read of a page: the spans, their character counts
+// worked out once, and the budget of projection cells one ordering may
+// fill.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pdf_kolim/limits.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim::xycut {
+
+inline constexpr auto kLogTarget = "pdf_kolim::pipeline::reading_order::xycut";
+
+struct TextCounts {
+  std::uint64_t non_blank = 0;  // characters that are not White_Space
+  std::uint64_t chars = 0;      // Unicode scalar values
+  bool has_letter = false;      // an ASCII letter or an Alphabetic character
+};
+TextCounts count_text(std::string_view text);
+
+class XYCutPage {
+ public:
+  explicit XYCutPage(std::span<const TextSpan> spans,
+                     std::uint64_t cell_budget = limits::kXYCutProjectionCellBudget);
+
+  std::span<const TextSpan> spans() const { return spans_; }
+  const TextSpan& span(std::size_t i) const { return spans_[i]; }
+  const TextCounts& counts(std::size_t i) const { return counts_[i]; }
+
+  // Takes `cells` from the budget. When fewer are left the budget is spent
+  // (one warning per page) and the caller builds nothing.
+  bool charge(std::uint64_t cells);
+  bool spent() const { return spent_; }
+
+ private:
+  std::span<const TextSpan> spans_;
+  std::vector<TextCounts> counts_;
+  std::uint64_t budget_;
+  std::uint64_t left_;
+  bool spent_ = false;
+};
+
+// The minimum and maximum of two floats, a NaN operand ignored (inline:
+// the library calls cost more than the comparisons).
+inline float min_of(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return b < a ? b : a;
+}
+inline float max_of(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return b > a ? b : a;
+}
+
+// Where `count` characters of `span` would end at the least assumed width
+// per character (0.45 of the font size, at least 2.5 units).
+inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
+  return span.bbox.x + static_cast<float>(count) * max_of(0.45f * span.font_size, 2.5f);
+}
+// The same, never past the span's right edge.
+inline float clipped_text_end(const TextSpan& span, std::uint64_t count) {
+  return min_of(estimated_text_end(span, count), span.bbox.x + span.bbox.width);
+}
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,94 @@
+#include "pipeline/reading_order/xycut/partition.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "layout/line_keys.h"
+#include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
+#include "pipeline/reading_order/xycut/projection.h"
+#include "pipeline/reading_order/xycut/prose.h"
+#include "pipeline/reading_order/xycut/single_block.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+class Partitioner {
+ public:
+  Partitioner(const XYCutParameters& params, XYCutPage& page) : params_(params), page_(page) {}
+
+  void run(std::span<const std::size_t> region, std::uint32_t depth) {
+    const std::size_t n = region.size();
+    if (n == 0) return;
+    // Once the page's projection budget is spent every region left is a leaf.
+    if (page_.spent()) return leaf(region);
+    if (n < params_.min_region_spans) {
+      // A small region with a column structure keeps the order in which
+      // its spans were drawn.
+      if (!xycut_horizontal_cut(params_, page_, region)) return leaf(region);
+      std::vector<std::size_t> drawn(region.begin(), region.end());
+      std::stable_sort(drawn.begin(), drawn.end(),
+                       [&](std::size_t a, std::size_t b) { return page_.span(a).sequence < page_.span(b).sequence; });
+      return emit(drawn);
+    }
+    if (depth >= kMaxDepth) return leaf(region);
+
+    if (n >= 3) {
+      // One line map serves every prose stage and the single-block test.
+      const LineMap lines(page_, region);
+      const bool prose = n >= 6 && prose_profile(page_, lines);
+      if (n >= 8) {
+        if (auto split = detect_two_column_prose(params_, page_, region, lines, prose))
+          return recurse(split->parts, depth);
+        if (page_.spent()) return leaf(region);
+      }
+      if (n >= 24) {
+        if (auto split = detect_narrow_gutter_prose(page_, region, lines, prose)) return recurse(split->parts, depth);
+      }
+      if (is_single_block(params_, page_, lines)) return leaf(region);
+    }
+
+    const auto columns = [&] { return xycut_horizontal_cut(params_, page_, region); };
+    const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const bool column_cut = (attempt == 0) == params_.columns_first;
+      if (auto cut = column_cut ? columns() : bands()) return recurse(*cut, depth);
+      if (page_.spent()) break;
+    }
+    leaf(region);
+  }
+
+  XYCutBlocks take() { return std::move(blocks_); }
+
+ private:
+  void recurse(const RegionCut& cut, std::uint32_t depth) {
+    run(cut.first, depth + 1);
+    run(cut.second, depth + 1);
+  }
+  void leaf(std::span<const std::size_t> region) { emit(xycut_leaf_order(page_, region)); }
+  void emit(const std::vector<std::size_t>& block) {
+    blocks_.indices.insert(blocks_.indices.end(), block.begin(), block.end());
+    blocks_.ends.push_back(blocks_.indices.size());
+  }
+
+  const XYCutParameters& params_;
+  XYCutPage& page_;
+  XYCutBlocks blocks_;
+};
+
+}  // namespace
+
+XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
+                            std::uint32_t depth) {
+  Partitioner partitioner(params, page);
+  partitioner.run(region, depth);
+  return partitioner.take();
+}
+
+std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
+  return sort_by_line_keys(page.spans(), std::vector<std::size_t>(region.begin(), region.end()));
+}
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,69 @@
+#pragma once
+// Projection profiles (one cell per unit of one axis), the widest-gap
+// search both projection cuts share, and the cut across the vertical axis
+// into an upper and a lower band.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pipeline/reading_order/xycut/page.h"
+
+namespace pdf_kolim::xycut {
+
+// A cell count or cell number from a float: rounded up, NaN and negatives 0,
+// saturated at the top.
+std::uint64_t cells_up(float value);
+
+// Adds `weight` to cells [lo, hi) of a profile of `size` cells. The ranges
+// are collected first, so the budget is charged before any cell is built.
+class ProfileBuilder {
+ public:
+  explicit ProfileBuilder(std::uint64_t size) : size_(size) {}
+  void add(std::uint64_t lo, std::uint64_t hi, float weight) {
+    if (lo < hi) {
+      ranges_.push_back({lo, hi, weight});
+      cells_ += hi - lo;
+    }
+  }
+  // The profile, or none when the page's budget cannot pay for it.
+  std::optional<std::vector<float>> build(XYCutPage& page) const;
+
+ private:
+  struct Range {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    float weight;
+  };
+  std::uint64_t size_;
+  std::uint64_t cells_ = 0;
+  std::vector<Range> ranges_;
+};
+
+struct ProjectionGap {
+  std::uint64_t start = 0;  // first gap cell
+  std::uint64_t end = 0;    // one past the last gap cell
+  float width = 0;          // end - start
+};
+
+// The widest interior run of cells below valley_ratio x peak, after runs
+// closer than ceil(min_gap / 2) cells are merged; the later of equal runs.
+std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, float valley_ratio, float min_gap);
+
+// Two non-empty parts of a region, each in region order.
+struct RegionCut {
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> second;
+};
+
+// (spans whose bottom edge is at or above `split`, the others with NaN).
+RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split);
+
+// The region cut at the widest band with little text across it: upper part
+// first. None when there is no band at least min_gap high or a part would
+// hold fewer than a tenth of the spans.
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap);
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,224 @@
+#include "pipeline/reading_order/xycut/prose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
+#include "pipeline/reading_order/xycut/start_clusters.h"
+#include "pipeline/reading_order/xycut/windows.h"
+#include "platform/float_order.h"
+#include "platform/log.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+// Lines at least this share of the region wide are long.
+constexpr float kLongLineShare = 0.6f;
+// Visible characters per line above which a region of one kind of line is prose.
+constexpr float kProseCharsPerLine = 20.0f;
+// Least in-line gap that may separate two half-lines.
+constexpr float kHalfLineGap = 6.0f;
+// Half-lines' gaps within this of one another share a gutter.
+constexpr float kGutterTolerance = 10.0f;
+// Narrowest region the two-column stages look at.
+constexpr float kMinColumnsWidth = 200.0f;
+
+float right_of(const Rect& b) { return b.x + b.width; }
+
+std::vector<float> sorted_midpoints(std::vector<float> midpoints) {
+  std::stable_sort(midpoints.begin(), midpoints.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  return midpoints;
+}
+
+bool within(float value, float lo, float hi) { return lo <= value && value <= hi; }
+
+// The midpoint of each line's widest in-line gap of at least 6 units.
+std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
+  std::vector<float> midpoints;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines.line(k).size() < 2) continue;
+    const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
+    if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
+  }
+  return midpoints;
+}
+
+// Short lines that are the halves of two-column lines: a shared gap on most
+// lines near the middle, text spread over both sides, few left edges.
+bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
+  const RegionExtent& extent = lines.extent();
+  const float w = extent.width;
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
+  if (midpoints.empty()) return false;
+  midpoints = sorted_midpoints(std::move(midpoints));
+  const Window best = densest_window(midpoints, kGutterTolerance);
+  if (best.count == 0) return false;
+  if (best.count * 10 < 6 * lines.size() || best.count * 10 < 7 * midpoints.size()) return false;
+  const float gutter = window_mean(midpoints, best);
+  if (!within(gutter - extent.x_min, 0.3f * w, 0.7f * w)) return false;
+
+  std::uint64_t left = 0;
+  std::uint64_t right = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    for (const std::size_t i : lines.line(k)) {
+      const Rect& b = page.span(i).bbox;
+      ((b.x + right_of(b)) * 0.5f < gutter ? left : right) += page.counts(i).non_blank;
+    }
+  }
+  const auto total = static_cast<float>(left + right);
+  if (left + right == 0 || static_cast<float>(left) < 0.35f * total || static_cast<float>(right) < 0.35f * total)
+    return false;
+
+  // Left edges: more than two of them used twice or more is not two columns.
+  StartClusters edges;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    for (const std::size_t i : lines.line(k)) {
+      const float x = page.span(i).bbox.x;
+      if (!(x < gutter)) continue;
+      edges.add(x);
+      if (edges.shared() > 2) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region) {
+  return prose_profile(page, LineMap(page, region));
+}
+
+bool prose_profile(const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
+  if (w <= 10.0f) return false;
+  if (lines.size() < 6) return false;
+  std::size_t long_lines = 0;
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float least = kFloatMax;
+    float greatest = -kFloatMax;
+    for (const std::size_t i : lines.line(k)) {
+      const Rect& b = page.span(i).bbox;
+      least = min_of(least, b.x);
+      greatest = max_of(greatest, right_of(b));
+      total += page.counts(i).non_blank;
+    }
+    if (max_of(greatest - least, 0.0f) >= kLongLineShare * w) ++long_lines;
+  }
+  const std::size_t n = lines.size();
+  const std::size_t short_lines = n - long_lines;
+  const float average = static_cast<float>(total) / static_cast<float>(n);
+  const bool one_kind = 2 * long_lines > n || 2 * short_lines > n;
+  if (one_kind && average > kProseCharsPerLine) return true;
+  if (average <= kProseCharsPerLine) return two_column_evidence(page, lines);
+  return false;
+}
+
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, bool prose) {
+  // Nothing before the prose test has an effect, so a region that is not
+  // prose stops here.
+  if (!prose) return std::nullopt;
+  return detect_two_column_prose(params, page, region, LineMap(page, region), prose);
+}
+
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  bool prose) {
+  if (!prose) return std::nullopt;
+  const float w = lines.extent().width;
+  if (w < kMinColumnsWidth) return std::nullopt;
+  if (lines.size() <= 5) return std::nullopt;
+
+  std::vector<float> starts;
+  std::size_t counted = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto line = lines.line(k);
+    if (line.size() == 1) {
+      const Rect& b = page.span(line[0]).bbox;
+      if (max_of(right_of(b) - b.x, 0.0f) < kLongLineShare * w) {
+        starts.push_back(b.x);
+        ++counted;
+      }
+      continue;
+    }
+    const auto sorted = lines.line_by_x(k);
+    const InLineGap gap = largest_in_line_gap(page, sorted);
+    const float first_x = page.span(sorted.front()).bbox.x;
+    if (gap.width > 0.0f && gap.width >= 10.0f) {
+      starts.push_back(first_x);
+      starts.push_back(page.span(sorted[gap.after]).bbox.x);
+      ++counted;
+    } else if (max_of(right_of(page.span(sorted.back()).bbox) - first_x, 0.0f) < kLongLineShare * w) {
+      starts.push_back(first_x);
+      ++counted;
+    }
+  }
+  if (2 * counted < lines.size()) return std::nullopt;
+
+  StartClusters clusters;
+  for (const float x : starts) {
+    clusters.add(x);
+    if (clusters.size() > 2) return std::nullopt;
+  }
+  if (clusters.size() != 2) return std::nullopt;
+  std::size_t c0 = 0;
+  std::size_t c1 = 1;
+  if (platform::compare_f32_nan_greatest(clusters.centre(1), clusters.centre(0)) < 0) std::swap(c0, c1);
+  const std::size_t least = std::max<std::size_t>(starts.size() / 5, 3);
+  if (clusters.members(c0) < least || clusters.members(c1) < least) return std::nullopt;
+  const float left_start = clusters.centre(c0);
+  const float right_start = clusters.centre(c1);
+  if (!(right_start - left_start >= 0.3f * w)) return std::nullopt;
+  const float gutter = (left_start + right_start) * 0.5f;
+
+  // A heading or table across both columns goes first, in a band of its own.
+  if (auto band = xycut_vertical_cut(page, region, params.valley_ratio, params.min_gap)) {
+    LOG_DEBUG(kLogTarget, "XY-cut: peeling Y-band before column cut, above={} below={}", band->first.size(),
+              band->second.size());
+    return ProseSplit{ProseSplit::Kind::Peel, std::move(*band)};
+  }
+  if (page.spent()) return std::nullopt;
+  RegionCut columns = split_by_x(page, region, gutter);
+  if (columns.first.empty() || columns.second.empty()) return std::nullopt;
+  LOG_DEBUG(kLogTarget, "XY-cut: two-column-prose detected, gutter_x={:.1f}, left={} right={}", gutter,
+            columns.first.size(), columns.second.size());
+  return ProseSplit{ProseSplit::Kind::Columns, std::move(columns)};
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     bool prose) {
+  if (!prose) return std::nullopt;
+  return detect_narrow_gutter_prose(page, region, LineMap(page, region), prose);
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, bool prose) {
+  if (!prose) return std::nullopt;
+  const RegionExtent& extent = lines.extent();
+  const float w = extent.width;
+  if (w < kMinColumnsWidth) return std::nullopt;
+  if (lines.size() <= 11) return std::nullopt;
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
+  if (midpoints.size() < 12) return std::nullopt;
+  midpoints = sorted_midpoints(std::move(midpoints));
+  const Window best = densest_window(midpoints, kGutterTolerance);
+  if (best.count < 12 || 10 * best.count < 7 * midpoints.size() || 5 * best.count < lines.size())
+    return std::nullopt;
+  const float mean = window_mean(midpoints, best);
+  if (!within(mean - extent.x_min, 0.2f * w, 0.8f * w)) return std::nullopt;
+  RegionCut columns = split_by_x(page, region, mean);
+  if (columns.first.empty() || columns.second.empty()) return std::nullopt;
+  LOG_DEBUG(kLogTarget, "XY-cut: narrow-gutter prose detected, gutter_x={:.1f}, left={} right={}", mean,
+            columns.first.size(), columns.second.size());
+  return ProseSplit{ProseSplit::Kind::Columns, std::move(columns)};
+}
+
+}  // namespace pdf_kolim::xycut

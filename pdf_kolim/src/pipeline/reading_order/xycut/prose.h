@@ -1,0 +1,42 @@
+#pragma once
+// Prose detection: whether a region reads like running text, and the two
+// stages that find prose set in two columns before the generic cuts run
+// (two clusters of line starts; an in-line gap many lines share).
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "pipeline/reading_order/xycut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
+#include "pipeline/reading_order/xycut/page.h"
+#include "pipeline/reading_order/xycut/projection.h"
+
+namespace pdf_kolim::xycut {
+
+// Most lines of one kind (long or short) with more than 20 visible
+// characters on average, or short lines that look like the halves of
+// two-column lines. Regions of at least 6 spans.
+bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region);
+bool prose_profile(const XYCutPage& page, const LineMap& lines);
+
+struct ProseSplit {
+  enum class Kind { Peel, Columns };
+  Kind kind;
+  RegionCut parts;  // (upper, lower) for a peel, (left, right) for columns
+};
+
+// Two clusters of line starts far enough apart: a full-width band above or
+// below is peeled off first, else the region is cut between the starts.
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, bool prose);
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  bool prose);
+
+// Most lines split by an in-line gap at the same place: columns cut there.
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     bool prose);
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, bool prose);
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,115 @@
+#include "pipeline/reading_order/xycut/single_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pipeline/reading_order/xycut/windows.h"
+#include "structure/position_counts.h"
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+// Line starts within this of one another are one left edge.
+constexpr float kEdgeTolerance = 10.0f;
+// In-line gap midpoints within this of one another are one internal gutter.
+constexpr float kGapTolerance = 20.0f;
+// Short ragged passages are read whole below this many lines.
+constexpr std::size_t kRaggedLines = 7;
+
+// Ascending with NaN last. Only counted, never summed, so the order of
+// equal values does not matter.
+void sort_nan_last(std::vector<float>& values) {
+  const auto numbers = std::partition(values.begin(), values.end(), [](float v) { return !std::isnan(v); });
+  std::sort(values.begin(), numbers);
+}
+
+}  // namespace
+
+std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
+  std::vector<float> starts;
+  starts.reserve(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float least = std::numeric_limits<float>::max();
+    for (const std::size_t i : lines.line(k)) least = min_of(least, page.span(i).bbox.x);
+    starts.push_back(least);
+  }
+  return starts;
+}
+
+bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
+  return is_single_block(params, page, LineMap(page, region));
+}
+
+bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
+  if (w <= 10.0f) return true;
+  const std::size_t n = lines.size();
+  if (n < 3) return false;
+
+  // In-line gaps, measured on each line sorted by x; the estimate here is
+  // not clipped.
+  std::vector<float> midpoints;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto line = lines.line_by_x(k);
+    for (std::size_t j = 1; j < line.size(); ++j) {
+      const TextSpan& current = page.span(line[j - 1]);
+      const float next_x = page.span(line[j]).bbox.x;
+      float end = current.bbox.x + current.bbox.width;
+      float gap = next_x - end;
+      if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
+        end = estimated_text_end(current, std::max<std::uint64_t>(page.counts(line[j - 1]).non_blank, 1));
+        gap = next_x - end;
+      }
+      if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+    }
+  }
+
+  std::vector<float> starts = line_start_xs(page, lines);
+  bool ragged = false;
+  if (starts.size() >= 2) {
+    sort_nan_last(starts);
+    const std::span<const float> all(starts);
+    const std::size_t first = densest_window_count(all.first(1), all, kEdgeTolerance, 0);
+    const std::size_t best = densest_window_count(all.subspan(1), all, kEdgeTolerance, first);
+    ragged = static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
+  }
+  if (ragged && n < kRaggedLines) return true;
+
+  if (!midpoints.empty() && !ragged) {
+    const std::size_t least = std::max<std::size_t>(n / 5, 3);
+    sort_nan_last(midpoints);
+    if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+  }
+
+  std::size_t dense = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto line = lines.line_by_x(k);
+    float right = -std::numeric_limits<float>::infinity();
+    float least = std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      const Rect& b = page.span(i).bbox;
+      right = max_of(right, b.x + b.width);
+      least = min_of(least, b.x);
+    }
+    const float span_width = right - least;
+    if (span_width < 0.6f * w) continue;
+    float covered = 0;
+    float previous_end = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      const TextSpan& s = page.span(i);
+      const float start = max_of(s.bbox.x, previous_end);
+      const float end = min_of(estimated_text_end(s, std::max<std::uint64_t>(page.counts(i).non_blank, 1)),
+                               s.bbox.x + s.bbox.width);
+      if (end > start) {
+        covered += end - start;
+        previous_end = end;
+      }
+    }
+    if (covered >= 0.8f * span_width) ++dense;
+  }
+  return 2 * dense >= n;
+}
+
+}  // namespace pdf_kolim::xycut

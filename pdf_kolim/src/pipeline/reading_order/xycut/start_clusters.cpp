@@ -1,0 +1,33 @@
+#include "pipeline/reading_order/xycut/start_clusters.h"
+
+#include <cmath>
+#include <limits>
+
+namespace pdf_kolim::xycut {
+
+void StartClusters::add(float x) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t chosen = kNone;
+  if (std::isfinite(x)) {
+    // Widened in double so that rounding of the float test cannot hide a
+    // candidate; the float test decides.
+    const double lo = static_cast<double>(x) - (kTolerance + 1.0);
+    const double hi = static_cast<double>(x) + (kTolerance + 1.0);
+    for (auto it = index_.lower_bound(lo); it != index_.end() && it->first <= hi; ++it) {
+      if (it->second < chosen && std::fabs(clusters_[it->second].centre - x) <= kTolerance) chosen = it->second;
+    }
+  }
+  if (chosen == kNone) {
+    // A start that is not finite is never within reach of a centre.
+    const auto slot = std::isfinite(x) ? index_.emplace(x, clusters_.size()) : index_.end();
+    clusters_.push_back({x, 1, slot});
+    return;
+  }
+  Cluster& c = clusters_[chosen];
+  c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
+  if (++c.members == 2) ++shared_;
+  index_.erase(c.slot);
+  c.slot = std::isfinite(c.centre) ? index_.emplace(c.centre, chosen) : index_.end();
+}
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,38 @@
+#pragma once
+// Line starts grouped into clusters: each start joins the oldest cluster
+// whose centre lies within 30 units of it (the centre becomes the running
+// mean of its members), or opens a new one.
+#include <cstddef>
+#include <map>
+#include <vector>
+
+namespace pdf_kolim::xycut {
+
+class StartClusters {
+ public:
+  static constexpr float kTolerance = 30.0f;
+
+  void add(float x);
+
+  std::size_t size() const { return clusters_.size(); }
+  float centre(std::size_t k) const { return clusters_[k].centre; }
+  std::size_t members(std::size_t k) const { return clusters_[k].members; }
+  // Clusters with two members or more.
+  std::size_t shared() const { return shared_; }
+
+ private:
+  using Index = std::multimap<double, std::size_t>;
+  struct Cluster {
+    float centre;
+    std::size_t members;
+    Index::iterator slot;  // index_.end() when the centre is not finite
+  };
+  std::vector<Cluster> clusters_;
+  // Finite centres by value. A cluster of one member never moves, and each
+  // was opened more than 30 units from every centre, so a window of the
+  // tolerance holds few clusters besides those with several members.
+  Index index_;
+  std::size_t shared_ = 0;
+};
+
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,32 @@
+#include "pipeline/reading_order/xycut/windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pdf_kolim::xycut {
+
+Window densest_window(std::span<const float> sorted, float tolerance) {
+  // A NaN position has an empty window and lies in none.
+  const std::size_t n = static_cast<std::size_t>(
+      std::partition_point(sorted.begin(), sorted.end(), [](float v) { return !std::isnan(v); }) - sorted.begin());
+  Window best;
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const float low = sorted[j] - tolerance;
+    const float high = sorted[j] + tolerance;
+    while (lo < n && !(sorted[lo] >= low)) ++lo;
+    hi = std::max(hi, lo);
+    while (hi < n && sorted[hi] <= high) ++hi;
+    if (hi - lo > best.count) best = {hi - lo, lo, hi};
+  }
+  return best;
+}
+
+float window_mean(std::span<const float> sorted, const Window& window) {
+  float sum = 0;
+  for (std::size_t k = window.begin; k < window.end; ++k) sum += sorted[k];
+  return sum / static_cast<float>(window.count);
+}
+
+}  // namespace pdf_kolim::xycut

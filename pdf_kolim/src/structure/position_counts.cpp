@@ -1,0 +1,26 @@
+#include "structure/position_counts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pdf_kolim {
+
+std::size_t densest_window_count(std::span<const float> positions, std::span<const float> references, float tolerance,
+                                 std::size_t start) {
+  std::size_t best = start;
+  // NaN references sort last and lie in no window.
+  references = references.first(static_cast<std::size_t>(
+      std::partition_point(references.begin(), references.end(), [](float r) { return !std::isnan(r); }) -
+      references.begin()));
+  for (const float p : positions) {
+    const float lo = p - tolerance;
+    const float hi = p + tolerance;
+    // The same tests as the window's definition, so a NaN bound counts nothing.
+    const auto first = std::partition_point(references.begin(), references.end(), [lo](float r) { return !(r >= lo); });
+    const auto last = std::partition_point(first, references.end(), [hi](float r) { return r <= hi; });
+    best = std::max(best, static_cast<std::size_t>(last - first));
+  }
+  return best;
+}
+
+}  // namespace pdf_kolim

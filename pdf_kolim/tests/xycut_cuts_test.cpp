@@ -1,0 +1,225 @@
+// The projection cuts of the XY-cut order: gap search, the band cut across
+// the vertical axis and the column cut with its refusals.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/page.h"
+#include "pipeline/reading_order/xycut/projection.h"
+#include "platform/log.h"
+#include "span_builders.h"
+
+namespace pdf_kolim::xycut {
+namespace {
+
+using testing::text_span;
+using testing::all_of;
+using testing::make_span;
+
+std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs) {
+  std::vector<float> profile;
+  for (const auto& [value, count] : runs) profile.insert(profile.end(), static_cast<std::size_t>(count), value);
+  return profile;
+}
+
+TEST(XYCutGapSearch, MergesRunsWithinHalfTheMinimumGap) {
+  // 8 cells apart: one run from the first gap to the end of the second.
+  const auto merged = find_widest_gap(profile_of({{1, 5}, {0, 20}, {1, 8}, {0, 20}, {1, 5}}), 0.3f, 15);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->start, 5u);
+  EXPECT_EQ(merged->end, 53u);
+  // 9 apart: two runs of 20; of equal runs the later one.
+  const auto separate = find_widest_gap(profile_of({{1, 5}, {0, 20}, {1, 9}, {0, 20}, {1, 5}}), 0.3f, 15);
+  ASSERT_TRUE(separate);
+  EXPECT_EQ(separate->start, 34u);
+  EXPECT_EQ(separate->end, 54u);
+  EXPECT_EQ(separate->width, 20.0f);
+}
+
+TEST(XYCutGapSearch, MarginsAndEmptyProfilesHaveNoGap) {
+  EXPECT_FALSE(find_widest_gap({}, 0.3f, 15));
+  EXPECT_FALSE(find_widest_gap(profile_of({{0, 40}}), 0.3f, 15));
+  // Runs touching the first or last text cell are margins, not gutters.
+  EXPECT_FALSE(find_widest_gap(profile_of({{0, 30}, {1, 10}, {0, 30}}), 0.3f, 15));
+  // A NaN cell is never below the threshold: it ends a run.
+  const auto split = find_widest_gap(profile_of({{1, 2}, {0, 20}, {NAN, 1}, {0, 10}, {1, 2}}), 0.3f, 0);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->start, 2u);
+  EXPECT_EQ(split->end, 22u);
+}
+
+// `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
+std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < lower; ++k) spans.push_back(text_span(3, static_cast<float>(k) * 20, 100, 15));
+  for (std::size_t k = 0; k < upper; ++k) spans.push_back(text_span(3, static_cast<float>(k) * 20, 110 + gap, 15));
+  return spans;
+}
+
+TEST(XYCutVerticalCut, CutsAtAClearBandOfTheMinimumHeight) {
+  const struct {
+    std::size_t lower, upper;
+    float gap;
+    bool cuts;
+  } cases[] = {
+      {5, 5, 20, true},   // an empty stretch 20 high
+      {5, 5, 14, false},  // 14 high: narrower than min_gap 15
+      {23, 2, 20, true},  // 25 spans: 2 in a part is a tenth
+      {24, 1, 20, false}, // 1 is not
+  };
+  for (const auto& c : cases) {
+    const auto spans = two_bands(c.lower, c.upper, c.gap);
+    XYCutPage page(spans);
+    const auto cut = xycut_vertical_cut(page, all_of(spans), 0.3f, 15);
+    ASSERT_EQ(cut.has_value(), c.cuts) << c.lower << "+" << c.upper << " gap " << c.gap;
+    if (!cut) continue;
+    EXPECT_EQ(cut->first.size(), c.upper);  // upper band first
+    EXPECT_EQ(cut->second.size(), c.lower);
+    EXPECT_EQ(cut->first.front(), c.lower);
+  }
+}
+
+TEST(XYCutVerticalCut, FlatOrTallRegionsAreNotCut) {
+  // All on one baseline with no height: an empty profile.
+  std::vector<TextSpan> flat;
+  for (int k = 0; k < 6; ++k) flat.push_back(text_span(3, static_cast<float>(k) * 30, 50, 20, 0));
+  XYCutPage flat_page(flat);
+  EXPECT_FALSE(xycut_vertical_cut(flat_page, all_of(flat), 0.3f, 15));
+
+  // 150,000 units tall: one warning, no profile.
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  const std::vector<TextSpan> tall{text_span(3, 0, 0, 20), text_span(3, 0, 150'000, 20)};
+  XYCutPage page(tall);
+  EXPECT_FALSE(xycut_vertical_cut(page, all_of(tall), 0.3f, 15));
+  const auto records = sink.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].target, "pdf_kolim::pipeline::reading_order::xycut");
+  EXPECT_EQ(records[0].message,
+            "XY-cut: vertical projection height 150010 exceeds MAX_PROJECTION_SIZE 100000, skipping region "
+            "(degenerate CTM?)");
+}
+
+// Rows of a left column at x 50 and a right column at `right_x`.
+std::vector<TextSpan> columns(std::size_t rows, float left_width, float right_x, float right_width,
+                              std::size_t left_chars = 60, std::size_t right_chars = 60) {
+  std::vector<TextSpan> spans;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float y = 700 - 14 * static_cast<float>(r);
+    spans.push_back(text_span(left_chars, 50, y, left_width));
+    spans.push_back(text_span(right_chars, right_x, y, right_width));
+  }
+  return spans;
+}
+
+TEST(XYCutColumnCut, SplitsTwoColumnsAtTheirGutter) {
+  const auto spans = columns(10, 250, 320, 250);
+  XYCutPage page(spans);
+  const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans));
+  ASSERT_TRUE(cut);
+  ASSERT_EQ(cut->first.size(), 10u);
+  ASSERT_EQ(cut->second.size(), 10u);
+  for (const std::size_t i : cut->first) EXPECT_EQ(spans[i].bbox.x, 50.0f);
+  for (const std::size_t i : cut->second) EXPECT_EQ(spans[i].bbox.x, 320.0f);
+}
+
+TEST(XYCutColumnCut, RefusesNarrowSidesAndLopsidedSplits) {
+  // A column of line numbers 20 wide beside the text.
+  const auto numbered = columns(10, 20, 100, 60, 2, 20);
+  XYCutPage numbered_page(numbered);
+  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, numbered_page, all_of(numbered)));
+
+  // 12 spans: one on the left (tall enough to show in the profile) is below
+  // the least side of 2; two are enough.
+  for (const std::size_t left : {1u, 2u}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < left; ++k) spans.push_back(text_span(20, 50, 700 - 50 * static_cast<float>(k), 80, 40));
+    for (std::size_t k = left; k < 12; ++k) spans.push_back(text_span(40, 200, 600 - 14 * static_cast<float>(k), 150));
+    XYCutPage page(spans);
+    EXPECT_EQ(xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans)).has_value(), left == 2) << left;
+  }
+}
+
+TEST(XYCutColumnCut, OneCharacterSpansAreLeftOutOfTheProfile) {
+  std::vector<TextSpan> glyphs;
+  for (int r = 0; r < 10; ++r)
+    for (float x : {50.0f, 400.0f}) glyphs.push_back(text_span(1, x, 700 - 14 * static_cast<float>(r), 100));
+  XYCutPage page(glyphs);
+  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, page, all_of(glyphs)));
+}
+
+TEST(XYCutColumnCut, ATitleOverBothColumnsDoesNotStopTheCut) {
+  auto spans = columns(10, 250, 320, 250);
+  spans.push_back(text_span(110, 50, 760, 520, 18, 18));
+  XYCutPage page(spans);
+  const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->first.size(), 11u);  // the title starts on the left
+  // Two titles over a left column that reaches only half as far down as
+  // the right one: no cut.
+  std::vector<TextSpan> short_left;
+  for (int r = 0; r < 4; ++r) short_left.push_back(text_span(60, 50, 700 - 20 * static_cast<float>(r), 250, 20));
+  for (int r = 0; r < 20; ++r) short_left.push_back(text_span(60, 320, 700 - 14 * static_cast<float>(r), 250));
+  short_left.push_back(text_span(110, 50, 730, 520, 18, 18));
+  short_left.push_back(text_span(110, 50, 760, 520, 18, 18));
+  XYCutPage short_page(short_left);
+  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, short_page, all_of(short_left)));
+  short_left.resize(24);  // without the titles the heights are not compared
+  XYCutPage untitled(short_left);
+  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, untitled, all_of(short_left)));
+}
+
+TEST(XYCutColumnCut, ProseRunningThroughTheGutterIsNotCut) {
+  // Every line carries a one-letter word inside the gutter right after the
+  // left column's text (one letter: left out of the profile).
+  auto spans = columns(8, 250, 320, 250);
+  XYCutPage clear(spans);
+  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, clear, all_of(spans)));
+  for (int r = 0; r < 8; ++r) spans.push_back(text_span(1, 305, 700 - 14 * static_cast<float>(r), 5));
+  XYCutPage bridged(spans);
+  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, bridged, all_of(spans)));
+}
+
+TEST(XYCutColumnCut, LabelsRunningAcrossToTheRightEdgeStopTheCut) {
+  // Label / value rows in two columns, and rows whose label runs across to
+  // the right column's edge: three of them refuse the cut, two do not.
+  for (const int across : {2, 4}) {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < 20; ++r) {
+      const float y = 700 - 14 * static_cast<float>(r);
+      spans.push_back(r < across ? text_span(100, 50, y, 350) : text_span(30, 50, y, 150));
+      spans.push_back(text_span(30, 250, y, 150));
+    }
+    XYCutPage page(spans);
+    EXPECT_EQ(xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans)).has_value(), across < 3) << across;
+  }
+}
+
+TEST(XYCutNarrowGutter, FindsAValleyBetweenTwoPeaks) {
+  // No cell below 0.3 x peak, but a smoothed valley of cells 50 to 70.
+  std::vector<float> profile(120, 10.0f);
+  for (int k = 50; k <= 70; ++k) profile[static_cast<std::size_t>(k)] = 4.0f;
+  profile[20] = 12.0f;
+  profile[100] = 12.0f;
+  EXPECT_FALSE(find_widest_gap(profile, 0.3f, 15));
+  const auto split = find_narrow_gutter(profile, 7, 15, 100.0f);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(*split, 157.0f);  // the valley's first lowest cell plus x_min
+  // The same valley too close to an end.
+  std::vector<float> edge(40, 10.0f);
+  for (int k = 8; k <= 12; ++k) edge[static_cast<std::size_t>(k)] = 1.0f;
+  edge[2] = 12.0f;
+  edge[30] = 12.0f;
+  EXPECT_FALSE(find_narrow_gutter(edge, 2, 15, 0.0f));
+}
+
+TEST(XYCutNarrowGutter, SmoothingClipsItsWindowAtBothEnds) {
+  std::vector<float> out;
+  smooth_profile(std::vector<float>{3, 0, 0, 6}, 1, out);
+  EXPECT_EQ(out, (std::vector<float>{1.5f, 1.0f, 2.0f, 3.0f}));
+}
+
+}  // namespace
+}  // namespace pdf_kolim::xycut

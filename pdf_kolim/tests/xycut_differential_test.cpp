@@ -1,0 +1,246 @@
+// The XY-cut stages compute some scans faster than pair by pair: the
+// bridging check, the full-width rowmates, the densest windows, the start
+// clusters and the bead assignment. Each is checked here against a plain
+// pair-by-pair transcription on random regions, odd values included.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "layout/span_compare.h"
+#include "pipeline/reading_order/article_thread.h"
+#include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/start_clusters.h"
+#include "pipeline/reading_order/xycut/windows.h"
+#include "platform/float_order.h"
+#include "span_builders.h"
+#include "structure/position_counts.h"
+
+namespace pdf_kolim::xycut {
+namespace {
+
+using testing::RandomPages;
+
+bool same_float(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Spans crowded into few bands, many per band, with coordinates from a
+// small set so that ties and gutter hits are common.
+std::vector<TextSpan> crowded_region(RandomPages& rng, std::size_t n) {
+  std::vector<TextSpan> spans;
+  const std::size_t bands = 1 + rng.below(4);
+  for (std::size_t i = 0; i < n; ++i) {
+    TextSpan s;
+    const std::size_t chars = rng.below(6);
+    s.text = rng.chance(20) ? std::string(chars, ' ') : std::string(chars, rng.chance(70) ? 'a' : '7');
+    s.bbox.x = rng.salt(static_cast<float>(rng.below(40)) * rng.pick({2.5f, 5.0f, 7.0f}), 3);
+    s.bbox.y = rng.salt(600.0f + 3.0f * static_cast<float>(rng.below(bands)) + rng.pick({0.0f, 0.4f, 1.6f}), 3);
+    s.bbox.width = rng.salt(rng.pick({0.0f, 2.0f, 5.0f, 9.0f, 20.0f, 60.0f}), 3);
+    s.bbox.height = 10;
+    s.font_size = rng.salt(rng.pick({4.0f, 10.0f, 0.5f}), 3);
+    spans.push_back(std::move(s));
+  }
+  return spans;
+}
+
+struct Entry {
+  float start, end;
+  bool has_letter;
+  float font_size;
+};
+
+GutterBridges literal_bridges(const XYCutPage& page, std::span<const std::size_t> region,
+                              const std::vector<bool>& straddler, float split, float gutter_left, float gutter_right) {
+  std::map<std::int32_t, std::vector<Entry>> bands;
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    if (straddler[k]) continue;
+    const TextSpan& s = page.span(region[k]);
+    const auto& c = page.counts(region[k]);
+    bands[row_band(s.bbox.y)].push_back(
+        {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, s.font_size});
+  }
+  GutterBridges out;
+  for (const auto& [band, entries] : bands) {
+    bool left = false, right = false;
+    for (const Entry& e : entries) {
+      if (e.has_letter && e.start < split) left = true;
+      if (e.has_letter && e.start >= split) right = true;
+    }
+    if (!(left && right)) continue;
+    ++out.two_sided;
+    bool bridged = false;
+    for (const Entry& r : entries) {
+      if (!(r.has_letter && gutter_left <= r.start && r.end <= gutter_right)) continue;
+      for (const Entry& t : entries)
+        if (r.start + 0.5f >= t.end && 1.5f * r.font_size >= r.start - t.end && r.start > t.start) bridged = true;
+    }
+    if (bridged) ++out.bridged;
+  }
+  return out;
+}
+
+std::size_t literal_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
+                             std::span<const std::size_t> right, float right_edge, float tolerance) {
+  std::size_t counted = 0;
+  for (std::size_t a = 0; a < left.size(); ++a) {
+    const TextSpan& sa = page.span(left[a]);
+    bool rowmate = false;
+    for (const std::size_t r : right)
+      if (row_band(page.span(r).bbox.y) == row_band(sa.bbox.y)) rowmate = true;
+    for (std::size_t b = 0; b < left.size(); ++b)
+      if (b != a && row_band(page.span(left[b]).bbox.y) == row_band(sa.bbox.y) && sa.bbox.x > page.span(left[b]).bbox.x)
+        rowmate = true;
+    if (rowmate && clipped_text_end(sa, std::max<std::uint64_t>(page.counts(left[a]).chars, 1)) >= right_edge - tolerance)
+      ++counted;
+  }
+  return counted;
+}
+
+TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
+  RandomPages rng(7);
+  std::size_t bridged_in_large_regions = 0;
+  std::size_t rowmates_found = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const auto spans = crowded_region(rng, 1 + rng.below(round < 2500 ? 30 : 200));
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      if (!rng.chance(10)) region.push_back(i);
+    std::vector<bool> straddler(region.size());
+    for (std::size_t k = 0; k < region.size(); ++k) straddler[k] = rng.chance(10);
+    const float split = static_cast<float>(rng.below(40)) * 5.0f;
+    const float gutter_left = split - rng.pick({0.0f, 5.0f, 7.5f, 20.0f});
+    const float gutter_right = split + rng.pick({0.0f, 5.0f, 7.5f, 20.0f});
+    const auto fast = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
+    const auto slow = literal_bridges(page, region, straddler, split, gutter_left, gutter_right);
+    ASSERT_EQ(fast.two_sided, slow.two_sided) << round;
+    ASSERT_EQ(fast.bridged, slow.bridged) << round;
+    if (round >= 2500 && slow.bridged > 0) ++bridged_in_large_regions;
+
+    const RegionCut parts = split_by_x(page, region, split);
+    const float right_edge = rng.pick({50.0f, 100.0f, 200.0f, testing::kNaN});
+    const float tolerance = rng.pick({10.0f, 30.0f});
+    const std::size_t rowmates = literal_rowmates(page, parts.first, parts.second, right_edge, tolerance);
+    ASSERT_EQ(count_full_width_rowmates(page, parts.first, parts.second, right_edge, tolerance), rowmates) << round;
+    if (rowmates > 0) ++rowmates_found;
+  }
+  // The random regions reach the interesting answers, large bands included.
+  EXPECT_GT(bridged_in_large_regions, 50u);
+  EXPECT_GT(rowmates_found, 300u);
+}
+
+std::vector<float> sorted_positions(RandomPages& rng, std::size_t n) {
+  std::vector<float> values;
+  for (std::size_t k = 0; k < n; ++k) values.push_back(rng.salt(static_cast<float>(rng.below(60)) * rng.pick({1.0f, 2.5f, 10.0f}), 4));
+  std::stable_sort(values.begin(), values.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  return values;
+}
+
+TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
+  RandomPages rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    const auto values = sorted_positions(rng, rng.below(60));
+    const float tolerance = rng.pick({10.0f, 20.0f, 0.0f});
+    // First window with the greatest count, summed in list order.
+    std::size_t best = 0;
+    float best_sum = 0;
+    for (const float p : values) {
+      std::size_t count = 0;
+      float sum = 0;
+      for (const float w : values)
+        if (p - tolerance <= w && w <= p + tolerance) {
+          ++count;
+          sum += w;
+        }
+      if (count > best) {
+        best = count;
+        best_sum = sum;
+      }
+    }
+    const Window window = densest_window(values, tolerance);
+    ASSERT_EQ(window.count, best) << round;
+    if (best > 0) ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
+
+    // The densest count of one list against another, with a start.
+    const auto positions = sorted_positions(rng, rng.below(20));
+    const std::size_t start = rng.below(5);
+    std::size_t literal = start;
+    for (const float p : positions) {
+      std::size_t count = 0;
+      for (const float r : values)
+        if (p - tolerance <= r && r <= p + tolerance) ++count;
+      literal = std::max(literal, count);
+    }
+    ASSERT_EQ(densest_window_count(positions, values, tolerance, start), literal) << round;
+  }
+  const std::vector<float> spaced{0, 5, 10, 30};
+  EXPECT_EQ(densest_window_count(spaced, spaced, 10, 0), 3u);
+  EXPECT_EQ(densest_window_count({}, spaced, 10, 2), 2u);
+  EXPECT_EQ(densest_window_count(spaced, {}, 10, 1), 1u);
+}
+
+TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
+  RandomPages rng(13);
+  for (int round = 0; round < 3000; ++round) {
+    struct Cluster {
+      float centre;
+      std::size_t members;
+    };
+    std::vector<Cluster> literal;
+    StartClusters clusters;
+    const std::size_t n = rng.below(round < 2500 ? 40 : 400);
+    for (std::size_t k = 0; k < n; ++k) {
+      const float x = rng.salt(static_cast<float>(rng.below(100)) * rng.pick({3.0f, 7.0f, 29.5f, 31.0f}), 2);
+      clusters.add(x);
+      bool joined = false;
+      for (Cluster& c : literal) {
+        if (std::fabs(c.centre - x) <= 30.0f) {
+          c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
+          ++c.members;
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) literal.push_back({x, 1});
+    }
+    ASSERT_EQ(clusters.size(), literal.size()) << round;
+    std::size_t shared = 0;
+    for (std::size_t k = 0; k < literal.size(); ++k) {
+      ASSERT_TRUE(same_float(clusters.centre(k), literal[k].centre)) << round << " " << k;
+      ASSERT_EQ(clusters.members(k), literal[k].members) << round;
+      if (literal[k].members >= 2) ++shared;
+    }
+    ASSERT_EQ(clusters.shared(), shared) << round;
+  }
+}
+
+TEST(XYCutDifferential, BeadAssignmentMatchesTheLinearScan) {
+  RandomPages rng(17);
+  for (int round = 0; round < 1500; ++round) {
+    const auto spans = rng.page(rng.below(round < 1400 ? 60 : 2000), round % 2 == 0 ? 10 : 0);
+    std::vector<Rect> beads;
+    const std::size_t count = rng.below(round < 1400 ? 6 : 300);
+    for (std::size_t k = 0; k < count; ++k)
+      beads.push_back({rng.salt(static_cast<float>(rng.below(30)) * 10.0f, 3), rng.salt(600.0f + static_cast<float>(rng.below(12)) * 10.0f, 3),
+                       rng.salt(rng.pick({0.0f, 10.0f, 55.0f, 300.0f, -5.0f}), 3), rng.salt(rng.pick({0.0f, 10.0f, 40.0f, 200.0f}), 3)});
+    std::vector<std::size_t> literal(spans.size(), kNoBead);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const float cx = spans[i].bbox.x + 0.5f * spans[i].bbox.width;
+      const float cy = spans[i].bbox.y + 0.5f * spans[i].bbox.height;
+      for (std::size_t k = 0; k < beads.size(); ++k) {
+        const Rect& b = beads[k];
+        if (b.x <= cx && cx <= b.x + b.width && b.y <= cy && cy <= b.y + b.height) {
+          literal[i] = k;
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(assign_spans_to_beads(spans, beads), literal) << round;
+  }
+}
+
+}  // namespace
+}  // namespace pdf_kolim::xycut

@@ -1,0 +1,236 @@
+// The prose stages of the XY-cut order: the prose profile, two-column and
+// narrow-gutter prose, and the single-block test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "pipeline/reading_order/xycut/prose.h"
+#include "pipeline/reading_order/xycut/single_block.h"
+#include "platform/log.h"
+#include "span_builders.h"
+
+namespace pdf_kolim::xycut {
+namespace {
+
+using testing::text_span;
+using testing::all_of;
+using testing::make_span;
+
+float line_y(int row) { return 700 - 14 * static_cast<float>(row); }
+
+bool is_prose(const std::vector<TextSpan>& spans) {
+  const XYCutPage page(spans);
+  return prose_profile(page, all_of(spans));
+}
+
+// Lines of one span each: (width, visible characters).
+std::vector<TextSpan> lines_of(std::initializer_list<std::pair<float, std::size_t>> lines) {
+  std::vector<TextSpan> spans;
+  int row = 0;
+  for (const auto& [width, chars] : lines) spans.push_back(text_span(chars, 50, line_y(row++), width));
+  return spans;
+}
+
+// Lines made of two half-lines: (left characters, right characters), the
+// left half ending `gap` before the right half at x `right_x`.
+std::vector<TextSpan> half_lines(int rows, std::size_t left_chars, std::size_t right_chars, float gap = 12,
+                                 float right_x = 250) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < rows; ++r) {
+    spans.push_back(text_span(left_chars, 50, line_y(r), right_x - gap - 50));
+    spans.push_back(text_span(right_chars, right_x, line_y(r), 200));
+  }
+  return spans;
+}
+
+TEST(XYCutProse, ProfileOfLines) {
+  // Region 8 wide.
+  std::vector<TextSpan> narrow;
+  for (int r = 0; r < 6; ++r) narrow.push_back(text_span(3, 50, line_y(r), 8));
+  EXPECT_FALSE(is_prose(narrow));
+  // Six full-width lines of 60 characters are prose; five lines are too few.
+  EXPECT_TRUE(is_prose(lines_of({{400, 60}, {400, 60}, {400, 60}, {400, 60}, {400, 60}, {400, 60}})));
+  auto five = lines_of({{400, 60}, {400, 60}, {400, 60}, {400, 60}, {400, 60}});
+  five.push_back(text_span(60, 50, line_y(4), 400));  // a second span on the fifth line
+  EXPECT_FALSE(is_prose(five));
+  // Three long and three short lines of 40 characters: no kind dominates.
+  EXPECT_FALSE(is_prose(lines_of({{400, 40}, {100, 40}, {400, 40}, {100, 40}, {400, 40}, {100, 40}})));
+  // Four long, two short: long lines dominate.
+  EXPECT_TRUE(is_prose(lines_of({{400, 40}, {100, 40}, {400, 40}, {100, 40}, {400, 40}, {400, 40}})));
+}
+
+TEST(XYCutProse, ShortLinesNeedTheTwoColumnEvidence) {
+  // Twelve lines of 9 + 10 characters split by a 12-unit gap mid-region.
+  EXPECT_TRUE(is_prose(half_lines(12, 9, 10)));
+  // Gaps spread over more than 20 units: no window holds 60 % of the lines.
+  std::vector<TextSpan> spread;
+  for (int r = 0; r < 12; ++r) {
+    const float right_x = 220 + 6 * static_cast<float>(r);
+    spread.push_back(text_span(9, 50, line_y(r), right_x - 12 - 50));
+    spread.push_back(text_span(10, right_x, line_y(r), 450 - right_x));
+  }
+  EXPECT_FALSE(is_prose(spread));
+  // The left halves carry 30 % of the characters.
+  EXPECT_FALSE(is_prose(half_lines(12, 6, 14)));
+  // Left halves at four indents, each used three times.
+  auto indented = half_lines(12, 9, 10);
+  for (int r = 0; r < 12; ++r) {
+    TextSpan& left = indented[static_cast<std::size_t>(2 * r)];
+    left.bbox.x += 35 * static_cast<float>(r % 4);
+    left.bbox.width -= 35 * static_cast<float>(r % 4);
+  }
+  EXPECT_FALSE(is_prose(indented));
+}
+
+// Two columns of prose, starts x 72 and 320, 480 wide, `rows` lines each;
+// optionally a heading of five words across both above a clear band.
+std::vector<TextSpan> two_column_page(int rows, bool heading) {
+  std::vector<TextSpan> spans;
+  if (heading) {
+    for (int w = 0; w < 5; ++w) spans.push_back(text_span(10, 72 + 97 * static_cast<float>(w), 760, 92, 18, 18));
+  }
+  for (int r = 0; r < rows; ++r) spans.push_back(text_span(40, 72, line_y(r), 200));
+  for (int r = 0; r < rows; ++r) spans.push_back(text_span(45, 320, line_y(r), 232));
+  return spans;
+}
+
+TEST(XYCutTwoColumnProse, CutsBetweenTheTwoLineStarts) {
+  const auto spans = two_column_page(20, false);
+  XYCutPage page(spans);
+  ASSERT_TRUE(prose_profile(page, all_of(spans)));
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
+  const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->kind, ProseSplit::Kind::Columns);
+  EXPECT_EQ(split->parts.first.size(), 20u);
+  EXPECT_EQ(split->parts.second.size(), 20u);
+  EXPECT_EQ(sink.messages(),
+            std::vector<std::string>{"XY-cut: two-column-prose detected, gutter_x=196.0, left=20 right=20"});
+  // Not prose: no decision whatever the layout.
+  EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, page, all_of(spans), false));
+}
+
+TEST(XYCutTwoColumnProse, PeelsAFullWidthBandFirst) {
+  const auto spans = two_column_page(20, true);
+  XYCutPage page(spans);
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
+  const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->kind, ProseSplit::Kind::Peel);
+  EXPECT_EQ(split->parts.first, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{"XY-cut: peeling Y-band before column cut, above=5 below=40"});
+}
+
+TEST(XYCutTwoColumnProse, NoDecisionForNarrowRegionsOrCloseStarts) {
+  // 199 wide.
+  std::vector<TextSpan> narrow;
+  for (int r = 0; r < 10; ++r) {
+    narrow.push_back(text_span(30, 0, line_y(r), 80));
+    narrow.push_back(text_span(30, 120, line_y(r), 79));
+  }
+  XYCutPage narrow_page(narrow);
+  EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, narrow_page, all_of(narrow), true));
+  // Starts 100 apart in a 400-wide region (less than 0.3 x W).
+  std::vector<TextSpan> close;
+  for (int r = 0; r < 10; ++r) {
+    close.push_back(text_span(30, 0, line_y(r), 80));
+    close.push_back(text_span(30, 100, line_y(r), 300));
+  }
+  XYCutPage close_page(close);
+  EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, close_page, all_of(close), true));
+  // Three clusters of starts (a third column of lines).
+  std::vector<TextSpan> three;
+  for (int r = 0; r < 15; ++r) three.push_back(text_span(30, 150 * static_cast<float>(r % 3), line_y(r), 100));
+  XYCutPage three_page(three);
+  EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, three_page, all_of(three), true));
+}
+
+// 30 lines whose gaps lie within +-5 of `at` in a region 500 wide.
+std::vector<TextSpan> shared_gap(float at) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 30; ++r) {
+    const float mid = at - 5 + static_cast<float>(r % 11);
+    spans.push_back(text_span(20, 0, line_y(r), mid - 8));
+    spans.push_back(text_span(20, mid + 8, line_y(r), 500 - mid - 8));
+  }
+  return spans;
+}
+
+TEST(XYCutNarrowGutterProse, CutsAtTheMeanOfTheSharedGaps) {
+  const auto spans = shared_gap(250);
+  XYCutPage page(spans);
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
+  const auto split = detect_narrow_gutter_prose(page, all_of(spans), true);
+  ASSERT_TRUE(split);
+  std::vector<float> mids;
+  for (std::size_t k = 0; k < spans.size(); k += 2) mids.push_back((spans[k].bbox.x + spans[k].bbox.width + spans[k + 1].bbox.x) * 0.5f);
+  std::sort(mids.begin(), mids.end());
+  float sum = 0;
+  for (float m : mids) sum += m;
+  const float mean = sum / 30.0f;
+  for (const std::size_t i : split->parts.first) EXPECT_LT(spans[i].bbox.x, mean);
+  EXPECT_EQ(split->parts.first.size(), 30u);
+  ASSERT_EQ(sink.messages().size(), 1u);
+  EXPECT_EQ(sink.messages()[0], fmt::format("XY-cut: narrow-gutter prose detected, gutter_x={:.1f}, left=30 right=30", mean));
+
+  // The same gaps at x 90, 0.18 of the width from the left: no decision.
+  const auto left = shared_gap(90);
+  XYCutPage left_page(left);
+  EXPECT_FALSE(detect_narrow_gutter_prose(left_page, all_of(left), true));
+  // Fewer than 12 lines with a gap.
+  std::vector<TextSpan> few(spans.begin(), spans.begin() + 22);
+  for (int r = 11; r < 30; ++r) few.push_back(text_span(60, 0, line_y(r), 500));
+  XYCutPage few_page(few);
+  EXPECT_FALSE(detect_narrow_gutter_prose(few_page, all_of(few), true));
+}
+
+bool single(const std::vector<TextSpan>& spans) {
+  const XYCutPage page(spans);
+  return is_single_block(XYCutParameters{}, page, all_of(spans));
+}
+
+// Ten lines starting at x 0: `dense` of them full-width and covered by
+// their text, the others short.
+std::vector<TextSpan> aligned_lines(int dense) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 10; ++r)
+    spans.push_back(r < dense ? text_span(80, 0, line_y(r), 400) : text_span(20, 0, line_y(r), 100));
+  return spans;
+}
+
+TEST(XYCutSingleBlock, KeepsNarrowRaggedAndDenseRegionsWhole) {
+  // Three spans stacked in a column 8 wide: kept.
+  EXPECT_TRUE(single({text_span(2, 0, 700, 8), text_span(2, 0, 686, 8), text_span(2, 0, 672, 8)}));
+  // All spans on two lines: offered.
+  EXPECT_FALSE(single({text_span(2, 0, 700, 80), text_span(2, 100, 700, 80), text_span(2, 0, 686, 80)}));
+  // Six lines at six indents more than 10 apart: ragged and short, kept;
+  // a seventh line makes it long enough to go on (and, sparse, offered).
+  std::vector<TextSpan> ragged;
+  for (int r = 0; r < 6; ++r) ragged.push_back(text_span(20, 20 * static_cast<float>(r), line_y(r), 300));
+  EXPECT_TRUE(single(ragged));
+  ragged.push_back(text_span(20, 120, line_y(6), 300));
+  EXPECT_FALSE(single(ragged));
+  // Ten aligned lines with 4 dense ones: offered; with 5: kept.
+  EXPECT_FALSE(single(aligned_lines(4)));
+  EXPECT_TRUE(single(aligned_lines(5)));
+}
+
+TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
+  // Ten aligned, dense lines with a gap of 20 near x 300 on every line.
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 10; ++r) {
+    spans.push_back(text_span(65, 0, line_y(r), 290));
+    spans.push_back(text_span(40, 310, line_y(r), 180));
+  }
+  EXPECT_FALSE(single(spans));
+  // Overlapping boxes measure from the estimated text end: a box drawn
+  // past its neighbour's start still shows the gap after its text.
+  for (std::size_t k = 0; k < spans.size(); k += 2) spans[k].bbox.width = 320;
+  EXPECT_FALSE(single(spans));
+}
+
+}  // namespace
+}  // namespace pdf_kolim::xycut
