@@ -37,7 +37,9 @@ Sorted hidden_columns(std::vector<std::pair<std::uint32_t, std::uint32_t>> range
   std::sort(ranges.begin(), ranges.end());
   Sorted out;
   std::int64_t covered_to = -1;
-  for (const auto& [first, last] : ranges) {
+  for (const auto& [first, unclamped_last] : ranges) {
+    // Sheets end at column XFD; a range past it must not list billions.
+    const std::uint32_t last = std::min(unclamped_last, kMaxSheetColumn);
     if (last < first) continue;
     for (std::int64_t c = std::max<std::int64_t>(first, covered_to + 1); c <= last; ++c)
       out.push_back(static_cast<std::uint32_t>(c));
