@@ -1,11 +1,14 @@
 #include "dovrel/convert.h"
+#include "formats/csv/reader.h"
 
 namespace dovrel {
 
 // Each reader fills its row when it lands; an empty row keeps the front's
 // "not built" refusal for its format.
 const Readers& builtin_readers() {
-  static constexpr Readers kReaders{};
+  static constexpr Readers kReaders{
+      .csv = &read_csv_entry,
+  };
   return kReaders;
 }
 

@@ -44,9 +44,12 @@ TEST(Dispatch, MeteredLaneCeiling) {
   auto e = refusal(csv, "csv", Backend::Auto);
   EXPECT_TRUE(e.message.starts_with("the document is 32.0 MiB and the dovrel engine lane's input ceiling is 32.0 MiB"))
       << e.message;
+  // At the ceiling the lane takes it.
   csv.resize(kLaneCeiling);
-  e = refusal(csv, "csv", Backend::Auto);
-  EXPECT_EQ(e.message, "unsupported format \"csv\": the dovrel engine lane is not built into this release");
+  Password no_password = std::nullopt;
+  DispatchOptions options{std::nullopt, &no_password};
+  auto converted = convert_document(std::move(csv), std::nullopt, "csv", Backend::Auto, std::nullopt, options);
+  ASSERT_TRUE(converted);
   e = refusal("x", "docx", Backend::Kolim, std::nullopt, std::nullopt, 0);
   EXPECT_EQ(e.message, "max_bytes must be positive");
 }

@@ -129,8 +129,8 @@ def test_positional_format_and_path_like(tmp_path):
     # ("path", None, "pdf") passes pdf as format: the PDF lane answers
     assert "pdf" in _refusal(lambda: D.to_markdown(str(p), None, "pdf"))[1]
     # a path object gives the same answer as its str
-    assert _refusal(lambda: D.to_markdown(p)) == _refusal(lambda: D.to_markdown(str(p)))
-    assert _refusal(lambda: D.to_text(pathlib.PurePosixPath(str(p)))) == _refusal(lambda: D.to_text(str(p)))
+    assert D.to_markdown(p) == D.to_markdown(str(p)) == ("csv", "| a | b |\n| --- | --- |\n| 1 | 2 |\n")
+    assert D.to_text(pathlib.PurePosixPath(str(p))) == D.to_text(str(p))
 
 
 class FsPath:

@@ -44,7 +44,6 @@ def test_unsupported_backend_pairs():
 
 @pytest.mark.parametrize("kwargs, name, engine", [
     (dict(data=b"%PDF-1.4\n"), "pdf", "pdf_kolim"),
-    (dict(data=b"a,b\n1,2\n"), "csv", "dovrel"),
     (dict(data=b"x", format="docx", backend="kolim"), "docx", "office_kolim"),
 ])
 def test_lanes_not_built_refuse_with_the_format(kwargs, name, engine):
@@ -74,10 +73,10 @@ def test_explicit_budget_on_data():
 
 def test_large_csv_path_refused_at_the_default_ceiling(tmp_path):
     p = tmp_path / "big.csv"
-    line = b"1,2,3\n"
+    # Blank lines after one record: past the ceiling, yet cheap to convert.
     with open(p, "wb") as f:
         f.write(b"a,b,c\n")
-        f.write(line * ((40 << 20) // len(line)))
+        f.write(b"\n" * (40 << 20))
     with pytest.raises(ValueError) as e:
         D.to_markdown(path=str(p))
     assert e.value.args == ("the document exceeds the 32.0 MiB default read ceiling: pass an explicit max_bytes to "
@@ -85,9 +84,8 @@ def test_large_csv_path_refused_at_the_default_ceiling(tmp_path):
     with pytest.raises(ValueError) as e:
         D.to_markdown(path=str(p), max_bytes=1 << 20)
     assert e.value.args[0].startswith("the document is 40.0 MiB and the input ceiling is 1.0 MiB")
-    # a budget above the size lets the read through to the (unbuilt) lane
-    with pytest.raises(ValueError, match="dovrel engine lane is not built"):
-        D.to_markdown(path=str(p), max_bytes=64 << 20)
+    # a budget above the size lets the read through to the lane
+    assert D.to_markdown(path=str(p), max_bytes=64 << 20) == ("csv", "|  |  |  |\n| --- | --- | --- |\n| a | b | c |\n")
 
 
 def test_file_errors(tmp_path):
@@ -150,7 +148,6 @@ def test_data_pdf_meets_the_backstop_like_a_path():
 
 
 @pytest.mark.parametrize("kwargs, name", [
-    (dict(data=b"a,b\n1,2\n"), "csv"),
     (dict(data=b"x", format="docx"), "docx"),
     (dict(data=b"x", format="xls"), "xlsx"),
     (dict(data=b"x", format="pptx"), "pptx"),

@@ -1,0 +1,15 @@
+# Spreadsheet cell values (number-format codes, value formatting, cell
+# rendering), the sheet grid, and the CSV reader.
+target_sources(dovrel PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/csv/reader.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/csv/record_parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/cell.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/grid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/numfmt_format.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/numfmt_parse.cpp
+)
+target_sources(dovrel_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/csv_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/grid_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/numfmt_test.cpp
+)

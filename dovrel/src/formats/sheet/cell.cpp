@@ -1,0 +1,120 @@
+#include "formats/sheet/cell.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/debug_text.h"
+#include "platform/log.h"
+#include "platform/parse_number.h"
+#include "platform/saturate.h"
+#include "shared/text_clean.h"
+
+namespace dovrel::sheet {
+namespace {
+
+// Every workbook reader reports format resolution under this one target.
+constexpr std::string_view kLogTarget = "dovrel::formats::sheet::xlsx";
+constexpr std::uint64_t kSecondsPerDay = 86'400;
+constexpr double kFirstSerialPastCalendar = 2'958'466;  // 10000-01-01
+
+std::uint64_t rounded_seconds(double days) {
+  return platform::saturating_cast<std::uint64_t>(std::round(days * static_cast<double>(kSecondsPerDay)));
+}
+
+std::string clock_text(std::uint64_t seconds) {
+  return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::string render_date(const FormatResult::Date& d, double x, bool date1904) {
+  if (d.elapsed) {
+    const std::uint64_t s = rounded_seconds(std::fabs(x));
+    return fmt::format("{}{}:{:02}:{:02}", x < 0 ? "-" : "", s / 3600, s / 60 % 60, s % 60);
+  }
+  if (!d.has_date) return clock_text(rounded_seconds(std::fabs(x - std::trunc(x))) % kSecondsPerDay);
+  if (std::fabs(x) < 1) return d.has_time ? format_time_of_day(x) : format_general_number(x);
+  if (x < 0 || x >= kFirstSerialPastCalendar) return format_general_number(x);
+  auto days = static_cast<std::int64_t>(std::trunc(x));
+  if (!date1904 && days == 60) return format_general_number(x);  // 1900-02-29 never was
+  std::uint64_t t = rounded_seconds(x - static_cast<double>(days));
+  if (t > kSecondsPerDay - 1) ++days, t = 0;
+  using namespace std::chrono;
+  sys_days base;
+  if (date1904) {
+    base = sys_days{year{1904} / January / 1};
+  } else {
+    base = sys_days{year{1899} / December / 31};
+    if (days >= 60) --days;
+  }
+  const year_month_day ymd{base + std::chrono::days{days}};
+  std::string out = fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()),
+                                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  if (d.has_time && t != 0) out += " " + clock_text(t);
+  return out;
+}
+
+}  // namespace
+
+SharedNumberFormat resolve_number_format(std::uint32_t id, const CustomFormatCodes& custom) {
+  std::string_view code;
+  if (const auto it = custom.find(id); it != custom.end()) {
+    code = it->second;
+  } else if (const auto builtin = builtin_format_code(id)) {
+    code = *builtin;
+  } else {
+    if (id != 0) LOG_DEBUG(kLogTarget, "numFmtId {} has no resolvable code, rendering as General", id);
+    return nullptr;
+  }
+  auto parsed = parse_format_code(code);
+  if (!parsed) {
+    LOG_DEBUG(kLogTarget, "unsupported number format {}, rendering as General", platform::debug_quoted(code));
+    return nullptr;
+  }
+  return std::make_shared<const NumberFormat>(std::move(*parsed));
+}
+
+const SharedNumberFormat& NumberFormatCache::resolve(std::uint32_t id) {
+  if (const auto it = resolved_.find(id); it != resolved_.end()) return it->second;
+  return resolved_.emplace(id, resolve_number_format(id, custom_)).first->second;
+}
+
+std::string format_general_number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  double rounded = value;
+  const auto back = platform::from_chars_double(buf, r.ptr, rounded);
+  if (back.ec != std::errc()) rounded = value;
+  r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+std::string format_time_of_day(double value) {
+  return clock_text(rounded_seconds(std::fabs(value)) % kSecondsPerDay);
+}
+
+std::string render_number_cell(const NumberFormat* format, double value, bool date1904) {
+  if (!format) return clean_text(format_general_number(value));
+  FormatResult result = format_number(*format, value);
+  std::string text;
+  if (auto* g = std::get_if<FormatResult::General>(&result.value)) {
+    text = g->prefix + format_general_number(g->value) + g->suffix;
+  } else if (auto* t = std::get_if<FormatResult::Text>(&result.value)) {
+    text = std::move(t->text);
+  } else {
+    const auto& d = std::get<FormatResult::Date>(result.value);
+    text = std::isfinite(value) ? render_date(d, value, date1904) : format_general_number(value);
+  }
+  return clean_text(text);
+}
+
+std::string render_text_cell(const NumberFormat* format, std::string_view text) {
+  if (!format) return std::string(text);
+  if (auto shown = format_text(*format, text)) return clean_text(*shown);
+  return std::string(text);
+}
+
+}  // namespace dovrel::sheet

@@ -1,0 +1,210 @@
+#include "formats/sheet/grid.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "model/table_builder.h"
+
+namespace dovrel::sheet {
+namespace {
+
+using Grid = std::unordered_map<std::uint64_t, std::vector<Inline>>;
+using Sorted = std::vector<std::uint32_t>;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
+                                                                      : a * b;
+}
+
+bool is_hidden(const Sorted& hidden, std::uint32_t index) {
+  return std::binary_search(hidden.begin(), hidden.end(), index);
+}
+
+// The first index >= `from` that is not hidden (may pass `to`).
+std::uint64_t first_visible(const Sorted& hidden, std::uint32_t from) {
+  std::uint64_t at = from;
+  auto it = std::lower_bound(hidden.begin(), hidden.end(), from);
+  while (it != hidden.end() && *it == at) ++it, ++at;
+  return at;
+}
+
+Sorted hidden_columns(std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  Sorted out;
+  std::int64_t covered_to = -1;
+  for (const auto& [first, unclamped_last] : ranges) {
+    // Sheets end at column XFD; a range past it must not list billions.
+    const std::uint32_t last = std::min(unclamped_last, kMaxSheetColumn);
+    if (last < first) continue;
+    for (std::int64_t c = std::max<std::int64_t>(first, covered_to + 1); c <= last; ++c)
+      out.push_back(static_cast<std::uint32_t>(c));
+    covered_to = std::max<std::int64_t>(covered_to, last);
+  }
+  return out;
+}
+
+// Keeps a region with a visible cell; when its top-left cell is hidden the
+// content there moves to the first visible one.
+bool keep_visible_merge(const MergeRegion& region, const Sorted& hidden_rows, const Sorted& hidden_cols, Grid& grid) {
+  const std::uint64_t row = first_visible(hidden_rows, region.first_row);
+  const std::uint64_t col = first_visible(hidden_cols, region.first_column);
+  if (row > region.last_row || col > region.last_column) return false;
+  if (row == region.first_row && col == region.first_column) return true;
+  const auto it = grid.find(cell_key(region.first_row, region.first_column));
+  if (it != grid.end()) {
+    std::vector<Inline> moved = std::move(it->second);
+    grid.erase(it);
+    grid[cell_key(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col))] = std::move(moved);
+  }
+  return true;
+}
+
+// The visible indices of [first, last].
+Sorted visible_range(std::uint32_t first, std::uint32_t last, const Sorted& hidden) {
+  Sorted out;
+  auto it = std::lower_bound(hidden.begin(), hidden.end(), first);
+  for (std::uint64_t i = first; i <= last; ++i) {
+    if (it != hidden.end() && *it == i) {
+      ++it;
+      continue;
+    }
+    out.push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
+}
+
+std::uint64_t visible_count(std::uint32_t first, std::uint32_t last, const Sorted& hidden) {
+  const auto lo = std::lower_bound(hidden.begin(), hidden.end(), first);
+  const auto hi = std::upper_bound(hidden.begin(), hidden.end(), last);
+  return static_cast<std::uint64_t>(last) - first + 1 - static_cast<std::uint64_t>(hi - lo);
+}
+
+}  // namespace
+
+std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls) {
+  std::vector<Inline> out;
+  if (text) out.emplace_back(Text{*text});
+  for (const auto& control : controls) {
+    if (!out.empty()) out.emplace_back(Text{" "});
+    out.emplace_back(Checkbox{control.checked});
+    if (!control.label.empty()) out.emplace_back(Text{" " + control.label});
+  }
+  return out;
+}
+
+DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint64_t& extent) {
+  Sorted hidden_rows = std::move(content.hidden_rows);
+  std::sort(hidden_rows.begin(), hidden_rows.end());
+  hidden_rows.erase(std::unique(hidden_rows.begin(), hidden_rows.end()), hidden_rows.end());
+  const Sorted hidden_cols = hidden_columns(std::move(content.hidden_column_ranges));
+
+  Grid grid;
+  grid.reserve(content.cell_texts.size() + content.form_controls.size());
+  for (const auto& [key, controls] : content.form_controls) {
+    if ((key >> 32) > kMaxSheetRow || (key & 0xFFFFFFFFu) > kMaxSheetColumn) continue;
+    const auto it = content.cell_texts.find(key);
+    grid[key] = cell_inlines_with_controls(it != content.cell_texts.end() ? &it->second : nullptr, controls);
+    if (it != content.cell_texts.end()) content.cell_texts.erase(it);
+  }
+  for (auto& [key, text] : content.cell_texts) {
+    std::vector<Inline> inlines;
+    inlines.emplace_back(Text{std::move(text)});
+    grid[key] = std::move(inlines);
+  }
+  content.cell_texts = {};
+
+  std::vector<MergeRegion> regions;
+  for (const auto& region : content.merge_regions)
+    if (keep_visible_merge(region, hidden_rows, hidden_cols, grid)) regions.push_back(region);
+
+  bool any = false;
+  std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
+  for (const auto& [key, inlines] : grid) {
+    const auto row = static_cast<std::uint32_t>(key >> 32), col = static_cast<std::uint32_t>(key);
+    if (is_hidden(hidden_rows, row) || is_hidden(hidden_cols, col)) continue;
+    if (!any) top = bottom = row, left = right = col, any = true;
+    top = std::min(top, row), bottom = std::max(bottom, row);
+    left = std::min(left, col), right = std::max(right, col);
+  }
+  if (!any) return std::optional<Table>();
+
+  std::vector<MergeRegion> kept;
+  for (const auto& r : regions)
+    if (r.first_row <= bottom && r.last_row >= top && r.first_column <= right && r.last_column >= left)
+      kept.push_back(r);
+  for (const auto& r : kept) {
+    top = std::min(top, r.first_row), bottom = std::max(bottom, r.last_row);
+    left = std::min(left, r.first_column), right = std::max(right, r.last_column);
+  }
+
+  const std::uint64_t row_count = visible_count(top, bottom, hidden_rows);
+  const std::uint64_t col_count = visible_count(left, right, hidden_cols);
+  if (row_count == 0 || col_count == 0) return std::optional<Table>();
+  extent = saturating_add(extent, saturating_mul(row_count, col_count));
+  if (extent > limits::kMaxGridSlots.value)
+    return std::unexpected(
+        DocError::resource_limit(limits::kMaxGridSlots, fmt::format("workbook extent covers {} grid positions", extent)));
+  const Sorted rows = visible_range(top, bottom, hidden_rows);
+  const Sorted cols = visible_range(left, right, hidden_cols);
+
+  // Spans by visible position; covered positions as sorted keys.
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> anchors;
+  std::vector<std::uint64_t> covered;
+  std::uint64_t expansion = 0;
+  for (const auto& r : kept) {
+    const auto t = static_cast<std::uint32_t>(std::lower_bound(rows.begin(), rows.end(), r.first_row) - rows.begin());
+    const auto v = static_cast<std::uint32_t>(std::upper_bound(rows.begin(), rows.end(), r.last_row) - rows.begin());
+    const auto u = static_cast<std::uint32_t>(std::lower_bound(cols.begin(), cols.end(), r.first_column) - cols.begin());
+    const auto w = static_cast<std::uint32_t>(std::upper_bound(cols.begin(), cols.end(), r.last_column) - cols.begin());
+    const std::uint64_t area = static_cast<std::uint64_t>(v - t) * (w - u);
+    if (area < 2) continue;
+    expansion = saturating_add(expansion, area - 1);
+    if (expansion > limits::kMaxExpansion.value)
+      return std::unexpected(
+          DocError::resource_limit(limits::kMaxExpansion, "merge region expansion exceeds the content budget"));
+    anchors[cell_key(t, u)] = {w - u, v - t};
+    for (std::uint32_t i = t; i < v; ++i)
+      for (std::uint32_t j = u; j < w; ++j)
+        if (i != t || j != u) covered.push_back(cell_key(i, j));
+  }
+  std::sort(covered.begin(), covered.end());
+  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+
+  TableBuilder builder(true);
+  builder.reserve_rows(rows.size());
+  auto next_covered = covered.begin();
+  for (std::uint32_t r = 0; r < rows.size(); ++r) {
+    builder.start_row(cols.size());
+    for (std::uint32_t c = 0; c < cols.size(); ++c) {
+      const std::uint64_t at = cell_key(r, c);
+      if (next_covered != covered.end() && *next_covered == at) {
+        ++next_covered;
+        builder.push_empty_slot();
+        continue;
+      }
+      std::vector<Block> blocks;
+      if (const auto it = grid.find(cell_key(rows[r], cols[c])); it != grid.end()) {
+        blocks.emplace_back(Paragraph{std::move(it->second)});
+        grid.erase(it);
+      }
+      std::uint32_t colspan = 1, rowspan = 1;
+      if (const auto a = anchors.find(at); a != anchors.end()) {
+        colspan = std::max<std::uint32_t>(a->second.first, 1);
+        rowspan = std::max<std::uint32_t>(a->second.second, 1);
+      }
+      if (auto placed = builder.push_cell(std::move(blocks), colspan, rowspan); !placed)
+        return std::unexpected(std::move(placed.error()));
+    }
+  }
+  Table table = std::move(builder).finish();
+  if (table.rows.empty()) return std::optional<Table>();
+  table.header_rows = header_row_count(table, 0);
+  return std::optional<Table>(std::move(table));
+}
+
+}  // namespace dovrel::sheet

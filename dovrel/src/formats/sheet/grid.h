@@ -1,0 +1,57 @@
+#pragma once
+// The worksheet record every workbook reader fills, and its layout as one
+// table: hidden rows and columns removed, the sheet trimmed to its content,
+// merges turned into spans, checkboxes placed in their cells, all under the
+// per-workbook extent and per-sheet merge budgets.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dovrel/error.h"
+#include "dovrel/model.h"
+
+namespace dovrel::sheet {
+
+inline constexpr std::uint32_t kMaxSheetRow = 1'048'575;
+inline constexpr std::uint32_t kMaxSheetColumn = 16'383;
+
+// (row, column) as one key, row-major.
+inline std::uint64_t cell_key(std::uint32_t row, std::uint32_t column) {
+  return (static_cast<std::uint64_t>(row) << 32) | column;
+}
+
+// Zero-based, inclusive, first <= last on both axes.
+struct MergeRegion {
+  std::uint32_t first_row = 0;
+  std::uint32_t first_column = 0;
+  std::uint32_t last_row = 0;
+  std::uint32_t last_column = 0;
+  friend bool operator==(const MergeRegion&, const MergeRegion&) = default;
+};
+
+struct FormControl {
+  std::string label;
+  bool checked = false;
+  friend bool operator==(const FormControl&, const FormControl&) = default;
+};
+
+struct SheetContent {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden_column_ranges;  // first, last; inclusive
+  std::vector<MergeRegion> merge_regions;                                     // document order
+  std::unordered_map<std::uint64_t, std::string> cell_texts;                  // cell_key -> non-empty text
+  std::map<std::uint64_t, std::vector<FormControl>> form_controls;            // cell_key -> controls
+  std::vector<std::uint32_t> hidden_rows;                                     // any order, repeats allowed
+};
+
+// A cell's inlines: its text, then each control as a checkbox with its label.
+std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls);
+
+// The sheet's table, or none when nothing visible holds content. `extent`
+// counts the grid positions of every sheet of the workbook so far.
+DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint64_t& extent);
+
+}  // namespace dovrel::sheet
