@@ -130,7 +130,7 @@ def test_real_word_files():
 
 
 CHILD = r"""
-import resource, sys, time, _krel_documents as kd
+import sys, time, _krel_documents as kd
 worst = 0.0
 for path in sys.argv[1:]:
     data = open(path, "rb").read()
@@ -141,7 +141,9 @@ for path in sys.argv[1:]:
         except ValueError as e:
             assert str(e).startswith(%r), (path, str(e))
         worst = max(worst, time.monotonic() - start)
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, worst)
+# VmHWM is this image's own peak; ru_maxrss would carry the parent's peak over exec.
+peak = next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmHWM:"))
+print(peak, worst)
 """ % (ERRORS,)
 
 
