@@ -1,12 +1,14 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
+#include "formats/docx/entry.h"
 
 namespace dovrel {
 
 // Each reader fills its row when it lands; an empty row keeps the front's
-// "not built" refusal for its format.
+// "not built" refusal for its format. Rows follow the order of `Readers`.
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
+      .docx = read_docx,
       .csv = &read_csv_entry,
   };
   return kReaders;

@@ -60,9 +60,7 @@ def test_sniff_names_the_office_document_kinds():
 
 def test_resolution_without_a_format_name_reads_the_content():
     docx = opc_package("word/document.xml", f'<w:document xmlns:w="{WORD_NS}"><w:body/></w:document>')
-    with pytest.raises(ValueError) as e:
-        D.to_markdown(data=docx)
-    assert "\"docx\"" in str(e.value)
+    assert D.to_markdown(data=docx) == ("docx", "")
     with pytest.raises(ValueError) as e:
         D.to_markdown(data=compound_file({"Book": b"b"}))
     assert "\"xlsx\"" in str(e.value)
