@@ -99,6 +99,7 @@ TEST(InlineImages, Sources) {
       {"srcset widest", "<p><img srcset='s.png 480w, m.png 800w, l.png 1200w'></p>", "![](l.png)\n"},
       {"srcset density", "<p><img srcset='a.png 1x, b.png 2x'></p>", "![](b.png)\n"},
       {"srcset no descriptor", "<p><img srcset='a.png, b.png'></p>", "![](a.png)\n"},
+      {"srcset fractions", "<p><img srcset='a.png 1.5x, b.png 1.25x, c.png 2e0x, d.png .x'></p>", "![](c.png)\n"},
       {"srcset tie", "<p><img srcset='a.png 100w, b.png 100w'></p>", "![](a.png)\n"},
       {"data-srcset first", "<p><img data-srcset='d.png 1x' srcset='s.png 2x'></p>", "![](d.png)\n"},
       {"nothing", "<p><img alt='alt'></p>", "![alt](<>)\n"},

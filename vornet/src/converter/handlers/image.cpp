@@ -1,6 +1,6 @@
 #include "converter/handlers/image.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -19,14 +19,40 @@ using platform::unicode::trim_white_space;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// A decimal number as a descriptor writes it: digits with an optional
+// fraction and exponent (no locale, no hex, no inf / nan).
+std::optional<double> parse_decimal(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const bool negative = i > 0 && text[0] == '-';
+  double value = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits, scale /= 10)
+      value += (text[i] - '0') * scale;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    int exponent = 0;
+    std::size_t exponent_digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent_digits)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), 400);
+    if (exponent_digits == 0) return std::nullopt;
+    value *= std::pow(10.0, minus ? -exponent : exponent);
+  }
+  if (i != text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
 // The descriptor's number: at least two bytes, ending in "w" or "x".
 std::optional<double> descriptor_value(std::string_view d) {
   if (d.size() < 2 || (d.back() != 'w' && d.back() != 'x')) return std::nullopt;
-  double value = 0;
-  const std::string_view number = d.substr(0, d.size() - 1);
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size() || std::isnan(value)) return std::nullopt;
-  return value;
+  return parse_decimal(d.substr(0, d.size() - 1));
 }
 
 }  // namespace
