@@ -21,6 +21,12 @@ bool is_unreserved(unsigned char c) {
          c == '/' || c == '_' || c == '~';
 }
 
+bool has_high_byte(std::string_view url) {
+  for (char ch : url)
+    if (static_cast<unsigned char>(ch) >= 0x80) return true;
+  return false;
+}
+
 bool parentheses_balance(std::string_view url) {
   std::size_t open = 0;
   for (char c : url) {
@@ -66,21 +72,17 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     return;
   }
   std::string encoded;
-  if (url.front() != '#') {
-    bool high = false;
-    for (char ch : url) high |= static_cast<unsigned char>(ch) >= 0x80;
-    if (high) {
-      encoded.reserve(url.size() + 16);
-      for (char ch : url) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) {
-          append_percent(encoded, c);
-        } else {
-          encoded += ch;
-        }
+  if (url.front() != '#' && has_high_byte(url)) {
+    encoded.reserve(url.size() + 16);
+    for (char ch : url) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) {
+        append_percent(encoded, c);
+      } else {
+        encoded += ch;
       }
-      url = encoded;
     }
+    url = encoded;
   }
   if (url.find_first_of(" \n") != std::string_view::npos) {
     out += '<';
