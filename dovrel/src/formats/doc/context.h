@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ struct WordTextContext {
   std::vector<PapxRun> paragraph_runs;
   std::vector<std::string> grpprls;
   std::vector<std::optional<std::uint32_t>> piece_modifiers;
-  std::string data_stream;
+  std::string_view data_stream;  // borrowed from the caller
   DocStyleSheet styles;
   std::unordered_map<std::uint16_t, ListDef> list_defs;
   std::unordered_map<std::uint64_t, std::string> note_refs;

@@ -80,26 +80,47 @@ void read_notes(std::string_view fib, std::string_view table, const char* name, 
 
 }  // namespace doc
 
-DocResult<DocumentModel> read_doc(std::string_view data) {
-  using namespace doc;
-  auto file = platform::cfb::CompoundFile::open(data);
-  if (!file) return std::unexpected(DocError::malformed("not an OLE2 compound file: " + file.error().text));
-  auto word = read_cfb_stream(*file, "WordDocument");
-  if (!word) return std::unexpected(word.error());
-  const std::string_view fib = *word;
+namespace {
+
+// The FIB's flags word, or why the stream is refused.
+DocResult<std::uint16_t> check_fib(std::string_view fib) {
   if (fib.size() < 2 || *le_u16(fib, 0) != 0xA5EC) {
     return std::unexpected(DocError::malformed_in("WordDocument", "invalid FIB magic"));
   }
   const std::uint16_t flags = fib.size() >= 12 ? *le_u16(fib, 10) : 0;
   if (flags & 0x0100) return std::unexpected(DocError::encrypted());
+  return flags;
+}
 
-  const bool one_table = (flags & 0x0200) != 0;
+}  // namespace
+
+DocResult<DocumentModel> read_doc(std::string_view data) {
+  auto file = platform::cfb::CompoundFile::open(data);
+  if (!file) return std::unexpected(DocError::malformed("not an OLE2 compound file: " + file.error().text));
+  auto word = read_cfb_stream(*file, "WordDocument");
+  if (!word) return std::unexpected(word.error());
+  const auto flags = check_fib(*word);
+  if (!flags) return std::unexpected(flags.error());
+
+  const bool one_table = (*flags & 0x0200) != 0;
   std::string table;
   if (auto t = read_cfb_stream(*file, one_table ? "1Table" : "0Table")) {
     table = std::move(*t);
   } else if (auto other = read_cfb_stream(*file, one_table ? "0Table" : "1Table")) {
     table = std::move(*other);
   }
+  std::string data_stream;
+  if (auto d = read_cfb_stream(*file, "Data")) data_stream = std::move(*d);
+  return doc::read_doc_streams({*word, table, data_stream});
+}
+
+DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
+  using namespace doc;
+  const std::string_view fib = streams.word_document;
+  const std::string_view table = streams.table;
+  const auto checked = check_fib(fib);
+  if (!checked) return std::unexpected(checked.error());
+  const std::uint16_t flags = *checked;
 
   std::uint64_t counts[6];
   for (int i = 0; i < 6; ++i) counts[i] = fib_u32(fib, 76 + 4 * static_cast<std::uint64_t>(i));
@@ -113,7 +134,7 @@ DocResult<DocumentModel> read_doc(std::string_view data) {
   if (lcb_clx != 0) {
     const std::uint32_t fc_clx = *le_u32(fib, 418);
     if (!fits(table.size(), fc_clx, lcb_clx)) return std::unexpected(DocError::malformed("Clx out of bounds"));
-    auto parsed = parse_clx(std::string_view(table).substr(fc_clx, lcb_clx), ctx.grpprls);
+    auto parsed = parse_clx(table.substr(fc_clx, lcb_clx), ctx.grpprls);
     if (!parsed) return std::unexpected(parsed.error());
     pieces = std::move(*parsed);
   } else if (fib.size() >= 32) {
@@ -127,7 +148,7 @@ DocResult<DocumentModel> read_doc(std::string_view data) {
   if ((flags & 0x4000) && fib.size() >= 62 && *le_u16(fib, 60) != 0) language = *le_u16(fib, 60);
   assemble_text(fib, pieces, total, code_page_of_language(language), ctx);
 
-  if (auto d = read_cfb_stream(*file, "Data")) ctx.data_stream = std::move(*d);
+  ctx.data_stream = streams.data;
   ctx.character_runs = read_character_runs(fib, table);
   ctx.paragraph_runs = read_paragraph_runs(fib, table, ctx.data_stream);
   ctx.styles = read_style_sheet(fib, table);
