@@ -32,9 +32,11 @@ std::string error_of(std::string_view bytes) {
 }
 
 TEST(DocReader, PlainTextAndCodePages) {
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
   DocBuilder hello;
-  hello.text8("Hello\r");
+  hello.text8("Hello\r", 0x0020);  // a Prm0 the converter does not keep
   EXPECT_EQ(markdown_of(hello), "Hello\n");
+  EXPECT_TRUE(sink.contains("Prm0 sprm outside the converted model: 0x0020"));
 
   DocBuilder russian;
   russian.language(0x0419);
@@ -215,10 +217,15 @@ TEST(DocReader, PicturesFromTheDataStream) {
                      std::string(17, '\0') + png_bytes;
   std::string record = u32le(static_cast<std::uint32_t>(68 + blip.size())) + u16le(68) + std::string(62, '\0') + blip;
   DocBuilder b;
-  const std::uint32_t fc = b.text8("\x01\x01\r");
-  b.data(record + std::string(4, '\0') + u32le(1000) + u16le(68));
+  const std::uint32_t fc = b.text8("\x01\x01\x01\r");
+  // Then a record running past the stream, and one holding a DIB blip.
+  const std::string dib = u32le(68 + 8 + 20) + u16le(68) + std::string(62, '\0') + u16le(0x7A80) + u16le(0xF01F) +
+                          u32le(20) + std::string(20, '\0');
+  b.data(record + dib + u32le(1000) + u16le(68));
+  const std::uint32_t dib_at = static_cast<std::uint32_t>(record.size());
   b.char_runs({{fc, fc + 1, std::string("\x03\x6A", 2) + u32le(0)},
-               {fc + 1, fc + 2, std::string("\x03\x6A", 2) + u32le(static_cast<std::uint32_t>(record.size() + 4))}});
+               {fc + 1, fc + 2, std::string("\x03\x6A", 2) + u32le(dib_at + static_cast<std::uint32_t>(dib.size()))},
+               {fc + 2, fc + 3, std::string("\x03\x6A", 2) + u32le(dib_at)}});
   auto model = read_doc(b.build());
   ASSERT_TRUE(model);
   ASSERT_EQ(model->assets.size(), 1u);
@@ -226,6 +233,7 @@ TEST(DocReader, PicturesFromTheDataStream) {
   EXPECT_EQ(model->assets[0].mime_type, "image/png");
   EXPECT_EQ(model->assets[0].data, png_bytes);
   EXPECT_TRUE(sink.contains("picture data out of bounds in the Data stream"));
+  EXPECT_TRUE(sink.contains("skipping picture with no supported blip payload"));
 }
 
 // Real documents: each converts or fails with one of the documented errors.

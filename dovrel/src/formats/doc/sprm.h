@@ -40,13 +40,13 @@ struct ParaProps {
   std::uint8_t inner_row_end = kUnset;
 };
 
-// Calls f(opcode, operand) for every modifier that fits; stops at the first
-// one whose operand runs past the end. Returns nothing.
+// Calls f(opcode, operand) for every modifier in order; stops at the first
+// one whose operand runs past the end.
 template <typename F>
 void for_each_sprm(std::string_view grpprl, F&& f);
 
-// The operand size of the modifier at `at` (opcode already read), given
-// `left` bytes after the opcode.
+// The operand size of `opcode`, whose operand starts `after` the opcode
+// (variable-size operands read their count there; none left gives 0).
 std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view after_opcode);
 
 CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base);

@@ -49,14 +49,6 @@ struct FieldFrame {
 // One paragraph's inlines, with the open fields and the pending text run.
 class InlineBuilder {
  public:
-  void text(std::string_view s, CharFlags flags) {
-    if (flags.bold != flags_.bold || flags.italic != flags_.italic || flags.strikethrough != flags_.strikethrough ||
-        flags.code != flags_.code) {
-      flush();
-      flags_ = flags;
-    }
-    text_.append(s);
-  }
   void append_code_point(char32_t cp, CharFlags flags) {
     if (flags.bold != flags_.bold || flags.italic != flags_.italic || flags.strikethrough != flags_.strikethrough ||
         flags.code != flags_.code) {
