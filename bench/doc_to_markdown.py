@@ -82,7 +82,7 @@ def main():
         if ratio is not None:
             print(f"worst per-file ratio against {peer}: {ratio:.1f} (target at least 10)")
 
-    doc = large_document(20 * 1000 * 1000).build(version=4)
+    doc = large_document(20 * 1000 * 1000).build()
     with tempfile.NamedTemporaryFile(suffix=".doc") as f:
         f.write(doc)
         f.flush()

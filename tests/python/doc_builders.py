@@ -81,6 +81,11 @@ class DocBuilder:
     def __init__(self, lid=0x0409, flags=0):
         self.word = bytearray(1024)
         self.word[0:2] = u16(0xA5EC)
+        # nFib of Word 97 and the FIB's section counts, as Word writes them.
+        self.word[2:4] = u16(0xC1)
+        self.word[32:34] = u16(14)
+        self.word[62:64] = u16(22)
+        self.word[152:154] = u16(93)
         self.word[6:8] = u16(lid)
         self.word[10:12] = u16(flags)
         self.pieces = []  # (cp_start, cp_end, fc, compressed, prm)
@@ -149,6 +154,9 @@ class DocBuilder:
             place(offset, b"".join(u32(v) for v in fcs + pns), None)
         if self.clx:
             place(418, self.clx_bytes(), None)
+        if self.pieces:
+            word[24:28] = u32(min(p[2] for p in self.pieces))
+            word[28:32] = u32(max(p[2] + (p[1] - p[0]) * (1 if p[3] else 2) for p in self.pieces))
         word[76:80] = u32(self.counts.get(0, self.cp))
         for i in range(1, 6):
             word[76 + 4 * i : 80 + 4 * i] = u32(self.counts.get(i, 0))

@@ -63,8 +63,6 @@ struct WordTextContext {
   std::set<std::pair<std::uint16_t, std::uint8_t>> used_list_levels;
   AssetStore assets;
 
-  // The piece that produced character `index`.
-  std::uint32_t piece_of(std::uint64_t index) const;
   // The character position of character `index`.
   std::uint64_t cp_of(std::uint64_t index) const;
   // How many characters have a character position below `cp`.

@@ -14,12 +14,6 @@ namespace dovrel {
 
 namespace doc {
 
-std::uint32_t WordTextContext::piece_of(std::uint64_t index) const {
-  const auto it = std::upper_bound(piece_starts.begin(), piece_starts.end(), index,
-                                   [](std::uint64_t i, const PieceStart& p) { return i < p.first_char; });
-  return it == piece_starts.begin() ? 0 : std::prev(it)->piece;
-}
-
 std::uint64_t WordTextContext::cp_of(std::uint64_t index) const {
   const auto it = std::upper_bound(piece_starts.begin(), piece_starts.end(), index,
                                    [](std::uint64_t i, const PieceStart& p) { return i < p.first_char; });

@@ -62,6 +62,7 @@ class ByteDecoder {
     }
   }
   const Decoded& single(std::uint8_t b) const { return single_[b]; }
+  bool double_byte() const { return starts_pair(0x81); }
   const Decoded& pair(std::uint8_t lead, std::uint8_t trail) {
     Decoded& slot = (*pairs_)[(lead << 8) | trail];
     if (slot[0] == 0 && slot[1] == 0) {
@@ -72,7 +73,6 @@ class ByteDecoder {
   }
 
  private:
-  bool double_byte() const { return starts_pair(0x81); }
   Encoding encoding_;
   std::array<Decoded, 256> single_{};
   std::unique_ptr<std::array<Decoded, 65536>> pairs_;
@@ -174,8 +174,6 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
     if (!fits(stream.size(), p.fc, bytes)) continue;
     const std::string_view text = stream.substr(p.fc, bytes);
     ctx.piece_starts.push_back({chars.size(), cp, p.fc, k, p.compressed});
-    const std::uint64_t room = budget - chars.size();
-    chars.reserve(chars.size() + std::min<std::uint64_t>(length, room));
     if (!p.compressed) {
       std::uint64_t i = 0;
       const std::uint64_t units = length;
@@ -202,6 +200,18 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
     } else {
       if (!decoder) decoder.emplace(code_page);
       std::uint64_t i = 0;
+      if (!decoder->double_byte()) {
+        // One code point per byte: fill in place.
+        const std::uint64_t n = std::min<std::uint64_t>(length, budget - chars.size());
+        const std::size_t old = chars.size();
+        chars.resize(old + n);
+        DocChar* out = chars.data() + old;
+        for (std::uint64_t j = 0; j < n; ++j) {
+          out[j] = {static_cast<std::uint32_t>(decoder->single(static_cast<std::uint8_t>(text[j]))[0]),
+                    p.fc + static_cast<std::uint32_t>(j)};
+        }
+        i = n;
+      }
       while (i < length && chars.size() < budget) {
         const auto b = static_cast<std::uint8_t>(text[i]);
         const std::uint32_t at = p.fc + static_cast<std::uint32_t>(i);

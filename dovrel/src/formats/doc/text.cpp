@@ -140,7 +140,15 @@ class Walker {
 
   DocResult<std::vector<Block>> run(std::uint64_t first, std::uint64_t last) {
     last = std::min<std::uint64_t>(last, ctx_.chars.size());
+    // The piece of the current character, advanced as the walk moves on.
+    const auto& starts = ctx_.piece_starts;
+    std::size_t next_start = static_cast<std::size_t>(
+        std::upper_bound(starts.begin(), starts.end(), first,
+                         [](std::uint64_t i, const WordTextContext::PieceStart& p) { return i < p.first_char; }) -
+        starts.begin());
+    piece_ = next_start == 0 ? 0 : starts[next_start - 1].piece;
     for (std::uint64_t i = first; i < last; ++i) {
+      while (next_start < starts.size() && starts[next_start].first_char <= i) piece_ = starts[next_start++].piece;
       if (!ctx_.note_refs.empty()) {
         if (const auto it = ctx_.note_refs.find(i); it != ctx_.note_refs.end()) {
           builder_.push(Inline{NoteRef{it->second}});
@@ -156,17 +164,17 @@ class Walker {
         case 0x0C:
         case 0x0D:
         case 0x0E:
-          if (auto r = paragraph_end(c, i); !r) return std::unexpected(r.error());
+          if (auto r = paragraph_end(c); !r) return std::unexpected(r.error());
           break;
-        case 0x09: text(c, i, U' '); break;
+        case 0x09: text(c, U' '); break;
         case 0x0B: builder_.push(Inline{LineBreak{}}); break;
         case 0x13: builder_.begin_field(); break;
         case 0x14: builder_.separate_field(); break;
         case 0x15: builder_.end_field(); break;
-        case 0x1E: text(c, i, U'-'); break;
+        case 0x1E: text(c, U'-'); break;
         default:
           if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F)) break;
-          text(c, i, c.code_point);
+          text(c, c.code_point);
           break;
       }
     }
@@ -188,8 +196,8 @@ class Walker {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
   }
 
-  void text(const DocChar& c, std::uint64_t index, char32_t cp) {
-    const std::uint32_t piece = ctx_.piece_of(index);
+  void text(const DocChar& c, char32_t cp) {
+    const std::uint32_t piece = piece_;
     if (!cache_valid_ || piece != cached_piece_ || c.file_position < cached_from_ || c.file_position >= cached_to_) {
       cached_flags_ = char_props_at(ctx_, c.file_position, piece);
       cache_range(c.file_position, piece);
@@ -278,9 +286,9 @@ class Walker {
     }
   }
 
-  DocResult<void> paragraph_end(const DocChar& c, std::uint64_t index) {
+  DocResult<void> paragraph_end(const DocChar& c) {
     std::uint16_t istd = 0;
-    const ParaProps props = effective_props(c.file_position, ctx_.piece_of(index), istd);
+    const ParaProps props = effective_props(c.file_position, piece_, istd);
     std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
@@ -467,6 +475,7 @@ class Walker {
   std::vector<Block> out_;
   BlockStyleState doc_style_;
   std::vector<PendingListItem> pending_list_;
+  std::uint32_t piece_ = 0;  // the piece of the character being walked
   bool cache_valid_ = false;
   std::uint32_t cached_piece_ = 0;
   std::uint32_t cached_from_ = 0;
