@@ -1,5 +1,6 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
+#include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 
 namespace dovrel {
@@ -8,6 +9,7 @@ namespace dovrel {
 // "not built" refusal for its format. Rows follow the order of `Readers`.
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
+      .doc = read_doc,
       .docx = read_docx,
       .csv = &read_csv_entry,
   };
