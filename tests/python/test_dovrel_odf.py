@@ -117,7 +117,7 @@ def test_trailing_repeated_empty_rows_cost_nothing():
 
 
 MUTATION_CHILD = r"""
-import io, json, random, resource, sys, time, zipfile
+import io, json, random, sys, time, zipfile
 import _krel_documents as kd
 seeds = [bytes.fromhex(h) for h in json.loads(sys.stdin.read())]
 allowed = ("malformed document", "missing required part", "document is encrypted", "resource limit exceeded")
@@ -140,7 +140,10 @@ for i in range(1000):
         if not str(e).startswith(allowed):
             print("BAD", repr(str(e)[:200])); sys.exit(1)
     worst = max(worst, time.monotonic() - start)
-print(json.dumps({"worst": worst, "rss_kib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}))
+# VmHWM belongs to this process image; ru_maxrss would carry the parent's
+# peak over from before the exec.
+hwm = next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmHWM:"))
+print(json.dumps({"worst": worst, "rss_kib": hwm}))
 """
 
 
