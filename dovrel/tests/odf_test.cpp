@@ -222,6 +222,25 @@ TEST(OdfTables, SpansCoveredCellsAndHeaderRows) {
             "| a | b |\n| --- | --- |\n| 1 |  |\n| x | x |\n");
 }
 
+TEST(OdfTables, CheckboxControlsJoinTheirCell) {
+  const std::string forms =
+      R"(<office:forms><form:form xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"><form:checkbox xml:id="c1" form:current-state="checked" form:label="Done"/></form:form></office:forms>)";
+  EXPECT_EQ(sheet_md("<table:table>" + forms +
+                     R"(<table:table-row><table:table-cell><draw:control draw:control="c1"/></table:table-cell>)"
+                     R"(<table:table-cell><text:p>task</text:p><draw:control draw:control="c1"/></table:table-cell></table:table-row>)"
+                     R"(<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row></table:table>)"),
+            "| [x] Done | task [x] Done |\n| --- | --- |\n| a | b |\n");
+}
+
+TEST(OdfText, ListHeadersAndMissingPictures) {
+  EXPECT_EQ(text_md(R"(<text:list text:style-name="L1"><text:list-item><text:p>a</text:p></text:list-item><text:list-item><text:p>b</text:p></text:list-item>)"
+                    R"(<text:list-header><text:p>note</text:p></text:list-header><text:list-item><text:p>c</text:p></text:list-item></text:list>)",
+                    kNumbered),
+            "1. a\n2. b\n\nnote\n\n3. c\n");
+  EXPECT_EQ(text_md(R"(<text:p>x<draw:frame><draw:image xlink:href="Pictures/gone.png"/><svg:title xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"> Chart </svg:title></draw:frame></text:p>)"),
+            "xChart\n");
+}
+
 TEST(OdfPages, TitleBodyNotesAndFurniture) {
   auto md = markdown_of(
       R"(<office:presentation><draw:page><draw:frame presentation:class="title"><draw:text-box><text:p>Roadmap</text:p></draw:text-box></draw:frame>)"
