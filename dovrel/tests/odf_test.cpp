@@ -174,6 +174,9 @@ TEST(OdfTypedCells, ValuesAndDurations) {
   EXPECT_EQ(cell(R"(office:value-type="boolean" office:boolean-value="True")"), "FALSE");
   EXPECT_EQ(cell(R"(office:value-type="boolean" office:boolean-value="true")"), "TRUE");
   EXPECT_EQ(cell(R"(office:value-type="float" office:value=" 1")"), "<none>");
+  EXPECT_EQ(cell(R"(office:value-type="float" office:value="+-1")"), "<none>");
+  EXPECT_EQ(cell(R"(office:value-type="float" office:value="-1e999")"), "-inf");
+  EXPECT_EQ(cell(R"(office:value-type="float" office:value="+2.50")"), "2.5");
   EXPECT_EQ(cell(R"(office:value-type="float" office:value="0.125")"), "0.125");
   EXPECT_EQ(cell(R"(office:value-type="void")"), "<none>");
 }

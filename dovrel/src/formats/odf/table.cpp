@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 #include "dovrel/limits.h"
@@ -257,8 +259,9 @@ FormControlMap collect_form_controls(const XmlElement& table) {
 
 std::optional<double> parse_odf_double(std::string_view text) {
   std::string_view body = text;
-  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
-  if (body.empty() || body.front() == '+' || body.front() == ' ') return std::nullopt;
+  const bool plus = !body.empty() && body.front() == '+';
+  if (plus) body.remove_prefix(1);
+  if (body.empty() || body.front() == '+' || (plus && body.front() == '-')) return std::nullopt;
   std::string_view digits = body.front() == '-' ? body.substr(1) : body;
   // Only digits, a point and an exponent, or the words inf/infinity/nan.
   const std::string lowered = platform::ascii::lowered(digits);
@@ -270,6 +273,8 @@ std::optional<double> parse_odf_double(std::string_view text) {
   const char* end = body.data() + body.size();
   auto [ptr, ec] = std::from_chars(body.data(), end, value);
   if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) return std::nullopt;
+  // Past the double range the value overflows to an infinity or underflows to zero.
+  if (ec == std::errc::result_out_of_range) return std::strtod(std::string(body).c_str(), nullptr);
   return value;
 }
 
