@@ -2,6 +2,7 @@
 #include "formats/csv/reader.h"
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
+#include "formats/odf/context.h"
 
 namespace dovrel {
 
@@ -11,6 +12,7 @@ const Readers& builtin_readers() {
   static constexpr Readers kReaders{
       .doc = read_doc,
       .docx = read_docx,
+      .odf = &odf::read_odf,
       .csv = &read_csv_entry,
   };
   return kReaders;
