@@ -13,3 +13,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_parser_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_dispatch_test.cpp
 )
+target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp
+  PROPERTIES
+  COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
