@@ -295,10 +295,20 @@ std::optional<LargeStreamPlan> parse_large_content_stream(std::string_view s) {
   const std::size_t n = s.size();
   std::vector<Hit> hits;
   std::size_t bt = 0, xobjects = 0;
-  for (std::size_t p = 0; p + 1 < n; ++p) {
-    const char c = s[p];
-    if (c != 'B' && c != 'D') continue;
-    const bool text = c == 'B';
+  // Candidates of both kinds found with memchr, merged in stream order.
+  auto next_of = [&](char c, std::size_t from) -> std::size_t {
+    if (from + 1 >= n) return n;
+    const void* at = std::memchr(s.data() + from, c, n - 1 - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s.data()) : n;
+  };
+  std::size_t nb = next_of('B', 0), nd = next_of('D', 0);
+  while (nb < n || nd < n) {
+    const bool text = nb < nd;
+    const std::size_t p = text ? nb : nd;
+    if (text)
+      nb = next_of('B', p + 1);
+    else
+      nd = next_of('D', p + 1);
     if (s[p + 1] != (text ? 'T' : 'o')) continue;
     if ((p == 0 || is_d(s[p - 1])) && (p + 2 == n || is_d(s[p + 2]))) {
       if (hits.size() == kMaxLargeStreamHits) return std::nullopt;

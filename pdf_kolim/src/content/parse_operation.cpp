@@ -15,31 +15,68 @@ namespace {
 
 using content_detail::is_white;
 
-// Up to six operands inline, more on the heap.
+// The operands of one operation. Numbers, nearly all operands, are kept as
+// plain values (six inline); other operands as objects on the side.
 class Operands {
  public:
+  struct Slot {
+    bool is_number = true;
+    bool is_integer = false;
+    double value = 0;
+    std::int64_t integer = 0;
+    std::size_t object = 0;
+  };
+
   std::size_t size() const { return n_; }
-  const Object* at(std::size_t i) const {
+  const Slot* slot(std::size_t i) const {
     if (i >= n_) return nullptr;
     return i < kInline ? &inline_[i] : &more_[i - kInline];
   }
-  Object& push() {
-    ++n_;
-    if (n_ <= kInline) return inline_[n_ - 1];
-    return more_.emplace_back();
+  // The operand as an object, when it is no number.
+  const Object* object(std::size_t i) const {
+    const Slot* s = slot(i);
+    return s && !s->is_number ? &objects_[s->object] : nullptr;
+  }
+  const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
+  std::optional<double> number(std::size_t i) const {
+    const Slot* s = slot(i);
+    if (!s) return std::nullopt;
+    if (s->is_number) return s->value;
+    return objects_[s->object].as_number();
+  }
+  void push_integer(std::int64_t v) { push(Slot{true, true, static_cast<double>(v), v, 0}); }
+  void push_real(double v) { push(Slot{true, false, v, 0, 0}); }
+  void push_object(Object o) {
+    objects_.push_back(std::move(o));
+    push(Slot{false, false, 0, 0, objects_.size() - 1});
   }
   std::vector<Object> take() {
     std::vector<Object> out;
     out.reserve(n_);
-    for (std::size_t i = 0; i < n_; ++i) out.push_back(std::move(i < kInline ? inline_[i] : more_[i - kInline]));
+    for (std::size_t i = 0; i < n_; ++i) {
+      const Slot& s = *slot(i);
+      if (!s.is_number)
+        out.push_back(std::move(objects_[s.object]));
+      else if (s.is_integer)
+        out.emplace_back(s.integer);
+      else
+        out.emplace_back(s.value);
+    }
     return out;
   }
-  const Object* last() const { return n_ ? at(n_ - 1) : nullptr; }
 
  private:
+  void push(const Slot& s) {
+    if (n_ < kInline)
+      inline_[n_] = s;
+    else
+      more_.push_back(s);
+    ++n_;
+  }
   static constexpr std::size_t kInline = 6;
-  std::array<Object, kInline> inline_;
-  std::vector<Object> more_;
+  std::array<Slot, kInline> inline_;
+  std::vector<Slot> more_;
+  std::vector<Object> objects_;
   std::size_t n_ = 0;
 };
 
@@ -76,37 +113,32 @@ std::size_t failure_extent(std::string_view from_op, const ParseFailure& failure
 }
 
 float num(const Operands& ops, std::size_t i, float fallback) {
-  const Object* o = ops.at(i);
-  if (!o) return fallback;
-  if (auto v = o->as_number()) return static_cast<float>(*v);
+  if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
 std::string name(const Operands& ops, std::size_t i, std::string_view fallback = {}) {
-  const Object* o = ops.at(i);
-  if (o)
+  if (const Object* o = ops.object(i))
     if (const std::string* n = o->as_name()) return *n;
   return std::string(fallback);
 }
 std::string str(const Operands& ops, std::size_t i) {
-  const Object* o = ops.at(i);
-  if (o)
+  if (const Object* o = ops.object(i))
     if (const std::string* s = o->as_string()) return *s;
   return {};
 }
 std::uint8_t small(const Operands& ops) {
-  const Object* o = ops.at(0);
-  if (o)
-    if (auto v = o->as_integer(); v && o->is_integer()) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(*v) & 0xFF);
+  const Operands::Slot* s = ops.slot(0);
+  if (s && s->is_number && s->is_integer) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(s->integer) & 0xFF);
   return 0;
 }
 std::vector<float> numbers(const Operands& ops) {
   std::vector<float> out;
   for (std::size_t i = 0; i < ops.size(); ++i)
-    if (auto v = ops.at(i)->as_number()) out.push_back(static_cast<float>(*v));
+    if (auto v = ops.number(i)) out.push_back(static_cast<float>(*v));
   return out;
 }
 Boxed<std::string> last_name(const Operands& ops) {
-  if (const Object* o = ops.last())
+  if (const Object* o = ops.last_object())
     if (const std::string* n = o->as_name()) return Boxed<std::string>(*n);
   return {};
 }
@@ -122,7 +154,7 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
     case K::NextLine: return op::NextLine{};
     case K::ShowText: return op::ShowText{str(ops, 0)};
     case K::ShowTextArray: {
-      const Object* o = ops.at(0);
+      const Object* o = ops.object(0);
       const Array* a = o ? o->as_array() : nullptr;
       if (!a) return op::ShowTextArray{};
       return op::ShowTextArray{text_array_elements(a->items())};
@@ -156,7 +188,7 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
     case K::BeginText: return op::BeginText{};
     case K::EndText: return op::EndText{};
     case K::PaintXObject: {
-      const Object* o = ops.last();
+      const Object* o = ops.last_object();
       const std::string* n = o ? o->as_name() : nullptr;
       return op::PaintXObject{n ? *n : std::string()};
     }
@@ -182,7 +214,7 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
     case K::SetLineWidth: return op::SetLineWidth{num(ops, 0, 1)};
     case K::SetDash: {
       op::SetDash d;
-      if (const Object* o = ops.at(0))
+      if (const Object* o = ops.object(0))
         if (const Array* a = o->as_array())
           for (const Object& e : *a)
             if (auto v = e.as_number()) d.array.push_back(static_cast<float>(*v));
@@ -198,7 +230,11 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
     case K::PaintShading: return op::PaintShading{name(ops, 0)};
     case K::BeginMarkedContent: return op::BeginMarkedContent{name(ops, 0)};
     case K::BeginMarkedContentProps: {
-      const Object* props = ops.at(1);
+      const Object* props = ops.object(1);
+      if (!props && ops.slot(1)) {
+        const Operands::Slot& s = *ops.slot(1);
+        return Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value));
+      }
       return Operator::marked_content_props(name(ops, 0), props ? *props : Object());
     }
     case K::EndMarkedContent: return op::EndMarkedContent{};
@@ -215,6 +251,10 @@ OperationResult parse_operation(std::string_view input) {
   const char* const end = begin + input.size();
   Operands ops;
   const char* p = begin;
+  // A number token read ahead while looking for "N G R".
+  const char* memo_at = nullptr;
+  Token memo;
+  const char* memo_rest = nullptr;
   for (;;) {
     p = skip_white_and_comments(p, end);
     if (p == end) return std::unexpected(ContentParseError{input.size()});
@@ -226,32 +266,44 @@ OperationResult parse_operation(std::string_view input) {
     if (c == '/') {
       bool escaped = false;
       lex_inline::name(p, end, tok, rest, escaped);
-      Object& o = ops.push();
-      o = Object::name(escaped ? decode_name_escapes(tok.raw) : std::string(tok.raw));
+      ops.push_object(Object::name(escaped ? decode_name_escapes(tok.raw) : std::string(tok.raw)));
       p = rest;
       continue;
     }
     if (lex_inline::is_digit(static_cast<char>(c)) || c == '-' || c == '+' || c == '.') {
-      if (lex_inline::number(p, end, tok, rest)) {
+      bool lexed;
+      if (memo_at == p) {
+        tok = memo;
+        rest = memo_rest;
+        lexed = true;
+      } else {
+        lexed = lex_inline::number(p, end, tok, rest);
+      }
+      if (lexed) {
         bool plain = true;
         if (tok.kind == TokenKind::Integer) {
           // "N G R" is a reference for the object parser; leave it to it.
+          // The integer read ahead is kept for the next operand.
           const char* q = lex_inline::skip_whitespace_and_comments(rest, end);
           if (q < end && lex_inline::is_digit(*q)) {
             Token second;
             const char* after = nullptr;
-            if (lex_inline::number(q, end, second, after) && second.kind == TokenKind::Integer) {
-              const char* r = lex_inline::skip_whitespace_and_comments(after, end);
-              if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) plain = false;
+            if (lex_inline::number(q, end, second, after)) {
+              memo_at = q;
+              memo = second;
+              memo_rest = after;
+              if (second.kind == TokenKind::Integer) {
+                const char* r = lex_inline::skip_whitespace_and_comments(after, end);
+                if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) plain = false;
+              }
             }
           }
         }
         if (plain) {
-          Object& o = ops.push();
           if (tok.kind == TokenKind::Integer)
-            o = Object(tok.integer);
+            ops.push_integer(tok.integer);
           else
-            o = Object(tok.real);
+            ops.push_real(tok.real);
           p = rest;
           continue;
         }
@@ -263,7 +315,7 @@ OperationResult parse_operation(std::string_view input) {
       return std::unexpected(
           ContentParseError{offset + failure_extent(std::string_view(p, static_cast<std::size_t>(end - p)), parsed.error())});
     }
-    ops.push() = std::move(parsed->object);
+    ops.push_object(std::move(parsed->object));
     p = parsed->rest.data();
     if (parsed->rest.empty()) p = end;
   }
