@@ -19,12 +19,14 @@ using content_detail::is_white;
 // plain values (six inline); other operands as objects on the side.
 class Operands {
  public:
+  // Left uninitialised until pushed: zeroing the slots cost more than
+  // reading most operations.
   struct Slot {
-    bool is_number = true;
-    bool is_integer = false;
-    double value = 0;
-    std::int64_t integer = 0;
-    std::size_t object = 0;
+    bool is_number;
+    bool is_integer;
+    double value;
+    std::int64_t integer;
+    std::size_t object;
   };
 
   std::size_t size() const { return n_; }
