@@ -60,6 +60,20 @@ void report_budget_spent(const LookaheadBudget& budget, std::size_t remaining) {
            budget.total(), remaining);
 }
 
+std::size_t skip_literal_string(std::string_view s, std::size_t p) {
+  int depth = 0;
+  for (; p < s.size(); ++p) {
+    if (s[p] == '\\') {
+      ++p;
+    } else if (s[p] == '(') {
+      ++depth;
+    } else if (s[p] == ')' && --depth == 0) {
+      return p + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::optional<std::string_view> skip_text_object(std::string_view s) {
   const std::size_t n = s.size();
   if (n < 2) return std::nullopt;
@@ -67,17 +81,8 @@ std::optional<std::string_view> skip_text_object(std::string_view s) {
   while (p < n) {
     const char c = s[p];
     if (c == '(') {
-      int depth = 0;
-      for (; p < n; ++p) {
-        if (s[p] == '\\') {
-          ++p;
-        } else if (s[p] == '(') {
-          ++depth;
-        } else if (s[p] == ')' && --depth == 0) {
-          break;
-        }
-      }
-      ++p;
+      const std::size_t e = skip_literal_string(s, p);
+      p = e == std::string_view::npos ? n : e;
       continue;
     }
     if (c == '<' && !(p + 1 < n && s[p + 1] == '<')) {
@@ -173,21 +178,6 @@ bool is_operand_byte(char c) {
   return is_white(u) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
 }
 
-// After a literal string opened at `p`, or npos.
-std::size_t skip_literal(std::string_view s, std::size_t p) {
-  int depth = 0;
-  for (; p < s.size(); ++p) {
-    if (s[p] == '\\') {
-      ++p;
-    } else if (s[p] == '(') {
-      ++depth;
-    } else if (s[p] == ')' && --depth == 0) {
-      return p + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<Operator> parse_content_stream(std::string_view s) {
@@ -216,7 +206,7 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
       continue;
     }
     if (c == '(' || (c == '<' && !(p + 1 < n && s[p + 1] == '<'))) {
-      const std::size_t end = c == '(' ? skip_literal(s, p) : s.find('>', p);
+      const std::size_t end = c == '(' ? skip_literal_string(s, p) : s.find('>', p);
       if (end != std::string_view::npos) {
         p = c == '(' ? end : end + 1;
         stray = 0;
@@ -238,7 +228,7 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
       int depth = 0;
       while (p < n) {
         if (s[p] == '(') {
-          const std::size_t end = skip_literal(s, p);
+          const std::size_t end = skip_literal_string(s, p);
           p = end == std::string_view::npos ? n : end;
           continue;
         }

@@ -44,22 +44,6 @@ inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; 
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// After a literal string opened at `p` (nesting, backslash escapes).
-std::size_t skip_literal(std::string_view s, std::size_t p) {
-  int depth = 0;
-  const std::size_t n = s.size();
-  for (; p < n; ++p) {
-    const char c = s[p];
-    if (c == '\\') {
-      ++p;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth == 0) return p + 1;
-    }
-  }
-  return npos;
-}
 // After the first ">" from `p`.
 std::size_t skip_hex(std::string_view s, std::size_t p) {
   const std::size_t at = s.find('>', p);
@@ -78,7 +62,7 @@ std::size_t skip_dictionary(std::string_view s, std::size_t p) {
       p += 2;
       if (--depth == 0) return p;
     } else if (c == '(') {
-      p = skip_literal(s, p);
+      p = content_detail::skip_literal_string(s, p);
       if (p == npos) return npos;
     } else if (c == '<') {
       p = skip_hex(s, p);
@@ -102,7 +86,7 @@ std::size_t skip_array(std::string_view s, std::size_t p) {
       ++p;
       if (--depth == 0) return p;
     } else if (c == '(') {
-      p = skip_literal(s, p);
+      p = content_detail::skip_literal_string(s, p);
       if (p == npos) return npos;
     } else if (c == '<') {
       if (p + 1 < n && s[p + 1] == '<') {
@@ -172,7 +156,7 @@ ScanStep skip_graphics_operations(std::string_view s, std::size_t& failures, Loo
         while (p < n && cls(s[p]) == kOperand) ++p;
         continue;
       case kParen: {
-        const std::size_t e = skip_literal(s, p);
+        const std::size_t e = content_detail::skip_literal_string(s, p);
         if (e == npos) {
           if (!unterminated(p)) return step;
         } else {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 
+#include "pdf_kolim/content/parser.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -164,17 +165,8 @@ std::vector<RangeContext> context_pass(std::string_view s, const std::vector<std
       continue;
     }
     if (c == '(') {
-      int depth = 0;
-      for (; p < n; ++p) {
-        if (s[p] == '\\') {
-          ++p;
-        } else if (s[p] == '(') {
-          ++depth;
-        } else if (s[p] == ')' && --depth == 0) {
-          break;
-        }
-      }
-      ++p;
+      const std::size_t e = content_detail::skip_literal_string(s, p);
+      p = e == std::string_view::npos ? n : e;
       count = 0;
       continue;
     }

@@ -101,6 +101,9 @@ bool is_white(unsigned char c);
 bool is_w(unsigned char c);
 // NUL, W and the delimiters % ( ) / < > [ ] { }.
 bool is_delimiter_or_white(unsigned char c);
+// The position after a literal string opened at `open` (nesting counted,
+// a backslash taking the next byte), or npos when it is not closed.
+std::size_t skip_literal_string(std::string_view s, std::size_t open);
 // The rest after the ET of a text object (input starts after BT); none
 // without one.
 std::optional<std::string_view> skip_text_object(std::string_view input);
