@@ -10,12 +10,18 @@ add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/object.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/repair_driver.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/value_compare.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/locale_separators.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/object_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_context.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/schema_refs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/validator_values.cpp
 )
 target_include_directories(krel_json_repair PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(krel_json_repair PUBLIC krel_text platform)
+target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform)
 
 target_link_libraries(krel PUBLIC krel_json_repair)
-target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp)
+target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/schema_arguments.cpp)
 
 target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/value_compare_test.cpp
