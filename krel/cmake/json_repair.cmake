@@ -27,5 +27,8 @@ target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/value_compare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/repair_driver_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/tolerant_parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/conformance_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
 )
+target_compile_definitions(krel_tests PRIVATE KREL_JSON_SCHEMA_TEST_SUITE="${KREL_JSON_SCHEMA_TEST_SUITE}")
 target_link_libraries(krel_tests PRIVATE krel_json_repair)
