@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairCon
     auto converted = to_validator_schema(root, 0);
     if (!converted) {
       ctx->root_error_ = std::move(converted.error());
-    } else if (auto compiled = vjs::compile(*converted)) {
+    } else if (auto compiled = vjs::compile(std::move(*converted))) {
       ctx->root_validator_ = std::move(*compiled);
     } else {
       ctx->root_error_ = std::move(compiled.error());

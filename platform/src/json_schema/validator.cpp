@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -306,6 +307,7 @@ struct Validator::Impl {
 namespace {
 
 constexpr int kMaxEvaluationDepth = 1024;
+constexpr std::size_t kPatternCacheSize = 1024;
 constexpr std::uint32_t kStopCheckSteps = 4096;
 
 class Compiler {
@@ -364,6 +366,23 @@ class Compiler {
 
   static std::expected<Pattern, std::string> pattern(const Value& v, const std::string& pointer) {
     if (v.kind != Value::Kind::String) return std::unexpected("Pattern at '" + pointer + "' must be a string.");
+    // Compiled patterns are immutable: the process shares them (a bounded set).
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<re2_bridge::Regex>> cache;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (auto it = cache.find(v.s); it != cache.end()) return Pattern{v.s, it->second};
+    }
+    auto compiled = compile_pattern(v, pointer);
+    if (compiled) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (cache.size() >= kPatternCacheSize) cache.clear();
+      cache.emplace(v.s, compiled->re);
+    }
+    return compiled;
+  }
+
+  static std::expected<Pattern, std::string> compile_pattern(const Value& v, const std::string& pointer) {
     const std::string translated = ecma_to_re2(v.s);
     char error[200] = {};
     re2_bridge::Regex* re = re2_bridge::compile(translated.data(), translated.size(), error, sizeof error);
@@ -699,7 +718,7 @@ class Evaluator {
   bool fail(bool want, std::string message) {
     if (want && !error) {
       std::string location;
-      for (const std::string& s : path_) location += "/" + pointer_escape(s);
+      for (const Segment& s : path_) location += "/" + (s.key ? pointer_escape(*s.key) : std::to_string(s.index));
       error = ValidationError{std::move(message), std::move(location)};
     }
     return false;
@@ -793,7 +812,7 @@ class Evaluator {
     for (std::size_t i = 0; i < a.size(); ++i) {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
-      path_.push_back(std::to_string(i));
+      path_.push_back({nullptr, i});
       const bool ok = eval(s, a[i], want, depth + 1);
       path_.pop_back();
       if (!ok) return false;
@@ -855,7 +874,7 @@ class Evaluator {
         if (!ok) return fail(want, "\"" + key + "\" does not match the property names schema");
       }
       bool covered = false;
-      path_.push_back(key);
+      path_.push_back({&key, 0});
       for (const auto& [name, s] : n.properties) {
         if (name != key) continue;
         covered = true;
@@ -887,7 +906,12 @@ class Evaluator {
   const Validator::Impl& impl_;
   const StopCheck* stop_;
   std::uint32_t steps_ = 0;
-  std::vector<std::string> path_;
+  // The instance location, rendered only for an error.
+  struct Segment {
+    const std::string* key;
+    std::size_t index;
+  };
+  std::vector<Segment> path_;
   std::unordered_map<std::pair<int, const Value*>, bool, PairHash> memo_;
 };
 
@@ -911,9 +935,9 @@ std::optional<ValidationError> Validator::first_error(const Value& instance) con
   return validate(instance, true, nullptr).error;
 }
 
-std::expected<std::shared_ptr<const Validator>, std::string> compile(const Value& schema) {
+std::expected<std::shared_ptr<const Validator>, std::string> compile(Value schema) {
   auto impl = std::make_unique<Validator::Impl>();
-  impl->document = schema;
+  impl->document = std::move(schema);
   if (impl->document.kind != Value::Kind::Object && impl->document.kind != Value::Kind::Bool)
     return std::unexpected(std::string("The root schema must be an object or a boolean."));
   Compiler compiler(*impl);

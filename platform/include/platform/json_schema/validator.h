@@ -76,6 +76,6 @@ class Validator {
 };
 
 // The compile error's text names the keyword or reference at fault.
-std::expected<std::shared_ptr<const Validator>, std::string> compile(const Value& schema);
+std::expected<std::shared_ptr<const Validator>, std::string> compile(Value schema);
 
 }  // namespace platform::json_schema
