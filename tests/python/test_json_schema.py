@@ -82,6 +82,11 @@ def test_references_and_conflicts():
     schema = {"$defs": {"n": {"type": "integer"}}, "properties": {"a": {"$ref": "#/$defs/n"}}}
     assert _krel.repair_json('{"a": 1}', schema=schema) == '{"a": 1}'
     raises('"x" is not of type "integer" (at /a)', _krel.repair_json, '{"a": "x"}', schema=schema)
+    # The tolerant parse's final check uses the root validator, so references
+    # anywhere in the root document resolve.
+    schema = {"properties": {"a": {"type": "integer"}}, "items": {"$ref": "#/properties/a"}}
+    assert _krel.repair_json("[1, 2", schema=schema) == "[1, 2]"
+    raises('"x" is not of type "integer" (at /1)', _krel.repair_json, '[1, "x"', schema=schema)
 
 
 def test_locale_argument():

@@ -507,7 +507,8 @@ ParseResult parse_top_level(JsonRepairParser& p) { return read_top_level(p, null
 ParseResult parse_with_schema(JsonRepairParser& p) {
   static constexpr std::string_view kNeedsSchema = "parse_with_schema requires a schema";
   if (!p.schema) return std::unexpected(std::string(kNeedsSchema));
-  const JsonValue root = p.schema->root_schema();
+  // The context keeps the schema on the heap: the reference outlives each loan.
+  const JsonValue& root = p.schema->root_schema();
   if (!p.schema->salvage()) return read_top_level(p, &root);
   std::optional<std::string> remembered;
   while (p.position < p.size()) {
