@@ -273,6 +273,15 @@ TEST(JsonSchemaValidator, CompileErrorsAndHostileShapes) {
   EXPECT_TRUE((*shared)->is_valid(vjs::Value::string("s")));
 }
 
+TEST(JsonSchemaValidator, PropertyNamesThroughSharedReference) {
+  // Each key is its own instance: one key's verdict must not answer another's.
+  auto v = vjs::compile(*krel::to_validator_schema(
+      json(R"({"$defs": {"short": {"maxLength": 2}}, "propertyNames": {"$ref": "#/$defs/short"}})"), 0));
+  ASSERT_TRUE(v);
+  EXPECT_TRUE((*v)->is_valid(*krel::to_validator_value(json(R"({"ab": 1, "cd": 2})"), 0)));
+  EXPECT_FALSE((*v)->is_valid(*krel::to_validator_value(json(R"({"ab": 1, "long": 2})"), 0)));
+}
+
 TEST(JsonSchemaValidator, NumbersAndEquality) {
   using V = vjs::Value;
   EXPECT_TRUE(vjs::json_equal(V::integer(1), V::number(1.0)));

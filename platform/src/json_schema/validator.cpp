@@ -868,7 +868,8 @@ class Evaluator {
     if (!per_member) return true;
     for (const auto& [key, value] : members) {
       if (n.property_names >= 0) {
-        const Value name = Value::string(key);
+        // Kept for the whole validation: verdicts are remembered by address.
+        const Value& name = names_.emplace_back(Value::string(key));
         const bool ok = eval(n.property_names, name, false, depth + 1);
         if (stopped) return false;
         if (!ok) return fail(want, "\"" + key + "\" does not match the property names schema");
@@ -913,6 +914,7 @@ class Evaluator {
   };
   std::vector<Segment> path_;
   std::unordered_map<std::pair<int, const Value*>, bool, PairHash> memo_;
+  std::deque<Value> names_;  // property names validated as instances
 };
 
 }  // namespace
