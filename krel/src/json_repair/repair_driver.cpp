@@ -1,5 +1,7 @@
 #include "json_repair/repair_driver.h"
 
+#include <stdexcept>
+
 #include "json_repair/parser.h"
 #include "json_schema/repair_context.h"
 
@@ -63,7 +65,8 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
   auto value = parse_with_schema(parser);
   if (!value) return std::unexpected(std::move(value.error()));
   std::unique_ptr<SchemaParseHooks> hooks = std::move(parser.schema);
-  if (hooks.get() != guided) return std::unexpected(std::string("the schema context did not come back from the parser"));
+  // An internal fault, raised as the binding layer's panic.
+  if (hooks.get() != guided) throw std::logic_error("the schema context did not come back from the parser");
   if (auto ok = guided->validate_against_schema(*value, guided->root_schema()); !ok)
     return std::unexpected(std::move(ok.error()));
   return RepairOutcome{std::move(*value), guided->take_log()};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "json_repair/repair_driver.h"
 #include "json_schema/object_view.h"
@@ -172,8 +173,10 @@ std::expected<double, std::string> SchemaRepairContext::similarity_within_deadli
   }
   auto score = jaro_winkler_with_deadline(query, candidate, budget);
   if (score) return *score;
-  check_deadline_now();
-  // The comparison's budget was what remained of the shared one.
+  // The comparison's budget was what remained of the shared one; anything
+  // else is an internal fault (raised as the binding layer's panic).
+  if (!check_deadline_now())
+    throw std::logic_error("a per-comparison budget expiry implies the shared clock expired");
   return std::unexpected(deadline_failure());
 }
 
