@@ -49,7 +49,7 @@ void walk_constrained(const JsonValue& root, Visit&& visit) {
     if (e.node->is_array()) {
       const auto& a = e.node->as_array();
       for (std::size_t i = a.size(); i-- > 0;)
-        stack.push_back({&a[i], e.constrained, e.pointer.empty() && false ? "" : e.pointer + "/" + std::to_string(i)});
+        stack.push_back({&a[i], e.constrained, e.pointer + "/" + std::to_string(i)});
     } else if (e.node->is_object()) {
       const auto& o = e.node->as_object();
       for (std::size_t i = o.size(); i-- > 0;)
