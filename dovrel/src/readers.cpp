@@ -1,5 +1,6 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
+#include "formats/sheet/dispatch.h"
 
 namespace dovrel {
 
@@ -7,6 +8,7 @@ namespace dovrel {
 // "not built" refusal for its format.
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
+      .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
   };
   return kReaders;
