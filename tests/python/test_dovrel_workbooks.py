@@ -37,7 +37,7 @@ def test_generated_workbooks_of_each_container():
     styles = (xlsb_record(617) + xlsb_record(47, struct.pack("<HH", 0, 0) + bytes(12)) +
               xlsb_record(47, struct.pack("<HH", 0, 14) + bytes(12)) + xlsb_record(618))
     xlsb = xlsb_workbook([("A", xlsb_row(0) + xlsb_cell(7, 0, struct.pack("<I", 0)) + xlsb_row(1) +
-                           xlsb_cell(2, 0, struct.pack("<I", 41286 << 2), xf=1)),
+                           xlsb_cell(2, 0, struct.pack("<I", (41286 << 2) | 2), xf=1)),
                           ("B", xlsb_row(0) + xlsb_cell(4, 0, b"\x01") + xlsb_cell(3, 1, b"\x2a"))],
                          strings=["When"], styles=styles)
     assert kd.to_markdown(data=xlsb, format="xlsx") == (

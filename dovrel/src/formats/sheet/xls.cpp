@@ -134,26 +134,24 @@ struct DrawingAnchor {
 };
 
 std::optional<DrawingAnchor> drawing_anchor(std::string_view data) {
-  std::optional<DrawingAnchor> result;
-  bool hidden = false;
+  DrawingAnchor anchor;
+  bool found = false;
   std::vector<std::pair<std::size_t, std::size_t>> stack{{0, data.size()}};  // position, end
   while (!stack.empty()) {
     auto& [position, end] = stack.back();
-    if (end - position < 8) {
+    if (position == end) {
       stack.pop_back();
       continue;
     }
+    if (end - position < 8) break;  // a header that does not fit ends the walk
     const std::uint16_t version_instance = le16(data, position);
     const std::uint16_t type = le16(data, position + 2);
     const std::uint32_t length = le32(data, position + 4);
     const std::size_t body = position + 8;
-    if (length > end - body) {
-      stack.pop_back();
-      continue;
-    }
+    if (length > end - body) break;
     position = body + length;
     if ((version_instance & 0x0F) == 0x0F) {
-      if (type == 0xF004) hidden = false;
+      if (type == 0xF004) found = anchor.hidden = false;
       stack.emplace_back(body, body + length);
       continue;
     }
@@ -162,13 +160,16 @@ std::optional<DrawingAnchor> drawing_anchor(std::string_view data) {
       for (std::uint32_t i = 0; i < count && (i + 1) * 6 <= length; ++i) {
         const std::uint16_t id = le16(data, body + i * 6);
         const std::uint32_t value = le32(data, body + i * 6 + 2);
-        if ((id & 0x3FFF) == 0x03BF && (value & (1u << 17))) hidden = (value & 0x02) != 0;
+        if ((id & 0x3FFF) == 0x03BF && (value & (1u << 17))) anchor.hidden = (value & 0x02) != 0;
       }
     } else if (type == 0xF010 && length >= 8) {
-      result = DrawingAnchor{le16(data, body + 6), le16(data, body + 2), hidden};
+      anchor.column = le16(data, body + 2);
+      anchor.row = le16(data, body + 6);
+      found = true;
     }
   }
-  return result;
+  if (!found) return std::nullopt;
+  return anchor;
 }
 
 // The checked state of a checkbox OBJ record; none for other objects.
