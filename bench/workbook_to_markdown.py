@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Workbooks to Markdown beside the usual readers, in one run:
 
-- generated workbooks of 100,000 rows by 10 columns (numbers, dates, shared
-  strings): the XLSX written by openpyxl, the XLSB by the tests' record
-  builder; the XLS by the tests' BIFF8 builder with 65,000 rows (BIFF8 holds
-  at most 65,536 rows per sheet);
+- generated workbooks of 100,000 rows by 10 columns (numbers and shared
+  strings): the XLSB by the tests' record builder; the XLSX written by
+  openpyxl with 50,000 rows (a sheet part of 100,000 x 10 cells holds about
+  3.1M XML nodes, past the XML layer's max_xml_nodes of 2,000,000); the XLS
+  by the tests' BIFF8 builder with 65,000 rows (BIFF8 holds at most 65,536
+  rows per sheet);
 - every .xls / .xlsx / .xlsb of ../shared/fixtures/office;
 
 each through _krel_documents.to_markdown beside openpyxl (read-only, cached
@@ -34,7 +36,7 @@ import _krel_documents as kd  # noqa: E402
 from workbook_builders import labelsst, number, wide, xls_workbook, xlsb_cell, xlsb_row, xlsb_workbook  # noqa: E402
 
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
-ROWS, COLUMNS, XLS_ROWS = 100_000, 10, 65_000
+ROWS, COLUMNS, XLS_ROWS, XLSX_ROWS = 100_000, 10, 65_000, 50_000
 WORDS = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"]
 OFFICE = os.path.join(HERE, "..", "..", "shared", "fixtures", "office")
 
@@ -57,7 +59,7 @@ def make_xlsx(path):
     rng = random.Random(56)
     wb = openpyxl.Workbook(write_only=True)
     ws = wb.create_sheet("Data")
-    for _ in range(ROWS):
+    for _ in range(XLSX_ROWS):
         ws.append([value(rng, c) for c in range(COLUMNS)])
     wb.save(path)
 
@@ -115,6 +117,14 @@ def npm_reader(scratch):
                                        env=dict(os.environ, NODE_PATH=os.path.join(scratch, "node_modules")))
 
 
+def try_best(fn):
+    """The peer's time, or None when it cannot read the file."""
+    try:
+        return best(fn)
+    except Exception:
+        return None
+
+
 def report(label, cells, ours, peers):
     line = f"{label:<34} {cells:>9} cells  ours {cells / ours:>12,.0f} cells/s"
     for name, seconds, target in peers:
@@ -136,14 +146,14 @@ def main():
         npm = npm_reader(scratch)
 
         ours = best(lambda: kd.to_markdown(path=xlsx_path))
-        report("generated xlsx", ROWS * COLUMNS, ours, [("openpyxl", best(lambda: openpyxl_read(xlsx_path)), 10)])
+        report("generated xlsx", XLSX_ROWS * COLUMNS, ours, [("openpyxl", best(lambda: openpyxl_read(xlsx_path)), 10)])
         ours = best(lambda: kd.to_markdown(path=xls_path))
         xls2csv = (best(lambda: subprocess.run(["xls2csv", xls_path], check=True, capture_output=True))
                    if shutil.which("xls2csv") else None)
         report("generated xls", XLS_ROWS * COLUMNS, ours,
                [("xlrd", best(lambda: xlrd_read(xls_path)), 10), ("xls2csv", xls2csv, 1)])
         ours = best(lambda: kd.to_markdown(path=xlsb_path, format="xlsx"))
-        report("generated xlsb", ROWS * COLUMNS, ours, [("npm xlsx", best(lambda: npm(xlsb_path)) if npm else None, 1)])
+        report("generated xlsb", ROWS * COLUMNS, ours, [("npm xlsx", try_best(lambda: npm(xlsb_path)) if npm else None, 1)])
 
         # The fixtures, each side over the files it reads.
         files = sorted(glob.glob(os.path.join(OFFICE, "*.xls*")))

@@ -111,7 +111,7 @@ def test_real_workbook_refusals(name, message):
 
 # The loops run in a child so that its peak memory can be read.
 CHILD = r'''
-import os, random, resource, sys, time, io, zipfile
+import os, random, sys, time, io, zipfile
 import _krel_documents as kd
 ALLOWED = %r
 office, mutations = sys.argv[1], int(sys.argv[2])
@@ -154,7 +154,10 @@ for i in range(mutations):
     k = rng.randrange(len(blobs))
     if blobs[k]:
         check(mutate(rng, blobs[k]), 5, (names[k], i))
-print(len(names), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+# VmHWM belongs to this address space; ru_maxrss would carry the parent's
+# peak across exec.
+peak = next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmHWM:"))
+print(len(names), peak)
 ''' % (ALLOWED,)
 
 

@@ -3,7 +3,7 @@ streams inside compound files, XLSB packages from binary records, and XLSX
 packages from worksheet XML."""
 import struct
 
-from container_builders import OFFICE_DOCUMENT, compound_file, package, relationships
+from container_builders import OFFICE_DOCUMENT, compound_file, content_types, package, relationships
 
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -106,7 +106,12 @@ def xlsb_workbook(sheets, strings=(), styles=None):
     wb = b"".join(xlsb_record(156, struct.pack("<II", 0, i + 1) + wide(f"rId{i + 1}") + wide(name))
                   for i, (name, _) in enumerate(sheets))
     rels = [(f"rId{i + 1}", REL + "/worksheet", f"worksheets/sheet{i + 1}.bin") for i in range(len(sheets))]
-    entries = [("_rels/.rels", relationships(("rId1", OFFICE_DOCUMENT, "xl/workbook.bin"))), ("xl/workbook.bin", wb)]
+    types = [("/xl/workbook.bin", "application/vnd.ms-excel.sheet.binary.macroEnabled.main")]
+    types += [(f"/xl/worksheets/sheet{i + 1}.bin", "application/vnd.ms-excel.worksheet") for i in range(len(sheets))]
+    if strings:
+        types.append(("/xl/sharedStrings.bin", "application/vnd.ms-excel.sharedStrings"))
+    entries = [("[Content_Types].xml", content_types((("rels", "application/vnd.openxmlformats-package.relationships+xml"),), types)),
+               ("_rels/.rels", relationships(("rId1", OFFICE_DOCUMENT, "xl/workbook.bin"))), ("xl/workbook.bin", wb)]
     entries += [(f"xl/worksheets/sheet{i + 1}.bin", records) for i, (_, records) in enumerate(sheets)]
     if strings:
         entries.append(("xl/sharedStrings.bin", b"".join(xlsb_record(19, b"\0" + wide(s)) for s in strings)))
