@@ -1,7 +1,6 @@
 #include "formats/sheet/xls.h"
 
 #include <bit>
-#include <cstring>
 #include <vector>
 
 #include "formats/sheet/cell.h"
@@ -190,7 +189,7 @@ std::optional<bool> checkbox_state(std::string_view d) {
   return *state == 1;
 }
 
-std::optional<std::string> txo_text(const ContinuedRecord& txo, const Globals& globals) {
+std::optional<std::string> txo_text(const ContinuedRecord& txo) {
   if (txo.fragments[0].size() < 12 || txo.fragments.size() < 2) return std::nullopt;
   std::size_t remaining = le16(txo.fragments[0], 10);
   std::string units;
@@ -210,7 +209,6 @@ std::optional<std::string> txo_text(const ContinuedRecord& txo, const Globals& g
     }
     remaining -= n;
   }
-  (void)globals;
   return platform::encoding::decode_utf16_replace(units, platform::encoding::Utf16ByteOrder::little);
 }
 
@@ -306,7 +304,7 @@ class SheetReader {
         if (d.size() >= 10) stored = put_number(row(), column(), xf(), decode_rk(le32(d, 6)));
         break;
       case 0x00BD: {  // MULRK
-        if (d.size() < 4 || d.size() < 6) break;
+        if (d.size() < 6) break;
         const std::size_t entries = (d.size() - 6) / 6;
         for (std::size_t k = 0; k < entries && stored; ++k) {
           const std::uint32_t col = column() + static_cast<std::uint32_t>(k);
@@ -395,7 +393,7 @@ class SheetReader {
         if (label_target_) {
           auto found = content.form_controls.find(*label_target_);
           if (found != content.form_controls.end() && !found->second.empty()) {
-            if (auto text = txo_text(*txo, globals_)) found->second.back().label = clean_text(*text);
+            if (auto text = txo_text(*txo)) found->second.back().label = clean_text(*text);
           }
         }
         label_target_.reset();

@@ -1,7 +1,6 @@
 #include "formats/sheet/xlsb_records.h"
 
 #include <bit>
-#include <cstring>
 
 #include "dovrel/limits.h"
 #include "platform/encoding/utf16.h"
