@@ -59,7 +59,6 @@ TEST(Dispatch, LanesNotBuiltNameTheirFormat) {
       {"pdf", Backend::Auto, "unsupported format \"pdf\": the pdf_kolim engine lane is not built into this release"},
       {"docx", Backend::Kolim,
        "unsupported format \"docx\": the office_kolim engine lane is not built into this release"},
-      {"xls", Backend::Auto, "unsupported format \"xlsx\": the dovrel engine lane is not built into this release"},
   };
   for (const auto& [fmt, backend, message] : cases) {
     auto e = refusal("content", fmt, backend);

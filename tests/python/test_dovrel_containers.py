@@ -63,7 +63,7 @@ def test_resolution_without_a_format_name_reads_the_content():
     assert D.to_markdown(data=docx) == ("docx", "")
     with pytest.raises(ValueError) as e:
         D.to_markdown(data=compound_file({"Book": b"b"}))
-    assert "\"xlsx\"" in str(e.value)
+    assert str(e.value) == "malformed document: empty workbook stream"
 
 
 def test_sniff_of_the_real_files():

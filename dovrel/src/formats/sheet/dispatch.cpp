@@ -1,0 +1,75 @@
+#include "formats/sheet/dispatch.h"
+
+#include <optional>
+#include <string>
+
+#include "formats/sheet/xls.h"
+#include "formats/sheet/xlsb.h"
+#include "formats/sheet/xlsx.h"
+#include "package/archive.h"
+#include "package/ole.h"
+#include "package/paths.h"
+#include "package/relationships.h"
+#include "platform/cfb/compound_file.h"
+
+namespace dovrel {
+namespace {
+
+DocError not_a_workbook() { return DocError::malformed("not a readable workbook container"); }
+
+// Which reader the main part's first significant byte asks for.
+enum class MainPart { Xml, Binary, Empty };
+
+MainPart classify_main_part(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.empty()) return MainPart::Empty;
+  for (unsigned char c : bytes) {
+    if (c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) continue;
+    return c == '<' || c == 0xFE || c == 0xFF ? MainPart::Xml : MainPart::Binary;
+  }
+  return MainPart::Binary;
+}
+
+}  // namespace
+
+DocResult<DocumentModel> read_spreadsheet(std::string_view data) {
+  if (data.size() >= 8 && platform::cfb::has_signature(data)) {
+    if (auto error = ole_container_error(data); error && error->kind() == DocError::Kind::Encrypted)
+      return std::unexpected(std::move(*error));
+    return sheet::read_xls(data);
+  }
+  auto package = Package::open(data);
+  if (!package) {
+    if (package.error().kind() == DocError::Kind::Malformed) return std::unexpected(not_a_workbook());
+    return std::unexpected(std::move(package.error()));
+  }
+  auto relationships = read_relationships(*package, "_rels/.rels");
+  if (!relationships) return std::unexpected(std::move(relationships.error()));
+  std::optional<std::string> main_path;
+  if (auto target = internal_target_by_type(*relationships, kOfficeDocumentRelType)) {
+    if (auto resolved = resolve_part_path("", *target)) main_path = std::move(resolved->path);
+  }
+  if (!main_path) {
+    for (const char* fallback : {"xl/workbook.xml", "xl/workbook.bin"}) {
+      if (package->has_entry(fallback)) {
+        main_path = fallback;
+        break;
+      }
+    }
+  }
+  if (!main_path) return std::unexpected(not_a_workbook());
+  auto main_part = package->read_entry_capped(*main_path);
+  if (!main_part) return std::unexpected(std::move(main_part.error()));
+  if (!*main_part) return std::unexpected(not_a_workbook());
+  switch (classify_main_part((*main_part)->view())) {
+    case MainPart::Empty:
+      return std::unexpected(not_a_workbook());
+    case MainPart::Xml:
+      return sheet::read_xlsx(*package, *main_path);
+    case MainPart::Binary:
+      break;
+  }
+  return sheet::read_xlsb(*package, *main_path);
+}
+
+}  // namespace dovrel

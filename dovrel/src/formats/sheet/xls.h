@@ -1,0 +1,13 @@
+#pragma once
+// Excel 97 workbooks (BIFF8, and BIFF5 for the records read): one table per
+// visible worksheet from the cached cell values.
+#include <string_view>
+
+#include "dovrel/error.h"
+#include "dovrel/model.h"
+
+namespace dovrel::sheet {
+
+DocResult<DocumentModel> read_xls(std::string_view data);
+
+}  // namespace dovrel::sheet
