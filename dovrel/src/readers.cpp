@@ -1,5 +1,6 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
+#include "formats/rtf/reader.h"
 
 namespace dovrel {
 
@@ -7,6 +8,7 @@ namespace dovrel {
 // "not built" refusal for its format.
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
+      .rtf = &read_rtf,
       .csv = &read_csv_entry,
   };
   return kReaders;
