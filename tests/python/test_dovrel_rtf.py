@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import _krel_documents as kd
-from conftest import FIXTURES
+from conftest import BUILD_PYTHON
 
 CORPUS = os.path.join(os.path.dirname(__file__), "..", "..", "fuzz", "rtf_reader_corpus")
 
@@ -134,6 +134,7 @@ def test_mutated_rtf_returns_or_raises_quickly(tmp_path):
     script = r"""
 import os, random, resource, sys, time
 sys.path.insert(0, sys.argv[2])
+sys.path.insert(0, sys.argv[3])
 import _krel_documents as kd
 from test_dovrel_rtf import mutate
 docs = [open(os.path.join(sys.argv[1], n), "rb").read() for n in sorted(os.listdir(sys.argv[1]))]
@@ -149,7 +150,7 @@ for _ in range(1000):
 print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 """
     here = os.path.dirname(__file__)
-    out = subprocess.run([sys.executable, "-c", script, str(seeds), here], capture_output=True, text=True,
+    out = subprocess.run([sys.executable, "-c", script, str(seeds), here, str(BUILD_PYTHON)], capture_output=True, text=True,
                          cwd=here, timeout=600)
     assert out.returncode == 0, out.stderr
     assert int(out.stdout.split()[-1]) < 1024 * 1024  # KiB
