@@ -132,7 +132,7 @@ def test_mutated_rtf_returns_or_raises_quickly(tmp_path):
     for i, d in enumerate(docs):
         (seeds / f"{i}.rtf").write_bytes(d)
     script = r"""
-import os, random, resource, sys, time
+import os, random, sys, time
 sys.path.insert(0, sys.argv[2])
 sys.path.insert(0, sys.argv[3])
 import _krel_documents as kd
@@ -147,7 +147,8 @@ for _ in range(1000):
     except ValueError as e:
         assert str(e).startswith(("malformed document", "resource limit exceeded")), str(e)
     assert time.monotonic() - start < 5
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+# VmHWM belongs to this process image; ru_maxrss may carry the parent's peak across exec.
+print(next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmHWM:")))
 """
     here = os.path.dirname(__file__)
     out = subprocess.run([sys.executable, "-c", script, str(seeds), here, str(BUILD_PYTHON)], capture_output=True, text=True,

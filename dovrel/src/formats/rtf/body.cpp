@@ -377,6 +377,16 @@ void append_text(RtfBodyState& s, std::string_view raw) {
   switch (g.destination) {
     case Destination::Text:
       if (g.skip || g.deleted) return;
+      // Runs split only by control words join the previous text, unless a
+      // field or note started after it.
+      if (!s.inlines.empty() && (s.fields.empty() || s.fields.back().inline_start < s.inlines.size()) &&
+          (s.footnotes.empty() || s.footnotes.back().inline_start < s.inlines.size())) {
+        if (auto* last = s.inlines.back().get_if<dovrel::Text>();
+            last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code) {
+          last->text += text;
+          return;
+        }
+      }
       s.inlines.push_back(dovrel::Text{std::move(text), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
