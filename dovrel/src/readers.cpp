@@ -3,6 +3,7 @@
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 #include "formats/odf/context.h"
+#include "formats/rtf/reader.h"
 #include "formats/sheet/dispatch.h"
 
 namespace dovrel {
@@ -14,6 +15,7 @@ const Readers& builtin_readers() {
       .doc = read_doc,
       .docx = read_docx,
       .odf = &odf::read_odf,
+      .rtf = &read_rtf,
       .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
   };

@@ -34,5 +34,7 @@ inline constexpr Limit kMaxModelDepth{"max_model_depth", 256};
 // Nested elements the math converters descend into; deeper ones write
 // nothing. Readers may build equation trees in code, beyond XML nesting.
 inline constexpr Limit kMaxMathDepth{"max_math_depth", 256};
+// Open RTF groups: every "{" saves the group state.
+inline constexpr Limit kMaxRtfGroupDepth{"max_rtf_group_depth", 4096};
 
 }  // namespace dovrel::limits

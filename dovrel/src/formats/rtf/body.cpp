@@ -1,0 +1,451 @@
+// The body pass: every token of the document against the group-scoped
+// state, text routed to its destination, fields, notes, bookmarks and
+// pictures turned into inlines.
+#include <algorithm>
+#include <array>
+
+#include "formats/rtf/state.h"
+#include "model/text_measures.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+#include "shared/fields.h"
+#include "shared/text_clean.h"
+
+namespace dovrel::rtf {
+namespace {
+
+using Kind = RtfToken::Kind;
+constexpr std::string_view kTarget = "dovrel::formats::rtf";
+
+constexpr std::array<std::string_view, 59> kSkipWords = {
+    "fonttbl",   "colortbl", "stylesheet", "info",       "object",   "header",    "footer",
+    "headerl",   "headerr",  "headerf",    "footerl",    "footerr",  "footerf",   "ftnsep",
+    "ftnsepc",   "aftnsep",  "aftnsepc",   "xmlnstbl",   "themedata", "colorschememapping",
+    "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator",
+    "filetbl",   "revtbl",   "datafield",  "bkmkend",    "annotation", "atnid",   "atnauthor",
+    "template",  "defchp",   "defpap",     "panose",     "falt",     "objdata",   "blipuid",
+    "nonshppict", "wgrffmtfilter", "pgdsctbl", "docvar", "sp",      "sn",        "sv",
+    "shpinst",   "background", "userprops", "operator",  "author",   "title",     "subject",
+    "keywords",  "doccomm",  "creatim",    "revtim",     "printim"};
+
+bool is_skip_word(std::string_view name) {
+  return std::find(kSkipWords.begin(), kSkipWords.end(), name) != kSkipWords.end();
+}
+
+bool flag_of(const RtfToken& t) { return !t.param || *t.param != 0; }
+
+void flush_pending_bytes(RtfBodyState& s) {
+  if (s.pending_bytes.empty()) return;
+  Encoding encoding = s.header.encoding;
+  if (s.group.font) {
+    const auto it = s.header.fonts.find(*s.group.font);
+    if (it != s.header.fonts.end()) encoding = it->second;
+  }
+  const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
+  s.pending_bytes.clear();
+  append_text(s, text);
+}
+
+bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
+
+void push_special_char(RtfBodyState& s, char32_t c) {
+  if (text_skipped(s)) return;
+  if (s.uc_skip > 0) {
+    --s.uc_skip;
+    return;
+  }
+  flush_pending_bytes(s);
+  std::string text;
+  platform::utf8::append_code_point(text, c);
+  append_text(s, text);
+}
+
+void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
+  if (text_skipped(s)) return;
+  flush_pending_bytes(s);
+  s.uc_skip = 0;
+  if (!param) return;
+  std::int64_t n = *param;
+  if (n < 0) n += 65536;
+  const auto is_scalar = [](std::int64_t v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); };
+  std::int64_t c = n;
+  if (!s.high_surrogate) {
+    if ((n & 0xFC00) == 0xD800 && n <= 0xFFFF) {
+      s.high_surrogate = static_cast<std::uint16_t>(n);
+      s.uc_skip = s.group.uc;
+      return;
+    }
+    if (!is_scalar(n)) {
+      s.uc_skip = s.group.uc;
+      return;
+    }
+  } else {
+    const std::int64_t high = *s.high_surrogate;
+    s.high_surrogate.reset();
+    if ((n & 0xFC00) == 0xDC00 && n <= 0xFFFF) {
+      c = high * 1024 + n - 0x35FDC00;
+    } else if (!is_scalar(n)) {
+      s.uc_skip = s.group.uc;
+      return;
+    }
+  }
+  s.uc_skip = s.group.uc;
+  std::string text;
+  platform::utf8::append_code_point(text, static_cast<char32_t>(c));
+  append_text(s, text);
+}
+
+void close_picture(RtfBodyState& s, DocResult<void>& result) {
+  PictureState picture = std::move(*s.picture);
+  s.picture.reset();
+  if (picture.mime.empty()) {
+    LOG_DEBUG(kTarget, "skipping picture in an unsupported format");
+    return;
+  }
+  std::string data;
+  if (picture.binary) {
+    data.assign(*picture.binary);
+  } else {
+    data.reserve(picture.hex.size() / 2);
+    int high = -1;
+    for (const char ch : picture.hex) {
+      int v = -1;
+      if (ch >= '0' && ch <= '9') v = ch - '0';
+      else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        data.push_back(static_cast<char>(high * 16 + v));
+        high = -1;
+      }
+    }
+  }
+  if (data.empty()) return;
+  std::string name = fmt::format("pict/{}.{}", s.assets.assets().size(), picture.extension);
+  auto index = s.assets.add(std::string(picture.mime), std::move(name), data);
+  if (!index) {
+    result = std::unexpected(std::move(index.error()));
+    return;
+  }
+  s.inlines.push_back(Image{"", ImageSource{ImageSource::Asset{*index}}});
+}
+
+DocResult<void> close_group(RtfBodyState& s) {
+  flush_pending_bytes(s);
+  if (s.stack.empty()) {
+    s.unbalanced = true;
+  } else {
+    s.group = s.stack.back();
+    s.stack.pop_back();
+  }
+  const std::size_t depth = s.depth();
+  while (!s.fields.empty() && s.fields.back().depth > depth) {
+    FieldFrame frame = std::move(s.fields.back());
+    s.fields.pop_back();
+    const std::size_t start = std::min(frame.inline_start, s.inlines.size());
+    std::vector<Inline> result(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
+                               std::make_move_iterator(s.inlines.end()));
+    s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
+    for (Inline& in : parse_hyperlink_field(frame.instruction, std::move(result))) s.inlines.push_back(std::move(in));
+  }
+  while (!s.footnotes.empty() && s.footnotes.back().depth > depth) {
+    const FootnoteFrame frame = s.footnotes.back();
+    s.footnotes.pop_back();
+    const std::size_t start = std::min(frame.inline_start, s.inlines.size());
+    std::vector<Inline> taken(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
+                              std::make_move_iterator(s.inlines.end()));
+    s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
+    if (std::all_of(taken.begin(), taken.end(), [](const Inline& in) { return inline_is_blank(in); })) continue;
+    std::string id = fmt::format("rtf{}", s.notes.size());
+    std::vector<Block> blocks;
+    blocks.push_back(Paragraph{std::move(taken)});
+    s.notes.push_back(Note{id, std::move(blocks), frame.endnote ? NoteKind::Endnote : NoteKind::Footnote});
+    s.inlines.push_back(NoteRef{std::move(id)});
+  }
+  if (s.group.destination != Destination::Bookmark && !s.bookmark.empty()) {
+    std::string name = collapse_whitespace_owned(std::move(s.bookmark));
+    s.bookmark.clear();
+    if (!name.empty()) s.inlines.push_back(Anchor{std::move(name)});
+  }
+  DocResult<void> result;
+  if (s.picture && depth < s.picture->depth) close_picture(s, result);
+  if (s.math) {
+    if (depth < s.math->depth) finish_math_zone(s);
+    else close_math_frames(s, depth);
+  }
+  return result;
+}
+
+bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_footnote; }
+
+DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
+  GroupState& g = s.group;
+  const std::string_view w = t.name;
+  // Words that leave the pending bytes alone.
+  if (w == "uc") {
+    g.uc = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 1;
+    return {};
+  }
+  if (w == "ls") {
+    g.ls = t.param;
+    return {};
+  }
+  if (w == "ilvl") {
+    g.ilvl = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 0;
+    return {};
+  }
+  if (w == "itap") {
+    g.itap = t.param ? static_cast<std::uint8_t>(std::min(std::max(*t.param, 0), 8)) : 1;
+    if (g.itap > 1) g.in_table = true;
+    return {};
+  }
+  if (w == "intbl") {
+    g.in_table = true;
+    return {};
+  }
+  if (w == "outlinelevel") {
+    if (t.param && *t.param >= 0 && *t.param < 9) g.outline = static_cast<std::uint8_t>(*t.param + 1);
+    return {};
+  }
+  if (w == "pnlvlblt") {
+    g.pn = PnKind::Bullet;
+    return {};
+  }
+  if (w == "pnlvlbody" || w == "pndec") {
+    g.pn = PnKind::Numbered;
+    return {};
+  }
+  if (w == "ftnalt") {
+    if (!s.footnotes.empty()) s.footnotes.back().endnote = true;
+    return {};
+  }
+  if (w == "shppict" || w == "shptxt" || w == "result" || w == "nesttableprops") {
+    g.skip = false;
+    return {};
+  }
+  if (w == "pngblip" || w == "jpegblip" || w == "emfblip" || w == "wmetafile" || w == "macpict" ||
+      w == "wbitmap" || w == "dibitmap") {
+    if (g.destination == Destination::Picture && s.picture) {
+      static constexpr std::array<std::array<std::string_view, 3>, 4> kTypes = {{{"pngblip", "image/png", "png"},
+                                                                                 {"jpegblip", "image/jpeg", "jpg"},
+                                                                                 {"emfblip", "image/emf", "emf"},
+                                                                                 {"wmetafile", "image/wmf", "wmf"}}};
+      s.picture->mime = s.picture->extension = {};
+      for (const auto& type : kTypes)
+        if (type[0] == w) s.picture->mime = type[1], s.picture->extension = type[2];
+    }
+    return {};
+  }
+  const std::size_t level = std::max<std::size_t>(g.itap, 1);
+  if (w == "trowd" || w == "trhdr" || w == "cellx" || w == "clmgf" || w == "clmrg" || w == "clvmgf" ||
+      w == "clvmrg") {
+    if (!tables_active(s)) return {};
+    RtfTableLevel& lv = table_level(s, level);
+    if (w == "trowd") {
+      lv.boundaries.clear();
+      lv.next_cell = 0;
+      lv.header = false;
+      lv.pending_merge = {};
+    } else if (w == "trhdr") {
+      lv.header = true;
+    } else if (w == "cellx") {
+      add_cell_boundary(s, level, t.param.value_or(0));
+    } else {
+      const std::size_t i = w == "clmgf" ? 0 : w == "clmrg" ? 1 : w == "clvmgf" ? 2 : 3;
+      lv.pending_merge[i] = true;
+    }
+    return {};
+  }
+  if (s.math && g.destination == Destination::Math && w.size() > 1 && w[0] == 'm' &&
+      (w == "mmathPict" || is_omml_name(w.substr(1)))) {
+    flush_pending_bytes(s);
+    if (w == "mmathPict") {
+      g.destination = Destination::Text;
+      g.skip = true;
+    } else {
+      math_control_word(s, w.substr(1), t.param);
+    }
+    return {};
+  }
+
+  flush_pending_bytes(s);
+  if (w == "b") g.bold = flag_of(t);
+  else if (w == "i") g.italic = flag_of(t);
+  else if (w == "strike" || w == "striked") g.strike = flag_of(t);
+  else if (w == "deleted") g.deleted = flag_of(t);
+  else if (w == "plain") g.bold = g.italic = g.strike = false;
+  else if (w == "f") g.font = t.param;
+  else if (w == "s") {
+    if (!t.param) return {};
+    const auto it = s.header.styles.find(*t.param);
+    if (it == s.header.styles.end()) return {};
+    const RtfStyle& style = it->second;
+    g.outline = style.outline;
+    g.block_kind = style.kind;
+    if (style.run_flags.bold) g.bold = *style.run_flags.bold;
+    if (style.run_flags.italic) g.italic = *style.run_flags.italic;
+    g.style_bold = g.bold;
+    g.style_italic = g.italic;
+    g.style_strike = g.strike;
+  } else if (w == "pard") {
+    g.in_table = false;
+    g.itap = 1;
+    g.ilvl = 0;
+    g.ls.reset();
+    g.pn = PnKind::None;
+    g.outline.reset();
+    g.block_kind = BlockStyleKind::None;
+    g.style_bold = g.style_italic = g.style_strike = false;
+  } else if (w == "par" || w == "sect") {
+    if (g.in_footnote) s.inlines.push_back(LineBreak{});
+    else if (!g.skip) return finish_paragraph(s);
+  } else if (w == "line" || w == "page" || w == "column" || w == "lbr") {
+    if (!g.skip) s.inlines.push_back(LineBreak{});
+  } else if (w == "tab" || w == "enspace" || w == "emspace" || w == "qmspace") push_special_char(s, U' ');
+  else if (w == "emdash") push_special_char(s, U'\u2014');
+  else if (w == "endash") push_special_char(s, U'\u2013');
+  else if (w == "lquote") push_special_char(s, U'\u2018');
+  else if (w == "rquote") push_special_char(s, U'\u2019');
+  else if (w == "ldblquote") push_special_char(s, U'\u201C');
+  else if (w == "rdblquote") push_special_char(s, U'\u201D');
+  else if (w == "bullet") push_special_char(s, U'\u2022');
+  else if (w == "u") unicode_escape(s, t.param);
+  else if (w == "listtext" || w == "pntext") {
+    g.destination = Destination::ListText;
+    if (!s.list_text) s.list_text.emplace();
+  } else if (w == "field") {
+    if (g.skip) return {};
+    if (s.fields.size() >= kMaxFieldDepth) {
+      g.field_ignored = true;
+    } else {
+      g.field_ignored = false;
+      s.fields.push_back(FieldFrame{{}, s.depth(), s.inlines.size()});
+    }
+  } else if (w == "fldinst") {
+    if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;
+    g.skip = true;
+  } else if (w == "fldrslt") {
+    g.destination = Destination::Text;
+  } else if (w == "footnote") {
+    g.in_footnote = true;
+    g.destination = Destination::Text;
+    g.skip = false;
+    s.footnotes.push_back(FootnoteFrame{s.depth(), s.inlines.size(), false});
+  } else if (w == "bkmkstart") {
+    g.destination = Destination::Bookmark;
+    g.skip = false;
+  } else if (w == "pict") {
+    if (g.skip) return {};
+    g.destination = Destination::Picture;
+    s.picture = PictureState{{}, std::nullopt, s.depth(), {}, {}};
+  } else if (w == "mmath") {
+    if (!s.math && !g.skip) open_math_zone(s);
+  } else if (w == "cell" || w == "nestcell") {
+    if (tables_active(s)) return finish_cell(s, w == "cell" ? 1 : std::max<std::size_t>(g.itap, 2));
+  } else if (w == "row" || w == "nestrow") {
+    if (tables_active(s)) return finish_row(s, w == "row" ? 1 : std::max<std::size_t>(g.itap, 2));
+  } else if (is_skip_word(w)) {
+    g.skip = true;
+    g.destination = Destination::Text;
+  }
+  return {};
+}
+
+void text_byte(RtfBodyState& s, unsigned char b) {
+  const GroupState& g = s.group;
+  if (g.destination == Destination::Picture) {
+    if (s.picture && s.depth() == s.picture->depth) s.picture->hex.push_back(static_cast<char>(b));
+    return;
+  }
+  if (g.destination != Destination::Text || !g.skip) {
+    if (s.uc_skip > 0) {
+      --s.uc_skip;
+      return;
+    }
+    s.pending_bytes.push_back(static_cast<char>(b));
+  }
+}
+
+}  // namespace
+
+void append_text(RtfBodyState& s, std::string_view raw) {
+  std::string text = clean_text(raw);
+  if (text.empty()) return;
+  const GroupState& g = s.group;
+  switch (g.destination) {
+    case Destination::Text:
+      if (g.skip || g.deleted) return;
+      // Runs split only by control words join the previous text, unless a
+      // field or note started after it.
+      if (!s.inlines.empty() && (s.fields.empty() || s.fields.back().inline_start < s.inlines.size()) &&
+          (s.footnotes.empty() || s.footnotes.back().inline_start < s.inlines.size())) {
+        if (auto* last = s.inlines.back().get_if<dovrel::Text>();
+            last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code) {
+          last->text += text;
+          return;
+        }
+      }
+      s.inlines.push_back(dovrel::Text{std::move(text), g.bold, g.italic, g.strike, false});
+      return;
+    case Destination::ListText:
+      if (s.list_text) *s.list_text += text;
+      return;
+    case Destination::FieldInstruction:
+      if (!s.fields.empty()) s.fields.back().instruction += text;
+      return;
+    case Destination::Bookmark: s.bookmark += text; return;
+    case Destination::Picture: return;
+    case Destination::Math:
+      if (s.math && !s.math->frames.empty()) s.math->frames.back().element.children.emplace_back(std::move(text));
+      return;
+  }
+}
+
+DocResult<void> rtf_body_to_document(RtfBodyState& s) {
+  while (const auto token = s.lexer.next_token()) {
+    const RtfToken& t = *token;
+    switch (t.kind) {
+      case Kind::GroupStart:
+        flush_pending_bytes(s);
+        if (s.stack.size() >= limits::kMaxRtfGroupDepth.value)
+          return std::unexpected(DocError::resource_limit(
+              limits::kMaxRtfGroupDepth, fmt::format("group nesting exceeds {}", limits::kMaxRtfGroupDepth.value)));
+        s.stack.push_back(s.group);
+        if (s.group.destination == Destination::Math && s.math) push_math_frame(s);
+        break;
+      case Kind::GroupEnd:
+        if (auto r = close_group(s); !r) return r;
+        break;
+      case Kind::ControlWord:
+        if (auto r = control_word(s, t); !r) return r;
+        break;
+      case Kind::ControlSymbol:
+        switch (t.byte) {
+          case '\\':
+          case '{':
+          case '}': push_special_char(s, t.byte); break;
+          case '~': push_special_char(s, U'\u00A0'); break;
+          case '_': push_special_char(s, U'-'); break;
+          case '*': s.group.skip = true; break;
+          default: break;
+        }
+        break;
+      case Kind::Text:
+      case Kind::HexByte: text_byte(s, t.byte); break;
+      case Kind::Binary:
+        if (s.group.destination == Destination::Picture && s.picture && s.depth() == s.picture->depth)
+          s.picture->binary = t.name;
+        else
+          LOG_DEBUG(kTarget, "skipping {} bytes of embedded binary data", t.name.size());
+        break;
+    }
+  }
+  if (!s.stack.empty() || s.unbalanced) LOG_WARN(kTarget, "recovered unbalanced rtf groups");
+  flush_pending_bytes(s);
+  if (s.math) finish_math_zone(s);
+  return finish_paragraph(s);
+}
+
+}  // namespace dovrel::rtf

@@ -1,0 +1,40 @@
+#pragma once
+// Splits RTF bytes into tokens without building a tree: every pass over a
+// document (header tables, body) pulls tokens from here. Tokens borrow
+// from the input; the lexer is three words.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace dovrel::rtf {
+
+struct RtfToken {
+  enum class Kind : std::uint8_t { GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Text, Binary };
+  Kind kind = Kind::Text;
+  std::string_view name;            // ControlWord: ASCII letters; Binary: the data
+  std::optional<std::int32_t> param;  // ControlWord
+  unsigned char byte = 0;           // ControlSymbol, HexByte, Text
+
+  bool is_word(std::string_view word) const { return kind == Kind::ControlWord && name == word; }
+};
+
+class RtfLexer {
+ public:
+  explicit RtfLexer(std::string_view input) : data_(input.data()), size_(input.size()) {}
+  // The next token, or none once the input is exhausted (and ever after).
+  std::optional<RtfToken> next_token();
+  std::size_t position() const { return pos_; }
+
+ private:
+  const char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// The content of every group whose first token is the control word `name`
+// (or "\*" then that word), in input order; groups of the same name inside
+// a match are part of it, and an unclosed match is dropped.
+std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name);
+
+}  // namespace dovrel::rtf

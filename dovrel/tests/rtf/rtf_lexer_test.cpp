@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "formats/rtf/lexer.h"
+
+namespace dovrel::rtf {
+namespace {
+
+using Kind = RtfToken::Kind;
+using namespace std::literals;
+
+std::vector<RtfToken> lex(std::string_view input) {
+  std::vector<RtfToken> out;
+  RtfLexer lexer(input);
+  while (auto t = lexer.next_token()) out.push_back(*t);
+  return out;
+}
+
+std::string describe(const std::vector<RtfToken>& tokens) {
+  std::string out;
+  for (const RtfToken& t : tokens) {
+    switch (t.kind) {
+      case Kind::GroupStart: out += "{ "; break;
+      case Kind::GroupEnd: out += "} "; break;
+      case Kind::ControlWord:
+        out += "W:" + std::string(t.name) + (t.param ? "=" + std::to_string(*t.param) : "") + " ";
+        break;
+      case Kind::ControlSymbol: out += "S:" + std::string(1, static_cast<char>(t.byte)) + " "; break;
+      case Kind::HexByte: out += "H:" + std::to_string(t.byte) + " "; break;
+      case Kind::Text: out += "T:" + std::string(1, static_cast<char>(t.byte)) + " "; break;
+      case Kind::Binary: out += "B:" + std::string(t.name) + " "; break;
+    }
+  }
+  return out;
+}
+
+TEST(RtfLexer, TokenTable) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\\b0", "W:b=0 "},
+      {"\\b", "W:b "},
+      {"\\b-", "W:b T:- "},
+      {"\\u-4064?", "W:u=-4064 T:? "},
+      {"\\fs24  x", "W:fs=24 T:  T:x "},
+      {"\\par99999999999999999999", "W:par "},
+      {"\\li3000000000", "W:li=2147483647 "},
+      {"\\li-3000000000", "W:li=-2147483648 "},
+      {"\\'4a", "H:74 "},
+      {"\\'4g", "T:' T:4 T:g "},
+      {"x\\'4", "T:x "},
+      {"\\\r", "W:par "},
+      {"\\\n", "W:par "},
+      {"\\bin5 ab}cd}", "B:ab}cd } "},
+      {"\\bin x", "B: T:x "},
+      {"\\bin99 ab", "B:ab "},
+      {"{\\*\\x}", "{ S:* W:x } "},
+      {"a\r\n\0b"sv, "T:a T:b "},
+      {"x\\", "T:x "},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(describe(lex(input)), expected) << input;
+}
+
+TEST(RtfLexer, EndIsSticky) {
+  RtfLexer lexer("\\'4");
+  EXPECT_FALSE(lexer.next_token());
+  EXPECT_FALSE(lexer.next_token());
+}
+
+TEST(FindDestinationGroups, SlicesInInputOrderWithoutNesting) {
+  EXPECT_EQ(find_destination_groups("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\fonttbl x}}", "fonttbl"),
+            (std::vector<std::string_view>{"{\\f0 Arial;}", "x"}));
+  EXPECT_EQ(find_destination_groups("{\\info{\\info x}}", "info"), (std::vector<std::string_view>{"{\\info x}"}));
+  EXPECT_TRUE(find_destination_groups("{\\info x", "info").empty());
+  EXPECT_TRUE(find_destination_groups("{a\\info x}", "info").empty());
+}
+
+}  // namespace
+}  // namespace dovrel::rtf
