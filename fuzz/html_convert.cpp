@@ -60,5 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inline_forms.skip_images = size % 5 == 0;
   inline_forms.inline_image_tags = {"h2", "a"};
   check(raw, inline_forms);
+  // The block handlers' other forms: forms kept, tab-indented lists, empty
+  // or single bullets, unmeasured tables, line breaks in cells.
+  vornet::HtmlOptions block_forms;
+  block_forms.tier_strategy = vornet::TierStrategy::Tier2;
+  block_forms.remove_forms = false;
+  block_forms.list_indent_type = size % 2 == 0 ? vornet::ListIndentType::Tabs : vornet::ListIndentType::Spaces;
+  block_forms.list_indent_width = size % 7;
+  block_forms.bullets = size % 3 == 0 ? "" : "*";
+  block_forms.skip_table_measure = size % 4 == 0;
+  block_forms.br_in_tables = true;
+  block_forms.inline_image_tags = {"td", "figure"};
+  check(raw, block_forms);
   return 0;
 }

@@ -7,7 +7,6 @@ target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tag_family.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/text_node.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/handler_helpers.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/interim_handlers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/navigation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/removal.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/references.cpp

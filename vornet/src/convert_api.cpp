@@ -289,7 +289,8 @@ std::string convert_plain_text_input(std::string_view input, const HtmlOptions& 
   } else {
     out.assign(collapsed.view());
   }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  // Blanks collapsed after a last line break leave that break at the end.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n')) out.pop_back();
   out += '\n';
   return out;
 }

@@ -11,6 +11,7 @@
 #include "text/markdown_escape.h"
 #include "text/node_text.h"
 #include "text/tag_tests.h"
+#include "text/table_cell_escape.h"
 #include "text/whitespace.h"
 
 namespace vornet {
@@ -172,7 +173,10 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
              ascii = options.escape_ascii;
   std::string r;
   if (ctx.in_code && ctx.in_table_cell) {
-    append_result(line_breaks_to_spaces(t), out, options, ctx);
+    // Code gets no backslash escapes, but an unescaped pipe would split the row.
+    const CowText line = line_breaks_to_spaces(t);
+    if (line.view().find('|') == std::string_view::npos) append_result(line.view(), out, options, ctx);
+    else append_result(escape_all_pipes(line.view()), out, options, ctx);
     return;
   }
   if (ctx.in_code) {
@@ -183,15 +187,7 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
     const CowText line = options.preserve_whitespace ? line_breaks_to_spaces(t) : normalize_whitespace_one_line(t);
     escape_markdown_into(r, line, misc, true, true, ascii);
     // A pipe already escaped by the punctuation set keeps its one backslash.
-    if (!misc && !ascii && r.find('|') != std::string::npos) {
-      std::string piped;
-      piped.reserve(r.size() + 8);
-      for (char c : r) {
-        if (c == '|') piped += '\\';
-        piped += c;
-      }
-      r = std::move(piped);
-    }
+    if (!misc && !ascii && r.find('|') != std::string::npos) r = escape_all_pipes(r);
     append_result(r, out, options, ctx);
     return;
   }

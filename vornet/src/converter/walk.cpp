@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+#include "converter/block/block_handlers.h"
+#include "converter/block/table/table.h"
 #include "converter/block/text_blocks.h"
 #include "converter/handler_helpers.h"
 #include "converter/handlers/code_block.h"
 #include "converter/handlers/image.h"
 #include "converter/handlers/link.h"
 #include "converter/inline/inline_handlers.h"
-#include "converter/interim_handlers.h"
+#include "converter/list/list_handlers.h"
 #include "converter/media/embedded.h"
 #include "converter/preserve.h"
 #include "converter/removal.h"
@@ -22,8 +24,7 @@ namespace vornet {
 
 namespace {
 
-// The element with its family's handler. Families whose handlers are not in
-// this build keep their content through the interim handlers.
+// The element with its family's handler.
 void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const ParsedDocument& doc,
                       std::string& out, const HtmlOptions& options, const ConversionContext& ctx,
                       std::uint64_t depth, const DomContext& dom) {
@@ -59,32 +60,42 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
       handle_pre(node, doc, out, options, ctx, depth, dom);
       return;
     case TagFamily::Container:
-    case TagFamily::FormControl:
-    case TagFamily::Unknown:
       walk_children(node, doc, out, options, ctx, depth, dom);
       return;
+    case TagFamily::FormControl:
+      render_form_control(tag, node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Unknown:
+      handle_unknown_element(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::SectionElement:
-      if (tag == "q") {
-        handle_inline_semantic(node, doc, out, options, ctx, depth, dom);
-        return;
-      }
-      walk_block_in_place(node, doc, out, options, ctx, depth, dom);
+      handle_section_element(tag, node, doc, out, options, ctx, depth, dom);
       return;
     case TagFamily::Division:
+      handle_div(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::Caption:
+      handle_caption(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::Blockquote:
+      handle_blockquote(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::ListElement:
-      walk_block_in_place(node, doc, out, options, ctx, depth, dom);
+      handle_list_element(tag, node, doc, out, options, ctx, depth, dom);
       return;
     case TagFamily::Table:
       if (ctx.table_as_text) {
         out += collect_text_content(doc, dom, node);
         return;
       }
-      walk_table_in_place(node, doc, out, options, ctx, depth, dom);
+      handle_table(node, doc, out, options, ctx, dom, depth);
       return;
     case TagFamily::HorizontalRule:
+      handle_horizontal_rule(node, doc, out, ctx, dom);
+      return;
     case TagFamily::ScriptStyleHead:
+      handle_script_style_head(tag, node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::Dropped:
       return;
   }

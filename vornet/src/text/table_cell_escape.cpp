@@ -83,3 +83,17 @@ std::string escape_table_cell_pipes(std::string_view text) {
 }
 
 }  // namespace vornet
+
+namespace vornet {
+
+std::string escape_all_pipes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace vornet

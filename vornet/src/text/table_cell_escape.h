@@ -13,3 +13,11 @@ namespace vornet {
 std::string escape_table_cell_pipes(std::string_view text);
 
 }  // namespace vornet
+
+namespace vornet {
+
+// Every "|" becomes "\|", nothing else changes: for code text in a cell,
+// where no backslash escapes anything.
+std::string escape_all_pipes(std::string_view text);
+
+}  // namespace vornet

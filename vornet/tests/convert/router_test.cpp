@@ -55,6 +55,9 @@ TEST(Router, PlainTextRoad) {
   EXPECT_EQ(md("  \n\n"), "");
   EXPECT_EQ(md(""), "");
   EXPECT_EQ(md("  a \t b  \n"), " a b\n");
+  // Blanks after the last line break collapse; the result still ends in one line feed.
+  EXPECT_EQ(md("a\n  "), "a\n");
+  EXPECT_EQ(md("a\n  \n"), "a\n");
   HtmlOptions stars;
   stars.escape_asterisks = true;
   EXPECT_EQ(md("a*b", stars), "a\\*b\n");

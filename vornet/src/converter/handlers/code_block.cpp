@@ -8,6 +8,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/table_cell_escape.h"
 #include "text/whitespace.h"
 
 namespace vornet {
@@ -186,7 +187,7 @@ void emit_code_block(std::string_view code, std::optional<std::string_view> lang
     std::string_view text = code;
     while (text.starts_with('\n')) text.remove_prefix(1);
     while (text.ends_with('\n')) text.remove_suffix(1);
-    out += line_breaks_to_spaces(text).view();
+    out += escape_all_pipes(line_breaks_to_spaces(text).view());
     return;
   }
   if (!ctx.in_list_item) {

@@ -1,5 +1,12 @@
 #include "converter/list/utils.h"
 
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "converter/handler_helpers.h"
+#include "platform/unicode_props.h"
+
 namespace vornet {
 
 bool ends_with_bare_marker(std::string_view text) {
@@ -21,6 +28,211 @@ bool ends_with_bare_marker(std::string_view text) {
     return false;
   }
   return true;
+}
+
+}  // namespace vornet
+
+namespace vornet {
+
+namespace {
+
+bool is_named(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
+  if (!doc.is_element(node)) return false;
+  const auto tag = dom.tag_name(node, doc);
+  return tag && *tag == name;
+}
+
+std::span<const NodeId> siblings_of(NodeId node, const ParsedDocument& doc, const DomContext& dom) {
+  const NodeId parent = dom.parent(node);
+  return parent == kNoNode ? dom.roots() : dom.children(parent, doc);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_input(std::string_view name) {
+  constexpr std::string_view kInput = "input";
+  if (name.size() != kInput.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((name[i] | 0x20) != kInput[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void list_warning(std::string message, platform::log::Fields fields) {
+  fields.insert(fields.begin(), platform::log::Field{"message", message});
+  platform::log::write_fields(platform::log::Level::Warn, "vornet::list", std::move(message), std::move(fields));
+}
+
+std::int64_t parse_ol_start(std::string_view value) {
+  const std::string_view text = platform::unicode::trim_white_space(value);
+  if (text.empty()) return 1;
+  std::size_t pos = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '+' || text[0] == '-') pos = 1;
+  bool digits_only = pos < text.size();
+  for (std::size_t i = pos; i < text.size(); ++i) digits_only = digits_only && is_digit(text[i]);
+  if (!digits_only) {
+    list_warning("ol start attribute is not a valid integer; using default start",
+                 {{"raw_value", std::string(text)}, {"default_value", "1"}});
+    return 1;
+  }
+  // Accumulate toward the sign so the smallest value parses too.
+  std::int64_t result = 0;
+  for (std::size_t i = pos; i < text.size(); ++i) {
+    const int d = text[i] - '0';
+    const bool overflow = negative
+        ? (result < (std::numeric_limits<std::int64_t>::min() + d) / 10)
+        : (result > (std::numeric_limits<std::int64_t>::max() - d) / 10);
+    if (overflow) {
+      const std::int64_t clamped =
+          negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+      list_warning(std::string("ol start attribute magnitude out of range; clamping to ") +
+                       (negative ? "i64::MIN" : "i64::MAX"),
+                   {{"raw_value", std::string(text)}, {"clamped_value", std::to_string(clamped)}});
+      return clamped;
+    }
+    result = negative ? result * 10 - d : result * 10 + d;
+  }
+  return result;
+}
+
+void end_with_blank_line(std::string& out) {
+  if (out.ends_with("\n\n")) return;
+  out += out.ends_with('\n') ? "\n" : "\n\n";
+}
+
+void separate_before_list(std::string& out, const ConversionContext& ctx, const HtmlOptions& options) {
+  if (ctx.in_table_cell) {
+    if (!out.empty() && out.back() != ' ' && out.back() != '|' && !out.ends_with("<br>")) {
+      trim_trailing_blanks(out);
+      if (options.br_in_tables) out += "<br>";
+      else if (!out.empty()) out += ' ';
+    }
+    return;
+  }
+  if (!ctx.in_list && !out.empty()) {
+    if (!out.ends_with("\n\n") && !ends_with_bare_marker(out)) out += "\n\n";
+    return;
+  }
+  if (ctx.in_list_item && !out.empty() && !ends_with_bare_marker(out)) {
+    if (ctx.loose_list) {
+      trim_trailing_blanks(out);
+      end_with_blank_line(out);
+    } else if (out.back() != '\n') {
+      trim_trailing_blanks(out);
+      out += '\n';
+    }
+  }
+}
+
+void finish_nested_list(std::string& out, const ConversionContext& ctx) {
+  if (!ctx.in_list_item) return;
+  if (ctx.loose_list) {
+    end_with_blank_line(out);
+  } else if (!out.ends_with('\n')) {
+    out += '\n';
+  }
+}
+
+std::optional<std::string_view> list_separating_comment(NodeId list, std::string_view tag,
+                                                        const ParsedDocument& doc, const DomContext& dom) {
+  const auto sibs = siblings_of(list, doc, dom);
+  const auto pos = dom.sibling_position(list);
+  std::size_t i = 0;
+  if (pos) {
+    i = *pos;
+  } else {
+    while (i < sibs.size() && sibs[i] != list) ++i;
+    if (i == sibs.size()) return std::nullopt;
+  }
+  auto skip_blank = [&](std::size_t& k) {
+    while (k > 0 && doc.is_text(sibs[k - 1]) && platform::unicode::trim_white_space(doc.text(sibs[k - 1])).empty())
+      --k;
+  };
+  skip_blank(i);
+  if (i == 0 || !doc.is_comment(sibs[i - 1])) return std::nullopt;
+  const NodeId comment = sibs[--i];
+  skip_blank(i);
+  if (i == 0 || !is_named(doc, dom, sibs[i - 1], tag)) return std::nullopt;
+  return doc.text(comment);
+}
+
+bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom) {
+  // A nested list counts only under a non-last item, and then makes its
+  // parent loose exactly when it is loose itself: the answer for the top
+  // list is whether any list reachable that way has a direct reason.
+  std::vector<NodeId> stack{list};
+  while (!stack.empty()) {
+    const NodeId current = stack.back();
+    stack.pop_back();
+    const auto kids = doc.children(current);
+    std::size_t last_item = kids.size();
+    for (std::size_t k = kids.size(); k-- > 0;)
+      if (is_named(doc, dom, kids[k], "li")) {
+        last_item = k;
+        break;
+      }
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+      if (!is_named(doc, dom, kids[k], "li")) continue;
+      const bool last = k == last_item;
+      for (NodeId c : doc.children(kids[k])) {
+        if (!doc.is_element(c)) continue;
+        const auto name = dom.tag_name(c, doc);
+        if (!name) continue;
+        if (*name == "p") return true;
+        if (last) continue;
+        if (*name == "hr" || *name == "dl" || *name == "div" || *name == "pre" || *name == "table" ||
+            *name == "blockquote")
+          return true;
+        if (*name == "ul" || *name == "ol") stack.push_back(c);
+      }
+    }
+  }
+  return false;
+}
+
+std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
+                                               std::uint64_t depth) {
+  struct Frame {
+    NodeId node;
+    std::uint64_t depth;
+  };
+  std::vector<Frame> stack{{node, depth}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    if (f.depth >= ctx.shared->depth_limit) {
+      ctx.shared->depth_limit_hit = true;
+      continue;
+    }
+    if (!doc.is_element(f.node)) continue;
+    if (is_input(doc.tag_name(f.node))) {
+      const Attribute* type = doc.find_attribute(f.node, "type");
+      if (type && type->value == "checkbox")
+        return TaskCheckbox{doc.find_attribute(f.node, "checked") != nullptr, f.node};
+    }
+    const auto kids = doc.children(f.node);
+    for (std::size_t k = kids.size(); k-- > 0;) stack.push_back({kids[k], f.depth + 1});
+  }
+  return std::nullopt;
+}
+
+bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
+                      std::uint64_t depth) {
+  // Climb from the target instead of searching down: same answer within
+  // the depth limit, without a walk over the whole subtree.
+  std::uint64_t steps = 0;
+  for (NodeId n = target; n != kNoNode; n = doc.parent(n), ++steps) {
+    if (n == node) {
+      if (depth + steps >= ctx.shared->depth_limit) {
+        ctx.shared->depth_limit_hit = true;
+        return false;
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace vornet

@@ -1,7 +1,7 @@
 #include "converter/media/embedded.h"
 
+#include "converter/block/block_handlers.h"
 #include "converter/media/svg.h"
-#include "converter/walk.h"
 
 namespace vornet {
 
@@ -12,9 +12,12 @@ bool handle_embedded(std::string_view tag, NodeId node, const ParsedDocument& do
     handle_svg(node, doc, out, options, ctx, depth, dom);
   } else if (tag == "math") {
     handle_math(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "iframe" || tag == "audio" || tag == "video" || tag == "picture") {
-    // Media handlers are not in this build: their content is kept.
-    walk_children(node, doc, out, options, ctx, depth, dom);
+  } else if (tag == "audio" || tag == "video") {
+    render_media(node, doc, out, options, ctx, depth, dom);
+  } else if (tag == "iframe") {
+    render_iframe(node, doc, out, options, ctx);
+  } else if (tag == "picture") {
+    render_picture(node, doc, out, options, ctx, depth, dom);
   } else {
     return false;
   }

@@ -1,0 +1,102 @@
+#include "converter/block/table/table.h"
+#include "converter/handler_helpers.h"
+#include "converter/walk.h"
+#include "platform/unicode_props.h"
+#include "text/markdown_escape.h"
+#include "text/table_cell_escape.h"
+#include "text/whitespace.h"
+
+namespace vornet {
+
+std::uint64_t char_count(std::string_view text) {
+  std::uint64_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string join_nonempty_lines(std::string_view text, bool use_break) {
+  std::string joined;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = platform::unicode::trim_white_space(text.substr(start, end - start));
+    if (!line.empty()) {
+      if (!joined.empty()) joined += use_break ? "<br>" : " ";
+      joined += line;
+    }
+    start = end + 1;
+  }
+  return joined;
+}
+
+std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
+                                const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  std::string text;
+  bool has_element = false;
+  for (NodeId c : doc.children(cell)) has_element = has_element || doc.is_element(c);
+  if (has_element) {
+    for (NodeId c : doc.children(cell)) {
+      if (!(doc.is_element(c) && dom.tag_name(c, doc) == std::optional<std::string_view>("table"))) {
+        walk_node(c, doc, text, options, ctx, depth + 1, dom);
+        continue;
+      }
+      std::string nested;
+      walk_node(c, doc, nested, options, ctx, depth + 1, dom);
+      if (nested.find('|') != std::string::npos) nested = escape_table_cell_pipes(nested);
+      const std::string line = join_nonempty_lines(nested, options.br_in_tables);
+      if (line.empty()) continue;
+      if (!is_blank_html_text(text)) {
+        trim_trailing_blanks(text);
+        text += options.br_in_tables ? "<br>" : " ";
+      }
+      text += line;
+    }
+  } else {
+    const std::string content = collect_text_content(doc, dom, cell);
+    const CowText line =
+        options.preserve_whitespace ? line_breaks_to_spaces(content) : normalize_whitespace_one_line(content);
+    text = std::string(escape_markdown(line.view(), options.escape_misc, true, true, options.escape_ascii).view());
+    // A pipe already escaped by the punctuation set keeps its one backslash.
+    if (!options.escape_misc && !options.escape_ascii) text = escape_all_pipes(text);
+  }
+  std::string result(platform::unicode::trim_white_space(text));
+  for (char& c : result)
+    if (c == '\n') c = ' ';
+  return result;
+}
+
+void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,
+                        std::uint64_t colspan) {
+  row += ' ';
+  row += text;
+  if (pad) {
+    const std::uint64_t n = char_count(text);
+    if (n < width) row.append(width - n, ' ');
+  }
+  for (std::uint64_t i = 0; i < colspan; ++i) row += " |";
+}
+
+std::string indent_table_for_list(std::string_view text, const ConversionContext& ctx, const HtmlOptions& options) {
+  if (ctx.list_depth == 0) return std::string(text);
+  std::string indent;
+  if (options.list_indent_type == ListIndentType::Tabs) {
+    indent.assign(2 * ctx.list_depth - 1, '\t');
+  } else {
+    if (ctx.list_indent == 0) return std::string(text);
+    indent.assign(std::max<std::uint64_t>(ctx.list_indent, 4), ' ');
+  }
+  std::string result;
+  result.reserve(text.size() + text.size() / 8);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    if (text[start] == '|') result += indent;
+    result.append(text.substr(start, end - start));
+    start = end;
+  }
+  return result;
+}
+
+}  // namespace vornet

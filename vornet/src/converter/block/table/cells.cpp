@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <limits>
+
+#include "converter/block/table/table.h"
+#include "converter/walk.h"
+#include "platform/unicode_props.h"
+#include "text/whitespace.h"
+
+namespace vornet {
+
+namespace {
+
+bool tag_is(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
+  if (!doc.is_element(node)) return false;
+  const auto tag = dom.tag_name(node, doc);
+  return tag && *tag == name;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t parse_span(const Attribute* attr) {
+  if (!attr) return 1;
+  std::string_view v = attr->value;
+  if (v.starts_with('+')) v.remove_prefix(1);
+  if (v.empty()) return 1;
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return 1;
+    const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return 1;
+    n = n * 10 + d;
+  }
+  if (n == 0) return 1;
+  return std::min(n, kMaxSpan);
+}
+
+// Passes over the columns from `i` still covered by a row span from above.
+void skip_covered(std::vector<PendingRowSpan>& pending, std::uint64_t& i) {
+  while (i < pending.size() && pending[i].active && pending[i].rows_left > 0) {
+    if (--pending[i].rows_left == 0) pending[i].active = false;
+    ++i;
+  }
+}
+
+bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
+  if (depth < ctx.shared->depth_limit) return true;
+  ctx.shared->depth_limit_hit = true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom) {
+  std::vector<NodeId> cells;
+  for (NodeId c : doc.children(row))
+    if (tag_is(doc, dom, c, "td") || tag_is(doc, dom, c, "th") || tag_is(doc, dom, c, "cell")) cells.push_back(c);
+  return cells;
+}
+
+std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
+  std::vector<NodeId> rows;
+  for (NodeId c : doc.children(table)) {
+    if (tag_is(doc, dom, c, "tr") || tag_is(doc, dom, c, "row")) {
+      rows.push_back(c);
+    } else if (tag_is(doc, dom, c, "thead") || tag_is(doc, dom, c, "tbody") || tag_is(doc, dom, c, "tfoot")) {
+      for (NodeId r : doc.children(c))
+        if (tag_is(doc, dom, r, "tr")) rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+std::pair<std::uint64_t, std::uint64_t> parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
+  return {parse_span(doc.find_attribute(cell, "colspan")), parse_span(doc.find_attribute(cell, "rowspan"))};
+}
+
+std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
+                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth) {
+  ConversionContext cell_ctx = state.ctx;
+  cell_ctx.in_table_cell = true;
+  std::uint64_t bytes = 0;
+  std::uint64_t i = 0;
+  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+    skip_covered(pending, i);
+    const auto [colspan, rowspan] = parse_cell_spans(cell, state.doc);
+    if (depth_ok(state.ctx, depth + 1)) {
+      std::string text = render_cell_content(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1);
+      const std::uint64_t width = std::min(char_count(text), kMaxColumnWidth);
+      bytes += text.size();
+      if (cache) (*cache)[cell] = std::move(text);
+      // Columns past the table's width get no measure (they are not written
+      // padded), which keeps a wide span from growing the list.
+      if (i < kMaxColumns) {
+        if (widths.size() <= i) widths.resize(i + 1, 0);
+        widths[i] = std::max(widths[i], width);
+      }
+    }
+    if (rowspan > 1 && i < kMaxColumns) {
+      if (pending.size() <= i) pending.resize(i + 1);
+      pending[i] = PendingRowSpan{true, rowspan - 1};
+    }
+    i = saturating_add(i, colspan);
+  }
+  skip_covered(pending, i);
+  return bytes;
+}
+
+void emit_table_row(NodeId row, const TableState& state, std::string& out, std::uint64_t& row_counter,
+                    bool has_span, std::vector<PendingRowSpan>& pending, std::uint64_t columns,
+                    std::span<const std::uint64_t> widths, CellCache* cache, std::uint64_t depth) {
+  ConversionContext cell_ctx = state.ctx;
+  cell_ctx.in_table_cell = true;
+  std::string buffer;
+  auto empty_segment = [&](std::uint64_t column) {
+    buffer += ' ';
+    if (column < widths.size()) buffer.append(widths[column], ' ');
+    buffer += " |";
+  };
+  auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
+    std::string text;
+    bool cached = false;
+    if (cache) {
+      auto it = cache->find(cell);
+      if (it != cache->end()) {
+        text = std::move(it->second);
+        cache->erase(it);
+        cached = true;
+      }
+    }
+    if (!cached && depth_ok(state.ctx, depth + 1))
+      text = render_cell_content(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1);
+    const bool pad = column < widths.size();
+    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan);
+  };
+  auto fill_covered = [&](std::uint64_t& g) {
+    while (g < columns && g < pending.size() && pending[g].active && pending[g].rows_left > 0) {
+      empty_segment(g);
+      if (--pending[g].rows_left == 0) pending[g].active = false;
+      ++g;
+    }
+  };
+
+  const std::vector<NodeId> cells = collect_row_cells(row, state.doc, state.dom);
+  std::uint64_t g = 0;
+  if (has_span) {
+    for (NodeId cell : cells) {
+      fill_covered(g);
+      const auto [colspan, rowspan] = parse_cell_spans(cell, state.doc);
+      write_cell(cell, g, colspan);
+      if (g < columns && rowspan > 1) {
+        if (pending.size() <= g) pending.resize(g + 1);
+        pending[g] = PendingRowSpan{true, rowspan - 1};
+      }
+      g = saturating_add(g, colspan);
+      fill_covered(g);
+    }
+  } else {
+    for (std::size_t k = 0; k < cells.size(); ++k) write_cell(cells[k], k, parse_cell_spans(cells[k], state.doc).first);
+    g = cells.size();
+  }
+  for (; g < columns; ++g) empty_segment(g);
+  out += '|';
+  out += buffer;
+  out += '\n';
+
+  if (row_counter == 0) {
+    out += "| ";
+    const std::uint64_t n = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
+    for (std::uint64_t c = 0; c < n; ++c) {
+      if (c > 0) out += " | ";
+      out.append(c < widths.size() ? std::max<std::uint64_t>(widths[c], 3) : 3, '-');
+    }
+    out += " |\n";
+  }
+  ++row_counter;
+}
+
+void convert_layout_row(NodeId row, std::string& out, const TableState& state, std::uint64_t depth) {
+  const HtmlOptions& options = state.options;
+  std::string line;
+  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+    if (!depth_ok(state.ctx, depth + 1)) continue;
+    ConversionContext cell_ctx = state.ctx;
+    cell_ctx.in_layout_cell = true;
+    cell_ctx.inline_ = true;
+    const auto tag = state.dom.tag_name(cell, state.doc);
+    if (tag && state.ctx.shared->inline_image_tag_set.contains(*tag)) cell_ctx.cell_keeps_images = true;
+    std::string text;
+    walk_children(cell, state.doc, text, options, cell_ctx, depth + 1, state.dom);
+    bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
+    for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
+    if (needs_normalizing) text = normalize_whitespace(text);
+    const std::string_view trimmed = platform::unicode::trim_white_space(text);
+    if (trimmed.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += trimmed;
+  }
+  std::string_view body = platform::unicode::trim_white_space(line);
+  if (body.empty()) return;
+  if (!out.empty() && !out.ends_with('\n')) out += '\n';
+  const char bullet = options.bullets.empty() ? '*' : options.bullets[state.ctx.bullet_depth % options.bullets.size()];
+  auto strip_marker = [&](char m) {
+    if (body.size() > 2 && body[0] == m && body[1] == ' ') {
+      body = platform::unicode::trim_white_space_start(body.substr(2));
+      return true;
+    }
+    return false;
+  };
+  bool stripped = false;
+  for (char m : options.bullets)
+    if (!stripped) stripped = strip_marker(m);
+  for (char m : std::string_view("-*+"))
+    if (!stripped) stripped = strip_marker(m);
+  out += bullet;
+  out += ' ';
+  out += body;
+  out += '\n';
+}
+
+}  // namespace vornet

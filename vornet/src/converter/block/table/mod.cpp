@@ -1,0 +1,283 @@
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "converter/block/table/table.h"
+#include "converter/handler_helpers.h"
+#include "converter/walk.h"
+#include "platform/unicode_props.h"
+#include "text/node_text.h"
+
+namespace vornet {
+
+namespace {
+
+bool tag_is(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
+  if (!doc.is_element(node)) return false;
+  const auto tag = dom.tag_name(node, doc);
+  return tag && *tag == name;
+}
+
+void merge(TableFigures& into, const TableFigures& from) {
+  into.link_count += from.link_count;
+  into.has_content = into.has_content || from.has_content;
+  into.has_header_cell = into.has_header_cell || from.has_header_cell;
+  into.has_caption = into.has_caption || from.has_caption;
+}
+
+// Content figures of a table and, on the way, of every table nested in it,
+// each stored in the DomContext. Iterative, so nesting costs no call stack.
+TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
+  if (auto cached = dom.table_stats_of(table)) return *cached;
+  struct Open {
+    NodeId table;
+    TableFigures figures;
+  };
+  std::vector<Open> open{{table, {}}};
+  // A node to visit, or (with `close`) the end of an open table.
+  struct Step {
+    NodeId node;
+    bool close;
+  };
+  std::vector<Step> steps{{table, true}};
+  for (auto kids = doc.children(table); NodeId c : std::vector<NodeId>(kids.rbegin(), kids.rend()))
+    steps.push_back({c, false});
+  while (!steps.empty()) {
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.close) {
+      const Open done = open.back();
+      open.pop_back();
+      dom.store_table_stats(done.table, done.figures);
+      if (open.empty()) return done.figures;
+      merge(open.back().figures, done.figures);
+      continue;
+    }
+    const NodeId n = step.node;
+    TableFigures& f = open.back().figures;
+    if (doc.is_text(n)) {
+      if (!f.has_content) {
+        const CowText text = decode_node_text(doc.text(n));
+        f.has_content = !platform::unicode::trim_white_space(text.view()).empty();
+      }
+      continue;
+    }
+    if (!doc.is_element(n)) continue;
+    const auto tag = dom.tag_name(n, doc);
+    if (!tag) continue;
+    if (*tag == "table") {
+      if (auto cached = dom.table_stats_of(n)) {
+        merge(f, *cached);
+        continue;
+      }
+      open.push_back({n, {}});
+      steps.push_back({n, true});
+    } else if (*tag == "a") {
+      ++f.link_count;
+    } else if (*tag == "th") {
+      f.has_header_cell = true;
+    } else if (*tag == "cell") {
+      const Attribute* role = doc.find_attribute(n, "role");
+      if (role && role->value == "head") f.has_header_cell = true;
+    } else if (*tag == "img" || *tag == "graphic") {
+      if (doc.find_attribute(n, "src") || doc.find_attribute(n, "alt")) f.has_content = true;
+    } else if (*tag == "caption") {
+      f.has_caption = true;
+    }
+    const auto kids = doc.children(n);
+    for (std::size_t k = kids.size(); k-- > 0;) steps.push_back({kids[k], false});
+  }
+  return open.empty() ? TableFigures{} : open.back().figures;
+}
+
+enum class Rendering { Data, Layout, Nothing };
+
+Rendering choose_rendering(const TableStats& stats, NodeId table, const ParsedDocument& doc) {
+  const TableFigures& f = stats.figures;
+  if (f.has_header_cell || f.has_caption) return Rendering::Data;
+  std::set<std::uint64_t> distinct;
+  for (std::uint64_t w : stats.row_widths)
+    if (w != 0) distinct.insert(w);
+  const bool irregular = stats.nested_table_count >= 2 || distinct.size() >= 2;
+  const Attribute* border = doc.find_attribute(table, "border");
+  const bool border_zero = border && border->value == "0";
+  if (irregular || (stats.has_span_attribute && border_zero)) {
+    if (f.link_count > 0) return Rendering::Layout;
+    return f.has_content ? Rendering::Layout : Rendering::Nothing;
+  }
+  if (!f.has_content) return f.link_count > 0 ? Rendering::Layout : Rendering::Nothing;
+  if (stats.row_widths.size() < 3 && f.link_count >= 3) return Rendering::Layout;
+  return Rendering::Data;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::string convert_layout(NodeId table, const TableState& state, std::uint64_t depth) {
+  std::string text;
+  for (NodeId c : state.doc.children(table)) {
+    if (!state.doc.is_element(c)) continue;
+    const auto tag = state.dom.tag_name(c, state.doc);
+    if (!tag || *tag == "col" || *tag == "colgroup") continue;
+    if (*tag == "tr" || *tag == "row") {
+      convert_layout_row(c, text, state, depth + 1);
+    } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
+      for (NodeId r : state.doc.children(c))
+        if (tag_is(state.doc, state.dom, r, "tr") || tag_is(state.doc, state.dom, r, "row"))
+          convert_layout_row(r, text, state, depth + 2);
+    } else {
+      walk_node(c, state.doc, text, state.options, state.ctx, depth + 1, state.dom);
+    }
+  }
+  if (!text.ends_with('\n')) text += '\n';
+  return text;
+}
+
+// Bytes of text and attribute values under the table: the budget of a
+// table whose cells were not measured.
+std::uint64_t source_text_bytes(NodeId table, const ParsedDocument& doc) {
+  std::uint64_t bytes = 0;
+  std::vector<NodeId> stack{table};
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (doc.is_text(n)) bytes += doc.text(n).size();
+    if (!doc.is_element(n)) continue;
+    for (const Attribute& a : doc.attributes(n)) bytes += a.value.size();
+    for (NodeId c : doc.children(n)) stack.push_back(c);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
+  TableStats stats;
+  std::vector<NodeId> stack;
+  const auto kids = doc.children(table);
+  for (std::size_t k = kids.size(); k-- > 0;) stack.push_back(kids[k]);
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (!doc.is_element(n)) continue;
+    const auto tag = dom.tag_name(n, doc);
+    if (!tag) continue;
+    if (*tag == "table") {
+      ++stats.nested_table_count;
+      continue;
+    }
+    if (*tag == "tr" || *tag == "row") {
+      std::uint64_t width = 0;
+      for (NodeId cell : collect_row_cells(n, doc, dom)) {
+        width = saturating_add(width, parse_cell_spans(cell, doc).first);
+        if (doc.find_attribute(cell, "colspan") || doc.find_attribute(cell, "rowspan"))
+          stats.has_span_attribute = true;
+      }
+      stats.row_widths.push_back(width);
+    }
+    const auto children = doc.children(n);
+    for (std::size_t k = children.size(); k-- > 0;) stack.push_back(children[k]);
+  }
+  stats.figures = table_figures(table, doc, dom);
+  return stats;
+}
+
+std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOptions& options,
+                          const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  const TableStats stats = analyze_table(table, doc, dom);
+  const TableState state{doc, options, ctx, dom};
+  switch (choose_rendering(stats, table, doc)) {
+    case Rendering::Nothing:
+      return {};
+    case Rendering::Layout:
+      return convert_layout(table, state, depth);
+    case Rendering::Data:
+      break;
+  }
+
+  const std::vector<NodeId> rows = table_rows(table, doc, dom);
+  std::uint64_t columns = 0;
+  for (NodeId row : rows) {
+    std::uint64_t width = 0;
+    for (NodeId cell : collect_row_cells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).first);
+    columns = std::max(columns, width);
+  }
+  columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
+
+  const bool use_cache = !options.skip_table_measure && stats.nested_table_count == 0 &&
+                         ctx.shared->structure == nullptr && !ctx.shared->references;
+  CellCache cache;
+  std::vector<std::uint64_t> widths;
+  std::uint64_t text_bytes = 0;
+  if (!options.skip_table_measure) {
+    ConversionContext measure_ctx = ctx;
+    measure_ctx.table_as_text = true;
+    const TableState measure{doc, options, measure_ctx, dom};
+    std::vector<PendingRowSpan> pending(columns);
+    for (NodeId row : rows)
+      text_bytes += measure_table_row(row, measure, widths, pending, use_cache ? &cache : nullptr,
+                                      depth + (dom.parent(row) == table ? 1 : 2));
+  } else {
+    text_bytes = source_text_bytes(table, doc);
+  }
+
+  // Every row is padded to the full width, so a few bytes of markup can
+  // ask for a huge table; past a generous multiple of its text the table
+  // is written as a list of rows instead.
+  std::uint64_t line_bytes = 2;
+  for (std::uint64_t c = 0; c < columns; ++c) line_bytes += 3 + (c < widths.size() ? widths[c] : 0);
+  const double padded = static_cast<double>(line_bytes) * static_cast<double>(rows.size() + 1);
+  if (padded > 32.0 * static_cast<double>(text_bytes) + 1024.0 * 1024.0) return convert_layout(table, state, depth);
+
+  std::string text;
+  std::uint64_t row_counter = 0;
+  std::vector<PendingRowSpan> pending(columns);
+  CellCache* cache_ptr = use_cache ? &cache : nullptr;
+  for (NodeId c : doc.children(table)) {
+    if (!doc.is_element(c)) continue;
+    const auto tag = dom.tag_name(c, doc);
+    if (!tag || *tag == "col" || *tag == "colgroup") continue;
+    if (*tag == "tr" || *tag == "row") {
+      emit_table_row(c, state, text, row_counter, stats.has_span_attribute, pending, columns, widths, cache_ptr,
+                     depth + 1);
+    } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
+      for (NodeId r : doc.children(c))
+        if (tag_is(doc, dom, r, "tr") || tag_is(doc, dom, r, "row"))
+          emit_table_row(r, state, text, row_counter, stats.has_span_attribute, pending, columns, widths, cache_ptr,
+                         depth + 2);
+    } else if (*tag == "caption") {
+      std::string caption;
+      walk_children(c, doc, caption, options, ctx, depth + 1, dom);
+      const std::string_view trimmed = platform::unicode::trim_white_space(caption);
+      if (trimmed.empty()) continue;
+      text += '*';
+      for (char ch : trimmed) {
+        if (ch == '-') text += '\\';
+        text += ch;
+      }
+      text += "*\n\n";
+    } else {
+      walk_node(c, doc, text, options, ctx, depth + 1, dom);
+    }
+  }
+  return text;
+}
+
+void handle_table(NodeId table, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                  const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  const std::string markdown = convert_table(table, doc, options, ctx, dom, depth);
+  if (ctx.in_list_item) {
+    if (!markdown.starts_with('*')) {
+      trim_trailing_blanks(out);
+      if (!out.empty() && !out.ends_with('\n')) out += '\n';
+    }
+    out += indent_table_for_list(markdown, ctx, options);
+  } else {
+    if (!out.empty() && !out.ends_with("\n\n")) out += out.ends_with('\n') ? "\n" : "\n\n";
+    out += markdown;
+  }
+  if (!out.ends_with('\n')) out += '\n';
+}
+
+}  // namespace vornet

@@ -1,0 +1,108 @@
+#include <optional>
+
+#include "converter/handler_helpers.h"
+#include "converter/list/list_handlers.h"
+#include "converter/list/utils.h"
+#include "converter/walk.h"
+#include "platform/unicode_props.h"
+
+namespace vornet {
+
+namespace {
+
+bool has_block_child(NodeId item, const ParsedDocument& doc, const DomContext& dom) {
+  for (NodeId c : doc.children(item)) {
+    if (!doc.is_element(c)) continue;
+    const auto name = dom.tag_name(c, doc);
+    if (!name) continue;
+    if (*name == "p" || *name == "hr" || *name == "dl" || *name == "div" || *name == "pre" || *name == "table" ||
+        *name == "blockquote")
+      return true;
+  }
+  return false;
+}
+
+char bullet_for(const HtmlOptions& options, std::uint64_t bullet_depth) {
+  if (options.bullets.empty()) return '*';
+  const std::uint64_t index = bullet_depth == 0 ? 0 : (bullet_depth - 1) % options.bullets.size();
+  return options.bullets[index];
+}
+
+// Renders a task item's child without its checkbox: an ancestor of the box
+// (a label, say) gives up its own markup and keeps its other content.
+void walk_task_item_children(NodeId child, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                             const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom,
+                             NodeId checkbox) {
+  if (depth >= ctx.shared->depth_limit) {
+    ctx.shared->depth_limit_hit = true;
+    return;
+  }
+  if (child == checkbox) return;
+  if (!subtree_contains(child, checkbox, doc, ctx, depth)) {
+    walk_node(child, doc, out, options, ctx, depth, dom);
+    return;
+  }
+  for (NodeId c : doc.children(child)) walk_task_item_children(c, doc, out, options, ctx, depth + 1, dom, checkbox);
+}
+
+std::uint64_t bullet_indent(const HtmlOptions& options) {
+  return options.list_indent_width >= 3 ? options.list_indent_width : 2;
+}
+
+}  // namespace
+
+void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                      const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
+  if (ctx.list_depth != 0 && (out.empty() || out.back() == '\n')) {
+    if (options.list_indent_type == ListIndentType::Tabs) out.append(ctx.list_depth, '\t');
+    else out.append(ctx.list_indent, ' ');
+  }
+  const bool block_child = has_block_child(node, doc, dom);
+  const auto checkbox = find_task_checkbox(node, doc, ctx, depth);
+
+  ConversionContext item = ctx;
+  item.in_list_item = true;
+  item.list_depth = ctx.list_depth + 1;
+
+  if (!checkbox) {
+    const std::string number = std::to_string(ctx.ordered_item_number) + ". ";
+    const std::uint64_t indent = ctx.in_ordered_list
+                                     ? std::max<std::uint64_t>(number.size(), options.list_indent_width)
+                                     : bullet_indent(options);
+    item.list_indent = ctx.list_indent + indent;
+    if (ctx.in_table_cell) {
+      separate_before_list(out, ctx, options);
+    } else if (ctx.in_ordered_list) {
+      out += number;
+    } else {
+      out += bullet_for(options, ctx.bullet_depth);
+      out += ' ';
+    }
+    const std::size_t content_start = out.size();
+    item.block_start = content_start;
+    for (NodeId c : doc.children(node)) walk_node(c, doc, out, options, item, depth + 1, dom);
+    trim_trailing_blanks(out);
+    if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, content_start);
+    if (ctx.in_table_cell) return;
+    // The item's own text goes to the structure collector once it records
+    // list items.
+  } else {
+    item.list_indent = ctx.list_indent + bullet_indent(options);
+    item.block_start = 0;
+    out += checkbox->checked ? "- [x]" : "- [ ]";
+    std::string text;
+    for (NodeId c : doc.children(node))
+      walk_task_item_children(c, doc, text, options, item, depth + 1, dom, checkbox->node);
+    out += ' ';
+    out += platform::unicode::trim_white_space(text);
+    if (ctx.in_table_cell) return;
+  }
+
+  if (block_child || ctx.loose_list) {
+    end_with_blank_line(out);
+  } else if (!out.ends_with('\n')) {
+    out += '\n';
+  }
+}
+
+}  // namespace vornet

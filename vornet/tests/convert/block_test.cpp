@@ -1,0 +1,220 @@
+// Block handlers through the whole tree path: lists, tables, block
+// containers, block quotes, figures, form controls and embedded media.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert_support.h"
+#include "converter/block/table/table.h"
+#include "converter/list/utils.h"
+#include "parser/parse.h"
+#include "platform/log.h"
+
+namespace vornet {
+namespace {
+
+using test::md;
+using Tweak = std::function<void(HtmlOptions&)>;
+
+struct Case {
+  const char* name;
+  std::string html;
+  std::string expected;
+  Tweak tweak = nullptr;
+};
+
+std::string run(const Case& c) {
+  HtmlOptions o = test::tier2_options();
+  if (c.tweak) c.tweak(o);
+  return md(c.html, o);
+}
+
+void check_table(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(run(c), c.expected) << c.name << ": " << c.html;
+}
+
+std::vector<std::string> list_messages(const platform::log::CaptureSink& sink) {
+  std::vector<std::string> out;
+  for (const auto& r : sink.records()) {
+    if (r.target != "vornet::list") continue;
+    const std::string* m = r.field("message");
+    out.push_back(m ? *m : "<no message field>");
+  }
+  return out;
+}
+
+TEST(BlockLists, OrderedStart) {
+  struct StartCase {
+    const char* value;
+    std::int64_t expected;
+    bool warns;
+  };
+  for (const StartCase& c : std::vector<StartCase>{{" +7 ", 7, false},
+                                                   {"-2", -2, false},
+                                                   {"", 1, false},
+                                                   {"x", 1, true},
+                                                   {"1.5", 1, true},
+                                                   {"+", 1, true},
+                                                   {"--1", 1, true},
+                                                   {"99999999999999999999", INT64_MAX, true},
+                                                   {"-99999999999999999999", INT64_MIN, true},
+                                                   {"-9223372036854775808", INT64_MIN, false}}) {
+    platform::log::CaptureSink sink;
+    EXPECT_EQ(parse_ol_start(c.value), c.expected) << c.value;
+    EXPECT_EQ(list_messages(sink).size(), c.warns ? 1u : 0u) << c.value;
+  }
+  platform::log::CaptureSink sink;
+  EXPECT_EQ(parse_ol_start("x"), 1);
+  ASSERT_EQ(sink.records().size(), 1u);
+  EXPECT_EQ(sink.records()[0].message, "ol start attribute is not a valid integer; using default start");
+  EXPECT_EQ(*sink.records()[0].field("raw_value"), "x");
+}
+
+TEST(BlockLists, NumbersFromStart) {
+  check_table({
+      {"start 3", "<ol start='3'><li>a</li><li>b</li></ol>", "3. a\n4. b\n"},
+      {"negative", "<ol start='-2'><li>a</li><li>b</li><li>c</li></ol>", "-2. a\n-1. b\n0. c\n"},
+      {"valueless start", "<ol start><li>a</li></ol>", "1. a\n"},
+      {"text takes no number", "<ol><li>a</li>stray<li>b</li></ol>", "1. a\nstray2. b\n"},
+  });
+  platform::log::CaptureSink sink;
+  EXPECT_EQ(md("<ol start='99999999999999999999'><li>a</li><li>b</li></ol>", test::tier2_options()),
+            "9223372036854775807. a\n9223372036854775807. b\n");
+  const auto messages = list_messages(sink);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "ol start attribute magnitude out of range; clamping to i64::MAX");
+  EXPECT_EQ(messages[1], "ordered list counter reached i64::MAX; subsequent items repeat this value");
+}
+
+TEST(BlockLists, Shapes) {
+  check_table({
+      {"nested bullets", "<ul><li>a<ul><li>b<ul><li>c<ul><li>d</li></ul></li></ul></li></ul></li></ul>",
+       "- a\n  * b\n    + c\n      - d\n"},
+      {"empty bullets", "<ul><li>a<ul><li>b</li></ul></li></ul>", "* a\n  * b\n",
+       [](HtmlOptions& o) { o.bullets = ""; }},
+      {"item 10 indents 4",
+       "<ol start='10'><li>a<ul><li>b</li></ul></li></ol>", "10. a\n    - b\n"},
+      {"indent width 4", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n    * b\n",
+       [](HtmlOptions& o) { o.list_indent_width = 4; }},
+      {"tabs", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n\t* b\n",
+       [](HtmlOptions& o) { o.list_indent_type = ListIndentType::Tabs; }},
+      {"loose items", "<ul><li><p>a</p></li><li><p>b</p></li></ul>", "- a\n\n- b\n"},
+      {"task checked", "<ul><li><input type=checkbox checked> done</li></ul>", "- [x] done\n"},
+      {"task in label", "<ol><li><label><input type=checkbox> todo</label></li></ol>", "- [ ] todo\n"},
+      {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
+       "| h   |\n| --- |\n| a b |\n"},
+      {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},
+      {"comment between lists", "<ul><li>a</li></ul><!-- x --><ul><li>b</li></ul>", "- a\n\n<!-- x -->\n\n- b\n"},
+      {"text between lists", "<ul><li>a</li></ul>t<!-- x --><ul><li>b</li></ul>", "- a\nt\n\n- b\n"},
+  });
+}
+
+TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
+  std::string html;
+  for (int i = 0; i < 100000; ++i) html += "<ul><li>";
+  html += "x";
+  const std::string out = md(html, test::tier2_options());
+  EXPECT_FALSE(out.starts_with("ERROR")) << out.substr(0, 200);
+  EXPECT_NE(out.find("- "), std::string::npos);
+}
+
+TEST(BlockTables, Spans) {
+  const std::string html =
+      "<table><tr><td colspan='+3'>a</td><td colspan=' 2'>b</td><td colspan='0'>c</td>"
+      "<td colspan='5000'>d</td><td colspan='-1'>e</td></tr></table>";
+  auto doc = parse_html(html);
+  ASSERT_TRUE(doc.has_value());
+  const DomContext dom = DomContext::build(*doc);
+  std::vector<std::uint64_t> spans;
+  for (NodeId n = 0; n < doc->node_count(); ++n)
+    if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).first);
+  EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1}));
+}
+
+TEST(BlockTables, Shapes) {
+  check_table({
+      {"pipes", "<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2|3</td></tr></table>",
+       "| a | b    |\n| --- | ---- |\n| 1 | 2\\|3 |\n"},
+      {"code pipe", "<table><tr><th>a</th></tr><tr><td><code>x|y</code></td></tr></table>",
+       "| a      |\n| ------ |\n| `x\\|y` |\n"},
+      {"one row", "<table><tr><td>a</td><td>b</td></tr></table>", "| a | b |\n| --- | --- |\n"},
+      {"three links", "<table><tr><td><a href='/1'>x</a></td><td><a href='/2'>y</a></td><td><a href='/3'>z</a></td></tr></table>",
+       "- [x](/1) [y](/2) [z](/3)\n"},
+      {"rowspan", "<table><tr><th rowspan=2>a</th><th>b</th></tr><tr><td>c</td></tr></table>",
+       "| a | b |\n| --- | --- |\n|   | c |\n"},
+      {"nested table",
+       "<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr><tr><td>y</td></tr></table></td></tr></table>",
+       // The width pass reads a nested table as its plain text.
+       "| h  |\n| --- |\n| \\| x \\| \\| --- \\| \\| y \\| |\n"},
+      {"skip measure", "<table><tr><th>long</th><th>b</th></tr><tr><td>1</td></tr></table>",
+       "| long | b |\n| --- | --- |\n| 1 |  |\n", [](HtmlOptions& o) { o.skip_table_measure = true; }},
+      {"in a list item", "<ul><li>x<table><tr><th>a</th></tr></table></li></ul>",
+       "- x\n    | a |\n    | --- |\n"},
+      {"example",
+       "<table><caption>Prices</caption><thead><tr><th>Item</th><th>Cost</th></tr></thead>"
+       "<tbody><tr><td>Tea</td><td>3</td></tr><tr><td colspan=2>n/a</td></tr></tbody></table>",
+       "*Prices*\n\n| Item | Cost |\n| ---- | ---- |\n| Tea  | 3    |\n| n/a  | |\n"},
+      {"empty", "<p>a</p><table></table><p>b</p>", "a\n\nb\n"},
+  });
+}
+
+TEST(BlockTables, AmplificationFallsBackToRows) {
+  std::string html = "<table><tr><td colspan=1000>x</td></tr>";
+  for (int i = 0; i < 100000; ++i) html += "<tr></tr>";
+  html += "</table>";
+  const std::string out = md(html, test::tier2_options());
+  EXPECT_LT(out.size(), 2u * 1024 * 1024);
+  EXPECT_EQ(out, "- x\n");
+}
+
+TEST(BlockContainers, Shapes) {
+  check_table({
+      {"nested quotes", "<blockquote><blockquote>a</blockquote></blockquote>", "> > a\n"},
+      {"quote of two paragraphs", "<blockquote><p>a</p><p>b</p></blockquote>", "> a\n>\n> b\n"},
+      {"quote after paragraph", "<p>a</p><blockquote>b</blockquote>", "a\n> b\n"},
+      {"citation mended", "<blockquote cite=\"http://a.b/c d>e\">q</blockquote>",
+       "> q\n\n\u2014 <http://a.b/c%20d%3Ee>\n"},
+      {"quote opening an item", "<ul><li><blockquote>q</blockquote></li></ul>", "-\n  > q\n"},
+      {"caption outside table", "<caption>A-B</caption>", "*A\\-B*\n"},
+      {"unknown writes spaces", "a<foo> </foo>b", "a b\n"},
+      {"head holding p", "<head><p>x</p></head>", "x\n"},
+      {"head with title only", "<head><title>t</title></head><p>x</p>", "x\n"},
+      {"menu", "<menu><li>a</li><li>b</li></menu>", "- a\n- b\n", [](HtmlOptions& o) { o.bullets = "*"; }},
+      {"divs in a cell", "<table><tr><th>h</th></tr><tr><td><div>a</div><div>b</div></td></tr></table>",
+       "| h   |\n| --- |\n| a b |\n"},
+      {"hr", "<p>a</p><hr><p>b</p>", "a\n\n---\n\nb\n"},
+      {"details", "<details><summary>More</summary><p>Body</p></details>", "**More**\n\nBody\n"},
+      {"section", "<p>a</p><section>b</section><p>c</p>", "a\n\nb\n\nc\n"},
+      {"figure", "<figure><img src=\"a.png\" alt=\"A\"><figcaption>A cat</figcaption></figure>",
+       "![A](a.png)\n\n*A cat*\n"},
+  });
+}
+
+TEST(BlockForms, Shapes) {
+  const Tweak keep_forms = [](HtmlOptions& o) { o.remove_forms = false; };
+  check_table({
+      {"select", "<select><option>A</option><option selected>B</option><option>C</option></select><p>x</p>",
+       "A\n* B\nC\n\nx\n", keep_forms},
+      {"legend", "<fieldset><legend>Shipping</legend></fieldset>", "**Shipping**\n", keep_forms},
+      {"optgroup", "<select><optgroup label='Fruit'><option>A</option></optgroup></select>", "**Fruit**\nA\n",
+       keep_forms},
+      {"button", "<button>OK</button><p>x</p>", "OK\n\nx\n", keep_forms},
+      {"form text", "<form>Name: <input></form>", "Name:\n", keep_forms},
+  });
+}
+
+TEST(BlockMedia, Shapes) {
+  check_table({
+      {"video", "<video src=\"movie.mp4\">Your browser cannot play this.</video>",
+       "[movie.mp4](movie.mp4)\n\nYour browser cannot play this.\n"},
+      {"audio sources", "<audio><source src='a.ogg'><source src='b.mp3'></audio>", "[a.ogg](a.ogg)\n"},
+      {"iframe in paragraph", "<p>see <iframe src='/e/42'></iframe> now</p>", "see [/e/42](/e/42) now\n"},
+      {"picture", "<picture><source srcset='x.webp'><img src='p.png' alt='P'></picture>", "![P](p.png)\n"},
+      {"leading media keeps the space", "<video src='v.mp4'></video> after", "[v.mp4](v.mp4)\n\nafter\n"},
+  });
+}
+
+}  // namespace
+}  // namespace vornet
