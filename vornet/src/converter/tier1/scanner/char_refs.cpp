@@ -1,5 +1,6 @@
 #include "converter/tier1/scanner/char_refs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,16 +38,39 @@ bool append_frequent(std::string_view name, std::string& out) {
   }
 }
 
+// The shared table's entries by first byte, so a search covers one letter.
+struct FirstByteIndex {
+  std::uint16_t begin[257] = {};
+  FirstByteIndex() {
+    const auto entries = platform::html::named_entities();
+    std::size_t e = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      begin[b] = static_cast<std::uint16_t>(e);
+      while (e < entries.size() && static_cast<unsigned char>(entries[e].name[0]) == b) ++e;
+    }
+    begin[256] = static_cast<std::uint16_t>(e);
+  }
+};
+
+// Only names the table lists with their ';' count here.
 bool append_named(std::string_view name, std::string& out) {
   if (append_frequent(name, out)) return true;
   if (name.size() + 1 > platform::html::kMaxEntityNameLength) return false;
-  char key[platform::html::kMaxEntityNameLength];
-  std::memcpy(key, name.data(), name.size());
-  key[name.size()] = ';';
-  const auto value = platform::html::lookup_html5_entity(std::string_view(key, name.size() + 1));
-  if (!value || value->empty()) return false;
-  const std::size_t first = utf8_sequence_length(static_cast<unsigned char>((*value)[0]));
-  out.append(value->substr(0, first));
+  static const FirstByteIndex index;
+  char buf[platform::html::kMaxEntityNameLength];
+  std::memcpy(buf, name.data(), name.size());
+  buf[name.size()] = ';';
+  const std::string_view key(buf, name.size() + 1);
+  const auto entries = platform::html::named_entities();
+  const auto b = static_cast<unsigned char>(key[0]);
+  const auto* lo = entries.data() + index.begin[b];
+  const auto* hi = entries.data() + index.begin[b + 1];
+  const auto* it = std::lower_bound(lo, hi, key, [](const platform::html::NamedEntity& e, std::string_view k) {
+    return std::string_view(e.name, e.name_len) < k;
+  });
+  if (it == hi || std::string_view(it->name, it->name_len) != key || it->replacement_len == 0) return false;
+  const std::size_t first = utf8_sequence_length(static_cast<unsigned char>(it->replacement[0]));
+  out.append(it->replacement, std::min<std::size_t>(first, it->replacement_len));
   return true;
 }
 

@@ -6,8 +6,10 @@
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/char_refs.h"
 #include "platform/unicode_props.h"
-#include "platform/utf8.h"
-#include "text/byte_search.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornet::tier1 {
 
@@ -33,20 +35,53 @@ std::size_t nbsp_form_length(std::string_view text, std::size_t pos) {
   return 0;
 }
 
-// Length of the non-ASCII White_Space character at `pos`, 0 when none.
+// Length of the non-ASCII White_Space character at `pos` (U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), 0 when none.
 std::size_t wide_space_length(std::string_view text, std::size_t pos) {
-  if (static_cast<unsigned char>(text[pos]) < 0x80) return 0;
-  std::size_t next = pos;
-  const char32_t cp = platform::utf8::next_code_point(text, next);
-  return cp != 0xFFFD && platform::unicode::is_white_space(cp) ? next - pos : 0;
+  const auto at = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u; };
+  switch (at(0)) {
+    case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
+    case 0xE1: return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (at(1) == 0x80) {
+        const unsigned c = at(2);
+        return (c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF ? 3 : 0;
+      }
+      return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;
+    case 0xE3: return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
+
+// Whether some byte is '&', VT, FF or non-ASCII: only then can a run need
+// its spaces rewritten.
+bool may_need_space_rewrite(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(c, vt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(c, ff), c));
+    if (_mm_movemask_epi8(hit)) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '&' || c == '\v' || c == '\f' || c >= 0x80) return true;
+  }
+  return false;
 }
 
 bool needs_space_rewrite(std::string_view text) {
+  if (!may_need_space_rewrite(text)) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\v' || c == '\f') return true;
     if (c == '&' && nbsp_form_length(text, i)) return true;
-    if (wide_space_length(text, i)) return true;
+    if ((c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) && wide_space_length(text, i)) return true;
   }
   return false;
 }
@@ -169,7 +204,45 @@ void indent_continuation_line(ScannerState& state) {
   if (out.ends_with('\n') && !out.ends_with("\n\n")) state.output.append(indent, ' ');
 }
 
+// Whether collapsing would change the text: a tab, two spaces in a row, a
+// space after a line feed (multi-line), a line feed (single-line), or a
+// reference to decode.
+bool collapse_changes(std::string_view text, bool decode_refs, bool single_line) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  unsigned carry_space = 0, carry_lf = 0;
+#if defined(__SSE2__)
+  const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), amp = _mm_set1_epi8('&');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned ms = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sp)));
+    const unsigned ml = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
+    unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, tab)));
+    if (decode_refs) bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, amp)));
+    if (single_line) bad |= ml;
+    bad |= ms & ((ms << 1) | carry_space);
+    if (!single_line) bad |= ms & ((ml << 1) | carry_lf);
+    if (bad) return true;
+    carry_space = ms >> 15;
+    carry_lf = ml >> 15;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if (c == '\t' || (decode_refs && c == '&') || (single_line && c == '\n')) return true;
+    if (c == ' ' && (carry_space || (!single_line && carry_lf))) return true;
+    carry_space = c == ' ';
+    carry_lf = c == '\n';
+  }
+  return false;
+}
+
 void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+  if (!collapse_changes(text, decode_refs, single_line)) {
+    out.append(text);
+    return;
+  }
   bool previous_space = false;
   bool after_line_feed = false;
   const char lf_stop = single_line ? '\n' : ' ';
