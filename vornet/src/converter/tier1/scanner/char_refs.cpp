@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/char_refs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -38,39 +39,54 @@ bool append_frequent(std::string_view name, std::string& out) {
   }
 }
 
-// The shared table's entries by first byte, so a search covers one letter.
-struct FirstByteIndex {
-  std::uint16_t begin[257] = {};
-  FirstByteIndex() {
+// The shared table's names that end in ';', hashed once for lookups by the
+// name without it (open addressing; the table's 2,125 such names fill about
+// half the slots).
+class SemicolonNames {
+ public:
+  SemicolonNames() {
+    slots_.fill(kEmpty);
     const auto entries = platform::html::named_entities();
-    std::size_t e = 0;
-    for (unsigned b = 0; b < 256; ++b) {
-      begin[b] = static_cast<std::uint16_t>(e);
-      while (e < entries.size() && static_cast<unsigned char>(entries[e].name[0]) == b) ++e;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      const std::string_view name(entries[e].name, entries[e].name_len);
+      if (!name.ends_with(';') || entries[e].replacement_len == 0) continue;
+      std::size_t slot = hash(name.substr(0, name.size() - 1)) & kMask;
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & kMask;
+      slots_[slot] = static_cast<std::uint16_t>(e);
     }
-    begin[256] = static_cast<std::uint16_t>(e);
   }
+
+  const platform::html::NamedEntity* find(std::string_view name) const {
+    const auto entries = platform::html::named_entities();
+    for (std::size_t slot = hash(name) & kMask; slots_[slot] != kEmpty; slot = (slot + 1) & kMask) {
+      const auto& e = entries[slots_[slot]];
+      if (e.name_len == name.size() + 1 && std::memcmp(e.name, name.data(), name.size()) == 0) return &e;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kMask = kSlots - 1;
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+
+  static std::size_t hash(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+
+  std::array<std::uint16_t, kSlots> slots_;
 };
 
-// Only names the table lists with their ';' count here.
 bool append_named(std::string_view name, std::string& out) {
   if (append_frequent(name, out)) return true;
   if (name.size() + 1 > platform::html::kMaxEntityNameLength) return false;
-  static const FirstByteIndex index;
-  char buf[platform::html::kMaxEntityNameLength];
-  std::memcpy(buf, name.data(), name.size());
-  buf[name.size()] = ';';
-  const std::string_view key(buf, name.size() + 1);
-  const auto entries = platform::html::named_entities();
-  const auto b = static_cast<unsigned char>(key[0]);
-  const auto* lo = entries.data() + index.begin[b];
-  const auto* hi = entries.data() + index.begin[b + 1];
-  const auto* it = std::lower_bound(lo, hi, key, [](const platform::html::NamedEntity& e, std::string_view k) {
-    return std::string_view(e.name, e.name_len) < k;
-  });
-  if (it == hi || std::string_view(it->name, it->name_len) != key || it->replacement_len == 0) return false;
-  const std::size_t first = utf8_sequence_length(static_cast<unsigned char>(it->replacement[0]));
-  out.append(it->replacement, std::min<std::size_t>(first, it->replacement_len));
+  static const SemicolonNames names;
+  const platform::html::NamedEntity* e = names.find(name);
+  if (!e) return false;
+  const std::size_t first = utf8_sequence_length(static_cast<unsigned char>(e->replacement[0]));
+  out.append(e->replacement, std::min<std::size_t>(first, e->replacement_len));
   return true;
 }
 

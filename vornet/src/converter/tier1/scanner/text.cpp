@@ -22,7 +22,11 @@ constexpr std::string_view kNbspForms[] = {
 
 bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-bool is_blank_only(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_blank); }
+bool is_blank_only(std::string_view text) {
+  for (const char c : text)
+    if (!is_ascii_blank(c)) return false;
+  return true;
+}
 
 bool is_ascii_punct(unsigned char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
@@ -53,31 +57,30 @@ std::size_t wide_space_length(std::string_view text, std::size_t pos) {
   }
 }
 
-// Whether some byte is '&', VT, FF or non-ASCII: only then can a run need
-// its spaces rewritten.
-bool may_need_space_rewrite(std::string_view text) {
+// The first byte from `from` on that is '&', VT, FF or non-ASCII (only
+// those can need a space rewrite), or the text's length.
+std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
-  std::size_t i = 0;
+  std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i amp = _mm_set1_epi8('&'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
   for (; i + 16 <= n; i += 16) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(c, vt)),
                                      _mm_or_si128(_mm_cmpeq_epi8(c, ff), c));
-    if (_mm_movemask_epi8(hit)) return true;
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    if (c == '&' || c == '\v' || c == '\f' || c >= 0x80) return true;
+    if (c == '&' || c == '\v' || c == '\f' || c >= 0x80) return i;
   }
-  return false;
+  return n;
 }
 
 bool needs_space_rewrite(std::string_view text) {
-  if (!may_need_space_rewrite(text)) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_rewrite_candidate(text, 0); i < text.size(); i = next_rewrite_candidate(text, i + 1)) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\v' || c == '\f') return true;
     if (c == '&' && nbsp_form_length(text, i)) return true;
