@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The one-pass scanner's text paths (bench_html_tier1_text): decoding 20 MB
 of entity-dense text beside Python's html.unescape on the same text in the
-same run, and text runs of the saved web pages (all runs, and those without
+same run, and the text runs of the saved web pages, script and style bodies left out (all runs, and those without
 "&", with the allocations the runs made beyond the output buffer's growth).
 
 Targets: decoding at least 10x html.unescape; runs without "&" at 1 GB/s or

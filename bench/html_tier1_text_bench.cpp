@@ -6,6 +6,7 @@
 //
 // Run: build/bench/bench_html_tier1_text <entity-text-file> [rounds]
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,21 @@ std::string read_file(const std::filesystem::path& path) {
   return ss.str();
 }
 
-// The text between tags of every saved page (script and style bodies too:
-// the runs only need to be realistic text).
+bool lower_at(const std::string& s, std::size_t pos, std::string_view word) {
+  if (pos + word.size() > s.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[pos + i])) != word[i]) return false;
+  return true;
+}
+
+std::size_t find_lower(const std::string& s, const std::string& word, std::size_t from) {
+  for (std::size_t i = s.find('<', from); i != std::string::npos; i = s.find('<', i + 1))
+    if (lower_at(s, i, word)) return i;
+  return std::string::npos;
+}
+
+// The text between tags of every saved page; script and style bodies are
+// not page text and are skipped, as the scanner skips them.
 std::vector<std::string> page_runs() {
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KREL_FIXTURE_ROOT) / "html"))
@@ -48,6 +62,12 @@ std::vector<std::string> page_runs() {
       const std::size_t gt = page.find('>', lt);
       if (gt == std::string::npos) break;
       pos = gt + 1;
+      for (const std::string_view raw : {std::string_view("script"), std::string_view("style")}) {
+        if (lower_at(page, lt + 1, raw)) {
+          const std::size_t close = find_lower(page, std::string("</") + std::string(raw), pos);
+          pos = close == std::string::npos ? page.size() : close;
+        }
+      }
     }
   }
   return runs;
