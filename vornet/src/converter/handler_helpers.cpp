@@ -8,6 +8,15 @@ void trim_trailing_blanks(std::string& out) {
   out.resize(n);
 }
 
+void append_with_nbsp_as_space(std::string_view text, std::string& out) {
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find("\xC2\xA0", pos)) != std::string_view::npos; pos = hit + 2) {
+    out.append(text.substr(pos, hit - pos));
+    out += ' ';
+  }
+  out.append(text.substr(pos));
+}
+
 void trailing_hard_breaks_to_newlines(std::string& out, std::size_t start) {
   if (start >= out.size()) return;
   while (start > 0 && (static_cast<unsigned char>(out[start]) & 0xC0) == 0x80) --start;

@@ -9,6 +9,8 @@ namespace vornet {
 
 // Removes trailing spaces and tabs; line feeds stay.
 void trim_trailing_blanks(std::string& out);
+// Appends the text with each U+00A0 written as a space.
+void append_with_nbsp_as_space(std::string_view text, std::string& out);
 // Turns the backslash line breaks that end `out` at or after `start` into
 // plain line feeds, one for each.
 void trailing_hard_breaks_to_newlines(std::string& out, std::size_t start);

@@ -34,6 +34,13 @@ struct Tier2Reason {
   std::uint64_t b = 0;
 
   std::string display() const;
+
+  // A reason without payload.
+  static Tier2Reason of(Kind kind) {
+    Tier2Reason r;
+    r.kind = kind;
+    return r;
+  }
 };
 
 }  // namespace vornet

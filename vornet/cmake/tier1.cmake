@@ -1,0 +1,17 @@
+# The one-pass scanner: records and state, character references, text runs,
+# inline markers, links, and the start-tag attribute parser.
+target_sources(vornet PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/scanner/state.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/scanner/char_refs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/scanner/text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/scanner/inline.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/scanner/links.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/parse.cpp
+)
+target_sources(vornet_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tier1/state_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tier1/char_refs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tier1/text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tier1/inline_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tier1/parse_test.cpp
+)

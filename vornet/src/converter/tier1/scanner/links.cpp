@@ -1,0 +1,106 @@
+#include "converter/tier1/scanner/links.h"
+
+#include <string>
+#include <string_view>
+
+#include "converter/handler_helpers.h"
+#include "platform/unicode_props.h"
+#include "text/ascii.h"
+#include "text/link_label_escape.h"
+
+namespace vornet::tier1 {
+
+namespace {
+
+bool has_scheme(std::string_view href) {
+  if (href.size() < 2 || !ascii::is_letter(static_cast<unsigned char>(href[0]))) return false;
+  for (std::size_t i = 1; i < href.size(); ++i) {
+    const auto c = static_cast<unsigned char>(href[i]);
+    if (c == ':') return true;
+    if (!(ascii::is_letter(c) || ascii::is_digit(c) || c == '+' || c == '-' || c == '.')) return false;
+  }
+  return false;
+}
+
+// Whether the bytes of `needle` occur in `haystack` in order.
+bool is_subsequence(std::string_view needle, std::string_view haystack) {
+  std::size_t i = 0;
+  for (const char c : haystack)
+    if (i < needle.size() && c == needle[i]) ++i;
+  return i == needle.size();
+}
+
+// Removes the "[" written at the start tag: the last one before `start`.
+void remove_open_bracket(std::string& buf, std::size_t start) {
+  if (start == 0) return;
+  const std::size_t at = buf.rfind('[', start - 1);
+  if (at != std::string::npos) buf.erase(at, 1);
+}
+
+void append_quoted_title(std::string& out, std::string_view title) {
+  for (const char c : title) {
+    if (c == '"') out += "&quot;";
+    else out += c;
+  }
+}
+
+}  // namespace
+
+std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t output_start, LinkOptions options) {
+  PendingLink link;
+  if (!state.links.empty()) {
+    link = std::move(state.links.back());
+    state.links.pop_back();
+  }
+  std::string& buf = state.current_buffer();
+  const std::size_t s = floor_char_boundary(buf, output_start);
+  const std::string_view tail = std::string_view(buf).substr(s);
+  buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
+  std::string label = buf.substr(s);
+  if (label.find("\xC2\xA0") != std::string::npos) {
+    std::string plain;
+    plain.reserve(label.size());
+    append_with_nbsp_as_space(label, plain);
+    label = std::move(plain);
+  }
+
+  if (!link.href) {
+    buf.resize(s);
+    buf += label;
+    remove_open_bracket(buf, s);
+    return {};
+  }
+  const std::string& href = *link.href;
+
+  if (options.autolinks && !options.suppress_autolinks && has_scheme(href)) {
+    const bool mail = href.size() >= 7 && std::string_view(href).starts_with("mailto:");
+    const std::string_view address = mail ? std::string_view(href).substr(7) : std::string_view();
+    if (link.label_has_tag && (is_subsequence(href, label) || (mail && is_subsequence(address, label))))
+      return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::AutolinkNestedTag));
+    const bool same = label == href;
+    if (same || (mail && label == address)) {
+      const std::string text(same ? std::string_view(href) : address);
+      buf.resize(s);
+      remove_open_bracket(buf, s);
+      buf += '<';
+      buf += text;
+      buf += '>';
+      return {};
+    }
+  }
+
+  if (href.starts_with('#') && label == "^") label = "\xE2\x86\x91";
+  buf.resize(s);
+  buf += escape_link_brackets(label).view();
+  buf += "](";
+  buf += href;
+  if (link.title) {
+    buf += " \"";
+    append_quoted_title(buf, *link.title);
+    buf += '"';
+  }
+  buf += ')';
+  return {};
+}
+
+}  // namespace vornet::tier1

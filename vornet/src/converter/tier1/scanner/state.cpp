@@ -1,0 +1,241 @@
+#include "converter/tier1/scanner/state.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "converter/handler_helpers.h"
+
+namespace vornet::tier1 {
+
+namespace {
+
+struct TagEntry {
+  std::string_view name;
+  TagDescriptor descriptor;
+};
+
+// Sorted by name bytes; lower-case names.
+constexpr TagEntry kTags[] = {
+    {"a", {false, false, false, kNoImpliedEnd, TagKind::Anchor, 0}},
+    {"abbr", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"address", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"area", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"article", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"aside", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"audio", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"b", {false, false, false, kNoImpliedEnd, TagKind::Strong, 0}},
+    {"base", {true, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"bdi", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"bdo", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"blockquote", {false, true, false, kNoImpliedEnd, TagKind::Blockquote, 0}},
+    {"body", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"br", {true, false, false, kNoImpliedEnd, TagKind::LineBreak, 0}},
+    {"button", {false, true, false, kNoImpliedEnd, TagKind::Button, 0}},
+    {"canvas", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"caption", {false, true, false, kNoImpliedEnd, TagKind::Caption, 0}},
+    {"center", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"cite", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"code", {false, false, false, kNoImpliedEnd, TagKind::Code, 0}},
+    {"col", {true, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"colgroup", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"data", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"datalist", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"dd", {false, true, false, 2, TagKind::DefinitionDescription, 0}},
+    {"del", {false, false, false, kNoImpliedEnd, TagKind::Strikethrough, 0}},
+    {"details", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"dfn", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"dialog", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"div", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"dl", {false, true, false, kNoImpliedEnd, TagKind::List, 2}},
+    {"dt", {false, true, false, 2, TagKind::DefinitionTerm, 0}},
+    {"em", {false, false, false, kNoImpliedEnd, TagKind::Emphasis, 0}},
+    {"embed", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"fieldset", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"figcaption", {false, true, false, kNoImpliedEnd, TagKind::FigureCaption, 0}},
+    {"figure", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"footer", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"form", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"h1", {false, true, false, kNoImpliedEnd, TagKind::Heading, 1}},
+    {"h2", {false, true, false, kNoImpliedEnd, TagKind::Heading, 2}},
+    {"h3", {false, true, false, kNoImpliedEnd, TagKind::Heading, 3}},
+    {"h4", {false, true, false, kNoImpliedEnd, TagKind::Heading, 4}},
+    {"h5", {false, true, false, kNoImpliedEnd, TagKind::Heading, 5}},
+    {"h6", {false, true, false, kNoImpliedEnd, TagKind::Heading, 6}},
+    {"head", {false, true, false, kNoImpliedEnd, TagKind::HeadContent, 0}},
+    {"header", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"hgroup", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"hr", {true, true, false, kNoImpliedEnd, TagKind::Rule, 0}},
+    {"html", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"i", {false, false, false, kNoImpliedEnd, TagKind::Emphasis, 0}},
+    {"iframe", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"img", {true, false, false, kNoImpliedEnd, TagKind::ImageElement, 0}},
+    {"input", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"ins", {false, false, false, kNoImpliedEnd, TagKind::Inserted, 0}},
+    {"kbd", {false, false, false, kNoImpliedEnd, TagKind::Code, 0}},
+    {"keygen", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"label", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"legend", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"li", {false, true, false, 0, TagKind::ListItem, 0}},
+    {"link", {true, false, false, kNoImpliedEnd, TagKind::HeadContent, 0}},
+    {"main", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"map", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"mark", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"menu", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"meta", {true, false, false, kNoImpliedEnd, TagKind::HeadContent, 0}},
+    {"meter", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"nav", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"noembed", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"noframes", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"noscript", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"ol", {false, true, false, kNoImpliedEnd, TagKind::List, 1}},
+    {"optgroup", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"option", {false, false, false, 5, TagKind::TransparentInline, 0}},
+    {"output", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"p", {false, true, false, 1, TagKind::Paragraph, 0}},
+    {"param", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"picture", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"pre", {false, true, false, kNoImpliedEnd, TagKind::Preformatted, 0}},
+    {"progress", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"q", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"s", {false, false, false, kNoImpliedEnd, TagKind::Strikethrough, 0}},
+    {"samp", {false, false, false, kNoImpliedEnd, TagKind::Code, 0}},
+    {"script", {false, true, true, kNoImpliedEnd, TagKind::HeadContent, 0}},
+    {"search", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"section", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"select", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"small", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"source", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"span", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"strike", {false, false, false, kNoImpliedEnd, TagKind::Strikethrough, 0}},
+    {"strong", {false, false, false, kNoImpliedEnd, TagKind::Strong, 0}},
+    {"style", {false, true, true, kNoImpliedEnd, TagKind::HeadContent, 0}},
+    {"sub", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"summary", {false, true, false, kNoImpliedEnd, TagKind::Summary, 0}},
+    {"sup", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"table", {false, true, false, kNoImpliedEnd, TagKind::Table, 0}},
+    {"tbody", {false, true, false, kNoImpliedEnd, TagKind::TableBody, 0}},
+    {"td", {false, true, false, 4, TagKind::CellElement, 0}},
+    {"textarea", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"tfoot", {false, true, false, kNoImpliedEnd, TagKind::TableFoot, 0}},
+    {"th", {false, true, false, 4, TagKind::CellElement, 1}},
+    {"thead", {false, true, false, kNoImpliedEnd, TagKind::TableHead, 0}},
+    {"time", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"title", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+    {"tr", {false, true, false, 3, TagKind::RowElement, 0}},
+    {"track", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"u", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"ul", {false, true, false, kNoImpliedEnd, TagKind::List, 0}},
+    {"var", {false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"video", {false, true, false, kNoImpliedEnd, TagKind::Container, 0}},
+    {"wbr", {true, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0}},
+    {"xmp", {false, true, true, kNoImpliedEnd, TagKind::RawTextElement, 0}},
+};
+
+constexpr bool tags_sorted() {
+  for (std::size_t i = 1; i < std::size(kTags); ++i)
+    if (!(kTags[i - 1].name < kTags[i].name)) return false;
+  return true;
+}
+static_assert(tags_sorted());
+static_assert(std::size(kTags) == 113);
+
+constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
+
+}  // namespace
+
+const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
+
+std::size_t tag_table_size() { return std::size(kTags); }
+
+const TagDescriptor* lookup_tag(std::string_view name) {
+  if (name.find('-') != std::string_view::npos) return &kCustomElement;
+  // Local lower-casing of the first 32 bytes; no known name is that long.
+  char lowered[kTagLookupLength];
+  const std::size_t n = std::min(name.size(), kTagLookupLength);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = name[i];
+    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+  }
+  const std::string_view key(lowered, n);
+  const auto* it = std::lower_bound(std::begin(kTags), std::end(kTags), key,
+                                    [](const TagEntry& e, std::string_view k) { return e.name < k; });
+  if (it == std::end(kTags) || it->name != key) return nullptr;
+  return &it->descriptor;
+}
+
+std::uint8_t mode_bits_of(TagKind kind) {
+  switch (kind) {
+    case TagKind::Heading: return mode_bit::kHeading;
+    case TagKind::Blockquote: return mode_bit::kBlockquote;
+    case TagKind::Preformatted: return mode_bit::kPre | mode_bit::kCode;
+    case TagKind::Strong: return mode_bit::kStrong;
+    case TagKind::Code: return mode_bit::kCode;
+    case TagKind::Anchor: return mode_bit::kLink;
+    default: return 0;
+  }
+}
+
+std::size_t output_reservation(std::size_t input_length) {
+  return std::clamp<std::size_t>(input_length / 3, 1024, 262144);
+}
+
+ScannerState::ScannerState(std::size_t input_length) {
+  output.reserve(output_reservation(input_length));
+  open_elements.reserve(16);
+}
+
+std::string& ScannerState::current_buffer() {
+  if (!captures.empty()) return captures.back().text;
+  if (!tables.empty()) {
+    TableState& t = tables.back();
+    if (t.in_cell) return t.cell_text;
+    if (t.in_caption) return t.caption_text;
+  }
+  return output;
+}
+
+const std::string& ScannerState::current_buffer() const {
+  return const_cast<ScannerState*>(this)->current_buffer();
+}
+
+void ScannerState::push_capture(CaptureKind kind) {
+  Capture c;
+  c.kind = kind;
+  c.text.reserve(64);
+  captures.push_back(std::move(c));
+}
+
+void ScannerState::ensure_output_blank_line() {
+  if (output.empty()) return;
+  trim_trailing_blanks(output);
+  if (output.empty() || output.ends_with("\n\n")) return;
+  output += output.back() == '\n' ? "\n" : "\n\n";
+}
+
+bool ScannerState::has_open(TagKind kind) const {
+  return std::any_of(open_elements.begin(), open_elements.end(),
+                     [kind](const OpenElement& e) { return e.kind() == kind; });
+}
+
+std::optional<std::size_t> quote_aware_tag_end(std::string_view input, std::size_t offset) {
+  char quote = 0;
+  for (std::size_t i = offset; i < input.size(); ++i) {
+    const char c = input[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::size_t floor_char_boundary(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return text.size();
+  while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
+}  // namespace vornet::tier1

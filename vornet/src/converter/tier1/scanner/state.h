@@ -1,0 +1,186 @@
+#pragma once
+// The one-pass scanner's records: the tag table, the open-element stack,
+// pending links, capture buffers, table records and the scan state with the
+// one rule by which every write picks its buffer.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vornet::tier1 {
+
+enum class TagKind : std::uint8_t {
+  Container,
+  Paragraph,
+  Heading,
+  Blockquote,
+  Rule,
+  Preformatted,
+  TransparentInline,
+  Strong,
+  Emphasis,
+  Strikethrough,
+  Inserted,
+  Code,
+  LineBreak,
+  Anchor,
+  ImageElement,
+  List,
+  ListItem,
+  DefinitionTerm,
+  DefinitionDescription,
+  Table,
+  TableHead,
+  TableBody,
+  TableFoot,
+  RowElement,
+  CellElement,
+  Caption,
+  Summary,
+  FigureCaption,
+  Button,
+  RawTextElement,
+  HeadContent,
+};
+
+inline constexpr std::uint8_t kNoImpliedEnd = 0xff;
+
+struct TagDescriptor {
+  bool is_void = false;
+  bool is_block = false;
+  bool is_raw_text = false;
+  std::uint8_t implied_end_group = kNoImpliedEnd;  // 0 li, 1 p, 2 dt/dd, 3 tr, 4 td/th, 5 option
+  TagKind kind = TagKind::Container;
+  std::uint8_t variant = 0;  // heading level; 0 ul, 1 ol, 2 dl; 0 td, 1 th
+};
+
+// Names are compared by their first 32 bytes.
+inline constexpr std::size_t kTagLookupLength = 32;
+
+// The descriptor of a known tag name (any case), the custom-element
+// descriptor for a name holding '-', else null.
+const TagDescriptor* lookup_tag(std::string_view name);
+const TagDescriptor& custom_element_descriptor();
+// Number of names in the table.
+std::size_t tag_table_size();
+
+// Context bits of `ScannerState::mode`.
+namespace mode_bit {
+inline constexpr std::uint8_t kCode = 0x02;
+inline constexpr std::uint8_t kPre = 0x04;
+inline constexpr std::uint8_t kLink = 0x08;
+inline constexpr std::uint8_t kBlockquote = 0x10;
+inline constexpr std::uint8_t kHeading = 0x20;
+inline constexpr std::uint8_t kStrong = 0x40;
+}  // namespace mode_bit
+
+// Bits an element of this kind adds to the mode while it is open.
+std::uint8_t mode_bits_of(TagKind kind);
+
+struct OpenElement {
+  const TagDescriptor* descriptor = nullptr;
+  std::size_t output_start = 0;   // current buffer length after the open handler ran
+  std::size_t content_start = 0;  // offset after the start tag's '>'
+  std::size_t name_end = 0;       // offset after the tag name
+  std::uint16_t item_count = 0;   // items seen by an ol (saturating)
+  std::uint16_t list_start = 1;
+  std::uint8_t saved_mode = 0;
+
+  TagKind kind() const { return descriptor->kind; }
+};
+
+struct PendingLink {
+  std::optional<std::string> href;
+  std::optional<std::string> title;
+  bool label_has_tag = false;
+};
+
+enum class CaptureKind : std::uint8_t { Summary = 0, FigureCaption = 1 };
+
+struct Capture {
+  CaptureKind kind = CaptureKind::Summary;
+  std::string text;
+};
+
+struct Cell {
+  std::string text;
+  std::uint16_t colspan = 1;
+};
+
+struct TableState {
+  std::optional<unsigned> column_count;
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Cell> current_row;
+  std::string cell_text;
+  std::string caption_text;
+  std::optional<std::string> caption;
+  unsigned link_count = 0;
+  std::uint16_t colspan = 0;
+  bool in_head = false;
+  bool in_cell = false;
+  bool in_caption = false;
+  bool body_seen = false;
+  bool foot_seen = false;
+  bool has_header_cell = false;
+  bool nested = false;
+  bool cell_has_table = false;
+};
+
+struct TableMeta {
+  unsigned nested_tables = 0;
+  bool has_span = false;
+  bool border_zero = false;
+};
+
+struct ScannerState {
+  // A fresh state for an input of that many bytes. A failed reservation
+  // throws std::bad_alloc.
+  explicit ScannerState(std::size_t input_length);
+
+  std::optional<std::pair<std::size_t, std::size_t>> head_range;
+  std::vector<OpenElement> open_elements;
+  std::string output;
+  std::vector<TableState> tables;
+  std::vector<std::optional<std::string>> abbr_titles;
+  std::vector<PendingLink> links;
+  std::vector<Capture> captures;
+  std::vector<std::size_t> list_marker_widths;
+  std::optional<std::string> code_language;
+  std::uint16_t list_depth = 0;
+  std::uint16_t unordered_depth = 0;
+  bool has_custom_elements = false;
+  bool custom_element_closed = false;
+  bool image_emitted = false;
+  bool first_text_pending = true;
+  std::uint8_t mode = 0;
+
+  // The buffer every write goes to: the top capture, else the open cell or
+  // caption of the innermost table, else `output`. Never keep the reference
+  // across a push or pop of captures or tables.
+  std::string& current_buffer();
+  const std::string& current_buffer() const;
+
+  void push_capture(CaptureKind kind);
+  // `output` (never a capture or table buffer) ends with a blank line and no
+  // trailing blanks; nothing for an empty output.
+  void ensure_output_blank_line();
+
+  bool in_cell() const { return !tables.empty() && tables.back().in_cell; }
+  bool has_open(TagKind kind) const;
+  const OpenElement* innermost() const { return open_elements.empty() ? nullptr : &open_elements.back(); }
+};
+
+// Output reservation for an input length: length / 3 within 1,024 ... 262,144.
+std::size_t output_reservation(std::size_t input_length);
+
+// The offset after the first '>' outside quotes from `offset` on, or none.
+std::optional<std::size_t> quote_aware_tag_end(std::string_view input, std::size_t offset);
+
+// `pos` moved down to the start of the UTF-8 character it falls in (clamped
+// to the text's length).
+std::size_t floor_char_boundary(std::string_view text, std::size_t pos);
+
+}  // namespace vornet::tier1

@@ -1,0 +1,426 @@
+#include "converter/tier1/scanner/text.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "converter/handler_helpers.h"
+#include "converter/tier1/scanner/char_refs.h"
+#include "platform/unicode_props.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vornet::tier1 {
+
+namespace {
+
+constexpr std::string_view kNbspForms[] = {
+    "&nbsp;",   "&#160;",  "&#xa0;",   "&#xA0;",   "&ensp;",  "&#8194;", "&#x2002;", "&emsp;",   "&#8195;",
+    "&#x2003;", "&thinsp;", "&#8201;", "&#x2009;", "&hairsp;", "&#8202;", "&#x200a;", "&#x200A;",
+};
+
+bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool is_blank_only(std::string_view text) {
+  for (const char c : text)
+    if (!is_ascii_blank(c)) return false;
+  return true;
+}
+
+bool is_ascii_punct(unsigned char c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+// The no-break-space form starting at `pos`, 0 when none.
+std::size_t nbsp_form_length(std::string_view text, std::size_t pos) {
+  for (const std::string_view form : kNbspForms)
+    if (text.substr(pos, form.size()) == form) return form.size();
+  return 0;
+}
+
+// Length of the non-ASCII White_Space character at `pos` (U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), 0 when none.
+std::size_t wide_space_length(std::string_view text, std::size_t pos) {
+  const auto at = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u; };
+  switch (at(0)) {
+    case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
+    case 0xE1: return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (at(1) == 0x80) {
+        const unsigned c = at(2);
+        return (c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF ? 3 : 0;
+      }
+      return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;
+    case 0xE3: return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
+
+// The first byte from `from` on that is '&', VT, FF or non-ASCII (only
+// those can need a space rewrite), or the text's length.
+std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(c, vt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(c, ff), c));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '&' || c == '\v' || c == '\f' || c >= 0x80) return i;
+  }
+  return n;
+}
+
+bool needs_space_rewrite(std::string_view text) {
+  for (std::size_t i = next_rewrite_candidate(text, 0); i < text.size(); i = next_rewrite_candidate(text, i + 1)) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\v' || c == '\f') return true;
+    if (c == '&' && nbsp_form_length(text, i)) return true;
+    if ((c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) && wide_space_length(text, i)) return true;
+  }
+  return false;
+}
+
+bool only_unicode_white_space(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+
+// Step 3 of a run: no-break-space forms and wide spaces become plain spaces,
+// unless the run holds nothing else.
+bool rewrite_spaces(std::string_view text, std::string& out) {
+  if (!needs_space_rewrite(text)) return false;
+  std::string stripped;
+  stripped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = text[i] == '&' ? nbsp_form_length(text, i) : 0) {
+      i += n;
+    } else {
+      stripped += text[i++];
+    }
+  }
+  if (only_unicode_white_space(stripped)) return false;
+  out.clear();
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    std::size_t n = c == '&' ? nbsp_form_length(text, i) : 0;
+    if (!n) n = wide_space_length(text, i);
+    if (n) {
+      out += ' ';
+      i += n;
+    } else {
+      out += (c == '\v' || c == '\f') ? ' ' : c;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Ends with digits followed by "." or ")" and a space, three bytes at least.
+bool ends_with_ordered_marker(std::string_view b) {
+  if (b.size() < 3 || b.back() != ' ') return false;
+  const char p = b[b.size() - 2];
+  if (p != '.' && p != ')') return false;
+  return b[b.size() - 3] >= '0' && b[b.size() - 3] <= '9';
+}
+
+bool ends_with_bullet(std::string_view b) { return b.ends_with("- ") || b.ends_with("* ") || b.ends_with("+ "); }
+
+bool is_strong_like(TagKind k) {
+  return k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor;
+}
+
+bool ends_with_space_or_lf(std::string_view b) { return !b.empty() && (b.back() == '\n' || b.back() == ' '); }
+
+void append_space_if_open(std::string& target) {
+  if (!target.empty() && !ends_with_space_or_lf(target)) target += ' ';
+}
+
+}  // namespace
+
+void escape_backslashes_from(std::string& text, std::size_t start, bool keep_trailing) {
+  if (start >= text.size() || text.find('\\', start) == std::string::npos) return;
+  const std::string_view tail = std::string_view(text).substr(start);
+  const std::size_t end = keep_trailing ? tail.size() : platform::unicode::trim_white_space_end(tail).size();
+  std::string rebuilt;
+  rebuilt.reserve(tail.size() + 8);
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i];
+    rebuilt += c;
+    if (c != '\\' || i >= end) continue;
+    if (i + 1 == end) {
+      rebuilt += '\\';
+      continue;
+    }
+    const auto next = static_cast<unsigned char>(tail[i + 1]);
+    if (next == '\n' || next == '\r' || is_ascii_punct(next)) rebuilt += '\\';
+  }
+  text.resize(start);
+  text += rebuilt;
+}
+
+bool ends_with_word_char(std::string_view b) {
+  if (b.empty()) return false;
+  const char c = b.back();
+  return !(c == '\t' || c == '\n' || c == ' ' || c == ')' || c == '*' || c == '`');
+}
+
+bool ends_with_inline_closer(std::string_view b) {
+  if (b.empty()) return false;
+  const char c = b.back();
+  return c == ')' || c == '`' || c == '*';
+}
+
+bool contains_newline(std::string_view text) { return text.find('\n') != std::string_view::npos; }
+
+void trim_trailing_blanks_current(ScannerState& state) { trim_trailing_blanks(state.current_buffer()); }
+
+std::string_view pending_block_break(const ScannerState& state, bool next_is_span) {
+  if (next_is_span) return "";
+  std::size_t start = 0;
+  for (auto it = state.open_elements.rbegin(); it != state.open_elements.rend(); ++it) {
+    if (it->kind() == TagKind::Container || it->kind() == TagKind::Paragraph) {
+      start = floor_char_boundary(state.output, std::min(it->output_start, state.output.size()));
+      break;
+    }
+  }
+  if (state.output.size() - start >= 2 && state.output.ends_with("\n\n")) return "";
+  if (state.has_open(TagKind::Paragraph) || state.has_open(TagKind::Strong) || state.has_open(TagKind::Emphasis))
+    return " ";
+  return "\n";
+}
+
+void indent_continuation_line(ScannerState& state) {
+  if (!state.captures.empty()) return;
+  if (!state.tables.empty() && (state.tables.back().in_cell || state.tables.back().in_caption)) return;
+  if (!state.has_open(TagKind::ListItem)) return;
+  const std::size_t indent =
+      std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0});
+  if (indent == 0) return;
+  const std::string& out = state.output;
+  if (out.ends_with('\n') && !out.ends_with("\n\n")) state.output.append(indent, ' ');
+}
+
+// Whether collapsing would change the text: a tab, two spaces in a row, a
+// space after a line feed (multi-line), a line feed (single-line), or a
+// reference to decode.
+bool collapse_changes(std::string_view text, bool decode_refs, bool single_line) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  unsigned carry_space = 0, carry_lf = 0;
+#if defined(__SSE2__)
+  const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), amp = _mm_set1_epi8('&');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned ms = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sp)));
+    const unsigned ml = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
+    unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, tab)));
+    if (decode_refs) bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, amp)));
+    if (single_line) bad |= ml;
+    bad |= ms & ((ms << 1) | carry_space);
+    if (!single_line) bad |= ms & ((ml << 1) | carry_lf);
+    if (bad) return true;
+    carry_space = ms >> 15;
+    carry_lf = ml >> 15;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if (c == '\t' || (decode_refs && c == '&') || (single_line && c == '\n')) return true;
+    if (c == ' ' && (carry_space || (!single_line && carry_lf))) return true;
+    carry_space = c == ' ';
+    carry_lf = c == '\n';
+  }
+  return false;
+}
+
+void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+  if (!collapse_changes(text, decode_refs, single_line)) {
+    out.append(text);
+    return;
+  }
+  bool previous_space = false;
+  bool after_line_feed = false;
+  const char lf_stop = single_line ? '\n' : ' ';
+  const char amp_stop = decode_refs ? '&' : ' ';
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t stop = pos;
+    while (stop < text.size()) {
+      const char c = text[stop];
+      if (c == ' ' || c == '\t' || c == lf_stop || c == amp_stop) break;
+      ++stop;
+    }
+    if (stop == text.size()) {
+      out.append(text.substr(pos));
+      return;
+    }
+    const char c = text[stop];
+    if (c == '&') {
+      out.append(text.substr(pos, stop - pos));
+      pos = decode_char_ref(text, stop, out);
+      previous_space = after_line_feed = false;
+      continue;
+    }
+    if (stop > pos) {
+      out.append(text.substr(pos, stop - pos));
+      if (!single_line && text[stop - 1] == '\n') {
+        previous_space = false;
+        after_line_feed = true;
+      } else {
+        out += ' ';
+        previous_space = true;
+        after_line_feed = false;
+      }
+    } else if (c == '\n') {
+      if (!previous_space) {
+        out += ' ';
+        previous_space = true;
+      }
+    } else if (after_line_feed) {
+      // spaces at the start of a line go
+    } else if (previous_space) {
+      after_line_feed = false;
+    } else {
+      out += ' ';
+      previous_space = true;
+    }
+    pos = stop + 1;
+  }
+}
+
+std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next) {
+  if (text.empty()) return {};
+  const bool was_custom_closed = state.custom_element_closed;
+  const bool was_image = state.image_emitted;
+  state.custom_element_closed = false;
+  state.image_emitted = false;
+
+  // Text loose inside a table (outside cells and the caption).
+  if (!state.tables.empty() && !state.tables.back().in_cell && !state.tables.back().in_caption) {
+    if (only_unicode_white_space(text)) return {};
+    return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::ClassifierForced));
+  }
+
+  const bool code_or_pre = (state.mode & (mode_bit::kCode | mode_bit::kPre)) != 0;
+  std::string rewritten;
+  if (!code_or_pre && rewrite_spaces(text, rewritten)) text = rewritten;
+
+  std::string& buf = state.current_buffer();
+  const OpenElement* inner = state.innermost();
+  const bool capture = !state.captures.empty();
+  bool fresh_inline = false;
+  if (inner && inner->output_start >= buf.size()) {
+    const TagKind k = inner->kind();
+    fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
+                   (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
+                                k == TagKind::TransparentInline));
+  }
+  const bool line_start =
+      buf.empty() || buf.back() == '\n' || ends_with_bullet(buf) || ends_with_ordered_marker(buf) || fresh_inline;
+  const bool blank_only = is_blank_only(text);
+  const bool no_list_item = !state.has_open(TagKind::ListItem);
+  const bool in_cell = state.in_cell();
+  const bool heading = (state.mode & mode_bit::kHeading) != 0;
+
+  if (!(state.mode & mode_bit::kPre) && blank_only) {
+    const bool drop = (state.first_text_pending && no_list_item && !in_cell) ? (line_start || !heading) : line_start;
+    if (drop) return {};
+    if (in_cell) {
+      if (inner && inner->kind() == TagKind::List) return {};
+      std::string& target = capture ? state.captures.back().text : state.tables.back().cell_text;
+      if (!target.empty() && target.back() != '\n' && (target.back() != ' ' || was_custom_closed)) target += ' ';
+    } else if (capture) {
+      append_space_if_open(state.captures.back().text);
+    } else if (std::any_of(state.open_elements.begin(), state.open_elements.end(),
+                           [](const OpenElement& e) { return is_strong_like(e.kind()); })) {
+      append_space_if_open(buf);
+    } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image && was_image) {
+      // white space between two images of a paragraph
+    } else if ((!buf.empty() && buf.back() != '\t' && !ends_with_space_or_lf(buf)) ||
+               (was_custom_closed && !buf.empty() && buf.back() != '\n')) {
+      if (next.is_list) {
+        if (!contains_newline(text)) buf.append(text);
+      } else {
+        buf += ' ';
+      }
+    }
+    return {};
+  }
+
+  // Leading white space.
+  const bool was_first = state.first_text_pending;
+  state.first_text_pending = false;
+  const bool first_text = was_first && no_list_item && !in_cell && !heading;
+  const bool after_marker =
+      buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+  const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
+  const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
+                                     inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
+  const bool cell_text_position = in_cell && !(inner && inner->kind() == TagKind::Anchor);
+  if (!code_or_pre && !cell_text_position &&
+      (first_text || fresh_inline || after_marker || anchor_line_start || after_space_in_inline)) {
+    std::size_t lead = 0;
+    while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
+    if (lead == text.size()) return {};
+    if (lead > 0) {
+      text.remove_prefix(lead);
+      if (fresh_inline && !first_text && inner &&
+          (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
+        buf += ' ';
+    }
+  }
+
+  if (code_or_pre) {
+    if (text.find('&') != std::string_view::npos) decode_char_refs_into(buf, text);
+    else buf.append(text);
+    return {};
+  }
+
+  // Line breaks at the edges of a run outside single-line contexts.
+  const bool single_line = in_cell || capture || state.has_open(TagKind::Anchor);
+  std::string edged;
+  if (!single_line) {
+    std::size_t lead = 0;
+    while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
+    std::size_t core_end = text.size();
+    while (core_end > lead && is_ascii_blank(text[core_end - 1])) --core_end;
+    const std::string_view leading = text.substr(0, lead);
+    const std::string_view trailing = text.substr(core_end);
+    const auto has_break = [](std::string_view r) { return r.find_first_of("\n\r") != std::string_view::npos; };
+    if (core_end > lead && (has_break(leading) || has_break(trailing))) {
+      edged.reserve(text.size() + 2);
+      if (!leading.empty()) edged += ' ';
+      edged.append(text.substr(lead, core_end - lead));
+      if (trailing.find("\n\n") != std::string_view::npos) edged += "\n\n";
+      else if (trailing.find_first_of(" \t") != std::string_view::npos) edged += ' ';
+      else if (!trailing.empty()) edged.append(pending_block_break(state, next.is_span));
+      text = edged;
+    }
+  }
+
+  indent_continuation_line(state);
+  const std::size_t start = buf.size();
+  const bool has_amp = text.find('&') != std::string_view::npos;
+  if (single_line && !in_cell && text.find('\\') != std::string_view::npos) {
+    std::string temp;
+    temp.reserve(text.size() + 8);
+    if (has_amp) decode_char_refs_into(temp, text);
+    else temp.assign(text);
+    escape_backslashes_from(temp, 0, false);
+    append_collapsed_text(buf, temp, false, true);
+  } else {
+    append_collapsed_text(buf, text, has_amp, single_line);
+    escape_backslashes_from(buf, start, in_cell);
+  }
+  return {};
+}
+
+}  // namespace vornet::tier1

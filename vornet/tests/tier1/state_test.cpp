@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "converter/tier1/scanner/state.h"
+#include "converter/tier1/scanner/text.h"
+
+namespace vornet::tier1 {
+namespace {
+
+TEST(ScannerState, ReservesOutputFromInputLength) {
+  struct Case {
+    std::size_t input;
+    std::size_t reserved;
+  };
+  for (const Case c : {Case{0, 1024}, Case{3000, 1024}, Case{30000, 10000}, Case{10000000, 262144}}) {
+    EXPECT_EQ(output_reservation(c.input), c.reserved) << c.input;
+    const ScannerState state(c.input);
+    EXPECT_GE(state.output.capacity(), c.reserved) << c.input;
+    EXPECT_TRUE(state.first_text_pending);
+    EXPECT_EQ(state.mode, 0);
+  }
+}
+
+TEST(ScannerState, EnsureOutputBlankLine) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case c : {Case{"Title", "Title\n\n"}, Case{"Title \t", "Title\n\n"}, Case{"Title\n", "Title\n\n"},
+                       Case{"Title\n\n", "Title\n\n"}, Case{"\n", "\n\n"}, Case{"   ", ""}, Case{"", ""},
+                       Case{"a\n\n\n", "a\n\n\n"}}) {
+    ScannerState state(0);
+    state.output = c.in;
+    state.ensure_output_blank_line();
+    EXPECT_EQ(state.output, c.out) << c.in;
+  }
+}
+
+TEST(ScannerState, CaptureTakesTextButBlankLineStaysOnOutput) {
+  ScannerState state(0);
+  state.output = "Intro";
+  state.first_text_pending = false;
+  state.push_capture(CaptureKind::FigureCaption);
+  ASSERT_TRUE(emit_text_run(state, "caption text").has_value());
+  EXPECT_EQ(state.captures.back().text, "caption text");
+  state.ensure_output_blank_line();
+  EXPECT_EQ(state.output, "Intro\n\n");
+  EXPECT_EQ(&state.current_buffer(), &state.captures.back().text);
+  state.captures.pop_back();
+  EXPECT_EQ(&state.current_buffer(), &state.output);
+}
+
+TEST(ScannerState, CurrentBufferFollowsCellAndCaption) {
+  ScannerState state(0);
+  state.tables.emplace_back();
+  EXPECT_EQ(&state.current_buffer(), &state.output);
+  state.tables.back().in_caption = true;
+  EXPECT_EQ(&state.current_buffer(), &state.tables.back().caption_text);
+  state.tables.back().in_cell = true;
+  EXPECT_EQ(&state.current_buffer(), &state.tables.back().cell_text);
+}
+
+TEST(TagTable, LooksUpByLowerCasedName) {
+  EXPECT_EQ(tag_table_size(), 113u);
+  const TagDescriptor* span = lookup_tag("span");
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(lookup_tag("SPAN"), span);
+  EXPECT_EQ(span->kind, TagKind::TransparentInline);
+  EXPECT_EQ(lookup_tag("blink"), nullptr);
+  EXPECT_EQ(lookup_tag(std::string(33, 'a')), nullptr);
+  EXPECT_EQ(lookup_tag("x-card"), &custom_element_descriptor());
+  EXPECT_FALSE(custom_element_descriptor().is_block);
+
+  const TagDescriptor* h3 = lookup_tag("H3");
+  ASSERT_NE(h3, nullptr);
+  EXPECT_EQ(h3->kind, TagKind::Heading);
+  EXPECT_EQ(h3->variant, 3);
+  EXPECT_EQ(lookup_tag("th")->variant, 1);
+  EXPECT_EQ(lookup_tag("ol")->variant, 1);
+  EXPECT_EQ(lookup_tag("li")->implied_end_group, 0);
+  EXPECT_EQ(lookup_tag("option")->implied_end_group, 5);
+  EXPECT_TRUE(lookup_tag("col")->is_void);
+  EXPECT_TRUE(lookup_tag("script")->is_raw_text);
+  EXPECT_FALSE(lookup_tag("meta")->is_block);
+}
+
+TEST(QuoteAwareTagEnd, SkipsQuotedGreaterThan) {
+  EXPECT_EQ(quote_aware_tag_end("<a title='>'>x", 0), 13u);
+  EXPECT_EQ(quote_aware_tag_end("<a title=\"x>", 0), std::nullopt);
+  EXPECT_EQ(quote_aware_tag_end("<br>", 0), 4u);
+}
+
+}  // namespace
+}  // namespace vornet::tier1

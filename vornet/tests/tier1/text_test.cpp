@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "converter/handler_helpers.h"
+#include "converter/tier1/scanner/text.h"
+#include "scanner_support.h"
+
+namespace vornet::tier1 {
+namespace {
+
+using testing::close;
+using testing::open;
+using testing::text;
+
+TEST(Tier1TextSupport, BufferEndTests) {
+  for (const char* b : {"word", "a.", "x1"}) EXPECT_TRUE(ends_with_word_char(b)) << b;
+  for (const char* b : {"", "**", "a)", "x*", "code`", "a ", "a\n"}) EXPECT_FALSE(ends_with_word_char(b)) << b;
+  for (const char* b : {"a)", "**", "x*", "c`"}) EXPECT_TRUE(ends_with_inline_closer(b)) << b;
+  for (const char* b : {"", "a", "a\n", "a "}) EXPECT_FALSE(ends_with_inline_closer(b)) << b;
+}
+
+TEST(Tier1TextSupport, PendingBlockBreak) {
+  ScannerState state(0);
+  EXPECT_EQ(pending_block_break(state, false), "\n");
+  EXPECT_EQ(pending_block_break(state, true), "");
+  open(state, "p");
+  EXPECT_EQ(pending_block_break(state, false), " ");
+  state.output = "para\n\n";
+  EXPECT_EQ(pending_block_break(state, false), "");
+}
+
+TEST(Tier1TextSupport, ContinuationIndentOnlyAfterSingleLineFeed) {
+  ScannerState state(0);
+  open(state, "ul");
+  open(state, "li");
+  state.list_marker_widths = {2, 3};
+  state.output = "- a\n";
+  indent_continuation_line(state);
+  EXPECT_EQ(state.output, "- a\n     ");
+  state.output = "- a\n\n";
+  indent_continuation_line(state);
+  EXPECT_EQ(state.output, "- a\n\n");
+}
+
+TEST(Tier1TextSupport, AppendCollapsedText) {
+  struct Case {
+    const char* in;
+    bool decode;
+    bool single;
+    const char* out;
+  };
+  for (const Case c : {
+           Case{"a \t\n b", false, true, "a b"},
+           Case{"a \n   b", false, false, "a \nb"},
+           Case{"a  &amp;  b", true, true, "a & b"},
+           Case{"&zz;", true, false, "&zz;"},
+           Case{"x&#32; y", true, true, "x  y"},
+           Case{"a&amp;b", false, true, "a&amp;b"},
+           Case{"  lead", false, true, " lead"},
+       }) {
+    std::string out;
+    append_collapsed_text(out, c.in, c.decode, c.single);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+TEST(Tier1TextSupport, EscapeBackslashes) {
+  struct Case {
+    const char* in;
+    bool keep;
+    const char* out;
+  };
+  for (const Case c : {Case{"C:\\path\\", false, "C:\\path\\\\"}, Case{"a\\*b", false, "a\\\\*b"},
+                       Case{"a\\ ", false, "a\\\\ "}, Case{"a\\ ", true, "a\\ "}, Case{"x\\\ny", false, "x\\\\\ny"},
+                       Case{"plain", false, "plain"}}) {
+    std::string s = c.in;
+    escape_backslashes_from(s, 0, c.keep);
+    EXPECT_EQ(s, c.out) << c.in;
+  }
+  std::string s = "\\*already";
+  escape_backslashes_from(s, 2, false);
+  EXPECT_EQ(s, "\\*already");
+}
+
+std::string run_in_paragraph(std::string_view run) {
+  ScannerState state(0);
+  open(state, "p");
+  text(state, run);
+  return state.output;
+}
+
+TEST(Tier1TextRun, NoBreakSpacesAndBackslashes) {
+  EXPECT_EQ(run_in_paragraph("a&nbsp;b"), "a b");
+  EXPECT_EQ(run_in_paragraph("a\xC2\xA0" "b&#x2003;c"), "a b c");
+  EXPECT_EQ(run_in_paragraph("&nbsp;"), "\xC2\xA0");
+  EXPECT_EQ(run_in_paragraph("C:\\path\\"), "C:\\path\\\\");
+  EXPECT_EQ(run_in_paragraph("a\\*b"), "a\\\\*b");
+  EXPECT_EQ(run_in_paragraph("  a   b  "), "a b ");
+
+  ScannerState pre(0);
+  open(pre, "pre");
+  text(pre, "&nbsp;   x");
+  EXPECT_EQ(pre.output, "\xC2\xA0   x");
+}
+
+TEST(Tier1TextRun, LooseTextInTableRefuses) {
+  ScannerState state(0);
+  state.tables.emplace_back();
+  EXPECT_TRUE(emit_text_run(state, " \n\t").has_value());
+  const auto r = emit_text_run(state, "stray");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind, Tier2Reason::Kind::ClassifierForced);
+  state.tables.back().in_cell = true;
+  text(state, "cell");
+  EXPECT_EQ(state.tables.back().cell_text, "cell");
+  EXPECT_TRUE(state.output.empty());
+}
+
+TEST(Tier1TextRun, WhiteSpaceBetweenInlineRuns) {
+  ScannerState state(0);
+  open(state, "p");
+  text(state, "x");
+  open(state, "strong");
+  text(state, "b");
+  close(state);
+  text(state, " \n ");
+  open(state, "em");
+  text(state, "i");
+  close(state);
+  EXPECT_EQ(state.output, "x**b** *i*");
+
+  ScannerState line(0);
+  line.first_text_pending = false;
+  line.output = "a\n";
+  text(line, "   ");
+  EXPECT_EQ(line.output, "a\n");
+}
+
+TEST(Tier1TextRun, LineBreaksAtRunEdges) {
+  ScannerState state(0);
+  open(state, "div");
+  text(state, "one\n");
+  EXPECT_EQ(state.output, "one\n");
+  text(state, "\ntwo\n\n");
+  EXPECT_EQ(state.output, "one\n two\n\n");
+}
+
+TEST(Tier1Helpers, AppendWithNbspAsSpace) {
+  std::string out = ">";
+  append_with_nbsp_as_space("a\xC2\xA0" "b\xC2\xA0", out);
+  EXPECT_EQ(out, ">a b ");
+}
+
+}  // namespace
+}  // namespace vornet::tier1
