@@ -13,10 +13,8 @@ Peer: turndown, installed by the script into a scratch folder
 """
 import pathlib
 import sys
-import tempfile
-import time
 
-from turndown_peer import run_turndown
+from turndown_peer import compare_pages
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 FIXTURES = ROOT.parent / "shared" / "fixtures" / "html"
@@ -25,25 +23,6 @@ PAGES = ["readability-clean-links.html", "readability-wikipedia-2.html"]
 GENERATED = "generated-inline-10mb.html"
 RUNS = 5
 
-TURNDOWN_JS = r"""
-const fs = require('fs');
-const path = require('path');
-const TurndownService = require('turndown');
-const dir = process.argv[2];
-const names = fs.readdirSync(dir).filter(n => n.endsWith('.html')).sort();
-const pages = names.map(n => fs.readFileSync(path.join(dir, n), 'utf8'));
-const td = new TurndownService();
-for (const p of pages) td.turndown(p);  // warm
-const best = names.map(() => Infinity);
-for (let r = 0; r < 3; r++) {
-  pages.forEach((p, i) => {
-    const t0 = process.hrtime.bigint();
-    td.turndown(p);
-    best[i] = Math.min(best[i], Number(process.hrtime.bigint() - t0) / 1e9);
-  });
-}
-console.log(JSON.stringify(Object.fromEntries(names.map((n, i) => [n, best[i]]))));
-"""
 
 
 def generated_page(target=10 * 1024 * 1024):
@@ -70,48 +49,10 @@ def generated_page(target=10 * 1024 * 1024):
 
 def main():
     import _krel_documents as D
-    with tempfile.TemporaryDirectory() as tmp:
-        tmpdir = pathlib.Path(tmp)
-        pages = []
-        for name in PAGES:
-            data = (FIXTURES / name).read_bytes()
-            (tmpdir / name).write_bytes(data)
-            pages.append((name, data))
-        gen = generated_page()
-        (tmpdir / GENERATED).write_bytes(gen)
-        pages.append((GENERATED, gen))
-
-        ours = {}
-        for name, data in pages:
-            D.to_markdown(data=data, format="html")  # warm
-            best = float("inf")
-            for _ in range(RUNS):
-                t0 = time.perf_counter()
-                D.to_markdown(data=data, format="html")
-                best = min(best, time.perf_counter() - t0)
-            ours[name] = best
-        peer, why = run_turndown(TURNDOWN_JS, tmpdir)
-
-    print(f"{'page':34} {'MB':>7} {'ours MB/s':>10} {'turndown MB/s':>14} {'ratio':>7}")
-    total_mb = total_ours = total_peer = 0.0
-    for name, data in pages:
-        mb = len(data) / 1e6
-        o = mb / ours[name]
-        line = f"{name:34} {mb:7.2f} {o:10.1f}"
-        if peer:
-            t = mb / peer[name]
-            line += f" {t:14.1f} {o / t:6.1f}x"
-            total_peer += peer[name]
-        print(line)
-        total_mb += mb
-        total_ours += ours[name]
-    line = f"{'all pages':34} {total_mb:7.2f} {total_mb / total_ours:10.1f}"
-    if peer:
-        line += f" {total_mb / total_peer:14.1f} {total_peer / total_ours:6.1f}x"
-    print(line)
-    if not peer:
-        print("turndown skipped:", why)
-    print("targets: at least 100 MB/s and 10x turndown")
+    pages = [(name, (FIXTURES / name).read_bytes()) for name in PAGES]
+    pages.append((GENERATED, generated_page()))
+    compare_pages(pages, lambda data: D.to_markdown(data=data, format="html"), RUNS,
+                  "at least 100 MB/s and 10x turndown")
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from turndown_peer import run_turndown
+from turndown_peer import PER_PAGE_JS, run_turndown
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 FIXTURES = ROOT.parent / "shared" / "fixtures" / "html"
@@ -26,25 +26,6 @@ sys.path.insert(0, str(BUILD / "python"))
 sys.path.insert(0, str(ROOT / "tests" / "fixtures"))
 RUNS = 5
 
-TURNDOWN_JS = r"""
-const fs = require('fs');
-const path = require('path');
-const TurndownService = require('turndown');
-const dir = process.argv[2];
-const names = fs.readdirSync(dir).filter(n => n.endsWith('.html')).sort();
-const pages = names.map(n => fs.readFileSync(path.join(dir, n), 'utf8'));
-const td = new TurndownService();
-for (const p of pages) td.turndown(p);  // warm
-const best = names.map(() => Infinity);
-for (let r = 0; r < 3; r++) {
-  pages.forEach((p, i) => {
-    const t0 = process.hrtime.bigint();
-    td.turndown(p);
-    best[i] = Math.min(best[i], Number(process.hrtime.bigint() - t0) / 1e9);
-  });
-}
-console.log(JSON.stringify(Object.fromEntries(names.map((n, i) => [n, best[i]]))));
-"""
 
 
 def per_page_best(fn, pages, runs):
@@ -58,7 +39,7 @@ def per_page_best(fn, pages, runs):
 
 
 def turndown():
-    return run_turndown(TURNDOWN_JS, FIXTURES)
+    return run_turndown(PER_PAGE_JS, FIXTURES)
 
 
 def html2text_peer(pages):
