@@ -3,6 +3,7 @@
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 #include "formats/odf/context.h"
+#include "formats/pptx/entry.h"
 
 namespace dovrel {
 
@@ -13,6 +14,7 @@ const Readers& builtin_readers() {
       .doc = read_doc,
       .docx = read_docx,
       .odf = &odf::read_odf,
+      .pptx = read_pptx,
       .csv = &read_csv_entry,
   };
   return kReaders;
