@@ -3,6 +3,7 @@
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 #include "formats/odf/context.h"
+#include "formats/ppt/entry.h"
 #include "formats/pptx/entry.h"
 
 namespace dovrel {
@@ -14,6 +15,7 @@ const Readers& builtin_readers() {
       .doc = read_doc,
       .docx = read_docx,
       .odf = &odf::read_odf,
+      .ppt = read_ppt,
       .pptx = read_pptx,
       .csv = &read_csv_entry,
   };

@@ -92,7 +92,7 @@ import json, sys, time
 import _krel_documents as kd
 allowed = tuple(json.loads(sys.argv[2]))
 slow = []
-paths = sorted(__import__("pathlib").Path(sys.argv[1]).glob("*.pptx"))
+paths = sorted(__import__("pathlib").Path(sys.argv[1]).glob("*.ppt*"))
 for path in paths:
     for call in (kd.to_markdown, kd.to_text):
         begin = time.monotonic()
