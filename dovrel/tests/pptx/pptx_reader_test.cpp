@@ -145,5 +145,21 @@ TEST(PptxReader, PlaceholderMatchesIdxBeforeType) {
   EXPECT_EQ(markdown_of(deck_of({slide})), "- c) item\n");
 }
 
+TEST(PptxReader, CorruptChartIsSkippedWithWarning) {
+  PptxSlide slide = slide_of(
+      "<p:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "chart\" r:id=\"rIdC\"/></a:graphicData></a:graphic></p:graphicFrame>" +
+      pptx_shape("", pptx_paragraph("after")));
+  slide.extra_rels = {"<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/chart\" Target=\"../charts/chart1.xml\"/>"};
+  PptxDeck deck = deck_of({slide});
+  deck.extra_parts = {{"ppt/charts/chart1.xml", "<c:chartSpace"}};
+  platform::log::CaptureSink capture(platform::log::Level::Warn);
+  auto model = read_pptx(build_pptx(deck));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(render_markdown(*model), "after\n");
+  EXPECT_TRUE(capture.contains("skipping corrupt chart part ppt/charts/chart1.xml"));
+}
+
 }  // namespace
 }  // namespace dovrel
