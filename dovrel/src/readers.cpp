@@ -3,6 +3,8 @@
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 #include "formats/odf/context.h"
+#include "formats/ppt/entry.h"
+#include "formats/pptx/entry.h"
 #include "formats/rtf/reader.h"
 #include "formats/sheet/dispatch.h"
 
@@ -15,6 +17,8 @@ const Readers& builtin_readers() {
       .doc = read_doc,
       .docx = read_docx,
       .odf = &odf::read_odf,
+      .ppt = read_ppt,
+      .pptx = read_pptx,
       .rtf = &read_rtf,
       .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
