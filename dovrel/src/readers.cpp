@@ -1,6 +1,7 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
 #include "formats/docx/entry.h"
+#include "formats/epub/reader.h"
 
 namespace dovrel {
 
@@ -9,6 +10,7 @@ namespace dovrel {
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
       .docx = read_docx,
+      .epub = read_epub,
       .csv = &read_csv_entry,
   };
   return kReaders;
