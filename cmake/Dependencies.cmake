@@ -40,3 +40,8 @@ set(Python3_EXECUTABLE /usr/bin/python3)
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
 # Linear-time regular expressions (the HTML converter's self-closing rewrite).
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# JSON Schema conformance cases (Debian's json-schema-test-suite), read by the validator's tests.
+set(KREL_JSON_SCHEMA_TEST_SUITE /usr/share/json-schema-test-suite/tests)
+if(NOT EXISTS ${KREL_JSON_SCHEMA_TEST_SUITE}/draft7)
+  message(FATAL_ERROR "json-schema-test-suite is not installed (scripts/setup installs it)")
+endif()

@@ -44,5 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   other.exclude_selectors = {"div.ad", "p > span"};
   other.strip_tags = {"span"};
   check(raw, other);
+  // The inline handlers' other forms: Djot markers, preserved raw HTML,
+  // tilde or indented code, highlight and script symbols, encoded links.
+  vornet::HtmlOptions inline_forms;
+  inline_forms.tier_strategy = vornet::TierStrategy::Tier2;
+  inline_forms.output_format = vornet::OutputFormat::Djot;
+  inline_forms.preserve_tags = {"kbd", "table"};
+  inline_forms.code_block_style = size % 2 == 0 ? vornet::CodeBlockStyle::Tildes : vornet::CodeBlockStyle::Indented;
+  inline_forms.highlight_style = size % 3 == 0 ? vornet::HighlightStyle::Html : vornet::HighlightStyle::Bold;
+  inline_forms.sub_symbol = "<sub>";
+  inline_forms.sup_symbol = "^";
+  inline_forms.strong_em_symbol = U'_';
+  inline_forms.encode_urls = true;
+  inline_forms.default_title = true;
+  inline_forms.skip_images = size % 5 == 0;
+  inline_forms.inline_image_tags = {"h2", "a"};
+  check(raw, inline_forms);
   return 0;
 }

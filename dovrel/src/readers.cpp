@@ -1,7 +1,9 @@
 #include "dovrel/convert.h"
 #include "formats/csv/reader.h"
+#include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
 #include "formats/epub/reader.h"
+#include "formats/odf/context.h"
 
 namespace dovrel {
 
@@ -9,7 +11,9 @@ namespace dovrel {
 // "not built" refusal for its format. Rows follow the order of `Readers`.
 const Readers& builtin_readers() {
   static constexpr Readers kReaders{
+      .doc = read_doc,
       .docx = read_docx,
+      .odf = &odf::read_odf,
       .epub = read_epub,
       .csv = &read_csv_entry,
   };

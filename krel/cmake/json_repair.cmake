@@ -10,16 +10,25 @@ add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/object.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/repair_driver.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/value_compare.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/locale_separators.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/object_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_context.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/schema_refs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/validator_values.cpp
 )
 target_include_directories(krel_json_repair PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(krel_json_repair PUBLIC krel_text platform)
+target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform)
 
 target_link_libraries(krel PUBLIC krel_json_repair)
-target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp)
+target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/schema_arguments.cpp)
 
 target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/value_compare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/repair_driver_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/tolerant_parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/conformance_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
 )
+target_compile_definitions(krel_tests PRIVATE KREL_JSON_SCHEMA_TEST_SUITE="${KREL_JSON_SCHEMA_TEST_SUITE}")
 target_link_libraries(krel_tests PRIVATE krel_json_repair)

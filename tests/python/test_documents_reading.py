@@ -150,8 +150,6 @@ def test_data_pdf_meets_the_backstop_like_a_path():
 @pytest.mark.parametrize("kwargs, name", [
     (dict(data=b"x", format="xls"), "xlsx"),
     (dict(data=b"x", format="pptx"), "pptx"),
-    (dict(data=b"x", format="odt"), "odt"),
-    (dict(data=b"x", format="epub"), "epub"),
     (dict(data=b"x", format="rtf"), "rtf"),
     (dict(data=b"{\\rtf1 x}", format="doc"), "doc"),
     (dict(data=b"%PDF-1.7\n", backend="dovrel"), "pdf"),

@@ -18,7 +18,6 @@ import pytest
 import _krel
 
 FENCE = "```"
-SCHEMA = "schema-guided repair is not built into this release"
 
 
 @pytest.mark.parametrize("text, kwargs, expected", [
@@ -108,10 +107,11 @@ def test_argument_errors():
     assert err.value.__notes__ == ["while processing 'ensure_ascii'"]
 
 
-def test_schema_and_locale_are_refused_until_the_schema_layer_exists():
-    for kwargs in ({"schema": {}}, {"schema": True}, {"locale": "de-DE"}, {"schema": {}, "strict": True}):
-        with pytest.raises(ValueError, match=f"^{SCHEMA}$"):
-            _krel.repair_json("{}", **kwargs)
+def test_schema_and_locale_are_accepted():
+    assert _krel.repair_json("{}", schema={}) == "{}"
+    assert _krel.repair_json("{}", schema=True, locale="de-DE") == "{}"
+    with pytest.raises(ValueError, match=r"^schema and strict cannot be used together\.$"):
+        _krel.repair_json("{}", schema={}, strict=True)
     assert _krel.repair_json("{}", schema=None, locale=None) == "{}"
 
 

@@ -19,7 +19,7 @@ bool is_empty_container_or_string(const JsonValue& v) {
 
 ParseResult parse_array(JsonRepairParser& p, const JsonValue* node, std::string_view path, char32_t closing) {
   ArrayParseGuide guide;
-  if (p.schema) guide = p.with_schema([&](SchemaRepairContext& ctx) { return ctx.array_parse_guide(node); });
+  if (p.schema) guide = p.with_schema([&](SchemaParseHooks& ctx) { return ctx.array_parse_guide(node); });
   if (guide.kind == ArrayParseGuide::Kind::Failed) return std::unexpected(std::move(guide.failure));
   const bool guided = guide.kind == ArrayParseGuide::Kind::ArraySchema;
   const bool schema_free = !guided || (p.schema && p.schema->salvage());
@@ -67,7 +67,7 @@ ParseResult parse_array(JsonRepairParser& p, const JsonValue* node, std::string_
         const JsonValue truth = JsonValue::boolean(true);
         const JsonValue& target = item_node ? *item_node : truth;
         value = p.with_schema(
-            [&](SchemaRepairContext& ctx) { return ctx.repair_to_schema(std::move(*value), target, item_path, 0); });
+            [&](SchemaParseHooks& ctx) { return ctx.repair_to_schema(std::move(*value), target, item_path, 0); });
       }
     } else {
       value = parse_json_value(p, item_node, with_schema ? std::string_view(item_path) : "$", true, false);

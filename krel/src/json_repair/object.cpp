@@ -189,7 +189,7 @@ std::expected<MemberSchema, std::string> select_member_schema(JsonRepairParser& 
   }
   if (view.pattern_properties && !is_falsy(*view.pattern_properties)) {
     std::vector<JsonValue> matches = p.with_schema(
-        [&](SchemaRepairContext& ctx) { return ctx.match_pattern_properties(*view.pattern_properties, key); });
+        [&](SchemaParseHooks& ctx) { return ctx.match_pattern_properties(*view.pattern_properties, key); });
     if (!matches.empty()) {
       for (std::size_t i = 0; i < matches.size(); ++i) {
         auto c = converted(matches[i]);
@@ -209,7 +209,7 @@ std::expected<MemberSchema, std::string> select_member_schema(JsonRepairParser& 
 
 ParseResult repair_with(JsonRepairParser& p, JsonValue value, const JsonValue& node, std::string_view path) {
   if (!p.schema) return value;
-  return p.with_schema([&](SchemaRepairContext& ctx) { return ctx.repair_to_schema(std::move(value), node, path, 0); });
+  return p.with_schema([&](SchemaParseHooks& ctx) { return ctx.repair_to_schema(std::move(value), node, path, 0); });
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ ParseResult parse_object(JsonRepairParser& p, const JsonValue* node, std::string
   const std::size_t start = p.position;
   const bool member_value = p.innermost_is(ParseContext::ObjectValue);
   ObjectParseGuide guide;
-  if (p.schema) guide = p.with_schema([&](SchemaRepairContext& ctx) { return ctx.object_parse_guide(node); });
+  if (p.schema) guide = p.with_schema([&](SchemaParseHooks& ctx) { return ctx.object_parse_guide(node); });
   if (guide.kind == ObjectParseGuide::Kind::Failed) return std::unexpected(std::move(guide.failure));
   const bool guided = guide.kind == ObjectParseGuide::Kind::ObjectSchema;
   const JsonValue truth = JsonValue::boolean(true);
@@ -386,7 +386,7 @@ ParseResult parse_object(JsonRepairParser& p, const JsonValue* node, std::string
       if (!arr) return arr;
       p.pending_contexts.push_back(ParseContext::ObjectKey);
       if (guided && p.schema && p.schema->salvage() && guide.schema &&
-          !p.with_schema([&](SchemaRepairContext& ctx) { return ctx.schema_is_array(*guide.schema); })) {
+          !p.with_schema([&](SchemaParseHooks& ctx) { return ctx.schema_is_array(*guide.schema); })) {
         bool names = arr->is_array();
         for (const JsonValue& e : arr->as_array()) names = names && e.is_string() && !e.text().empty();
         if (names) {

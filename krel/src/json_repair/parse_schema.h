@@ -51,9 +51,9 @@ struct ObjectParseGuide {
   ObjectSchemaView view;
 };
 
-class SchemaRepairContext {
+class SchemaParseHooks {
  public:
-  virtual ~SchemaRepairContext() = default;
+  virtual ~SchemaParseHooks() = default;
   virtual bool salvage() const = 0;
   virtual const JsonValue& root_schema() const = 0;
   virtual std::expected<SchemaTarget, std::string> resolve_schema_ref(const JsonValue& node) = 0;

@@ -74,7 +74,7 @@ std::vector<char32_t> decode(std::string_view text) {
 
 }  // namespace
 
-JsonRepairParser::JsonRepairParser(std::string_view text, bool strict_mode, std::unique_ptr<SchemaRepairContext> ctx)
+JsonRepairParser::JsonRepairParser(std::string_view text, bool strict_mode, std::unique_ptr<SchemaParseHooks> ctx)
     : chars(decode(text)), source(text), schema(std::move(ctx)), strict(strict_mode) {
   work_limit = static_cast<std::uint64_t>(chars.size()) * 256 + kLookaheadSlack;
   // Ill-formed bytes were decoded as U+FFFD: only the characters say that.
@@ -251,7 +251,7 @@ ParseResult finish_parsed_value(JsonRepairParser& p, JsonValue value, const Reso
                                 bool apply, bool mark) {
   if (mark) p.value_found = true;
   if (r.resolved && apply && p.schema)
-    return p.with_schema([&](SchemaRepairContext& ctx) { return ctx.repair_to_schema(std::move(value), r.node, path, 0); });
+    return p.with_schema([&](SchemaParseHooks& ctx) { return ctx.repair_to_schema(std::move(value), r.node, path, 0); });
   return value;
 }
 
@@ -314,7 +314,7 @@ ParseResult parse_json_value_here(JsonRepairParser& p, const JsonValue* node, st
                                   bool mark) {
   Resolution r;
   if (p.schema && node && !(node->is_bool() && node->as_bool())) {
-    auto target = p.with_schema([&](SchemaRepairContext& ctx) { return ctx.resolve_schema_ref(*node); });
+    auto target = p.with_schema([&](SchemaParseHooks& ctx) { return ctx.resolve_schema_ref(*node); });
     if (!target) return std::unexpected(std::move(target.error()));
     if (target->kind == SchemaTarget::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
     if (target->kind == SchemaTarget::Kind::Resolved) {
@@ -507,7 +507,8 @@ ParseResult parse_top_level(JsonRepairParser& p) { return read_top_level(p, null
 ParseResult parse_with_schema(JsonRepairParser& p) {
   static constexpr std::string_view kNeedsSchema = "parse_with_schema requires a schema";
   if (!p.schema) return std::unexpected(std::string(kNeedsSchema));
-  const JsonValue root = p.schema->root_schema();
+  // The context keeps the schema on the heap: the reference outlives each loan.
+  const JsonValue& root = p.schema->root_schema();
   if (!p.schema->salvage()) return read_top_level(p, &root);
   std::optional<std::string> remembered;
   while (p.position < p.size()) {
@@ -518,7 +519,7 @@ ParseResult parse_with_schema(JsonRepairParser& p) {
     if (!p.value_found) break;
     std::expected<JsonValue, std::string> repaired = std::unexpected(std::string(kNeedsSchema));
     if (p.schema) {
-      repaired = p.with_schema([&](SchemaRepairContext& ctx) -> std::expected<JsonValue, std::string> {
+      repaired = p.with_schema([&](SchemaParseHooks& ctx) -> std::expected<JsonValue, std::string> {
         auto r = ctx.repair_to_schema(std::move(*v), root, "$", 0);
         if (!r) return r;
         if (auto ok = ctx.validate_against_schema(*r, root); !ok) return std::unexpected(std::move(ok.error()));

@@ -73,7 +73,7 @@ struct JsonRepairParser {
   using NowFn = Deadline::Clock::time_point (*)();
 
   // `text` (UTF-8) must outlive the parser.
-  JsonRepairParser(std::string_view text, bool strict, std::unique_ptr<SchemaRepairContext> schema = nullptr);
+  JsonRepairParser(std::string_view text, bool strict, std::unique_ptr<SchemaParseHooks> schema = nullptr);
 
   CharBuffer chars;
   // The text the characters were decoded from; it stands for them until
@@ -88,7 +88,7 @@ struct JsonRepairParser {
   std::unordered_map<std::size_t, std::size_t> container_ends;
   std::vector<std::size_t> scratch_quotes;
   std::vector<std::pair<bool, std::size_t>> scratch_segments;
-  std::unique_ptr<SchemaRepairContext> schema;
+  std::unique_ptr<SchemaParseHooks> schema;
   std::optional<std::string> deadline_error;
   Deadline deadline;
   NowFn now = &Deadline::Clock::now;  // tests inject their own clock
@@ -144,7 +144,7 @@ struct JsonRepairParser {
   // ---- the schema context, lent out for one call ----
   template <typename F>
   auto with_schema(F&& f) {
-    std::unique_ptr<SchemaRepairContext> ctx = std::move(schema);
+    std::unique_ptr<SchemaParseHooks> ctx = std::move(schema);
     auto result = f(*ctx);
     schema = std::move(ctx);
     return result;

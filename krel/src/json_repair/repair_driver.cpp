@@ -1,6 +1,9 @@
 #include "json_repair/repair_driver.h"
 
+#include <stdexcept>
+
 #include "json_repair/parser.h"
+#include "json_schema/repair_context.h"
 
 #include "platform/unicode_props.h"
 #include "text/markdown/code_fences.h"
@@ -27,23 +30,46 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
     if (!platform::unicode::trim_white_space(*content).empty()) text = *content;
   }
 
-  if (options.schema) return std::unexpected(std::string(kSchemaRepairNotBuilt));
+  std::unique_ptr<SchemaRepairContext> context;
+  if (options.schema) {
+    auto created = SchemaRepairContext::create(*options.schema, options.salvage, options.log_actions, options.locale);
+    if (!created) return std::unexpected(std::move(created.error()));
+    context = std::move(*created);
+    if (clock.limited()) context->set_deadline(clock.start(), *clock.deadline_ms());
+  }
 
   if (!options.skip_json_loads) {
     platform::json::StrictJsonReader reader{text, platform::json::skip_json_whitespace(text, 0), 0};
     if (auto value = platform::json::parse_strict_json(reader)) {
-      if (platform::json::skip_json_whitespace(text, reader.position) == text.size())
-        return RepairOutcome{std::move(*value), {}};
+      if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
+        if (!context) return RepairOutcome{std::move(*value), {}};
+        const JsonValue& root = context->root_schema();
+        if (context->value_is_valid(*value, root)) return RepairOutcome{std::move(*value), context->take_log()};
+        auto repaired = context->repair_to_schema(std::move(*value), root, "$", 0);
+        if (repaired && context->value_is_valid(*repaired, root))
+          return RepairOutcome{std::move(*repaired), context->take_log()};
+      }
     }
   }
 
   if (auto expired = clock.check()) return std::unexpected(repair_deadline_text(*expired));
 
-  JsonRepairParser parser(text, options.strict);
+  SchemaRepairContext* guided = context.get();
+  JsonRepairParser parser(text, options.strict, std::move(context));
   parser.deadline = clock;
-  auto value = parse_top_level(parser);
+  if (!guided) {
+    auto value = parse_top_level(parser);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return RepairOutcome{std::move(*value), {}};
+  }
+  auto value = parse_with_schema(parser);
   if (!value) return std::unexpected(std::move(value.error()));
-  return RepairOutcome{std::move(*value), {}};
+  std::unique_ptr<SchemaParseHooks> hooks = std::move(parser.schema);
+  // An internal fault, raised as the binding layer's panic.
+  if (hooks.get() != guided) throw std::logic_error("the schema context did not come back from the parser");
+  if (auto ok = guided->validate_against_schema(*value, guided->root_schema()); !ok)
+    return std::unexpected(std::move(ok.error()));
+  return RepairOutcome{std::move(*value), guided->take_log()};
 }
 
 }  // namespace krel

@@ -14,9 +14,6 @@ inline constexpr std::string_view kRepairDeadlineMarker{"\0krel-repair-deadline"
 
 inline constexpr std::string_view kSchemaStrictConflict = "schema and strict cannot be used together.";
 inline constexpr std::string_view kSalvageNeedsSchema = "salvage=True requires schema.";
-// Interim refusal while the schema layer is not part of the build: nothing
-// pretends to have repaired the text against a schema.
-inline constexpr std::string_view kSchemaRepairNotBuilt = "schema-guided repair is not built into this release";
 
 // The marker, " elapsed E.EEEms > deadline_ms D.DDDms".
 std::string repair_deadline_text(const Expiry& expiry);

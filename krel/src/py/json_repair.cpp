@@ -10,6 +10,7 @@
 
 #include "json_repair/repair_driver.h"
 #include "py/_borrow.h"
+#include "py/schema_arguments.h"
 
 namespace krel::bindings {
 namespace {
@@ -313,13 +314,19 @@ Result<CallArguments> convert_arguments(const Args& a, bool has_ensure_ascii) {
   return c;
 }
 
-// The deadline check, then the options. Schemas and locales are refused
-// until the schema-guided repair is part of the build.
+// The deadline check, then the options: the schema completely, then the
+// locale.
 Result<RepairOptions> build_repair_options(const CallArguments& c, bool log_actions) {
   if (auto f = check_deadline(c.deadline_ms)) return std::unexpected(std::move(*f));
-  if (c.schema != nullptr || c.locale != nullptr)
-    return std::unexpected(py::value_error(std::string(kSchemaRepairNotBuilt)));
   RepairOptions options;
+  if (c.schema) {
+    PY_TRY(schema, schema_argument(c.schema));
+    options.schema = std::move(schema);
+  }
+  if (c.locale) {
+    PY_TRY(locale, locale_argument(c.locale));
+    options.locale = locale;
+  }
   options.deadline_ms = c.deadline_ms;
   options.skip_json_loads = c.skip_json_loads;
   options.strict = c.strict;

@@ -37,7 +37,9 @@ TEST(RepairDriver, OptionConflictsComeFirst) {
   EXPECT_EQ(repaired("{}", s), "error: salvage=True requires schema.");
   RepairOptions schema;
   schema.schema = krel::JsonValue::boolean(true);
-  EXPECT_EQ(repaired("{}", schema), "error: schema-guided repair is not built into this release");
+  EXPECT_EQ(repaired("{}", schema), "{}");
+  schema.schema = krel::JsonValue::boolean(false);
+  EXPECT_EQ(repaired("{}", schema), "error: Schema does not allow any values.");
 }
 
 TEST(RepairDriver, StrictAttemptAndFences) {

@@ -341,7 +341,7 @@ namespace {
 
 // A schema layer that reads only what the parse-time hooks need: tuple
 // items with additionalItems, properties, required, additionalProperties.
-class FakeSchemaContext : public krel::SchemaRepairContext {
+class FakeSchemaContext : public krel::SchemaParseHooks {
  public:
   explicit FakeSchemaContext(krel::JsonValue root, bool salvage = false) : root_(std::move(root)), salvage_(salvage) {}
   std::vector<krel::RepairAction> log;

@@ -45,11 +45,14 @@ struct PdfVersion {
 PdfResult<PdfVersion> parse_pdf_version(std::string_view header, bool lenient);
 
 // A lock-guarded, bounded, least-recently-used cache of shared handles.
-// Handles stay valid after eviction.
+// Handles stay valid after eviction. With a byte budget, entries also carry
+// their size and the oldest go until the total fits; a value larger than
+// the whole budget is not stored.
 template <typename K, typename V, typename Hash = std::hash<K>>
 class LruCache {
  public:
-  explicit LruCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit LruCache(std::size_t capacity, std::uint64_t byte_budget = 0)
+      : capacity_(capacity), byte_budget_(byte_budget) {}
 
   // A hit becomes the most recently used key.
   std::shared_ptr<const V> get(const K& key) {
@@ -57,45 +60,62 @@ class LruCache {
     auto it = state->index.find(key);
     if (it == state->index.end()) return nullptr;
     state->order.splice(state->order.end(), state->order, it->second);
-    return it->second->second;
+    return it->second->value;
   }
 
   // Inserting a new key into a full cache first drops the least recently
-  // used keys until there is room.
-  void insert(const K& key, std::shared_ptr<const V> value) {
+  // used keys until there is room. Returns whether the value was stored.
+  bool insert(const K& key, std::shared_ptr<const V> value, std::uint64_t bytes = 0) {
     auto state = lock_or_recover(state_);
+    if (byte_budget_ && bytes > byte_budget_) return false;
     if (auto it = state->index.find(key); it != state->index.end()) {
-      it->second->second = std::move(value);
-      state->order.splice(state->order.end(), state->order, it->second);
-      return;
+      state->bytes -= it->second->bytes;
+      state->order.erase(it->second);
+      state->index.erase(it);
     }
-    while (!state->order.empty() && state->order.size() >= capacity_) {
-      state->index.erase(state->order.front().first);
+    while (!state->order.empty() &&
+           (state->order.size() >= capacity_ || (byte_budget_ && state->bytes + bytes > byte_budget_))) {
+      state->bytes -= state->order.front().bytes;
+      state->index.erase(state->order.front().key);
       state->order.pop_front();
     }
-    if (capacity_ == 0) return;
-    state->order.emplace_back(key, std::move(value));
+    if (capacity_ == 0) return false;
+    state->order.push_back(Entry{key, std::move(value), bytes});
     state->index.emplace(key, std::prev(state->order.end()));
+    state->bytes += bytes;
+    return true;
   }
 
   void clear() {
     auto state = lock_or_recover(state_);
     state->index.clear();
     state->order.clear();
+    state->bytes = 0;
   }
   std::size_t size() {
     auto state = lock_or_recover(state_);
     return state->order.size();
   }
+  std::uint64_t bytes() {
+    auto state = lock_or_recover(state_);
+    return state->bytes;
+  }
   std::size_t capacity() const { return capacity_; }
 
  private:
-  using Order = std::list<std::pair<K, std::shared_ptr<const V>>>;
+  struct Entry {
+    K key;
+    std::shared_ptr<const V> value;
+    std::uint64_t bytes = 0;
+  };
+  using Order = std::list<Entry>;
   struct State {
     Order order;  // least recently used first
     std::unordered_map<K, typename Order::iterator, Hash> index;
+    std::uint64_t bytes = 0;
   };
   std::size_t capacity_;
+  std::uint64_t byte_budget_;
   platform::PoisonMutex<State> state_;
 };
 
@@ -213,6 +233,11 @@ class PdfDocument {
   // Held by the outermost object load of a thread from its cache miss to its
   // return; taken before every other document lock.
   platform::PoisonMutex<std::monostate>& load_lock() { return load_lock_; }
+
+  // The decoded bytes of a page's content: every /Contents stream in order
+  // (each element of an array followed by a line feed), through a cache of
+  // 64 pages and 128 MiB.
+  PdfResult<std::string> page_content_data(std::uint64_t index);
 
   // The fingerprint of the font object `ref` (see fonts/font_fingerprint.h),
   // computed once per document; none when the object cannot be loaded.

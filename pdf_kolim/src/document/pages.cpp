@@ -68,24 +68,27 @@ void store_page(PdfDocument& doc, std::uint64_t index, const Object& page) {
   (*cache)[static_cast<std::size_t>(index)] = page;
 }
 
-// Not found below this node: nullopt.
-PdfResult<std::optional<Object>> find_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index,
-                                              std::uint64_t& counter, VisitedNodes& visited,
-                                              const InheritedAttributes& inherited, std::uint32_t depth) {
-  if (depth > limits::kMaxPageTreeDepth) return std::unexpected(depth_error());
+// Every error of a kid is kept to its branch: the parent logs two kinds
+// and goes on with the next kid.
+PdfResult<Object> walk_node(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
+                            InheritedAttributes& inherited, VisitedNodes& visited, std::uint32_t depth) {
+  if (depth > limits::kMaxPageTreeDepth)
+    return std::unexpected(PdfError::RecursionLimitExceeded{limits::kMaxPageTreeDepth});
   if (!visited.insert(node).second) return std::unexpected(PdfError::CircularReference{node});
   auto loaded = doc.load_object(node);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   const Dictionary* d = loaded->dict();
-  if (!d) return std::unexpected(PdfError::invalid_pdf(fmt::format("Page tree node {} is not a dictionary", node_text(node))));
-  const Object* type = d->get("Type");
-  const std::string* name = type ? type->as_name() : nullptr;
+  if (!d) {
+    LOG_WARN(kDocumentTarget, "Page tree node {} is {} (expected Dictionary), skipping", node.id, loaded->type_name());
+    return std::unexpected(PdfError::invalid_pdf(fmt::format("Page tree node {} is not a dictionary", node.id)));
+  }
+  const std::string* name = node_type(d);
   if (!name) return std::unexpected(PdfError::invalid_pdf("Page tree node missing /Type"));
 
   if (*name == "Page") {
     if (counter != index) {
       ++counter;
-      return std::nullopt;
+      return std::unexpected(PdfError::invalid_pdf(fmt::format("Page index {} not found in tree", index)));
     }
     Object page = *loaded;
     Dictionary& pd = page.is_stream() ? page.as_stream_mut()->dict : *page.as_dictionary_mut();
@@ -96,40 +99,43 @@ PdfResult<std::optional<Object>> find_in_tree(PdfDocument& doc, ObjectRef node, 
         pd.set(std::string(key), *v);
       }
     }
-    return std::optional<Object>(std::move(page));
+    if (page.is_stream()) return Object(page.as_stream()->dict);
+    return page;
   }
   if (*name != "Pages")
     return std::unexpected(PdfError::invalid_pdf(fmt::format("Unknown page tree node type: {}", *name)));
 
   if (const Object* count = d->get("Count")) {
-    if (auto n = count->as_integer(); n && *n > 0 && counter + static_cast<std::uint64_t>(*n) <= index) {
+    if (auto n = count->as_integer();
+        n && count->is_integer() && *n > 0 && counter < index && counter + static_cast<std::uint64_t>(*n) <= index) {
       counter += static_cast<std::uint64_t>(*n);
-      return std::nullopt;
+      return std::unexpected(PdfError::invalid_pdf(fmt::format("Page index {} not found in tree", index)));
     }
   }
+  InheritedAttributes saved = inherited;
+  for (std::string_view key : kInheritable)
+    if (const Object* v = d->get(key)) inherited.set(std::string(key), *v);
+  auto fail = [&](PdfError e) -> PdfResult<Object> {
+    inherited = std::move(saved);
+    return std::unexpected(std::move(e));
+  };
   const Object* kids_value = d->get("Kids");
   const Array* kids = kids_value ? kids_value->as_array() : nullptr;
   if (!kids) {
     LOG_WARN(kDocumentTarget, "Malformed PDF: Pages node missing /Kids array");
-    return std::unexpected(PdfError::invalid_pdf("Pages node missing /Kids array - try fallback method"));
+    return fail(PdfError::invalid_pdf("Pages node missing /Kids array - try fallback method"));
   }
-  InheritedAttributes here = inherited;
-  for (std::string_view key : kInheritable)
-    if (const Object* v = d->get(key)) here.set(std::string(key), *v);
   for (const Object& kid : *kids) {
     auto ref = kid.as_reference();
-    if (!ref) continue;
-    auto found = find_in_tree(doc, *ref, index, counter, visited, here, depth + 1);
-    if (!found) {
-      if (found.error().is<PdfError::CircularReference>()) {
-        LOG_WARN(kDocumentTarget, "Circular reference in page tree at object {}, skipping", node_text(*ref));
-        continue;
-      }
-      return std::unexpected(std::move(found.error()));
-    }
-    if (*found) return found;
+    if (!ref) return fail(PdfError::invalid_pdf("Kid in /Kids array is not a reference"));
+    auto found = walk_node(doc, *ref, index, counter, inherited, visited, depth + 1);
+    if (found) return found;
+    if (const auto* circular = found.error().get_if<PdfError::CircularReference>())
+      LOG_WARN(kDocumentTarget, "Circular reference in page tree at object {}, skipping", node_text(circular->ref));
+    else if (found.error().is<PdfError::RecursionLimitExceeded>())
+      LOG_WARN(kDocumentTarget, "Recursion limit exceeded in page tree, skipping branch");
   }
-  return std::nullopt;
+  return fail(PdfError::invalid_pdf(fmt::format("Page index {} not found", index)));
 }
 
 // Page-like objects of the file, in the scan's order, found once per
@@ -236,13 +242,9 @@ PdfResult<void> collect_page_refs(PdfDocument& doc, ObjectRef node, std::vector<
 
 }  // namespace
 
-PdfResult<Object> count_pages_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
-                                      VisitedNodes& visited, const InheritedAttributes& inherited,
-                                      std::uint32_t depth) {
-  auto found = find_in_tree(doc, node, index, counter, visited, inherited, depth);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if (!*found) return std::unexpected(PdfError::invalid_pdf(fmt::format("Page index {} not found in tree", index)));
-  return std::move(**found);
+PdfResult<Object> find_page_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
+                                    InheritedAttributes& inherited, VisitedNodes& visited) {
+  return walk_node(doc, node, index, counter, inherited, visited, 0);
 }
 
 PdfResult<void> collect_pages_recursive(PdfDocument& doc, ObjectRef node, std::uint64_t& counter,
@@ -446,8 +448,9 @@ PdfResult<Object> PdfDocument::get_page(std::uint64_t index) {
   auto root = pages_root(*this);
   if (!root) return std::unexpected(std::move(root.error()));
   std::uint64_t counter = 0;
+  InheritedAttributes inherited;
   VisitedNodes visited;
-  auto page = count_pages_in_tree(*this, *root, index, counter, visited, InheritedAttributes{}, 0);
+  auto page = find_page_in_tree(*this, *root, index, counter, inherited, visited);
   if (page) {
     log_collected_page(index, *page);
     store_page(*this, index, *page);

@@ -63,10 +63,11 @@ using VisitedNodes = std::unordered_set<ObjectRef, ObjectRefHash>;
 // Pages below `node` into the page cache, numbered from `counter`.
 PdfResult<void> collect_pages_recursive(PdfDocument& doc, ObjectRef node, std::uint64_t& counter,
                                         InheritedAttributes& inherited, VisitedNodes& visited, std::uint32_t depth);
-// Page `index` below `node`, with the attributes it inherits.
-PdfResult<Object> count_pages_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
-                                      VisitedNodes& visited, const InheritedAttributes& inherited,
-                                      std::uint32_t depth);
+// Page `index` below `node` (depth first, counting leaves from `counter`),
+// with the attributes it inherits; /Count skips whole subtrees. Nodes past
+// limits::kMaxPageTreeDepth levels yield RecursionLimitExceeded.
+PdfResult<Object> find_page_in_tree(PdfDocument& doc, ObjectRef node, std::uint64_t index, std::uint64_t& counter,
+                                    InheritedAttributes& inherited, VisitedNodes& visited);
 PdfResult<Object> find_page_candidates_by_scan(PdfDocument& doc, std::uint64_t index);
 // Pages below `node`; never fails.
 std::uint64_t scan_page_tree(PdfDocument& doc, ObjectRef node, std::uint32_t depth, VisitedNodes& visited);

@@ -26,10 +26,9 @@ void separate(std::string& out, const ConversionContext& ctx) {
 namespace {
 
 void walk_separated(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
-                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom, bool code) {
+                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   separate(out, ctx);
   ConversionContext child = ctx;
-  child.in_code = ctx.in_code || code;
   child.block_start = out.size();
   walk_children(node, doc, out, options, child, depth, dom);
   separate(out, ctx);
@@ -39,13 +38,9 @@ void walk_separated(NodeId node, const ParsedDocument& doc, std::string& out, co
 
 void walk_block_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                          const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
-  walk_separated(node, doc, out, options, ctx, depth, dom, false);
+  walk_separated(node, doc, out, options, ctx, depth, dom);
 }
 
-void walk_pre_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
-                       const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
-  walk_separated(node, doc, out, options, ctx, depth, dom, true);
-}
 
 void walk_table_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                          const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {

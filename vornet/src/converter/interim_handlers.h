@@ -16,9 +16,6 @@ namespace vornet {
 // cell, where a space joins), the children in between.
 void walk_block_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                          const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom);
-// A block whose text is written as it stands.
-void walk_pre_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
-                       const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom);
 // A table: one line per row, cells joined by a space.
 void walk_table_in_place(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                          const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom);

@@ -4,7 +4,13 @@
 
 #include "converter/block/text_blocks.h"
 #include "converter/handler_helpers.h"
+#include "converter/handlers/code_block.h"
+#include "converter/handlers/image.h"
+#include "converter/handlers/link.h"
+#include "converter/inline/inline_handlers.h"
 #include "converter/interim_handlers.h"
+#include "converter/media/embedded.h"
+#include "converter/preserve.h"
 #include "converter/removal.h"
 #include "converter/tag_family.h"
 #include "converter/text_node.h"
@@ -32,17 +38,34 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
       handle_line_break(node, doc, out, options, ctx);
       return;
     case TagFamily::Link:
+      handle_link(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::InlineFormat:
+      handle_inline_format(tag, node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Code:
+      handle_inline_code(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Embedded:
+      handle_embedded(tag, node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Image:
+      handle_image(node, doc, out, options, ctx, depth, dom);
+      return;
+    case TagFamily::Graphic:
+      handle_graphic(node, doc, out, options, ctx);
+      return;
+    case TagFamily::Pre:
+      handle_pre(node, doc, out, options, ctx, depth, dom);
+      return;
     case TagFamily::Container:
     case TagFamily::FormControl:
-    case TagFamily::Embedded:
-    case TagFamily::Code:
     case TagFamily::Unknown:
       walk_children(node, doc, out, options, ctx, depth, dom);
       return;
     case TagFamily::SectionElement:
       if (tag == "q") {
-        walk_children(node, doc, out, options, ctx, depth, dom);
+        handle_inline_semantic(node, doc, out, options, ctx, depth, dom);
         return;
       }
       walk_block_in_place(node, doc, out, options, ctx, depth, dom);
@@ -53,9 +76,6 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
     case TagFamily::ListElement:
       walk_block_in_place(node, doc, out, options, ctx, depth, dom);
       return;
-    case TagFamily::Pre:
-      walk_pre_in_place(node, doc, out, options, ctx, depth, dom);
-      return;
     case TagFamily::Table:
       if (ctx.table_as_text) {
         out += collect_text_content(doc, dom, node);
@@ -64,8 +84,6 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
       walk_table_in_place(node, doc, out, options, ctx, depth, dom);
       return;
     case TagFamily::HorizontalRule:
-    case TagFamily::Image:
-    case TagFamily::Graphic:
     case TagFamily::ScriptStyleHead:
     case TagFamily::Dropped:
       return;
@@ -122,9 +140,7 @@ void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const H
     return;
   }
   if (shared.preserve_tag_set.contains(tag)) {
-    // Raw HTML output of preserved tags comes with the inline handlers;
-    // until then their content is kept.
-    walk_children(node, doc, out, options, ctx, depth, dom);
+    out += write_preserved_html(node, doc);
     return;
   }
   if (options.newline_style == NewlineStyle::Backslash && is_block_element(tag))

@@ -113,7 +113,7 @@ TEST(Walk, ParagraphsHeadingsAndBreaks) {
       {"<h3>  </h3><p>x</p>", "x\n"},
       {"<p>a<br>b</p>", "a  \nb\n"},
       {"<p>a<br><br>b</p>", "a  \n\nb\n"},
-      {"<p><img src=a> <img src=b></p><p><b>a</b> <b>b</b></p>", "a b\n"},
+      {"<p><img src=a> <img src=b></p><p><b>a</b> <b>b</b></p>", "![](a)![](b)\n\n**a** **b**\n"},
       {"<p>one</p><p>two</p><p>three</p>", "one\n\ntwo\n\nthree\n"},
       {"<p>a\nb</p>", "a\nb\n"},
   };

@@ -1,0 +1,84 @@
+#include "formats/doc/fkp.h"
+
+#include <unordered_set>
+
+#include "shared/le_bytes.h"
+
+namespace dovrel::doc {
+
+namespace {
+
+constexpr std::uint64_t kPage = 512;
+
+// Calls f(page, j, b, start, end) for every run of every page the bin table names.
+template <typename F>
+void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fib_offset, std::uint64_t entry_size,
+                  F&& f) {
+  const auto fc = le_u32(fib, fib_offset), lcb = le_u32(fib, fib_offset + 4);
+  if (!fc || !lcb || !fits(table.size(), *fc, *lcb) || *lcb < 8) return;
+  const std::string_view bte = table.substr(*fc, *lcb);
+  const std::uint64_t n = (std::uint64_t{*lcb} - 4) / 8;
+  // A page named twice only repeats its runs; reading it once keeps a
+  // hostile bin table from multiplying them.
+  std::unordered_set<std::uint32_t> seen;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const auto pn = le_u32(bte, 4 * (n + 1) + 4 * i);
+    if (!pn) continue;
+    const std::uint64_t page_at = std::uint64_t{*pn & 0x3FFFFFu} * kPage;
+    if (!fits(fib.size(), page_at, kPage) || !seen.insert(*pn & 0x3FFFFFu).second) continue;
+    const std::string_view page = fib.substr(page_at, kPage);
+    const std::uint64_t crun = static_cast<std::uint8_t>(page[511]);
+    for (std::uint64_t j = 0; j < crun; ++j) {
+      const std::uint64_t entry = 4 * (crun + 1) + j * entry_size;
+      if (entry > 511) continue;
+      const std::uint8_t b = static_cast<std::uint8_t>(page[entry]);
+      f(page, b, *le_u32(page, 4 * j), *le_u32(page, 4 * (j + 1)));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table) {
+  std::vector<ChpxRun> runs;
+  for_each_run(fib, table, kFibCharBinTable, 1,
+               [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
+                 ChpxRun run{start, end, {}};
+                 if (b != 0) {
+                   const std::uint64_t at = 2ull * b;
+                   const std::uint64_t cb = static_cast<std::uint8_t>(page[at]);
+                   if (511 - at >= cb) run.grpprl.assign(page.substr(at + 1, cb));
+                 }
+                 runs.push_back(std::move(run));
+               });
+  return runs;
+}
+
+std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
+  std::vector<PapxRun> runs;
+  for_each_run(fib, table, kFibParaBinTable, 13,
+               [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
+                 PapxRun run{start, end, 0, {}};
+                 if (b != 0) {
+                   std::uint64_t at = 2ull * b;
+                   std::uint64_t data_at = 0, length = 0;
+                   const std::uint64_t cb = static_cast<std::uint8_t>(page[at]);
+                   if (cb != 0) {
+                     data_at = at + 1;
+                     length = 2 * cb - 1;
+                   } else if (at + 1 < kPage) {
+                     data_at = at + 2;
+                     length = 2ull * static_cast<std::uint8_t>(page[at + 1]);
+                   }
+                   if (data_at != 0 && data_at <= kPage && length <= kPage - data_at && length >= 2) {
+                     const std::string_view data = page.substr(data_at, length);
+                     run.istd = *le_u16(data, 0);
+                     apply_para_sprms(data.substr(2), data_stream, run.props);
+                   }
+                 }
+                 runs.push_back(std::move(run));
+               });
+  return runs;
+}
+
+}  // namespace dovrel::doc

@@ -1,0 +1,46 @@
+#pragma once
+// Word 97 formatting runs: the bin tables and their 512-byte formatted
+// disk pages (FKP), keyed by file offsets in "WordDocument".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/doc/sprm.h"
+
+namespace dovrel::doc {
+
+struct ChpxRun {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::string grpprl;
+};
+
+struct PapxRun {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint16_t istd = 0;
+  ParaProps props;
+};
+
+inline constexpr std::uint64_t kFibCharBinTable = 250;
+inline constexpr std::uint64_t kFibParaBinTable = 258;
+
+// Runs in bin-table and page order; never fails.
+std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table);
+std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
+
+// The run whose [start, end) holds `position`, in runs sorted by start.
+template <typename Run>
+const Run* run_at(const std::vector<Run>& runs, std::uint32_t position) {
+  std::size_t lo = 0, hi = runs.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (runs[mid].start <= position) lo = mid + 1; else hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  const Run& run = runs[lo - 1];
+  return position < run.end ? &run : nullptr;
+}
+
+}  // namespace dovrel::doc

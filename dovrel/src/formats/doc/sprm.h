@@ -1,0 +1,73 @@
+#pragma once
+// Word 97 property modifiers (sprms): the walk over a grpprl and the few
+// character, paragraph and table properties the converter keeps.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace dovrel::doc {
+
+// Bold, italic, strikethrough, code: each 0 or 1.
+struct CharFlags {
+  std::uint8_t bold = 0;
+  std::uint8_t italic = 0;
+  std::uint8_t strikethrough = 0;
+  std::uint8_t code = 0;
+  // A character under the deletion revision mark produces nothing.
+  std::uint8_t deleted = 0;
+  friend bool operator==(const CharFlags&, const CharFlags&) = default;
+};
+
+struct TableDef {
+  std::vector<std::int16_t> edges;    // one more than the cells
+  std::vector<std::uint8_t> merges;   // four per cell: merge first, merged, vmerge first, vmerged
+  std::uint8_t header = 0;
+};
+
+inline constexpr std::uint8_t kUnset = 2;
+
+struct ParaProps {
+  std::optional<TableDef> table_def;
+  std::optional<std::int32_t> table_depth;
+  std::optional<std::uint16_t> list_format;
+  std::optional<std::uint8_t> list_level;
+  std::uint8_t outline = kUnset;
+  std::uint8_t outline_level = 0;
+  std::uint8_t in_table = kUnset;
+  std::uint8_t row_end = kUnset;
+  std::uint8_t inner_cell = kUnset;
+  std::uint8_t inner_row_end = kUnset;
+};
+
+// Calls f(opcode, operand) for every modifier in order; stops at the first
+// one whose operand runs past the end.
+template <typename F>
+void for_each_sprm(std::string_view grpprl, F&& f);
+
+// The operand size of `opcode`, whose operand starts `after` the opcode
+// (variable-size operands read their count there; none left gives 0).
+std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view after_opcode);
+
+CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base);
+void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);
+// `over`'s set values replace `props`' (the run wins over the style).
+void merge_para_props(ParaProps& props, const ParaProps& over);
+// The last operand of `opcode` at least `min_size` bytes long.
+std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size);
+
+template <typename F>
+void for_each_sprm(std::string_view grpprl, F&& f) {
+  std::size_t at = 0;
+  while (grpprl.size() - at >= 2) {
+    const auto opcode = static_cast<std::uint16_t>(static_cast<std::uint8_t>(grpprl[at]) |
+                                                   (static_cast<std::uint8_t>(grpprl[at + 1]) << 8));
+    const std::string_view rest = grpprl.substr(at + 2);
+    const std::uint32_t size = sprm_operand_size(opcode, rest);
+    if (size > rest.size()) return;
+    f(opcode, rest.substr(0, size));
+    at += 2 + size;
+  }
+}
+
+}  // namespace dovrel::doc

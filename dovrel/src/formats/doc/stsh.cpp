@@ -1,0 +1,136 @@
+#include "formats/doc/stsh.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/encoding/utf16.h"
+#include "platform/log.h"
+#include "shared/le_bytes.h"
+
+namespace dovrel::doc {
+
+namespace {
+
+constexpr std::string_view kTarget = "dovrel::formats::doc::stsh";
+
+struct DocStyleEntry {
+  std::string papx;
+  std::string chpx;
+  std::uint16_t sti = 0;
+  std::uint16_t istd_base = 0x0FFF;
+  bool is_paragraph = false;
+  BlockStyleKind block_kind = BlockStyleKind::None;
+};
+
+std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t base) {
+  const std::uint64_t cb = std_bytes.size();
+  if (cb < 4) return std::nullopt;
+  const std::uint32_t cupx = cb >= 6 ? (*le_u16(std_bytes, 4) & 0x0Fu) : 0;
+  if (cb < base || cb - base < 2) return std::nullopt;
+  DocStyleEntry e;
+  e.sti = *le_u16(std_bytes, 0) & 0x0FFF;
+  const std::uint16_t w2 = *le_u16(std_bytes, 2);
+  e.is_paragraph = (w2 & 0x0F) == 1;
+  e.istd_base = static_cast<std::uint16_t>(w2 >> 4);
+  const std::uint64_t cch = *le_u16(std_bytes, base);
+  std::string name;
+  if (cb - base - 2 >= 2 * cch) {
+    name = platform::encoding::decode_utf16_replace(std_bytes.substr(base + 2, 2 * cch),
+                                                    platform::encoding::Utf16ByteOrder::little);
+  }
+  std::uint64_t at = base + 4 + 2 * cch;
+  std::vector<std::string_view> upx;
+  for (std::uint32_t i = 0; i < cupx; ++i) {
+    at += at & 1u;
+    const auto size = le_u16(std_bytes, at);
+    if (!size || !fits(cb, at + 2, *size)) return std::nullopt;
+    upx.push_back(std_bytes.substr(at + 2, *size));
+    at += 2 + std::uint64_t{*size};
+  }
+  auto nth = [&](std::size_t i) { return i < upx.size() ? std::string(upx[i]) : std::string(); };
+  if (e.is_paragraph) {
+    e.papx = nth(0);
+    e.chpx = nth(1);
+  } else {
+    e.chpx = nth(0);
+  }
+  e.block_kind = block_style_kind_of_name(name);
+  return e;
+}
+
+DocStyle apply_entry(DocStyle value, const DocStyleEntry& e) {
+  if (e.is_paragraph && e.papx.size() >= 2) {
+    ParaProps own;
+    apply_para_sprms(std::string_view(e.papx).substr(2), {}, own);
+    merge_para_props(value.paragraph, own);
+  }
+  value.char_flags = apply_char_sprms(e.chpx, value.char_flags, value.char_flags);
+  if (e.sti >= 1 && e.sti <= 9) {
+    value.is_heading = true;
+    value.heading_level = static_cast<std::uint8_t>(e.sti);
+  }
+  if (e.block_kind != BlockStyleKind::None) value.block_kind = e.block_kind;
+  return value;
+}
+
+}  // namespace
+
+DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
+  DocStyleSheet sheet;
+  const auto fc = le_u32(fib, 162), lcb = le_u32(fib, 166);
+  if (!fc || !lcb || !fits(table.size(), *fc, *lcb) || *lcb < 6) return sheet;
+  const std::string_view stsh = table.substr(*fc, *lcb);
+  const std::uint64_t cb_stshi = *le_u16(stsh, 0);
+  const std::uint32_t cstd = *le_u16(stsh, 2);
+  const std::uint16_t stored_base = *le_u16(stsh, 4);
+  const std::uint32_t base = stored_base >= 11 ? stored_base : 10;
+
+  std::unordered_map<std::uint16_t, DocStyleEntry> entries;
+  std::uint64_t at = 2 + cb_stshi;
+  for (std::uint32_t istd = 0; istd < cstd; ++istd) {
+    const auto cb = le_u16(stsh, at);
+    if (!cb) break;
+    at += 2;
+    if (*cb == 0) continue;
+    if (!fits(stsh.size(), at, *cb)) break;
+    const std::string_view bytes = stsh.substr(at, *cb);
+    at += *cb;
+    if (auto e = parse_std(bytes, base)) entries.emplace(static_cast<std::uint16_t>(istd), std::move(*e));
+  }
+
+  std::unordered_map<std::uint16_t, DocStyle> memo;
+  std::vector<std::uint16_t> chain;
+  std::unordered_set<std::uint16_t> visited;
+  for (const auto& [istd, entry] : entries) {
+    if (memo.contains(istd)) continue;
+    chain.clear();
+    visited.clear();
+    DocStyle value = sheet.default_style;
+    std::uint16_t c = istd;
+    while (true) {
+      if (const auto m = memo.find(c); m != memo.end()) {
+        value = m->second;
+        break;
+      }
+      if (!visited.insert(c).second) {
+        LOG_WARN(kTarget, "style istdBase cycle at istd {}", c);
+        break;
+      }
+      const auto it = entries.find(c);
+      if (it == entries.end()) break;
+      chain.push_back(c);
+      const std::uint16_t b = it->second.istd_base;
+      if (b == 0x0FFF || b == c) break;
+      c = b;
+    }
+    for (auto member = chain.rbegin(); member != chain.rend(); ++member) {
+      value = apply_entry(std::move(value), entries.at(*member));
+      memo[*member] = value;
+    }
+  }
+  for (const auto& [istd, entry] : entries) sheet.by_istd.emplace(istd, memo.at(istd));
+  return sheet;
+}
+
+}  // namespace dovrel::doc

@@ -1,0 +1,504 @@
+#include "formats/doc/text.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "model/text_measures.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+#include "render/markdown/labels.h"
+#include "shared/blockstyle.h"
+#include "shared/fields.h"
+#include "shared/grid.h"
+#include "shared/le_bytes.h"
+#include "shared/lists.h"
+#include "shared/officeart/blip.h"
+
+namespace dovrel::doc {
+
+namespace {
+
+constexpr std::string_view kTarget = "dovrel::formats::doc";
+constexpr std::uint64_t kPictureCap = 134'217'728;
+constexpr std::uint16_t kCharStyle = 0x4A30;
+constexpr std::uint16_t kPictureLocation = 0x6A03;
+
+const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece) {
+  if (piece >= ctx.piece_modifiers.size()) return nullptr;
+  const auto& modifier = ctx.piece_modifiers[piece];
+  if (!modifier || *modifier >= ctx.grpprls.size()) return nullptr;
+  return &ctx.grpprls[*modifier];
+}
+
+bool has_list(const ParaProps& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
+
+ListDef default_list_def(std::uint16_t list_format) {
+  ListDef def;
+  def.key = ~static_cast<std::uint32_t>(list_format);
+  return def;
+}
+
+struct FieldFrame {
+  std::string instruction;
+  std::vector<Inline> result;
+  bool in_result = false;
+};
+
+// One paragraph's inlines, with the open fields and the pending text run.
+class InlineBuilder {
+ public:
+  void append_code_point(char32_t cp, CharFlags flags) {
+    if (flags.bold != flags_.bold || flags.italic != flags_.italic || flags.strikethrough != flags_.strikethrough ||
+        flags.code != flags_.code) {
+      flush();
+      flags_ = flags;
+    }
+    platform::utf8::append_code_point(text_, cp);
+  }
+  void flush() {
+    if (text_.empty()) return;
+    if (ignored_instructions_ > 0) {
+      text_.clear();
+      return;
+    }
+    if (!fields_.empty() && !fields_.back().in_result) {
+      fields_.back().instruction += text_;
+      text_.clear();
+      return;
+    }
+    Inline in{Text{std::move(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
+    text_.clear();
+    target().push_back(std::move(in));
+  }
+  void push(Inline in) {
+    flush();
+    if (ignored_instructions_ > 0) return;
+    if (!fields_.empty() && !fields_.back().in_result) return;
+    target().push_back(std::move(in));
+  }
+  void begin_field() {
+    flush();
+    if (fields_.size() >= kMaxFieldDepth) {
+      ignored_.push_back(false);
+      ++ignored_instructions_;
+      return;
+    }
+    fields_.emplace_back();
+  }
+  void separate_field() {
+    flush();
+    if (!ignored_.empty()) {
+      if (!ignored_.back()) {
+        ignored_.back() = true;
+        --ignored_instructions_;
+      }
+      return;
+    }
+    if (!fields_.empty()) fields_.back().in_result = true;
+  }
+  void end_field() {
+    flush();
+    if (!ignored_.empty()) {
+      if (!ignored_.back()) --ignored_instructions_;
+      ignored_.pop_back();
+      return;
+    }
+    if (fields_.empty()) return;
+    FieldFrame frame = std::move(fields_.back());
+    fields_.pop_back();
+    for (auto& in : parse_hyperlink_field(frame.instruction, std::move(frame.result))) push(std::move(in));
+  }
+  // Closes every open field and hands the paragraph's inlines over.
+  std::vector<Inline> finish() {
+    flush();
+    while (!ignored_.empty() || !fields_.empty()) end_field();
+    flags_ = CharFlags{};
+    return std::exchange(inlines_, {});
+  }
+
+ private:
+  std::vector<Inline>& target() { return fields_.empty() ? inlines_ : fields_.back().result; }
+  std::vector<Inline> inlines_;
+  std::vector<FieldFrame> fields_;
+  std::vector<bool> ignored_;  // fields past the nesting bound: whether in their result
+  std::size_t ignored_instructions_ = 0;
+  std::string text_;
+  CharFlags flags_;
+};
+
+struct PendingRow {
+  std::vector<std::vector<Block>> cells;
+  std::optional<TableDef> def;
+  bool header = false;
+};
+
+class Walker {
+ public:
+  explicit Walker(WordTextContext& ctx) : ctx_(ctx) {}
+
+  DocResult<std::vector<Block>> run(std::uint64_t first, std::uint64_t last) {
+    last = std::min<std::uint64_t>(last, ctx_.chars.size());
+    // The piece of the current character, advanced as the walk moves on.
+    const auto& starts = ctx_.piece_starts;
+    std::size_t next_start = static_cast<std::size_t>(
+        std::upper_bound(starts.begin(), starts.end(), first,
+                         [](std::uint64_t i, const WordTextContext::PieceStart& p) { return i < p.first_char; }) -
+        starts.begin());
+    piece_ = next_start == 0 ? 0 : starts[next_start - 1].piece;
+    for (std::uint64_t i = first; i < last; ++i) {
+      while (next_start < starts.size() && starts[next_start].first_char <= i) piece_ = starts[next_start++].piece;
+      if (!ctx_.note_refs.empty()) {
+        if (const auto it = ctx_.note_refs.find(i); it != ctx_.note_refs.end()) {
+          builder_.push(Inline{NoteRef{it->second}});
+          continue;
+        }
+      }
+      const DocChar c = ctx_.chars[i];
+      switch (c.code_point) {
+        case 0x01:
+          if (auto r = picture(c.file_position); !r) return std::unexpected(r.error());
+          break;
+        case 0x07:
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+          if (auto r = paragraph_end(c); !r) return std::unexpected(r.error());
+          break;
+        case 0x09: text(c, U' '); break;
+        case 0x0B: builder_.push(Inline{LineBreak{}}); break;
+        case 0x13: builder_.begin_field(); break;
+        case 0x14: builder_.separate_field(); break;
+        case 0x15: builder_.end_field(); break;
+        case 0x1E: text(c, U'-'); break;
+        default:
+          if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F)) break;
+          text(c, c.code_point);
+          break;
+      }
+    }
+    std::vector<Inline> trailing = builder_.finish();
+    cell_style_.flush(cell_blocks_);
+    if (auto r = finish_table(); !r) return std::unexpected(r.error());
+    if (!all_blank(trailing)) {
+      doc_style_.flush(out_);
+      flush_pending_list_items(out_, pending_list_);
+      out_.push_back(Block{Paragraph{std::move(trailing)}});
+    }
+    doc_style_.flush(out_);
+    flush_pending_list_items(out_, pending_list_);
+    return std::move(out_);
+  }
+
+ private:
+  static bool all_blank(const std::vector<Inline>& inlines) {
+    return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
+  }
+
+  void text(const DocChar& c, char32_t cp) {
+    const std::uint32_t piece = piece_;
+    if (!cache_valid_ || piece != cached_piece_ || c.file_position < cached_from_ || c.file_position >= cached_to_) {
+      cached_flags_ = char_props_at(ctx_, c.file_position, piece);
+      cache_range(c.file_position, piece);
+    }
+    if (cached_flags_.deleted) return;
+    builder_.append_code_point(cp, cached_flags_);
+  }
+
+  // The span of file positions over which the character and paragraph
+  // runs (and so the flags) stay the same.
+  void cache_range(std::uint32_t position, std::uint32_t piece) {
+    std::uint32_t from = 0, to = std::numeric_limits<std::uint32_t>::max();
+    narrow(ctx_.character_runs, position, from, to);
+    narrow(ctx_.paragraph_runs, position, from, to);
+    cached_from_ = from;
+    cached_to_ = to;
+    cached_piece_ = piece;
+    cache_valid_ = true;
+  }
+
+  // Narrows [from, to) to the positions whose run lookup gives the same
+  // answer as `position`'s (the same run, or no run).
+  template <typename Run>
+  static void narrow(const std::vector<Run>& runs, std::uint32_t position, std::uint32_t& from, std::uint32_t& to) {
+    const auto next = std::upper_bound(runs.begin(), runs.end(), position,
+                                       [](std::uint32_t p, const Run& r) { return p < r.start; });
+    if (next != runs.end()) to = std::min(to, next->start);
+    if (next == runs.begin()) return;
+    const Run& prev = *std::prev(next);
+    if (position < prev.end) {
+      from = std::max(from, prev.start);
+      to = std::min(to, prev.end);
+    } else {
+      from = std::max(from, prev.end);
+    }
+  }
+
+  DocResult<void> picture(std::uint32_t position) {
+    const ChpxRun* run = run_at(ctx_.character_runs, position);
+    if (!run) return {};
+    const auto location = find_sprm(run->grpprl, kPictureLocation, 4);
+    if (!location) return {};
+    const std::uint32_t offset = *le_u32(*location, 0);
+    const std::string_view data = ctx_.data_stream;
+    const auto length = le_u32(data, offset);
+    const auto header = le_u16(data, std::uint64_t{offset} + 4);
+    if (!length || !header) return {};
+    if (!fits(data.size(), offset, *length)) {
+      LOG_DEBUG(kTarget, "picture data out of bounds in the Data stream");
+      return {};
+    }
+    const std::uint64_t skip = std::min<std::uint64_t>(*header, *length);
+    const std::string_view body = data.substr(offset + skip, *length - skip);
+    auto blip = officeart::find_officeart_picture(body, kPictureCap);
+    if (!blip) {
+      LOG_DEBUG(kTarget, "skipping picture with no supported blip payload");
+      return {};
+    }
+    auto index = ctx_.assets.add(std::string(blip->mime_type), "data/pic" + std::to_string(offset) + "." +
+                                                                   std::string(blip->extension),
+                                 blip->bytes);
+    if (!index) return std::unexpected(index.error());
+    builder_.push(Inline{Image{"", ImageSource{ImageSource::Asset{*index}}}});
+    return {};
+  }
+
+  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd) const {
+    const PapxRun* run = run_at(ctx_.paragraph_runs, position);
+    istd = run ? run->istd : 0;
+    ParaProps props = ctx_.styles.style(istd).paragraph;
+    if (run) merge_para_props(props, run->props);
+    if (const std::string* g = piece_grpprl(ctx_, piece)) {
+      ParaProps own;
+      apply_para_sprms(*g, {}, own);
+      merge_para_props(props, own);
+    }
+    return props;
+  }
+
+  void cell_paragraph(const DocStyle& style, std::vector<Inline> inlines) {
+    if (style.block_kind == BlockStyleKind::None) {
+      cell_style_.flush(cell_blocks_);
+      if (!all_blank(inlines)) cell_blocks_.push_back(Block{Paragraph{std::move(inlines)}});
+    } else {
+      cell_style_.push(style.block_kind, std::move(inlines), cell_blocks_);
+    }
+  }
+
+  DocResult<void> paragraph_end(const DocChar& c) {
+    std::uint16_t istd = 0;
+    const ParaProps props = effective_props(c.file_position, piece_, istd);
+    std::vector<Inline> inlines = builder_.finish();
+    const DocStyle& style = ctx_.styles.style(istd);
+    if (c.code_point == 0x07 || props.in_table == 1) {
+      doc_style_.flush(out_);
+      flush_pending_list_items(out_, pending_list_);
+      if ((props.table_depth && *props.table_depth >= 2) || props.inner_cell == 1 || props.inner_row_end == 1 ||
+          c.code_point != 0x07) {
+        cell_paragraph(style, std::move(inlines));
+      } else if (props.row_end == 1) {
+        cell_style_.flush(cell_blocks_);
+        if (!row_cells_.empty()) {
+          const bool header = props.table_def ? props.table_def->header != 0 : false;
+          rows_.push_back(PendingRow{std::move(row_cells_), props.table_def, header});
+          row_cells_.clear();
+        }
+      } else {
+        cell_paragraph(style, std::move(inlines));
+        cell_style_.flush(cell_blocks_);
+        row_cells_.push_back(std::move(cell_blocks_));
+        cell_blocks_.clear();
+      }
+      return {};
+    }
+    if (auto r = finish_table(); !r) return r;
+    if (style.block_kind != BlockStyleKind::None) {
+      flush_pending_list_items(out_, pending_list_);
+      doc_style_.push(style.block_kind, std::move(inlines), out_);
+      return {};
+    }
+    if (all_blank(inlines)) {
+      doc_style_.flush(out_);
+      flush_pending_list_items(out_, pending_list_);
+      return {};
+    }
+    std::optional<std::uint8_t> heading;
+    if (style.is_heading) {
+      heading = style.heading_level;
+    } else if (props.outline == 1) {
+      heading = props.outline_level;
+    }
+    if (heading) {
+      doc_style_.flush(out_);
+      flush_pending_list_items(out_, pending_list_);
+      clear_inline_styles(inlines, InlineStyleFlags{style.char_flags.bold != 0, style.char_flags.italic != 0,
+                                                    style.char_flags.strikethrough != 0});
+      if (has_list(props)) {
+        if (const auto it = ctx_.list_defs.find(*props.list_format); it != ctx_.list_defs.end()) {
+          const std::uint8_t level = props.list_level.value_or(0);
+          const std::uint8_t kind = it->second.levels[std::min<std::uint8_t>(level, 8)].style;
+          if (kind != 0 && kind != 255) {
+            auto [number, label] = next_list_number(*props.list_format, it->second, level);
+            const std::string text =
+                label ? *label : markdown::list_label(static_cast<ListKind>(kind), number);
+            inlines.insert(inlines.begin(), Inline{Text{text + " "}});
+          }
+        }
+      }
+      out_.push_back(Block{Heading{std::move(inlines), std::nullopt, *heading}});
+      return {};
+    }
+    if (has_list(props)) {
+      const std::uint8_t level = props.list_level.value_or(0);
+      const auto it = ctx_.list_defs.find(*props.list_format);
+      const ListDef def = it != ctx_.list_defs.end() ? it->second : default_list_def(*props.list_format);
+      const std::uint8_t kind = def.levels[std::min<std::uint8_t>(level, 8)].style;
+      if (kind != 255) {
+        std::uint64_t number = 0;
+        std::optional<std::string> label;
+        if (kind != 0) std::tie(number, label) = next_list_number(*props.list_format, def, level);
+        doc_style_.flush(out_);
+        PendingListItem item;
+        item.item.blocks.push_back(Block{Paragraph{std::move(inlines)}});
+        item.item.label = std::move(label);
+        item.list_id = def.key;
+        item.kind = static_cast<ListKind>(std::min<std::uint8_t>(kind, 5));
+        item.level = level;
+        item.number = number;
+        pending_list_.push_back(std::move(item));
+        return {};
+      }
+    }
+    doc_style_.flush(out_);
+    flush_pending_list_items(out_, pending_list_);
+    out_.push_back(Block{Paragraph{std::move(inlines)}});
+    return {};
+  }
+
+  std::pair<std::uint64_t, std::optional<std::string>> next_list_number(std::uint16_t list_format, const ListDef& def,
+                                                                       std::uint8_t raw_level) {
+    const std::uint8_t level = std::min<std::uint8_t>(raw_level, 8);
+    const bool used = !ctx_.used_list_levels.emplace(list_format, level).second;
+    ListCounters& counters = ctx_.list_counters[def.key];
+    const ListDefLevel& lvl = def.levels[level];
+    std::uint64_t number;
+    if (def.start_overrides[level] && !used) {
+      number = *def.start_overrides[level];
+    } else if (counters.seen[level]) {
+      const std::uint64_t c = counters.counters[level];
+      number = c == std::numeric_limits<std::uint64_t>::max() ? c : c + 1;
+    } else {
+      number = lvl.start;
+    }
+    counters.counters[level] = number;
+    counters.seen[level] = true;
+    if (raw_level < 8) {
+      for (std::size_t deeper = level + 1u; deeper < 9; ++deeper) {
+        const ListDefLevel& d = def.levels[deeper];
+        if (d.no_restart == 1 && level >= d.restart_limit) continue;
+        counters.seen[deeper] = false;
+      }
+    }
+    if (lvl.style == 255) return {number, std::nullopt};
+    return {number, list_level_label(lvl, number, def, counters)};
+  }
+
+  static std::optional<std::string> list_level_label(const ListDefLevel& lvl, std::uint64_t number, const ListDef& def,
+                                                     const ListCounters& counters) {
+    if (lvl.segments.empty()) return std::nullopt;
+    std::string label;
+    for (const auto& segment : lvl.segments) {
+      if (const auto* literal = std::get_if<std::string>(&segment)) {
+        label += *literal;
+        continue;
+      }
+      const std::size_t p = std::min<std::uint8_t>(std::get<std::uint8_t>(segment), 8);
+      const std::uint64_t value = counters.seen[p] ? counters.counters[p] : def.levels[p].start;
+      std::uint8_t style = lvl.legal ? 1 : def.levels[p].style;
+      if (style == 255 || style > 5) style = 1;
+      label += markdown::format_list_label(static_cast<ListKind>(style), value);
+    }
+    const std::uint8_t own = lvl.style > 5 ? 1 : lvl.style;
+    if (label == markdown::list_label(static_cast<ListKind>(own), number)) return std::nullopt;
+    return label;
+  }
+
+  DocResult<void> finish_table() {
+    cell_style_.flush(cell_blocks_);
+    if (!cell_blocks_.empty()) {
+      row_cells_.push_back(std::move(cell_blocks_));
+      cell_blocks_.clear();
+    }
+    if (!row_cells_.empty()) {
+      rows_.push_back(PendingRow{std::move(row_cells_), std::nullopt, false});
+      row_cells_.clear();
+    }
+    if (rows_.empty()) return {};
+    std::vector<GridRow> grid;
+    grid.reserve(rows_.size());
+    for (auto& row : rows_) {
+      GridRow g;
+      g.header = row.header;
+      for (std::size_t k = 0; k < row.cells.size(); ++k) {
+        GridCell cell;
+        cell.blocks = std::move(row.cells[k]);
+        if (row.def && k + 1 < row.def->edges.size()) {
+          cell.right_edge = row.def->edges[k + 1];
+        } else {
+          cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
+        }
+        if (row.def && 4 * k + 3 < row.def->merges.size()) {
+          const std::uint8_t* m = &row.def->merges[4 * k];
+          cell.merge_first = m[0] & 1;
+          cell.merged = m[1] & 1;
+          cell.vmerge_first = m[2] & 1;
+          cell.vmerged = m[3] & 1;
+        }
+        g.cells.push_back(std::move(cell));
+      }
+      grid.push_back(std::move(g));
+    }
+    rows_.clear();
+    auto table = grid_to_table(std::move(grid));
+    if (!table) return std::unexpected(table.error());
+    if (*table) out_.push_back(std::move(**table));
+    return {};
+  }
+
+  WordTextContext& ctx_;
+  InlineBuilder builder_;
+  std::vector<PendingRow> rows_;
+  std::vector<std::vector<Block>> row_cells_;
+  std::vector<Block> cell_blocks_;
+  BlockStyleState cell_style_;
+  std::vector<Block> out_;
+  BlockStyleState doc_style_;
+  std::vector<PendingListItem> pending_list_;
+  std::uint32_t piece_ = 0;  // the piece of the character being walked
+  bool cache_valid_ = false;
+  std::uint32_t cached_piece_ = 0;
+  std::uint32_t cached_from_ = 0;
+  std::uint32_t cached_to_ = 0;
+  CharFlags cached_flags_;
+};
+
+}  // namespace
+
+CharFlags char_props_at(const WordTextContext& ctx, std::uint32_t position, std::uint32_t piece) {
+  const PapxRun* para = run_at(ctx.paragraph_runs, position);
+  std::uint16_t istd = para ? para->istd : 0;
+  const ChpxRun* run = run_at(ctx.character_runs, position);
+  const std::string_view grpprl = run ? std::string_view(run->grpprl) : std::string_view();
+  if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
+  const CharFlags base = ctx.styles.style(istd).char_flags;
+  CharFlags result = apply_char_sprms(grpprl, base, base);
+  if (const std::string* g = piece_grpprl(ctx, piece)) result = apply_char_sprms(*g, result, base);
+  return result;
+}
+
+DocResult<std::vector<Block>> doc_text_to_blocks(WordTextContext& ctx, std::uint64_t first, std::uint64_t last) {
+  return Walker(ctx).run(first, last);
+}
+
+}  // namespace dovrel::doc

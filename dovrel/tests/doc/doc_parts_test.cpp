@@ -1,0 +1,168 @@
+// The Word 97 reader's parts: property modifiers, style sheet, list
+// tables and formatting pages.
+#include <gtest/gtest.h>
+
+#include "doc/doc_builder.h"
+#include "formats/doc/fkp.h"
+#include "formats/doc/lists.h"
+#include "formats/doc/sprm.h"
+#include "formats/doc/stsh.h"
+#include "platform/log.h"
+
+namespace dovrel::doc {
+namespace {
+
+using testing::put_u32;
+using testing::u16le;
+using testing::u32le;
+
+std::string sprm1(std::uint16_t opcode, std::uint8_t operand) {
+  return u16le(opcode) + std::string(1, static_cast<char>(operand));
+}
+
+TEST(DocSprm, ToggleOperandsResolveAgainstTheBase) {
+  const CharFlags bold{1, 0, 0, 0};
+  const CharFlags plain{};
+  EXPECT_EQ(apply_char_sprms(sprm1(0x0835, 0x81), bold, bold).bold, 0);
+  EXPECT_EQ(apply_char_sprms(sprm1(0x0835, 0x81), plain, plain).bold, 1);
+  EXPECT_EQ(apply_char_sprms(sprm1(0x0835, 0x80), plain, bold).bold, 1);
+  EXPECT_EQ(apply_char_sprms(sprm1(0x0836, 1) + sprm1(0x0837, 1), plain, plain), (CharFlags{0, 1, 1, 0}));
+  EXPECT_EQ(apply_char_sprms(sprm1(0x0800, 1), plain, plain).deleted, 1);
+}
+
+TEST(DocSprm, CutOperandStopsTheWalk) {
+  // italic applies; the 4-byte operand of the depth modifier is cut short.
+  const std::string grpprl = sprm1(0x0836, 1) + u16le(0x6649) + "\x01\x00" + sprm1(0x0835, 1);
+  EXPECT_EQ(apply_char_sprms(grpprl.substr(0, 7), {}, {}), (CharFlags{0, 1, 0, 0}));
+  ParaProps p;
+  apply_para_sprms(sprm1(0x2416, 1) + u16le(0x6649) + "\x02\x00", {}, p);
+  EXPECT_EQ(p.in_table, 1);
+  EXPECT_FALSE(p.table_depth);
+}
+
+TEST(DocSprm, TableModifiers) {
+  auto table_def = [](std::uint8_t cells) {
+    std::string op = std::string(1, static_cast<char>(cells));
+    for (int k = 0; k <= cells; ++k) op += u16le(static_cast<std::uint16_t>(k * 100));
+    for (int k = 0; k < cells; ++k) op += u16le(k == 0 ? 3 : 1) + std::string(18, '\0');
+    return u16le(0xD608) + u16le(static_cast<std::uint16_t>(op.size() + 1)) + op;
+  };
+  ParaProps p;
+  apply_para_sprms(table_def(64), {}, p);
+  EXPECT_FALSE(p.table_def);
+  apply_para_sprms(sprm1(0x3404, 1) + table_def(2), {}, p);
+  ASSERT_TRUE(p.table_def);
+  EXPECT_EQ(p.table_def->edges, (std::vector<std::int16_t>{0, 100, 200}));
+  EXPECT_EQ(p.table_def->merges, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(p.table_def->header, 1);
+
+  ParaProps depth;
+  apply_para_sprms(u16le(0x664A) + u32le(1) + u16le(0x664A) + u32le(1), {}, depth);
+  EXPECT_EQ(depth.table_depth, 2);
+
+  ParaProps outline;
+  apply_para_sprms(sprm1(0x2640, 9), {}, outline);
+  EXPECT_EQ(outline.outline, 0);
+  apply_para_sprms(sprm1(0x2640, 0), {}, outline);
+  EXPECT_EQ(outline.outline, 1);
+  EXPECT_EQ(outline.outline_level, 1);
+
+  // A huge property list in the Data stream; one inside it goes nowhere.
+  const std::string inner = sprm1(0x2417, 1) + u16le(0x6646) + u32le(0);
+  const std::string data = u16le(static_cast<std::uint16_t>(inner.size())) + inner;
+  ParaProps huge;
+  apply_para_sprms(u16le(0x6646) + u32le(0), data, huge);
+  EXPECT_EQ(huge.row_end, 1);
+}
+
+TEST(DocStyles, InheritanceHeadingsAndCycles) {
+  using testing::StdSpec;
+  std::vector<StdSpec> styles(5);
+  styles[0] = {0, 1, 0x0FFF, "Normal", "", std::string("\x35\x08\x01", 3)};
+  styles[1] = {2, 1, 0, "heading 2", "", ""};
+  styles[2] = {0x0FFE, 1, 1, "My heading", "", std::string("\x36\x08\x01", 3)};
+  styles[3] = {0x0FFE, 1, 4, "A", "", ""};
+  styles[4] = {0x0FFE, 1, 3, "HTML Preformatted", "", ""};
+  std::string fib(1024, '\0');
+  const std::string stsh = testing::style_sheet(styles);
+  put_u32(fib, 162, 0);
+  put_u32(fib, 166, static_cast<std::uint32_t>(stsh.size()));
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  const DocStyleSheet sheet = read_style_sheet(fib, stsh);
+  EXPECT_EQ(sheet.style(0).char_flags.bold, 1);
+  EXPECT_TRUE(sheet.style(2).is_heading);
+  EXPECT_EQ(sheet.style(2).heading_level, 2);
+  EXPECT_EQ(sheet.style(2).char_flags, (CharFlags{1, 1, 0, 0}));
+  EXPECT_EQ(sheet.style(4).block_kind, BlockStyleKind::Preformatted);
+  int cycles = 0;
+  for (const auto& m : sink.messages()) cycles += m.starts_with("style istdBase cycle at istd ");
+  EXPECT_EQ(cycles, 1);
+  EXPECT_EQ(sheet.style(99).block_kind, BlockStyleKind::None);
+}
+
+TEST(DocLists, SimpleListsOverridesAndLabels) {
+  using testing::lvl;
+  std::string fib(1024, '\0');
+  const std::string head = u16le(2) + u32le(10) + std::string(22, '\0') + std::string("\x01\x00", 2) + u32le(20) +
+                           std::string(22, '\0') + std::string("\x00\x00", 2);
+  std::string levels = lvl({3, 0, 0, {1}, std::u16string(u"\0.", 2)});
+  for (int i = 0; i < 9; ++i) levels += lvl({1, 23, 0, {}, u"\xF0B7"});
+  std::string table = head + levels;
+  put_u32(fib, 738, 0);
+  put_u32(fib, 742, static_cast<std::uint32_t>(head.size()));
+  // Three instances: list 10, list 20 with a start override on level 2, and an unknown list.
+  std::string lfo = u32le(3);
+  lfo += u32le(10) + std::string(8, '\0') + std::string(1, '\0') + std::string(3, '\0');
+  lfo += u32le(20) + std::string(8, '\0') + std::string(1, '\x01') + std::string(3, '\0');
+  lfo += u32le(99) + std::string(12, '\0');
+  lfo += u32le(5) + std::string(1, '\x12') + std::string(3, '\0');
+  put_u32(fib, 746, static_cast<std::uint32_t>(table.size()));
+  put_u32(fib, 750, static_cast<std::uint32_t>(lfo.size()));
+  table += lfo;
+  const auto defs = read_list_tables(fib, table);
+  ASSERT_EQ(defs.size(), 3u);
+  const ListDef& simple = defs.at(1);
+  EXPECT_EQ(simple.key, 10u);
+  for (const auto& level : simple.levels) {
+    EXPECT_EQ(level.start, 3u);
+    EXPECT_EQ(level.style, 1);
+    ASSERT_EQ(level.segments.size(), 2u);
+    EXPECT_EQ(std::get<std::uint8_t>(level.segments[0]), 0);
+    EXPECT_EQ(std::get<std::string>(level.segments[1]), ".");
+  }
+  EXPECT_EQ(defs.at(2).levels[2].start, 5u);
+  EXPECT_EQ(defs.at(2).start_overrides[2], 5u);
+  EXPECT_TRUE(defs.at(2).levels[0].segments.empty());
+  EXPECT_EQ(defs.at(3).key, 0xFFFFFFFCu);
+  EXPECT_EQ(defs.at(3).levels[0].style, 0);
+
+  // The definitions' lcb of 0 reads no instances at all.
+  put_u32(fib, 742, 0);
+  EXPECT_TRUE(read_list_tables(fib, table).empty());
+}
+
+TEST(DocFkp, RunsFromPages) {
+  std::string word(1024, '\0');
+  word += testing::para_fkp({{1024, 1030, std::string("\x16\x24\x01", 3), 7}, {1030, 1040, "", 0, true}});
+  word += testing::char_fkp({{1024, 1030, std::string("\x35\x08\x01", 3)}});
+  std::string table = u32le(1024) + u32le(1040) + u32le(2 | 0xFFC00000u);
+  table += u32le(1024) + u32le(1030) + u32le(3);
+  put_u32(word, 258, 0);
+  put_u32(word, 262, 12);
+  put_u32(word, 250, 12);
+  put_u32(word, 254, 12);
+  const auto paras = read_paragraph_runs(word, table, {});
+  ASSERT_EQ(paras.size(), 2u);
+  EXPECT_EQ(paras[0].istd, 7);
+  EXPECT_EQ(paras[0].props.in_table, 1);
+  EXPECT_EQ(paras[1].istd, 0);
+  EXPECT_EQ(paras[1].end, 1040u);
+  const auto chars = read_character_runs(word, table);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].grpprl, std::string("\x35\x08\x01", 3));
+  EXPECT_EQ(run_at(chars, 1029), &chars[0]);
+  EXPECT_EQ(run_at(chars, 1030), nullptr);
+}
+
+}  // namespace
+}  // namespace dovrel::doc

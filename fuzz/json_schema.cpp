@@ -1,0 +1,41 @@
+// A schema and a document, split at the first NUL byte (both decoded
+// lossily to UTF-8): the schema is compiled by our validator and the
+// document repaired against it. Every input gives a value or a message;
+// a value that comes back satisfies the schema.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "json_repair/repair_driver.h"
+#include "json_schema/repair_context.h"
+#include "platform/json/strict_reader.h"
+#include "platform/utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t split = bytes.find('\0');
+  const std::string schema_text = platform::utf8::decode_lossy(bytes.substr(0, split));
+  const std::string document =
+      split == std::string_view::npos ? std::string() : platform::utf8::decode_lossy(bytes.substr(split + 1));
+  platform::json::StrictJsonReader reader{schema_text};
+  auto schema = platform::json::parse_strict_json(reader);
+  if (!schema) return 0;
+  krel::RepairOptions options;
+  options.schema = *schema;
+  options.salvage = (data[0] & 1) != 0;
+  options.skip_json_loads = (data[0] & 2) != 0;
+  options.log_actions = (data[0] & 4) != 0;
+  options.deadline_ms = 2000;
+  auto outcome = krel::repair_json_text(document, options);
+  if (!outcome) {
+    if (outcome.error().empty()) std::abort();
+    return 0;
+  }
+  auto context = krel::SchemaRepairContext::create(*schema, false, false, std::nullopt);
+  if (!context) std::abort();  // the repair above created the same context
+  if (!(*context)->value_is_valid(outcome->value, (*context)->root_schema())) std::abort();
+  return 0;
+}

@@ -1,0 +1,397 @@
+#include "json_schema/repair_context.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "json_repair/repair_driver.h"
+#include "json_schema/object_view.h"
+#include "json_schema/validator_values.h"
+#include "rank/fuzzy.h"
+
+namespace krel {
+
+namespace vjs = platform::json_schema;
+
+namespace {
+
+constexpr std::string_view kNodeBudgetText =
+    "Input schema exceeds the supported schema node budget; refusing the walk rather than scan unbounded.";
+
+bool is_numeric_constraint(std::string_view key) {
+  return key == "enum" || key == "const" || key == "minimum" || key == "maximum" || key == "multipleOf" ||
+         key == "exclusiveMinimum" || key == "exclusiveMaximum";
+}
+
+std::string pointer_segment(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+// Depth-first in document order; `visit` returns false to stop.
+template <typename Visit>
+void walk_constrained(const JsonValue& root, Visit&& visit) {
+  struct Entry {
+    const JsonValue* node;
+    bool constrained;
+    std::string pointer;
+  };
+  std::vector<Entry> stack{{&root, false, ""}};
+  while (!stack.empty()) {
+    Entry e = std::move(stack.back());
+    stack.pop_back();
+    if (!visit(*e.node, e.constrained, e.pointer)) return;
+    if (e.node->is_array()) {
+      const auto& a = e.node->as_array();
+      for (std::size_t i = a.size(); i-- > 0;)
+        stack.push_back({&a[i], e.constrained, e.pointer + "/" + std::to_string(i)});
+    } else if (e.node->is_object()) {
+      const auto& o = e.node->as_object();
+      for (std::size_t i = o.size(); i-- > 0;)
+        stack.push_back(
+            {&o[i].value, e.constrained || is_numeric_constraint(o[i].key), e.pointer + "/" + pointer_segment(o[i].key)});
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairContext::create(
+    JsonValue schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale) {
+  std::unique_ptr<SchemaRepairContext> ctx(new SchemaRepairContext());
+  ctx->root_schema_ = std::make_unique<JsonValue>(std::move(schema));
+  const JsonValue& root = *ctx->root_schema_;
+
+  if (schema_nesting_depth(root, 0) > kSchemaDepthLimit) {
+    ctx->root_error_ = std::string(kSchemaNestingText);
+  } else {
+    // The budget and the exact-integer check walk without pointers; only a
+    // found offender pays for a second walk that names it.
+    std::vector<std::pair<const JsonValue*, bool>> stack{{&root, false}};
+    std::size_t processed = 0;
+    bool offender = false;
+    while (!stack.empty()) {
+      auto [node, constrained] = stack.back();
+      stack.pop_back();
+      if (processed == kSchemaNodeBudget) return std::unexpected(std::string(kNodeBudgetText));
+      if (constrained && node->is_big_int() && is_inexact_integer_text(node->text())) {
+        offender = true;
+        break;
+      }
+      if (node->is_array()) {
+        const auto& a = node->as_array();
+        for (std::size_t i = a.size(); i-- > 0;) stack.emplace_back(&a[i], constrained);
+      } else if (node->is_object()) {
+        const auto& o = node->as_object();
+        for (std::size_t i = o.size(); i-- > 0;)
+          stack.emplace_back(&o[i].value, constrained || is_numeric_constraint(o[i].key));
+      }
+      ++processed;
+    }
+    if (offender) {
+      std::string pointer = "/";
+      walk_constrained(root, [&](const JsonValue& node, bool constrained, const std::string& p) {
+        if (constrained && node.is_big_int() && is_inexact_integer_text(node.text())) {
+          pointer = p;
+          return false;
+        }
+        return true;
+      });
+      return std::unexpected("Schema constraint at " + pointer +
+                             " carries an integer outside the exact-integer range (i64::MIN..=u64::MAX): the "
+                             "validator can only compile it as f64, whose neighboring integers alias, so the "
+                             "constraint would silently accept values the schema rejects; the schema is refused.");
+    }
+    auto converted = to_validator_schema(root, 0);
+    if (!converted) {
+      ctx->root_error_ = std::move(converted.error());
+    } else if (auto compiled = vjs::compile(std::move(*converted))) {
+      ctx->root_validator_ = std::move(*compiled);
+    } else {
+      ctx->root_error_ = std::move(compiled.error());
+    }
+  }
+
+  std::vector<const JsonValue*> stack{&root};
+  while (!stack.empty()) {
+    const JsonValue* node = stack.back();
+    stack.pop_back();
+    if (node->is_array()) {
+      for (const JsonValue& e : node->as_array()) stack.push_back(&e);
+    } else if (node->is_object()) {
+      ctx->object_node_index_.push_back(node);
+      for (const JsonMember& m : node->as_object()) stack.push_back(&m.value);
+    }
+  }
+  std::sort(ctx->object_node_index_.begin(), ctx->object_node_index_.end(), std::less<const JsonValue*>());
+
+  ctx->has_string_formats_ = schema_has_string_formats(root, 0);
+  ctx->locale_ = locale;
+  ctx->salvage_ = salvage;
+  if (log_actions) ctx->action_log_.emplace();
+  return ctx;
+}
+
+// ---- deadline ----
+
+bool SchemaRepairContext::check_deadline() { return deadline_error().has_value(); }
+
+bool SchemaRepairContext::check_deadline_now() {
+  if (!deadline_start_) return false;
+  deadline_ticks_ = 255;
+  return check_deadline();
+}
+
+std::string SchemaRepairContext::deadline_failure() const {
+  return deadline_expiry_ ? *deadline_expiry_ : std::string(kRepairDeadlineMarker);
+}
+
+std::optional<std::string> SchemaRepairContext::deadline_error() {
+  if (!deadline_start_) return std::nullopt;
+  if (deadline_expiry_) return deadline_expiry_;
+  ++deadline_ticks_;
+  if ((deadline_ticks_ & 0xFF) != 0) return std::nullopt;
+  const Deadline clock(deadline_ms_, *deadline_start_);
+  auto expired = clock.check_at(now());
+  if (!expired) return std::nullopt;
+  deadline_expiry_ = repair_deadline_text(*expired);
+  return deadline_expiry_;
+}
+
+std::expected<double, std::string> SchemaRepairContext::similarity_within_deadline(std::string_view query,
+                                                                                   std::string_view candidate) {
+  std::optional<double> budget;
+  if (deadline_start_) {
+    const double elapsed = std::chrono::duration<double, std::milli>(now() - *deadline_start_).count();
+    budget = deadline_ms_ - elapsed;
+    if (*budget < 0) budget = -1.0;  // saturates to no limit there
+  }
+  auto score = jaro_winkler_with_deadline(query, candidate, budget);
+  if (score) return *score;
+  // The comparison's budget was what remained of the shared one; anything
+  // else is an internal fault (raised as the binding layer's panic).
+  if (!check_deadline_now())
+    throw std::logic_error("a per-comparison budget expiry implies the shared clock expired");
+  return std::unexpected(deadline_failure());
+}
+
+std::optional<std::pair<std::string_view, double>> PropertySimilarity::next() {
+  if (next_index >= properties.size()) return std::nullopt;
+  const JsonMember& m = properties[next_index++];
+  if (context.check_deadline_now()) {
+    error = context.deadline_failure();
+    return std::nullopt;
+  }
+  auto score = context.similarity_within_deadline(query, m.key);
+  if (!score) {
+    error = std::move(score.error());
+    return std::nullopt;
+  }
+  return std::make_pair(std::string_view(m.key), *score);
+}
+
+// ---- action log ----
+
+void SchemaRepairContext::log_action(RepairAction action) {
+  if (action_log_) action_log_->push_back(std::move(action));
+}
+
+void SchemaRepairContext::truncate_log(std::size_t mark) {
+  if (action_log_ && action_log_->size() >= mark) action_log_->resize(mark);
+}
+
+// ---- validation ----
+
+std::string format_validation_error(const vjs::ValidationError& error) {
+  if (error.instance_location.empty()) return error.message;
+  return error.message + " (at " + error.instance_location + ")";
+}
+
+bool is_schema_defect_error(std::string_view text) {
+  for (std::string_view prefix : {"Unsupported schema type ", "Unsupported $ref", "Unresolvable $ref",
+                                  "Circular $ref detected", "Schema must be an object", "$ref must be a string"})
+    if (text.starts_with(prefix)) return true;
+  return false;
+}
+
+std::expected<ValidatorHandle, std::string> SchemaRepairContext::compile_node_validator(const JsonValue& node) {
+  std::vector<std::pair<std::string, vjs::Value>> wrapper;
+  if (root_schema_->is_object()) {
+    for (std::string_view name : {"$defs", "definitions"}) {
+      if (const JsonValue* defs = find_member(*root_schema_, name)) {
+        auto c = to_validator_schema(*defs, 0);
+        if (!c) return std::unexpected(std::move(c.error()));
+        wrapper.emplace_back(std::string(name), std::move(*c));
+      }
+    }
+  }
+  auto c = to_validator_schema(node, 0);
+  if (!c) return std::unexpected(std::move(c.error()));
+  std::vector<vjs::Value> all_of;
+  all_of.push_back(std::move(*c));
+  wrapper.emplace_back("allOf", vjs::Value::make_array(std::move(all_of)));
+  return vjs::compile(vjs::Value::make_object(std::move(wrapper)));
+}
+
+std::expected<ValidatorHandle, std::string> SchemaRepairContext::get_or_compile_validator(const JsonValue& node) {
+  if (std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
+                         std::less<const JsonValue*>())) {
+    if (auto it = node_validator_cache_.find(&node); it != node_validator_cache_.end()) return it->second;
+    auto v = compile_node_validator(node);
+    if (v) node_validator_cache_.emplace(&node, *v);
+    return v;
+  }
+  std::string key;
+  dumps_value(key, node, true);
+  if (auto it = text_validator_cache_.find(key); it != text_validator_cache_.end()) return it->second;
+  auto v = compile_node_validator(node);
+  if (v) text_validator_cache_.emplace(std::move(key), *v);
+  return v;
+}
+
+std::expected<ValidatorHandle, std::string> SchemaRepairContext::validator_for(const JsonValue* resolved) {
+  if (resolved == root_schema_.get()) {
+    if (!root_validator_) return std::unexpected(root_error_);
+    return root_validator_;
+  }
+  return get_or_compile_validator(*resolved);
+}
+
+std::expected<void, std::string> SchemaRepairContext::validate_against_schema(const JsonValue& value,
+                                                                              const JsonValue& node) {
+  if (check_deadline_now()) return std::unexpected(deadline_failure());
+  auto target = resolve_schema_node(*root_schema_, node);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (target->kind == ResolvedSchema::Kind::AcceptAll) return {};
+  if (target->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
+  auto converted = to_validator_value(value, 0);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  auto validator = validator_for(target->node);
+  if (!validator) return std::unexpected(std::move(validator.error()));
+  const vjs::StopCheck stop = [this] { return check_deadline_now(); };
+  const vjs::Outcome outcome = (*validator)->validate(*converted, true, deadline_start_ ? &stop : nullptr);
+  if (outcome.stopped) return std::unexpected(deadline_failure());
+  if (outcome.valid) return {};
+  if (!outcome.error) return std::unexpected(std::string("The value does not satisfy the schema."));
+  return std::unexpected(format_validation_error(*outcome.error));
+}
+
+bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue& node) {
+  if (check_deadline()) return false;
+  auto target = resolve_schema_node(*root_schema_, node);
+  if (!target) return false;
+  if (target->kind != ResolvedSchema::Kind::Resolved) return target->kind == ResolvedSchema::Kind::AcceptAll;
+  auto converted = to_validator_value(value, 0);
+  if (!converted) return false;
+  auto validator = validator_for(target->node);
+  if (!validator) return false;
+  const vjs::StopCheck stop = [this] { return check_deadline_now(); };
+  const vjs::Outcome outcome = (*validator)->validate(*converted, false, deadline_start_ ? &stop : nullptr);
+  return outcome.valid && !outcome.stopped;
+}
+
+// ---- schema queries and guides ----
+
+std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref(const JsonValue& node) {
+  auto r = resolve_schema_node(*root_schema_, node);
+  if (!r) return std::unexpected(std::move(r.error()));
+  SchemaTarget t;
+  if (r->kind == ResolvedSchema::Kind::AcceptAll) t.kind = SchemaTarget::Kind::AcceptAll;
+  else if (r->kind == ResolvedSchema::Kind::RejectAll) t.kind = SchemaTarget::Kind::RejectAll;
+  else {
+    t.kind = SchemaTarget::Kind::Resolved;
+    t.node = *r->node;
+  }
+  return t;
+}
+
+// Until the recursive repair is built, only its deadline, depth and
+// reference steps run; the final validation says what is still wrong.
+std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(JsonValue value, const JsonValue& node,
+                                                                            std::string_view, std::size_t depth) {
+  if (check_deadline()) return std::unexpected(deadline_failure());
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  auto r = resolve_schema_node(*root_schema_, node);
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (r->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
+  return value;
+}
+
+ArrayItemSchemas array_item_schemas(const JsonValue& node) {
+  ArrayItemSchemas out;
+  if (!node.is_object()) return out;
+  if (const JsonValue* items = find_member(node, "items")) {
+    if (items->is_array()) out.tuple = items->as_array();
+    else out.items = *items;
+  }
+  if (const JsonValue* additional = find_member(node, "additionalItems")) out.additional_items = *additional;
+  return out;
+}
+
+ArrayParseGuide SchemaRepairContext::array_parse_guide(const JsonValue* node) {
+  ArrayParseGuide g;
+  if (!node) return g;
+  if (node->is_bool() && node->as_bool()) {
+    g.schema = JsonValue::boolean(true);
+    return g;
+  }
+  auto r = resolve_schema_node(*root_schema_, *node);
+  if (!r) {
+    g.kind = ArrayParseGuide::Kind::Failed;
+    g.failure = std::move(r.error());
+  } else if (r->kind == ResolvedSchema::Kind::AcceptAll) {
+    g.schema = JsonValue::boolean(true);
+  } else if (r->kind == ResolvedSchema::Kind::RejectAll) {
+    g.kind = ArrayParseGuide::Kind::Failed;
+    g.failure = std::string(kSchemaRejectsAll);
+  } else {
+    g.schema = *r->node;
+    if (krel::schema_is_array(*root_schema_, g.schema)) {
+      g.kind = ArrayParseGuide::Kind::ArraySchema;
+      g.item_schemas = array_item_schemas(g.schema);
+    }
+  }
+  return g;
+}
+
+ObjectParseGuide SchemaRepairContext::object_parse_guide(const JsonValue* node) {
+  ObjectParseGuide g;
+  if (!node) return g;
+  if (node->is_bool() && node->as_bool()) {
+    g.schema = JsonValue::boolean(true);
+    return g;
+  }
+  auto r = resolve_schema_node(*root_schema_, *node);
+  if (!r) {
+    g.kind = ObjectParseGuide::Kind::Failed;
+    g.failure = std::move(r.error());
+  } else if (r->kind == ResolvedSchema::Kind::AcceptAll) {
+    g.schema = JsonValue::boolean(true);
+  } else if (r->kind == ResolvedSchema::Kind::RejectAll) {
+    g.kind = ObjectParseGuide::Kind::Failed;
+    g.failure = std::string(kSchemaRejectsAll);
+  } else {
+    g.schema = *r->node;
+    if (krel::schema_is_object(*root_schema_, *g.schema)) {
+      g.kind = ObjectParseGuide::Kind::ObjectSchema;
+      g.view = object_schema_view(*g.schema);
+    }
+  }
+  return g;
+}
+
+bool SchemaRepairContext::schema_is_array(const JsonValue& node) { return krel::schema_is_array(*root_schema_, node); }
+bool SchemaRepairContext::schema_is_object(const JsonValue& node) {
+  return krel::schema_is_object(*root_schema_, node);
+}
+
+std::vector<JsonValue> SchemaRepairContext::match_pattern_properties(const JsonValue& patterns, std::string_view key) {
+  return krel::match_pattern_properties(patterns, key).schemas;
+}
+
+}  // namespace krel

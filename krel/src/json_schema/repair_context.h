@@ -1,0 +1,115 @@
+#pragma once
+// The state of one schema-guided repair: the schema (on the heap, so node
+// identities survive moves of the context), the root validator and the
+// validator caches, the deadline, the action log.
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "json_repair/parse_schema.h"
+#include "json_repair/repair_options.h"
+#include "json_schema/schema_refs.h"
+#include "platform/json_schema/validator.h"
+#include "text/deadline.h"
+
+namespace krel {
+
+inline constexpr std::size_t kSchemaNodeBudget = 2'000'000;
+
+using ValidatorHandle = std::shared_ptr<const platform::json_schema::Validator>;
+
+class SchemaRepairContext final : public SchemaParseHooks {
+ public:
+  using Clock = Deadline::Clock;
+  using NowFn = Clock::time_point (*)();
+
+  static std::expected<std::unique_ptr<SchemaRepairContext>, std::string> create(
+      JsonValue schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale);
+
+  // ---- deadline ----
+  void set_deadline(Clock::time_point start, double deadline_ms) {
+    deadline_start_ = start;
+    deadline_ms_ = deadline_ms;
+  }
+  bool check_deadline();
+  bool check_deadline_now();
+  std::string deadline_failure() const;
+  std::optional<std::string> deadline_error();
+  std::uint32_t deadline_ticks() const { return deadline_ticks_; }
+  NowFn now = &Clock::now;  // tests inject their own clock
+
+  // ---- action log ----
+  void log_action(RepairAction action) override;
+  std::size_t log_length() const { return action_log_ ? action_log_->size() : 0; }
+  void truncate_log(std::size_t mark);
+  std::vector<RepairAction> take_log() { return action_log_ ? std::move(*action_log_) : std::vector<RepairAction>{}; }
+
+  // Jaro-Winkler of the two texts within what is left of the deadline.
+  std::expected<double, std::string> similarity_within_deadline(std::string_view query, std::string_view candidate);
+
+  // ---- validation ----
+  std::expected<void, std::string> validate_against_schema(const JsonValue& value, const JsonValue& node) override;
+  bool value_is_valid(const JsonValue& value, const JsonValue& node);
+  std::expected<ValidatorHandle, std::string> get_or_compile_validator(const JsonValue& node);
+  std::expected<ValidatorHandle, std::string> compile_node_validator(const JsonValue& node);
+
+  // ---- schema queries and parse guides ----
+  bool salvage() const override { return salvage_; }
+  const JsonValue& root_schema() const override { return *root_schema_; }
+  std::expected<SchemaTarget, std::string> resolve_schema_ref(const JsonValue& node) override;
+  std::expected<JsonValue, std::string> repair_to_schema(JsonValue value, const JsonValue& node, std::string_view path,
+                                                         std::size_t depth) override;
+  ArrayParseGuide array_parse_guide(const JsonValue* node) override;
+  ObjectParseGuide object_parse_guide(const JsonValue* node) override;
+  bool schema_is_array(const JsonValue& node) override;
+  bool schema_is_object(const JsonValue& node);
+  std::vector<JsonValue> match_pattern_properties(const JsonValue& patterns, std::string_view key) override;
+
+  bool has_string_formats() const { return has_string_formats_; }
+  const std::optional<LocaleSeparators>& locale() const { return locale_; }
+  // The root validator's compile error, when it has one.
+  const std::string* root_validator_error() const { return root_validator_ ? nullptr : &root_error_; }
+  std::size_t cached_validators() const { return node_validator_cache_.size() + text_validator_cache_.size(); }
+
+ private:
+  SchemaRepairContext() = default;
+  std::expected<ValidatorHandle, std::string> validator_for(const JsonValue* resolved);
+
+  std::vector<const JsonValue*> object_node_index_;
+  std::optional<LocaleSeparators> locale_;
+  std::optional<Clock::time_point> deadline_start_;
+  double deadline_ms_ = 0;
+  ValidatorHandle root_validator_;
+  std::string root_error_;
+  std::unique_ptr<JsonValue> root_schema_;
+  std::optional<std::vector<RepairAction>> action_log_;
+  std::unordered_map<const JsonValue*, ValidatorHandle> node_validator_cache_;
+  std::unordered_map<std::string, ValidatorHandle> text_validator_cache_;
+  std::optional<std::string> deadline_expiry_;
+  std::uint32_t deadline_ticks_ = 0;
+  bool salvage_ = false;
+  bool has_string_formats_ = false;
+};
+
+// Errors that blame the schema rather than the value.
+bool is_schema_defect_error(std::string_view text);
+ArrayItemSchemas array_item_schemas(const JsonValue& node);
+std::string format_validation_error(const platform::json_schema::ValidationError& error);
+
+// Ranks the members of a `properties` object against a query, one step at a
+// time; a deadline text ends the walk and stays in `error`.
+struct PropertySimilarity {
+  SchemaRepairContext& context;
+  const JsonObject& properties;
+  std::string query;
+  std::size_t next_index = 0;
+  std::optional<std::string> error;
+  std::optional<std::pair<std::string_view, double>> next();
+};
+
+}  // namespace krel

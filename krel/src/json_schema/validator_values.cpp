@@ -1,0 +1,173 @@
+#include "json_schema/validator_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace krel {
+
+const JsonValue* find_member(const JsonValue& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  for (const JsonMember& m : object.as_object())
+    if (m.key == name) return &m.value;
+  return nullptr;
+}
+
+namespace {
+
+std::optional<double> big_int_double(std::string_view text) {
+  std::string copy(text);
+  char* end = nullptr;
+  const double d = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+bool is_inexact_integer_text(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return true;
+  std::uint64_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return true;
+  return negative && v > 9223372036854775808ULL;
+}
+
+bool is_number_value(const JsonValue& value) {
+  if (value.is_int() || value.is_float()) return true;
+  if (value.is_big_int()) {
+    std::string copy(value.text());
+    char* end = nullptr;
+    std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+  }
+  return false;
+}
+
+std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth) {
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  switch (value.kind()) {
+    case JsonKind::Null: return vjs::Value::null();
+    case JsonKind::Bool: return vjs::Value::boolean(value.as_bool());
+    case JsonKind::Int: return vjs::Value::integer(value.as_int());
+    case JsonKind::BigInt: {
+      std::string_view t = value.text();
+      std::string_view digits = t.starts_with('+') ? t.substr(1) : t;
+      std::uint64_t u = 0;
+      if (auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), u);
+          ec == std::errc() && p == digits.data() + digits.size() && !digits.starts_with('-'))
+        return vjs::Value::unsigned_integer(u);
+      std::int64_t i = 0;
+      if (auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+          ec == std::errc() && p == t.data() + t.size())
+        return vjs::Value::integer(i);
+      auto d = big_int_double(t);
+      if (!d) return std::unexpected(std::string(kNonFiniteText));
+      return vjs::Value::number(*d);
+    }
+    case JsonKind::Float:
+      if (!std::isfinite(value.as_float())) return std::unexpected(std::string(kNonFiniteText));
+      return vjs::Value::number(value.as_float());
+    case JsonKind::String: return vjs::Value::string(std::string(value.text()));
+    case JsonKind::Missing: return vjs::Value::string("");
+    case JsonKind::Array: {
+      std::vector<vjs::Value> out;
+      out.reserve(value.as_array().size());
+      for (const JsonValue& e : value.as_array()) {
+        auto c = to_validator_value(e, depth + 1);
+        if (!c) return c;
+        out.push_back(std::move(*c));
+      }
+      return vjs::Value::make_array(std::move(out));
+    }
+    case JsonKind::Object: {
+      std::vector<std::pair<std::string, vjs::Value>> out;
+      out.reserve(value.as_object().size());
+      for (const JsonMember& m : value.as_object()) {
+        auto c = to_validator_value(m.value, depth + 1);
+        if (!c) return c;
+        out.emplace_back(m.key, std::move(*c));
+      }
+      return vjs::Value::make_object(std::move(out));
+    }
+  }
+  return vjs::Value::null();
+}
+
+std::expected<vjs::Value, std::string> to_validator_schema(const JsonValue& node, std::size_t depth) {
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  if (node.is_array()) {
+    std::vector<vjs::Value> out;
+    for (const JsonValue& e : node.as_array()) {
+      auto c = to_validator_schema(e, depth + 1);
+      if (!c) return c;
+      out.push_back(std::move(*c));
+    }
+    return vjs::Value::make_array(std::move(out));
+  }
+  if (!node.is_object()) return to_validator_value(node, depth);
+  std::vector<std::pair<std::string, vjs::Value>> out;
+  const JsonValue* items = find_member(node, "items");
+  const bool rewrite = items && items->is_array();
+  if (rewrite) {
+    auto prefix = to_validator_schema(*items, depth + 1);
+    if (!prefix) return prefix;
+    out.emplace_back("prefixItems", std::move(*prefix));
+    const JsonValue* additional = find_member(node, "additionalItems");
+    if (additional && additional->is_object()) {
+      auto c = to_validator_schema(*additional, depth + 1);
+      if (!c) return c;
+      out.emplace_back("items", std::move(*c));
+    } else if (additional && additional->is_bool() && !additional->as_bool()) {
+      out.emplace_back("items", vjs::Value::boolean(false));
+    }
+  }
+  for (const JsonMember& m : node.as_object()) {
+    if (m.key == "additionalItems" || (rewrite && m.key == "items")) continue;
+    auto c = to_validator_schema(m.value, depth + 1);
+    if (!c) return c;
+    out.emplace_back(m.key, std::move(*c));
+  }
+  return vjs::Value::make_object(std::move(out));
+}
+
+std::size_t schema_nesting_depth(const JsonValue& node, std::size_t depth) {
+  if (depth > kSchemaDepthLimit) return depth;
+  std::size_t deepest = depth;
+  auto visit = [&](const JsonValue& child) {
+    deepest = std::max(deepest, schema_nesting_depth(child, depth + 1));
+    return deepest > kSchemaDepthLimit;
+  };
+  if (node.is_array()) {
+    for (const JsonValue& e : node.as_array())
+      if (visit(e)) break;
+  } else if (node.is_object()) {
+    for (const JsonMember& m : node.as_object())
+      if (visit(m.value)) break;
+  }
+  return deepest;
+}
+
+bool schema_has_string_formats(const JsonValue& node, std::size_t depth) {
+  if (depth > kSchemaDepthLimit) return false;
+  if (node.is_array()) {
+    for (const JsonValue& e : node.as_array())
+      if (schema_has_string_formats(e, depth + 1)) return true;
+  } else if (node.is_object()) {
+    for (const JsonMember& m : node.as_object()) {
+      if (m.key == "format" && m.value.is_string()) {
+        const std::string_view f = m.value.text();
+        if (f == "date" || f == "date-time" || f == "time" || f == "uuid") return true;
+      }
+      if (schema_has_string_formats(m.value, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace krel

@@ -1,0 +1,37 @@
+#pragma once
+// Schemas and values as the JSON Schema validator takes them, and the
+// schema walks of preparation.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json_repair/json_value.h"
+#include "platform/json_schema/validator.h"
+
+namespace krel {
+
+namespace vjs = platform::json_schema;
+
+inline constexpr std::size_t kSchemaDepthLimit = 200;
+inline constexpr std::string_view kSchemaNestingText =
+    "Input schema nesting exceeds the supported schema recursion depth.";
+inline constexpr std::string_view kNonFiniteText =
+    "Value contains non-finite numbers, which JSON Schema validation cannot represent.";
+
+// The array form of `items` becomes `prefixItems` (with `additionalItems`
+// as `items`); `additionalItems` never reaches the validator.
+std::expected<vjs::Value, std::string> to_validator_schema(const JsonValue& node, std::size_t depth);
+std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth);
+
+// The greatest depth below `node`; stops once past the limit.
+std::size_t schema_nesting_depth(const JsonValue& node, std::size_t depth);
+// A `format` of date, date-time, time or uuid anywhere within the limit.
+bool schema_has_string_formats(const JsonValue& node, std::size_t depth);
+// False exactly for an integer text that fits u64 or i64.
+bool is_inexact_integer_text(std::string_view text);
+bool is_number_value(const JsonValue& value);
+// The first member named `name`, or nullptr.
+const JsonValue* find_member(const JsonValue& object, std::string_view name);
+
+}  // namespace krel

@@ -1,0 +1,19 @@
+# Content streams: operation parsing, the stream readers, the fast scanners,
+# large-stream plans, dispatch to an operator sink and the graphics state.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/parse_operation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/inline_image.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/content_readers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/fast_scan.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/large_stream.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/dispatch.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/content/graphics_state.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_dispatch_test.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp
+  PROPERTIES
+  COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

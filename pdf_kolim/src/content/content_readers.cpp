@@ -1,0 +1,452 @@
+// The whole-stream reader, the path scanner and the image reader, with
+// the operator cap and the limits every reader shares.
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "content/keyword_kind.h"
+#include "pdf_kolim/content/fast_scan.h"
+#include "pdf_kolim/content/parser.h"
+#include "pdf_kolim/warnings.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+
+namespace {
+std::atomic<std::int64_t> g_max_ops{0};
+}  // namespace
+
+std::int64_t set_max_ops_per_stream(std::int64_t value) {
+  const std::int64_t previous = g_max_ops.exchange(value < 1 ? 0 : value);
+  return previous == 0 ? -1 : previous;
+}
+
+std::uint64_t max_ops_per_stream() {
+  const std::int64_t v = g_max_ops.load(std::memory_order_relaxed);
+  return v <= 0 ? DEFAULT_MAX_OPS_PER_STREAM : static_cast<std::uint64_t>(v);
+}
+
+namespace content_detail {
+
+bool is_white(unsigned char c) {
+  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+bool is_w(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+bool is_delimiter_or_white(unsigned char c) {
+  switch (c) {
+    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}': return true;
+    default: return is_white(c);
+  }
+}
+
+void report_operator_cap(std::uint64_t cap) {
+  std::string message = fmt::format("Content stream exceeded {} operators, truncating", cap);
+  LOG_WARN(kParserTarget, "{}", message);
+  push_thread_warning(StructuredWarning{WarningCategory::OperatorCapExceeded, std::nullopt, std::move(message), "Annex C"});
+}
+
+void report_consecutive_errors(std::size_t remaining) {
+  LOG_WARN(kParserTarget, "Content stream had {} consecutive parse errors, bailing out ({} bytes remaining)",
+           MAX_CONSECUTIVE_PARSE_ERRORS, remaining);
+}
+
+void report_budget_spent(const LookaheadBudget& budget, std::size_t remaining) {
+  LOG_WARN(kParserTarget,
+           "Content stream look-ahead budget of {} bytes spent on unterminated constructs, stopping ({} bytes "
+           "remaining)",
+           budget.total(), remaining);
+}
+
+std::size_t skip_literal_string(std::string_view s, std::size_t p) {
+  int depth = 0;
+  for (; p < s.size(); ++p) {
+    if (s[p] == '\\') {
+      ++p;
+    } else if (s[p] == '(') {
+      ++depth;
+    } else if (s[p] == ')' && --depth == 0) {
+      return p + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::optional<std::string_view> skip_text_object(std::string_view s) {
+  const std::size_t n = s.size();
+  if (n < 2) return std::nullopt;
+  std::size_t p = 0;
+  while (p < n) {
+    const char c = s[p];
+    if (c == '(') {
+      const std::size_t e = skip_literal_string(s, p);
+      p = e == std::string_view::npos ? n : e;
+      continue;
+    }
+    if (c == '<' && !(p + 1 < n && s[p + 1] == '<')) {
+      const std::size_t e = s.find('>', p);
+      p = e == std::string_view::npos ? n : e + 1;
+      continue;
+    }
+    if (c == 'E' && p + 1 < n && s[p + 1] == 'T') {
+      const bool before = p == 0 || is_w(static_cast<unsigned char>(s[p - 1])) || s[p - 1] == ')' || s[p - 1] == '>';
+      const bool after = p + 2 == n || is_w(static_cast<unsigned char>(s[p + 2])) || s[p + 2] == '%';
+      if (before && after) return s.substr(p + 2);
+    }
+    ++p;
+  }
+  return std::nullopt;
+}
+
+bool parse_numbers(std::string_view text, std::size_t n, float* out) {
+  if (!platform::utf8::is_valid(text)) return false;
+  std::size_t got = 0, p = 0;
+  while (got < n) {
+    while (p < text.size() && is_w(static_cast<unsigned char>(text[p]))) ++p;
+    if (p >= text.size()) return false;
+    std::size_t e = p;
+    while (e < text.size() && !is_w(static_cast<unsigned char>(text[e]))) ++e;
+    std::string_view piece = text.substr(p, e - p);
+    if (piece.size() > 1 && piece[0] == '+') piece.remove_prefix(1);
+    float v = 0;
+    auto r = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
+    out[got++] = v;
+    p = e;
+  }
+  return true;
+}
+
+}  // namespace content_detail
+
+using namespace content_detail;
+
+std::vector<Operator> parse_content_operations(std::string_view stream) {
+  std::vector<Operator> ops;
+  const std::size_t n = stream.size();
+  if (n >= 20) ops.reserve(std::min<std::size_t>(n / 20, 100'000));
+  LookaheadBudget budget(n);
+  std::size_t failures = 0;
+  std::size_t p = 0;
+  for (;;) {
+    while (p < n) {
+      const auto c = static_cast<unsigned char>(stream[p]);
+      if (is_white(c)) {
+        ++p;
+      } else if (c == '%') {
+        while (p < n && stream[p] != '\n' && stream[p] != '\r') ++p;
+      } else {
+        break;
+      }
+    }
+    if (p >= n) break;
+    auto parsed = parse_operation(stream.substr(p));
+    if (parsed) {
+      ops.push_back(std::move(parsed->operation));
+      failures = 0;
+      p = n - parsed->rest.size();
+      if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
+        report_operator_cap(cap);
+        break;
+      }
+      continue;
+    }
+    if (++failures >= MAX_CONSECUTIVE_PARSE_ERRORS) {
+      report_consecutive_errors(n - p);
+      break;
+    }
+    if (!budget.charge(parsed.error().examined)) {
+      report_budget_spent(budget, n - p);
+      break;
+    }
+    if (p + 1 >= n) break;
+    ++p;
+  }
+  return ops;
+}
+
+namespace {
+
+bool is_keyword_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
+}
+bool is_keyword_byte(char c) { return is_keyword_start(c) || (c >= '0' && c <= '9'); }
+bool is_operand_byte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return is_white(u) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::vector<Operator> parse_content_stream(std::string_view s) {
+  std::vector<Operator> ops;
+  const std::size_t n = s.size();
+  if (n >= 20) ops.reserve(std::min<std::size_t>(n / 20, 100'000));
+  LookaheadBudget budget(n);
+  std::size_t stray = 0, p = 0, e = 0;
+  auto numbers = [&](std::size_t k, std::size_t count, float* out) {
+    return parse_numbers(s.substr(e, k - e), count, out);
+  };
+  auto appended = [&](std::size_t after) {
+    e = after;
+    p = after;
+    stray = 0;
+  };
+  for (;;) {
+    if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
+      report_operator_cap(cap);
+      break;
+    }
+    if (p >= n) break;
+    const char c = s[p];
+    if (is_operand_byte(c)) {
+      ++p;
+      continue;
+    }
+    if (c == '(' || (c == '<' && !(p + 1 < n && s[p + 1] == '<'))) {
+      const std::size_t end = c == '(' ? skip_literal_string(s, p) : s.find('>', p);
+      if (end != std::string_view::npos) {
+        p = c == '(' ? end : end + 1;
+        stray = 0;
+        continue;
+      }
+      ++stray;
+      if (!budget.charge(n - p)) {
+        report_budget_spent(budget, n - p);
+        break;
+      }
+      ++p;
+      continue;
+    }
+    if (c == '<') {
+      p += 2;
+      continue;
+    }
+    if (c == '[') {
+      int depth = 0;
+      while (p < n) {
+        if (s[p] == '(') {
+          const std::size_t end = skip_literal_string(s, p);
+          p = end == std::string_view::npos ? n : end;
+          continue;
+        }
+        if (s[p] == '[') ++depth;
+        if (s[p] == ']' && --depth == 0) {
+          ++p;
+          break;
+        }
+        ++p;
+      }
+      continue;
+    }
+    if (c == '/') {
+      ++p;
+      while (p < n && !is_delimiter_or_white(static_cast<unsigned char>(s[p]))) ++p;
+      continue;
+    }
+    if (c == '%') {
+      while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
+      continue;
+    }
+    if (!is_keyword_start(c)) {
+      if (++stray > MAX_CONSECUTIVE_PARSE_ERRORS - 1) {
+        report_consecutive_errors(n - p - 1);
+        break;
+      }
+      ++p;
+      continue;
+    }
+    const std::size_t k = p;
+    float v[6];
+    // Single-byte operators.
+    if (k + 1 == n || !is_keyword_start(s[k + 1])) {
+      bool done = true;
+      switch (c) {
+        case 'm':
+        case 'l':
+          if ((done = numbers(k, 2, v)))
+            ops.push_back(c == 'm' ? Operator(op::MoveTo{v[0], v[1]}) : Operator(op::LineTo{v[0], v[1]}));
+          break;
+        case 'c':
+          if ((done = numbers(k, 6, v))) ops.push_back(op::CurveTo{v[0], v[1], v[2], v[3], v[4], v[5]});
+          break;
+        case 'v':
+        case 'y':
+          if ((done = numbers(k, 4, v)))
+            ops.push_back(c == 'v' ? Operator(op::CurveToV{v[0], v[1], v[2], v[3]})
+                                   : Operator(op::CurveToY{v[0], v[1], v[2], v[3]}));
+          break;
+        case 'g': if ((done = numbers(k, 1, v))) ops.push_back(op::SetFillGray{v[0]}); break;
+        case 'G': if ((done = numbers(k, 1, v))) ops.push_back(op::SetStrokeGray{v[0]}); break;
+        case 'w': if ((done = numbers(k, 1, v))) ops.push_back(op::SetLineWidth{v[0]}); break;
+        case 'M': if ((done = numbers(k, 1, v))) ops.push_back(op::SetMiterLimit{v[0]}); break;
+        case 'J':
+        case 'j':
+          if ((done = numbers(k, 1, v))) {
+            const std::uint8_t u = !(v[0] > 0) ? 0 : v[0] >= 255 ? 255 : static_cast<std::uint8_t>(v[0]);
+            ops.push_back(c == 'J' ? Operator(op::SetLineCap{u}) : Operator(op::SetLineJoin{u}));
+          }
+          break;
+        case 'h': ops.push_back(op::ClosePath{}); break;
+        case 'n': ops.push_back(op::EndPath{}); break;
+        case 'q': ops.push_back(op::SaveState{}); break;
+        case 'Q': ops.push_back(op::RestoreState{}); break;
+        case 'S': ops.push_back(op::Stroke{}); break;
+        case 'b': ops.push_back(op::CloseFillStroke{}); break;
+        case 'B': ops.push_back(op::FillStroke{}); break;
+        case 'W': ops.push_back(op::Clip{}); break;
+        case 'f':
+        case 'F': ops.push_back(op::Fill{}); break;
+        case 's':
+          ops.push_back(op::ClosePath{});
+          ops.push_back(op::Stroke{});
+          break;
+        case 'i': break;
+        default: done = false;
+      }
+      if (done) {
+        appended(k + 1);
+        continue;
+      }
+    }
+    std::size_t after = k;
+    while (after < n && is_keyword_byte(s[after])) ++after;
+    const std::string_view kw = s.substr(k, after - k);
+    if (kw == "true" || kw == "false" || kw == "null") {
+      p = after;
+      stray = 0;
+      continue;
+    }
+    bool done = false;
+    if (kw == "K" || kw == "k") {
+      if ((done = numbers(k, 4, v)))
+        ops.push_back(kw == "K" ? Operator(op::SetStrokeCmyk{v[0], v[1], v[2], v[3]})
+                                : Operator(op::SetFillCmyk{v[0], v[1], v[2], v[3]}));
+    } else if (kw == "re") {
+      if ((done = numbers(k, 4, v))) ops.push_back(op::Rectangle{v[0], v[1], v[2], v[3]});
+    } else if (kw == "rg" || kw == "RG") {
+      if ((done = numbers(k, 3, v)))
+        ops.push_back(kw == "rg" ? Operator(op::SetFillRgb{v[0], v[1], v[2]}) : Operator(op::SetStrokeRgb{v[0], v[1], v[2]}));
+    } else if (kw == "cm") {
+      if ((done = numbers(k, 6, v))) ops.push_back(op::ConcatMatrix{v[0], v[1], v[2], v[3], v[4], v[5]});
+    } else if (kw == "B*") {
+      ops.push_back(op::FillStrokeEvenOdd{});
+      done = true;
+    } else if (kw == "W*") {
+      ops.push_back(op::ClipEvenOdd{});
+      done = true;
+    } else if (kw == "b*") {
+      ops.push_back(op::CloseFillStrokeEvenOdd{});
+      done = true;
+    } else if (kw == "f*") {
+      ops.push_back(op::FillEvenOdd{});
+      done = true;
+    } else if (kw == "BT") {
+      auto rest = skip_text_object(s.substr(after));
+      if (!rest) break;
+      appended(n - rest->size());
+      continue;
+    } else if (kw == "CS" || kw == "cs" || kw == "SC" || kw == "sc" || kw == "SCN" || kw == "scn" || kw == "sh" ||
+               kw == "ri" || kw == "EI" || kw == "ET" ||
+               (kw.size() == 2 && kw[0] == 'T' && std::string_view("*DJLcdfjmrswz").find(kw[1]) != std::string_view::npos)) {
+      done = true;
+    }
+    if (done) {
+      appended(after);
+      continue;
+    }
+    auto parsed = parse_operation(s.substr(e));
+    if (parsed) {
+      ops.push_back(std::move(parsed->operation));
+      appended(n - parsed->rest.size());
+      continue;
+    }
+    if (!budget.charge(parsed.error().examined)) {
+      report_budget_spent(budget, n - e);
+      break;
+    }
+    appended(after);
+  }
+  return ops;
+}
+
+std::vector<Operator> collect_image_operations(std::string_view s) {
+  std::vector<Operator> ops;
+  ops.reserve(256);
+  const std::size_t n = s.size();
+  LookaheadBudget budget(n);
+  std::size_t failures = 0, p = 0;
+  bool in_text = false;
+  auto full = [&] { return ops.size() >= max_ops_per_stream(); };
+  for (;;) {
+    while (p < n && is_white(static_cast<unsigned char>(s[p]))) ++p;
+    if (p >= n || full()) break;
+    if (in_text) {
+      auto rest = skip_text_object(s.substr(p));
+      if (!rest) break;
+      p = n - rest->size();
+      in_text = false;
+      continue;
+    }
+    const std::string_view input = s.substr(p);
+    ScanStep step = skip_graphics_operations(input, failures, budget);
+    switch (step.kind) {
+      case ScanStep::Kind::TextObjectStart:
+        in_text = true;
+        p += step.rest;
+        break;
+      case ScanStep::Kind::InlineImageStart: {
+        auto image = parse_inline_image(input.substr(step.rest));
+        if (image) {
+          ops.push_back(std::move(image->operation));
+          p = n - image->rest.size();
+        } else {
+          if (!budget.charge(image.error().examined)) return ops;
+          p += step.rest;
+        }
+        break;
+      }
+      case ScanStep::Kind::Dispatch:
+        ops.push_back(std::move(*step.operation));
+        p += step.rest;
+        break;
+      case ScanStep::Kind::ParseAt: {
+        auto parsed = parse_operation(input.substr(step.at));
+        if (parsed) {
+          ops.push_back(std::move(parsed->operation));
+          p = n - parsed->rest.size();
+        } else {
+          if (!budget.charge(parsed.error().examined)) return ops;
+          p += step.rest;
+        }
+        break;
+      }
+      case ScanStep::Kind::ReparseBlock: {
+        std::size_t q = p + step.at;
+        const std::size_t resume = p + step.rest;
+        while (q < resume && !full()) {
+          auto parsed = parse_operation(s.substr(q));
+          if (parsed) {
+            ops.push_back(std::move(parsed->operation));
+            q = n - parsed->rest.size();
+            continue;
+          }
+          if (!budget.charge(parsed.error().examined)) return ops;
+          if (n - q < 2) break;
+          ++q;
+        }
+        failures = 0;
+        p = resume;
+        break;
+      }
+      case ScanStep::Kind::StreamEnd:
+      case ScanStep::Kind::TooManyErrors:
+      case ScanStep::Kind::BudgetSpent: return ops;
+    }
+  }
+  return ops;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,363 @@
+// One content-stream operation: operands read like PDF objects, then the
+// keyword, then the record filled from the operands by position. Numbers
+// and names, nearly every operand, are read straight from the lexer; the
+// rest goes through the object parser.
+#include <array>
+#include <cstring>
+
+#include "content/keyword_kind.h"
+#include "parser/lexer_inline.h"
+#include "pdf_kolim/content/parser.h"
+#include "pdf_kolim/parser.h"
+
+namespace pdf_kolim {
+namespace {
+
+using content_detail::is_white;
+
+// The operands of one operation. Numbers, nearly all operands, are kept as
+// plain values (six inline); other operands as objects on the side.
+class Operands {
+ public:
+  // Left uninitialised until pushed: zeroing the slots cost more than
+  // reading most operations.
+  struct Slot {
+    bool is_number;
+    bool is_integer;
+    double value;
+    std::int64_t integer;
+    std::size_t object;
+  };
+
+  std::size_t size() const { return n_; }
+  const Slot* slot(std::size_t i) const {
+    if (i >= n_) return nullptr;
+    return i < kInline ? &inline_[i] : &more_[i - kInline];
+  }
+  // The operand as an object, when it is no number.
+  const Object* object(std::size_t i) const {
+    const Slot* s = slot(i);
+    return s && !s->is_number ? &objects_[s->object] : nullptr;
+  }
+  const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
+  std::optional<double> number(std::size_t i) const {
+    const Slot* s = slot(i);
+    if (!s) return std::nullopt;
+    if (s->is_number) return s->value;
+    return objects_[s->object].as_number();
+  }
+  void push_integer(std::int64_t v) { push(Slot{true, true, static_cast<double>(v), v, 0}); }
+  void push_real(double v) { push(Slot{true, false, v, 0, 0}); }
+  void push_object(Object o) {
+    objects_.push_back(std::move(o));
+    push(Slot{false, false, 0, 0, objects_.size() - 1});
+  }
+  std::vector<Object> take() {
+    std::vector<Object> out;
+    out.reserve(n_);
+    for (std::size_t i = 0; i < n_; ++i) {
+      const Slot& s = *slot(i);
+      if (!s.is_number)
+        out.push_back(std::move(objects_[s.object]));
+      else if (s.is_integer)
+        out.emplace_back(s.integer);
+      else
+        out.emplace_back(s.value);
+    }
+    return out;
+  }
+
+ private:
+  void push(const Slot& s) {
+    if (n_ < kInline)
+      inline_[n_] = s;
+    else
+      more_.push_back(s);
+    ++n_;
+  }
+  static constexpr std::size_t kInline = 6;
+  std::array<Slot, kInline> inline_;
+  std::vector<Slot> more_;
+  std::vector<Object> objects_;
+  std::size_t n_ = 0;
+};
+
+const char* skip_white_and_comments(const char* p, const char* end) {
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (is_white(c)) {
+      ++p;
+    } else if (c == '%') {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+bool is_keyword_byte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
+         c == '*';
+}
+bool starts_keyword(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
+}
+
+// How many bytes a failed object read looked at: to the end when it ran
+// into an unterminated string, else up to the failing byte.
+std::size_t failure_extent(std::string_view from_op, const ParseFailure& failure) {
+  const std::size_t at = from_op.size() - failure.remaining.size();
+  if (failure.remaining.empty()) return from_op.size();
+  const char c = failure.remaining.front();
+  if (c == '(' || c == '<') return from_op.size();
+  return std::min(from_op.size(), at + 1);
+}
+
+float num(const Operands& ops, std::size_t i, float fallback) {
+  if (auto v = ops.number(i)) return static_cast<float>(*v);
+  return fallback;
+}
+std::string name(const Operands& ops, std::size_t i, std::string_view fallback = {}) {
+  if (const Object* o = ops.object(i))
+    if (const std::string* n = o->as_name()) return *n;
+  return std::string(fallback);
+}
+std::string str(const Operands& ops, std::size_t i) {
+  if (const Object* o = ops.object(i))
+    if (const std::string* s = o->as_string()) return *s;
+  return {};
+}
+std::uint8_t small(const Operands& ops) {
+  const Operands::Slot* s = ops.slot(0);
+  if (s && s->is_number && s->is_integer) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(s->integer) & 0xFF);
+  return 0;
+}
+std::vector<float> numbers(const Operands& ops) {
+  std::vector<float> out;
+  for (std::size_t i = 0; i < ops.size(); ++i)
+    if (auto v = ops.number(i)) out.push_back(static_cast<float>(*v));
+  return out;
+}
+Boxed<std::string> last_name(const Operands& ops) {
+  if (const Object* o = ops.last_object())
+    if (const std::string* n = o->as_name()) return Boxed<std::string>(*n);
+  return {};
+}
+
+Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
+  using K = OperatorKind;
+  switch (kind) {
+    case K::MoveText: return op::MoveText{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::MoveTextSetLeading: return op::MoveTextSetLeading{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::SetTextMatrix:
+      return op::SetTextMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                               num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
+    case K::NextLine: return op::NextLine{};
+    case K::ShowText: return op::ShowText{str(ops, 0)};
+    case K::ShowTextArray: {
+      const Object* o = ops.object(0);
+      const Array* a = o ? o->as_array() : nullptr;
+      if (!a) return op::ShowTextArray{};
+      return op::ShowTextArray{text_array_elements(a->items())};
+    }
+    case K::NextLineShowText: return op::NextLineShowText{str(ops, 0)};
+    case K::NextLineShowTextSpaced: return op::NextLineShowTextSpaced{num(ops, 0, 0), num(ops, 1, 0), str(ops, 2)};
+    case K::SetCharSpacing: return op::SetCharSpacing{num(ops, 0, 0)};
+    case K::SetWordSpacing: return op::SetWordSpacing{num(ops, 0, 0)};
+    case K::SetHorizontalScaling: return op::SetHorizontalScaling{num(ops, 0, 100)};
+    case K::SetLeading: return op::SetLeading{num(ops, 0, 0)};
+    case K::SetFont: return op::SetFont{name(ops, 0), num(ops, 1, 12)};
+    case K::SetTextRenderMode: return op::SetTextRenderMode{small(ops)};
+    case K::SetTextRise: return op::SetTextRise{num(ops, 0, 0)};
+    case K::SaveState: return op::SaveState{};
+    case K::RestoreState: return op::RestoreState{};
+    case K::ConcatMatrix:
+      return op::ConcatMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                              num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
+    case K::SetFillRgb: return op::SetFillRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
+    case K::SetStrokeRgb: return op::SetStrokeRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
+    case K::SetFillGray: return op::SetFillGray{num(ops, 0, 0)};
+    case K::SetStrokeGray: return op::SetStrokeGray{num(ops, 0, 0)};
+    case K::SetFillCmyk: return op::SetFillCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
+    case K::SetStrokeCmyk: return op::SetStrokeCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
+    case K::SetFillColorSpace: return op::SetFillColorSpace{name(ops, 0, "DeviceGray")};
+    case K::SetStrokeColorSpace: return op::SetStrokeColorSpace{name(ops, 0, "DeviceGray")};
+    case K::SetFillColor: return op::SetFillColor{numbers(ops)};
+    case K::SetStrokeColor: return op::SetStrokeColor{numbers(ops)};
+    case K::SetFillColorN: return op::SetFillColorN{numbers(ops), last_name(ops)};
+    case K::SetStrokeColorN: return op::SetStrokeColorN{numbers(ops), last_name(ops)};
+    case K::BeginText: return op::BeginText{};
+    case K::EndText: return op::EndText{};
+    case K::PaintXObject: {
+      const Object* o = ops.last_object();
+      const std::string* n = o ? o->as_name() : nullptr;
+      return op::PaintXObject{n ? *n : std::string()};
+    }
+    case K::MoveTo: return op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::LineTo: return op::LineTo{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::CurveTo:
+      return op::CurveTo{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0), num(ops, 4, 0), num(ops, 5, 0)};
+    case K::CurveToV: return op::CurveToV{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
+    case K::CurveToY: return op::CurveToY{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
+    case K::ClosePath: return op::ClosePath{};
+    case K::Rectangle: return op::Rectangle{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
+    case K::Stroke: return op::Stroke{};
+    case K::Fill: return op::Fill{};
+    case K::FillEvenOdd: return op::FillEvenOdd{};
+    case K::CloseStroke: return op::CloseStroke{};
+    case K::CloseFillStroke: return op::CloseFillStroke{};
+    case K::FillStroke: return op::FillStroke{};
+    case K::FillStrokeEvenOdd: return op::FillStrokeEvenOdd{};
+    case K::CloseFillStrokeEvenOdd: return op::CloseFillStrokeEvenOdd{};
+    case K::EndPath: return op::EndPath{};
+    case K::Clip: return op::Clip{};
+    case K::ClipEvenOdd: return op::ClipEvenOdd{};
+    case K::SetLineWidth: return op::SetLineWidth{num(ops, 0, 1)};
+    case K::SetDash: {
+      op::SetDash d;
+      if (const Object* o = ops.object(0))
+        if (const Array* a = o->as_array())
+          for (const Object& e : *a)
+            if (auto v = e.as_number()) d.array.push_back(static_cast<float>(*v));
+      d.phase = num(ops, 1, 0);
+      return d;
+    }
+    case K::SetLineCap: return op::SetLineCap{small(ops)};
+    case K::SetLineJoin: return op::SetLineJoin{small(ops)};
+    case K::SetMiterLimit: return op::SetMiterLimit{num(ops, 0, 10)};
+    case K::SetRenderingIntent: return op::SetRenderingIntent{name(ops, 0, "RelativeColorimetric")};
+    case K::SetFlatness: return op::SetFlatness{num(ops, 0, 1)};
+    case K::SetExtGState: return op::SetExtGState{name(ops, 0)};
+    case K::PaintShading: return op::PaintShading{name(ops, 0)};
+    case K::BeginMarkedContent: return op::BeginMarkedContent{name(ops, 0)};
+    case K::BeginMarkedContentProps: {
+      const Object* props = ops.object(1);
+      if (!props && ops.slot(1)) {
+        const Operands::Slot& s = *ops.slot(1);
+        return Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value));
+      }
+      return Operator::marked_content_props(name(ops, 0), props ? *props : Object());
+    }
+    case K::EndMarkedContent: return op::EndMarkedContent{};
+    case K::InlineImage:  // handled by the caller
+    case K::Other: break;
+  }
+  return Operator::other(std::string(keyword), ops.take());
+}
+
+}  // namespace
+
+OperationResult parse_operation(std::string_view input) {
+  const char* const begin = input.data();
+  const char* const end = begin + input.size();
+  Operands ops;
+  const char* p = begin;
+  // A number token read ahead while looking for "N G R".
+  const char* memo_at = nullptr;
+  Token memo;
+  const char* memo_rest = nullptr;
+  for (;;) {
+    p = skip_white_and_comments(p, end);
+    if (p == end) return std::unexpected(ContentParseError{input.size()});
+    const auto c = static_cast<unsigned char>(*p);
+    if (starts_keyword(c)) break;
+    // Operand: numbers and names straight from the lexer.
+    Token tok;
+    const char* rest = nullptr;
+    if (c == '/') {
+      bool escaped = false;
+      lex_inline::name(p, end, tok, rest, escaped);
+      ops.push_object(Object::name(escaped ? decode_name_escapes(tok.raw) : std::string(tok.raw)));
+      p = rest;
+      continue;
+    }
+    if (lex_inline::is_digit(static_cast<char>(c)) || c == '-' || c == '+' || c == '.') {
+      bool lexed;
+      if (memo_at == p) {
+        tok = memo;
+        rest = memo_rest;
+        lexed = true;
+      } else {
+        lexed = lex_inline::number(p, end, tok, rest);
+      }
+      if (lexed) {
+        bool plain = true;
+        if (tok.kind == TokenKind::Integer) {
+          // "N G R" is a reference for the object parser; leave it to it.
+          // The integer read ahead is kept for the next operand.
+          const char* q = lex_inline::skip_whitespace_and_comments(rest, end);
+          if (q < end && lex_inline::is_digit(*q)) {
+            Token second;
+            const char* after = nullptr;
+            if (lex_inline::number(q, end, second, after)) {
+              memo_at = q;
+              memo = second;
+              memo_rest = after;
+              if (second.kind == TokenKind::Integer) {
+                const char* r = lex_inline::skip_whitespace_and_comments(after, end);
+                if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) plain = false;
+              }
+            }
+          }
+        }
+        if (plain) {
+          if (tok.kind == TokenKind::Integer)
+            ops.push_integer(tok.integer);
+          else
+            ops.push_real(tok.real);
+          p = rest;
+          continue;
+        }
+      }
+    }
+    auto parsed = parse_pdf_object(std::string_view(p, static_cast<std::size_t>(end - p)));
+    if (!parsed) {
+      const std::size_t offset = static_cast<std::size_t>(p - begin);
+      return std::unexpected(
+          ContentParseError{offset + failure_extent(std::string_view(p, static_cast<std::size_t>(end - p)), parsed.error())});
+    }
+    ops.push_object(std::move(parsed->object));
+    p = parsed->rest.data();
+    if (parsed->rest.empty()) p = end;
+  }
+
+  const char* k = p;
+  while (p < end && is_keyword_byte(static_cast<unsigned char>(*p))) ++p;
+  const std::string_view keyword(k, static_cast<std::size_t>(p - k));
+  const OperatorKind kind = content_detail::keyword_kind(keyword);
+  const std::string_view rest(p, static_cast<std::size_t>(end - p));
+  if (kind == OperatorKind::InlineImage) {
+    auto image = parse_inline_image(rest);
+    if (!image) return std::unexpected(ContentParseError{static_cast<std::size_t>(p - begin) + image.error().examined});
+    return image;
+  }
+  return ParsedOperation{rest, build(kind, keyword, ops)};
+}
+
+std::optional<std::string_view> string_operand(std::span<const Object> operands, std::size_t position) {
+  if (position >= operands.size()) return std::nullopt;
+  if (const std::string* s = operands[position].as_string()) return std::string_view(*s);
+  return std::nullopt;
+}
+
+std::vector<TextArrayElement> text_array_elements(std::span<const Object> elements) {
+  std::vector<TextArrayElement> out;
+  out.reserve(elements.size());
+  for (const Object& e : elements) {
+    if (const std::string* s = e.as_string())
+      out.push_back(TextArrayElement::text(*s));
+    else if (auto v = e.as_number())
+      out.push_back(TextArrayElement::adjustment(static_cast<float>(*v)));
+  }
+  return out;
+}
+
+std::vector<std::string_view> text_array_strings(std::span<const TextArrayElement> elements) {
+  std::vector<std::string_view> out;
+  for (const auto& e : elements)
+    if (const std::string* s = e.as_text()) out.emplace_back(*s);
+  return out;
+}
+
+}  // namespace pdf_kolim

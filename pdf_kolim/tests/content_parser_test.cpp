@@ -1,0 +1,296 @@
+// Content-stream operations, the stream readers, the fast scanners and the
+// graphics state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content_test_util.h"
+#include "pdf_kolim/content/fast_scan.h"
+#include "pdf_kolim/content/graphics_state.h"
+#include "pdf_kolim/content/parser.h"
+#include "pdf_kolim/fonts/font_info.h"
+#include "pdf_kolim/warnings.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::log::CaptureSink;
+using platform::log::Level;
+using T = TextArrayElement;
+
+struct OperationCase {
+  std::string input;
+  std::optional<Operator> expected;  // none: the parse fails
+};
+
+TEST(ParseOperation, FieldsByPositionWithDefaults) {
+  const std::vector<OperationCase> cases = {
+      {"1 0 0 1 72 720 cm", Operator(op::ConcatMatrix{1, 0, 0, 1, 72, 720})},
+      {"cm", Operator(op::ConcatMatrix{})},
+      {"/F1 9.5 Tf", Operator(op::SetFont{"F1", 9.5f})},
+      {"12 Tf", Operator(op::SetFont{"", 12})},
+      {"258 Tr", Operator(op::SetTextRenderMode{2})},
+      {"2.0 Tr", Operator(op::SetTextRenderMode{0})},
+      {"-1 J", Operator(op::SetLineCap{255})},
+      {"300 J", Operator(op::SetLineCap{44})},
+      {"/Im1 /Im2 Do", Operator(op::PaintXObject{"Im2"})},
+      {"1 0 0 /P1 scn", Operator(op::SetFillColorN{{1, 0, 0}, Boxed<std::string>("P1")})},
+      {"/P1 scn", Operator(op::SetFillColorN{{}, Boxed<std::string>("P1")})},
+      {"[(A) -120 (B) /N 3] TJ",
+       Operator(op::ShowTextArray{{T::text("A"), T::adjustment(-120), T::text("B"), T::adjustment(3)}})},
+      {"(x) TJ", Operator(op::ShowTextArray{})},
+      {"/T BDC", Operator::marked_content_props("T", Object())},
+      {"/T <</MCID 3>> BDC", Operator::marked_content_props("T", Object(Dictionary{{"MCID", Object(3)}}))},
+      {"cs", Operator(op::SetFillColorSpace{"DeviceGray"})},
+      {"ri", Operator(op::SetRenderingIntent{"RelativeColorimetric"})},
+      {"[3 /x 2] 1 d", Operator(op::SetDash{{3, 2}, 1})},
+      {"d0", Operator::other("d0", {})},
+      {"1 2 BX", Operator::other("BX", {Object(1), Object(2)})},
+      {"true", Operator::other("true", {})},
+      {"qBT", Operator::other("qBT", {})},
+      {"%c\n10 w", Operator(op::SetLineWidth{10})},
+      {"%c\nBT", Operator(op::BeginText{})},
+      {std::string("\f\0BT", 4), Operator(op::BeginText{})},
+      {"F", Operator(op::Fill{})},
+      {"(a) 1 2 \"", Operator(op::NextLineShowTextSpaced{0, 1, ""})},
+      {"1 2 (a) \"", Operator(op::NextLineShowTextSpaced{1, 2, "a"})},
+      {") Tj", std::nullopt},
+      {"1 2", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_operation(c.input);
+    if (!c.expected) {
+      EXPECT_FALSE(r.has_value()) << c.input;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << "[" << c.input << "]";
+    EXPECT_EQ(r->operation, *c.expected) << c.input;
+    EXPECT_TRUE(r->rest.empty()) << c.input;
+  }
+}
+
+TEST(ParseOperation, RestStartsAfterTheKeyword) {
+  auto r = parse_operation("  10 20 m 30 40 l");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rest, " 30 40 l");
+}
+
+TEST(InlineImage, ParametersDataAndEnd) {
+  auto r = parse_operation("BI /W 4 /H 1 /BPC 8 /CS /G ID abcd\nEI Q");
+  ASSERT_TRUE(r);
+  const auto* image = r->operation.get_if<op::InlineImage>();
+  ASSERT_TRUE(image && image->image);
+  EXPECT_EQ(image->image->params.size(), 4u);
+  EXPECT_EQ(image->image->params.get("CS")->as_name() ? *image->image->params.get("CS")->as_name() : "", "G");
+  EXPECT_EQ(image->image->data, "abcd");
+  EXPECT_EQ(r->rest, " Q");
+
+  // "EI" inside the data without white space before it is data.
+  auto inside = parse_inline_image(" /W 1 ID  xEIy\nEI");
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->operation.get_if<op::InlineImage>()->image->data, "xEIy");
+  // No end: the image fails.
+  EXPECT_FALSE(parse_inline_image(" /W 1 ID abc"));
+  EXPECT_FALSE(parse_inline_image(" /W 1"));
+}
+
+TEST(ContentReaders, OperatorCapWarnsOnce) {
+  testing::CapGuard cap(3);
+  take_thread_warnings();
+  auto ops = parse_content_operations("q q q q");
+  EXPECT_EQ(testing::ops_text(ops), "q\nq\nq\n");
+  auto warnings = take_thread_warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].category, WarningCategory::OperatorCapExceeded);
+  EXPECT_EQ(warnings[0].message, "Content stream exceeded 3 operators, truncating");
+  EXPECT_EQ(warnings[0].spec_section, "Annex C");
+}
+
+TEST(ContentReaders, CapSettingSemantics) {
+  const std::int64_t old = set_max_ops_per_stream(5000);
+  EXPECT_EQ(set_max_ops_per_stream(0), 5000);
+  EXPECT_EQ(max_ops_per_stream(), DEFAULT_MAX_OPS_PER_STREAM);
+  EXPECT_EQ(set_max_ops_per_stream(-3), -1);
+  EXPECT_EQ(set_max_ops_per_stream(old < 0 ? 0 : old), -1);
+}
+
+TEST(ContentReaders, ConsecutiveFailures) {
+  {
+    CaptureSink sink(Level::Warn);
+    EXPECT_TRUE(parse_content_operations(std::string(2000, ')')).empty());
+    EXPECT_TRUE(sink.contains("Content stream had 1024 consecutive parse errors, bailing out (977 bytes remaining)"));
+  }
+  {
+    CaptureSink sink(Level::Warn);
+    auto ops = parse_content_operations(std::string(1000, ')') + "q");
+    EXPECT_EQ(testing::ops_text(ops), "q\n");
+    EXPECT_TRUE(sink.messages().empty());
+  }
+  EXPECT_EQ(testing::ops_text(parse_content_operations("q ) Q")), "q\nQ\n");
+  EXPECT_TRUE(parse_content_operations(" \n\t").empty());
+}
+
+TEST(ContentReaders, HostileLookAheadsEndWithinTheBudget) {
+  const std::size_t mb = 1 << 20;
+  for (const std::string& stream : {std::string(mb, '('), std::string(mb, '['), std::string(mb, '<')}) {
+    CaptureSink sink(Level::Warn);
+    parse_content_operations(stream);
+    parse_content_stream(stream);
+    collect_image_operations(stream);
+    const auto messages = sink.messages();
+    ASSERT_FALSE(messages.empty());
+    for (const auto& m : messages)
+      EXPECT_TRUE(m.find("look-ahead budget of 9437184 bytes") != std::string::npos ||
+                  m.find("consecutive parse errors") != std::string::npos)
+          << m;
+  }
+  std::string images;
+  while (images.size() < mb) images += "BI ID ";
+  CaptureSink sink(Level::Warn);
+  parse_content_operations(images);
+  collect_image_operations(images);
+  EXPECT_TRUE(sink.contains("look-ahead budget"));
+}
+
+TEST(PathScanner, NumbersFromTheBytes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"10 20 m", "10.000000 20.000000 m\n"},
+      {"10 m", "10.000000 0.000000 m\n"},
+      {"1 2 3 m", "1.000000 2.000000 m\n"},
+      {"s", "h\nS\n"},
+      {"BT (Hello) Tj ET", ""},
+      {"300 J", "255 J\n"},
+      {"0.7 j", "0 j\n"},
+      {"0 0 1 rg 1 0 0 1 5 5 cm 1 2 3 4 re f*", "0.000000 0.000000 1.000000 rg\n1.000000 0.000000 0.000000 "
+                                                 "1.000000 5.000000 5.000000 cm\n1.000000 2.000000 3.000000 "
+                                                 "4.000000 re\nf*\n"},
+      {"/F1 12 Tf /CS0 cs 1 sc 5 w", "5.000000 w\n"},
+      {"q 1 i Q /GS0 gs", "q\nQ\n/GS0 gs\n"},
+      {"10 10 m BT (x) Tj", "10.000000 10.000000 m\n"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(testing::ops_text(parse_content_stream(input)), expected) << input;
+}
+
+TEST(ImageOperations, InlineImagesAndXObjects) {
+  auto ops = collect_image_operations("q 2 0 0 2 0 0 cm /Im1 Do Q BT (BI) Tj ET BI /W 1 ID x EI");
+  EXPECT_EQ(testing::ops_text(ops),
+            "q\n2.000000 0.000000 0.000000 2.000000 0.000000 0.000000 cm\n/Im1 Do\nQ\nBI\n/W 1\nID x\nEI\n");
+}
+
+TEST(FastScan, GraphicsSkipping) {
+  std::size_t failures = 0;
+  LookaheadBudget budget(1000);
+  std::string_view block = "q 0 0 1 rg 10 10 100 100 re f Q BT";
+  auto step = skip_graphics_operations(block, failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::TextObjectStart);
+  EXPECT_EQ(step.rest, block.size());
+
+  step = skip_graphics_operations("1 0 0 1 72 720 cm", failures, budget);
+  ASSERT_EQ(step.kind, ScanStep::Kind::Dispatch);
+  EXPECT_EQ(*step.operation, Operator(op::ConcatMatrix{1, 0, 0, 1, 72, 720}));
+  step = skip_graphics_operations("1 0 0 1 72 cm", failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::ParseAt);
+  step = skip_graphics_operations("0 0 1 rg", failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::ParseAt);
+  EXPECT_EQ(step.at, 0u);
+
+  std::string_view reparse = "q 2 0 0 2 0 0 cm BT";
+  step = skip_graphics_operations(reparse, failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::ReparseBlock);
+  EXPECT_EQ(step.at, 0u);
+  EXPECT_EQ(reparse.substr(step.rest), " BT");
+
+  std::string closing(1024, ')');
+  failures = 0;
+  step = skip_graphics_operations(closing, failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::TooManyErrors);
+  failures = 0;
+  closing.insert(600, "/N ");
+  step = skip_graphics_operations(closing, failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::StreamEnd);
+
+  failures = 0;
+  step = skip_graphics_operations("( Q", failures, budget);
+  EXPECT_EQ(step.kind, ScanStep::Kind::Dispatch);
+  EXPECT_EQ(failures, 0u);
+}
+
+TEST(FastScan, TextObjectOperations) {
+  const std::vector<std::pair<std::string, std::optional<Operator>>> cases = {
+      {"300 Tr", Operator(op::SetTextRenderMode{255})},
+      {"2.7 Tr", Operator(op::SetTextRenderMode{2})},
+      {"1 2 3 4 5 6 7 8 9 sc", Operator(op::SetFillColor{{1, 2, 3, 4, 5, 6, 7, 8}})},
+      {"(a\\(b\\)c\\101) Tj", Operator(op::ShowText{"a(b)cA"})},
+      {"<48 65 6C 6C 6F 7> Tj", Operator(op::ShowText{"Hello\x70"})},
+      {"/F1 9.5 Tf", Operator(op::SetFont{"F1", 9.5f})},
+      {"9 Tf", Operator(op::SetFont{"", 12})},
+      {"[(A) /N (B)] TJ", Operator(op::ShowTextArray{{T::text("A"), T::text("B")}})},
+      {"[(A) -120 (B)] TJ", Operator(op::ShowTextArray{{T::text("A"), T::adjustment(-120), T::text("B")}})},
+      {"i", Operator(op::SetFlatness{0})},
+      {"/P BDC", std::nullopt},
+      {"% c\nTj", std::nullopt},
+      {"- Tj", std::nullopt},
+      {"(open Tj", std::nullopt},
+  };
+  for (const auto& [input, expected] : cases) {
+    auto r = parse_text_object_operation(input);
+    if (!expected) {
+      EXPECT_FALSE(r.has_value()) << input;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << input;
+    EXPECT_EQ(r->operation, *expected) << input;
+  }
+}
+
+TEST(GraphicsState, StackAndMatrices) {
+  GraphicsStateStack stack;
+  EXPECT_EQ(stack.current(), GraphicsState{});
+  stack.restore();
+  EXPECT_EQ(stack.depth(), 1u);
+  stack.apply_state_operator(Operator(op::SaveState{}));
+  stack.apply_state_operator(Operator(op::ConcatMatrix{2, 0, 0, 2, 10, 10}));
+  stack.apply_state_operator(Operator(op::RestoreState{}));
+  EXPECT_EQ(stack.current().ctm, Matrix::identity());
+  stack.apply_state_operator(Operator(op::ConcatMatrix{1, 0, 0, 1, 100, 0}));
+  stack.apply_state_operator(Operator(op::ConcatMatrix{2, 0, 0, 2, 0, 0}));
+  // The new matrix applies first: the scale acts inside the translated space.
+  EXPECT_EQ(stack.current().ctm, (Matrix{2, 0, 0, 2, 100, 0}));
+}
+
+TEST(GraphicsState, TextAdvanceWidth) {
+  GraphicsStateStack stack;
+  stack.current_mut().font_size = 10;
+  stack.current_mut().word_spacing = 2;
+  EXPECT_FLOAT_EQ(text_advance_width(stack, nullptr, "a b"), 17.0f);
+  EXPECT_FLOAT_EQ(stack.current().text_matrix.e, 17.0f);
+
+  FontInfo font;
+  font.subtype = "Type1";
+  font.widths = std::vector<float>{600};
+  font.first_char = 65;
+  GraphicsStateStack s2;
+  s2.current_mut().font_size = 12;
+  s2.current_mut().horizontal_scaling = 50;
+  s2.current_mut().char_spacing = 1;
+  EXPECT_NEAR(text_advance_width(s2, &font, "A"), 4.1f, 1e-5);
+
+  // Vertical writing moves along (c, d) and ignores Tz.
+  FontInfo cid;
+  cid.subtype = "Type0";
+  cid.encoding = font_encoding::Identity{};
+  GraphicsStateStack s3;
+  s3.current_mut().wmode = 1;
+  s3.current_mut().font_size = 10;
+  s3.current_mut().horizontal_scaling = 50;
+  const float t = text_advance_width(s3, &cid, std::string("\x00\x41", 2));
+  EXPECT_FLOAT_EQ(t, -10.0f);
+  EXPECT_FLOAT_EQ(s3.current().text_matrix.f, -10.0f);
+  EXPECT_FLOAT_EQ(s3.current().text_matrix.e, 0.0f);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

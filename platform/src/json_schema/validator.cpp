@@ -1,0 +1,950 @@
+#include "platform/json_schema/validator.h"
+
+#include "re2_bridge.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform::json_schema {
+
+Value Value::integer(std::int64_t v) {
+  Value x;
+  if (v < 0) {
+    x.kind = Kind::NegInt;
+    x.i = v;
+  } else {
+    x.kind = Kind::UInt;
+    x.u = static_cast<std::uint64_t>(v);
+  }
+  return x;
+}
+
+const Value* Value::find(std::string_view key) const {
+  if (kind != Kind::Object) return nullptr;
+  for (const auto& [k, v] : object)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+namespace {
+
+using i128 = __int128;
+
+bool is_integer_kind(const Value& v) { return v.kind == Value::Kind::UInt || v.kind == Value::Kind::NegInt; }
+i128 as_i128(const Value& v) { return v.kind == Value::Kind::UInt ? static_cast<i128>(v.u) : static_cast<i128>(v.i); }
+
+// Sign of (x - d), exactly.
+int compare_int_double(i128 x, double d) {
+  if (d >= 18446744073709551616.0) return -1;
+  if (d < -18446744073709551616.0) return 1;
+  const double fl = std::floor(d);
+  const i128 f = static_cast<i128>(fl);
+  if (x < f) return -1;
+  if (x > f) return 1;
+  return d > fl ? -1 : 0;
+}
+
+// Sign of (a - b) for two numbers, exactly.
+int compare_numbers(const Value& a, const Value& b) {
+  const bool ai = is_integer_kind(a), bi = is_integer_kind(b);
+  if (ai && bi) {
+    const i128 x = as_i128(a), y = as_i128(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  if (ai) return compare_int_double(as_i128(a), b.d);
+  if (bi) return -compare_int_double(as_i128(b), a.d);
+  return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+}
+
+bool is_integral(const Value& v) {
+  if (is_integer_kind(v)) return true;
+  return v.kind == Value::Kind::Double && std::floor(v.d) == v.d;
+}
+
+std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+// Consistent with json_equal: equal numbers hash alike whatever their kind.
+std::size_t json_hash(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: return 0x51;
+    case Value::Kind::Bool: return v.b ? 0x52 : 0x53;
+    case Value::Kind::UInt:
+    case Value::Kind::NegInt:
+    case Value::Kind::Double: {
+      if (is_integer_kind(v)) {
+        const i128 x = as_i128(v);
+        return mix(static_cast<std::size_t>(static_cast<std::uint64_t>(x)), static_cast<std::size_t>(x >> 64));
+      }
+      if (std::floor(v.d) == v.d && std::fabs(v.d) < 18446744073709551616.0) {
+        const i128 x = static_cast<i128>(v.d);
+        return mix(static_cast<std::size_t>(static_cast<std::uint64_t>(x)), static_cast<std::size_t>(x >> 64));
+      }
+      return std::hash<double>{}(v.d);
+    }
+    case Value::Kind::String: return std::hash<std::string>{}(v.s);
+    case Value::Kind::Array: {
+      std::size_t h = 0x54;
+      for (const Value& e : v.array) h = mix(h, json_hash(e));
+      return h;
+    }
+    case Value::Kind::Object: {
+      std::size_t h = 0x55;
+      for (const auto& [k, e] : v.object) h += mix(std::hash<std::string>{}(k), json_hash(e));
+      return h;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool json_equal(const Value& a, const Value& b) {
+  if (a.is_number() && b.is_number()) return compare_numbers(a, b) == 0;
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Bool: return a.b == b.b;
+    case Value::Kind::String: return a.s == b.s;
+    case Value::Kind::Array:
+      if (a.array.size() != b.array.size()) return false;
+      for (std::size_t i = 0; i < a.array.size(); ++i)
+        if (!json_equal(a.array[i], b.array[i])) return false;
+      return true;
+    case Value::Kind::Object: {
+      if (a.object.size() != b.object.size()) return false;
+      if (a.object.size() <= 32) {
+        for (const auto& [k, v] : a.object) {
+          const Value* o = b.find(k);
+          if (!o || !json_equal(v, *o)) return false;
+        }
+        return true;
+      }
+      std::unordered_map<std::string_view, const Value*> index;
+      for (const auto& [k, v] : b.object) index.emplace(k, &v);
+      for (const auto& [k, v] : a.object) {
+        auto it = index.find(k);
+        if (it == index.end() || !json_equal(v, *it->second)) return false;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+namespace {
+
+enum TypeBit : std::uint8_t {
+  kNull = 1, kBoolean = 2, kInteger = 4, kNumber = 8, kString = 16, kArray = 32, kObject = 64
+};
+
+struct Pattern {
+  std::string text;
+  std::shared_ptr<re2_bridge::Regex> re;
+  bool search(std::string_view s) const { return re2_bridge::search(re.get(), s.data(), s.size()); }
+};
+
+struct Node {
+  bool is_bool = false;
+  bool bool_value = true;
+  std::uint8_t types = 0;  // 0: any
+  const Value* const_value = nullptr;
+  const Value* enum_values = nullptr;
+  const Value* minimum = nullptr;
+  const Value* maximum = nullptr;
+  const Value* exclusive_minimum = nullptr;
+  const Value* exclusive_maximum = nullptr;
+  const Value* multiple_of = nullptr;
+  std::optional<std::uint64_t> min_length, max_length, min_items, max_items, min_properties, max_properties,
+      min_contains, max_contains;
+  std::optional<Pattern> pattern;
+  bool unique_items = false;
+  std::vector<int> all_of, any_of, one_of;
+  int not_schema = -1, if_schema = -1, then_schema = -1, else_schema = -1;
+  int ref = -1;
+  std::string ref_text;
+  std::vector<std::pair<std::string, int>> properties;
+  std::vector<std::pair<Pattern, int>> pattern_properties;
+  int additional_properties = -1;
+  int property_names = -1;
+  std::vector<std::string> required;
+  std::vector<std::pair<std::string, std::vector<std::string>>> dependent_required;
+  std::vector<std::pair<std::string, int>> dependent_schemas;
+  std::vector<int> prefix_items;
+  int items = -1;
+  int contains = -1;
+};
+
+std::string pointer_escape(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+// The ECMA-262 white space and line terminators that RE2's \s leaves out.
+constexpr std::string_view kEcmaSpaceClassBody =
+    "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}";
+
+// ECMA-262 pattern syntax to RE2's where they differ: \s, \S, \uXXXX.
+std::string ecma_to_re2(std::string_view p) {
+  std::string out;
+  bool in_class = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      const char n = p[i + 1];
+      if (n == 's') {
+        if (in_class) out += kEcmaSpaceClassBody;
+        else out += "[" + std::string(kEcmaSpaceClassBody) + "]";
+        ++i;
+        continue;
+      }
+      if (n == 'S' && !in_class) {
+        out += "[^" + std::string(kEcmaSpaceClassBody) + "]";
+        ++i;
+        continue;
+      }
+      if (n == 'u') {
+        bool hex = i + 6 <= p.size();
+        for (std::size_t k = i + 2; hex && k < i + 6; ++k) hex = std::isxdigit(static_cast<unsigned char>(p[k])) != 0;
+        if (hex) {
+          out += "\\x{" + std::string(p.substr(i + 2, 4)) + "}";
+          i += 5;
+          continue;
+        }
+      }
+      out += c;
+      out += n;
+      ++i;
+      continue;
+    }
+    if (c == '[' && !in_class) in_class = true;
+    else if (c == ']' && in_class) in_class = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string render_number(const Value& v) {
+  if (v.kind == Value::Kind::UInt) return std::to_string(v.u);
+  if (v.kind == Value::Kind::NegInt) return std::to_string(v.i);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v.d);
+  return std::string(buf, r.ptr);
+}
+
+void render(const Value& v, std::string& out, std::size_t limit) {
+  if (out.size() > limit) return;
+  switch (v.kind) {
+    case Value::Kind::Null: out += "null"; break;
+    case Value::Kind::Bool: out += v.b ? "true" : "false"; break;
+    case Value::Kind::UInt:
+    case Value::Kind::NegInt:
+    case Value::Kind::Double: out += render_number(v); break;
+    case Value::Kind::String:
+      out += '"';
+      for (char c : v.s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) out += ' ';
+        else out += c;
+        if (out.size() > limit) break;
+      }
+      out += '"';
+      break;
+    case Value::Kind::Array:
+      out += '[';
+      for (std::size_t i = 0; i < v.array.size() && out.size() <= limit; ++i) {
+        if (i) out += ", ";
+        render(v.array[i], out, limit);
+      }
+      out += ']';
+      break;
+    case Value::Kind::Object:
+      out += '{';
+      for (std::size_t i = 0; i < v.object.size() && out.size() <= limit; ++i) {
+        if (i) out += ", ";
+        out += '"' + v.object[i].first + "\": ";
+        render(v.object[i].second, out, limit);
+      }
+      out += '}';
+      break;
+  }
+}
+
+std::string show(const Value& v) {
+  std::string out;
+  render(v, out, 80);
+  if (out.size() > 80) {
+    out.resize(77);
+    out += "...";
+  }
+  return out;
+}
+
+std::size_t code_points(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+struct Validator::Impl {
+  Value document;
+  std::vector<Node> nodes;
+  int root = 0;
+};
+
+namespace {
+
+constexpr int kMaxEvaluationDepth = 1024;
+constexpr std::size_t kPatternCacheSize = 1024;
+constexpr std::uint32_t kStopCheckSteps = 4096;
+
+class Compiler {
+ public:
+  explicit Compiler(Validator::Impl& impl) : impl_(impl) {}
+
+  std::expected<void, std::string> run() {
+    impl_.root = index_of(impl_.document, "");
+    while (!work_.empty()) {
+      auto [value, pointer, index] = work_.front();
+      work_.pop_front();
+      auto node = build(*value, pointer);
+      if (!node) return std::unexpected(std::move(node.error()));
+      impl_.nodes[static_cast<std::size_t>(index)] = std::move(*node);
+    }
+    return refuse_in_place_cycles();
+  }
+
+ private:
+  int index_of(const Value& v, std::string pointer) {
+    auto it = seen_.find(&v);
+    if (it != seen_.end()) return it->second;
+    const int index = static_cast<int>(impl_.nodes.size());
+    impl_.nodes.emplace_back();
+    seen_.emplace(&v, index);
+    work_.push_back({&v, std::move(pointer), index});
+    return index;
+  }
+
+  std::expected<int, std::string> sub(const Value& v, const std::string& pointer) {
+    if (v.kind != Value::Kind::Bool && v.kind != Value::Kind::Object)
+      return std::unexpected("Schema at '" + pointer + "' must be an object or a boolean.");
+    return index_of(v, pointer);
+  }
+
+  std::expected<std::vector<int>, std::string> sub_list(const Value& v, const std::string& pointer,
+                                                        std::string_view keyword) {
+    if (v.kind != Value::Kind::Array || (v.array.empty() && keyword != "prefixItems"))
+      return std::unexpected("Keyword '" + std::string(keyword) + "' at '" + pointer +
+                             "' must be a non-empty array of schemas.");
+    std::vector<int> out;
+    for (std::size_t i = 0; i < v.array.size(); ++i) {
+      auto s = sub(v.array[i], pointer + "/" + std::to_string(i));
+      if (!s) return std::unexpected(std::move(s.error()));
+      out.push_back(*s);
+    }
+    return out;
+  }
+
+  static std::expected<std::uint64_t, std::string> count(const Value& v, const std::string& pointer) {
+    if (v.kind == Value::Kind::UInt) return v.u;
+    if (v.kind == Value::Kind::Double && v.d >= 0 && std::floor(v.d) == v.d)
+      return v.d >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(v.d);
+    return std::unexpected("Keyword at '" + pointer + "' must be a non-negative integer.");
+  }
+
+  static std::expected<Pattern, std::string> pattern(const Value& v, const std::string& pointer) {
+    if (v.kind != Value::Kind::String) return std::unexpected("Pattern at '" + pointer + "' must be a string.");
+    // Compiled patterns are immutable: the process shares them (a bounded set).
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<re2_bridge::Regex>> cache;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (auto it = cache.find(v.s); it != cache.end()) return Pattern{v.s, it->second};
+    }
+    auto compiled = compile_pattern(v, pointer);
+    if (compiled) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (cache.size() >= kPatternCacheSize) cache.clear();
+      cache.emplace(v.s, compiled->re);
+    }
+    return compiled;
+  }
+
+  static std::expected<Pattern, std::string> compile_pattern(const Value& v, const std::string& pointer) {
+    const std::string translated = ecma_to_re2(v.s);
+    char error[200] = {};
+    re2_bridge::Regex* re = re2_bridge::compile(translated.data(), translated.size(), error, sizeof error);
+    if (!re) return std::unexpected("Pattern at '" + pointer + "' cannot be compiled: " + v.s + " (" + error + ")");
+    return Pattern{v.s, std::shared_ptr<re2_bridge::Regex>(re, &re2_bridge::release)};
+  }
+
+  std::expected<const Value*, std::string> resolve(const std::string& ref) {
+    if (ref.empty() || ref[0] != '#') return std::unexpected("Unsupported $ref: " + ref);
+    const Value* at = &impl_.document;
+    if (ref.size() == 1) return at;
+    if (ref[1] != '/') return std::unexpected("Unsupported $ref: " + ref);
+    std::size_t pos = 2;
+    while (true) {
+      const std::size_t slash = ref.find('/', pos);
+      std::string raw = ref.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+      std::string seg;
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 2 < raw.size() &&
+            std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+          seg += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          seg += raw[i];
+        }
+      }
+      std::string key;
+      for (std::size_t i = 0; i < seg.size(); ++i) {
+        if (seg[i] == '~' && i + 1 < seg.size() && (seg[i + 1] == '0' || seg[i + 1] == '1')) {
+          key += seg[i + 1] == '0' ? '~' : '/';
+          ++i;
+        } else {
+          key += seg[i];
+        }
+      }
+      if (at->kind == Value::Kind::Object) {
+        at = at->find(key);
+      } else if (at->kind == Value::Kind::Array && !key.empty() &&
+                 std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                 key.size() < 10 && std::stoull(key) < at->array.size()) {
+        at = &at->array[std::stoull(key)];
+      } else {
+        at = nullptr;
+      }
+      if (!at) return std::unexpected("Unresolvable $ref: " + ref);
+      if (slash == std::string::npos) break;
+      pos = slash + 1;
+    }
+    if (at->kind != Value::Kind::Object && at->kind != Value::Kind::Bool)
+      return std::unexpected("Unresolvable $ref: " + ref);
+    return at;
+  }
+
+  std::expected<Node, std::string> build(const Value& v, const std::string& ptr) {
+    Node n;
+    if (v.kind == Value::Kind::Bool) {
+      n.is_bool = true;
+      n.bool_value = v.b;
+      return n;
+    }
+    auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
+    for (const auto& [key, value] : v.object) {
+      const std::string kp = ptr + "/" + pointer_escape(key);
+#define KREL_TRY(var, expr)                                   \
+  auto var = (expr);                                          \
+  if (!var) return std::unexpected(std::move(var.error()));
+      if (key == "type") {
+        auto bit = [](std::string_view t) -> std::uint8_t {
+          if (t == "null") return kNull;
+          if (t == "boolean") return kBoolean;
+          if (t == "integer") return kInteger;
+          if (t == "number") return kNumber;
+          if (t == "string") return kString;
+          if (t == "array") return kArray;
+          if (t == "object") return kObject;
+          return 0;
+        };
+        std::vector<const Value*> names;
+        if (value.kind == Value::Kind::String) names.push_back(&value);
+        else if (value.kind == Value::Kind::Array)
+          for (const Value& e : value.array) names.push_back(&e);
+        else return fail("Keyword 'type' at '" + kp + "' must be a type name or an array of them.");
+        std::uint8_t bits = 0;
+        for (const Value* e : names) {
+          const std::uint8_t b = e->kind == Value::Kind::String ? bit(e->s) : 0;
+          if (!b) return fail("Keyword 'type' at '" + kp + "' names an unknown type.");
+          bits |= b;
+        }
+        n.types = bits ? bits : 0x80;
+      } else if (key == "const") {
+        n.const_value = &value;
+      } else if (key == "enum") {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp + "' must be an array.");
+        n.enum_values = &value;
+      } else if (key == "minimum" || key == "maximum" || key == "exclusiveMinimum" || key == "exclusiveMaximum" ||
+                 key == "multipleOf") {
+        if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp + "' must be a number.");
+        if (key == "minimum") n.minimum = &value;
+        else if (key == "maximum") n.maximum = &value;
+        else if (key == "exclusiveMinimum") n.exclusive_minimum = &value;
+        else if (key == "exclusiveMaximum") n.exclusive_maximum = &value;
+        else {
+          if (compare_numbers(value, Value::integer(0)) <= 0)
+            return fail("Keyword 'multipleOf' at '" + kp + "' must be greater than 0.");
+          n.multiple_of = &value;
+        }
+      } else if (key == "minLength" || key == "maxLength" || key == "minItems" || key == "maxItems" ||
+                 key == "minProperties" || key == "maxProperties" || key == "minContains" || key == "maxContains") {
+        KREL_TRY(c, count(value, kp));
+        if (key == "minLength") n.min_length = *c;
+        else if (key == "maxLength") n.max_length = *c;
+        else if (key == "minItems") n.min_items = *c;
+        else if (key == "maxItems") n.max_items = *c;
+        else if (key == "minProperties") n.min_properties = *c;
+        else if (key == "maxProperties") n.max_properties = *c;
+        else if (key == "minContains") n.min_contains = *c;
+        else n.max_contains = *c;
+      } else if (key == "pattern") {
+        KREL_TRY(p, pattern(value, kp));
+        n.pattern = std::move(*p);
+      } else if (key == "uniqueItems") {
+        if (value.kind != Value::Kind::Bool) return fail("Keyword 'uniqueItems' at '" + kp + "' must be a boolean.");
+        n.unique_items = value.b;
+      } else if (key == "allOf" || key == "anyOf" || key == "oneOf") {
+        KREL_TRY(list, sub_list(value, kp, key));
+        (key == "allOf" ? n.all_of : key == "anyOf" ? n.any_of : n.one_of) = std::move(*list);
+      } else if (key == "not" || key == "if" || key == "then" || key == "else" || key == "additionalProperties" ||
+                 key == "propertyNames" || key == "contains") {
+        KREL_TRY(s, sub(value, kp));
+        if (key == "not") n.not_schema = *s;
+        else if (key == "if") n.if_schema = *s;
+        else if (key == "then") n.then_schema = *s;
+        else if (key == "else") n.else_schema = *s;
+        else if (key == "additionalProperties") n.additional_properties = *s;
+        else if (key == "propertyNames") n.property_names = *s;
+        else n.contains = *s;
+      } else if (key == "items") {
+        if (value.kind == Value::Kind::Array)
+          return fail("Keyword 'items' at '" + kp + "' must be a schema; use 'prefixItems' for a tuple.");
+        KREL_TRY(s, sub(value, kp));
+        n.items = *s;
+      } else if (key == "prefixItems") {
+        KREL_TRY(list, sub_list(value, kp, key));
+        n.prefix_items = std::move(*list);
+      } else if (key == "$ref") {
+        if (value.kind != Value::Kind::String) return fail("Keyword '$ref' at '" + kp + "' must be a string.");
+        KREL_TRY(target, resolve(value.s));
+        n.ref = index_of(**target, value.s.size() > 1 ? value.s.substr(1) : "");
+        n.ref_text = value.s;
+      } else if (key == "properties" || key == "patternProperties" || key == "dependentSchemas" ||
+                 key == "$defs" || key == "definitions") {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+        for (const auto& [name, schema] : value.object) {
+          const std::string sp = kp + "/" + pointer_escape(name);
+          if (key == "$defs" || key == "definitions") {
+            // Compiled when referenced; a bad definition is an error only then.
+            continue;
+          }
+          KREL_TRY(s, sub(schema, sp));
+          if (key == "properties") n.properties.emplace_back(name, *s);
+          else if (key == "dependentSchemas") n.dependent_schemas.emplace_back(name, *s);
+          else {
+            KREL_TRY(p, pattern(Value::string(name), sp));
+            n.pattern_properties.emplace_back(std::move(*p), *s);
+          }
+        }
+      } else if (key == "required") {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'required' at '" + kp + "' must be an array.");
+        for (const Value& e : value.array) {
+          if (e.kind != Value::Kind::String)
+            return fail("Keyword 'required' at '" + kp + "' must hold only strings.");
+          n.required.push_back(e.s);
+        }
+      } else if (key == "dependentRequired" || key == "dependencies") {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+        for (const auto& [name, dep] : value.object) {
+          const std::string sp = kp + "/" + pointer_escape(name);
+          if (dep.kind == Value::Kind::Array) {
+            std::vector<std::string> names;
+            for (const Value& e : dep.array) {
+              if (e.kind != Value::Kind::String) return fail("Keyword at '" + sp + "' must hold only strings.");
+              names.push_back(e.s);
+            }
+            n.dependent_required.emplace_back(name, std::move(names));
+          } else if (key == "dependencies") {
+            KREL_TRY(s, sub(dep, sp));
+            n.dependent_schemas.emplace_back(name, *s);
+          } else {
+            return fail("Keyword at '" + sp + "' must be an array of strings.");
+          }
+        }
+      }
+#undef KREL_TRY
+    }
+    if (n.types == 0x80) n.types = 0;
+    return n;
+  }
+
+  // A cycle of applicators that stay on the same instance never ends:
+  // refuse it here rather than recurse forever.
+  std::expected<void, std::string> refuse_in_place_cycles() {
+    const std::size_t count = impl_.nodes.size();
+    std::vector<std::uint8_t> state(count, 0);  // 0 new, 1 on stack, 2 done
+    struct Frame {
+      int node;
+      std::vector<int> next;
+      std::size_t at = 0;
+    };
+    auto edges = [&](int i) {
+      const Node& n = impl_.nodes[static_cast<std::size_t>(i)];
+      std::vector<int> e(n.all_of);
+      e.insert(e.end(), n.any_of.begin(), n.any_of.end());
+      e.insert(e.end(), n.one_of.begin(), n.one_of.end());
+      for (int x : {n.not_schema, n.if_schema, n.then_schema, n.else_schema, n.ref})
+        if (x >= 0) e.push_back(x);
+      for (const auto& [_, x] : n.dependent_schemas) e.push_back(x);
+      return e;
+    };
+    for (std::size_t start = 0; start < count; ++start) {
+      if (state[start]) continue;
+      std::vector<Frame> stack;
+      stack.push_back({static_cast<int>(start), edges(static_cast<int>(start))});
+      state[start] = 1;
+      while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.at == f.next.size()) {
+          state[static_cast<std::size_t>(f.node)] = 2;
+          stack.pop_back();
+          continue;
+        }
+        const int to = f.next[f.at++];
+        if (state[static_cast<std::size_t>(to)] == 1) {
+          std::string ref;
+          for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            const Node& n = impl_.nodes[static_cast<std::size_t>(it->node)];
+            if (n.ref >= 0) ref = n.ref_text;
+            if (it->node == to) break;
+          }
+          return std::unexpected("Circular $ref detected: " + ref);
+        }
+        if (state[static_cast<std::size_t>(to)] == 0) {
+          state[static_cast<std::size_t>(to)] = 1;
+          stack.push_back({to, edges(to)});
+        }
+      }
+    }
+    return {};
+  }
+
+  struct Work {
+    const Value* value;
+    std::string pointer;
+    int index;
+  };
+  Validator::Impl& impl_;
+  std::unordered_map<const Value*, int> seen_;
+  std::deque<Work> work_;
+};
+
+struct PairHash {
+  std::size_t operator()(const std::pair<int, const Value*>& p) const {
+    return mix(std::hash<const void*>{}(p.second), static_cast<std::size_t>(p.first));
+  }
+};
+
+class Evaluator {
+ public:
+  Evaluator(const Validator::Impl& impl, const StopCheck* stop) : impl_(impl), stop_(stop) {}
+
+  bool stopped = false;
+  std::optional<ValidationError> error;
+
+  bool eval(int index, const Value& inst, bool want, int depth) {
+    if (stopped) return false;
+    if (stop_ && ++steps_ % kStopCheckSteps == 0 && (*stop_)()) {
+      stopped = true;
+      return false;
+    }
+    if (depth > kMaxEvaluationDepth)
+      return fail(want, "Validation exceeds the supported schema recursion depth (" +
+                            std::to_string(kMaxEvaluationDepth) + " levels).");
+    const Node& n = impl_.nodes[static_cast<std::size_t>(index)];
+    if (n.is_bool) return n.bool_value || fail(want, "False schema does not allow " + show(inst));
+
+    if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth)) return false;
+    if (n.types && !type_ok(n.types, inst)) return fail(want, show(inst) + " is not of type " + type_names(n.types));
+    if (n.const_value && !json_equal(*n.const_value, inst))
+      return fail(want, show(*n.const_value) + " was expected");
+    if (n.enum_values) {
+      bool found = false;
+      for (const Value& e : n.enum_values->array)
+        if ((found = json_equal(e, inst))) break;
+      if (!found) return fail(want, show(inst) + " is not one of " + show(*n.enum_values));
+    }
+    if (inst.is_number() && !numeric(n, inst, want)) return false;
+    if (inst.kind == Value::Kind::String && !string_checks(n, inst, want)) return false;
+    if (inst.kind == Value::Kind::Array && !array_checks(n, inst, want, depth)) return false;
+    if (inst.kind == Value::Kind::Object && !object_checks(n, inst, want, depth)) return false;
+
+    for (int s : n.all_of)
+      if (!eval(s, inst, want, depth + 1)) return false;
+    if (!n.any_of.empty()) {
+      bool any = false;
+      for (int s : n.any_of)
+        if ((any = eval(s, inst, false, depth + 1)) || stopped) break;
+      if (!any) return fail(want, show(inst) + " is not valid under any of the given schemas");
+    }
+    if (!n.one_of.empty()) {
+      int matched = 0;
+      for (int s : n.one_of) {
+        if (eval(s, inst, false, depth + 1)) ++matched;
+        if (stopped) return false;
+      }
+      if (matched == 0) return fail(want, show(inst) + " is not valid under any of the given schemas");
+      if (matched > 1) return fail(want, show(inst) + " is valid under more than one of the given schemas");
+    }
+    if (n.not_schema >= 0) {
+      const bool v = eval(n.not_schema, inst, false, depth + 1);
+      if (stopped) return false;
+      if (v) return fail(want, show(inst) + " should not be valid under the 'not' schema");
+    }
+    if (n.if_schema >= 0) {
+      const bool v = eval(n.if_schema, inst, false, depth + 1);
+      if (stopped) return false;
+      const int branch = v ? n.then_schema : n.else_schema;
+      if (branch >= 0 && !eval(branch, inst, want, depth + 1)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool fail(bool want, std::string message) {
+    if (want && !error) {
+      std::string location;
+      for (const Segment& s : path_) location += "/" + (s.key ? pointer_escape(*s.key) : std::to_string(s.index));
+      error = ValidationError{std::move(message), std::move(location)};
+    }
+    return false;
+  }
+
+  // A target's verdict at one instance is remembered, so schemas sharing
+  // targets stay linear.
+  bool eval_ref(int target, const Value& inst, bool want, int depth) {
+    const auto key = std::make_pair(target, &inst);
+    auto it = memo_.find(key);
+    if (it != memo_.end()) {
+      if (it->second || !want) return it->second;
+    }
+    const bool v = eval(target, inst, want, depth + 1);
+    if (!stopped) memo_[key] = v;
+    return v;
+  }
+
+  static bool type_ok(std::uint8_t types, const Value& v) {
+    switch (v.kind) {
+      case Value::Kind::Null: return types & kNull;
+      case Value::Kind::Bool: return types & kBoolean;
+      case Value::Kind::UInt:
+      case Value::Kind::NegInt: return types & (kInteger | kNumber);
+      case Value::Kind::Double: return (types & kNumber) || ((types & kInteger) && is_integral(v));
+      case Value::Kind::String: return types & kString;
+      case Value::Kind::Array: return types & kArray;
+      case Value::Kind::Object: return types & kObject;
+    }
+    return false;
+  }
+
+  static std::string type_names(std::uint8_t types) {
+    static constexpr std::pair<std::uint8_t, std::string_view> kNames[] = {
+        {kNull, "null"},     {kBoolean, "boolean"}, {kInteger, "integer"}, {kNumber, "number"},
+        {kString, "string"}, {kArray, "array"},     {kObject, "object"}};
+    std::string out;
+    for (const auto& [bit, name] : kNames) {
+      if (!(types & bit)) continue;
+      if (!out.empty()) out += ", ";
+      out += '"';
+      out += name;
+      out += '"';
+    }
+    return out;
+  }
+
+  bool numeric(const Node& n, const Value& v, bool want) {
+    if (n.minimum && compare_numbers(v, *n.minimum) < 0)
+      return fail(want, show(v) + " is less than the minimum of " + show(*n.minimum));
+    if (n.maximum && compare_numbers(v, *n.maximum) > 0)
+      return fail(want, show(v) + " is greater than the maximum of " + show(*n.maximum));
+    if (n.exclusive_minimum && compare_numbers(v, *n.exclusive_minimum) <= 0)
+      return fail(want, show(v) + " is less than or equal to the minimum of " + show(*n.exclusive_minimum));
+    if (n.exclusive_maximum && compare_numbers(v, *n.exclusive_maximum) >= 0)
+      return fail(want, show(v) + " is greater than or equal to the maximum of " + show(*n.exclusive_maximum));
+    if (n.multiple_of && !multiple(v, *n.multiple_of))
+      return fail(want, show(v) + " is not a multiple of " + show(*n.multiple_of));
+    return true;
+  }
+
+  static bool multiple(const Value& v, const Value& m) {
+    if (is_integer_kind(v) && is_integer_kind(m)) return as_i128(v) % as_i128(m) == 0;
+    const double x = v.kind == Value::Kind::Double ? v.d : static_cast<double>(as_i128(v));
+    const double d = m.kind == Value::Kind::Double ? m.d : static_cast<double>(as_i128(m));
+    const double q = x / d;
+    if (!std::isfinite(q)) return false;
+    return std::floor(q) == q;
+  }
+
+  bool string_checks(const Node& n, const Value& v, bool want) {
+    if (n.min_length || n.max_length) {
+      const std::size_t len = code_points(v.s);
+      if (n.min_length && len < *n.min_length)
+        return fail(want, show(v) + " is shorter than " + std::to_string(*n.min_length) + " characters");
+      if (n.max_length && len > *n.max_length)
+        return fail(want, show(v) + " is longer than " + std::to_string(*n.max_length) + " characters");
+    }
+    if (n.pattern && !n.pattern->search(v.s))
+      return fail(want, show(v) + " does not match \"" + n.pattern->text + "\"");
+    return true;
+  }
+
+  bool array_checks(const Node& n, const Value& v, bool want, int depth) {
+    const auto& a = v.array;
+    if (n.min_items && a.size() < *n.min_items)
+      return fail(want, show(v) + " has fewer than " + std::to_string(*n.min_items) + " items");
+    if (n.max_items && a.size() > *n.max_items)
+      return fail(want, show(v) + " has more than " + std::to_string(*n.max_items) + " items");
+    if (n.unique_items && !unique(a)) return fail(want, show(v) + " has non-unique elements");
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
+      if (s < 0) continue;
+      path_.push_back({nullptr, i});
+      const bool ok = eval(s, a[i], want, depth + 1);
+      path_.pop_back();
+      if (!ok) return false;
+    }
+    if (n.contains >= 0) {
+      std::uint64_t found = 0;
+      for (const Value& e : a) {
+        if (eval(n.contains, e, false, depth + 1)) ++found;
+        if (stopped) return false;
+      }
+      const std::uint64_t least = n.min_contains.value_or(1);
+      if (found < least) {
+        if (least == 1) return fail(want, show(v) + " does not contain items matching the given schema");
+        return fail(want, show(v) + " contains fewer than " + std::to_string(least) + " matching items");
+      }
+      if (n.max_contains && found > *n.max_contains)
+        return fail(want, show(v) + " contains more than " + std::to_string(*n.max_contains) + " matching items");
+    }
+    return true;
+  }
+
+  static bool unique(const std::vector<Value>& a) {
+    if (a.size() < 2) return true;
+    std::unordered_multimap<std::size_t, const Value*> seen;
+    seen.reserve(a.size());
+    for (const Value& e : a) {
+      const std::size_t h = json_hash(e);
+      auto [lo, hi] = seen.equal_range(h);
+      for (auto it = lo; it != hi; ++it)
+        if (json_equal(*it->second, e)) return false;
+      seen.emplace(h, &e);
+    }
+    return true;
+  }
+
+  bool object_checks(const Node& n, const Value& v, bool want, int depth) {
+    const auto& members = v.object;
+    if (n.min_properties && members.size() < *n.min_properties)
+      return fail(want, show(v) + " does not have enough properties");
+    if (n.max_properties && members.size() > *n.max_properties)
+      return fail(want, show(v) + " has too many properties");
+    for (const std::string& r : n.required)
+      if (!v.find(r)) return fail(want, "\"" + r + "\" is a required property");
+    for (const auto& [name, deps] : n.dependent_required) {
+      if (!v.find(name)) continue;
+      for (const std::string& d : deps)
+        if (!v.find(d)) return fail(want, "\"" + d + "\" is a dependency of \"" + name + "\"");
+    }
+    for (const auto& [name, s] : n.dependent_schemas)
+      if (v.find(name) && !eval(s, v, want, depth + 1)) return false;
+    const bool per_member = !n.properties.empty() || !n.pattern_properties.empty() ||
+                            n.additional_properties >= 0 || n.property_names >= 0;
+    if (!per_member) return true;
+    for (const auto& [key, value] : members) {
+      if (n.property_names >= 0) {
+        // Kept for the whole validation: verdicts are remembered by address.
+        const Value& name = names_.emplace_back(Value::string(key));
+        const bool ok = eval(n.property_names, name, false, depth + 1);
+        if (stopped) return false;
+        if (!ok) return fail(want, "\"" + key + "\" does not match the property names schema");
+      }
+      bool covered = false;
+      path_.push_back({&key, 0});
+      for (const auto& [name, s] : n.properties) {
+        if (name != key) continue;
+        covered = true;
+        if (!eval(s, value, want, depth + 1)) return pop_false();
+      }
+      for (const auto& [p, s] : n.pattern_properties) {
+        if (!p.search(key)) continue;
+        covered = true;
+        if (!eval(s, value, want, depth + 1)) return pop_false();
+      }
+      if (!covered && n.additional_properties >= 0) {
+        const Node& ap = impl_.nodes[static_cast<std::size_t>(n.additional_properties)];
+        if (ap.is_bool && !ap.bool_value) {
+          path_.pop_back();
+          return fail(want, "Additional properties are not allowed (\"" + key + "\" was unexpected)");
+        }
+        if (!eval(n.additional_properties, value, want, depth + 1)) return pop_false();
+      }
+      path_.pop_back();
+    }
+    return true;
+  }
+
+  bool pop_false() {
+    path_.pop_back();
+    return false;
+  }
+
+  const Validator::Impl& impl_;
+  const StopCheck* stop_;
+  std::uint32_t steps_ = 0;
+  // The instance location, rendered only for an error.
+  struct Segment {
+    const std::string* key;
+    std::size_t index;
+  };
+  std::vector<Segment> path_;
+  std::unordered_map<std::pair<int, const Value*>, bool, PairHash> memo_;
+  std::deque<Value> names_;  // property names validated as instances
+};
+
+}  // namespace
+
+Validator::Validator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Validator::~Validator() = default;
+
+Outcome Validator::validate(const Value& instance, bool want_error, const StopCheck* stop) const {
+  Evaluator e(*impl_, stop);
+  Outcome out;
+  out.valid = e.eval(impl_->root, instance, want_error, 0);
+  out.stopped = e.stopped;
+  out.error = std::move(e.error);
+  return out;
+}
+
+bool Validator::is_valid(const Value& instance) const { return validate(instance, false, nullptr).valid; }
+
+std::optional<ValidationError> Validator::first_error(const Value& instance) const {
+  return validate(instance, true, nullptr).error;
+}
+
+std::expected<std::shared_ptr<const Validator>, std::string> compile(Value schema) {
+  auto impl = std::make_unique<Validator::Impl>();
+  impl->document = std::move(schema);
+  if (impl->document.kind != Value::Kind::Object && impl->document.kind != Value::Kind::Bool)
+    return std::unexpected(std::string("The root schema must be an object or a boolean."));
+  Compiler compiler(*impl);
+  if (auto ok = compiler.run(); !ok) return std::unexpected(std::move(ok.error()));
+  return std::make_shared<const Validator>(std::move(impl));
+}
+
+}  // namespace platform::json_schema

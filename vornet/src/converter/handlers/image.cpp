@@ -1,0 +1,155 @@
+#include "converter/handlers/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "converter/inline/link.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "text/link_label_escape.h"
+#include "text/link_target.h"
+
+namespace vornet {
+
+namespace {
+
+using platform::unicode::trim_white_space;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// A decimal number as a descriptor writes it: digits with an optional
+// fraction and exponent (no locale, no hex, no inf / nan).
+std::optional<double> parse_decimal(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const bool negative = i > 0 && text[0] == '-';
+  double value = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits, scale /= 10)
+      value += (text[i] - '0') * scale;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    int exponent = 0;
+    std::size_t exponent_digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent_digits)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), 400);
+    if (exponent_digits == 0) return std::nullopt;
+    value *= std::pow(10.0, minus ? -exponent : exponent);
+  }
+  if (i != text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+// The descriptor's number: at least two bytes, ending in "w" or "x".
+std::optional<double> descriptor_value(std::string_view d) {
+  if (d.size() < 2 || (d.back() != 'w' && d.back() != 'x')) return std::nullopt;
+  return parse_decimal(d.substr(0, d.size() - 1));
+}
+
+}  // namespace
+
+std::optional<std::string> attribute_text(NodeId node, const ParsedDocument& doc, std::string_view name) {
+  const Attribute* a = doc.find_attribute(node, name);
+  if (!a || !a->has_value) return std::nullopt;
+  return platform::utf8::decode_lossy(a->value);
+}
+
+std::optional<std::string_view> best_srcset_candidate(std::string_view srcset) {
+  std::optional<std::string_view> first;
+  std::optional<std::string_view> best;
+  double best_value = 0;
+  std::size_t start = 0;
+  while (start <= srcset.size()) {
+    std::size_t comma = srcset.find(',', start);
+    if (comma == std::string_view::npos) comma = srcset.size();
+    const std::string_view piece = trim_white_space(srcset.substr(start, comma - start));
+    start = comma + 1;
+    if (piece.empty()) continue;
+    std::size_t url_end = 0;
+    while (url_end < piece.size() && !is_space(piece[url_end])) ++url_end;
+    const std::string_view url = piece.substr(0, url_end);
+    if (!first) first = url;
+    std::size_t d = url_end;
+    while (d < piece.size() && is_space(piece[d])) ++d;
+    std::size_t d_end = d;
+    while (d_end < piece.size() && !is_space(piece[d_end])) ++d_end;
+    if (const auto value = descriptor_value(piece.substr(d, d_end - d)); value && (!best || *value > best_value)) {
+      best = url;
+      best_value = *value;
+    }
+  }
+  return best ? best : first;
+}
+
+std::string choose_image_source(NodeId node, const ParsedDocument& doc) {
+  const std::string src = attribute_text(node, doc, "src").value_or(std::string());
+  const std::string_view trimmed = trim_white_space(src);
+  if (!trimmed.empty() && !trimmed.starts_with("data:")) return src;
+  for (std::string_view name : {"data-src", "data-lazy-src", "data-original"}) {
+    if (auto value = attribute_text(node, doc, name); value && !trim_white_space(*value).empty()) return *value;
+  }
+  for (std::string_view name : {"data-srcset", "srcset"}) {
+    if (auto value = attribute_text(node, doc, name))
+      if (const auto best = best_srcset_candidate(*value)) return std::string(*best);
+  }
+  return src;
+}
+
+void write_image(std::string& out, std::string_view source, std::string_view alt,
+                 std::optional<std::string_view> title, const HtmlOptions& options, const ConversionContext& ctx) {
+  const bool text_only = !(ctx.in_heading && ctx.heading_keeps_images) && !ctx.cell_keeps_images &&
+                         ((ctx.in_heading && !ctx.heading_keeps_images) || ctx.inline_);
+  ReferenceCollector* collector =
+      options.reference_links && ctx.shared->references ? &*ctx.shared->references : nullptr;
+  // The reference is numbered even when images are skipped.
+  const std::uint64_t number = !text_only && collector ? collector->register_reference(source, title) : 0;
+  if (options.skip_images) return;
+  const std::size_t before = out.size();
+  if (text_only) {
+    out += alt;
+  } else if (collector) {
+    out += "![";
+    out += escape_link_brackets(alt).view();
+    out += "][";
+    out += fmt::format_int(number).c_str();
+    out += ']';
+  } else {
+    out += "![";
+    out += escape_link_brackets(alt).view();
+    out += "](";
+    write_link_destination(out, source, options.encode_urls, title.has_value());
+    if (title) {
+      out += " \"";
+      out += escape_link_title(*title).view();
+      out += '"';
+    }
+    out += ')';
+  }
+  if (out.size() != before) ctx.shared->at_document_start = false;
+}
+
+void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                  const ConversionContext& ctx, std::uint64_t /*depth*/, const DomContext& /*dom*/) {
+  if (!doc.is_element(node)) return;
+  const std::string chosen = choose_image_source(node, doc);
+  const CowText source = markdown_link_target(chosen);
+  const std::string alt = attribute_text(node, doc, "alt").value_or(std::string());
+  std::optional<std::string> title = attribute_text(node, doc, "title");
+  if (title && title->empty()) title.reset();
+  write_image(out, source.view(), alt, title ? std::optional<std::string_view>(*title) : std::nullopt, options,
+              ctx);
+  if (ctx.shared->structure)
+    ctx.shared->structure->add_image(source.empty() ? std::nullopt : std::optional<std::string_view>(source.view()),
+                                     alt.empty() ? std::nullopt : std::optional<std::string_view>(alt));
+}
+
+}  // namespace vornet

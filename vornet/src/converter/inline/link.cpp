@@ -1,0 +1,150 @@
+#include "converter/inline/link.h"
+
+#include <fmt/format.h>
+
+#include "text/markdown_escape.h"
+
+namespace vornet {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void append_percent(std::string& out, unsigned char c) {
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '/' || c == '_' || c == '~';
+}
+
+bool has_high_byte(std::string_view url) {
+  for (char ch : url)
+    if (static_cast<unsigned char>(ch) >= 0x80) return true;
+  return false;
+}
+
+bool parentheses_balance(std::string_view url) {
+  std::size_t open = 0;
+  for (char c : url) {
+    if (c == '(') {
+      ++open;
+    } else if (c == ')') {
+      if (open == 0) return false;
+      --open;
+    }
+  }
+  return open == 0;
+}
+
+}  // namespace
+
+std::string replace_byte_with_pair(std::string_view text, char byte, std::string_view pair) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == byte) {
+      out += pair;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void write_link_destination(std::string& out, std::string_view url, bool encode_all, bool title_follows) {
+  if (url.empty()) {
+    out += "<>";
+    return;
+  }
+  if (encode_all) {
+    for (char ch : url) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (is_unreserved(c)) {
+        out += ch;
+      } else {
+        append_percent(out, c);
+      }
+    }
+    return;
+  }
+  std::string encoded;
+  if (url.front() != '#' && has_high_byte(url)) {
+    encoded.reserve(url.size() + 16);
+    for (char ch : url) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) {
+        append_percent(encoded, c);
+      } else {
+        encoded += ch;
+      }
+    }
+    url = encoded;
+  }
+  if (url.find_first_of(" \n") != std::string_view::npos) {
+    out += '<';
+    for (char c : url) {
+      switch (c) {
+        case '\n': out += ' '; break;
+        case '<': out += "\\<"; break;
+        case '>': out += "\\>"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+      }
+    }
+    out += '>';
+    return;
+  }
+  if (!parentheses_balance(url)) {
+    const std::string doubled = replace_byte_with_pair(url, '\\', "\\\\");
+    out += replace_byte_with_pair(replace_byte_with_pair(doubled, '(', "\\("), ')', "\\)");
+    return;
+  }
+  if (url.find('\\') == std::string_view::npos) {
+    out += url;
+    return;
+  }
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    out += url[i];
+    if (url[i] != '\\') continue;
+    const bool last = i + 1 == url.size();
+    if ((!last && is_ascii_punctuation(static_cast<unsigned char>(url[i + 1]))) || (last && !title_follows))
+      out += '\\';
+  }
+}
+
+void write_link(std::string& out, std::string_view label, std::string_view href,
+                std::optional<std::string_view> title, std::string_view raw_label, const HtmlOptions& options,
+                ReferenceCollector* collector) {
+  if (options.reference_links && collector && !href.empty()) {
+    const std::uint64_t n = collector->register_reference(href, title);
+    out += '[';
+    out += label;
+    out += "][";
+    out += fmt::format_int(n).c_str();
+    out += ']';
+    return;
+  }
+  out += '[';
+  out += label;
+  out += "](";
+  if (title) {
+    write_link_destination(out, href, options.encode_urls, true);
+    out += " \"";
+    out += escape_link_title(*title).view();
+    out += '"';
+  } else if (options.default_title && raw_label == href) {
+    write_link_destination(out, href, options.encode_urls, true);
+    out += " \"";
+    out += escape_link_title(href).view();
+    out += '"';
+  } else {
+    write_link_destination(out, href, options.encode_urls, false);
+  }
+  out += ')';
+}
+
+}  // namespace vornet
