@@ -77,6 +77,10 @@ TEST(EpubReader, ContainerAndSpineFailures) {
   EXPECT_TRUE(sink.contains("skipping unusable chapter OEBPS/gone.xhtml"));
   EXPECT_TRUE(sink.contains("skipping chapter OEBPS/svg.xhtml: no body element"));
 
+  auto unresolvable = read_epub(book("T", {{"%2e%2e/x.xhtml", ""}, {"ok.xhtml", xhtml("<p>ok</p>")}}));
+  ASSERT_TRUE(unresolvable);
+  EXPECT_TRUE(sink.contains("skipping chapter with unresolvable href %2e%2e/x.xhtml"));
+
   // An empty spine is a title-only book.
   EXPECT_EQ(markdown_of(book("Only", {})), "# Only\n");
 
