@@ -2,6 +2,7 @@
 #include "formats/csv/reader.h"
 #include "formats/doc/entry.h"
 #include "formats/docx/entry.h"
+#include "formats/epub/reader.h"
 #include "formats/odf/context.h"
 #include "formats/ppt/entry.h"
 #include "formats/pptx/entry.h"
@@ -20,6 +21,7 @@ const Readers& builtin_readers() {
       .ppt = read_ppt,
       .pptx = read_pptx,
       .rtf = &read_rtf,
+      .epub = read_epub,
       .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
   };

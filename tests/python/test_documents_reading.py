@@ -148,7 +148,6 @@ def test_data_pdf_meets_the_backstop_like_a_path():
 
 
 @pytest.mark.parametrize("kwargs, name", [
-    (dict(data=b"x", format="epub"), "epub"),
     (dict(data=b"%PDF-1.7\n", backend="dovrel"), "pdf"),
 ])
 def test_multi_format_lane_without_readers_refuses_with_the_format(kwargs, name):
