@@ -125,4 +125,11 @@ struct TextSpan {
   friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
 
+// The JSON form of an artifact type ({"Pagination":"Header"}, "Layout", ...).
+std::string_view artifact_type_json(ArtifactType type);
+// The span as one JSON object: keys in field order, empty lists, absent
+// options, zero rotation and rise, horizontal writing and false
+// rtl_draw_logical left out; "mcid" and "artifact_type" always written.
+std::string text_span_json(const TextSpan& span);
+
 }  // namespace pdf_kolim

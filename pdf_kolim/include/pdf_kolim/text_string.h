@@ -15,6 +15,10 @@ std::string decode_pdf_doc_encoding(std::string_view bytes);
 // as the whole input in UTF-8, invalid sequences replaced. Never fails.
 std::string decode_text_string(std::string_view bytes);
 
+// As decode_text_string, except that bytes without a byte-order mark that
+// are valid UTF-8 are kept as they are (/ActualText, /E).
+std::string decode_pdf_text_string(std::string_view bytes);
+
 // The bytes of a PDF text string for UTF-8 `text`: one byte per character
 // when every character is at most U+00FF, otherwise FE FF and UTF-16BE. A
 // one-byte text that would begin with the bytes of a byte-order mark (FE FF

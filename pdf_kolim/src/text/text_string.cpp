@@ -69,4 +69,10 @@ std::string decode_text_string(std::string_view bytes) {
   return decode_pdf_doc_encoding(bytes);
 }
 
+std::string decode_pdf_text_string(std::string_view bytes) {
+  const bool bom = bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE'));
+  if (!bom && platform::utf8::is_valid(bytes)) return std::string(bytes);
+  return decode_text_string(bytes);
+}
+
 }  // namespace pdf_kolim
