@@ -23,6 +23,9 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_buffer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_finishing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/tj_spaces.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/optional_content.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/placed_pdf.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/char_extraction.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )

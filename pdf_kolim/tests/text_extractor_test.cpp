@@ -11,6 +11,9 @@
 #include "pdf_kolim/bidi.h"
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/extractors/optional_content.h"
+#include "pdf_kolim/extractors/placed_pdf.h"
+#include "platform/log.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
 #include "pdf_kolim/text_string.h"
@@ -155,6 +158,8 @@ TEST(TextExtractor, HiddenOptionalContentAndExcludedInksDropText) {
   TextExtractor ex;
   ex.set_resources(parse("<< /Properties << /L1 << /Type /OCG /Name (Notes) >> >> >>"));
   ex.set_hidden_ocgs({"Notes"});
+  auto doc = document_with({});
+  ex.set_document(doc.get());
   auto spans = run(ex, "/OC /L1 BDC (a) Tj EMC (b) Tj");
   ASSERT_EQ(texts(spans), (std::vector<std::string>{"b"}));
   EXPECT_EQ(spans[0].sequence, 1u);
@@ -167,6 +172,33 @@ TEST(TextExtractor, HiddenOptionalContentAndExcludedInksDropText) {
   TextExtractor mcids;
   run(mcids, "/P <</MCID 3>> BDC /Span <</MCID 5>> BDC EMC");
   EXPECT_EQ(mcids.current_mcid(), 3u);
+}
+
+TEST(OptionalContent, MembershipAndVisibilityExpressions) {
+  const std::set<std::string> hidden{"Notes"};
+  struct Case {
+    const char* properties;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"<< /Type /OCG /Name (Notes) >>", true},
+      {"<< /Name /Notes >>", true},
+      {"<< /Name (Other) >>", false},
+      {"<< /Type /OCMD /VE [/Not << /Name (Notes) >>] >>", false},
+      {"<< /Type /OCMD /VE [/Or] >>", true},
+      {"<< /Type /OCMD /VE [/And] >>", false},
+      {"<< /Type /OCMD /OCGs [<< /Name (Notes) >> << /Name (Other) >>] >>", false},
+      {"<< /Type /OCMD /OCGs [<< /Name (Notes) >> << /Name (Other) >>] /P /AllOn >>", true},
+      {"<< /Type /OCMD /OCGs << /Name (Notes) >> /P /AnyOff >>", false},
+      {"<< /Type /OCMD /OCGs [] /P /AllOff >>", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_marked_content_hidden(*parse(c.properties).dict(), nullptr, hidden), c.hidden) << c.properties;
+  }
+  // Nesting deeper than 16 levels counts as visible.
+  std::string deep = "<< /Name (Notes) >>";
+  for (int i = 0; i < 40; ++i) deep = "[/And " + deep + "]";
+  EXPECT_TRUE(evaluate_visibility_expression(parse(deep), nullptr, hidden));
 }
 
 TEST(TextExtractor, FontClasses) {
@@ -189,6 +221,62 @@ TEST(TextExtractor, FontClasses) {
     GraphicsState gs;
     EXPECT_EQ(TjSpanBuffer::create(gs, std::nullopt, font).font_weight, expected) << weight;
   }
+}
+
+TEST(TextExtractorChars, AdvancesSpacingAndLongStrings) {
+  TextExtractor ex;
+  ex.set_span_mode(false);
+  ex.add_font("F1", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 66 "
+                              "/Widths [600 500] >>"));
+  ASSERT_TRUE(parse_and_dispatch_content(ex, "BT /F1 12 Tf 1 Tc (AB) Tj ET"));
+  const auto& chars = ex.chars();
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].ch, U'A');
+  EXPECT_NEAR(chars[1].origin[0] - chars[0].origin[0], 8.2f, 1e-4);
+  EXPECT_NEAR(chars[0].glyph_width, 7.2f, 1e-4);
+  EXPECT_NEAR(chars[1].glyph_width, 6.0f, 1e-4);
+  EXPECT_NEAR(ex.state_stack().current().text_matrix.e, 15.2f, 1e-4);
+
+  platform::log::CaptureSink sink;
+  TextExtractor long_string;
+  long_string.set_span_mode(false);
+  const std::string content = "BT /F9 1 Tf (" + std::string(40000, 'a') + ") Tj ET";
+  ASSERT_TRUE(parse_and_dispatch_content(long_string, content));
+  EXPECT_EQ(long_string.chars().size(), 32767u);
+  std::size_t warnings = 0;
+  for (const auto& m : sink.messages()) warnings += m.find("String exceeds PDF spec limit: 40000 bytes") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
+
+  // A TJ number past the threshold adds one space character.
+  TextExtractor spaced;
+  spaced.set_span_mode(false);
+  ASSERT_TRUE(parse_and_dispatch_content(spaced, "BT /F9 10 Tf [(a) -300 (b)] TJ ET"));
+  ASSERT_EQ(spaced.chars().size(), 3u);
+  EXPECT_EQ(spaced.chars()[1].ch, U' ');
+  EXPECT_NEAR(spaced.chars()[1].bbox.width, 3.0f, 1e-5);
+}
+
+TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {
+  auto page = [](std::size_t placed_bytes, const std::string& outside) {
+    std::string placed;
+    for (std::size_t i = 0; placed.size() < placed_bytes; ++i) placed += "w" + std::to_string(i) + " ";
+    placed.resize(placed_bytes);
+    return "/PlacedPDF BMC BT (" + placed + ") Tj ET EMC BT (" + outside + ") Tj ET";
+  };
+  EXPECT_TRUE(decide_keep_placed_pdf(page(1000, std::string(200, 'x'))));
+  EXPECT_FALSE(decide_keep_placed_pdf(page(799, "")));
+  EXPECT_FALSE(decide_keep_placed_pdf("BT (no placed content) Tj ET"));
+
+  TextExtractor ex;
+  auto spans = run(ex, "/PlacedPDF BMC (a) Tj EMC (b) Tj");
+  EXPECT_EQ(texts(spans), (std::vector<std::string>{"b"}));
+}
+
+TEST(TextStrings, SubsetPrefixAndWords) {
+  EXPECT_EQ(strip_subset_prefix("ABCDEF+Helvetica"), "Helvetica");
+  EXPECT_EQ(strip_subset_prefix("ABCDEf+Helvetica"), "ABCDEf+Helvetica");
+  EXPECT_EQ(strip_subset_prefix("ABCDEF+"), "ABCDEF+");
+  EXPECT_EQ(alphanumeric_words("Hello, a World42 caf\xC3\xA9!"), (std::vector<std::string>{"hello", "world42", "caf"}));
 }
 
 TEST(TextColour, CmykToRgb) {
@@ -335,6 +423,24 @@ TEST(TextExtractorFixtures, ArabicRunKeepsLatinWords) {
     EXPECT_EQ(s.rotation_degrees, 0);
   }
   EXPECT_TRUE(found) << all;
+}
+
+TEST(TextExtractorFixtures, ArabicVariantsGiveTheSameTexts) {
+  auto base = open_fixture("015-arabic_habibi.pdf");
+  auto oneline = open_fixture("015-arabic_habibi-oneline-cmap.pdf");
+  auto rotated = open_fixture("015-arabic_habibi-rotated.pdf");
+  if (!base || !oneline || !rotated) GTEST_SKIP() << "fixtures not present";
+  auto span_texts = [](PdfDocument& doc, std::uint64_t page) {
+    auto spans = page_spans(doc, page);
+    EXPECT_TRUE(spans);
+    return spans ? texts(*spans) : std::vector<std::string>{};
+  };
+  const auto expected = span_texts(*base, 0);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(span_texts(*oneline, 0), expected);
+  for (std::uint64_t page = 0; page < rotated->page_count_or_zero(); ++page) {
+    EXPECT_EQ(span_texts(*rotated, page), expected) << "page " << page;
+  }
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ class TextExtractor final : public OperatorSink {
   float tj_threshold() const;
   bool text_suppressed() const;
 
+  // Spans (the default) or characters.
+  void set_span_mode(bool on) { span_mode_ = on; }
+  const std::vector<TextChar>& chars() const { return chars_; }
+  std::vector<TextChar> take_chars() { return std::move(chars_); }
+  // Character mode: one TextChar per character of the string's codes.
+  void show_string_as_chars(std::string_view bytes);
+
   const std::vector<TextSpan>& spans() const { return spans_; }
   std::vector<TextSpan> take_spans() { return std::move(spans_); }
   const GraphicsStateStack& state_stack() const { return state_stack_; }
@@ -122,6 +129,7 @@ class TextExtractor final : public OperatorSink {
   void advance_only(const std::vector<TextArrayElement>& elements);
   PdfResult<void> insert_tj_space_spans(const std::vector<TextArrayElement>& elements);
   void emit_space_span();
+  void emit_space_char(float tx);
   void record_tj_offset(float n);
   void move_text_origin(float shift);
   TextSpan make_span(TjSpanBuffer& run, bool flushed);
@@ -135,12 +143,13 @@ class TextExtractor final : public OperatorSink {
   void pop_marked_content();
   std::optional<Dictionary> resolve_properties(const Object& properties) const;
   bool is_excluded_ink_space(const std::string& name) const;
-  bool is_oc_hidden(const Dictionary& properties) const;
   void set_fill_components(const std::vector<float>& c, bool by_n);
   void set_stroke_components(const std::vector<float>& c, bool by_n);
 
   TextExtractionConfig config_;
   std::vector<TextSpan> spans_;
+  std::vector<TextChar> chars_;
+  bool span_mode_ = true;
   std::uint64_t span_sequence_ = 0;
   GraphicsStateStack state_stack_;
   std::vector<MarkedContentEntry> marked_content_;

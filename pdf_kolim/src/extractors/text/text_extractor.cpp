@@ -6,6 +6,7 @@
 
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/optional_content.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/log.h"
 #include "platform/overloaded.h"
@@ -149,16 +150,18 @@ bool TextExtractor::run_continues(const op::SetTextMatrix& m) {
 }
 
 std::optional<Dictionary> TextExtractor::resolve_properties(const Object& properties) const {
-  if (const Dictionary* d = properties.as_dictionary()) return *d;
+  if (const Dictionary* d = properties.dict()) return *d;
   const std::string* name = properties.as_name();
-  if (!name || !resources_) return std::nullopt;
-  const Dictionary* res = resources_->as_dictionary();
+  if (!name || !resources_ || !document_) return std::nullopt;
+  auto resolved_resources = follow(document_, *resources_);
+  if (!resolved_resources) return std::nullopt;
+  const Dictionary* res = resolved_resources->dict();
   if (!res) return std::nullopt;
   const Object* props = res->get("Properties");
   if (!props) return std::nullopt;
   auto resolved_props = follow(document_, *props);
   if (!resolved_props) return std::nullopt;
-  const Dictionary* pd = resolved_props->as_dictionary();
+  const Dictionary* pd = resolved_props->dict();
   if (!pd) return std::nullopt;
   const Object* entry = pd->get(*name);
   if (!entry) return std::nullopt;
@@ -167,31 +170,6 @@ std::optional<Dictionary> TextExtractor::resolve_properties(const Object& proper
   if (const Dictionary* d = value->as_dictionary()) return *d;
   if (const Stream* st = value->as_stream()) return st->dict;
   return std::nullopt;
-}
-
-bool TextExtractor::is_oc_hidden(const Dictionary& properties) const {
-  auto group_hidden = [&](const Object& group) {
-    auto value = follow(document_, group);
-    if (!value) return false;
-    const Dictionary* d = value->as_dictionary();
-    if (!d) return false;
-    const Object* name = d->get("Name");
-    if (!name) return false;
-    const std::string* s = name->as_string();
-    return s && hidden_ocgs_.contains(decode_pdf_text_string(*s));
-  };
-  if (const std::string* type = dict_name(properties, "Type"); type && *type == "OCG") return group_hidden(Object(properties));
-  // An optional-content membership dictionary: any group off hides it.
-  if (const Object* ocgs = properties.get("OCGs")) {
-    if (const Array* arr = ocgs->as_array()) {
-      for (const Object& g : *arr) {
-        if (group_hidden(g)) return true;
-      }
-      return false;
-    }
-    return group_hidden(*ocgs);
-  }
-  return false;
 }
 
 void TextExtractor::push_marked_content(MarkedContentEntry entry) {
@@ -345,11 +323,20 @@ PdfResult<void> TextExtractor::show_text(std::string_view bytes) {
     if (!entry->actual_text_emitted) {
       LOG_DEBUG(kTarget, "Tj operator: emitting MC-scope ActualText '{}'", *entry->actual_text);
       entry->actual_text_emitted = true;
-      ensure_run();
-      tj_span_buffer_->text += *entry->actual_text;
+      if (span_mode_) {
+        ensure_run();
+        tj_span_buffer_->text += *entry->actual_text;
+      } else {
+        const std::string actual = *entry->actual_text;
+        show_string_as_chars(actual);
+      }
     }
     const float w = text_advance_width(state_stack_, current_font_.get(), bytes);
     if (tj_span_buffer_) tj_span_buffer_->advance += w;
+    return {};
+  }
+  if (!span_mode_) {
+    show_string_as_chars(bytes);
     return {};
   }
   ensure_run();
@@ -362,14 +349,38 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
       LOG_DEBUG(kTarget, "TJ operator: emitting MC-scope ActualText '{}' (replacing {} elements)", *entry->actual_text,
                 elements.size());
       entry->actual_text_emitted = true;
-      TjSpanBuffer run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
-      run.text = *entry->actual_text;
-      finish_span_buffer(std::move(run));
+      if (span_mode_) {
+        TjSpanBuffer run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+        run.text = *entry->actual_text;
+        finish_span_buffer(std::move(run));
+      } else {
+        const std::string actual = *entry->actual_text;
+        show_string_as_chars(actual);
+      }
     }
     advance_only(elements);
     return {};
   }
-  return insert_tj_space_spans(elements);
+  if (span_mode_) return insert_tj_space_spans(elements);
+  for (const TextArrayElement& el : elements) {
+    if (const std::string* bytes = el.as_text()) {
+      show_string_as_chars(*bytes);
+      continue;
+    }
+    const float n = *el.as_adjustment();
+    const GraphicsState& gs = state_stack_.current();
+    const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+    if (n < tj_threshold()) emit_space_char(tx);
+    Matrix& tm = state().text_matrix;
+    if (gs.wmode == 0) {
+      tm.e += tx * tm.a;
+      tm.f += tx * tm.b;
+    } else {
+      tm.e += tx * tm.c;
+      tm.f += tx * tm.d;
+    }
+  }
+  return {};
 }
 
 PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
@@ -407,6 +418,10 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
           [&](const op::ShowTextArray& o) -> PdfResult<void> { return show_text_array(o.elements); },
           [&](const op::NextLineShowText& o) -> PdfResult<void> {
             if (auto r = handle_operator(Operator(op::NextLine{})); !r) return r;
+            if (!span_mode_) {
+              show_string_as_chars(o.text);
+              return {};
+            }
             ensure_run();
             return append_string_to_span_buffer(o.text);
           },
@@ -415,6 +430,10 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             state().word_spacing = o.word_spacing;
             state().char_spacing = o.char_spacing;
             if (auto r = handle_operator(Operator(op::NextLine{})); !r) return r;
+            if (!span_mode_) {
+              show_string_as_chars(o.text);
+              return {};
+            }
             ensure_run();
             return append_string_to_span_buffer(o.text);
           },
@@ -570,8 +589,8 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
                     LOG_DEBUG(kTarget, "Marked content has expansion /E: {}", *entry.expansion);
                   }
                 }
-                if (o.tag == "OC" && !hidden_ocgs_.empty()) {
-                  entry.hidden = is_oc_hidden(*props);
+                if (o.tag == "OC" && !hidden_ocgs_.empty() && document_) {
+                  entry.hidden = is_marked_content_hidden(*props, document_, hidden_ocgs_);
                 } else if (entry.is_artifact) {
                   entry.artifact_type = artifact_type_from_properties(*props);
                 }
