@@ -327,24 +327,14 @@ TEST(TextExtractorHostile, DeepUnclosedMarkedContentStaysLinear) {
 
 const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
 
+// get_page fills in inherited attributes, /Resources among them.
 std::optional<Object> page_resources(PdfDocument& doc, const Object& page) {
-  std::optional<Object> node = page;
-  for (int depth = 0; node && depth < 50; ++depth) {
-    const Dictionary* d = node->dict();
-    if (!d) return std::nullopt;
-    if (const Object* r = d->get("Resources")) {
-      if (auto ref = r->as_reference()) {
-        auto loaded = doc.load_object(*ref);
-        return loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
-      }
-      return *r;
-    }
-    const Object* parent = d->get("Parent");
-    if (!parent || !parent->as_reference()) return std::nullopt;
-    auto loaded = doc.load_object(*parent->as_reference());
-    node = loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
-  }
-  return std::nullopt;
+  const Object* r = page.dict() ? page.dict()->get("Resources") : nullptr;
+  if (!r) return std::nullopt;
+  auto ref = r->as_reference();
+  if (!ref) return *r;
+  auto loaded = doc.load_object(*ref);
+  return loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
 }
 
 std::optional<std::vector<TextSpan>> page_spans(PdfDocument& doc, std::uint64_t index) {

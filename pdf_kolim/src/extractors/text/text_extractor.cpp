@@ -202,9 +202,10 @@ void TextExtractor::pop_marked_content() {
 
 bool TextExtractor::is_excluded_ink_space(const std::string& name) const {
   if (excluded_inks_.empty() || !resources_) return false;
-  const Dictionary* res = resources_->as_dictionary();
-  if (!res) return false;
   auto resolve = [&](const Object& o) { return follow(document_, o); };
+  auto resources = resolve(*resources_);
+  const Dictionary* res = resources ? resources->dict() : nullptr;
+  if (!res) return false;
   const Object* spaces = res->get("ColorSpace");
   if (!spaces) return false;
   auto dict = resolve(*spaces);
