@@ -17,3 +17,19 @@ target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
+# Text extraction: the text extractor and the records it makes.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/text_extractor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_buffer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_finishing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/tj_spaces.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/optional_content.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/placed_pdf.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/char_extraction.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  PROPERTIES
+  COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

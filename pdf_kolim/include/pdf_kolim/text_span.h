@@ -4,6 +4,7 @@
 // a marked-content identifier belongs to, artifact kinds, where the Unicode
 // of text came from, and the text span itself. Plain values: copies are deep
 // and nothing points back into the document.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -124,5 +125,32 @@ struct TextSpan {
   TextSpan clone() const { return *this; }
   friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
+
+// One character of character-mode extraction.
+struct TextChar {
+  char32_t ch = 0;
+  Rect bbox;
+  std::string font_name;  // empty when no font
+  float font_size = 0;
+  std::optional<std::uint32_t> mcid;
+  std::optional<std::array<float, 6>> matrix;  // the text rendering matrix at the glyph
+  Color color;
+  std::array<float, 2> origin{0, 0};
+  float rotation_degrees = 0;
+  float glyph_width = 0;    // without spacing, shared among the code's characters
+  float advance_width = 0;  // with spacing, shared likewise
+  float ascent = 0;
+  float descent = 0;
+  FontWeight font_weight = FontWeight::Normal;
+  bool is_italic = false;
+  friend bool operator==(const TextChar&, const TextChar&) = default;
+};
+
+// The JSON form of an artifact type ({"Pagination":"Header"}, "Layout", ...).
+std::string_view artifact_type_json(ArtifactType type);
+// The span as one JSON object: keys in field order, empty lists, absent
+// options, zero rotation and rise, horizontal writing and false
+// rtl_draw_logical left out; "mcid" and "artifact_type" always written.
+std::string text_span_json(const TextSpan& span);
 
 }  // namespace pdf_kolim

@@ -3,6 +3,7 @@
 // /ActualText, annotation contents, ...) decoded to UTF-8.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdf_kolim {
 
@@ -15,6 +16,10 @@ std::string decode_pdf_doc_encoding(std::string_view bytes);
 // as the whole input in UTF-8, invalid sequences replaced. Never fails.
 std::string decode_text_string(std::string_view bytes);
 
+// As decode_text_string, except that bytes without a byte-order mark that
+// are valid UTF-8 are kept as they are (/ActualText, /E).
+std::string decode_pdf_text_string(std::string_view bytes);
+
 // The bytes of a PDF text string for UTF-8 `text`: one byte per character
 // when every character is at most U+00FF, otherwise FE FF and UTF-16BE. A
 // one-byte text that would begin with the bytes of a byte-order mark (FE FF
@@ -25,5 +30,13 @@ std::string encode_pdf_text_string(std::string_view text);
 // One byte per character, the character's code point; every character of
 // `text` must be at most U+00FF.
 std::string text_to_latin1_bytes(std::string_view text);
+
+// The name without a six-capital-letter subset tag and its "+"; other
+// names as given.
+std::string_view strip_subset_prefix(std::string_view name);
+
+// Lower-case ASCII letter-and-digit words of two characters or more, in
+// text order; every other byte separates.
+std::vector<std::string> alphanumeric_words(std::string_view text);
 
 }  // namespace pdf_kolim

@@ -69,4 +69,35 @@ std::string decode_text_string(std::string_view bytes) {
   return decode_pdf_doc_encoding(bytes);
 }
 
+std::string decode_pdf_text_string(std::string_view bytes) {
+  const bool bom = bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE'));
+  if (!bom && platform::utf8::is_valid(bytes)) return std::string(bytes);
+  return decode_text_string(bytes);
+}
+
+std::string_view strip_subset_prefix(std::string_view name) {
+  if (name.size() <= 7 || name[6] != '+') return name;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (name[i] < 'A' || name[i] > 'Z') return name;
+  }
+  return name.substr(7);
+}
+
+std::vector<std::string> alphanumeric_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto end_word = [&] {
+    if (word.size() >= 2) words.push_back(word);
+    word.clear();
+  };
+  for (char c : text) {
+    if (c >= '0' && c <= '9') word += c;
+    else if (c >= 'a' && c <= 'z') word += c;
+    else if (c >= 'A' && c <= 'Z') word += static_cast<char>(c - 'A' + 'a');
+    else end_word();
+  }
+  end_word();
+  return words;
+}
+
 }  // namespace pdf_kolim

@@ -1,0 +1,182 @@
+#pragma once
+// The interpreter state of text extraction: one extractor per content
+// stream, fed operator by operator, ending with the page's spans. Glyphs of
+// consecutive showing operators gather in one pending run that flush points
+// finish into a TextSpan.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/content/graphics_state.h"
+#include "pdf_kolim/error.h"
+#include "pdf_kolim/fonts/font_info.h"
+#include "pdf_kolim/object.h"
+#include "pdf_kolim/operator.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+class PdfDocument;
+
+struct TextExtractionConfig {
+  float fixed_tj_threshold = -120.0f;
+  float margin_ratio = 0.1f;
+  bool adaptive_tj_threshold = false;
+  bool word_boundary_mode = false;
+};
+
+// Strings are cut to this many bytes before decoding.
+inline constexpr std::size_t kMaxShownStringBytes = 32767;
+
+// The pending run of glyphs.
+struct TjSpanBuffer {
+  std::string text;
+  std::vector<float> char_widths;  // text space, before x_scale
+  std::optional<std::string> font_name;
+  std::optional<std::uint32_t> mcid;
+  Matrix start_matrix;
+  SharedFontInfo font;
+  std::array<float, 3> color{0, 0, 0};
+  float char_spacing = 0;
+  float word_spacing = 0;
+  float horizontal_scaling = 100;
+  float advance = 0;
+  float font_size = 0;
+  std::array<float, 2> origin{0, 0};
+  float x_scale = 1;
+  float rotation_degrees = 0;
+  float text_rise = 0;
+  std::uint16_t font_weight = 400;
+  bool is_italic = false;
+  bool is_monospace = false;
+  bool mirrored = false;
+  std::uint8_t wmode = 0;
+  std::uint8_t render_mode = 0;
+
+  static TjSpanBuffer create(const GraphicsState& state, std::optional<std::uint32_t> mcid, const SharedFontInfo& font);
+};
+
+// Monospace class of a run's font (render mode and name rules).
+bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode);
+
+struct MarkedContentEntry {
+  std::string tag;
+  std::optional<std::string> actual_text;
+  std::optional<std::string> expansion;
+  std::optional<std::uint32_t> mcid;
+  bool is_artifact = false;
+  bool actual_text_emitted = false;
+  bool hidden = false;
+  bool placed_pdf = false;
+  std::optional<ArtifactType> artifact_type;
+};
+
+// The artifact type the properties of an /Artifact section name, if any.
+std::optional<ArtifactType> artifact_type_from_properties(const Dictionary& properties);
+
+class TextExtractor final : public OperatorSink {
+ public:
+  explicit TextExtractor(const TextExtractionConfig& config = {});
+
+  bool filters_content() const override;
+  PdfResult<void> handle_operator(const Operator& operation) override;
+
+  // Finishes the pending run (the end of a page or any flush point).
+  void flush_span_buffer();
+  // Finishes a run with its own spacing values into a span.
+  void finish_span_buffer(TjSpanBuffer run);
+
+  void set_excluded_inks(std::set<std::string> inks) { excluded_inks_ = std::move(inks); }
+  void set_hidden_ocgs(std::set<std::string> groups) { hidden_ocgs_ = std::move(groups); }
+  void set_page_index(std::uint32_t index) { scope_stack_.front() = McidScope{McidScope::Page{index}}; }
+  void set_resources(std::optional<Object> resources) { resources_ = std::move(resources); }
+  void set_document(PdfDocument* document) { document_ = document; }
+  void set_keep_placed_pdf_text(bool keep) { keep_placed_pdf_text_ = keep; }
+  void add_font(std::string name, SharedFontInfo font) { page_fonts_[std::move(name)] = std::move(font); }
+
+  float tj_threshold() const;
+  bool text_suppressed() const;
+
+  // Spans (the default) or characters.
+  void set_span_mode(bool on) { span_mode_ = on; }
+  const std::vector<TextChar>& chars() const { return chars_; }
+  std::vector<TextChar> take_chars() { return std::move(chars_); }
+  // Character mode: one TextChar per character of the string's codes.
+  void show_string_as_chars(std::string_view bytes);
+
+  const std::vector<TextSpan>& spans() const { return spans_; }
+  std::vector<TextSpan> take_spans() { return std::move(spans_); }
+  const GraphicsStateStack& state_stack() const { return state_stack_; }
+  const std::set<std::uint32_t>& actual_text_mcids() const { return actual_text_mcids_; }
+  bool reversed_chars() const { return reversed_chars_; }
+  std::optional<std::uint32_t> current_mcid() const { return current_mcid_; }
+  std::uint64_t span_sequence() const { return span_sequence_; }
+
+ private:
+  GraphicsState& state() { return state_stack_.current_mut(); }
+  void ensure_run();
+  PdfResult<void> append_string_to_span_buffer(std::string_view bytes);
+  // Decodes a string into `run`, returning the advance it adds.
+  PdfResult<float> append_string(TjSpanBuffer& run, std::string_view bytes);
+  PdfResult<void> show_text(std::string_view bytes);
+  PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
+  void advance_only(const std::vector<TextArrayElement>& elements);
+  PdfResult<void> insert_tj_space_spans(const std::vector<TextArrayElement>& elements);
+  void emit_space_span();
+  void emit_space_char(float tx);
+  void record_tj_offset(float n);
+  void move_text_origin(float shift);
+  TextSpan make_span(TjSpanBuffer& run, bool flushed);
+  void append_span(TextSpan span);
+  std::optional<ArtifactType> innermost_artifact_type() const;
+  MarkedContentEntry* innermost_actual_text();
+  void set_font(const std::string& name, float size);
+  void lookup_current_font();
+  bool run_continues(const op::SetTextMatrix& m);
+  void push_marked_content(MarkedContentEntry entry);
+  void pop_marked_content();
+  std::optional<Dictionary> resolve_properties(const Object& properties) const;
+  bool is_excluded_ink_space(const std::string& name) const;
+  void set_fill_components(const std::vector<float>& c, bool by_n);
+  void set_stroke_components(const std::vector<float>& c, bool by_n);
+
+  TextExtractionConfig config_;
+  std::vector<TextSpan> spans_;
+  std::vector<TextChar> chars_;
+  bool span_mode_ = true;
+  std::uint64_t span_sequence_ = 0;
+  GraphicsStateStack state_stack_;
+  std::vector<MarkedContentEntry> marked_content_;
+  // Counts and index stacks, so pushes and pops stay O(1) on deep stacks.
+  std::size_t hidden_entries_ = 0;
+  std::size_t placed_entries_ = 0;
+  std::vector<std::size_t> mcid_entries_;
+  std::vector<std::size_t> actual_text_entries_;
+  std::vector<std::size_t> artifact_type_entries_;
+  std::optional<std::uint32_t> current_mcid_;
+  std::vector<McidScope> scope_stack_{McidScope{McidScope::Page{0}}};
+  std::optional<TjSpanBuffer> tj_span_buffer_;
+  SharedFontInfo current_font_;
+  std::optional<Object> resources_;
+  PdfDocument* document_ = nullptr;
+  bool reversed_chars_ = false;
+  bool keep_placed_pdf_text_ = false;
+  bool fill_is_excluded_ink_ = false;
+  bool continue_runs_across_tm_ = true;
+  std::map<std::string, SharedFontInfo, std::less<>> page_fonts_;
+  std::set<std::uint32_t> actual_text_mcids_;
+  std::set<std::string> hidden_ocgs_;
+  std::set<std::string> excluded_inks_;
+  std::vector<float> tj_offset_history_;
+  double tj_offset_sum_ = 0;
+  double tj_offset_sum_sq_ = 0;
+  std::size_t tj_offset_stats_count_ = 0;
+};
+
+}  // namespace pdf_kolim

@@ -1,0 +1,131 @@
+// Character mode: one positioned record per character of every shown code.
+#include <cmath>
+
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/fonts/font_char_map.h"
+#include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/unicode_decode.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr const char* kTarget = "pdf_kolim::extractors::text";
+
+FontWeight weight_of(const FontInfo* font) {
+  if (!font) return FontWeight::Normal;
+  const int weight = font->font_weight ? *font->font_weight : font->weight_class();
+  return weight >= 600 ? FontWeight::Bold : FontWeight::Normal;
+}
+
+}  // namespace
+
+void TextExtractor::show_string_as_chars(std::string_view bytes) {
+  if (bytes.size() > kMaxShownStringBytes) {
+    LOG_WARN(kTarget, "String exceeds PDF spec limit: {} bytes (max 32,767), truncating", bytes.size());
+    bytes = bytes.substr(0, kMaxShownStringBytes);
+  }
+  const FontInfo* font = current_font_.get();
+  for (CharCode cc : char_codes(bytes, font)) {
+    std::string text;
+    if (font) {
+      if (auto mapped = font_char_map(*font, cc.code)) text = std::move(*mapped);
+      else text = decode_unicode_code(cc.code);
+    } else {
+      text = cc.code < 0x80 ? std::string(1, static_cast<char>(cc.code)) : std::string("?");
+    }
+    std::vector<char32_t> chars;
+    for (std::size_t pos = 0; pos < text.size();) chars.push_back(platform::utf8::next_code_point(text, pos));
+    if (chars.size() > 8) chars.resize(1);
+
+    const GraphicsState& gs = state_stack_.current();
+    const Matrix& tm = gs.text_matrix;
+    const Matrix& ctm = gs.ctm;
+    const Matrix m = Matrix::multiply(ctm, tm);
+    const float th = gs.horizontal_scaling / 100.0f;
+    const float scale = font ? font->font_matrix_scale : 0.001f;
+    const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+    const float x0 = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
+    const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
+    const float angle = std::atan2(m.b, m.a) * 57.29578f;
+    const bool space = cc.length == 1 && cc.code == 32;
+    const float g = font ? font->glyph_width(static_cast<std::uint16_t>(cc.code)) * gs.font_size * scale * th
+                         : gs.font_size * (0.001f * 500.0f) * th;
+    float full;
+    if (gs.wmode == 0) {
+      full = g + gs.char_spacing * th + (space ? gs.word_spacing * th : 0.0f);
+    } else {
+      float v = -gs.font_size;
+      if (font) {
+        auto it = font->vertical_metrics.find(static_cast<std::uint16_t>(cc.code));
+        const float w1y = it != font->vertical_metrics.end() ? it->second.w1y : font->default_vertical_metrics.w1y;
+        v = w1y * gs.font_size * scale;
+      }
+      full = v + gs.char_spacing + (space ? gs.word_spacing : 0.0f);
+    }
+    const float n = chars.empty() ? 1.0f : static_cast<float>(chars.size());
+    const float advance = g * std::fabs(m.a) / n;
+    const float width = full * std::fabs(m.a) / n;
+    if (!text_suppressed()) {
+      for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;
+        TextChar out;
+        out.ch = c;
+        const float ox = x0 + static_cast<float>(i) * advance;
+        out.bbox = Rect{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
+        out.font_name = font ? font->base_font : std::string();
+        out.font_size = s;
+        out.mcid = current_mcid_;
+        const float me = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
+        const float mf = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
+        out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, me + static_cast<float>(i) * g / n, mf};
+        out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
+        out.origin = {ox, y0};
+        out.rotation_degrees = angle;
+        out.glyph_width = advance;
+        out.advance_width = width;
+        out.ascent = font ? font->ascent * s : 0.95f * s;
+        out.descent = font ? font->descent * s : -0.35f * s;
+        out.font_weight = weight_of(font);
+        out.is_italic = font && is_italic_font_name(*font);
+        chars_.push_back(std::move(out));
+      }
+    }
+    move_text_origin(full);
+  }
+}
+
+void TextExtractor::emit_space_char(float tx) {
+  if (text_suppressed()) return;
+  const GraphicsState& gs = state_stack_.current();
+  const Matrix& tm = gs.text_matrix;
+  const Matrix& ctm = gs.ctm;
+  const Matrix m = Matrix::multiply(ctm, tm);
+  const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  const float x = ctm.e + tm.e * ctm.a + tm.f * ctm.c;
+  const float y = ctm.f + tm.e * ctm.b + tm.f * ctm.d;
+  TextChar out;
+  out.ch = U' ';
+  out.bbox = Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)};
+  out.font_name = gs.font_name.value_or(std::string());
+  out.font_size = s;
+  out.mcid = current_mcid_;
+  out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, m.e, m.f};
+  out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
+  out.origin = {x, y};
+  out.rotation_degrees = std::atan2(m.b, m.a) * 57.29578f;
+  out.glyph_width = out.advance_width = std::fabs(tx);
+  const FontInfo* font = nullptr;
+  if (gs.font_name) {
+    if (auto it = page_fonts_.find(*gs.font_name); it != page_fonts_.end()) font = it->second.get();
+  }
+  out.ascent = font ? font->ascent * s : 0.95f * s;
+  out.descent = font ? font->descent * s : -0.35f * s;
+  out.font_weight = weight_of(font);
+  out.is_italic = font && is_italic_font_name(*font);
+  chars_.push_back(std::move(out));
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,169 @@
+// Run creation and string decoding into the pending run.
+#include <cmath>
+
+#include <unicode/unistr.h>
+
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/fonts/font_char_map.h"
+#include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/unicode_decode.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+std::string full_upper(std::string_view name) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())))
+      .toUpper()
+      .toUTF8String(out);
+  return out;
+}
+
+float snap_rotation(float a, float b, float c, float d) {
+  if (std::fabs(b) < 0.0001f && std::fabs(c) < 0.0001f) return a < 0 ? 180.0f : 0.0f;
+  float r = std::atan2(b, a) * 57.29578f;
+  while (r > 180.0f) r -= 360.0f;
+  while (r <= -180.0f) r += 360.0f;
+  if (a * d - b * c < 0) return std::fabs(r) < 5.0f ? 0.0f : r;
+  for (float target : {0.0f, 90.0f, 180.0f, -90.0f}) {
+    if (std::fabs(r - target) <= 5.0f) return target;
+  }
+  return r;
+}
+
+}  // namespace
+
+bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
+  if (!font || render_mode == 3 || render_mode == 7) return false;
+  const std::string upper = full_upper(font->base_font);
+  if (upper.find("GLYPHLESS") != std::string::npos) return false;
+  if (font->flags && (*font->flags & 1u)) return true;
+  for (const char* key : {"COURIER", "CONSOLAS", "MONO", "FIXED"}) {
+    if (upper.find(key) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,
+                                  const SharedFontInfo& font) {
+  TjSpanBuffer run;
+  run.font_name = state.font_name;
+  run.mcid = mcid;
+  run.font = font;
+  run.start_matrix = state.text_matrix;
+  run.color = state.fill_rgb;
+  run.char_spacing = state.char_spacing;
+  run.word_spacing = state.word_spacing;
+  run.horizontal_scaling = state.horizontal_scaling;
+  run.wmode = state.wmode;
+  run.render_mode = state.render_mode;
+  const Matrix& ctm = state.ctm;
+  const Matrix& tm = state.text_matrix;
+  const Matrix m = Matrix::multiply(ctm, tm);
+  run.font_size = state.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  run.origin = {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
+  run.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
+  run.mirrored = m.a * m.d - m.b * m.c < 0;
+  run.rotation_degrees = snap_rotation(m.a, m.b, m.c, m.d);
+  run.text_rise = state.font_size > 0 ? state.text_rise / state.font_size : 0.0f;
+  if (font) {
+    // A /FontWeight the font states is compared as given (599 stays
+    // Normal); the class the loader derives stands in otherwise.
+    const int weight = font->font_weight ? *font->font_weight : font->weight_class();
+    run.font_weight = weight >= 600 ? 700 : 400;
+    run.is_italic = is_italic_font_name(*font);
+  }
+  run.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
+  return run;
+}
+
+PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_view bytes) {
+  if (bytes.size() > kMaxShownStringBytes) bytes = bytes.substr(0, kMaxShownStringBytes);
+  const GraphicsState& gs = state_stack_.current();
+  const float th = gs.horizontal_scaling / 100.0f;
+  const FontInfo* font = current_font_.get();
+  const float s = gs.font_size * (font ? font->font_matrix_scale : 0.001f);
+  const float tc = gs.char_spacing * th;
+  const float tw = gs.word_spacing * th;
+  float total = 0;
+  if (!font) {
+    if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
+    for (char ch : bytes) {
+      float w = gs.font_size * (0.001f * 500.0f) * th + tc;
+      if (ch == ' ') w += tw;
+      run.char_widths.push_back(w);
+      total += w;
+    }
+  } else if (font->is_type0()) {
+    if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
+    const bool vertical = gs.wmode != 0;
+    for (CharCode cc : char_codes(bytes, font)) {
+      const bool space = cc.length == 1 && cc.code == 32;
+      float w;
+      if (!vertical) {
+        w = font->glyph_width(static_cast<std::uint16_t>(cc.code)) * s * th + tc;
+        if (space) w += tw;
+      } else {
+        auto it = font->vertical_metrics.find(static_cast<std::uint16_t>(cc.code));
+        const float v = it != font->vertical_metrics.end() ? it->second.w1y : font->default_vertical_metrics.w1y;
+        w = v * s + gs.char_spacing;
+        if (space) w += gs.word_spacing;
+      }
+      run.char_widths.push_back(w);
+      total += w;
+    }
+  } else {
+    auto byte_width = [&](std::uint8_t b) {
+      float w = font->simple_width(b) * s * th + tc;
+      if (b == 32) w += tw;
+      return w;
+    };
+    bool high = false;
+    for (char ch : bytes) high |= static_cast<unsigned char>(ch) >= 0x80;
+    bool as_utf8 = false;
+    if (!font->to_unicode && bytes.size() > 1 && high && platform::utf8::is_valid(bytes)) {
+      std::size_t pos = 0;
+      while (pos < bytes.size()) as_utf8 |= platform::utf8::next_code_point(bytes, pos) > 0xFF;
+    }
+    if (as_utf8) {
+      for (char ch : bytes) total += byte_width(static_cast<std::uint8_t>(ch));
+      std::size_t count = 0, pos = 0;
+      while (pos < bytes.size()) {
+        platform::utf8::next_code_point(bytes, pos);
+        ++count;
+      }
+      run.text.append(bytes);
+      for (std::size_t i = 0; i < count; ++i) run.char_widths.push_back(total / static_cast<float>(count));
+    } else {
+      const auto& table = simple_char_table(*font);
+      for (char ch : bytes) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        std::size_t added = 0;
+        if (table[b] != 0) {
+          platform::utf8::append_code_point(run.text, table[b]);
+          added = 1;
+        } else {
+          std::string decoded;
+          if (auto mapped = font_char_map(*font, b)) decoded = std::move(*mapped);
+          else decoded = decode_unicode_code(b);
+          if (!decoded.empty() && !(decoded == "\xEF\xBF\xBD" && !preserve_unmapped_glyphs())) {
+            std::size_t pos = 0;
+            while (pos < decoded.size()) {
+              const char32_t c = platform::utf8::next_code_point(decoded, pos);
+              if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
+              platform::utf8::append_code_point(run.text, c);
+              ++added;
+            }
+          }
+        }
+        const float w = byte_width(b);
+        total += w;
+        for (std::size_t i = 0; i < added; ++i) run.char_widths.push_back(w / static_cast<float>(added));
+      }
+    }
+  }
+  return total;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,118 @@
+// Finishing runs into spans: the pending run at flush points, and the runs
+// a TJ array or an ActualText makes for itself. One core serves both.
+#include <cmath>
+
+#include "pdf_kolim/bidi.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "platform/log.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr const char* kTarget = "pdf_kolim::extractors::text";
+
+bool has_ascii_letter(std::string_view text) {
+  for (char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
+// The run's text in logical order.
+std::string logical_text(const TjSpanBuffer& run) {
+  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) return run.text;
+  std::vector<std::pair<char32_t, float>> placed;
+  std::size_t pos = 0;
+  float sum = 0;
+  std::size_t i = 0;
+  bool paired = true;
+  while (pos < run.text.size()) {
+    const char32_t c = platform::utf8::next_code_point(run.text, pos);
+    if (i >= run.char_widths.size()) {
+      paired = false;
+      break;
+    }
+    placed.emplace_back(c, run.origin[0] + run.x_scale * sum);
+    sum += run.char_widths[i++];
+  }
+  paired = paired && i == run.char_widths.size() && i > 0;
+  DrawOrder order = paired ? detect_rtl_draw_order(placed) : DrawOrder::Unknown;
+  // Characters and advances that differ in number (one code giving several
+  // characters) say nothing of draw order; a run holding Latin letters is
+  // then more likely logical than reversed.
+  if (!paired && has_ascii_letter(run.text)) return run.text;
+  const bool invisible = run.render_mode == 3 || run.render_mode == 7;
+  return apply_bidi_if_needed(run.text, order, run.advance > 0, invisible);
+}
+
+std::string trace_preview(std::string_view text) {
+  bool all_space = true;
+  std::size_t pos = 0;
+  while (pos < text.size()) all_space &= platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+  if (all_space) return "<space-only>";
+  if (text.size() <= 20) return std::string(text);
+  return std::string(text.substr(0, platform::utf8::previous_boundary(text, 20)));
+}
+
+}  // namespace
+
+TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
+  TextSpan span;
+  span.text = logical_text(run);
+  span.font_name = run.font_name ? *run.font_name : std::string("Unknown");
+  span.char_widths = std::move(run.char_widths);
+  for (float& w : span.char_widths) w *= run.x_scale;
+  span.mcid = run.mcid;
+  span.bbox = Rect{run.origin[0], run.origin[1], run.advance * run.x_scale, run.font_size};
+  span.sequence = span_sequence_++;
+  span.mcid_scope = scope_stack_.back();
+  span.font_size = run.font_size;
+  span.color = Color{run.color[0], run.color[1], run.color[2]};
+  if (flushed) {
+    span.char_spacing = 0;
+    span.word_spacing = 0;
+    span.horizontal_scaling = 100;
+  } else {
+    span.char_spacing = run.char_spacing;
+    span.word_spacing = run.word_spacing;
+    span.horizontal_scaling = run.horizontal_scaling;
+  }
+  span.rotation_degrees = run.rotation_degrees;
+  span.text_rise = run.text_rise;
+  span.font_weight = static_cast<FontWeight>(run.font_weight);
+  span.is_italic = run.is_italic;
+  span.is_monospace = run.is_monospace;
+  span.wmode = run.wmode;
+  span.mirrored = run.mirrored;
+  span.artifact_type = innermost_artifact_type();
+  return span;
+}
+
+void TextExtractor::append_span(TextSpan span) {
+  if (text_suppressed()) return;
+  spans_.push_back(std::move(span));
+}
+
+void TextExtractor::flush_span_buffer() {
+  if (!tj_span_buffer_) return;
+  TjSpanBuffer run = std::move(*tj_span_buffer_);
+  tj_span_buffer_.reset();
+  if (run.text.empty()) return;
+  TextSpan span = make_span(run, true);
+  if (platform::log::enabled(platform::log::Level::Trace)) {
+    LOG_TRACE(kTarget,
+              "FLUSH_TJ_SPAN_BUFFER creating span: text='{}', offset_semantic={} (space-only spans marked as "
+              "offset_semantic)",
+              trace_preview(span.text), span.offset_semantic);
+  }
+  append_span(std::move(span));
+}
+
+void TextExtractor::finish_span_buffer(TjSpanBuffer run) {
+  if (run.text.empty()) return;
+  append_span(make_span(run, false));
+}
+
+}  // namespace pdf_kolim

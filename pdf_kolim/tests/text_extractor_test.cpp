@@ -1,0 +1,437 @@
+// The text extractor over generated content and the real fixtures: runs,
+// TJ spaces, ActualText, colour, marked content, hiding, right-to-left runs.
+#include "pdf_kolim/extractors/text_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "font_dict_builder.h"
+#include "pdf_kolim/bidi.h"
+#include "pdf_kolim/cmyk_color.h"
+#include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/extractors/optional_content.h"
+#include "pdf_kolim/extractors/placed_pdf.h"
+#include "platform/log.h"
+#include "pdf_kolim/fonts/font_cache.h"
+#include "pdf_kolim/parser.h"
+#include "pdf_kolim/text_string.h"
+
+namespace pdf_kolim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+using testing::document_with;
+
+Object parse(std::string_view text) {
+  auto parsed = parse_pdf_object(text);
+  EXPECT_TRUE(parsed);
+  return parsed ? std::move(parsed->object) : Object();
+}
+
+SharedFontInfo load_font(std::string dict) {
+  auto doc = document_with({{10, std::move(dict)}});
+  auto object = doc->load_object(ObjectRef(10, 0));
+  auto font = load_font_from_dict(*object, *doc);
+  EXPECT_TRUE(font);
+  return std::make_shared<const FontInfo>(font ? std::move(*font) : FontInfo{});
+}
+
+const SharedFontInfo& helvetica() {
+  static const SharedFontInfo font = load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return font;
+}
+
+std::vector<TextSpan> run(TextExtractor& ex, std::string_view content) {
+  EXPECT_TRUE(parse_and_dispatch_content(ex, content));
+  ex.flush_span_buffer();
+  return ex.take_spans();
+}
+
+std::vector<TextSpan> run_helvetica(std::string_view content) {
+  TextExtractor ex;
+  ex.add_font("F1", helvetica());
+  return run(ex, content);
+}
+
+std::vector<std::string> texts(const std::vector<TextSpan>& spans) {
+  std::vector<std::string> out;
+  for (const auto& s : spans) out.push_back(s.text);
+  return out;
+}
+
+TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {
+  auto spans = run_helvetica("/F1 12 Tf 72 720 Td (Hello) Tj");
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].text, "Hello");
+  EXPECT_FLOAT_EQ(spans[0].bbox.x, 72);
+  EXPECT_FLOAT_EQ(spans[0].bbox.y, 720);
+  EXPECT_NEAR(spans[0].bbox.width, 27.336, 1e-3);
+  EXPECT_FLOAT_EQ(spans[0].bbox.height, 12);
+  EXPECT_EQ(spans[0].font_name, "F1");
+  EXPECT_EQ(spans[0].font_weight, FontWeight::Normal);
+  EXPECT_EQ(spans[0].sequence, 0u);
+  EXPECT_EQ(spans[0].mcid_scope, McidScope{McidScope::Page{0}});
+}
+
+TEST(TextExtractor, TjOffsetsBelowThresholdBecomeSpaceSpans) {
+  auto split = run_helvetica("/F1 12 Tf 72 720 Td [(Hello) -300 (World)] TJ");
+  ASSERT_EQ(texts(split), (std::vector<std::string>{"Hello", " ", "World"}));
+  EXPECT_TRUE(split[1].offset_semantic);
+  EXPECT_FALSE(split[0].offset_semantic);
+  EXPECT_FLOAT_EQ(split[1].bbox.width, 3.0f);
+  EXPECT_NEAR(split[1].bbox.x, split[0].bbox.x + split[0].bbox.width, 1e-3);
+
+  auto kerned = run_helvetica("/F1 12 Tf 72 720 Td [(Hello) -100 (World)] TJ");
+  ASSERT_EQ(texts(kerned), (std::vector<std::string>{"HelloWorld"}));
+  EXPECT_NEAR(kerned[0].char_widths[4], 0.556f * 12 + 1.2f, 1e-4);
+
+  // White space at the seam: split, but no space span.
+  EXPECT_EQ(texts(run_helvetica("/F1 12 Tf [(Hello ) -300 (World)] TJ")),
+            (std::vector<std::string>{"Hello ", "World"}));
+  EXPECT_EQ(texts(run_helvetica("/F1 12 Tf [(A) -300 -300 (B)] TJ")),
+            (std::vector<std::string>{"A", " ", " ", "B"}));
+}
+
+TEST(TextExtractor, ActualTextReplacesGlyphsOnceAndMovesPastThem) {
+  TextExtractor ex;
+  ex.add_font("F1", helvetica());
+  auto spans = run(ex, "BT /F1 12 Tf /Span <</ActualText (fi)>> BDC [(f) 20 (i)] TJ (x) Tj EMC");
+  ASSERT_EQ(texts(spans), (std::vector<std::string>{"fi"}));
+  const float expected = (0.278f + 0.222f + 0.5f) * 12 - 0.24f;
+  EXPECT_NEAR(ex.state_stack().current().text_matrix.e, expected, 1e-3);
+}
+
+TEST(TextExtractor, ColourOfTheRunStart) {
+  auto spans = run_helvetica("/F1 12 Tf 0 0 0 1 k (A) Tj 1 0 0 rg (B) Tj");
+  ASSERT_EQ(texts(spans), (std::vector<std::string>{"AB"}));
+  EXPECT_NEAR(spans[0].color.r, 0.1373f, 1e-6);
+  EXPECT_NEAR(spans[0].color.g, 0.1216f, 1e-6);
+  EXPECT_NEAR(spans[0].color.b, 0.1255f, 1e-6);
+}
+
+TEST(TextExtractor, TmAlongTheLineContinuesTheRun) {
+  struct Case {
+    const char* tm;
+    std::size_t spans;
+  };
+  // (ab) without a font: 10 wide at size 10, so the run ends at x 10.
+  for (const Case& c : {Case{"1 0 0 1 12 0 Tm", 1}, Case{"1 0 0 1 50 0 Tm", 2}, Case{"1 0 0 1 10 8 Tm", 2}}) {
+    TextExtractor ex;
+    auto spans = run(ex, std::string("/F9 10 Tf 1 0 0 1 0 0 Tm (ab) Tj ") + c.tm + " (cd) Tj");
+    EXPECT_EQ(spans.size(), c.spans) << c.tm;
+  }
+}
+
+TEST(TextExtractor, NoFontRunWidthsAndSpacing) {
+  TextExtractor ex;
+  auto spans = run(ex, "/F9 10 Tf 2 Tw 72 720 Td (ab c) Tj");
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].text, "ab c");
+  EXPECT_EQ(spans[0].bbox, (Rect{72, 720, 22, 10}));
+  EXPECT_EQ(spans[0].char_widths, (std::vector<float>{5, 5, 7, 5}));
+  EXPECT_EQ(spans[0].word_spacing, 0.0f);
+  EXPECT_EQ(spans[0].font_name, "F9");
+  EXPECT_FALSE(spans[0].artifact_type);
+
+  EXPECT_EQ(text_span_json(spans[0]),
+            R"({"text":"ab c","bbox":{"x":72.0,"y":720.0,"width":22.0,"height":10.0},"font_name":"F9","font_size":10.0,)"
+            R"("font_weight":"Normal","is_italic":false,"is_monospace":false,"color":{"r":0.0,"g":0.0,"b":0.0},)"
+            R"("mcid":null,"mcid_scope":{"Page":0},"sequence":0,"split_boundary_before":false,"offset_semantic":false,)"
+            R"("char_spacing":0.0,"word_spacing":0.0,"horizontal_scaling":100.0,"primary_detected":false,)"
+            R"("artifact_type":null,"char_widths":[5.0,5.0,7.0,5.0]})");
+
+  TextExtractor artifact;
+  auto labelled = run(artifact, "/Artifact <</Type /Pagination /Subtype /Header>> BDC /Span <<>> BDC (ab) Tj EMC EMC");
+  ASSERT_EQ(labelled.size(), 1u);
+  EXPECT_EQ(labelled[0].artifact_type, ArtifactType::PaginationHeader);
+  EXPECT_NE(text_span_json(labelled[0]).find(R"("artifact_type":{"Pagination":"Header"})"), std::string::npos);
+  TextExtractor bare;
+  auto untyped = run(bare, "/Artifact BMC (ab) Tj EMC");
+  ASSERT_EQ(untyped.size(), 1u);
+  EXPECT_FALSE(untyped[0].artifact_type);
+}
+
+TEST(TextExtractor, HiddenOptionalContentAndExcludedInksDropText) {
+  TextExtractor ex;
+  ex.set_resources(parse("<< /Properties << /L1 << /Type /OCG /Name (Notes) >> >> >>"));
+  ex.set_hidden_ocgs({"Notes"});
+  auto doc = document_with({});
+  ex.set_document(doc.get());
+  auto spans = run(ex, "/OC /L1 BDC (a) Tj EMC (b) Tj");
+  ASSERT_EQ(texts(spans), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(spans[0].sequence, 1u);
+
+  TextExtractor inks;
+  inks.set_resources(parse("<< /ColorSpace << /CS1 [/Separation /Varnish /DeviceCMYK 0] >> >>"));
+  inks.set_excluded_inks({"Varnish"});
+  EXPECT_EQ(texts(run(inks, "BT /CS1 cs (a) Tj ET BT 0 g (b) Tj ET")), (std::vector<std::string>{"b"}));
+
+  TextExtractor mcids;
+  run(mcids, "/P <</MCID 3>> BDC /Span <</MCID 5>> BDC EMC");
+  EXPECT_EQ(mcids.current_mcid(), 3u);
+}
+
+TEST(OptionalContent, MembershipAndVisibilityExpressions) {
+  const std::set<std::string> hidden{"Notes"};
+  struct Case {
+    const char* properties;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"<< /Type /OCG /Name (Notes) >>", true},
+      {"<< /Name /Notes >>", true},
+      {"<< /Name (Other) >>", false},
+      {"<< /Type /OCMD /VE [/Not << /Name (Notes) >>] >>", false},
+      {"<< /Type /OCMD /VE [/Or] >>", true},
+      {"<< /Type /OCMD /VE [/And] >>", false},
+      {"<< /Type /OCMD /OCGs [<< /Name (Notes) >> << /Name (Other) >>] >>", false},
+      {"<< /Type /OCMD /OCGs [<< /Name (Notes) >> << /Name (Other) >>] /P /AllOn >>", true},
+      {"<< /Type /OCMD /OCGs << /Name (Notes) >> /P /AnyOff >>", false},
+      {"<< /Type /OCMD /OCGs [] /P /AllOff >>", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_marked_content_hidden(*parse(c.properties).dict(), nullptr, hidden), c.hidden) << c.properties;
+  }
+  // Nesting deeper than 16 levels counts as visible.
+  std::string deep = "<< /Name (Notes) >>";
+  for (int i = 0; i < 40; ++i) deep = "[/And " + deep + "]";
+  EXPECT_TRUE(evaluate_visibility_expression(parse(deep), nullptr, hidden));
+}
+
+TEST(TextExtractor, FontClasses) {
+  auto courier = load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  EXPECT_TRUE(run_font_is_monospace(courier.get(), 0));
+  EXPECT_FALSE(run_font_is_monospace(courier.get(), 3));
+  FontInfo glyphless;
+  glyphless.base_font = "GlyphLessFont";
+  glyphless.flags = 1;
+  EXPECT_FALSE(run_font_is_monospace(&glyphless, 0));
+  FontInfo consolas;
+  consolas.base_font = "Consolas-Bold";
+  EXPECT_TRUE(run_font_is_monospace(&consolas, 0));
+  EXPECT_FALSE(run_font_is_monospace(nullptr, 0));
+
+  for (auto [weight, expected] : {std::pair{600, 700}, std::pair{599, 400}}) {
+    auto font = std::make_shared<FontInfo>();
+    font->base_font = "Plain";
+    font->font_weight = weight;
+    GraphicsState gs;
+    EXPECT_EQ(TjSpanBuffer::create(gs, std::nullopt, font).font_weight, expected) << weight;
+  }
+}
+
+TEST(TextExtractorChars, AdvancesSpacingAndLongStrings) {
+  TextExtractor ex;
+  ex.set_span_mode(false);
+  ex.add_font("F1", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 66 "
+                              "/Widths [600 500] >>"));
+  ASSERT_TRUE(parse_and_dispatch_content(ex, "BT /F1 12 Tf 1 Tc (AB) Tj ET"));
+  const auto& chars = ex.chars();
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].ch, U'A');
+  EXPECT_NEAR(chars[1].origin[0] - chars[0].origin[0], 8.2f, 1e-4);
+  EXPECT_NEAR(chars[0].glyph_width, 7.2f, 1e-4);
+  EXPECT_NEAR(chars[1].glyph_width, 6.0f, 1e-4);
+  EXPECT_NEAR(ex.state_stack().current().text_matrix.e, 15.2f, 1e-4);
+
+  platform::log::CaptureSink sink;
+  TextExtractor long_string;
+  long_string.set_span_mode(false);
+  const std::string content = "BT /F9 1 Tf (" + std::string(40000, 'a') + ") Tj ET";
+  ASSERT_TRUE(parse_and_dispatch_content(long_string, content));
+  EXPECT_EQ(long_string.chars().size(), 32767u);
+  std::size_t warnings = 0;
+  for (const auto& m : sink.messages()) warnings += m.find("String exceeds PDF spec limit: 40000 bytes") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
+
+  // A TJ number past the threshold adds one space character.
+  TextExtractor spaced;
+  spaced.set_span_mode(false);
+  ASSERT_TRUE(parse_and_dispatch_content(spaced, "BT /F9 10 Tf [(a) -300 (b)] TJ ET"));
+  ASSERT_EQ(spaced.chars().size(), 3u);
+  EXPECT_EQ(spaced.chars()[1].ch, U' ');
+  EXPECT_NEAR(spaced.chars()[1].bbox.width, 3.0f, 1e-5);
+}
+
+TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {
+  auto page = [](std::size_t placed_bytes, const std::string& outside) {
+    std::string placed;
+    for (std::size_t i = 0; placed.size() < placed_bytes; ++i) placed += "w" + std::to_string(i) + " ";
+    placed.resize(placed_bytes);
+    return "/PlacedPDF BMC BT (" + placed + ") Tj ET EMC BT (" + outside + ") Tj ET";
+  };
+  EXPECT_TRUE(decide_keep_placed_pdf(page(1000, std::string(200, 'x'))));
+  EXPECT_FALSE(decide_keep_placed_pdf(page(799, "")));
+  EXPECT_FALSE(decide_keep_placed_pdf("BT (no placed content) Tj ET"));
+
+  TextExtractor ex;
+  auto spans = run(ex, "/PlacedPDF BMC (a) Tj EMC (b) Tj");
+  EXPECT_EQ(texts(spans), (std::vector<std::string>{"b"}));
+}
+
+TEST(TextStrings, SubsetPrefixAndWords) {
+  EXPECT_EQ(strip_subset_prefix("ABCDEF+Helvetica"), "Helvetica");
+  EXPECT_EQ(strip_subset_prefix("ABCDEf+Helvetica"), "ABCDEf+Helvetica");
+  EXPECT_EQ(strip_subset_prefix("ABCDEF+"), "ABCDEF+");
+  EXPECT_EQ(alphanumeric_words("Hello, a World42 caf\xC3\xA9!"), (std::vector<std::string>{"hello", "world42", "caf"}));
+}
+
+TEST(TextColour, CmykToRgb) {
+  auto rgb = cmyk_to_rgb(0.5f, 0, 0, 0);
+  EXPECT_NEAR(rgb[0], 0.5f, 1e-6);
+  EXPECT_NEAR(rgb[1], 0.8392f, 1e-6);
+  EXPECT_NEAR(rgb[2], 0.96865f, 1e-6);
+  EXPECT_EQ(cmyk_to_rgb(2, -1, 0, 0), cmyk_to_rgb(1, 0, 0, 0));
+  EXPECT_EQ(cmyk_bytes_to_rgb(0, 0, 0, 255), (std::array<std::uint8_t, 3>{35, 31, 32}));
+}
+
+TEST(TextStrings, DecodePdfTextString) {
+  EXPECT_EQ(decode_pdf_text_string("\xFE\xFF\x00\x48\x00\x69"sv), "Hi");
+  EXPECT_EQ(decode_pdf_text_string("\xFF\xFE\x48\x00\x69\x00"sv), "Hi");
+  EXPECT_EQ(decode_pdf_text_string("Caf\xE9"), "Caf\xC3\xA9");
+  EXPECT_EQ(decode_pdf_text_string("Caf\xC3\xA9"), "Caf\xC3\xA9");
+}
+
+TEST(Bidi, DrawOrderAndReversal) {
+  const std::u32string hebrew = U"\u05D0\u05D1\u05D2\u05D3";
+  std::vector<std::pair<char32_t, float>> falling, rising;
+  for (std::size_t i = 0; i < 4; ++i) {
+    falling.emplace_back(hebrew[i], 100.0f - 10.0f * static_cast<float>(i));
+    rising.emplace_back(hebrew[i], 70.0f + 10.0f * static_cast<float>(i));
+  }
+  EXPECT_EQ(detect_rtl_draw_order(falling), DrawOrder::Logical);
+  EXPECT_EQ(detect_rtl_draw_order(rising), DrawOrder::Visual);
+  EXPECT_EQ(reverse_rtl_text("\u05D0\u05D1 12.5"), "12.5 \u05D1\u05D0");
+  EXPECT_EQ(reverse_rtl_text("1, 000"), "000 ,1");
+  EXPECT_EQ(apply_bidi_if_needed("\u05D0\u05D1", DrawOrder::Visual, true, true), "\u05D0\u05D1");
+  EXPECT_TRUE(is_rtl_paragraph("\u05D0 world"));
+  EXPECT_FALSE(is_rtl_paragraph("world \u05D0"));
+}
+
+TEST(TextExtractorHostile, DeepUnclosedMarkedContentStaysLinear) {
+  std::string content;
+  for (int i = 0; i < 1000000; ++i) content += "/P BMC ";
+  content += "BT ";
+  for (int i = 0; i < 100000; ++i) content += "(a) Tj ";
+  const auto start = std::chrono::steady_clock::now();
+  TextExtractor ex;
+  auto spans = run(ex, content);
+  EXPECT_EQ(spans.size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// --- real files ---
+
+const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
+
+// get_page fills in inherited attributes, /Resources among them.
+std::optional<Object> page_resources(PdfDocument& doc, const Object& page) {
+  const Object* r = page.dict() ? page.dict()->get("Resources") : nullptr;
+  if (!r) return std::nullopt;
+  auto ref = r->as_reference();
+  if (!ref) return *r;
+  auto loaded = doc.load_object(*ref);
+  return loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
+}
+
+std::optional<std::vector<TextSpan>> page_spans(PdfDocument& doc, std::uint64_t index) {
+  auto page = doc.get_page(index);
+  auto content = doc.page_content_data(index);
+  if (!page || !content) return std::nullopt;
+  TextExtractor ex;
+  ex.set_page_index(static_cast<std::uint32_t>(index));
+  ex.set_document(&doc);
+  if (auto resources = page_resources(doc, *page)) {
+    if (auto fonts = load_resource_fonts(doc, *resources)) {
+      for (auto& [name, font] : *fonts) ex.add_font(name, font);
+    }
+    ex.set_resources(std::move(*resources));
+  }
+  if (!parse_and_dispatch_content(ex, *content)) return std::nullopt;
+  ex.flush_span_buffer();
+  return ex.take_spans();
+}
+
+std::unique_ptr<PdfDocument> open_fixture(std::string_view name) {
+  auto doc = PdfDocument::open(kFixtures / name);
+  if (!doc) return nullptr;
+  if ((*doc)->is_locked()) (void)(*doc)->authenticate("openpassword");
+  return std::move(*doc);
+}
+
+TEST(TextExtractorFixtures, EveryPageInterprets) {
+  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
+  std::size_t pages = 0, spans = 0;
+  for (const auto& entry : fs::directory_iterator(kFixtures)) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = open_fixture(entry.path().filename().string());
+    if (!doc) continue;
+    for (std::uint64_t i = 0; i < doc->page_count_or_zero(); ++i) {
+      auto result = page_spans(*doc, i);
+      EXPECT_TRUE(result) << entry.path().filename() << " page " << i;
+      if (result) spans += result->size();
+      ++pages;
+    }
+  }
+  EXPECT_GT(pages, 0u);
+  EXPECT_GT(spans, 0u);
+}
+
+TEST(TextExtractorFixtures, FlagsComeFromActualText) {
+  auto doc = open_fixture("011-google-doc-document_google-doc-document.pdf");
+  if (!doc) GTEST_SKIP() << "fixtures not present";
+  auto spans = page_spans(*doc, 0);
+  ASSERT_TRUE(spans);
+  std::vector<std::string> flags;
+  for (const auto& s : *spans) {
+    if (s.text.size() >= 4 && static_cast<unsigned char>(s.text[0]) == 0xF0 &&
+        static_cast<unsigned char>(s.text[1]) == 0x9F && static_cast<unsigned char>(s.text[2]) == 0x87)
+      flags.push_back(s.text);
+  }
+  EXPECT_EQ(flags, (std::vector<std::string>{"\U0001F1EE\U0001F1E9", "\U0001F1E9\U0001F1EA", "\U0001F1E6\U0001F1F9",
+                                             "\U0001F1FB\U0001F1E6"}));
+}
+
+TEST(TextExtractorFixtures, ArabicRunKeepsLatinWords) {
+  auto doc = open_fixture("015-arabic_habibi.pdf");
+  if (!doc) GTEST_SKIP() << "fixtures not present";
+  auto spans = page_spans(*doc, 0);
+  ASSERT_TRUE(spans);
+  std::string all;
+  for (const auto& s : *spans) all += s.text + "|";
+  bool found = false;
+  for (const auto& s : *spans) {
+    if (s.text.find("habibi") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(s.text.find("ibibah"), std::string::npos);
+    EXPECT_NEAR(s.bbox.x, 62.25, 0.01) << all;
+    EXPECT_NEAR(s.bbox.y, 768.50, 0.01) << all;
+    EXPECT_FLOAT_EQ(s.font_size, 12);
+    EXPECT_EQ(s.rotation_degrees, 0);
+  }
+  EXPECT_TRUE(found) << all;
+}
+
+TEST(TextExtractorFixtures, ArabicVariantsGiveTheSameTexts) {
+  auto base = open_fixture("015-arabic_habibi.pdf");
+  auto oneline = open_fixture("015-arabic_habibi-oneline-cmap.pdf");
+  auto rotated = open_fixture("015-arabic_habibi-rotated.pdf");
+  if (!base || !oneline || !rotated) GTEST_SKIP() << "fixtures not present";
+  auto span_texts = [](PdfDocument& doc, std::uint64_t page) {
+    auto spans = page_spans(doc, page);
+    EXPECT_TRUE(spans);
+    return spans ? texts(*spans) : std::vector<std::string>{};
+  };
+  const auto expected = span_texts(*base, 0);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(span_texts(*oneline, 0), expected);
+  for (std::uint64_t page = 0; page < rotated->page_count_or_zero(); ++page) {
+    EXPECT_EQ(span_texts(*rotated, page), expected) << "page " << page;
+  }
+}
+
+}  // namespace
+}  // namespace pdf_kolim
