@@ -97,9 +97,7 @@ std::optional<DocFormat> detect_package(std::string_view data) {
   }
 
   if (auto rels = read_relationships(package, "_rels/.rels")) {
-    if (const auto target = internal_target_by_type(*rels, kOfficeDocumentRelType)) {
-      if (auto main = resolve_part_path("", *target)) return detect_office_main_part(package, main->path);
-    }
+    if (const auto main = office_document_path(*rels)) return detect_office_main_part(package, *main);
   }
 
   static constexpr std::pair<std::string_view, DocFormat> kMainParts[] = {

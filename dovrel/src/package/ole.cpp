@@ -14,4 +14,12 @@ std::optional<DocError> ole_container_error(std::string_view bytes) {
   return DocError::malformed("OLE compound document where an OOXML package was expected (legacy binary format?)");
 }
 
+DocResult<Package> open_ooxml_package(std::string_view bytes) {
+  auto opened = Package::open(bytes);
+  if (!opened) {
+    if (auto ole = ole_container_error(bytes)) return std::unexpected(std::move(*ole));
+  }
+  return opened;
+}
+
 }  // namespace dovrel

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dovrel/error.h"
+#include "package/archive.h"
 
 namespace dovrel {
 
@@ -13,5 +14,8 @@ namespace dovrel {
 // when the file holds "EncryptionInfo" or "EncryptedPackage", otherwise
 // Malformed naming the legacy-format mix-up.
 std::optional<DocError> ole_container_error(std::string_view bytes);
+// Opens an OOXML package; a compound file gets the report above instead of
+// the ZIP reader's error.
+DocResult<Package> open_ooxml_package(std::string_view bytes);
 
 }  // namespace dovrel

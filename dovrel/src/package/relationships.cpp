@@ -17,6 +17,14 @@ std::string rels_path_for(std::string_view part) {
   return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
 }
 
+std::optional<std::string> office_document_path(const Relationships& package_relationships) {
+  const auto target = internal_target_by_type(package_relationships, kOfficeDocumentRelType);
+  if (!target) return std::nullopt;
+  auto resolved = resolve_part_path("", *target);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->path);
+}
+
 DocResult<Relationships> read_relationships(Package& package, std::string_view rels_path) {
   auto part = package.read_xml_part(rels_path);
   if (!part) return std::unexpected(std::move(part.error()));

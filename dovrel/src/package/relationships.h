@@ -39,6 +39,9 @@ DocResult<Relationships> read_relationships(Package& package, std::string_view r
 // The target of the internal relationship of exactly `type` with the
 // lowest Id (as bytes: "rId10" before "rId2"); external ones never count.
 std::optional<std::string_view> internal_target_by_type(const Relationships& relationships, std::string_view type);
+// Where the package relationships' office-document target points, resolved
+// from the package root; none when it is missing or does not resolve.
+std::optional<std::string> office_document_path(const Relationships& package_relationships);
 // The part an internal relationship points to, read leniently. None (with
 // a warning where something was wrong) for an unknown Id, an external
 // target, a target that does not resolve or a missing part; only a limit

@@ -50,18 +50,13 @@ std::string related_part_path(const Relationships& main_relationships, std::stri
 
 DocResult<DocumentModel> read_docx(std::string_view data) {
   using namespace docx;
-  auto opened = Package::open(data);
-  if (!opened) {
-    if (auto ole = ole_container_error(data)) return std::unexpected(std::move(*ole));
-    return std::unexpected(std::move(opened.error()));
-  }
+  auto opened = open_ooxml_package(data);
+  if (!opened) return std::unexpected(std::move(opened.error()));
   Package& package = *opened;
 
   auto package_rels = read_relationships(package, "_rels/.rels");
   if (!package_rels) return std::unexpected(std::move(package_rels.error()));
-  std::string main_path = "word/document.xml";
-  if (const auto target = internal_target_by_type(*package_rels, kOfficeDocumentRelType))
-    if (auto resolved = resolve_part_path("", *target)) main_path = std::move(resolved->path);
+  const std::string main_path = office_document_path(*package_rels).value_or("word/document.xml");
 
   auto main_rels = read_relationships(package, rels_path_for(main_path));
   if (!main_rels) return std::unexpected(std::move(main_rels.error()));

@@ -155,18 +155,13 @@ struct Reader {
 
 DocResult<DocumentModel> read_pptx(std::string_view data) {
   using namespace pptx;
-  auto opened = Package::open(data);
-  if (!opened) {
-    if (auto ole = ole_container_error(data)) return std::unexpected(std::move(*ole));
-    return std::unexpected(std::move(opened.error()));
-  }
+  auto opened = open_ooxml_package(data);
+  if (!opened) return std::unexpected(std::move(opened.error()));
   Package& package = *opened;
 
   auto package_rels = read_relationships(package, "_rels/.rels");
   if (!package_rels) return std::unexpected(std::move(package_rels.error()));
-  std::string main_path = "ppt/presentation.xml";
-  if (const auto target = internal_target_by_type(*package_rels, kOfficeDocumentRelType))
-    if (auto resolved = resolve_part_path("", *target)) main_path = std::move(resolved->path);
+  const std::string main_path = office_document_path(*package_rels).value_or("ppt/presentation.xml");
 
   auto main_part = package.read_xml_part_strict(main_path);
   if (!main_part) return std::unexpected(std::move(main_part.error()));

@@ -45,10 +45,7 @@ DocResult<DocumentModel> read_spreadsheet(std::string_view data) {
   }
   auto relationships = read_relationships(*package, "_rels/.rels");
   if (!relationships) return std::unexpected(std::move(relationships.error()));
-  std::optional<std::string> main_path;
-  if (auto target = internal_target_by_type(*relationships, kOfficeDocumentRelType)) {
-    if (auto resolved = resolve_part_path("", *target)) main_path = std::move(resolved->path);
-  }
+  std::optional<std::string> main_path = office_document_path(*relationships);
   if (!main_path) {
     for (const char* fallback : {"xl/workbook.xml", "xl/workbook.bin"}) {
       if (package->has_entry(fallback)) {
