@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "package/paths.h"
 #include "platform/debug_text.h"
 #include "platform/log.h"
 
@@ -67,6 +68,23 @@ std::optional<std::string_view> error_cell_text(std::uint8_t code) {
     case 0x2B: return "#GETTING_DATA";
     default: return std::nullopt;
   }
+}
+
+std::optional<std::string> worksheet_part_path(const Relationships& relationships, std::optional<std::string_view> id,
+                                               std::string_view workbook_path, std::string_view sheet_name,
+                                               std::string_view log_target) {
+  const auto relationship = id ? relationships.find(*id) : relationships.end();
+  if (relationship == relationships.end() || relationship->second.external) {
+    LOG_WARN(log_target, "skipping sheet {} with no worksheet relationship", platform::debug_quoted(sheet_name));
+    return std::nullopt;
+  }
+  auto resolved = resolve_part_path(workbook_path, relationship->second.target);
+  if (!resolved) {
+    LOG_WARN(log_target, "skipping sheet {} with unresolvable target: {}", platform::debug_quoted(sheet_name),
+             resolved.error().display());
+    return std::nullopt;
+  }
+  return std::move(resolved->path);
 }
 
 }  // namespace dovrel::sheet

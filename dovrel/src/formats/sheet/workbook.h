@@ -13,6 +13,7 @@
 #include "dovrel/limits.h"
 #include "dovrel/model.h"
 #include "formats/sheet/grid.h"
+#include "package/relationships.h"
 
 namespace dovrel::sheet {
 
@@ -31,6 +32,13 @@ struct WorkbookBudget {
 // Stores a non-empty `text` at (row, column), charging its bytes.
 DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
                                 std::uint32_t column, std::string text);
+
+// The worksheet part a workbook's sheet relationship `id` points to; none,
+// with a warning naming the sheet, when the relationship is missing,
+// external or does not resolve.
+std::optional<std::string> worksheet_part_path(const Relationships& relationships, std::optional<std::string_view> id,
+                                               std::string_view workbook_path, std::string_view sheet_name,
+                                               std::string_view log_target);
 
 // Keeps the first sheet entry of each part (or stream offset): a repeat would
 // parse it again. Warns "skipping repeated sheet {}" once per repeated key.

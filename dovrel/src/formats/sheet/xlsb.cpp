@@ -270,18 +270,8 @@ DocResult<DocumentModel> read_xlsb(Package& package, std::string_view workbook_p
 
   std::vector<SheetEntry> sheets;
   for (auto& [name, id] : info.sheets) {
-    auto relationship = relationships.find(id);
-    if (relationship == relationships.end() || relationship->second.external) {
-      LOG_WARN(kLogTarget, "skipping sheet {} with no worksheet relationship", platform::debug_quoted(name));
-      continue;
-    }
-    auto resolved = resolve_part_path(workbook_path, relationship->second.target);
-    if (!resolved) {
-      LOG_WARN(kLogTarget, "skipping sheet {} with unresolvable target: {}", platform::debug_quoted(name),
-               resolved.error().display());
-      continue;
-    }
-    sheets.push_back(SheetEntry{std::move(name), std::move(resolved->path)});
+    auto path = worksheet_part_path(relationships, std::string_view(id), workbook_path, name, kLogTarget);
+    if (path) sheets.push_back(SheetEntry{std::move(name), std::move(*path)});
   }
   sheets = drop_repeated_sheets(std::move(sheets), [](const SheetEntry& e) { return e.path; }, kLogTarget);
 

@@ -248,19 +248,8 @@ std::vector<SheetEntry> read_sheet_list(const XmlElement& workbook_element, cons
     if (state == std::optional<std::string_view>("hidden") || state == std::optional<std::string_view>("veryHidden"))
       continue;
     std::string name(sheet->attr_unqualified("name").value_or(""));
-    auto id = sheet->attr_ns(kRelAttrNs, "id");
-    auto relationship = id ? relationships.find(*id) : relationships.end();
-    if (relationship == relationships.end() || relationship->second.external) {
-      LOG_WARN(kLogTarget, "skipping sheet {} with no worksheet relationship", platform::debug_quoted(name));
-      continue;
-    }
-    auto resolved = resolve_part_path(workbook_path, relationship->second.target);
-    if (!resolved) {
-      LOG_WARN(kLogTarget, "skipping sheet {} with unresolvable target: {}", platform::debug_quoted(name),
-               resolved.error().display());
-      continue;
-    }
-    entries.push_back(SheetEntry{std::move(name), std::move(resolved->path)});
+    auto path = worksheet_part_path(relationships, sheet->attr_ns(kRelAttrNs, "id"), workbook_path, name, kLogTarget);
+    if (path) entries.push_back(SheetEntry{std::move(name), std::move(*path)});
   }
   return drop_repeated_sheets(std::move(entries), [](const SheetEntry& e) { return e.path; }, kLogTarget);
 }
