@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
+#include "json_schema/guided_repair.h"
 #include "json_schema/object_view.h"
 #include "json_schema/validator_values.h"
 #include "rank/fuzzy.h"
@@ -310,16 +311,32 @@ std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref
   return t;
 }
 
-// Until the recursive repair is built, only its deadline, depth and
-// reference steps run; the final validation says what is still wrong.
 std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(JsonValue value, const JsonValue& node,
-                                                                            std::string_view, std::size_t depth) {
-  if (check_deadline()) return std::unexpected(deadline_failure());
-  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  auto r = resolve_schema_node(*root_schema_, node);
-  if (!r) return std::unexpected(std::move(r.error()));
-  if (r->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
-  return value;
+                                                                            std::string_view path, std::size_t depth) {
+  if (depth == 0) add_step_allowance(value);
+  return krel::repair_to_schema(*this, std::move(value), node, path, depth);
+}
+
+void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
+  std::uint64_t count = 0;
+  std::vector<const JsonValue*> stack{&value};
+  while (!stack.empty()) {
+    const JsonValue* v = stack.back();
+    stack.pop_back();
+    ++count;
+    if (v->is_array())
+      for (const JsonValue& e : v->as_array()) stack.push_back(&e);
+    else if (v->is_object())
+      for (const JsonMember& m : v->as_object()) stack.push_back(&m.value);
+  }
+  step_budget_ += count * kStepsPerValue;
+}
+
+bool SchemaRepairContext::take_step() {
+  if (final_failure_) return false;
+  if (++steps_ <= step_budget_) return true;
+  final_failure_ = std::string(kStepBudgetText);
+  return false;
 }
 
 ArrayItemSchemas array_item_schemas(const JsonValue& node) {
