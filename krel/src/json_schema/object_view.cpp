@@ -50,6 +50,9 @@ PatternMatches match_pattern_properties(const JsonValue& patterns, std::string_v
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "rank/tokens.h"
+#include "text/json/schema_array.h"
+
+#include <span>
 
 namespace krel {
 
@@ -108,28 +111,29 @@ std::optional<std::size_t> member_position(const MemberIndex& index, const JsonO
 
 std::expected<JsonValue, std::string> convert_schema_literal(const JsonValue& value, std::string_view path,
                                                              std::string_view label) {
-  // Missing only arises from repaired values; schema literals come from a
-  // parsed schema, so a walk over the copy finds the first one in order.
-  struct Entry {
-    const JsonValue* v;
-    std::string path;
-  };
-  std::vector<Entry> stack{{&value, std::string(path)}};
-  while (!stack.empty()) {
-    Entry e = std::move(stack.back());
-    stack.pop_back();
-    if (e.v->is_missing()) {
-      std::string capital(label);
-      if (!capital.empty()) capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
-      return std::unexpected(capital + " value at " + e.path + " is not JSON compatible.");
+  std::string capital(label);
+  if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+  if (value.is_missing()) return std::unexpected(capital + " value at " + std::string(path) + " is not JSON compatible.");
+  if (value.is_array()) {
+    const JsonArray& a = value.as_array();
+    auto elements = convert_schema_array_elements(
+        std::span<const JsonValue>(a.data(), a.size()), path, capital,
+        [](const JsonValue& e, std::string_view p, std::string_view k) { return convert_schema_literal(e, p, k); });
+    if (!elements) return std::unexpected(std::move(elements.error()));
+    JsonArray out;
+    out.reserve(elements->size());
+    for (JsonValue& e : *elements) out.push_back(std::move(e));
+    return JsonValue::array(std::move(out));
+  }
+  if (value.is_object()) {
+    JsonObject out;
+    out.reserve(value.as_object().size());
+    for (const JsonMember& m : value.as_object()) {
+      auto c = convert_schema_literal(m.value, std::string(path) + "." + m.key, label);
+      if (!c) return std::unexpected(std::move(c.error()));
+      out.push_back(JsonMember{m.key, std::move(*c)});
     }
-    if (e.v->is_array()) {
-      const auto& a = e.v->as_array();
-      for (std::size_t i = a.size(); i-- > 0;) stack.push_back({&a[i], e.path + "[" + std::to_string(i) + "]"});
-    } else if (e.v->is_object()) {
-      const auto& o = e.v->as_object();
-      for (std::size_t i = o.size(); i-- > 0;) stack.push_back({&o[i].value, e.path + "." + o[i].key});
-    }
+    return JsonValue::object(std::move(out));
   }
   return value;
 }
