@@ -36,12 +36,15 @@ bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 std::expected<JsonArray, std::string> repair_array_items(SchemaRepairContext& ctx, JsonArray elements,
                                                          const JsonValue& node, std::string_view path,
                                                          std::size_t depth) {
-  const ArrayItemSchemas schemas = array_item_schemas(node);
+  // The item schemas are borrowed from the node (array_item_schemas reads
+  // the same members into copies).
+  const JsonValue* items = node.is_object() ? find_member(node, "items") : nullptr;
+  const JsonValue* extra = node.is_object() ? find_member(node, "additionalItems") : nullptr;
   JsonArray out;
   out.reserve(elements.size());
   std::string error;
-  if (schemas.tuple) {
-    const auto& tuple = *schemas.tuple;
+  if (items && items->is_array()) {
+    const auto& tuple = items->as_array();
     for (std::size_t i = 0; i < elements.size(); ++i) {
       const std::string ipath = element_path(path, i);
       if (i < tuple.size()) {
@@ -49,7 +52,6 @@ std::expected<JsonArray, std::string> repair_array_items(SchemaRepairContext& ct
           return std::unexpected(std::move(error));
         continue;
       }
-      const auto& extra = schemas.additional_items;
       if (!extra || (extra->is_bool() && extra->as_bool())) {
         out.push_back(normalize_unconstrained_value(std::move(elements[i])));
       } else if (extra->is_object()) {
@@ -59,9 +61,9 @@ std::expected<JsonArray, std::string> repair_array_items(SchemaRepairContext& ct
         log_entry(ctx, "drop_item", ipath, "Dropped extra array item not covered by schema");
       }
     }
-  } else if (schemas.items) {
+  } else if (items) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
-      if (repair_array_item(ctx, std::move(elements[i]), *schemas.items, element_path(path, i), depth, out, error) ==
+      if (repair_array_item(ctx, std::move(elements[i]), *items, element_path(path, i), depth, out, error) ==
           ItemOutcome::Failed)
         return std::unexpected(std::move(error));
     }

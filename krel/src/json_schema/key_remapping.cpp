@@ -117,7 +117,8 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
                              }))
     return;
   if (!value.is_object()) return;
-  const ObjectSchemaView view = object_schema_view(schema);
+  std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   JsonObject& object = value.as_object();
   std::vector<std::pair<std::string, std::string>> candidates;
   for (const JsonMember& m : object) {
@@ -173,7 +174,8 @@ void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const 
                              }))
     return;
   if (!value.is_object()) return;
-  const ObjectSchemaView view = object_schema_view(schema);
+  std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   const JsonObject& object = value.as_object();
   for (const JsonMember& m : object) {
     const std::string mpath = member_path(path, m.key);

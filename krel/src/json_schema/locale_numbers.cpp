@@ -222,8 +222,8 @@ std::optional<JsonValue> integral_float_value(double x) {
 
 std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ctx, std::string_view text,
                                                          bool integer, std::string_view path, const JsonValue& node) {
-  auto done = [&](JsonValue v, std::string detail) -> std::expected<JsonValue, std::string> {
-    log_entry(ctx, "coerce", path, std::move(detail), string_of(text), v);
+  auto done = [&](JsonValue v, std::string_view detail) -> std::expected<JsonValue, std::string> {
+    if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), string_of(text), v);
     return v;
   };
   // 1. As written.
@@ -255,16 +255,16 @@ std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ct
   constexpr std::string_view kExtracted = "Extracted the single number from a string value";
   if (auto e = extract_single_number(text, locale)) {
     if (integer && !e->percent)
-      if (auto v = parse_integer_text(e->text)) return done(std::move(*v), std::string(kExtracted));
+      if (auto v = parse_integer_text(e->text)) return done(std::move(*v), kExtracted);
     if (auto x = read_double(e->text)) {
       if (e->percent && !integer)
-        return done(JsonValue::floating(*x / 100), std::string(kExtracted) + " (percent as fraction)");
+        return done(JsonValue::floating(*x / 100), "Extracted the single number from a string value (percent as fraction)");
       if (e->percent) {
-        if (auto v = integral_float_value(*x)) return done(std::move(*v), std::string(kExtracted) + " (percent as integer)");
+        if (auto v = integral_float_value(*x)) return done(std::move(*v), "Extracted the single number from a string value (percent as integer)");
         return std::unexpected(expected_text(true, path));
       }
-      if (!integer) return done(JsonValue::floating(*x), std::string(kExtracted));
-      if (auto v = integral_float_value(*x)) return done(std::move(*v), std::string(kExtracted));
+      if (!integer) return done(JsonValue::floating(*x), kExtracted);
+      if (auto v = integral_float_value(*x)) return done(std::move(*v), kExtracted);
       return std::unexpected(expected_text(true, path));
     }
   }

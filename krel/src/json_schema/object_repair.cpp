@@ -112,7 +112,8 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   if (!value.is_object())
     return std::unexpected("Expected object at " + std::string(path) + ", got " + std::string(kind_name(value)) + ".");
 
-  const ObjectSchemaView view = object_schema_view(node);
+  std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(node, view_scratch);
   JsonObject& working = value.as_object();
   MemberIndex index = build_member_index(working);
 

@@ -239,9 +239,21 @@ std::expected<ValidatorHandle, std::string> SchemaRepairContext::compile_node_va
   return vjs::compile(vjs::Value::make_object(std::move(wrapper)));
 }
 
+bool SchemaRepairContext::in_root_schema(const JsonValue& node) const {
+  return std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
+                            std::less<const JsonValue*>());
+}
+
+const ObjectSchemaView& SchemaRepairContext::object_view(const JsonValue& node,
+                                                         std::optional<ObjectSchemaView>& scratch) {
+  if (!in_root_schema(node)) return scratch.emplace(object_schema_view(node));
+  auto& slot = view_cache_[&node];
+  if (!slot) slot = std::make_unique<ObjectSchemaView>(object_schema_view(node));
+  return *slot;
+}
+
 std::expected<ValidatorHandle, std::string> SchemaRepairContext::get_or_compile_validator(const JsonValue& node) {
-  if (std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
-                         std::less<const JsonValue*>())) {
+  if (in_root_schema(node)) {
     if (auto it = node_validator_cache_.find(&node); it != node_validator_cache_.end()) return it->second;
     auto v = compile_node_validator(node);
     if (v) node_validator_cache_.emplace(&node, *v);

@@ -90,14 +90,19 @@ class SchemaRepairContext final : public SchemaParseHooks {
   bool take_step();
   const std::optional<std::string>& final_failure() const { return final_failure_; }
   // Repairs still running, by resolved schema node and path.
+  // The path is the running call's own argument, alive while it runs.
   struct ActiveRepair {
     const JsonValue* node;
-    std::string path;
+    std::string_view path;
   };
   std::vector<ActiveRepair> active_repairs;
   // Patterns the literal matcher leaves out, compiled for this call only to
   // keep the keys they allow (a pattern that does not compile is null).
   std::unordered_map<std::string, std::shared_ptr<const re2::RE2>> pattern_cache;
+
+  // The object view of a node; cached for nodes of the root schema.
+  const ObjectSchemaView& object_view(const JsonValue& node, std::optional<ObjectSchemaView>& scratch);
+  bool in_root_schema(const JsonValue& node) const;
 
   bool has_string_formats() const { return has_string_formats_; }
   const std::optional<LocaleSeparators>& locale() const { return locale_; }
@@ -126,6 +131,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
   std::uint64_t steps_ = 0;
   std::uint64_t step_budget_ = kBaseStepBudget;
   std::optional<std::string> final_failure_;
+  std::unordered_map<const JsonValue*, std::unique_ptr<ObjectSchemaView>> view_cache_;
 };
 
 // Errors that blame the schema rather than the value.

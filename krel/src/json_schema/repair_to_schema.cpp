@@ -16,7 +16,7 @@ namespace {
 class ActiveGuard {
  public:
   ActiveGuard(SchemaRepairContext& ctx, const JsonValue* node, std::string_view path) : ctx_(ctx) {
-    ctx_.active_repairs.push_back({node, std::string(path)});
+    ctx_.active_repairs.push_back({node, path});
   }
   ~ActiveGuard() { ctx_.active_repairs.pop_back(); }
   ActiveGuard(const ActiveGuard&) = delete;

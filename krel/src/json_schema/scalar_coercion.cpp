@@ -24,7 +24,7 @@ double numeric_value(const JsonValue& v) {
 
 RepairResult coerced(SchemaRepairContext& ctx, std::string_view path, JsonValue from, JsonValue to,
                      std::string_view detail) {
-  log_entry(ctx, "coerce", path, std::string(detail), std::move(from), to);
+  if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), std::move(from), to);
   return to;
 }
 

@@ -88,7 +88,8 @@ void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const Json
   if (const JsonValue* all_of = find_member(schema, "allOf"); all_of && all_of->is_array())
     for (const JsonValue& branch : all_of->as_array()) repair_string_format(ctx, value, branch, path, depth + 1);
   if (value.is_object()) {
-    const ObjectSchemaView view = object_schema_view(schema);
+    std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
     JsonObject& object = value.as_object();
     const MemberIndex index = build_member_index(object);
     for (const JsonMember& property : view.properties)
