@@ -174,10 +174,11 @@ std::expected<double, std::string> SchemaRepairContext::similarity_within_deadli
   }
   auto score = jaro_winkler_with_deadline(query, candidate, budget);
   if (score) return *score;
-  // The comparison's budget was what remained of the shared one; anything
-  // else is an internal fault (raised as the binding layer's panic).
-  if (!check_deadline_now())
-    throw std::logic_error("a per-comparison budget expiry implies the shared clock expired");
+  // The comparison's budget was what remained of the shared one, so the
+  // shared clock has expired too; should it disagree, the comparison's own
+  // expiry stands for it rather than ending the process.
+  if (!check_deadline_now() && !deadline_expiry_)
+    deadline_expiry_ = repair_deadline_text(Expiry{deadline_ms_, std::max(score.error().elapsed_ms, deadline_ms_)});
   return std::unexpected(deadline_failure());
 }
 

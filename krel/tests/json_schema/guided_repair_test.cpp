@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 #include "json_schema/date_text.h"
@@ -272,6 +273,114 @@ TEST(NeighbourHelpers, FingerprintsWindowsIdfMarksLines) {
   EXPECT_EQ(krel::next_nonblank_line(lines), "x");
   EXPECT_EQ(krel::next_nonblank_line(lines), "y");
   EXPECT_FALSE(krel::next_nonblank_line(lines).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+struct RepairCase {
+  std::string_view schema;
+  std::string_view value;
+  bool salvage;
+  std::string_view result;  // the repaired value, or the error text
+  std::string_view log;     // "action path|action path|..."
+};
+
+void run_repair_cases(std::span<const RepairCase> cases, std::optional<krel::LocaleSeparators> locale = {}) {
+  for (const RepairCase& c : cases) {
+    auto created = SchemaRepairContext::create(json(c.schema), c.salvage, true, locale);
+    ASSERT_TRUE(created.has_value());
+    auto& ctx = **created;
+    auto r = ctx.repair_to_schema(json(c.value), ctx.root_schema(), "$", 0);
+    EXPECT_EQ(r ? dumps(*r) : r.error(), c.result) << c.schema << " / " << c.value;
+    std::string log;
+    for (const auto& a : ctx.take_log()) log += (log.empty() ? "" : "|") + a.action + " " + a.path;
+    EXPECT_EQ(log, c.log) << c.schema << " / " << c.value;
+  }
+}
+
+TEST(GuidedRepair, Objects) {
+  constexpr std::string_view ab = R"({"type": "object", "properties": {"a": {"type": "integer"}, "b": {"type": "string"}}})";
+  const RepairCase cases[] = {
+      {ab, "[1, 2]", false, "Expected object at $, got list.", ""},
+      {ab, R"([1, "x"])", true, R"({"a": 1, "b": "x"})", "map_array_to_object $"},
+      {ab, R"([{"a": 1}])", true, R"({"a": 1})", "unwrap_root_array $"},
+      {ab, R"("{\"a\": 1}")", false, R"({"a": 1})", "unwrap_string $"},
+      {ab, R"({"b": "y", "z": 0, "a": 2})", false, R"({"a": 2, "b": "y", "z": 0})", ""},
+      {R"({"type": "object", "properties": {"tags": {"type": "array"}}, "required": ["tags"]})", "{}", true,
+       R"({"tags": []})", "fill_required $.tags"},
+      {R"({"type": "object", "properties": {"tags": {"type": "array", "minItems": 0}}, "required": ["tags"]})", "{}",
+       true, "Missing required properties at $: tags", ""},
+      {R"({"type": "object", "properties": {"a": {}, "b": {}}, "required": ["a", "b"]})", "{}", false,
+       "Missing required properties at $: a, b", ""},
+      {R"({"type": "object", "properties": {"n": {"default": 5}}})", "{}", false, R"({"n": 5})", "insert_default $.n"},
+      {R"({"type": "object", "properties": {"n": {"$ref": "#/$defs/d"}}, "$defs": {"d": {"default": 5}}})", "{}",
+       false, "{}", ""},
+      {R"({"type": "object", "properties": {"name": {}}, "additionalProperties": false})", R"({"qqqq": 1})", false,
+       "{}", "drop_property $.qqqq"},
+      {R"({"type": "object", "patternProperties": {"a.b": {}}})", R"({"k": 1})", false, R"({"k": 1})",
+       "suggest $.k"},
+      {R"({"type": "object", "minProperties": 2})", R"({"a": 1})", false,
+       "Object at $ does not meet minProperties.", ""},
+      {R"({"type": "object", "minProperties": 2.0})", R"({"a": 1})", false, R"({"a": 1})", ""},
+      {R"({"type": "object", "properties": {"firstName": {"type": "string"}, "lastName": {}},
+           "additionalProperties": false})",
+       R"({"first_name": "x"})", false, R"({"firstName": "x"})", "remap_key $.first_name"},
+  };
+  run_repair_cases(cases);
+}
+
+TEST(GuidedRepair, ArraysAndScalars) {
+  constexpr std::string_view ints = R"({"type": "array", "items": {"type": "integer"}})";
+  const RepairCase cases[] = {
+      {R"({"type": "array"})", R"(" [1, 2]\n")", false, "[1, 2]", "unwrap_string $"},
+      {R"({"type": "array"})", R"("[1, 2")", false, R"(["[1, 2"])", "wrap_array $"},
+      {R"({"type": "array"})", R"("[1, 2")", true, "[1, 2]", "unwrap_string $"},
+      {R"({"type": "array"})", R"("{\"a\": 1}")", true, R"(["{\"a\": 1}"])", "wrap_array $"},
+      {ints, R"("1,2,3")", false, "[1, 2, 3]", "coerce $[0]|coerce $[1]|coerce $[2]|coerce $"},
+      {ints, R"("1,2,3")", true, "[]", "drop_item $[0]|coerce $[0]|coerce $[1]|coerce $[2]|wrap_array $"},
+      {R"({"type": "array", "items": {"type": "string"}})", R"("a, b")", false, R"(["a, b"])", "wrap_array $"},
+      {R"({"type": "array", "minItems": 2, "items": {"type": "integer"}})", R"("4,5")", false, "[4, 5]",
+       "coerce $[0]|coerce $[1]|coerce $"},
+      {R"({"type": "array", "minItems": 2})", "5", false, "Array at $ does not meet minItems.", "wrap_array $"},
+      {R"({"type": "array", "minItems": 2.0})", "5", false, "[5]", "wrap_array $"},
+      {ints, R"([1, "x", 3])", true, "[1, 3]", "drop_item $[1]"},
+      {R"({"type": "array", "items": false})", "[1, 2]", true, "[]", "drop_item $[0]|drop_item $[1]"},
+      {R"({"type": "array", "items": [{"type": "integer"}, {"type": "string"}]})", R"(["1", 2, 3])", false,
+       R"([1, "2", 3])", "coerce $[0]|coerce $[1]"},
+      {R"({"type": "boolean"})", "0.5", false, "Expected boolean at $.", ""},
+      {R"({"type": "boolean"})", "-0.0", false, "false", "coerce $"},
+      {R"({"type": "integer"})", "3.0", false, "3", "coerce $"},
+      {R"({"type": "integer"})", "1e20", false, "100000000000000000000", "coerce $"},
+      {R"({"type": "integer"})", "true", false, "Expected integer at $.", ""},
+      {R"({"type": "string"})", "100.0", false, R"("100.0")", "coerce $"},
+      {R"({"type": "string"})", "1e16", false, R"("1e+16")", "coerce $"},
+      {R"({"type": "Integer"})", "1", false, "Unsupported schema type Integer at $.", ""},
+      {R"({"type": "null"})", "0", false, "Expected null at $.", ""},
+      {R"({"type": "integer"})", R"("inf")", false, "Expected integer at $.", ""},
+      {R"({"type": "number"})", R"("1,5")", false, "1.5", "coerce $"},
+      {R"({"type": "number"})", R"("5 or 6")", false, "Expected number at $.", ""},
+      {R"({"type": "number"})", R"("x.5")", false, "Expected number at $.", ""},
+      {R"({"type": "integer"})", R"("1,234")", false, "1234", "coerce $"},
+      {R"({"type": "number"})", R"("1_000")", false, "1000.0", "coerce $"},
+      {R"({"allOf": [{"type": "string"}, {"maxLength": 3}], "type": "integer"})", "12", false, R"("12")", "coerce $"},
+      {R"({"oneOf": [{"type": "string"}, {"type": "integer"}]})", "5", false, R"("5")", ""},
+      {R"({"anyOf": []})", "5", false, "No schema matched the value.", ""},
+      {R"({"type": [1]})", "5", false, "No schema type matched the value.", ""},
+      {R"({"const": 2})", "3", false, "Value at $ does not match const.", ""},
+      {R"({"enum": [1, 2]})", "3", false, "Value at $ does not match enum.", ""},
+      {"false", "1", false, "Schema does not allow any values.", ""},
+  };
+  run_repair_cases(cases);
+  const RepairCase locale_cases[] = {
+      {R"({"type": "number"})", R"("3,5")", false, "3.5", "coerce $"},
+      {R"({"type": "number"})", R"("1.234,5")", false, "1234.5", "coerce $"},
+      {R"({"type": "number"})", R"("abc")", false, "Expected number at $.", ""},
+  };
+  run_repair_cases(locale_cases, krel::LocaleSeparators{U',', U'.'});
+  const RepairCase space_cases[] = {{R"({"type": "number"})", R"("1 234,5")", false, "1234.5", "coerce $"}};
+  run_repair_cases(space_cases, krel::LocaleSeparators{U',', krel::kWhitespaceGrouping});
 }
 
 }  // namespace
