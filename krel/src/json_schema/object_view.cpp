@@ -19,6 +19,14 @@ ObjectSchemaView object_schema_view(const JsonValue& node) {
   }
   if (const JsonValue* p = find_member(node, "patternProperties"); p && p->is_object()) view.pattern_properties = *p;
   if (const JsonValue* a = find_member(node, "additionalProperties")) view.additional_properties = *a;
+  if (view.properties.size() > 32) {
+    auto indexes = std::make_shared<ObjectSchemaView::Indexes>();
+    for (std::size_t i = 0; i < view.properties.size(); ++i) {
+      indexes->by_name.emplace(view.properties[i].key, i);
+      indexes->by_normalized_name[normalized_key_name(view.properties[i].key)].push_back(i);
+    }
+    view.indexes = std::move(indexes);
+  }
   return view;
 }
 
@@ -76,6 +84,10 @@ std::string normalized_key_name(std::string_view text) {
 }
 
 const JsonValue* find_property(const ObjectSchemaView& view, std::string_view name) {
+  if (view.indexes) {
+    auto it = view.indexes->by_name.find(std::string(name));
+    return it == view.indexes->by_name.end() ? nullptr : &view.properties[it->second].value;
+  }
   for (const JsonMember& m : view.properties)
     if (m.key == name) return &m.value;
   return nullptr;
@@ -84,6 +96,12 @@ const JsonValue* find_property(const ObjectSchemaView& view, std::string_view na
 std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchemaView& view,
                                                                std::string_view normalized) {
   std::vector<const JsonMember*> out;
+  if (view.indexes) {
+    auto it = view.indexes->by_normalized_name.find(std::string(normalized));
+    if (it != view.indexes->by_normalized_name.end())
+      for (std::size_t i : it->second) out.push_back(&view.properties[i]);
+    return out;
+  }
   for (const JsonMember& m : view.properties)
     if (normalized_key_name(m.key) == normalized) out.push_back(&m);
   return out;

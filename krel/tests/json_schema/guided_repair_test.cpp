@@ -143,6 +143,21 @@ TEST(ObjectView, PatternsAndDelimiters) {
   EXPECT_EQ(krel::strip_key_delimiters(" -_ "), "");
   EXPECT_EQ(krel::object_schema_view(json(R"({"required": ["a", 1, "a", "b"]})")).required,
             (std::vector<std::string>{"a", "b"}));
+
+  // Past 32 properties the lookups go through indexes, with the same answers.
+  for (int count : {3, 40}) {
+    std::string schema = R"({"properties": {"user_name": 1, "userName": 2)";
+    for (int i = 0; i < count; ++i) schema += ", \"p" + std::to_string(i) + "\": " + std::to_string(i + 10);
+    schema += "}}";
+    const krel::ObjectSchemaView view = krel::object_schema_view(json(schema));
+    EXPECT_EQ(view.indexes != nullptr, count > 30);
+    EXPECT_EQ(dumps(*krel::find_property(view, "p2")), "12");
+    EXPECT_EQ(krel::find_property(view, "P2"), nullptr);
+    const auto same = krel::properties_with_normalized_name(view, "username");
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_EQ(same[0]->key, "user_name");
+    EXPECT_EQ(same[1]->key, "userName");
+  }
 }
 
 TEST(MissingValues, FillTexts) {
