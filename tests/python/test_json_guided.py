@@ -90,7 +90,7 @@ def test_tuples_drop_what_the_schema_does_not_cover():
     ({"type": "number"}, "50%", {}, 0.5),
     ({"type": "integer"}, "50%", {}, 50),
     ({"type": "number"}, "\uff11\uff12", {}, 12.0),
-    ({"type": "number"}, "\u0661\u066b5", {}, None),
+    ({"type": "number"}, "\uff15\uff10\uff05", {}, 0.5),
     ({"type": "integer"}, "12.5%", {}, "Expected integer at $.p."),
     ({"type": "number"}, "1,00,000", {}, "Expected number at $.p."),
     ({"type": "number"}, "1\u0968\u0969", {}, LONG),
@@ -98,8 +98,6 @@ def test_tuples_drop_what_the_schema_does_not_cover():
 ])
 def test_numbers_in_text(p, text, kwargs, result):
     args = (json.dumps({"p": text}),)
-    if result is None:
-        return
     if isinstance(result, str):
         assert error_of(_krel.repair_json_loads, *args, schema=obj(p=p), **kwargs) == result
     else:
