@@ -67,8 +67,8 @@ TEST(MeasurementLists, KeysSeenMoreThanTwice) {
 TEST(MeasurementLists, OrderedSpansAndCharacters) {
   std::vector<OrderedSpan> ordered;
   for (const char* t : {"\u2022", "  \u25CF item", "3. step", "12 apples", "iv) roman", "plain"}) {
-    ordered.push_back(make_ordered_span(at(t, static_cast<float>(ordered.size()), 100 - static_cast<float>(ordered.size())),
-                                        ordered.size(), OrderSource::Simple));
+    const auto k = static_cast<float>(ordered.size());
+    ordered.push_back(make_ordered_span(at(t, k, 100 - k), ordered.size(), OrderSource::Simple));
   }
   std::vector<const OrderedSpan*> refs;
   for (const auto& o : ordered) refs.push_back(&o);

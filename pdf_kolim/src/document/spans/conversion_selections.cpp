@@ -8,12 +8,17 @@ namespace pdf_kolim {
 
 namespace {
 
+// The passing spans are found first, so the copies go into a list of the
+// exact size and no span is moved by its growth.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  std::vector<TextSpan> out;
+  std::vector<const TextSpan*> passing;
   for (const TextSpan& s : spans) {
-    if (pred(s)) out.push_back(s.clone());
+    if (pred(s)) passing.push_back(&s);
   }
+  std::vector<TextSpan> out;
+  out.reserve(passing.size());
+  for (const TextSpan* s : passing) out.push_back(*s);
   return out;
 }
 

@@ -56,12 +56,21 @@ std::vector<float> body_font_baselines(std::span<const TextSpan> spans, std::str
 PageFontStats page_font_stats(std::span<const TextSpan> spans) {
   std::map<std::uint32_t, std::size_t> sizes;
   std::map<std::string_view, std::size_t> fonts;
+  // Neighbouring spans mostly share font and size: the last entries are
+  // tried before a map search.
+  auto last_size = sizes.end();
+  auto last_font = fonts.end();
   for (const TextSpan& s : spans) {
     if (!(s.font_size > 0.0f) || !std::isfinite(s.font_size)) continue;
     const std::size_t chars = spans::char_count(s.text);
     if (chars == 0) continue;
-    sizes[platform::saturating_cast<std::uint32_t>(std::round(s.font_size * 4.0f))] += chars;
-    fonts[s.font_name] += chars;
+    const auto bucket = platform::saturating_cast<std::uint32_t>(std::round(s.font_size * 4.0f));
+    if (last_size == sizes.end() || last_size->first != bucket) last_size = sizes.try_emplace(bucket, 0).first;
+    last_size->second += chars;
+    if (last_font == fonts.end() || last_font->first != s.font_name) {
+      last_font = fonts.try_emplace(s.font_name, 0).first;
+    }
+    last_font->second += chars;
   }
   PageFontStats stats;
   if (sizes.empty()) return stats;

@@ -10,13 +10,25 @@
 
 namespace pdf_kolim::spans {
 
-// Nothing but White_Space once trimmed (empty included).
-inline bool is_blank_text(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+inline bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
-// Code points of UTF-8 text (an ill-formed sequence counts as one).
+// Nothing but White_Space once trimmed (empty included). Any ASCII byte
+// that is not white space settles it without decoding.
+inline bool is_blank_text(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80 && !is_ascii_white_space(b)) return false;
+  }
+  return platform::unicode::trim_white_space(text).empty();
+}
+
+// Code points of UTF-8 text (an ill-formed sequence counts as one); ASCII
+// is counted by bytes.
 inline std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  std::size_t pos = 0;
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  std::size_t n = pos;
+  for (; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
   return n;
 }
 

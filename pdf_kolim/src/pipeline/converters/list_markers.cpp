@@ -46,7 +46,10 @@ ListMarker parse_list_marker(std::string_view text) {
   if (s[0] >= '0' && s[0] <= '9') {
     std::size_t k = 0;
     std::uint32_t number = 0;
-    while (k < len && k < 3 && s[k] >= '0' && s[k] <= '9') number = number * 10 + static_cast<std::uint32_t>(s[k++] - '0');
+    while (k < len && k < 3 && s[k] >= '0' && s[k] <= '9') {
+      number = number * 10 + static_cast<std::uint32_t>(s[k] - '0');
+      ++k;
+    }
     const bool marker = k + 1 < len && closes_marker(s[k]) && s[k + 1] == ' ';
     return {marker, number};
   }
