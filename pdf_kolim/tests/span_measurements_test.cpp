@@ -168,6 +168,10 @@ TEST(ScriptPosition, NeighbourMaxFontSize) {
   EXPECT_EQ(neighbour_max_font_size(rows, 26, 22, spans, 100, 0), 0.0f);
   EXPECT_EQ(neighbour_max_font_size(rows, INT32_MIN, INT32_MAX, spans, 100, 0), 9.0f);
   EXPECT_EQ(neighbour_max_font_size(rows, 24, 24, spans, 100, kNaN), 9.0f);
+  EXPECT_EQ(script_row_key(98), 25);  // 24.5 rounds away from zero
+  EXPECT_EQ(script_row_key(-98), -25);
+  EXPECT_EQ(script_row_key(kNaN), 0);
+  EXPECT_EQ(script_row_key(1e38f), INT32_MAX);
 }
 
 TEST(ScriptPosition, ScriptCharacters) {

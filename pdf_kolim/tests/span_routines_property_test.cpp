@@ -22,7 +22,6 @@
 #include "document/spans/script_position.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/table_selection.h"
-#include "platform/saturate.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -172,7 +171,7 @@ TEST(SpanRoutinesProperty, FiltersKeepOrderAndSelectionsKeepInput) {
 
     SpanRowMap row_map;
     for (std::size_t i = 0; i < input.size(); ++i) {
-      row_map[platform::saturating_cast<std::int32_t>(std::round(input[i].bbox.y / 4.0f))].push_back(i);
+      row_map[script_row_key(input[i].bbox.y)].push_back(i);
     }
     const std::int32_t k = row_map.empty() ? 0 : row_map.begin()->first;
     neighbour_max_font_size(row_map, k > INT32_MIN + 2 ? k - 2 : INT32_MIN, k < INT32_MAX - 2 ? k + 2 : INT32_MAX,

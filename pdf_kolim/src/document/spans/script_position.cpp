@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "document/spans/span_text.h"
+#include "platform/saturate.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
+
+std::int32_t script_row_key(float y) { return platform::saturating_cast<std::int32_t>(std::round(y / 4.0f)); }
 
 float neighbour_max_font_size(const SpanRowMap& rows, std::int32_t first, std::int32_t last,
                               std::span<const TextSpan> spans, float reference_y, float start) {

@@ -22,6 +22,10 @@ using ScriptCharTable = std::optional<char32_t> (*)(char32_t);
 inline constexpr ScriptCharTable superscript_char = &to_superscript_char;
 inline constexpr ScriptCharTable subscript_char = &to_subscript_char;
 
+// The 4-point row of a baseline: round(y / 4), halves away from zero,
+// saturated (NaN gives 0).
+std::int32_t script_row_key(float y);
+
 // Row key -> positions of the spans in that row.
 using SpanRowMap = std::unordered_map<std::int32_t, std::vector<std::size_t>>;
 
