@@ -8,8 +8,8 @@ namespace pdf_kolim {
 namespace {
 
 // One forward pass; `remove` is called once per span, in order (the
-// counting filters rely on that), so the standard remove_if, whose order of
-// calls is unspecified, is not used.
+// counting filters rely on that), so the standard remove_if, which leaves
+// the order of its calls open, is not used.
 template <typename Remove>
 void compact(std::vector<TextSpan>& spans, Remove remove) {
   std::size_t kept = 0;
