@@ -5,6 +5,7 @@
 #include "converter/context.h"
 #include "converter/dom_context.h"
 #include "converter/handler_helpers.h"
+#include "converter/head_metadata.h"
 #include "converter/misnesting.h"
 #include "converter/references.h"
 #include "converter/repair/repair_markup.h"
@@ -136,6 +137,14 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
 
   std::string out;
   out.reserve(text.size() + text.size() / 4);
+  if (options.extract_metadata && !options.inline_mode) {
+    for (NodeId top : doc.roots()) {
+      const MetadataMap map = extract_head_metadata(top, doc, options);
+      if (map.empty()) continue;
+      out = render_front_matter(map);
+      break;
+    }
+  }
   const std::size_t front_matter_end = out.size();
 
   SharedSlots shared;

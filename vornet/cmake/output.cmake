@@ -1,0 +1,8 @@
+# Output passes: head metadata as front matter, reflow at a width, the
+# plain-text output and the document structure collector.
+target_sources(vornet PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/head_metadata.cpp
+)
+target_sources(vornet_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output/head_metadata_test.cpp
+)
