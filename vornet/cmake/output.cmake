@@ -6,3 +6,9 @@ target_sources(vornet PRIVATE
 target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/output/head_metadata_test.cpp
 )
+target_sources(vornet PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/wrapper/utils.cpp
+)
+target_sources(vornet_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/output/wrap_test.cpp
+)

@@ -13,6 +13,7 @@
 #include "text/markdown_escape.h"
 #include "text/self_closing_regex.h"
 #include "text/whitespace.h"
+#include "wrapper/utils.h"
 
 namespace vornet {
 
@@ -108,9 +109,7 @@ std::expected<ConversionResult, ConversionError> route(std::string_view html, co
   if (options.collect_structure) structure.emplace();
   auto tier2 = convert_tier2(text, options, structure ? &*structure : nullptr);
   if (!tier2) return std::unexpected(std::move(tier2.error()));
-  // Wrapping at wrap_width comes with the output passes; the text is
-  // returned as the walk wrote it until then.
-  ConversionResult result{std::move(tier2->text), {}};
+  ConversionResult result{options.wrap ? finalize_markdown(tier2->text, options) : std::move(tier2->text), {}};
   if (tier2->warning) result.warnings.push_back(std::move(*tier2->warning));
   return result;
 }
