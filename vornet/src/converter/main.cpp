@@ -7,6 +7,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/head_metadata.h"
 #include "converter/misnesting.h"
+#include "converter/plain_text.h"
 #include "converter/references.h"
 #include "converter/repair/repair_markup.h"
 #include "converter/utility/preprocessing/preprocess_html.h"
@@ -189,8 +190,12 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
   }
 
-  result.text = cleanup_output_lines(out);
-  collapse_blank_lines(result.text);
+  if (options.output_format == OutputFormat::Plain) {
+    result.text = convert_to_plain_text(doc, options);
+  } else {
+    result.text = cleanup_output_lines(out);
+    collapse_blank_lines(result.text);
+  }
   platform::log::write_fields(Level::Debug, kTarget, "render stage complete",
                               {{"output_len", std::to_string(result.text.size())}, {"table_count", "0"}});
   return result;
