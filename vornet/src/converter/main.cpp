@@ -149,7 +149,6 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   const std::size_t front_matter_end = out.size();
 
   SharedSlots shared;
-  shared.structure = structure;
   if (options.reference_links) shared.references.emplace();
   shared.strip_tag_set = TagSet(options.strip_tags);
   shared.preserve_tag_set = TagSet(options.preserve_tags);
@@ -162,6 +161,7 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   shared.source_is_utf8 = true;
   ConversionContext root;
   root.shared = &shared;
+  root.structure = structure;
   root.inline_ = options.inline_mode;
 
   for (NodeId top : doc.roots()) walk_node(top, doc, out, options, root, 0, dom);
