@@ -197,7 +197,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     collapse_blank_lines(result.text);
   }
   platform::log::write_fields(Level::Debug, kTarget, "render stage complete",
-                              {{"output_len", std::to_string(result.text.size())}, {"table_count", "0"}});
+                              {{"output_len", std::to_string(result.text.size())},
+                               {"table_count", std::to_string(structure ? structure->table_count() : 0)}});
   return result;
 }
 

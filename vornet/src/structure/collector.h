@@ -31,6 +31,7 @@ class StructureCollector {
   std::uint32_t add_image(std::optional<std::string_view> source, std::optional<std::string_view> description);
   std::uint32_t add_code(std::string_view code, std::optional<std::string_view> language);
 
+  std::size_t table_count() const { return tables_.size(); }
   DocumentStructure finish() &&;
 
  private:
