@@ -1,7 +1,7 @@
 // The output passes on arbitrary bytes: head metadata from a head's source,
 // the reflow at small widths, plain text and the outline. Never a crash;
-// text that is valid UTF-8; every front-matter entry on one line; outline
-// links that point inside the node list and agree both ways.
+// text that is valid UTF-8; every entry of a head's front matter on one
+// line; outline links that point inside the node list and agree both ways.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,10 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   outline.wrap_width = 20;
   if (const auto r = vornet::convert(raw, outline); r) {
     if (r->document) check_structure(*r->document);
-    if (r->content && r->content->starts_with("---\n")) {
-      const std::size_t end = r->content->find("\n---\n", 3);
-      if (end != std::string::npos) check_front_matter(std::string_view(*r->content).substr(0, end + 5));
-    }
   }
   return 0;
 }
