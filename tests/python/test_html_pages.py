@@ -127,3 +127,10 @@ def test_every_page_by_path_and_by_data_in_bounded_memory():
     assert r["mismatch"] == []
     if sys.platform.startswith("linux"):
         assert r["peak_rss"] < 512 << 20, r
+
+
+def test_lane_writes_no_front_matter_and_no_reflow():
+    page = b"<html><head><title>T</title><meta name='x' content='y'></head><body><p>" + b"word " * 40 + b"</p></body></html>"
+    fmt, text = D.to_markdown(data=page, format="html")
+    assert fmt == "html"
+    assert text == ("word " * 40).strip() + "\n"
