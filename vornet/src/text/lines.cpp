@@ -1,5 +1,8 @@
 #include "text/lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/unicode_props.h"
 
 namespace vornet {
@@ -31,27 +34,50 @@ std::string join_cell_lines(std::string_view text, bool br) {
 }
 
 void normalize_line_ends(std::string& buffer) {
-  std::string out;
-  out.reserve(buffer.size() + 1);
-  std::size_t start = 0;
-  const std::string_view text = buffer;
-  while (start <= text.size()) {
-    std::size_t lf = text.find('\n', start);
-    const bool last = lf == std::string_view::npos;
-    if (last) lf = text.size();
-    const std::string_view line = text.substr(start, lf - start);
-    const bool hard_break = line.ends_with("  ");
-    std::size_t keep = line.size();
-    while (keep > 0 && (line[keep - 1] == ' ' || line[keep - 1] == '\t')) --keep;
-    out.append(line.substr(0, keep));
-    if (hard_break && keep > 0) out += "  ";
-    if (last) break;
-    out += '\n';
+  // In place: the write position never passes the read position.
+  char* const data = buffer.data();
+  const std::size_t n = buffer.size();
+  std::size_t write = 0, start = 0;
+  while (start <= n) {
+    const void* hit = start < n ? std::memchr(data + start, '\n', n - start) : nullptr;
+    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
+    std::size_t keep = lf;
+    while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
+    const bool hard_break = lf - start >= 2 && data[lf - 1] == ' ' && data[lf - 2] == ' ' && keep > start;
+    if (keep > start) {
+      if (write != start) std::memmove(data + write, data + start, keep - start);
+      write += keep - start;
+    }
+    if (hard_break) {
+      data[write++] = ' ';
+      data[write++] = ' ';
+    }
+    if (!hit) break;
+    data[write++] = '\n';
     start = lf + 1;
   }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  if (!out.empty()) out += '\n';
-  buffer = std::move(out);
+  buffer.resize(write);
+  while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
+  if (!buffer.empty()) buffer += '\n';
+}
+
+void collapse_blank_line_runs(std::string& buffer) {
+  char* const data = buffer.data();
+  const std::size_t n = buffer.size();
+  std::size_t write = 0, read = 0;
+  while (read < n) {
+    const void* hit = std::memchr(data + read, '\n', n - read);
+    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
+    if (write != read) std::memmove(data + write, data + read, lf - read);
+    write += lf - read;
+    if (!hit) break;
+    std::size_t run = lf;
+    while (run < n && data[run] == '\n') ++run;
+    const std::size_t keep = std::min<std::size_t>(run - lf, 2);
+    for (std::size_t i = 0; i < keep; ++i) data[write++] = '\n';
+    read = run;
+  }
+  buffer.resize(write);
 }
 
 }  // namespace vornet

@@ -20,4 +20,7 @@ std::string join_cell_lines(std::string_view text, bool br);
 // line feed; a text of only line feeds becomes empty.
 void normalize_line_ends(std::string& buffer);
 
+// Every run of three or more line feeds becomes two.
+void collapse_blank_line_runs(std::string& buffer);
+
 }  // namespace vornet

@@ -218,6 +218,9 @@ TEST(Tier1Lines, SplitJoinNormalize) {
     normalize_line_ends(s);
     EXPECT_EQ(s, out) << in;
   }
+  std::string runs = "a\n\n\n\nb\n\nc\n\n\n";
+  collapse_blank_line_runs(runs);
+  EXPECT_EQ(runs, "a\n\nb\n\nc\n\n");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "converter/tier1/convert_tier1.h"
@@ -202,6 +205,35 @@ TEST(Tier1Scan, HeadRangeAndFrontMatter) {
   const std::string page = "<title>T</title><p>x</p>";
   EXPECT_EQ(reason(page), "classifier forced tier-2");
   EXPECT_EQ(*convert_tier1("<p>x</p>", std::make_pair(std::size_t{0}, std::size_t{0}), fast()), "x\n");
+}
+
+}  // namespace
+}  // namespace vornet
+
+namespace vornet {
+namespace {
+
+// Every saved page gives Markdown or a reason; through the router it always
+// gives Markdown.
+TEST(Tier1Scan, FixturePagesGiveMarkdownOrAReason) {
+  const std::filesystem::path dir = std::filesystem::path(KREL_FIXTURE_ROOT) / "html";
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".html") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++pages;
+    const auto r = convert_tier1(bytes, fast());
+    if (r) {
+      EXPECT_TRUE(r->empty() || r->ends_with('\n')) << entry.path();
+    } else {
+      EXPECT_FALSE(r.error().display().empty()) << entry.path();
+    }
+    const auto routed = convert(bytes, fast());
+    ASSERT_TRUE(routed) << entry.path();
+    EXPECT_TRUE(routed->content && !routed->content->empty()) << entry.path();
+  }
+  EXPECT_GE(pages, 30u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "convert_api.h"
 #include "converter/media/svg.h"
 #include "converter/tier1/scanner/char_refs.h"
 #include "converter/tier1/scanner/implied_ends.h"
@@ -33,11 +34,20 @@ std::optional<std::string_view> value_of(std::span<const TagAttribute> attribute
 
 // decode_attribute_value, escape_html_attribute, and the round trip unless
 // custom elements are present.
-std::expected<std::string, Tier2Reason> checked_text(const ScannerState& state, std::string_view raw) {
+std::expected<std::string, Tier2Reason> checked_text(ScannerState& state, std::string_view input,
+                                                     std::string_view raw) {
   auto decoded = decode_attribute_value(raw);
   if (!decoded) return std::unexpected(forced());
   std::string escaped(escape_html_attribute(*decoded).view());
-  if (!state.has_custom_elements && escaped != raw) return std::unexpected(forced());
+  if (escaped != raw) {
+    // Text that reads back unchanged is written the same either way, so the
+    // document is searched for custom elements only here.
+    if (!state.custom_elements_checked) {
+      state.has_custom_elements = has_custom_element_tag(input);
+      state.custom_elements_checked = true;
+    }
+    if (!state.has_custom_elements) return std::unexpected(forced());
+  }
   return escaped;
 }
 
@@ -120,7 +130,8 @@ std::expected<void, Tier2Reason> attribute_round_trips(std::string_view raw, std
   return std::unexpected(forced());
 }
 
-std::expected<void, Tier2Reason> write_image(ScannerState& state, std::span<const TagAttribute> attributes) {
+std::expected<void, Tier2Reason> write_image(ScannerState& state, std::span<const TagAttribute> attributes,
+                                             std::string_view input) {
   const std::optional<std::string_view> raw_src = value_of(attributes, "src");
   const std::string_view src = trim_ascii_space(raw_src.value_or(""));
   if (src.empty() || src.starts_with("data:")) {
@@ -129,11 +140,11 @@ std::expected<void, Tier2Reason> write_image(ScannerState& state, std::span<cons
   }
   auto source = decode_attribute_value(raw_src.value_or(""));
   if (!source) return std::unexpected(forced());
-  auto alt = checked_text(state, value_of(attributes, "alt").value_or(""));
+  auto alt = checked_text(state, input, value_of(attributes, "alt").value_or(""));
   if (!alt) return std::unexpected(std::move(alt.error()));
   std::optional<std::string> title;
   if (const auto raw_title = value_of(attributes, "title")) {
-    auto t = checked_text(state, *raw_title);
+    auto t = checked_text(state, input, *raw_title);
     if (!t) return std::unexpected(std::move(t.error()));
     title = std::move(*t);
   }

@@ -23,7 +23,9 @@ CowText escape_html_attribute(std::string_view text);
 std::expected<void, Tier2Reason> attribute_round_trips(std::string_view raw, std::string_view decoded);
 
 // Writes "![alt](src)" or "![alt](src "title")" into the current buffer.
-std::expected<void, Tier2Reason> write_image(ScannerState& state, std::span<const TagAttribute> attributes);
+// `input` is the whole document (searched for custom elements on need).
+std::expected<void, Tier2Reason> write_image(ScannerState& state, std::span<const TagAttribute> attributes,
+                                             std::string_view input);
 
 // The inline svg element whose start tag opens at `lt` (name ends at
 // `name_end`): an image unless images are skipped; returns where scanning

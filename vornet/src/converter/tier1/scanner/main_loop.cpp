@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "convert_api.h"
 #include "converter/tier1/scanner/blocks.h"
 #include "converter/tier1/scanner/implied_ends.h"
 #include "converter/tier1/scanner/inline.h"
@@ -71,7 +70,6 @@ class Scanner {
       : input_(input), settings_(ScanSettings::from(options)), state_(input.size()) {}
 
   std::expected<ScanOutcome, Tier2Reason> run() {
-    state_.has_custom_elements = has_custom_element_tag(input_);
     const std::size_t n = input_.size();
     std::size_t pos = 0, text_start = 0;
     while (pos < n) {
@@ -111,24 +109,13 @@ class Scanner {
     }
     std::string& out = state_.output;
     normalize_line_ends(out);
-    if (out.find("\n\n\n") != std::string::npos) collapse_blank_runs(out);
+    if (out.find("\n\n\n") != std::string::npos) collapse_blank_line_runs(out);
     while (out.ends_with('\n')) out.pop_back();
     if (!out.empty()) out += '\n';
     return ScanOutcome{state_.head_range, std::move(out)};
   }
 
  private:
-  static void collapse_blank_runs(std::string& out) {
-    std::string collapsed;
-    collapsed.reserve(out.size());
-    std::size_t run = 0;
-    for (const char c : out) {
-      run = c == '\n' ? run + 1 : 0;
-      if (run <= 2) collapsed += c;
-    }
-    out = std::move(collapsed);
-  }
-
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
     const std::size_t n = input_.size();
     std::size_t name_end = lt + 2;

@@ -322,11 +322,12 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
 
 // Step 3: void elements and self-closed tags.
 std::expected<void, Tier2Reason> write_void(ScannerState& state, const TagDescriptor& d,
-                                            std::span<const TagAttribute> attributes, const ScanSettings& settings) {
+                                            std::span<const TagAttribute> attributes, std::string_view input,
+                                            const ScanSettings& settings) {
   state.custom_element_closed = false;
   state.image_emitted = false;
   switch (d.kind) {
-    case TagKind::ImageElement: return write_image(state, attributes);
+    case TagKind::ImageElement: return write_image(state, attributes, input);
     case TagKind::LineBreak: {
       std::string& buf = state.current_buffer();
       if (const OpenElement* anchor = innermost_of(state, TagKind::Anchor)) {
@@ -453,7 +454,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   for (PendingLink& link : state.links) link.label_has_tag = true;
 
   if (d->is_void || self_closed) {
-    if (auto r = write_void(state, *d, attributes, settings); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = write_void(state, *d, attributes, input, settings); !r) return std::unexpected(std::move(r.error()));
     return *tag_end;
   }
   if (auto r = open_element(state, *d, lower, attributes, *tag_end, name_end, settings, table_meta); !r)
