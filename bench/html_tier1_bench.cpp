@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
     std::printf("tier2 bytes %zu out %zu best_seconds %.6f\n", page.size(), len2, t2);
     return 0;
   }
+  if (argc >= 3 && std::string(argv[1]) == "scan") {
+    const std::string page = read_file(argv[2]);
+    for (int i = 0; i < 5; ++i) {
+      const double t0 = bench::now();
+      auto r = vornet::convert_tier1(page, fast_options());
+      std::printf("scan %.6f %zu\n", bench::now() - t0, r ? r->size() : 0);
+    }
+    return 0;
+  }
   if (argc >= 3 && std::string(argv[1]) == "tally") {
     std::vector<std::filesystem::path> pages;
     for (const auto& e : std::filesystem::directory_iterator(argv[2]))

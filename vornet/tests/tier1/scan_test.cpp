@@ -168,6 +168,20 @@ TEST(Tier1Scan, Tables) {
             "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n");
 }
 
+TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {
+  HtmlOptions deep = fast();
+  deep.max_depth = 1024;
+  std::string html;
+  for (int i = 0; i < 500; ++i) html += "<ul><li>x";
+  html += "<pre>x\n" + std::string(40000, '\n') + "y";
+  for (int i = 0; i < 40000; ++i) html += "z\n";
+  html += "</pre><p>after</p>";
+  EXPECT_EQ(reason(html, deep), "classifier forced tier-2");
+  std::string small;
+  for (int i = 0; i < 500; ++i) small += "<ul><li>x";
+  EXPECT_TRUE(convert_tier1(small + "<pre>x\ny</pre>", deep).has_value());
+}
+
 TEST(Tier1Scan, TableLayoutRefusals) {
   for (const char* html : {
            "<table></table>",

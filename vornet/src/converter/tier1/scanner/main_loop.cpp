@@ -67,7 +67,10 @@ std::expected<std::size_t, Tier2Reason> skip_declaration(std::string_view input,
 class Scanner {
  public:
   Scanner(std::string_view input, const HtmlOptions& options)
-      : input_(input), settings_(ScanSettings::from(options)), state_(input.size()) {}
+      : input_(input),
+        settings_(ScanSettings::from(options)),
+        state_(input.size()),
+        output_limit_(32 * input.size() + (std::size_t{1} << 20)) {}
 
   std::expected<ScanOutcome, Tier2Reason> run() {
     const std::size_t n = input_.size();
@@ -96,6 +99,9 @@ class Scanner {
       }
       if (!resume) return std::unexpected(std::move(resume.error()));
       text_start = pos = *resume;
+      // Indents of deep lists and quote prefixes repeat per line; Markdown
+      // far larger than its page goes to the tree path instead.
+      if (state_.output.size() > output_limit_) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
     }
     if (text_start < n) {
       if (auto r = emit_text_run(state_, input_.substr(text_start), {}); !r)
@@ -220,6 +226,7 @@ class Scanner {
   ScanSettings settings_;
   ScannerState state_;
   std::vector<TableMeta> table_meta_;
+  std::size_t output_limit_;
 };
 
 }  // namespace

@@ -171,22 +171,28 @@ const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 std::size_t tag_table_size() { return std::size(kTags); }
 
 const TagDescriptor* lookup_tag(std::string_view name) {
-  if (name.find('-') != std::string_view::npos) return &kCustomElement;
-  if (name.empty() || name.size() > kLongestTagName) return nullptr;
+  if (name.empty()) return nullptr;
   // Local lower-casing; the table is searched among the names that share
-  // the first letter, which is a handful at most.
+  // the first letter, which is a handful at most. A '-' anywhere makes a
+  // custom element, whatever the length.
   char lowered[kTagLookupLength];
   const std::size_t n = name.size();
+  const bool fits = n <= kLongestTagName;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = name[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+    if (c == '-') return &kCustomElement;
+    if (i < kLongestTagName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
   }
+  if (!fits) return nullptr;
   const auto first = static_cast<unsigned char>(lowered[0]);
   if (first < 'a' || first > 'z') return nullptr;
   const auto [begin, end] = kLetterRanges.ranges[first - 'a'];
   for (std::size_t i = begin; i < end; ++i) {
     const std::string_view candidate = kTags[i].name;
-    if (candidate.size() == n && std::memcmp(candidate.data(), lowered, n) == 0) return &kTags[i].descriptor;
+    if (candidate.size() != n) continue;
+    std::size_t k = 1;
+    while (k < n && candidate[k] == lowered[k]) ++k;
+    if (k == n) return &kTags[i].descriptor;
   }
   return nullptr;
 }
