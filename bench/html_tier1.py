@@ -98,10 +98,12 @@ def main():
     finally:
         pathlib.Path(path).unlink()
     accepted = re.search(r"accepted (.*)", out).group(1)
+    scan = float(re.search(r"scan bytes \d+ best_seconds ([0-9.]+)", out).group(1))
     t1 = float(re.search(r"tier1 bytes \d+ out \d+ best_seconds ([0-9.]+)", out).group(1))
     t2 = float(re.search(r"tier2 bytes \d+ out \d+ best_seconds ([0-9.]+)", out).group(1))
     print(f"generated page {mb:.1f} MB, scanner accepted: {accepted}")
-    print(f"  ours, scanner:    {t1 * 1e3:8.1f} ms  {mb / t1:7.1f} MB/s  (target >= 300 MB/s)")
+    print(f"  ours, scanner:    {t1 * 1e3:8.1f} ms  {mb / t1:7.1f} MB/s  (target >= 300 MB/s; through convert)")
+    print(f"  ours, scan alone: {scan * 1e3:8.1f} ms  {mb / scan:7.1f} MB/s  (the entry without input preparation)")
     print(f"  ours, tree path:  {t2 * 1e3:8.1f} ms  {mb / t2:7.1f} MB/s  scanner {t2 / t1:.1f}x (target >= 3x)")
     if peer is None:
         print(f"  turndown: skipped ({why})")

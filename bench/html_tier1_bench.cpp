@@ -1,6 +1,7 @@
-// Driven by bench/html_tier1.py. "time <page> <runs>": the page through
-// convert with the scanner reachable and with the tree path forced, best of
-// the runs each, and whether the scanner accepted it. "tally <dir>": for each
+// Driven by bench/html_tier1.py. "time <page> <runs>": the page through the
+// scanner's entry alone, through convert with the scanner reachable and with
+// the tree path forced, best of the runs each, and whether the scanner
+// accepted it. "tally <dir>": for each
 // saved page, "accepted" or the scanner's reason.
 #include <algorithm>
 #include <cstdio>
@@ -52,20 +53,18 @@ int main(int argc, char** argv) {
     tier2.tier_strategy = vornet::TierStrategy::Tier2;
     const auto direct = vornet::convert_tier1(page, tier1);
     std::printf("accepted %s\n", direct ? "yes" : direct.error().display().c_str());
+    double scan = 1e30;
+    for (int i = 0; i < runs; ++i) {
+      const double t0 = bench::now();
+      const auto r = vornet::convert_tier1(page, tier1);
+      scan = std::min(scan, bench::now() - t0);
+    }
+    std::printf("scan bytes %zu best_seconds %.6f\n", page.size(), scan);
     std::size_t len1 = 0, len2 = 0;
     const double t1 = best_of(page, tier1, runs, len1);
     const double t2 = best_of(page, tier2, std::max(1, runs / 2), len2);
     std::printf("tier1 bytes %zu out %zu best_seconds %.6f\n", page.size(), len1, t1);
     std::printf("tier2 bytes %zu out %zu best_seconds %.6f\n", page.size(), len2, t2);
-    return 0;
-  }
-  if (argc >= 3 && std::string(argv[1]) == "scan") {
-    const std::string page = read_file(argv[2]);
-    for (int i = 0; i < 5; ++i) {
-      const double t0 = bench::now();
-      auto r = vornet::convert_tier1(page, fast_options());
-      std::printf("scan %.6f %zu\n", bench::now() - t0, r ? r->size() : 0);
-    }
     return 0;
   }
   if (argc >= 3 && std::string(argv[1]) == "tally") {
