@@ -36,6 +36,11 @@ TEST(Tier1Blocks, Headings) {
   state.output = "x\n\n";
   close_heading(state, 3, 9, true);  // implied: the prefix is written anyway
   EXPECT_EQ(state.output, "x\n\n######\n\n");
+  // A start left inside a character by a shortened buffer moves down to its
+  // first byte: the prefix never splits a character.
+  state.output = "a\xC3\xA9";
+  close_heading(state, 2, 1, true);
+  EXPECT_EQ(state.output, "a# \xC3\xA9\n\n");
 }
 
 TEST(Tier1Blocks, ListItemsEndLooseOrTight) {

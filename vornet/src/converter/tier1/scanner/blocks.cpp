@@ -93,17 +93,19 @@ void close_paragraph(ScannerState& state) {
 }
 
 void close_heading(ScannerState& state, std::size_t start, std::uint8_t level, bool implicit) {
-  std::string& buf = state.current_buffer();
-  start = std::min(start, buf.size());
+  // The buffer may have been cut below the recorded start since (trailing
+  // blanks at the end of input, a code block taken out), so the start is
+  // moved down to a character boundary before anything is inserted there.
   if (state.in_cell()) {
     trim_trailing_blanks(cell_target(state));
     std::string& b = state.current_buffer();
-    start = std::min(start, b.size());
+    start = floor_char_boundary(b, start);
     if (!implicit && only_white_space(std::string_view(b).substr(start))) b.resize(start);
     return;
   }
+  std::string& buf = state.current_buffer();
   trim_trailing_blanks(buf);
-  start = std::min(start, buf.size());
+  start = floor_char_boundary(buf, start);
   if (!implicit && only_white_space(std::string_view(buf).substr(start))) {
     buf.resize(start);
     while (buf.ends_with('\n')) buf.pop_back();
