@@ -4,7 +4,7 @@
 #include <new>
 
 #include "converter/main.h"
-#include "converter/structure_collector.h"
+#include "structure/collector.h"
 #include "converter/tier1/convert_tier1.h"
 #include "platform/encoding/utf16.h"
 #include "platform/html_unescape.h"
@@ -111,6 +111,11 @@ std::expected<ConversionResult, ConversionError> route(std::string_view html, co
   if (!tier2) return std::unexpected(std::move(tier2.error()));
   ConversionResult result{options.wrap ? finalize_markdown(tier2->text, options) : std::move(tier2->text), {}};
   if (tier2->warning) result.warnings.push_back(std::move(*tier2->warning));
+  if (structure) {
+    DocumentStructure document = std::move(*structure).finish();
+    result.tables = document.tables;
+    result.document = std::move(document);
+  }
   return result;
 }
 
