@@ -93,7 +93,7 @@ def main():
         f.write(page)
         path = f.name
     try:
-        out = subprocess.run([str(BENCH), "time", path, "5"], capture_output=True, text=True, check=True).stdout
+        out = subprocess.run([str(BENCH), "time", path, "9"], capture_output=True, text=True, check=True).stdout
         peer, why = run_turndown(ONE_PAGE_JS, path)
     finally:
         pathlib.Path(path).unlink()
