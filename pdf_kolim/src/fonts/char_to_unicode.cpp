@@ -241,14 +241,13 @@ std::optional<std::string> type0_priority2(const FontInfo& font, std::uint32_t c
 
 std::optional<std::string> from_symbol_tables(const FontInfo& font, std::uint32_t code) {
   if (!font.is_symbolic()) return std::nullopt;
-  const std::string lower = lowercase_font_name(font.base_font);
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   char32_t c = 0;
   std::string_view table;
-  if (contains(lower, "symbol")) {
+  if (font_name_contains(font.base_font, "symbol")) {
     c = fonts::kSymbolFontChars[low];
     table = "Symbol";
-  } else if (contains(lower, "zapf") || contains(lower, "dingbat")) {
+  } else if (font_name_contains(font.base_font, "zapf") || font_name_contains(font.base_font, "dingbat")) {
     c = fonts::kDingbatFontChars[low];
     table = "ZapfDingbats";
   }

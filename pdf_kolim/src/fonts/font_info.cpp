@@ -8,9 +8,8 @@ bool FontInfo::is_symbolic() const { return is_symbolic_font(flags, base_font); 
 
 bool is_symbolic_font(std::optional<std::uint32_t> flags, std::string_view base_font) {
   if (flags) return (*flags & 4u) != 0;
-  const std::string lower = lowercase_font_name(base_font);
-  return lower.find("symbol") != std::string::npos || lower.find("zapf") != std::string::npos ||
-         lower.find("dingbat") != std::string::npos;
+  return font_name_contains(base_font, "symbol") || font_name_contains(base_font, "zapf") ||
+         font_name_contains(base_font, "dingbat");
 }
 
 std::uint16_t FontInfo::weight_class() const {
