@@ -244,10 +244,11 @@ std::optional<std::string> from_symbol_tables(const FontInfo& font, std::uint32_
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   char32_t c = 0;
   std::string_view table;
-  if (font_name_contains(font.base_font, "symbol")) {
+  const SymbolName kind = font.symbol_name();
+  if (kind == SymbolName::Symbol) {
     c = fonts::kSymbolFontChars[low];
     table = "Symbol";
-  } else if (font_name_contains(font.base_font, "zapf") || font_name_contains(font.base_font, "dingbat")) {
+  } else if (kind == SymbolName::Dingbats) {
     c = fonts::kDingbatFontChars[low];
     table = "ZapfDingbats";
   }

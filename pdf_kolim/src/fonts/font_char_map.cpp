@@ -78,7 +78,11 @@ std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t cod
   std::optional<std::string> text = font.char_to_unicode(code);
   if (text && has_radical(*text)) text = unify_radicals(*text);
   auto memo = font.char_cache->lock();
-  if (!memo.was_poisoned() && memo->size() < limits::kMaxCharCacheEntries) (*memo)[code] = text;
+  if (!memo.was_poisoned() && memo->size() < limits::kMaxCharCacheEntries) {
+    // Room for a simple font's codes at once, rather than rehashing as they come.
+    if (memo->empty()) memo->reserve(256);
+    (*memo)[code] = text;
+  }
   return text;
 }
 

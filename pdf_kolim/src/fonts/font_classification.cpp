@@ -31,20 +31,6 @@ constexpr std::string_view kMonospaceKeywords[] = {
 
 }  // namespace
 
-bool font_name_contains(std::string_view name, std::string_view lower_needle) {
-  if (!std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return lowercase_font_name(name).find(lower_needle) != std::string::npos;
-  }
-  if (lower_needle.size() > name.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t at = 0; at + lower_needle.size() <= name.size(); ++at) {
-    std::size_t k = 0;
-    while (k < lower_needle.size() && lower(name[at + k]) == lower_needle[k]) ++k;
-    if (k == lower_needle.size()) return true;
-  }
-  return false;
-}
-
 std::string lowercase_font_name(std::string_view name) {
   if (std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::string out(name);

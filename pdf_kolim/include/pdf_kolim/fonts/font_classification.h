@@ -41,8 +41,5 @@ std::uint16_t weight_class_of(std::string_view base_font, std::optional<std::int
 
 // Full Unicode lower-casing, as the keyword tests use it.
 std::string lowercase_font_name(std::string_view name);
-// Whether the lower-cased name contains `lower_needle` (ASCII lower case);
-// an ASCII name is compared in place, without a copy.
-bool font_name_contains(std::string_view name, std::string_view lower_needle);
 
 }  // namespace pdf_kolim
