@@ -223,13 +223,18 @@ NamedCodes make_named_codes(BaseNaming naming) {
     out.names[code] = name.value_or(std::string_view());
     out.sids[code] = name ? cff_standard_sid(*name).value_or(kNoSid) : kNoSid;
   }
+  // Codes grouped by SID in one counting pass, ascending within a SID.
+  std::array<std::uint16_t, kCffStandardStringCount + 1> count{};
+  for (unsigned code = 0; code < 256; ++code)
+    if (out.sids[code] < kCffStandardStringCount) ++count[out.sids[code]];
   std::size_t next = 0;
-  for (std::uint16_t sid = 0; sid < kCffStandardStringCount; ++sid) {
+  for (std::uint16_t sid = 0; sid <= kCffStandardStringCount; ++sid) {
     out.sid_start[sid] = static_cast<std::uint16_t>(next);
-    for (unsigned code = 0; code < 256; ++code)
-      if (out.sids[code] == sid) out.sid_codes[next++] = static_cast<std::uint8_t>(code);
+    next += count[sid];
   }
-  out.sid_start[kCffStandardStringCount] = static_cast<std::uint16_t>(next);
+  std::array<std::uint16_t, kCffStandardStringCount + 1> fill = out.sid_start;
+  for (unsigned code = 0; code < 256; ++code)
+    if (out.sids[code] < kCffStandardStringCount) out.sid_codes[fill[out.sids[code]]++] = static_cast<std::uint8_t>(code);
   return out;
 }
 
