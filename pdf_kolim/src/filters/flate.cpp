@@ -122,19 +122,35 @@ std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
   // A first guess of four times the input; each retry starts over with four
   // times more room, up to the cap.
   std::uint64_t room = std::min<std::uint64_t>(std::uint64_t{in.size()} * 4 + 1024, cap);
+  // The work buffer stays with the thread between streams (up to 2 MiB),
+  // so that fresh pages are not mapped in for every stream.
+  constexpr std::size_t kKeptScratch = 2 * kBytesPerMiB;
+  thread_local std::unique_ptr<std::uint8_t[]> scratch;
+  thread_local std::size_t scratch_size = 0;
+  std::optional<Bytes> out;
   for (;;) {
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[static_cast<std::size_t>(room)]);
+    if (scratch_size < room) {
+      scratch.reset();
+      scratch_size = 0;
+      scratch.reset(new std::uint8_t[static_cast<std::size_t>(room)]);
+      scratch_size = static_cast<std::size_t>(room);
+    }
     std::size_t used_in = 0;
     std::size_t produced = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), buffer.get(),
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), scratch.get(),
                                                               static_cast<std::size_t>(room), &used_in, &produced);
     if (r == LIBDEFLATE_SUCCESS) {
-      if (produced >= cap) return std::nullopt;
-      return Bytes(buffer.get(), buffer.get() + produced);
+      if (produced < cap) out.emplace(scratch.get(), scratch.get() + produced);
+      break;
     }
-    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap) return std::nullopt;
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap) break;
     room = std::min<std::uint64_t>(room * 4, cap);
   }
+  if (scratch_size > kKeptScratch) {
+    scratch.reset();
+    scratch_size = 0;
+  }
+  return out;
 }
 
 bool has_text_operator(std::string_view s) {
