@@ -243,19 +243,22 @@ std::optional<Charset> read_charset(std::string_view cff, std::int64_t offset, s
     return out;
   }
   if (format != 1 && format != 2) return std::nullopt;
+  // Room for all `n` entries at once (at most 65,536: `n` is a 16-bit
+  // glyph count or 256), cut to what the ranges filled.
   std::vector<std::uint16_t>& sids = out.expanded_;
-  sids.push_back(0);
+  sids.assign(std::max<std::size_t>(n, 1), 0);
+  std::size_t filled = 1;
   const std::size_t left_size = format == 1 ? 1 : 2;
-  while (sids.size() < n && pos + 2 + left_size <= cff.size()) {
+  while (filled < n && pos + 2 + left_size <= cff.size()) {
     const std::uint16_t first = *read_u16(cff, pos);
     const std::uint32_t left = *read_be(cff, pos + 2, left_size);
     pos += 2 + left_size;
-    const std::size_t at = sids.size();
-    const std::size_t take = std::min<std::size_t>(std::size_t{left} + 1, n - at);
-    sids.resize(at + take);
-    for (std::size_t k = 0; k < take; ++k) sids[at + k] = static_cast<std::uint16_t>(first + k);
+    const std::size_t take = std::min<std::size_t>(std::size_t{left} + 1, n - filled);
+    for (std::size_t k = 0; k < take; ++k) sids[filled + k] = static_cast<std::uint16_t>(first + k);
+    filled += take;
   }
-  out.size_ = sids.size();
+  sids.resize(filled);
+  out.size_ = filled;
   return out;
 }
 
