@@ -17,6 +17,7 @@
 #include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
+#include "pdf_kolim/fonts/code_memo.h"
 #include "pdf_kolim/fonts/font_classification.h"
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
@@ -74,7 +75,7 @@ struct VerticalMetrics {
 };
 
 // Memo of decoded codes: code to text, or none when the font has nothing.
-using CharCache = platform::PoisonMutex<std::unordered_map<std::uint32_t, std::optional<std::string>>>;
+using CharCache = platform::PoisonMutex<CodeMemo>;
 using GlyphNames = std::vector<std::optional<std::string>>;
 // A base name containing "symbol", else "zapf" or "dingbat" (any case).
 enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
