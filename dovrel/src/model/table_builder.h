@@ -44,6 +44,9 @@ class TableBuilder {
 // A table of 1 x 1 cells (CSV, chart data); cannot fail.
 Table table_from_plain_rows(std::vector<std::vector<std::vector<Block>>> rows, std::uint64_t header_rows);
 
+// The rows the header vote reads: the first row and up to 50 below it.
+inline constexpr std::size_t header_vote_rows = 51;
+
 // How many leading rows are header rows: `declared` (capped at the row
 // count) when the source says, otherwise a vote over the columns on whether
 // the first row labels the rows below.

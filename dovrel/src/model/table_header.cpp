@@ -17,7 +17,6 @@ namespace {
 
 using platform::unicode::trim_white_space;
 
-constexpr std::size_t kMaxVoteRows = 50;
 constexpr std::size_t kMaxBareHeaderChars = 64;
 
 std::string lowered(std::string_view text) {
@@ -144,7 +143,7 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
     if (!cell || std::max<std::uint32_t>(cell->colspan, 1) != 1 || std::max<std::uint32_t>(cell->rowspan, 1) != 1)
       return 0;
   }
-  const std::size_t data_end = std::min<std::size_t>(rows.size(), kMaxVoteRows + 1);
+  const std::size_t data_end = std::min<std::size_t>(rows.size(), header_vote_rows);
 
   std::map<std::size_t, std::size_t> widths;
   for (std::size_t r = 1; r < data_end; ++r) ++widths[rows[r].size()];

@@ -30,6 +30,22 @@ bool needs_cleaning(std::string_view field) {
 
 }  // namespace
 
+std::string_view field_text(std::string_view field, std::string& storage) {
+  if (!needs_cleaning(field)) return field;
+  storage = clean_text(field);
+  return storage;
+}
+
+std::vector<Block> field_cell(std::string text) {
+  std::vector<Inline> inlines;
+  inlines.reserve(1);
+  inlines.emplace_back(Text{std::move(text)});
+  std::vector<Block> blocks;
+  blocks.reserve(1);
+  blocks.emplace_back(Paragraph{std::move(inlines)});
+  return blocks;
+}
+
 std::string_view decode_text(std::string_view data, std::string& storage) {
   using platform::encoding::Utf16ByteOrder;
   for (;;) {
@@ -85,6 +101,7 @@ DocumentModel read_csv(std::string_view data) {
   // model's own.
   TableBuilder builder(false);
   csv::RecordParser parser(text, delimiter);
+  std::string cleaned;
   bool any = false;
   while (parser.next()) {
     // The decoded text is valid UTF-8, so every record reads; the warning
@@ -92,16 +109,8 @@ DocumentModel read_csv(std::string_view data) {
     any = true;
     const std::size_t fields = parser.field_count();
     builder.start_row(fields);
-    for (std::size_t i = 0; i < fields; ++i) {
-      const std::string_view field = parser.field(i);
-      std::vector<Inline> inlines;
-      inlines.reserve(1);
-      inlines.emplace_back(Text{csv::needs_cleaning(field) ? clean_text(field) : std::string(field)});
-      std::vector<Block> blocks;
-      blocks.reserve(1);
-      blocks.emplace_back(Paragraph{std::move(inlines)});
-      (void)builder.push_cell(std::move(blocks));
-    }
+    for (std::size_t i = 0; i < fields; ++i)
+      (void)builder.push_cell(csv::field_cell(std::string(csv::field_text(parser.field(i), cleaned))));
   }
   storage = std::string();
   DocumentModel model;

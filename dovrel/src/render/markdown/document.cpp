@@ -24,7 +24,12 @@ std::string render_markdown(const DocumentModel& model) {
     out += part;
   };
   for (const Block& b : model.blocks)
-    if (std::optional<std::string> text = render_block(b, context)) append_part(*text);
+    if (std::optional<std::string> text = render_block(b, context)) {
+      // The first part becomes the output without a copy (a large table
+      // would otherwise be held twice).
+      if (out.empty()) out = std::move(*text);
+      else append_part(*text);
+    }
 
   auto pairs = numbered_notes(model.notes, context.note_numbers);
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -1,0 +1,66 @@
+// Delimited text straight to Markdown: the same text as rendering
+// read_csv's model, without holding a model cell per field.
+#include <algorithm>
+
+#include "formats/csv/reader.h"
+#include "formats/csv/record_parser.h"
+#include "model/table_builder.h"
+#include "render/markdown/cells.h"
+#include "render/markdown/table.h"
+#include "shared/white_space.h"
+
+namespace dovrel {
+
+std::string csv_to_markdown(std::string_view data) {
+  std::string storage;
+  const std::string_view text = csv::decode_text(data, storage);
+  const char delimiter = csv::guess_delimiter(text);
+
+  markdown::CellTexts cells;
+  // The leading rows as model cells, for the header vote.
+  Table vote;
+  std::size_t kept_rows = 0;  // rows up to the last one with a non-blank field
+  csv::RecordParser parser(text, delimiter);
+  std::string cleaned;
+  while (parser.next()) {
+    const std::size_t fields = parser.field_count();
+    cells.start_row();
+    std::vector<TableSlot>* vote_row = nullptr;
+    if (vote.rows.size() < header_vote_rows) {
+      vote_row = &vote.rows.emplace_back();
+      vote_row->reserve(fields);
+    }
+    bool blank = true;
+    for (std::size_t i = 0; i < fields; ++i) {
+      const std::string_view field = csv::field_text(parser.field(i), cleaned);
+      blank = blank && platform::unicode::trim_white_space(field).empty();
+      const std::size_t start = cells.text.size();
+      markdown::append_plain_table_cell(cells.text, field);
+      cells.end_cell(start, false);
+      if (vote_row != nullptr)
+        vote_row->push_back(TableSlot{TableSlot::Cell{csv::field_cell(std::string(field)), 1, 1}});
+    }
+    if (!blank) kept_rows = cells.rows.size();
+  }
+  storage = std::string();
+
+  // The table builder drops trailing blank rows; so do these.
+  if (kept_rows == 0) return {};
+  if (kept_rows < cells.rows.size()) {
+    const std::size_t end_cell = cells.rows[kept_rows].first;
+    cells.text.resize(end_cell == 0 ? 0 : cells.cells[end_cell - 1] & ~markdown::CellTexts::kCoveredBit);
+    cells.cells.resize(end_cell);
+    cells.rows.resize(kept_rows);
+  }
+  // All cells are 1 x 1, so the builder's rows are these as they came.
+  if (vote.rows.size() > kept_rows) vote.rows.resize(kept_rows);
+  const bool header = header_row_count(vote, 0) != 0;
+  std::optional<std::string> out = markdown::write_pipe_table(cells, header);
+  if (!out) return {};
+  *out += '\n';
+  return std::move(*out);
+}
+
+DocResult<std::string> csv_to_markdown_entry(std::string_view data) { return csv_to_markdown(data); }
+
+}  // namespace dovrel
