@@ -7,7 +7,6 @@
 #include "model/table_builder.h"
 #include "render/markdown/cells.h"
 #include "render/markdown/table.h"
-#include "shared/white_space.h"
 
 namespace dovrel {
 
@@ -17,6 +16,11 @@ std::string csv_to_markdown(std::string_view data) {
   const char delimiter = csv::guess_delimiter(text);
 
   markdown::CellTexts cells;
+  // Sized ahead from the input (a cell per delimiter or line end at most),
+  // so the buffers are not copied as they grow.
+  cells.text.reserve(text.size());
+  cells.cells.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), delimiter)) +
+                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   // The leading rows as model cells, for the header vote.
   Table vote;
   std::size_t kept_rows = 0;  // rows up to the last one with a non-blank field
@@ -30,17 +34,17 @@ std::string csv_to_markdown(std::string_view data) {
       vote_row = &vote.rows.emplace_back();
       vote_row->reserve(fields);
     }
-    bool blank = true;
     for (std::size_t i = 0; i < fields; ++i) {
       const std::string_view field = csv::field_text(parser.field(i), cleaned);
-      blank = blank && platform::unicode::trim_white_space(field).empty();
       const std::size_t start = cells.text.size();
       markdown::append_plain_table_cell(cells.text, field);
       cells.end_cell(start, false);
       if (vote_row != nullptr)
         vote_row->push_back(TableSlot{TableSlot::Cell{csv::field_cell(std::string(field)), 1, 1}});
     }
-    if (!blank) kept_rows = cells.rows.size();
+    // A field is blank exactly when its cell writes nothing: escaping only
+    // adds to text that is not white space.
+    if (cells.rows.back().occupied != 0) kept_rows = cells.rows.size();
   }
   storage = std::string();
 

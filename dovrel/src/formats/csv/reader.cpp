@@ -1,6 +1,7 @@
 #include "formats/csv/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "formats/csv/record_parser.h"
@@ -20,12 +21,17 @@ constexpr std::uint64_t kMaxScoredCount = 500;
 
 // Whether any byte needs clean_text: C0/C1 controls, U+00A0, U+00AD,
 // U+200B, U+FEFF all start with a byte below 0x20, 0x7F, 0xC2, 0xE2 or 0xEF.
+constexpr std::array<bool, 256> kCleaningBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 0x20; ++b) t[b] = true;
+  t[0x7F] = t[0xC2] = t[0xE2] = t[0xEF] = true;
+  return t;
+}();
+
 bool needs_cleaning(std::string_view field) {
-  for (const char ch : field) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xEF) return true;
-  }
-  return false;
+  bool any = false;  // no early exit: fields are short, the branch costs more
+  for (const char ch : field) any |= kCleaningBytes[static_cast<unsigned char>(ch)];
+  return any;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "render/markdown/table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/log.h"
 #include "render/markdown/cells.h"
@@ -8,14 +9,34 @@
 namespace dovrel::markdown {
 namespace {
 
-void write_row(std::string& out, const CellTexts& texts, std::size_t r, std::size_t width) {
-  const std::size_t size = texts.row_size(r);
-  out += '|';
+// The row's cells that are written: at most `width`.
+std::size_t written_cells(const CellTexts& texts, std::size_t r, std::size_t width) {
+  return std::min(texts.row_size(r), width);
+}
+
+std::size_t row_bytes(const CellTexts& texts, std::size_t r, std::size_t width) {
+  const std::size_t n = written_cells(texts, r, width);
+  const std::size_t first = texts.rows[r].first;
+  const std::uint64_t begin = first == 0 ? 0 : texts.cells[first - 1] & ~CellTexts::kCoveredBit;
+  const std::uint64_t end = n == 0 ? begin : texts.cells[first + n - 1] & ~CellTexts::kCoveredBit;
+  return 1 + 3 * width + static_cast<std::size_t>(end - begin);
+}
+
+// Writes at `at`, which has row_bytes() of room; returns the end.
+char* write_row(char* at, const CellTexts& texts, std::size_t r, std::size_t width) {
+  const std::size_t n = written_cells(texts, r, width);
+  *at++ = '|';
   for (std::size_t i = 0; i < width; ++i) {
-    out += ' ';
-    if (i < size) out += texts.cell(r, i);
-    out += " |";
+    *at++ = ' ';
+    if (i < n) {
+      const std::string_view cell = texts.cell(r, i);
+      std::memcpy(at, cell.data(), cell.size());
+      at += cell.size();
+    }
+    *at++ = ' ';
+    *at++ = '|';
   }
+  return at;
 }
 
 // Too wide and long for a grid: each row as a line of its cells.
@@ -51,22 +72,28 @@ std::optional<std::string> write_pipe_table(const CellTexts& texts, bool header)
     return write_row_lines(texts, row_count);
   }
 
+  // Sized first, then filled: rows of many small cells would spend their
+  // time growing the string.
+  const std::size_t body_from = header ? 1 : 0;
+  std::size_t size = (header ? row_bytes(texts, 0, width) : 1 + 3 * width) + 2 + 6 * width;
+  for (std::size_t r = body_from; r < row_count; ++r) size += 1 + row_bytes(texts, r, width);
   std::string out;
-  out.reserve(texts.text.size() + (row_count + 2) * (width * 3 + 2));
-  std::size_t body_from = 0;
-  if (header) {
-    write_row(out, texts, 0, width);
-    body_from = 1;
-  } else {
-    out += '|';
-    for (std::size_t i = 0; i < width; ++i) out += "  |";
-  }
-  out += "\n|";
-  for (std::size_t i = 0; i < width; ++i) out += " --- |";
-  for (std::size_t r = body_from; r < row_count; ++r) {
-    out += '\n';
-    write_row(out, texts, r, width);
-  }
+  out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    char* at = data;
+    if (header) {
+      at = write_row(at, texts, 0, width);
+    } else {
+      *at++ = '|';
+      for (std::size_t i = 0; i < width; ++i) at = std::copy_n("  |", 3, at);
+    }
+    at = std::copy_n("\n|", 2, at);
+    for (std::size_t i = 0; i < width; ++i) at = std::copy_n(" --- |", 6, at);
+    for (std::size_t r = body_from; r < row_count; ++r) {
+      *at++ = '\n';
+      at = write_row(at, texts, r, width);
+    }
+    return static_cast<std::size_t>(at - data);
+  });
   return out;
 }
 
