@@ -6,6 +6,7 @@
 #include "formats/csv/record_parser.h"
 #include "model/table_builder.h"
 #include "render/markdown/cells.h"
+#include "render/markdown/escape.h"
 #include "render/markdown/table.h"
 
 namespace dovrel {
@@ -35,9 +36,14 @@ std::string csv_to_markdown(std::string_view data) {
       vote_row->reserve(fields);
     }
     for (std::size_t i = 0; i < fields; ++i) {
-      const std::string_view field = csv::field_text(parser.field(i), cleaned);
+      const std::string_view raw = parser.field(i);
+      // Most fields are printable ASCII that needs neither cleaning nor
+      // escaping.
+      const bool literal = markdown::is_literal_cell_text(raw);
+      const std::string_view field = literal ? raw : csv::field_text(raw, cleaned);
       const std::size_t start = cells.text.size();
-      markdown::append_plain_table_cell(cells.text, field);
+      if (literal) cells.text += field;
+      else markdown::append_plain_table_cell(cells.text, field);
       cells.end_cell(start, false);
       if (vote_row != nullptr)
         vote_row->push_back(TableSlot{TableSlot::Cell{csv::field_cell(std::string(field)), 1, 1}});

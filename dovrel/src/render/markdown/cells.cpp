@@ -124,6 +124,10 @@ void finish_paragraph_cell(std::string& out, std::size_t start) {
 }  // namespace
 
 void append_plain_table_cell(std::string& out, std::string_view text) {
+  if (is_literal_cell_text(text)) {
+    out += text;
+    return;
+  }
   const std::size_t start = out.size();
   append_plain_run(out, text, InlineMode::TableCell, false);
   finish_paragraph_cell(out, start);

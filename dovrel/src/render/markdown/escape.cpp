@@ -72,6 +72,13 @@ bool has_delimiter_byte(std::string_view text) {
 // nothing; "#" only closes a heading.
 constexpr auto kCellMarkupBytes = byte_set("\\!$&*<[]_`|~");
 
+// Printable ASCII that no table cell escapes.
+constexpr std::array<bool, 256> kLiteralCellBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0x20; b < 0x7F; ++b) t[b] = !kCellMarkupBytes[b];
+  return t;
+}();
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(std::string_view text, InlineMode mode, bool digits_matter) {
   const auto& markup = mode == InlineMode::TableCell ? kCellMarkupBytes : kMarkupBytes;
@@ -372,6 +379,13 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   thread_local std::vector<std::size_t> offsets;
   const std::vector<char32_t>& chars = decode(text, &offsets);
   escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
+}
+
+bool is_literal_cell_text(std::string_view text) {
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return false;
+  bool literal = true;  // no early exit: cell texts are short, the branch costs more
+  for (unsigned char c : text) literal &= kLiteralCellBytes[c];
+  return literal;
 }
 
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state) {
