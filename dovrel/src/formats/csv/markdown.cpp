@@ -22,19 +22,16 @@ std::string csv_to_markdown(std::string_view data) {
   cells.text.reserve(text.size());
   cells.cells.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), delimiter)) +
                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // The leading rows as model cells, for the header vote.
-  Table vote;
+  // The texts of the leading rows, for the header vote.
+  markdown::CellTexts vote;
   std::size_t kept_rows = 0;  // rows up to the last one with a non-blank field
   csv::RecordParser parser(text, delimiter);
   std::string cleaned;
   while (parser.next()) {
     const std::size_t fields = parser.field_count();
     cells.start_row();
-    std::vector<TableSlot>* vote_row = nullptr;
-    if (vote.rows.size() < header_vote_rows) {
-      vote_row = &vote.rows.emplace_back();
-      vote_row->reserve(fields);
-    }
+    const bool voting = vote.rows.size() < header_vote_rows;
+    if (voting) vote.start_row();
     for (std::size_t i = 0; i < fields; ++i) {
       const std::string_view raw = parser.field(i);
       // Most fields are printable ASCII that needs neither cleaning nor
@@ -45,8 +42,11 @@ std::string csv_to_markdown(std::string_view data) {
       if (literal) cells.text += field;
       else markdown::append_plain_table_cell(cells.text, field);
       cells.end_cell(start, false);
-      if (vote_row != nullptr)
-        vote_row->push_back(TableSlot{TableSlot::Cell{csv::field_cell(std::string(field)), 1, 1}});
+      if (voting) {
+        const std::size_t vote_start = vote.text.size();
+        vote.text += field;
+        vote.end_cell(vote_start, false);
+      }
     }
     // A field is blank exactly when its cell writes nothing: escaping only
     // adds to text that is not white space.
@@ -62,9 +62,11 @@ std::string csv_to_markdown(std::string_view data) {
     cells.cells.resize(end_cell);
     cells.rows.resize(kept_rows);
   }
-  // All cells are 1 x 1, so the builder's rows are these as they came.
-  if (vote.rows.size() > kept_rows) vote.rows.resize(kept_rows);
-  const bool header = header_row_count(vote, 0) != 0;
+  // All cells are 1 x 1 and hold their field's text as one plain run.
+  const bool header =
+      plain_header_row_count(
+          std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
+          [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
   std::optional<std::string> out = markdown::write_pipe_table(cells, header);
   if (!out) return {};
   *out += '\n';
