@@ -19,7 +19,8 @@ std::string csv_to_markdown(std::string_view data) {
   markdown::CellTexts cells;
   // Sized ahead from the input (a cell per delimiter or line end at most),
   // so the buffers are not copied as they grow.
-  cells.text.reserve(text.size());
+  // The text gets room for the pipes too: the table is written over it.
+  cells.text.reserve(text.size() + text.size() / 2 + 64);
   cells.cells.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), delimiter)) +
                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   // The texts of the leading rows, for the header vote.
@@ -67,7 +68,7 @@ std::string csv_to_markdown(std::string_view data) {
       plain_header_row_count(
           std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
           [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
-  std::optional<std::string> out = markdown::write_pipe_table(cells, header);
+  std::optional<std::string> out = markdown::write_pipe_table(std::move(cells), header);
   if (!out) return {};
   *out += '\n';
   return std::move(*out);

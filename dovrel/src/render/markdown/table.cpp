@@ -22,21 +22,28 @@ std::size_t row_bytes(const CellTexts& texts, std::size_t r, std::size_t width) 
   return 1 + 3 * width + static_cast<std::size_t>(end - begin);
 }
 
-// Writes at `at`, which has row_bytes() of room; returns the end.
-char* write_row(char* at, const CellTexts& texts, std::size_t r, std::size_t width) {
+// Writes row r so that it ends at `end`, reading its cells from `data`
+// (the cell texts); returns where it starts. Cells move only towards the
+// end: what precedes a cell in the output is at least what precedes it in
+// the texts (cells past the width are empty), so rows written from the last
+// one backwards never overwrite a cell not yet read.
+char* write_row_backwards(char* data, char* end, const CellTexts& texts, std::size_t r, std::size_t width) {
   const std::size_t n = written_cells(texts, r, width);
-  *at++ = '|';
-  for (std::size_t i = 0; i < width; ++i) {
-    *at++ = ' ';
+  const std::size_t first = texts.rows[r].first;
+  for (std::size_t i = width; i-- > 0;) {
+    *--end = '|';
+    *--end = ' ';
     if (i < n) {
-      const std::string_view cell = texts.cell(r, i);
-      std::memcpy(at, cell.data(), cell.size());
-      at += cell.size();
+      const std::size_t k = first + i;
+      const std::uint64_t begin = k == 0 ? 0 : texts.cells[k - 1] & ~CellTexts::kCoveredBit;
+      const std::uint64_t stop = texts.cells[k] & ~CellTexts::kCoveredBit;
+      end -= stop - begin;
+      std::memmove(end, data + begin, stop - begin);
     }
-    *at++ = ' ';
-    *at++ = '|';
+    *--end = ' ';
   }
-  return at;
+  *--end = '|';
+  return end;
 }
 
 // Too wide and long for a grid: each row as a line of its cells.
@@ -56,7 +63,7 @@ std::string write_row_lines(const CellTexts& texts, std::size_t row_count) {
 
 }  // namespace
 
-std::optional<std::string> write_pipe_table(const CellTexts& texts, bool header) {
+std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header) {
   std::size_t row_count = texts.rows.size();
   if (row_count == 0) return std::nullopt;
   // Rows shorter than the column count end in empty cells; they are padded
@@ -77,22 +84,26 @@ std::optional<std::string> write_pipe_table(const CellTexts& texts, bool header)
   const std::size_t body_from = header ? 1 : 0;
   std::size_t size = (header ? row_bytes(texts, 0, width) : 1 + 3 * width) + 2 + 6 * width;
   for (std::size_t r = body_from; r < row_count; ++r) size += 1 + row_bytes(texts, r, width);
-  std::string out;
+  // Written over the cell texts from the back: no second buffer of the
+  // table's size. One byte more of room takes the caller's final newline.
+  std::string out = std::move(texts.text);
+  if (out.capacity() < size + 1) out.reserve(size + 1);
   out.resize_and_overwrite(size, [&](char* data, std::size_t) {
-    char* at = data;
+    char* at = data + size;
+    for (std::size_t r = row_count; r-- > body_from;) {
+      at = write_row_backwards(data, at, texts, r, width);
+      *--at = '\n';
+    }
+    for (std::size_t i = width; i-- > 0;) at = std::copy_backward(" --- |", " --- |" + 6, at);
+    *--at = '|';
+    *--at = '\n';
     if (header) {
-      at = write_row(at, texts, 0, width);
+      at = write_row_backwards(data, at, texts, 0, width);
     } else {
-      *at++ = '|';
-      for (std::size_t i = 0; i < width; ++i) at = std::copy_n("  |", 3, at);
+      for (std::size_t i = width; i-- > 0;) at = std::copy_backward("  |", "  |" + 3, at);
+      *--at = '|';
     }
-    at = std::copy_n("\n|", 2, at);
-    for (std::size_t i = 0; i < width; ++i) at = std::copy_n(" --- |", 6, at);
-    for (std::size_t r = body_from; r < row_count; ++r) {
-      *at++ = '\n';
-      at = write_row(at, texts, r, width);
-    }
-    return static_cast<std::size_t>(at - data);
+    return size;
   });
   return out;
 }

@@ -19,7 +19,8 @@ inline constexpr std::uint64_t max_table_positions = 4'000'000;
 // line feed.
 // The pipe table of cell texts, its first row the header row when `header`
 // (else an empty header row); the same absence and fallback as render_table.
-std::optional<std::string> write_pipe_table(const CellTexts& texts, bool header);
+// Takes the texts' buffer for its output.
+std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header);
 std::optional<std::string> render_table(const Table& table, const RenderContext& context);
 
 }  // namespace dovrel::markdown
