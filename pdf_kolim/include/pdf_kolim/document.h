@@ -31,6 +31,8 @@
 
 namespace pdf_kolim {
 
+struct IccProfile;
+
 struct StructTree;
 struct McidKey;
 
@@ -186,6 +188,9 @@ class PdfDocument {
   // The document catalog: the trailer's /Root, else a /Type /Catalog
   // object found among the lowest object numbers.
   PdfResult<Object> catalog();
+  // The first usable four-component /DestOutputProfile of the catalog's
+  // /OutputIntents, computed once; none when there is none.
+  std::shared_ptr<const IccProfile> output_intent_profile();
   struct MarkInfo {
     bool marked = false;
     bool suspects = false;
