@@ -1,13 +1,14 @@
 // Fuzz target: reading an image XObject. The input is a dictionary in PDF
 // syntax, then "\nstream\n" and the stream data. Whatever the bytes, the
 // reader returns an image or an error, and palette expansion fills the
-// declared image exactly.
+// declared image exactly; small images also go through decoding and PNG.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "pdf_kolim/extractors/image_decoding.h"
 #include "pdf_kolim/extractors/image_extraction.h"
 #include "pdf_kolim/parser.h"
 
@@ -30,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (raw && image->color_space.kind == ImageColorSpace::Kind::Indexed &&
         raw->bytes.size() != std::uint64_t{image->width} * image->height * 3) {
       std::abort();
+    }
+    // Pixels and PNG, for images small enough to keep runs fast.
+    if (std::uint64_t{image->width} * image->height <= (1u << 16)) {
+      (void)image->to_png_bytes();
+      (void)image_data_uri(*image);
     }
   }
   return 0;

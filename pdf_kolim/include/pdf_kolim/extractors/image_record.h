@@ -65,6 +65,9 @@ struct ExtractedImage {
   std::uint8_t bits_per_component = 8;
   // DeviceN: the number of colourant names (4 when not a direct array).
   std::uint32_t devicen_components = 4;
+
+  // A complete 8-bit gray or RGB PNG (defined with the image decoding).
+  PdfResult<std::vector<std::uint8_t>> to_png_bytes() const;
 };
 
 PdfResult<ImageColorSpace> parse_image_color_space(const Object& object);
