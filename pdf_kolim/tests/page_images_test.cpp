@@ -4,11 +4,14 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "font_dict_builder.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/image_decoding.h"
 #include "pdf_kolim/extractors/page_images.h"
 #include "pdf_kolim/parser.h"
+#include "pdf_kolim/warnings.h"
 
 namespace pdf_kolim {
 namespace {
@@ -89,6 +92,89 @@ TEST(PageImages, SizeFilter) {
   EXPECT_EQ(indexed->extract_page_images(0, ImageSizeFilter::listing())->size(), 1u);
   auto big = page_with("/Im Do", "/Width 5000 /Height 4000");
   EXPECT_EQ(big->extract_page_images(0, ImageSizeFilter::conversion())->size(), 0u);  // 20,000,000 pixels
+}
+
+ExtractedImage rgb_image(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
+  ExtractedImage im;
+  Bytes bytes(static_cast<std::size_t>(w) * h * 3);
+  // Noise, so the PNG does not compress below the inline cap.
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : bytes) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  im.data = RawImageData{std::move(bytes), PixelFormat::Rgb};
+  im.width = w;
+  im.height = h;
+  return im;
+}
+
+TEST(PageImages, MarkdownLinesEmbeddedAndFiles) {
+  auto doc = page_with("");
+  const std::vector<ExtractedImage> two{rgb_image(2, 2, 1), rgb_image(1, 1, 2)};
+  PageImageOptions embed;
+  embed.embed_images = true;
+  const std::string md = doc->write_page_images(two, 2, embed, 0);
+  EXPECT_EQ(md.rfind("\n\n---\n\n![Image 1 from page 1](data:image/png;base64,", 0), 0u);
+  EXPECT_NE(md.find(")\n\n![Image 2 from page 1](data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(md.substr(md.size() - 3), ")\n\n");
+  EXPECT_EQ(doc->write_page_images(two, 1, embed, 0).find("Image 2"), std::string::npos);
+  EXPECT_EQ(doc->write_page_images(two, 2, PageImageOptions{}, 0), "");
+
+  // A data URI over 200 KiB: no line, one warning.
+  (void)doc->structured_warnings().take();
+  const std::string none = doc->write_page_images({rgb_image(300, 300, 3)}, 1, embed, 4);
+  EXPECT_EQ(none, "");
+  const auto warnings = doc->structured_warnings().take();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].category, WarningCategory::ImageSuppressed);
+  EXPECT_EQ(warnings[0].page, 4u);
+  EXPECT_EQ(warnings[0].message.rfind("image 1 on page 5 is ~", 0), 0u);
+  EXPECT_NE(warnings[0].message.find("exceeds the 200 KB inline-image cap, so it was not embedded"), std::string::npos);
+
+  const fs::path dir = fs::temp_directory_path() / fmt::format("krel_page_images_{}", ::getpid());
+  PageImageOptions files;
+  files.image_output_dir = (dir / "out").string();
+  const std::string lines = doc->write_page_images(two, 2, files, 1);
+  EXPECT_NE(lines.find("](" + *files.image_output_dir + "/page2_1.png)"), std::string::npos);
+  EXPECT_NE(lines.find("](" + *files.image_output_dir + "/page2_2.png)"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "out" / "page2_1.png"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "page2_2.png"));
+  fs::remove_all(dir);
+}
+
+TEST(PageImages, PngFilesFromEveryLayout) {
+  const fs::path path = fs::temp_directory_path() / fmt::format("krel_png_{}.png", ::getpid());
+  struct Case {
+    ExtractedImage image;
+    const char* error;
+  };
+  auto make = [](ImageColorSpace::Kind kind, PixelFormat format, std::uint32_t w, std::uint32_t h, Bytes bytes) {
+    ExtractedImage im;
+    im.color_space = ImageColorSpace{kind};
+    im.data = RawImageData{std::move(bytes), format};
+    im.width = w;
+    im.height = h;
+    return im;
+  };
+  using K = ImageColorSpace::Kind;
+  const Case cases[] = {
+      {make(K::DeviceRGB, PixelFormat::Rgb, 2, 1, Bytes(7, 1)), nullptr},
+      {make(K::DeviceRGB, PixelFormat::Rgb, 2, 1, Bytes(5, 1)), "Invalid RGB image dimensions"},
+      {make(K::DeviceGray, PixelFormat::Gray, 2, 2, Bytes(4, 1)), nullptr},
+      {make(K::DeviceGray, PixelFormat::Gray, 2, 2, Bytes(3, 1)), "Invalid grayscale image dimensions"},
+      {make(K::DeviceCMYK, PixelFormat::Cmyk, 1, 1, Bytes{0, 0, 0, 255}), nullptr},
+      {make(K::DeviceCMYK, PixelFormat::Cmyk, 2, 1, Bytes{0, 0, 0, 255}), "Invalid CMYK image dimensions"},
+      {make(K::DeviceRGB, PixelFormat::Rgb, 0x80000000u, 0x80000000u, Bytes(3)), "Invalid RGB image dimensions"},
+  };
+  for (const Case& c : cases) {
+    auto r = encode_image_png(c.image, path.string());
+    if (!c.error) {
+      EXPECT_TRUE(r) << r.error().display();
+      EXPECT_GT(fs::file_size(path), 8u);
+    } else {
+      ASSERT_FALSE(r) << c.error;
+      EXPECT_EQ(r.error().get_if<PdfError::Image>()->text, c.error);
+    }
+  }
+  fs::remove(path);
 }
 
 const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";

@@ -34,6 +34,7 @@ namespace pdf_kolim {
 struct IccProfile;
 struct ExtractedImage;
 struct ImageSizeFilter;
+struct PageImageOptions;
 struct Matrix;
 
 struct StructTree;
@@ -203,6 +204,10 @@ class PdfDocument {
                                                                 const ImageSizeFilter& filter);
   // A page's images in drawing order; failing images are left out.
   PdfResult<std::vector<ExtractedImage>> extract_page_images(std::uint64_t index, const ImageSizeFilter& filter);
+  // The Markdown lines of a page's images: data URIs (oversized ones become
+  // warnings) or PNG files "page{p}_{i}.png" in the image directory.
+  std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
+                                const PageImageOptions& options, std::uint64_t page_index);
   // An inline image placed by `ctm`.
   PdfResult<ExtractedImage> inline_image_record(const Dictionary& params, std::string_view data, const Matrix& ctm,
                                                 const Dictionary* color_space_resources = nullptr);

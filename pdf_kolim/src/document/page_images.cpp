@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
 #include "pdf_kolim/cache.h"
 #include "pdf_kolim/content/parser.h"
+#include "pdf_kolim/warnings.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/image_decoding.h"
 #include "pdf_kolim/extractors/image_extraction.h"
 #include "pdf_kolim/extractors/image_samples.h"
 #include "pdf_kolim/extractors/page_images.h"
@@ -308,6 +311,53 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_page_images(std::uin
                    [&](const auto&) {},
                },
                operation.variant());
+  }
+  return out;
+}
+
+std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
+                                           const PageImageOptions& options, std::uint64_t page_index) {
+  std::string out;
+  bool any = false;
+  auto append = [&](std::size_t i, const std::string& target) {
+    if (!any) out += "\n\n---\n\n";
+    any = true;
+    out += fmt::format("![Image {} from page {}]({})\n\n", i + 1, page_index + 1, target);
+  };
+  const std::size_t n = std::min(count, images.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const ExtractedImage& image = images[i];
+    if (options.embed_images) {
+      auto uri = image_data_uri(image);
+      if (!uri) {
+        LOG_WARN(kDocumentTarget, "Failed to encode image {}: {}", i, uri.error().display());
+        continue;
+      }
+      if (uri->size() <= kMaxInlineImageUriBytes) {
+        append(i, *uri);
+        continue;
+      }
+      std::string_view payload = *uri;
+      if (auto comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
+      while (!payload.empty() && payload.back() == '=') payload.remove_suffix(1);
+      structured_warnings().push(StructuredWarning{
+          WarningCategory::ImageSuppressed, page_index,
+          fmt::format("image {} on page {} is ~{} KB decoded ({} KB as a base64 data URI) and exceeds the {} KB "
+                      "inline-image cap, so it was not embedded",
+                      i + 1, page_index + 1, payload.size() * 3 / 4096, uri->size() / 1024,
+                      kMaxInlineImageUriBytes / 1024)});
+      continue;
+    }
+    if (!options.image_output_dir) continue;
+    const std::string name = fmt::format("page{}_{}.png", page_index + 1, i + 1);
+    const std::filesystem::path path = std::filesystem::path(*options.image_output_dir) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (auto saved = encode_image_png(image, path.string()); !saved) {
+      LOG_WARN(kDocumentTarget, "Failed to save image {}: {}", i, saved.error().display());
+      continue;
+    }
+    append(i, *options.image_output_dir + "/" + name);
   }
   return out;
 }

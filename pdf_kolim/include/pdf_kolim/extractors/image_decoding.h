@@ -39,6 +39,9 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
 // the data white.
 std::vector<std::uint8_t> unpack_bilevel_to_gray(std::span<const std::uint8_t> packed, std::uint32_t width,
                                                  std::uint32_t height);
+// Writes the image as a PNG file, colour-managing raw samples whose
+// profile fits; failures are Image errors.
+PdfResult<void> encode_image_png(const ExtractedImage& image, const std::string& path);
 // An 8-bit gray (1 channel) or RGB (3 channels) PNG.
 PdfResult<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                                 std::uint32_t height, std::uint8_t channels);

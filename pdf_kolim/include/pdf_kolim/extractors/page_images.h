@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "pdf_kolim/content/graphics_state.h"
 #include "pdf_kolim/extractors/image_record.h"
@@ -24,6 +25,15 @@ struct ImageSizeFilter {
   static ImageSizeFilter conversion(std::uint64_t max_pixels = 16'000'000) { return {32, 32, max_pixels, 64}; }
   friend auto operator<=>(const ImageSizeFilter&, const ImageSizeFilter&) = default;
 };
+
+// What the Markdown page images read of the conversion options.
+struct PageImageOptions {
+  std::optional<std::string> image_output_dir;
+  bool embed_images = false;
+};
+
+// Data URIs longer than this are reported instead of embedded.
+inline constexpr std::size_t kMaxInlineImageUriBytes = 204'800;
 
 // Cached form images per document, in bytes of image data.
 inline constexpr std::uint64_t kFormImageCacheBytes = 64ull << 20;

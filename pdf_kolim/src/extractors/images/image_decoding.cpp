@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <memory>
 
@@ -342,6 +343,75 @@ PdfResult<std::string> image_data_uri(const ExtractedImage& image) {
   if (!png) return std::unexpected(std::move(png.error()));
   return "data:image/png;base64," +
          platform::base64_encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+}
+
+PdfResult<void> encode_image_png(const ExtractedImage& image, const std::string& path) {
+  auto fail = [](std::string text) { return std::unexpected(PdfError(PdfError::Image{std::move(text)})); };
+  const std::uint32_t w = image.width, h = image.height;
+  const auto rgb_need = buffer_size(w, h, 3);
+  const auto gray_need = buffer_size(w, h, 1);
+  std::optional<IccColorTransform> transform;
+  if (image.icc_profile) {
+    const std::uint8_t components = static_cast<std::uint8_t>(
+        image.color_space.kind == ImageColorSpace::Kind::DeviceN ? image.devicen_components
+                                                                 : image.color_space.components());
+    transform = IccColorTransform::create(image.icc_profile, components);
+  }
+  auto fits = [&](std::uint8_t channels) { return transform && transform->usable_for(channels); };
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t channels = 3;
+  std::uint32_t out_w = w, out_h = h;  // a plain JPEG keeps the decoder's size
+  if (const auto* jpeg = std::get_if<JpegImageData>(&image.data)) {
+    if (cmyk_like(image.color_space)) {
+      auto rgb = decode_cmyk_jpeg(jpeg->bytes, transform && transform->transform ? &*transform : nullptr);
+      if (!rgb) return std::unexpected(std::move(rgb.error()));
+      if (!rgb_need || rgb->size() < *rgb_need) return fail("Invalid CMYK image dimensions");
+      rgb->resize(*rgb_need);
+      pixels = std::move(*rgb);
+    } else {
+      auto decoded = decode_plain_jpeg(jpeg->bytes);
+      if (!decoded) {
+        const auto* d = decoded.error().get_if<PdfError::Decode>();
+        return fail(d ? d->text : decoded.error().display());
+      }
+      out_w = decoded->width;
+      out_h = decoded->height;
+      channels = decoded->channels;
+      pixels = std::move(decoded->pixels);
+    }
+  } else {
+    const auto& raw = std::get<RawImageData>(image.data);
+    switch (raw.format) {
+      case PixelFormat::Rgb:
+        if (!rgb_need || raw.bytes.size() < *rgb_need) return fail("Invalid RGB image dimensions");
+        pixels.assign(raw.bytes.begin(), raw.bytes.begin() + static_cast<std::ptrdiff_t>(*rgb_need));
+        if (fits(3)) pixels = transform_rgb_samples(*transform, pixels);
+        break;
+      case PixelFormat::Gray:
+        if (fits(1)) {
+          if (!gray_need || raw.bytes.size() < *gray_need) return fail("Invalid grayscale image dimensions");
+          pixels = gray_samples_to_rgb(*transform, std::span(raw.bytes).first(*gray_need));
+        } else {
+          if (!gray_need || raw.bytes.size() < *gray_need) return fail("Invalid grayscale image dimensions");
+          pixels.assign(raw.bytes.begin(), raw.bytes.begin() + static_cast<std::ptrdiff_t>(*gray_need));
+          channels = 1;
+        }
+        break;
+      case PixelFormat::Cmyk: {
+        auto rgb = cmyk_samples_to_rgb(raw.bytes, fits(4) ? &*transform : nullptr);
+        if (!rgb_need || rgb.size() < *rgb_need) return fail("Invalid CMYK image dimensions");
+        rgb.resize(*rgb_need);
+        pixels = std::move(rgb);
+        break;
+      }
+    }
+  }
+  auto png = encode_png(pixels, out_w, out_h, channels);
+  if (!png) return fail(fmt::format("Failed to save PNG: {}", png.error().display()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  if (!out) return fail(fmt::format("Failed to save PNG: cannot write {}", path));
+  return {};
 }
 
 }  // namespace pdf_kolim
