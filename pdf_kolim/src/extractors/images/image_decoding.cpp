@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <cstring>
 #include <memory>
@@ -273,31 +275,81 @@ PdfResult<DecodedImage> decode_image_pixels(const ExtractedImage& image) {
   return std::unexpected(invalid_dimensions());
 }
 
+namespace {
+
+// Output of the PNG writer, grown with realloc: libpng reports errors by
+// longjmp, so nothing between setjmp and the library may own C++ resources.
+struct PngSink {
+  unsigned char* data;
+  std::size_t size;
+  std::size_t capacity;
+  char message[256];
+};
+
+void png_sink_write(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->size + length > sink->capacity) {
+    std::size_t capacity = sink->capacity ? sink->capacity : 4096;
+    while (capacity < sink->size + length) capacity *= 2;
+    auto* grown = static_cast<unsigned char*>(std::realloc(sink->data, capacity));
+    if (!grown) png_error(png, "out of memory");
+    sink->data = grown;
+    sink->capacity = capacity;
+  }
+  std::memcpy(sink->data + sink->size, bytes, length);
+  sink->size += length;
+}
+
+void png_sink_flush(png_structp) {}
+
+void png_sink_error(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message, sizeof sink->message, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void png_sink_warning(png_structp, png_const_charp) {}
+
+// Rows are filtered with Sub (cheap, and close to the adaptive choice on
+// photographs) and deflated at a moderate level: the adaptive filter search
+// and the default level cost three times as much for little size.
+bool write_png_rows(PngSink* sink, const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                    int channels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, png_sink_error, png_sink_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
+  png_set_IHDR(png, info, width, height, 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * stride));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 PdfResult<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                                 std::uint32_t height, std::uint8_t channels) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = width;
-  png.height = height;
-  png.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
   const auto need = buffer_size(width, height, channels);
-  if (!need || pixels.size() < *need || width > 0x7FFFFFFFu / channels) {
-    return std::unexpected(encode_error("Failed to encode PNG: image buffer too small"));
+  if (!need || pixels.size() < *need || width == 0 || height == 0 || width > 0x7FFFFFFFu / channels ||
+      height > 0x7FFFFFFFu) {
+    return std::unexpected(encode_error("Failed to encode PNG: invalid image size"));
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
-    std::string message = png.message;
-    png_image_free(&png);
-    return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", message)));
-  }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    std::string message = png.message;
-    png_image_free(&png);
-    return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", message)));
-  }
-  out.resize(size);
+  PngSink sink{nullptr, 0, 0, {0}};
+  const bool ok = write_png_rows(&sink, pixels.data(), width, height, channels);
+  std::vector<std::uint8_t> out;
+  if (ok) out.assign(sink.data, sink.data + sink.size);
+  std::free(sink.data);
+  if (!ok) return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", sink.message)));
   return out;
 }
 
