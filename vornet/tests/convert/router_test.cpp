@@ -64,8 +64,9 @@ TEST(Router, PlainTextRoad) {
   stars.output_format = OutputFormat::Plain;
   EXPECT_EQ(md("a*b", stars), "a*b\n");
   HtmlOptions wrap;
-  wrap.wrap = true;  // text without markup takes the tree path under wrap
-  EXPECT_EQ(md("a   b", wrap), "a b\n");
+  wrap.wrap = true;  // text without markup takes the tree path under wrap,
+  // and the wrap pass ends every paragraph with a blank line.
+  EXPECT_EQ(md("a   b", wrap), "a b\n\n");
 }
 
 TEST(Router, BinaryInputIsRefused) {
