@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../ccitt_bilevel/fax_decoder.h"
 #include "pdf_kolim/ccitt.h"
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/limits.h"
@@ -185,17 +186,35 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
   if (params.columns == 0) return std::unexpected(decode_error("CCITT decompression requires /Columns parameter"));
   LOG_DEBUG(kCcittTarget, "CCITT decompression: {} bytes, {}x{} pixels, K={}, BlackIs1={}", data.size(),
             params.columns, params.rows.value_or(0), params.k, params.black_is_1);
+  auto finish = [&](std::vector<std::uint8_t> rows) {
+    if (params.black_is_1) {
+      for (std::uint8_t& b : rows) b = static_cast<std::uint8_t>(~b);
+    }
+    return rows;
+  };
   auto decoded = decode_ccitt(ByteSpan(data.data(), data.size()), params, limits::kMaxImageBufferBytes);
   if (decoded) {
     if (decoded->partial) {
       LOG_WARN(kCcittTarget, "CCITT: recovered {} rows then padded white (truncated/damaged stream, {}x{}, {} bytes)",
                decoded->rows, params.columns, params.rows.value_or(0), data.size());
     }
-    std::vector<std::uint8_t> rows(decoded->data.begin(), decoded->data.end());
-    if (params.black_is_1) {
-      for (std::uint8_t& b : rows) b = static_cast<std::uint8_t>(~b);
-    }
-    return rows;
+    return finish(std::vector<std::uint8_t>(decoded->data.begin(), decoded->data.end()));
+  }
+  LOG_DEBUG(kCcittTarget, "Own CCITT decoder declined ({}); trying the fax decoder", decoded.error().display());
+  auto first = decode_with_fax_decoder(data, params.columns, params.rows, params.k);
+  if (first && !first->empty()) return finish(std::move(*first));
+  if (first) LOG_DEBUG(kCcittTarget, "First attempt returned no data, trying with leading zeros stripped");
+  else LOG_DEBUG(kCcittTarget, "First attempt failed: {}, trying with leading zeros stripped", first.error().display());
+  const std::size_t skipped =
+      static_cast<std::size_t>(std::find_if(data.begin(), data.end(), [](std::uint8_t b) { return b != 0; }) -
+                               data.begin());
+  if (skipped > 0 && skipped < data.size()) {
+    LOG_DEBUG(kCcittTarget, "Stripped {} leading zero bytes ({} -> {}), attempting decompression", skipped,
+              data.size(), data.size() - skipped);
+    auto second = decode_with_fax_decoder(data.subspan(skipped), params.columns, params.rows, params.k);
+    if (second && !second->empty()) return finish(std::move(*second));
+    if (second) LOG_DEBUG(kCcittTarget, "Strip attempt also returned no data");
+    else LOG_DEBUG(kCcittTarget, "Strip attempt also failed: {}", second.error().display());
   }
   // An all-white page of the declared size, at least one row, within the cap.
   const std::uint64_t stride = (std::uint64_t{params.columns} + 7) / 8;
@@ -206,7 +225,7 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
       "CCITT decompression failed ({}x{}, {} bytes, K={}, EncodedByteAlign={}): {} — substituting blank image (DECODE "
       "FAILED, not a blank scan)",
       params.columns, params.rows.value_or(0), data.size(), params.k, params.encoded_byte_align,
-      decoded.error().display());
+      PdfError::decode("CCITT decompression failed: fax decoder returned no output").display());
   LOG_WARN(kCcittTarget, "{}", message);
   push_thread_warning(StructuredWarning{WarningCategory::SpecViolation, std::nullopt, message});
   return std::vector<std::uint8_t>(*size, 0);
