@@ -120,6 +120,8 @@ TEST(ImageDecoding, OneBitGrayAndCcitt) {
     EXPECT_EQ(px->pixels, c.expected);
   }
   EXPECT_EQ(unpack_bilevel_to_gray(Bytes{0x80}, 2, 2), (Bytes{0, 255, 255, 255}));
+  EXPECT_EQ(hex_preview(Bytes{0x00, 0xAB, 0x1F}), "00 ab 1f");
+  EXPECT_EQ(hex_preview(Bytes(40, 0xFF)).size(), 32u * 3 - 1);
 
   CcittParams params;
   params.columns = 0;

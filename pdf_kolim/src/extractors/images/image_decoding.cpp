@@ -167,6 +167,15 @@ PdfResult<std::vector<std::uint8_t>> decode_cmyk_jpeg(std::span<const std::uint8
   return cmyk_bytes_to_rgb(samples, transform);
 }
 
+std::string hex_preview(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 32); ++i) {
+    if (i) out += ' ';
+    out += fmt::format("{:02x}", bytes[i]);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> unpack_bilevel_to_gray(std::span<const std::uint8_t> packed, std::uint32_t width,
                                                  std::uint32_t height) {
   const std::uint64_t stride = (std::uint64_t{width} + 7) / 8;
@@ -211,6 +220,7 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
   if (skipped > 0 && skipped < data.size()) {
     LOG_DEBUG(kCcittTarget, "Stripped {} leading zero bytes ({} -> {}), attempting decompression", skipped,
               data.size(), data.size() - skipped);
+    LOG_DEBUG(kCcittTarget, "Data after stripping zeros, first 32 bytes: {}", hex_preview(data.subspan(skipped)));
     auto second = decode_with_fax_decoder(data.subspan(skipped), params.columns, params.rows, params.k);
     if (second && !second->empty()) return finish(std::move(*second));
     if (second) LOG_DEBUG(kCcittTarget, "Strip attempt also returned no data");
