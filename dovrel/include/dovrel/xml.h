@@ -24,6 +24,14 @@ class XmlNamespace {
  public:
   XmlNamespace() = default;
   explicit XmlNamespace(std::string uri) : uri_(std::make_shared<const std::string>(std::move(uri))) {}
+  // A namespace over text that lives for the whole process (the table of
+  // common URIs): copies share no count, so building and dropping trees
+  // in it costs no atomic traffic.
+  static XmlNamespace of_static(const std::string& uri) {
+    XmlNamespace ns;
+    ns.uri_ = std::shared_ptr<const std::string>(std::shared_ptr<const std::string>(), &uri);
+    return ns;
+  }
   bool has_value() const { return uri_ != nullptr; }
   std::string_view uri() const { return uri_ ? std::string_view(*uri_) : std::string_view(); }
   // True when there is a namespace and it is `uri`.
