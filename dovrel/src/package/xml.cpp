@@ -342,27 +342,36 @@ class TreeBuilder {
     return ns;
   }
 
-  // Fills an element in the place it will stay until its parent closes.
+  // Writes decoded text into `out` in place (no temporary string).
+  void assign_decoded(std::string& out, std::string_view raw) const {
+    if (valid_) out.assign(raw);
+    else out = platform::utf8::decode_lossy(raw);
+  }
+
+  // Fills an element in the place it will stay until its parent closes;
+  // attributes are built where they stay, without temporaries.
   void build_element(XmlElement& e) {
-    e.local_name = decode(reader_.local_name());
+    assign_decoded(e.local_name, reader_.local_name());
     e.ns = namespace_for(reader_.element_namespace());
     for (const px::AttributeFault& f : reader_.attribute_faults())
       LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
     const auto& attributes = reader_.attributes();
     e.attributes.reserve(attributes.size());
     for (const px::Attribute& a : attributes) {
-      std::string value;
+      XmlAttribute& out = e.attributes.emplace_back();
+      assign_decoded(out.local_name, a.local_name);
       const bool plain = a.raw_value.find('&') == std::string_view::npos;
       const bool valid = valid_ || platform::utf8::is_valid(a.raw_value);
       if (plain && valid) {
-        value.assign(a.raw_value);
+        out.value.assign(a.raw_value);
       } else if (valid) {
         std::optional<std::string> unescaped = unescape_value(a.raw_value);
-        value = unescaped ? std::move(*unescaped) : std::string(a.raw_value);
+        if (unescaped) out.value = std::move(*unescaped);
+        else out.value.assign(a.raw_value);
       } else {
-        value = platform::utf8::decode_lossy(a.raw_value);
+        out.value = platform::utf8::decode_lossy(a.raw_value);
       }
-      e.attributes.push_back(XmlAttribute{decode(a.local_name), std::move(value), namespace_for(a.ns)});
+      if (a.ns != px::kNoNamespace) out.ns = namespace_for(a.ns);
     }
     if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
   }
