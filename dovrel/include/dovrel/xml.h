@@ -126,6 +126,13 @@ class XmlNode {
   std::variant<std::string, XmlElement> value_;
 };
 
+// Inline so that building and moving trees pays no call for the usual
+// element: a moved-from or leaf element has no children to release.
+inline XmlElement::XmlElement(XmlElement&& other) noexcept = default;
+inline XmlElement::~XmlElement() {
+  if (!children.empty()) release_children();
+}
+
 // The document-order walk below an element: each call yields the next node
 // (text nodes too), null at the end.
 class XmlDescendants {
