@@ -21,6 +21,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     const bool is_inline = is_inline_element(info.name);
     info.inline_like = is_inline || info.name == "script" || info.name == "style";
     info.block_level = is_block_tag(info.name, is_inline);
+    info.family = classify_tag(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
 
@@ -68,6 +69,12 @@ std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc
 
 const TagInfo* DomContext::tag_info(NodeId i, const ParsedDocument& doc) const {
   if (!reached(i) || !doc.is_element(i)) return nullptr;
+  const std::uint32_t id = doc.name_id(i);
+  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
+}
+
+const TagInfo* DomContext::name_info(NodeId i, const ParsedDocument& doc) const {
+  if (!doc.is_element(i)) return nullptr;
   const std::uint32_t id = doc.name_id(i);
   return id < name_infos_.size() ? &name_infos_[id] : nullptr;
 }

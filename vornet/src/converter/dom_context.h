@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "converter/tag_family.h"
 #include "parser/document.h"
 
 namespace vornet {
@@ -21,6 +22,7 @@ struct TagInfo {
   std::string name;          // ASCII letters lowered, invalid UTF-8 replaced
   bool inline_like = false;  // an inline element, or script / style
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
+  TagFamily family = TagFamily::Unknown;  // classify_tag(name)
 };
 
 // The tier-2 classifier's figures of one table element.
@@ -53,6 +55,8 @@ class DomContext {
   // The lower-case tag name of an element; none for texts, comments and
   // indices past the arena.
   std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const;
+  // The facts of an element's name, reached or not; null for other nodes.
+  const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const;
 
   std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;

@@ -45,6 +45,12 @@ bool has_more_than_one_char(std::string_view text) {
   return text.size() > first;
 }
 
+void separate_inline_block(std::string& out, std::size_t start) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  if (start == 0 || start >= out.size() || is_space(out[start - 1]) || is_space(out[start])) return;
+  out.insert(start, 1, ' ');
+}
+
 bool ends_with_blank_line(std::string_view out) { return out.ends_with("\n\n"); }
 
 void ensure_blank_line(std::string& out) {

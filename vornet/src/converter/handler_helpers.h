@@ -25,6 +25,9 @@ bool has_more_than_one_char(std::string_view text);
 // Appends line feeds until the output ends with a blank line (nothing for
 // an empty output).
 void ensure_blank_line(std::string& out);
+// A block written inline from `start` on: one space before it when it would
+// otherwise glue its first word to the word before it.
+void separate_inline_block(std::string& out, std::size_t start);
 bool ends_with_blank_line(std::string_view out);
 
 }  // namespace vornet
