@@ -47,8 +47,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
   return ctx;
 }
 
-void DomContext::ensure_capacity(NodeId index) {
-  if (index < parent_.size()) return;
+void DomContext::grow(NodeId index) {
   const std::size_t size = static_cast<std::size_t>(index) + 1;
   parent_.resize(size, kNoNode);
   position_.resize(size, kNoNode);

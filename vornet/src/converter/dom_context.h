@@ -38,7 +38,9 @@ class DomContext {
   static DomContext build(const ParsedDocument& doc);
 
   // Makes every per-node table at least index + 1 entries long.
-  void ensure_capacity(NodeId index);
+  void ensure_capacity(NodeId index) {
+    if (index >= parent_.size()) grow(index);
+  }
   std::size_t size() const { return parent_.size(); }
 
   std::span<const NodeId> roots() const { return roots_; }
@@ -69,6 +71,7 @@ class DomContext {
   void store_table_stats(NodeId table, const TableFigures& figures) const;
 
  private:
+  void grow(NodeId index);
   enum : std::uint8_t { kUnset = 0, kFalse = 1, kTrue = 2 };
   static constexpr NodeId kUnsetNode = 0xFFFFFFFEu;
 
