@@ -98,6 +98,12 @@ std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const Pars
   return Siblings{list, static_cast<std::size_t>(it - list.begin())};
 }
 
+NodeId DomContext::next_sibling(NodeId i, const ParsedDocument& doc) const {
+  const auto sib = siblings_of(i, doc);
+  if (!sib || sib->position + 1 >= sib->list.size()) return kNoNode;
+  return sib->list[sib->position + 1];
+}
+
 NodeId DomContext::scan(NodeId i, const ParsedDocument& doc, bool forward) const {
   const auto sib = siblings_of(i, doc);
   if (!sib) return kNoNode;

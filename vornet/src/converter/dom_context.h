@@ -63,6 +63,8 @@ class DomContext {
   std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   bool next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
+  // The node right after this one among its siblings; kNoNode at the end.
+  NodeId next_sibling(NodeId i, const ParsedDocument& doc) const;
   bool previous_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
   // Whether the first following sibling that is not a comment is blank text.
   bool followed_by_blank_text(NodeId i, const ParsedDocument& doc) const;

@@ -77,6 +77,8 @@ TEST(InlineLinks, Shapes) {
       {"paragraphs in a block child", "<a href='/s'><div><p>a</p><p>b</p></div></a>", "[a b](/s)\n"},
       {"divisions in a block child", "<a href='/s'><div><div>a</div><div>b</div></div></a>", "[a b](/s)\n"},
       {"blocks in a heading", "<h2><div>a</div><div>b</div></h2>", "## a b\n"},
+      {"text after a block in a block child", "<a href='/s'><div><h3>A</h3>tail</div></a>", "[A tail](/s)\n"},
+      {"text after a block in a heading", "<h2><div>a</div>b <p>c</p> d</h2>", "## a b c d\n"},
       {"empty href", "<p><a href=''>x</a></p>", "[x](<>)\n"},
       {"no href", "<p><a>x</a></p>", "x\n"},
       {"tel autolink", "<p><a href='tel:123'>tel:123</a></p>", "<tel:123>\n"},

@@ -18,7 +18,10 @@ void handle_div(NodeId node, const ParsedDocument& doc, std::string& out, const 
     if (joined) join();
     const std::size_t start = out.size();
     walk_children(node, doc, out, options, ctx, depth, dom);
-    separate_inline_block(out, start);
+    if (out.size() > start) {
+      separate_inline_block(out, start);
+      separate_following_text(out, node, doc, dom);
+    }
     return;
   }
   const std::size_t start = out.size();

@@ -60,7 +60,10 @@ void handle_heading(std::string_view tag, NodeId node, const ParsedDocument& doc
   emit_heading_marker(marked, ctx, options, level, text);
   const std::size_t start = out.size();
   out += marked;
-  if (ctx.inline_) separate_inline_block(out, start);
+  if (ctx.inline_) {
+    separate_inline_block(out, start);
+    separate_following_text(out, node, doc, dom);
+  }
 
   if (!ctx.in_table_cell && ctx.structure) {
     std::optional<std::string_view> id;
