@@ -61,12 +61,14 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
     else content = collect_text_content(doc, dom, cell);
     const CowText line =
         options.preserve_whitespace ? line_breaks_to_spaces(content) : normalize_whitespace_one_line(content);
-    text = std::string(escape_markdown(line.view(), options.escape_misc, true, true, options.escape_ascii).view());
+    text.reserve(line.size() + 8);
+    escape_markdown_into(text, line.view(), options.escape_misc, true, true, options.escape_ascii);
     // A pipe already escaped by the punctuation set keeps its one backslash.
     if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
       text = escape_all_pipes(text);
   }
-  std::string result(platform::unicode::trim_white_space(text));
+  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
   for (char& c : result)
     if (c == '\n') c = ' ';
   return result;
