@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,27 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
 
 // Exactly eight digits of `v` (< 10^8), zero-padded, two at a time in 32-bit
 // arithmetic.
@@ -43,10 +65,12 @@ int write_decimal(std::uint64_t v, char* out) {
     write_eight(static_cast<std::uint32_t>(v), tmp + 16);
     std::memset(tmp, '0', 16);
   }
-  int start = 0;
-  while (start < 23 && tmp[start] == '0') ++start;
-  len = 24 - start;
-  std::memcpy(out, tmp + start, static_cast<std::size_t>(len));
+  // The digit count from the bit length (log10(2) ~ 1233 / 4096), mended
+  // by one comparison with a power of ten; zero is written as one digit.
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  std::memcpy(out, tmp + 24 - len, static_cast<std::size_t>(len));
   return len;
 }
 
