@@ -37,40 +37,25 @@ constexpr std::uint64_t kPowersOfTen[20] = {1ull,
                                              1000000000000000000ull,
                                              10000000000000000000ull};
 
-// Exactly eight digits of `v` (< 10^8), zero-padded, two at a time in 32-bit
-// arithmetic.
-void write_eight(std::uint32_t v, char* out) {
-  for (int i = 6; i >= 0; i -= 2) {
-    std::memcpy(out + i, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-}
-
 // The decimal digits of `v` (at most 17 here: a double's significand);
-// returns how many.
+// returns how many. The count comes from the bit length (log10(2) ~
+// 1233 / 4096), mended by one comparison with a power of ten; the digits
+// are then written from the end, two at a time.
 int write_decimal(std::uint64_t v, char* out) {
-  char tmp[24];
-  int len;
-  if (v >= 100000000) {
-    const std::uint64_t high = v / 100000000;
-    write_eight(static_cast<std::uint32_t>(v % 100000000), tmp + 16);
-    if (high >= 100000000) {
-      write_eight(static_cast<std::uint32_t>(high % 100000000), tmp + 8);
-      write_eight(static_cast<std::uint32_t>(high / 100000000), tmp);
-    } else {
-      write_eight(static_cast<std::uint32_t>(high), tmp + 8);
-      std::memset(tmp, '0', 8);
-    }
-  } else {
-    write_eight(static_cast<std::uint32_t>(v), tmp + 16);
-    std::memset(tmp, '0', 16);
-  }
-  // The digit count from the bit length (log10(2) ~ 1233 / 4096), mended
-  // by one comparison with a power of ten; zero is written as one digit.
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
-  len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
-  std::memcpy(out, tmp + 24 - len, static_cast<std::size_t>(len));
+  const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  char* o = out + len;
+  while (v >= 100) {
+    o -= 2;
+    std::memcpy(o, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(o - 2, kDigitPairs + 2 * v, 2);
+  } else {
+    o[-1] = static_cast<char>('0' + v);
+  }
   return len;
 }
 
