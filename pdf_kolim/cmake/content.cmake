@@ -26,6 +26,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/optional_content.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/placed_pdf.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/char_extraction.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_measurements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )

@@ -17,6 +17,7 @@
 #include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
+#include "pdf_kolim/fonts/code_memo.h"
 #include "pdf_kolim/fonts/font_classification.h"
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
@@ -74,8 +75,10 @@ struct VerticalMetrics {
 };
 
 // Memo of decoded codes: code to text, or none when the font has nothing.
-using CharCache = platform::PoisonMutex<std::unordered_map<std::uint32_t, std::optional<std::string>>>;
+using CharCache = platform::PoisonMutex<CodeMemo>;
 using GlyphNames = std::vector<std::optional<std::string>>;
+// A base name containing "symbol", else "zapf" or "dingbat" (any case).
+enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
 
 struct FontInfo {
   FontEncoding encoding;
@@ -119,6 +122,7 @@ struct FontInfo {
   platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;
   platform::OnceCell<std::uint16_t> cached_weight_class;
   platform::OnceCell<bool> cached_italic_by_name;
+  platform::OnceCell<SymbolName> cached_symbol_name;
   bool has_truetype_program = false;
   bool has_explicit_dw = false;
   // 0 Japan1, 1 GB1, 2 CNS1, 3 Korea1, 255 none.
@@ -128,6 +132,8 @@ struct FontInfo {
   bool is_type0() const { return subtype == "Type0"; }
   // /Flags' Symbolic bit, or without /Flags a symbol-like name.
   bool is_symbolic() const;
+  // The symbol font the base name names, found once.
+  SymbolName symbol_name() const;
   // 100 to 900, computed once.
   std::uint16_t weight_class() const;
 
