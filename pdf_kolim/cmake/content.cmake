@@ -26,10 +26,21 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/optional_content.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/placed_pdf.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/char_extraction.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/gap_box_index.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/space_decision.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_merging.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/cmap_sharing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/word_boundary.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/shared_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )
-target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
+)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

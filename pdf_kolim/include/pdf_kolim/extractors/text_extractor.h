@@ -15,6 +15,7 @@
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/content/graphics_state.h"
 #include "pdf_kolim/error.h"
+#include "pdf_kolim/extractors/span_merging.h"
 #include "pdf_kolim/fonts/font_info.h"
 #include "pdf_kolim/object.h"
 #include "pdf_kolim/operator.h"
@@ -100,6 +101,15 @@ class TextExtractor final : public OperatorSink {
   void set_keep_placed_pdf_text(bool keep) { keep_placed_pdf_text_ = keep; }
   void add_font(std::string name, SharedFontInfo font) { page_fonts_[std::move(name)] = std::move(font); }
 
+  // Gives every Type0 Identity font without a cmap of its own the cmap of
+  // the best subset of the same font on the page (the map's copy only).
+  void share_truetype_cmaps();
+  const PageFontMap& fonts() const { return page_fonts_; }
+  // Joins the span list (in reading order) into line pieces.
+  void merge_spans();
+  SpanMergeSettings merge_settings() const;
+  void set_spans(std::vector<TextSpan> spans) { spans_ = std::move(spans); }
+
   float tj_threshold() const;
   bool text_suppressed() const;
 
@@ -169,7 +179,12 @@ class TextExtractor final : public OperatorSink {
   bool keep_placed_pdf_text_ = false;
   bool fill_is_excluded_ink_ = false;
   bool continue_runs_across_tm_ = true;
-  std::map<std::string, SharedFontInfo, std::less<>> page_fonts_;
+  float merge_gap_max_ = 5.0f;
+  float merge_gap_min_ = -0.5f;
+  float email_gap_factor_ = 2.5f;
+  bool detect_email_context_ = false;
+  bool detect_citation_context_ = false;
+  PageFontMap page_fonts_;
   std::set<std::uint32_t> actual_text_mcids_;
   std::set<std::string> hidden_ocgs_;
   std::set<std::string> excluded_inks_;

@@ -134,6 +134,9 @@ struct FontInfo {
   // The embedded TrueType cmap: set at load, else extracted on first use
   // (see lazy_program_data.h).
   const std::optional<TrueTypeCmap>& embedded_truetype_cmap() const;
+  // Installs another font's TrueType cmap (and forgets memoised codes).
+  // Only for a record nobody else holds yet: shared records are copied first.
+  void set_truetype_cmap(TrueTypeCmap cmap);
   // Names of the embedded program's glyphs by glyph id, built on first use.
   const std::optional<GlyphNames>& embedded_glyph_names() const;
   // The name of glyph `gid`; none when the table, the index or the name is
