@@ -119,6 +119,9 @@ struct FontInfo {
   platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;
   platform::OnceCell<std::uint16_t> cached_weight_class;
   platform::OnceCell<bool> cached_italic_by_name;
+  // What the upper-cased name says of fixed pitch: 0 nothing, 1 a
+  // glyphless font, 2 a monospace keyword (memo of the run classification).
+  platform::OnceCell<std::uint8_t> cached_pitch_by_name;
   bool has_truetype_program = false;
   bool has_explicit_dw = false;
   // 0 Japan1, 1 GB1, 2 CNS1, 3 Korea1, 255 none.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/converters/shared_checks.h"
 #include "pdf_kolim/extractors/span_merging.h"
@@ -95,16 +96,12 @@ bool is_separated_ligature(std::string_view n_text, std::optional<char32_t> firs
 }
 
 // The main rules; the line-threshold override and the Arabic guard come after.
-SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettings& settings) {
+SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettings& settings,
+                     const MergeFontFacts* font) {
   const float size = c.font_size;
   const float raw_gap = n.bbox.x - (c.bbox.x + c.bbox.width);
-  const FontInfo* font = nullptr;
-  if (settings.fonts) {
-    if (auto it = settings.fonts->find(c.font_name); it != settings.fonts->end() && it->second) font = it->second.get();
-  }
   float g = raw_gap;
-  if (font && !font->widths && !font->cid_widths && !font->has_explicit_dw && raw_gap < 0 && c.bbox.width > 0 &&
-      !c.text.empty()) {
+  if (font && font->without_widths && raw_gap < 0 && c.bbox.width > 0 && !c.text.empty()) {
     g = raw_gap + 0.18032789f * c.bbox.width;
   }
   const bool tj = n.split_boundary_before;
@@ -112,7 +109,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const std::optional<char32_t> first_opt = seam::first_char(n.text);
   const char32_t last = last_opt.value_or(0);
   const char32_t first = first_opt.value_or(0);
-  const float space_width = font ? font->space_width() / 1000.0f * size : 0.0f;
+  const float space_width = font ? font->space_width / 1000.0f * size : 0.0f;
 
   if ((last_opt && platform::unicode::is_white_space(last)) || (first_opt && platform::unicode::is_white_space(first))) {
     return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
@@ -159,7 +156,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   }
   float t = 0;
   if (font) {
-    const bool mono = is_monospace_font_name(c.font_name) || is_monospace_font_name(font->base_font);
+    const bool mono = font->monospace;
     float factor = mono ? 1.2f : 0.5f;
     if (std::fabs(c.font_size - n.font_size) > 0.5f) factor *= 0.7f;
     t = factor * space_width;
@@ -271,9 +268,38 @@ std::vector<std::optional<float>> line_gap_thresholds(std::span<const TextSpan> 
   return out;
 }
 
+MergeFontFacts merge_font_facts(std::string_view resource_name, const FontInfo& font) {
+  MergeFontFacts facts;
+  facts.space_width = font.space_width();
+  facts.monospace = is_monospace_font_name(resource_name) || is_monospace_font_name(font.base_font);
+  facts.without_widths = !font.widths && !font.cid_widths && !font.has_explicit_dw;
+  return facts;
+}
+
+MergeFontFactsMap merge_font_facts_of(const PageFontMap* fonts) {
+  MergeFontFactsMap out;
+  if (!fonts) return out;
+  for (const auto& [name, font] : *fonts) {
+    if (font) out.emplace(name, merge_font_facts(name, *font));
+  }
+  return out;
+}
+
 SpaceDecision decide_merge_space(const TextSpan& c, const TextSpan& n, const SpanMergeSettings& settings,
                                  std::optional<float> line_threshold, const GapBoxIndex& boxes) {
-  SpaceDecision d = decide(c, n, settings);
+  std::optional<MergeFontFacts> facts;
+  if (settings.fonts) {
+    if (auto it = settings.fonts->find(c.font_name); it != settings.fonts->end() && it->second) {
+      facts = merge_font_facts(c.font_name, *it->second);
+    }
+  }
+  return decide_merge_space_with(c, n, settings, facts ? &*facts : nullptr, line_threshold, boxes);
+}
+
+SpaceDecision decide_merge_space_with(const TextSpan& c, const TextSpan& n, const SpanMergeSettings& settings,
+                                      const MergeFontFacts* font, std::optional<float> line_threshold,
+                                      const GapBoxIndex& boxes) {
+  SpaceDecision d = decide(c, n, settings, font);
   const float raw_gap = n.bbox.x - (c.bbox.x + c.bbox.width);
   const float larger = std::max({c.font_size, n.font_size, 1.0f});
   if (d.source == SpaceDecisionSource::IntraWordKerning && !settings.reversed_chars_seen &&

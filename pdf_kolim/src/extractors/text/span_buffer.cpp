@@ -36,13 +36,18 @@ float snap_rotation(float a, float b, float c, float d) {
 
 bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
   if (!font || render_mode == 3 || render_mode == 7) return false;
-  const std::string upper = full_upper(font->base_font);
-  if (upper.find("GLYPHLESS") != std::string::npos) return false;
+  // Upper-casing the name is costly and runs start often: once per font.
+  const std::uint8_t by_name = font->cached_pitch_by_name.get_or_init([&]() -> std::uint8_t {
+    const std::string upper = full_upper(font->base_font);
+    if (upper.find("GLYPHLESS") != std::string::npos) return 1;
+    for (const char* key : {"COURIER", "CONSOLAS", "MONO", "FIXED"}) {
+      if (upper.find(key) != std::string::npos) return 2;
+    }
+    return 0;
+  });
+  if (by_name == 1) return false;
   if (font->flags && (*font->flags & 1u)) return true;
-  for (const char* key : {"COURIER", "CONSOLAS", "MONO", "FIXED"}) {
-    if (upper.find(key) != std::string::npos) return true;
-  }
-  return false;
+  return by_name == 2;
 }
 
 TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,

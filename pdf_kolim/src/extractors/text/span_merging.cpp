@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "platform/log.h"
@@ -169,6 +170,11 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   if (spans.empty()) return spans;
   const std::vector<std::optional<float>> thresholds = line_gap_thresholds(spans);
   const GapBoxIndex boxes(nonblank_boxes(spans));
+  const MergeFontFactsMap facts = merge_font_facts_of(settings.fonts);
+  auto facts_of = [&](const std::string& name) -> const MergeFontFacts* {
+    auto it = facts.find(name);
+    return it == facts.end() ? nullptr : &it->second;
+  };
   const std::size_t before = spans.size();
   std::vector<TextSpan> out;
   out.reserve(spans.size());
@@ -198,7 +204,7 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
       if (is_blank(n.text)) {
         LOG_DEBUG(kTarget, "Merging with whitespace-only span: '{}' + '{}' (whitespace, offset_semantic={})", c.text,
                   n.text, n.offset_semantic);
-      } else if (decide_merge_space(c, n, settings, thresholds[idx], boxes).insert) {
+      } else if (decide_merge_space_with(c, n, settings, facts_of(c.font_name), thresholds[idx], boxes).insert) {
         sep = " ";
       }
       join = true;
