@@ -125,6 +125,8 @@ struct ScannedObject {
   Object object;
 };
 
+class TextExtractor;
+
 class PdfDocument {
  public:
   // Opens the whole file given as bytes. Lenient: only an empty file, a
@@ -194,6 +196,9 @@ class PdfDocument {
   PdfResult<MarkInfo> mark_info();
   // A page's dictionary with its inherited attributes filled in.
   PdfResult<Object> get_page(std::uint64_t index);
+  // The page's fonts into the extractor's font map by resource name, then
+  // cmaps shared between subsets of one font.
+  PdfResult<void> load_page_fonts(std::uint64_t index, TextExtractor& extractor);
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();

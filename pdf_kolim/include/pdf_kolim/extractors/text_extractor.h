@@ -109,6 +109,14 @@ class TextExtractor final : public OperatorSink {
   void merge_spans();
   SpanMergeSettings merge_settings() const;
   void set_spans(std::vector<TextSpan> spans) { spans_ = std::move(spans); }
+  std::vector<TextSpan>& mutable_spans() { return spans_; }
+  std::vector<TextChar>& mutable_chars() { return chars_; }
+  // Drops spans and characters of an earlier use and restarts the sequence.
+  void reset_output() {
+    spans_.clear();
+    chars_.clear();
+    span_sequence_ = 0;
+  }
 
   float tj_threshold() const;
   bool text_suppressed() const;
