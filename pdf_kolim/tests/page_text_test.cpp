@@ -201,6 +201,22 @@ TEST(PageSpans, ContentThroughTheEntry) {
   for (const auto& s : *spans) EXPECT_FALSE(s.provenance);  // F1 is not in the font map
 }
 
+TEST(PageSpans, HostileLinesStayNearLinear) {
+  // 100,000 spans on one baseline, sizes alternating 6 and 10.
+  std::vector<TextSpan> line;
+  for (int i = 0; i < 100000; ++i) {
+    line.push_back(at(i % 2 ? "1" : "word", static_cast<float>(i) * 3, i % 2 ? 702.0f : 700.0f, 2.5f, i % 2 ? 6 : 10));
+  }
+  align_small_span_baselines(line);
+  EXPECT_FLOAT_EQ(line[1].bbox.y, 700);
+  // One text 100,000 times inside one 16-point cell, each a little apart.
+  std::vector<TextSpan> stack;
+  for (int i = 0; i < 100000; ++i) stack.push_back(at("same", 100.0f + static_cast<float>(i % 1000) * 0.01f, 700, 10));
+  dedupe_stroke_fill_spans(stack);
+  EXPECT_FALSE(stack.empty());
+  EXPECT_LT(stack.size(), 100000u);
+}
+
 // --- Characters
 
 TextChar ch(char32_t c, float x, float y, float glyph_width = 6) {

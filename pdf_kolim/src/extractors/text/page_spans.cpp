@@ -102,6 +102,13 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
     if (rec[i].size > largest) largest = rec[i].size;
   }
   const float half = 0.5f * largest;
+  // Only a span smaller than the largest by the factor can move: most pages
+  // have none, and skip the search entirely.
+  float smallest = largest;
+  for (const Rec& r : rec) {
+    if (r.size > 0 && r.size < smallest) smallest = r.size;
+  }
+  if (!(largest > 1.15f * smallest)) return;
   // Candidates of span i lie in [y_i - half, y_i] and end within
   // [x_i - size_j, x_i + size_j / 4] of its start: a grid over (y, right
   // edge) keeps each search to a few cells, whatever the page holds.
@@ -120,7 +127,7 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   std::unordered_map<Key, std::vector<std::size_t>, KeyHash> grid;
   for (std::size_t j = 0; j < n; ++j) {
     const float right = rec[j].x + rec[j].w;
-    if (!std::isfinite(rec[j].y) || !std::isfinite(right) || !(rec[j].size > 0)) continue;
+    if (!std::isfinite(rec[j].y) || !std::isfinite(right) || !(rec[j].size > 1.15f * smallest)) continue;
     grid[{cell_of(rec[j].y, cell_y), cell_of(right, cell_x)}].push_back(j);
   }
   // Largest sizes first, so a scan stops once no candidate is large enough.
@@ -131,7 +138,7 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   for (std::size_t i = 0; i < n; ++i) new_y[i] = rec[i].y;
   for (std::size_t i = 0; i < n; ++i) {
     const Rec& r = rec[i];
-    if (!(r.size > 0) || !std::isfinite(r.y) || !std::isfinite(r.x)) continue;
+    if (!(r.size > 0) || !(largest > 1.15f * r.size) || !std::isfinite(r.y) || !std::isfinite(r.x)) continue;
     const std::int64_t y0 = cell_of(r.y - half, cell_y), y1 = cell_of(r.y, cell_y);
     const std::int64_t x0 = cell_of(r.x - largest, cell_x), x1 = cell_of(r.x + 0.25f * largest, cell_x);
     std::optional<std::size_t> best;
