@@ -33,6 +33,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_spans.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_chars.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_fonts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/annotation_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/word_boundary.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/shared_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
@@ -43,6 +44,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation_text_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
