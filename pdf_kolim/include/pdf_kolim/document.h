@@ -201,6 +201,11 @@ class PdfDocument {
   PdfResult<void> load_page_fonts(std::uint64_t index, TextExtractor& extractor);
   // The same for a /Resources value (a dictionary or a reference to one).
   PdfResult<void> load_resource_fonts_into(const Object& resources, TextExtractor& extractor);
+  // A cheap test before an XObject is loaded: false when the object cache
+  // or the object's first 1,024 bytes show it is not a form (remembered).
+  bool is_form_xobject(ObjectRef ref);
+  // The inherited /MediaBox of a page as (x0, y0, x1, y1).
+  PdfResult<std::array<float, 4>> page_media_box(std::uint64_t index);
   // The visible text of the page's annotations, one annotation per line,
   // appended to `text` (after a line feed when `text` does not end in one).
   // Nothing fails: a problem skips the annotation or the page.

@@ -81,6 +81,28 @@ struct MarkedContentEntry {
 // The artifact type the properties of an /Artifact section name, if any.
 std::optional<ArtifactType> artifact_type_from_properties(const Dictionary& properties);
 
+// A form drawn at one place in one text state: the form's spans there are
+// the same on every page, so they are cached under this key. Matrix
+// components and text-state numbers are kept x1000, rounded.
+struct FormPlacementKey {
+  std::uint32_t ref_id = 0;
+  std::uint16_t ref_gen = 0;
+  std::array<std::int64_t, 6> ctm{};
+  // The state a form without its own marked content passes to its spans.
+  std::optional<std::uint32_t> mcid;
+  std::optional<ArtifactType> artifact_type;
+  std::array<std::int64_t, 3> fill{};
+  std::optional<std::string> font_name;
+  std::array<std::int64_t, 5> text_state{};  // size, Tc, Tw, Tz, Ts
+  std::uint8_t render_mode = 0;
+  friend auto operator<=>(const FormPlacementKey&, const FormPlacementKey&) = default;
+  friend bool operator==(const FormPlacementKey&, const FormPlacementKey&) = default;
+};
+
+// Forms followed per extraction and their nesting below the page.
+inline constexpr std::uint32_t kMaxFormsFollowed = 500;
+inline constexpr std::uint32_t kMaxFormDepth = 10;
+
 class TextExtractor final : public OperatorSink {
  public:
   explicit TextExtractor(const TextExtractionConfig& config = {});
@@ -120,6 +142,11 @@ class TextExtractor final : public OperatorSink {
 
   float tj_threshold() const;
   bool text_suppressed() const;
+
+  // Follows a Do into a Form XObject of the current resources and
+  // interprets its content in place. Fails only when loading an object fails.
+  PdfResult<void> extract_xobject_text(const std::string& name);
+  std::uint32_t forms_followed() const { return forms_followed_; }
 
   // Spans (the default) or characters.
   void set_span_mode(bool on) { span_mode_ = on; }
@@ -196,6 +223,21 @@ class TextExtractor final : public OperatorSink {
   std::set<std::uint32_t> actual_text_mcids_;
   std::set<std::string> hidden_ocgs_;
   std::set<std::string> excluded_inks_;
+  struct XObjectName {
+    bool is_reference = false;
+    ObjectRef target;
+  };
+  void fill_xobject_names();
+  void clip_form_output(std::size_t spans_before, std::size_t chars_before, const Matrix& ctm,
+                        const std::array<float, 4>& box);
+  void note_form_limit(std::string_view limit);
+  FormPlacementKey placement_key(ObjectRef ref) const;
+
+  std::uint32_t form_depth_ = 0;
+  std::uint32_t forms_followed_ = 0;
+  std::map<std::string, XObjectName, std::less<>> xobject_names_;
+  std::set<FormPlacementKey> seen_form_placements_;
+  bool form_limit_warned_ = false;
   std::vector<float> tj_offset_history_;
   double tj_offset_sum_ = 0;
   double tj_offset_sum_sq_ = 0;

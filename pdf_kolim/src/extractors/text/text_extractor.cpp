@@ -520,10 +520,9 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             return {};
           },
           [&](const op::EndText&) -> PdfResult<void> { flush_span_buffer(); return {}; },
-          [&](const op::PaintXObject&) -> PdfResult<void> {
-            // Form XObject text is interpreted by a later stage; the run still ends here.
+          [&](const op::PaintXObject& o) -> PdfResult<void> {
             flush_span_buffer();
-            return {};
+            return extract_xobject_text(o.name);
           },
           [&](const op::SetLineCap& o) -> PdfResult<void> { state().line_cap = o.cap; return {}; },
           [&](const op::SetLineJoin& o) -> PdfResult<void> { state().line_join = o.join; return {}; },
