@@ -47,6 +47,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/form_text_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
