@@ -36,6 +36,8 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/annotation_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/xobject_kind.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/form_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/tj_words.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/link_patterns.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/word_boundary.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/shared_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp

@@ -10,6 +10,7 @@
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/link_patterns.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "platform/log.h"
 
@@ -215,6 +216,85 @@ TEST(PageSpans, HostileLinesStayNearLinear) {
   dedupe_stroke_fill_spans(stack);
   EXPECT_FALSE(stack.empty());
   EXPECT_LT(stack.size(), 100000u);
+}
+
+// --- Word-boundary mode of TJ
+
+std::optional<Object> parse_resources() {
+  Dictionary fonts;
+  fonts.set("F1", Object(ObjectRef(3, 0)));
+  Dictionary resources;
+  resources.set("Font", Object(std::move(fonts)));
+  return Object(std::move(resources));
+}
+
+SharedFontInfo helvetica(PdfDocument*& keep) {
+  static std::unique_ptr<PdfDocument> doc = [] {
+    auto d = PdfDocument::from_bytes(std::string(
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [] /Count 0 >> "
+        "endobj\n3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\ntrailer << /Root 1 0 R >>\n"));
+    return d ? std::move(*d) : nullptr;
+  }();
+  keep = doc.get();
+  auto font = load_resource_fonts(*doc, *parse_resources());
+  return font && !font->empty() ? font->front().second : nullptr;
+}
+
+TEST(WordMode, TjBecomesOneSpanPerWord) {
+  PdfDocument* doc = nullptr;
+  auto font = helvetica(doc);
+  ASSERT_TRUE(font);
+  auto words = [&](std::string_view content, bool mode) {
+    TextExtractor ex;
+    ex.add_font("F1", font);
+    ex.set_word_boundary_mode(mode);
+    EXPECT_TRUE(parse_and_dispatch_content(ex, content));
+    ex.flush_span_buffer();
+    return ex.take_spans();
+  };
+  // Off: the usual runs and space spans.
+  EXPECT_EQ(texts(words("BT /F1 10 Tf 10 700 Td [(ab) -300 (cd)] TJ ET", false)),
+            (std::vector<std::string>{"ab", " ", "cd"}));
+  const auto on = words("BT /F1 10 Tf 10 700 Td [(ab) -300 (c\\256)] TJ ET", true);
+  ASSERT_EQ(on.size(), 2u);
+  EXPECT_EQ(on[0].text, "ab");
+  EXPECT_EQ(on[1].text, "cfi");  // the final ligature becomes its letters
+  EXPECT_FLOAT_EQ(on[1].bbox.x, 10 + 11.12f + 3);
+  EXPECT_NEAR(on[1].bbox.width, (font->glyph_width('c') + font->glyph_width(0xAE)) / 100.0f, 1e-4);
+  EXPECT_TRUE(on[0].primary_detected);
+  // Without a boundary the TJ is shown as usual.
+  EXPECT_EQ(texts(words("BT /F1 10 Tf 10 700 Td [(ab) 10 (cd)] TJ ET", true)), (std::vector<std::string>{"abcd"}));
+  // A ligature followed closely by its word stays one glyph.
+  const auto inner = words("BT /F1 10 Tf 10 700 Td [(ab) -300 (\256x)] TJ ET", true);
+  ASSERT_EQ(inner.size(), 2u);
+  EXPECT_NE(inner[1].text, "fix");
+  // A word in suppressed content still uses its sequence number.
+  TextExtractor hidden;
+  hidden.add_font("F1", font);
+  hidden.set_word_boundary_mode(true);
+  ASSERT_TRUE(parse_and_dispatch_content(
+      hidden, "/PlacedPDF BMC BT /F1 10 Tf 10 700 Td [(ab) -300 (cd)] TJ ET EMC BT /F1 10 Tf (x) Tj ET"));
+  hidden.flush_span_buffer();
+  ASSERT_EQ(hidden.spans().size(), 1u);
+  EXPECT_EQ(hidden.spans()[0].sequence, 2u);
+}
+
+TEST(LinkPatterns, Cases) {
+  auto marks = [](std::u32string text) {
+    std::vector<TjGlyph> glyphs(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) glyphs[i].code = text[i];
+    detect_url_patterns(glyphs);
+    std::string out;
+    for (const auto& g : glyphs) out.push_back(g.in_link ? '^' : '.');
+    return out;
+  };
+  EXPECT_EQ(marks(U"see jo.doe@ex.org now"), "....^^^^^^^^^^^^^....");
+  EXPECT_EQ(marks(U"a@b"), "...");
+  EXPECT_EQ(marks(U"@ab.c"), ".....");
+  EXPECT_EQ(marks(U"x @ y."), "..^...");
+  EXPECT_EQ(marks(U"HTTPS://a.b/c, next"), "^^^^^^^^^^^^^^.....");
+  EXPECT_EQ(marks(U"go http://"), "...^^^^^^^");
+  EXPECT_EQ(marks(U"a@b.cd"), "^^^^^^");
 }
 
 // --- Characters

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pdf_kolim/content/graphics_state.h"
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/extractors/span_merging.h"
+#include "pdf_kolim/extractors/tj_glyph.h"
 #include "pdf_kolim/fonts/font_info.h"
 #include "pdf_kolim/object.h"
 #include "pdf_kolim/operator.h"
@@ -131,6 +133,7 @@ class TextExtractor final : public OperatorSink {
   void merge_spans();
   SpanMergeSettings merge_settings() const;
   void set_spans(std::vector<TextSpan> spans) { spans_ = std::move(spans); }
+  void set_word_boundary_mode(bool on) { config_.word_boundary_mode = on; }
   std::vector<TextSpan>& mutable_spans() { return spans_; }
   std::vector<TextChar>& mutable_chars() { return chars_; }
   // Drops spans and characters of an earlier use and restarts the sequence.
@@ -173,6 +176,9 @@ class TextExtractor final : public OperatorSink {
   PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
   void advance_only(const std::vector<TextArrayElement>& elements);
   PdfResult<void> insert_tj_space_spans(const std::vector<TextArrayElement>& elements);
+  // Word-boundary mode: one span per word of the TJ's glyphs.
+  PdfResult<void> show_tj_words(const std::vector<TextArrayElement>& elements);
+  void emit_word_span(std::span<const TjGlyph> word);
   void emit_space_span();
   void emit_space_char(float tx);
   void record_tj_offset(float n);
@@ -238,6 +244,7 @@ class TextExtractor final : public OperatorSink {
   std::map<std::string, XObjectName, std::less<>> xobject_names_;
   std::set<FormPlacementKey> seen_form_placements_;
   bool form_limit_warned_ = false;
+  std::vector<TjGlyph> glyph_buffer_;  // the TJ glyphs of the word path
   std::vector<float> tj_offset_history_;
   double tj_offset_sum_ = 0;
   double tj_offset_sum_sq_ = 0;

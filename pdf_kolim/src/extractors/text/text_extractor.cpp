@@ -362,7 +362,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
     advance_only(elements);
     return {};
   }
-  if (span_mode_) return insert_tj_space_spans(elements);
+  if (span_mode_) return config_.word_boundary_mode ? show_tj_words(elements) : insert_tj_space_spans(elements);
   for (const TextArrayElement& el : elements) {
     if (const std::string* bytes = el.as_text()) {
       show_string_as_chars(*bytes);
