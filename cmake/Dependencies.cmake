@@ -25,6 +25,12 @@ set_target_properties(Stemmer::Stemmer PROPERTIES IMPORTED_LOCATION ${STEMMER_LI
 # HTML5 tree construction for the HTML converter's markup repair.
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# ICC colour management: embedded profiles to sRGB.
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# Image output: PNG encoding and JPEG decoding (TurboJPEG reports errors by
+# return code, so no longjmp crosses our frames).
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # One-shot DEFLATE decompression where whole streams are inflated at once.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # Test fixtures only (CCITT images written by libtiff); never linked into a product.

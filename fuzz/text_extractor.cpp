@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "<< /Properties << /L1 << /Type /OCG /Name (Notes) >> >> /ColorSpace << /CS1 [/Separation /Ink /DeviceGray 0] "
         "/CS2 [/DeviceN [/Ink /Other] /DeviceGray 0] >> >>");
     if (resources) filtering.set_resources(std::move(resources->object));
-    filtering.set_hidden_ocgs({"Notes"});
+    filtering.set_hidden_ocg_names({"Notes"});
     filtering.set_excluded_inks({"Ink"});
     filtering.set_keep_placed_pdf_text(size % 2 == 0);
     (void)parse_and_dispatch_content(filtering, input);

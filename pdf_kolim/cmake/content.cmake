@@ -40,6 +40,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/link_patterns.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/word_boundary.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/shared_checks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_measurements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )

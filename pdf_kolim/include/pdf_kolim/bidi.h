@@ -26,4 +26,9 @@ std::string apply_bidi_if_needed(std::string_view text, DrawOrder order, bool ad
 // (isolates skipped).
 bool is_rtl_paragraph(std::string_view text);
 
+// Wraps the runs that go against the paragraph direction in directional
+// isolates (U+2066 or U+2067 ... U+2069); neutral characters stay with the
+// run they follow.
+std::string insert_bidi_isolates(std::string_view line, bool rtl);
+
 }  // namespace pdf_kolim

@@ -31,6 +31,12 @@
 
 namespace pdf_kolim {
 
+struct IccProfile;
+struct ExtractedImage;
+struct ImageSizeFilter;
+struct PageImageOptions;
+struct Matrix;
+
 struct StructTree;
 struct McidKey;
 
@@ -188,6 +194,25 @@ class PdfDocument {
   // The document catalog: the trailer's /Root, else a /Type /Catalog
   // object found among the lowest object numbers.
   PdfResult<Object> catalog();
+  // The first usable four-component /DestOutputProfile of the catalog's
+  // /OutputIntents, computed once; none when there is none.
+  std::shared_ptr<const IccProfile> output_intent_profile();
+  // The images one Do paints: an image placed by `ctm`, or every image a
+  // form draws (at any depth, inline ones too). `visited` is the chain of
+  // forms being walked.
+  PdfResult<std::vector<ExtractedImage>> extract_image_xobjects(std::string_view name, const Dictionary& xobjects,
+                                                                const std::optional<Object>& parent_resources,
+                                                                const Matrix& ctm, std::vector<ObjectRef>& visited,
+                                                                const ImageSizeFilter& filter);
+  // A page's images in drawing order; failing images are left out.
+  PdfResult<std::vector<ExtractedImage>> extract_page_images(std::uint64_t index, const ImageSizeFilter& filter);
+  // The Markdown lines of a page's images: data URIs (oversized ones become
+  // warnings) or PNG files "page{p}_{i}.png" in the image directory.
+  std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
+                                const PageImageOptions& options, std::uint64_t page_index);
+  // An inline image placed by `ctm`.
+  PdfResult<ExtractedImage> inline_image_record(const Dictionary& params, std::string_view data, const Matrix& ctm,
+                                                const Dictionary* color_space_resources = nullptr);
   struct MarkInfo {
     bool marked = false;
     bool suspects = false;

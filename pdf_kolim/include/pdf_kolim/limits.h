@@ -79,4 +79,7 @@ inline constexpr std::uint64_t kStructTreeElementBudget = 1'000'000;
 inline constexpr std::size_t kMaxArticleThreadBeads = 4096;
 inline constexpr std::uint64_t kMaxArticleBeadLoads = 65'536;
 
+// Bytes an image's samples, palette expansion or decoded pixels may take.
+inline constexpr std::uint64_t kMaxImageBufferBytes = 268'435'456;
+
 }  // namespace pdf_kolim::limits

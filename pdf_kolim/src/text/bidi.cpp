@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -114,6 +115,47 @@ bool is_rtl_paragraph(std::string_view text) {
     }
   }
   return false;
+}
+
+std::string insert_bidi_isolates(std::string_view line, bool rtl) {
+  // -1 right-to-left, 1 left-to-right, 0 neutral.
+  auto strength = [](char32_t c) -> int {
+    if (is_rtl_char(c)) return -1;
+    if ((c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) || (c > 0xA9 && platform::unicode::is_alphabetic(c)))
+      return 1;
+    return 0;
+  };
+  const std::vector<char32_t> cps = code_points(line);
+  bool has_rtl = false, has_ltr = false;
+  for (char32_t c : cps) {
+    const int s = strength(c);
+    has_rtl |= s < 0;
+    has_ltr |= s > 0;
+  }
+  if (cps.empty() || (!rtl && !has_rtl) || (rtl && !has_ltr)) return std::string(line);
+  const int against = rtl ? 1 : -1;
+  std::string out;
+  out.reserve(line.size() + 16);
+  int run = 0;  // direction of the open run, 0 before the first strong character
+  std::string pending;
+  auto close = [&] {
+    if (run == against) {
+      platform::utf8::append_code_point(out, rtl ? 0x2066 : 0x2067);
+      out += pending;
+      platform::utf8::append_code_point(out, 0x2069);
+    } else {
+      out += pending;
+    }
+    pending.clear();
+  };
+  for (char32_t c : cps) {
+    const int s = strength(c);
+    if (s != 0 && run != 0 && s != run) close();
+    if (s != 0) run = s;
+    platform::utf8::append_code_point(pending, c);
+  }
+  close();
+  return out;
 }
 
 }  // namespace pdf_kolim

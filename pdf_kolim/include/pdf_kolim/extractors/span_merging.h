@@ -37,7 +37,7 @@ struct SpanMergeSettings {
 
 // Per span of `spans`, the gap above which a space belongs on its line,
 // learned from a clear split between kerning gaps and word gaps.
-std::vector<std::optional<float>> line_gap_thresholds(std::span<const TextSpan> spans);
+std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans);
 
 // Whether one space goes between `c` and `n` (n's text not blank).
 // `line_threshold` is n's learned line threshold; `boxes` the page's

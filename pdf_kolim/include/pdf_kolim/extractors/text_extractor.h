@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf_kolim/content/dispatch.h"
@@ -81,7 +82,13 @@ struct MarkedContentEntry {
 };
 
 // The artifact type the properties of an /Artifact section name, if any.
-std::optional<ArtifactType> artifact_type_from_properties(const Dictionary& properties);
+std::optional<ArtifactType> parse_artifact_type(const Dictionary& properties);
+
+// A copy of a BDC property list: inline, or named in the resources'
+// /Properties (which needs both resources and document). None otherwise.
+std::optional<Dictionary> resolve_marked_content_properties(const Object& properties,
+                                                            const std::optional<Object>& resources,
+                                                            PdfDocument* document);
 
 // A form drawn at one place in one text state: the form's spans there are
 // the same on every page, so they are cached under this key. Matrix
@@ -110,7 +117,9 @@ class TextExtractor final : public OperatorSink {
   explicit TextExtractor(const TextExtractionConfig& config = {});
 
   bool filters_content() const override;
-  PdfResult<void> handle_operator(const Operator& operation) override;
+  PdfResult<void> handle_operator(const Operator& operation) override { return handle_text_operator(operation); }
+  // One operator of the content stream, in stream order.
+  PdfResult<void> handle_text_operator(const Operator& operation);
 
   // Finishes the pending run (the end of a page or any flush point).
   void flush_span_buffer();
@@ -118,7 +127,16 @@ class TextExtractor final : public OperatorSink {
   void finish_span_buffer(TjSpanBuffer run);
 
   void set_excluded_inks(std::set<std::string> inks) { excluded_inks_ = std::move(inks); }
-  void set_hidden_ocgs(std::set<std::string> groups) { hidden_ocgs_ = std::move(groups); }
+  void set_hidden_ocg_names(std::set<std::string> groups) { hidden_ocgs_ = std::move(groups); }
+  const std::set<std::string>& excluded_inks() const { return excluded_inks_; }
+  // MCIDs of every BDC seen so far; leaves the set empty.
+  std::set<std::uint32_t> take_seen_mcids() { return std::exchange(seen_mcids_, {}); }
+  // A reference loaded through the document; the reference itself when
+  // that fails or no document is set; anything else copied.
+  Object resolve_object(const Object& object) const;
+  // Whether the named fill colour space uses an excluded ink (Separation
+  // or DeviceN); changes nothing.
+  bool set_color_space(const std::string& name) const;
   void set_page_index(std::uint32_t index) { scope_stack_.front() = McidScope{McidScope::Page{index}}; }
   void set_resources(std::optional<Object> resources) { resources_ = std::move(resources); }
   void set_document(PdfDocument* document) { document_ = document; }
@@ -156,7 +174,7 @@ class TextExtractor final : public OperatorSink {
   const std::vector<TextChar>& chars() const { return chars_; }
   std::vector<TextChar> take_chars() { return std::move(chars_); }
   // Character mode: one TextChar per character of the string's codes.
-  void show_string_as_chars(std::string_view bytes);
+  void show_text_chars(std::string_view bytes);
 
   const std::vector<TextSpan>& spans() const { return spans_; }
   std::vector<TextSpan> take_spans() { return std::move(spans_); }
@@ -192,8 +210,7 @@ class TextExtractor final : public OperatorSink {
   bool run_continues(const op::SetTextMatrix& m);
   void push_marked_content(MarkedContentEntry entry);
   void pop_marked_content();
-  std::optional<Dictionary> resolve_properties(const Object& properties) const;
-  bool is_excluded_ink_space(const std::string& name) const;
+  void set_fill_excluded(bool excluded);
   void set_fill_components(const std::vector<float>& c, bool by_n);
   void set_stroke_components(const std::vector<float>& c, bool by_n);
 
@@ -227,6 +244,7 @@ class TextExtractor final : public OperatorSink {
   bool detect_citation_context_ = false;
   PageFontMap page_fonts_;
   std::set<std::uint32_t> actual_text_mcids_;
+  std::set<std::uint32_t> seen_mcids_;
   std::set<std::string> hidden_ocgs_;
   std::set<std::string> excluded_inks_;
   struct XObjectName {

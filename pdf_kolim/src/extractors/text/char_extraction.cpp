@@ -21,7 +21,7 @@ FontWeight weight_of(const FontInfo* font) {
 
 }  // namespace
 
-void TextExtractor::show_string_as_chars(std::string_view bytes) {
+void TextExtractor::show_text_chars(std::string_view bytes) {
   if (bytes.size() > kMaxShownStringBytes) {
     LOG_WARN(kTarget, "String exceeds PDF spec limit: {} bytes (max 32,767), truncating", bytes.size());
     bytes = bytes.substr(0, kMaxShownStringBytes);

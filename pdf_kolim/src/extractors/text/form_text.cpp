@@ -309,7 +309,7 @@ PdfResult<void> TextExtractor::extract_xobject_text(const std::string& name) {
     xobject_names_ = std::move(saved_names);
   }
   lookup_current_font();
-  if (!excluded_inks_.empty()) fill_is_excluded_ink_ = is_excluded_ink_space(state_stack_.current().fill_color_space);
+  if (!excluded_inks_.empty()) set_fill_excluded(set_color_space(state_stack_.current().fill_color_space));
   return {};
 }
 

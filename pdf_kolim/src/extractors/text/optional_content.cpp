@@ -17,6 +17,13 @@ std::optional<Object> load(const Object& o, PdfDocument* doc) {
 
 }  // namespace
 
+VisibilityPolicy visibility_policy_from_name(std::string_view name) {
+  if (name == "AllOn") return VisibilityPolicy::AllOn;
+  if (name == "AnyOff") return VisibilityPolicy::AnyOff;
+  if (name == "AllOff") return VisibilityPolicy::AllOff;
+  return VisibilityPolicy::AnyOn;
+}
+
 bool ocg_name_is_off(const Object& name, const std::set<std::string>& hidden) {
   if (const std::string* n = name.as_name()) return hidden.contains(*n);
   if (const std::string* s = name.as_string()) return hidden.contains(decode_pdf_text_string(*s));
@@ -91,11 +98,7 @@ bool is_marked_content_hidden(const Dictionary& properties, PdfDocument* doc, co
   if (const Object* ve = properties.get("VE")) return !evaluate_visibility_expression(*ve, doc, hidden, 0);
   VisibilityPolicy policy = VisibilityPolicy::AnyOn;
   if (const Object* p = properties.get("P")) {
-    if (const std::string* n = p->as_name()) {
-      if (*n == "AllOn") policy = VisibilityPolicy::AllOn;
-      else if (*n == "AnyOff") policy = VisibilityPolicy::AnyOff;
-      else if (*n == "AllOff") policy = VisibilityPolicy::AllOff;
-    }
+    if (const std::string* n = p->as_name()) policy = visibility_policy_from_name(*n);
   }
   if (const Object* ocgs = properties.get("OCGs")) return evaluate_ocmd_policy(collect_ocg_names(*ocgs, doc), policy, hidden);
   return false;

@@ -8,6 +8,7 @@
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/converters/shared_checks.h"
+#include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/extractors/span_merging.h"
 #include "pdf_kolim/fonts/font_classification.h"
 #include "pdf_kolim/fonts/script_rules.h"
@@ -20,19 +21,6 @@ namespace {
 
 using seam::in;
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
-
-// Gaps of consecutive spans of [first, last] whose baselines differ by
-// less than 0.04 x size.
-std::vector<float> span_gaps_on_line(std::span<const TextSpan> spans, std::size_t first, std::size_t last,
-                                     float size) {
-  std::vector<float> gaps;
-  for (std::size_t i = first; i < last; ++i) {
-    const Rect& a = spans[i].bbox;
-    const Rect& b = spans[i + 1].bbox;
-    if (std::fabs(a.y - b.y) < 0.04f * size) gaps.push_back(b.x - (a.x + a.width));
-  }
-  return gaps;
-}
 
 bool is_combining_mark(char32_t c) {
   return in(c, 0x0901, 0x0903) || in(c, 0x093A, 0x093C) || in(c, 0x093E, 0x0957) || in(c, 0x0962, 0x0963) ||
@@ -235,7 +223,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 
 }  // namespace
 
-std::vector<std::optional<float>> line_gap_thresholds(std::span<const TextSpan> spans) {
+std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans) {
   std::vector<std::optional<float>> out(spans.size());
   std::size_t first = 0;
   while (first < spans.size()) {
@@ -246,7 +234,7 @@ std::vector<std::optional<float>> line_gap_thresholds(std::span<const TextSpan> 
       for (std::size_t i = first; i <= last; ++i) {
         if (spans[i].font_size > size) size = spans[i].font_size;
       }
-      std::vector<float> gaps = span_gaps_on_line(spans, first, last, size);
+      std::vector<float> gaps = same_line_span_gaps(spans, first, last, size);
       if (gaps.size() > 2) {
         std::stable_sort(gaps.begin(), gaps.end(), [](float a, float b) {
           if (std::isnan(a)) return false;

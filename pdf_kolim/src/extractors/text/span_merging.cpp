@@ -9,6 +9,7 @@
 #include "extractors/text/gap_box_index.h"
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
+#include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
 bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
-
-std::vector<Rect> nonblank_boxes(std::span<const TextSpan> spans) {
-  std::vector<Rect> out;
-  for (const TextSpan& s : spans) {
-    if (!is_blank(s.text)) out.push_back(s.bbox);
-  }
-  return out;
-}
 
 bool only_ascii_digits(std::string_view text) {
   return std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
@@ -169,7 +162,7 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
 std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSettings& settings) {
   if (spans.empty()) return spans;
   const std::vector<std::optional<float>> thresholds = line_gap_thresholds(spans);
-  const GapBoxIndex boxes(nonblank_boxes(spans));
+  const GapBoxIndex boxes(non_blank_span_boxes(spans));
   const MergeFontFactsMap facts = merge_font_facts_of(settings.fonts);
   auto facts_of = [&](const std::string& name) -> const MergeFontFacts* {
     auto it = facts.find(name);

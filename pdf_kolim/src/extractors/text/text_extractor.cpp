@@ -7,6 +7,7 @@
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/optional_content.h"
+#include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/log.h"
 #include "platform/overloaded.h"
@@ -41,7 +42,7 @@ std::optional<Object> follow(PdfDocument* doc, const Object& o) {
 
 }  // namespace
 
-std::optional<ArtifactType> artifact_type_from_properties(const Dictionary& properties) {
+std::optional<ArtifactType> parse_artifact_type(const Dictionary& properties) {
   const std::string* type = dict_name(properties, "Type");
   const std::string* subtype = dict_name(properties, "Subtype");
   const std::string sub = subtype ? lower_ascii(*subtype) : std::string();
@@ -149,27 +150,36 @@ bool TextExtractor::run_continues(const op::SetTextMatrix& m) {
   return true;
 }
 
-std::optional<Dictionary> TextExtractor::resolve_properties(const Object& properties) const {
+std::optional<Dictionary> resolve_marked_content_properties(const Object& properties,
+                                                            const std::optional<Object>& resources,
+                                                            PdfDocument* document) {
   if (const Dictionary* d = properties.dict()) return *d;
   const std::string* name = properties.as_name();
-  if (!name || !resources_ || !document_) return std::nullopt;
-  auto resolved_resources = follow(document_, *resources_);
+  if (!name || !resources || !document) return std::nullopt;
+  auto resolved_resources = follow(document, *resources);
   if (!resolved_resources) return std::nullopt;
   const Dictionary* res = resolved_resources->dict();
   if (!res) return std::nullopt;
   const Object* props = res->get("Properties");
   if (!props) return std::nullopt;
-  auto resolved_props = follow(document_, *props);
+  auto resolved_props = follow(document, *props);
   if (!resolved_props) return std::nullopt;
   const Dictionary* pd = resolved_props->dict();
   if (!pd) return std::nullopt;
   const Object* entry = pd->get(*name);
   if (!entry) return std::nullopt;
-  auto value = follow(document_, *entry);
+  auto value = follow(document, *entry);
   if (!value) return std::nullopt;
-  if (const Dictionary* d = value->as_dictionary()) return *d;
-  if (const Stream* st = value->as_stream()) return st->dict;
+  if (const Dictionary* d = value->dict()) return *d;
   return std::nullopt;
+}
+
+Object TextExtractor::resolve_object(const Object& object) const {
+  auto ref = object.as_reference();
+  if (!ref || !document_) return object;
+  auto loaded = document_->load_object(*ref);
+  if (!loaded) return object;
+  return std::move(*loaded);
 }
 
 void TextExtractor::push_marked_content(MarkedContentEntry entry) {
@@ -200,36 +210,39 @@ void TextExtractor::pop_marked_content() {
   }
 }
 
-bool TextExtractor::is_excluded_ink_space(const std::string& name) const {
+bool TextExtractor::set_color_space(const std::string& name) const {
   if (excluded_inks_.empty() || !resources_) return false;
-  auto resolve = [&](const Object& o) { return follow(document_, o); };
-  auto resources = resolve(*resources_);
-  const Dictionary* res = resources ? resources->dict() : nullptr;
-  if (!res) return false;
-  const Object* spaces = res->get("ColorSpace");
+  // A failed load leaves the reference, which is no dictionary.
+  const Object resources = resolve_object(*resources_);
+  const Dictionary* res = resources.dict();
+  const Object* spaces = res ? res->get("ColorSpace") : nullptr;
   if (!spaces) return false;
-  auto dict = resolve(*spaces);
-  if (!dict || !dict->as_dictionary()) return false;
-  const Object* cs = dict->as_dictionary()->get(name);
+  const Object space_dict = resolve_object(*spaces);
+  const Dictionary* dict = space_dict.dict();
+  const Object* cs = dict ? dict->get(name) : nullptr;
   if (!cs) return false;
-  auto value = resolve(*cs);
-  if (!value) return false;
-  const Array* arr = value->as_array();
+  const Object value = resolve_object(*cs);
+  const Array* arr = value.as_array();
   if (!arr || arr->size() < 2) return false;
   const std::string* family = (*arr)[0].as_name();
   if (!family) return false;
+  const Object colorants = resolve_object((*arr)[1]);
   if (*family == "Separation") {
-    const std::string* ink = (*arr)[1].as_name();
+    const std::string* ink = colorants.as_name();
     return ink && excluded_inks_.contains(*ink);
   }
   if (*family == "DeviceN") {
-    auto inks = resolve((*arr)[1]);
-    if (!inks || !inks->as_array()) return false;
-    for (const Object& ink : *inks->as_array()) {
-      if (const std::string* n = ink.as_name(); n && excluded_inks_.contains(*n)) return true;
-    }
+    const Array* inks = colorants.as_array();
+    return inks && any_colorant_excluded(inks->items(), *this);
   }
   return false;
+}
+
+void TextExtractor::set_fill_excluded(bool excluded) {
+  // A run must not straddle the change, or text of an excluded ink would
+  // be kept (or visible text dropped) with the rest of the run.
+  if (excluded != fill_is_excluded_ink_) flush_span_buffer();
+  fill_is_excluded_ink_ = excluded;
 }
 
 void TextExtractor::set_fill_components(const std::vector<float>& c, bool by_n) {
@@ -329,7 +342,7 @@ PdfResult<void> TextExtractor::show_text(std::string_view bytes) {
         tj_span_buffer_->text += *entry->actual_text;
       } else {
         const std::string actual = *entry->actual_text;
-        show_string_as_chars(actual);
+        show_text_chars(actual);
       }
     }
     const float w = text_advance_width(state_stack_, current_font_.get(), bytes);
@@ -337,7 +350,7 @@ PdfResult<void> TextExtractor::show_text(std::string_view bytes) {
     return {};
   }
   if (!span_mode_) {
-    show_string_as_chars(bytes);
+    show_text_chars(bytes);
     return {};
   }
   ensure_run();
@@ -356,7 +369,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
         finish_span_buffer(std::move(run));
       } else {
         const std::string actual = *entry->actual_text;
-        show_string_as_chars(actual);
+        show_text_chars(actual);
       }
     }
     advance_only(elements);
@@ -365,7 +378,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
   if (span_mode_) return config_.word_boundary_mode ? show_tj_words(elements) : insert_tj_space_spans(elements);
   for (const TextArrayElement& el : elements) {
     if (const std::string* bytes = el.as_text()) {
-      show_string_as_chars(*bytes);
+      show_text_chars(*bytes);
       continue;
     }
     const float n = *el.as_adjustment();
@@ -384,7 +397,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
   return {};
 }
 
-PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
+PdfResult<void> TextExtractor::handle_text_operator(const Operator& operation) {
   return std::visit(
       platform::overloaded{
           [&](const op::MoveText& o) -> PdfResult<void> {
@@ -418,9 +431,9 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
           [&](const op::ShowText& o) -> PdfResult<void> { return show_text(o.text); },
           [&](const op::ShowTextArray& o) -> PdfResult<void> { return show_text_array(o.elements); },
           [&](const op::NextLineShowText& o) -> PdfResult<void> {
-            if (auto r = handle_operator(Operator(op::NextLine{})); !r) return r;
+            if (auto r = handle_text_operator(Operator(op::NextLine{})); !r) return r;
             if (!span_mode_) {
-              show_string_as_chars(o.text);
+              show_text_chars(o.text);
               return {};
             }
             ensure_run();
@@ -430,9 +443,9 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             flush_span_buffer();
             state().word_spacing = o.word_spacing;
             state().char_spacing = o.char_spacing;
-            if (auto r = handle_operator(Operator(op::NextLine{})); !r) return r;
+            if (auto r = handle_text_operator(Operator(op::NextLine{})); !r) return r;
             if (!span_mode_) {
-              show_string_as_chars(o.text);
+              show_text_chars(o.text);
               return {};
             }
             ensure_run();
@@ -454,7 +467,7 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             flush_span_buffer();
             state_stack_.restore();
             lookup_current_font();
-            if (!excluded_inks_.empty()) fill_is_excluded_ink_ = is_excluded_ink_space(state_stack_.current().fill_color_space);
+            if (!excluded_inks_.empty()) set_fill_excluded(set_color_space(state_stack_.current().fill_color_space));
             return {};
           },
           [&](const op::ConcatMatrix& o) -> PdfResult<void> {
@@ -465,20 +478,20 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
           },
           [&](const op::SetFillRgb& o) -> PdfResult<void> {
             state().fill_rgb = {o.r, o.g, o.b};
-            fill_is_excluded_ink_ = false;
+            set_fill_excluded(false);
             return {};
           },
           [&](const op::SetStrokeRgb& o) -> PdfResult<void> { state().stroke_rgb = {o.r, o.g, o.b}; return {}; },
           [&](const op::SetFillGray& o) -> PdfResult<void> {
             state().fill_rgb = {o.gray, o.gray, o.gray};
-            fill_is_excluded_ink_ = false;
+            set_fill_excluded(false);
             return {};
           },
           [&](const op::SetStrokeGray& o) -> PdfResult<void> { state().stroke_rgb = {o.gray, o.gray, o.gray}; return {}; },
           [&](const op::SetFillCmyk& o) -> PdfResult<void> {
             state().fill_cmyk = std::array<float, 4>{o.c, o.m, o.y, o.k};
             state().fill_rgb = cmyk_to_rgb(o.c, o.m, o.y, o.k);
-            fill_is_excluded_ink_ = false;
+            set_fill_excluded(false);
             return {};
           },
           [&](const op::SetStrokeCmyk& o) -> PdfResult<void> {
@@ -487,7 +500,7 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             return {};
           },
           [&](const op::SetFillColorSpace& o) -> PdfResult<void> {
-            fill_is_excluded_ink_ = is_excluded_ink_space(o.name);
+            set_fill_excluded(set_color_space(o.name));
             if (fill_is_excluded_ink_) LOG_DEBUG(kTarget, "Fill color space {} matches excluded ink, suppressing text", o.name);
             GraphicsState& gs = state();
             gs.fill_color_space = o.name;
@@ -568,11 +581,12 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
             entry.is_artifact = o.tag == "Artifact";
             entry.placed_pdf = o.tag == "PlacedPDF";
             if (o.properties) {
-              if (auto props = resolve_properties(*o.properties)) {
+              if (auto props = resolve_marked_content_properties(*o.properties, resources_, document_)) {
                 if (const Object* mcid = props->get("MCID")) {
                   if (auto v = mcid->as_integer(); v && *v >= 0 && *v <= 0xFFFFFFFFll) {
                     entry.mcid = static_cast<std::uint32_t>(*v);
                     current_mcid_ = entry.mcid;
+                    seen_mcids_.insert(*entry.mcid);
                     LOG_DEBUG(kTarget, "Entered marked content with MCID: {}", *v);
                   }
                 }
@@ -592,7 +606,7 @@ PdfResult<void> TextExtractor::handle_operator(const Operator& operation) {
                 if (o.tag == "OC" && !hidden_ocgs_.empty() && document_) {
                   entry.hidden = is_marked_content_hidden(*props, document_, hidden_ocgs_);
                 } else if (entry.is_artifact) {
-                  entry.artifact_type = artifact_type_from_properties(*props);
+                  entry.artifact_type = parse_artifact_type(*props);
                 }
               }
             }

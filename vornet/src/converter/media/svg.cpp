@@ -1,12 +1,11 @@
 #include "converter/media/svg.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "converter/walk.h"
+#include "platform/base64.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -119,20 +118,7 @@ std::string_view svg_attribute_name(std::string_view name) {
   return it != kSvgCamelCaseAttributes.end() && compare_folded(*it, name) == 0 ? *it : name;
 }
 
-std::string base64_encode(std::string_view bytes) {
-  std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-  // EVP_EncodeBlock takes an int length: whole groups of three per slice.
-  constexpr std::size_t kSlice = std::size_t{3} << 26;
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
-    const std::size_t n = std::min(kSlice, bytes.size() - at);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data() + written),
-                                                        reinterpret_cast<const unsigned char*>(bytes.data() + at),
-                                                        static_cast<int>(n)));
-  }
-  encoded.resize(written);
-  return encoded;
-}
+std::string base64_encode(std::string_view bytes) { return platform::base64_encode(bytes); }
 
 std::string serialize_raw_html(NodeId node, const ParsedDocument& doc, std::uint64_t depth, std::uint64_t limit) {
   std::string out;

@@ -1,0 +1,345 @@
+#include "pdf_kolim/extractors/path_extractor.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pdf_kolim/cmyk_color.h"
+#include "pdf_kolim/content/parser.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/text_string.h"
+#include "platform/log.h"
+#include "platform/overloaded.h"
+#include "platform/saturate.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr const char* kTarget = "pdf_kolim::extractors::paths";
+
+std::int32_t rounded(float v, float scale) { return platform::saturating_cast<std::int32_t>(std::round(v * scale)); }
+
+}  // namespace
+
+std::array<float, 2> PathExtractor::transform(float x, float y) const {
+  const Matrix& m = ctm_;
+  return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
+
+void PathExtractor::add(PathSegment::Kind kind, std::initializer_list<float> values) {
+  PathSegment s;
+  s.kind = kind;
+  std::size_t i = 0;
+  for (float v : values) s.values[i++] = v;
+  segments_.push_back(s);
+}
+
+void PathExtractor::move_to(float x, float y) {
+  const auto p = transform(x, y);
+  add(PathSegment::Kind::MoveTo, {p[0], p[1]});
+  current_ = subpath_start_ = p;
+}
+
+void PathExtractor::line_to(float x, float y) {
+  const auto p = transform(x, y);
+  add(PathSegment::Kind::LineTo, {p[0], p[1]});
+  current_ = p;
+}
+
+void PathExtractor::curve_to(float x1, float y1, float x2, float y2, float x3, float y3) {
+  const auto a = transform(x1, y1), b = transform(x2, y2), c = transform(x3, y3);
+  add(PathSegment::Kind::CurveTo, {a[0], a[1], b[0], b[1], c[0], c[1]});
+  current_ = c;
+}
+
+void PathExtractor::curve_to_v(float x2, float y2, float x3, float y3) {
+  const std::array<float, 2> a = current_.value_or(std::array<float, 2>{0, 0});
+  const auto b = transform(x2, y2), c = transform(x3, y3);
+  add(PathSegment::Kind::CurveTo, {a[0], a[1], b[0], b[1], c[0], c[1]});
+  current_ = c;
+}
+
+void PathExtractor::curve_to_y(float x1, float y1, float x3, float y3) {
+  const auto a = transform(x1, y1), c = transform(x3, y3);
+  add(PathSegment::Kind::CurveTo, {a[0], a[1], c[0], c[1], c[0], c[1]});
+  current_ = c;
+}
+
+void PathExtractor::close_path() {
+  add(PathSegment::Kind::ClosePath, {});
+  if (subpath_start_) current_ = subpath_start_;
+}
+
+void PathExtractor::rect(float x, float y, float width, float height) {
+  const auto p1 = transform(x, y), p2 = transform(x + width, y + height);
+  add(PathSegment::Kind::Rectangle, {p1[0], p1[1], p2[0] - p1[0], p2[1] - p1[1]});
+  current_ = subpath_start_ = p1;
+}
+
+void PathExtractor::paint_path(bool stroke, bool fill) {
+  if (segments_.empty()) return;
+  constexpr float kMax = std::numeric_limits<float>::max();
+  float min_x = kMax, min_y = kMax, max_x = -kMax, max_y = -kMax;
+  auto take_min = [](float& acc, float v) {
+    if (!std::isnan(v) && v < acc) acc = v;
+  };
+  auto take_max = [](float& acc, float v) {
+    if (!std::isnan(v) && v > acc) acc = v;
+  };
+  auto point = [&](float x, float y) {
+    take_min(min_x, x);
+    take_min(min_y, y);
+    take_max(max_x, x);
+    take_max(max_y, y);
+  };
+  for (const PathSegment& s : segments_) {
+    const auto& v = s.values;
+    switch (s.kind) {
+      case PathSegment::Kind::MoveTo:
+      case PathSegment::Kind::LineTo: point(v[0], v[1]); break;
+      case PathSegment::Kind::CurveTo:
+        point(v[0], v[1]);
+        point(v[2], v[3]);
+        point(v[4], v[5]);
+        break;
+      case PathSegment::Kind::Rectangle:
+        take_min(min_x, v[0]);
+        take_min(min_y, v[1]);
+        take_max(max_x, v[0] + v[2]);
+        take_max(max_y, v[1] + v[3]);
+        break;
+      case PathSegment::Kind::ClosePath: break;
+    }
+  }
+  ExtractedPath path;
+  if (min_x != kMax) {
+    Rect b{min_x, min_y, max_x - min_x, max_y - min_y};
+    if (b.width < 0) {
+      b.x += b.width;
+      b.width = -b.width;
+    }
+    if (b.height < 0) {
+      b.y += b.height;
+      b.height = -b.height;
+    }
+    path.bbox = b;
+  }
+  if (stroke) {
+    path.stroke_color = stroke_color_;
+    path.stroke_width = line_width_ * std::sqrt(std::fabs(ctm_.a * ctm_.d - ctm_.b * ctm_.c));
+    path.line_cap = line_cap_;
+    path.line_join = line_join_;
+  }
+  if (fill) path.fill_color = fill_color_;
+  if (!marked_content_.empty()) path.optional_content_group = marked_content_.back();
+  path.operations = std::move(segments_);
+  segments_.clear();
+  current_.reset();
+  subpath_start_.reset();
+  paths_.push_back(std::move(path));
+}
+
+void PathExtractor::close_fill_stroke() {
+  close_path();
+  paint_path(true, true);
+}
+
+void PathExtractor::discard_path() {
+  segments_.clear();
+  current_.reset();
+  subpath_start_.reset();
+}
+
+void PathExtractor::begin_marked_content(std::optional<std::string> group) {
+  if (!group && !marked_content_.empty()) group = marked_content_.back();
+  marked_content_.push_back(std::move(group));
+}
+
+void PathExtractor::end_marked_content() {
+  if (!marked_content_.empty()) marked_content_.pop_back();
+}
+
+void PathExtractor::truncate_marked_content(std::size_t depth) {
+  if (marked_content_.size() > depth) marked_content_.resize(depth);
+}
+
+void PathExtractor::save_state() { stack_.push_back(stack_.back()); }
+
+void PathExtractor::restore_state() {
+  if (stack_.size() > 1) stack_.pop_back();
+  const PathGraphicsState& s = stack_.back();
+  ctm_ = s.ctm;
+  stroke_color_ = s.stroke;
+  fill_color_ = s.fill;
+  line_width_ = s.line_width;
+  line_cap_ = s.line_cap;
+  line_join_ = s.line_join;
+}
+
+void PathExtractor::concat_matrix(const Matrix& m) {
+  top().ctm = Matrix::multiply(m, top().ctm);
+  ctm_ = top().ctm;
+}
+
+void PathExtractor::set_stroke_color(const Rgb& c) { stroke_color_ = top().stroke = c; }
+void PathExtractor::set_fill_color(const Rgb& c) { fill_color_ = top().fill = c; }
+void PathExtractor::set_line_width(float w) { line_width_ = top().line_width = w; }
+void PathExtractor::set_line_cap(std::uint8_t cap) { line_cap_ = top().line_cap = cap == 1 || cap == 2 ? cap : 0; }
+void PathExtractor::set_line_join(std::uint8_t join) {
+  line_join_ = top().line_join = join == 1 || join == 2 ? join : 0;
+}
+
+PathExtractor::FormKey PathExtractor::form_key(ObjectRef form) const {
+  return {form.id, form.gen,
+          {rounded(ctm_.a, 100), rounded(ctm_.b, 100), rounded(ctm_.c, 100), rounded(ctm_.d, 100),
+           rounded(ctm_.e, 10), rounded(ctm_.f, 10)}};
+}
+
+bool PathExtractor::enter_form(ObjectRef form) {
+  if (walked_forms_.contains(form_key(form))) return false;
+  for (const ObjectRef& open : forms_) {
+    if (open == form) return false;
+  }
+  if (forms_.size() >= kMaxPathFormNesting) return false;
+  forms_.push_back(form);
+  return true;
+}
+
+void PathExtractor::leave_form() {
+  if (forms_.empty()) return;
+  walked_forms_.insert(form_key(forms_.back()));
+  forms_.pop_back();
+}
+
+namespace {
+
+Object resolved(const Object& o, PdfDocument* doc) {
+  auto ref = o.as_reference();
+  if (!ref || !doc) return o;
+  auto loaded = doc->load_object(*ref);
+  return loaded ? std::move(*loaded) : Object();
+}
+
+// The /Name of the optional-content group a BDC /OC property names.
+std::optional<std::string> optional_content_name(const Object& property, const std::optional<Object>& resources,
+                                                 PdfDocument* doc) {
+  auto props = resolve_marked_content_properties(property, resources, doc);
+  if (!props) return std::nullopt;
+  const Object* type = props->get("Type");
+  if (type && !type->is_name("OCG")) return std::nullopt;
+  const Object* name = props->get("Name");
+  if (!name) return std::nullopt;
+  if (const std::string* s = name->as_string()) return decode_pdf_text_string(*s);
+  if (const std::string* n = name->as_name()) return *n;
+  return std::nullopt;
+}
+
+void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested);
+
+// A Form XObject painted with Do, walked in place.
+void paint_xobject(PathExtractor& ex, const std::string& name, PdfDocument* doc, bool nested) {
+  const Object resources = ex.resources() ? resolved(*ex.resources(), doc) : Object();
+  const Dictionary* res = resources.dict();
+  const Object xobjects = res && res->get("XObject") ? resolved(*res->get("XObject"), doc) : Object();
+  const Object* entry = xobjects.dict() ? xobjects.dict()->get(name) : nullptr;
+  const auto ref = entry ? entry->as_reference() : std::nullopt;
+  if (!ref || !doc) return;
+  auto form = doc->load_object(*ref);
+  auto fail = [&](const PdfError& e) {
+    if (nested) LOG_WARN(kTarget, "Failed to process nested XObject '{}': {}", name, e.display());
+    else LOG_WARN(kTarget, "Failed to process XObject '{}' in path extraction: {}", name, e.display());
+  };
+  if (!form) return fail(form.error());
+  const Stream* stream = form->as_stream();
+  if (!stream || !stream->dict.get("Subtype") || !stream->dict.get("Subtype")->is_name("Form")) return;
+  if (!ex.enter_form(*ref)) return;
+  auto bytes = doc->decode_stream(*form, ref->id, ref->gen);
+  if (!bytes) {
+    fail(bytes.error());
+    // Leaves with the placement it entered under, so it is not tried again here.
+    ex.leave_form();
+    return;
+  }
+  const std::optional<Object> outer = ex.resources();
+  const std::size_t depth = ex.marked_content_depth();
+  ex.save_state();
+  if (const Object* m = stream->dict.get("Matrix"); m && m->as_array() && m->as_array()->size() == 6) {
+    float v[6];
+    bool ok = true;
+    for (std::size_t i = 0; i < 6; ++i) {
+      auto n = (*m->as_array())[i].as_number();
+      ok &= n.has_value();
+      v[i] = n ? static_cast<float>(*n) : 0.0f;
+    }
+    if (ok) ex.concat_matrix(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]});
+  }
+  if (const Object* r = stream->dict.get("Resources")) ex.set_resources(*r);
+  walk(ex, parse_content_stream(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())), doc,
+       true);
+  ex.truncate_marked_content(depth);
+  ex.set_resources(outer);
+  ex.restore_state();
+  ex.leave_form();
+}
+
+void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested) {
+  for (const Operator& operation : operations) {
+    std::visit(platform::overloaded{
+                   [&](const op::MoveTo& o) { ex.move_to(o.x, o.y); },
+                   [&](const op::LineTo& o) { ex.line_to(o.x, o.y); },
+                   [&](const op::CurveTo& o) { ex.curve_to(o.x1, o.y1, o.x2, o.y2, o.x3, o.y3); },
+                   [&](const op::CurveToV& o) { ex.curve_to_v(o.x2, o.y2, o.x3, o.y3); },
+                   [&](const op::CurveToY& o) { ex.curve_to_y(o.x1, o.y1, o.x3, o.y3); },
+                   [&](const op::ClosePath&) { ex.close_path(); },
+                   [&](const op::Rectangle& o) { ex.rect(o.x, o.y, o.width, o.height); },
+                   [&](const op::Stroke&) { ex.paint_path(true, false); },
+                   [&](const op::CloseStroke&) {
+                     ex.close_path();
+                     ex.paint_path(true, false);
+                   },
+                   [&](const op::Fill&) { ex.paint_path(false, true); },
+                   [&](const op::FillEvenOdd&) { ex.paint_path(false, true); },
+                   [&](const op::FillStroke&) { ex.paint_path(true, true); },
+                   [&](const op::FillStrokeEvenOdd&) { ex.paint_path(true, true); },
+                   [&](const op::CloseFillStroke&) { ex.close_fill_stroke(); },
+                   [&](const op::CloseFillStrokeEvenOdd&) { ex.close_fill_stroke(); },
+                   [&](const op::EndPath&) { ex.discard_path(); },
+                   [&](const op::SaveState&) { ex.save_state(); },
+                   [&](const op::RestoreState&) { ex.restore_state(); },
+                   [&](const op::ConcatMatrix& o) { ex.concat_matrix(Matrix{o.a, o.b, o.c, o.d, o.e, o.f}); },
+                   [&](const op::SetStrokeRgb& o) { ex.set_stroke_color({o.r, o.g, o.b}); },
+                   [&](const op::SetFillRgb& o) { ex.set_fill_color({o.r, o.g, o.b}); },
+                   [&](const op::SetStrokeGray& o) { ex.set_stroke_color({o.gray, o.gray, o.gray}); },
+                   [&](const op::SetFillGray& o) { ex.set_fill_color({o.gray, o.gray, o.gray}); },
+                   [&](const op::SetStrokeCmyk& o) { ex.set_stroke_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
+                   [&](const op::SetFillCmyk& o) { ex.set_fill_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
+                   [&](const op::SetLineWidth& o) { ex.set_line_width(o.width); },
+                   [&](const op::SetLineCap& o) { ex.set_line_cap(o.cap); },
+                   [&](const op::SetLineJoin& o) { ex.set_line_join(o.join); },
+                   [&](const op::BeginMarkedContent&) { ex.begin_marked_content(std::nullopt); },
+                   [&](const op::BeginMarkedContentProps& o) {
+                     std::optional<std::string> group;
+                     if (o.tag == "OC" && o.properties) group = optional_content_name(*o.properties, ex.resources(), doc);
+                     ex.begin_marked_content(std::move(group));
+                   },
+                   [&](const op::EndMarkedContent&) { ex.end_marked_content(); },
+                   [&](const op::PaintXObject& o) { paint_xobject(ex, o.name, doc, nested); },
+                   [&](const auto&) {},
+               },
+               operation.variant());
+  }
+}
+
+}  // namespace
+
+std::vector<ExtractedPath> extract_content_paths(std::string_view content, std::optional<Object> resources,
+                                                 PdfDocument* document) {
+  PathExtractor ex;
+  ex.set_resources(std::move(resources));
+  walk(ex, parse_content_stream(content), document, false);
+  return std::move(ex).into_paths();
+}
+
+}  // namespace pdf_kolim

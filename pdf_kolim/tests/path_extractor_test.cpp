@@ -1,0 +1,128 @@
+// Path extraction from content: segments in device space, boxes, stroke
+// and fill attributes, graphics state, optional-content groups and forms.
+#include "pdf_kolim/extractors/path_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include "font_dict_builder.h"
+#include "pdf_kolim/parser.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::document_with;
+using Kind = PathSegment::Kind;
+
+Object parse(std::string_view text) {
+  auto parsed = parse_pdf_object(text);
+  EXPECT_TRUE(parsed) << text;
+  return parsed ? std::move(parsed->object) : Object();
+}
+
+std::vector<ExtractedPath> paths(std::string_view content) { return extract_content_paths(content, std::nullopt, nullptr); }
+
+TEST(PathExtraction, SegmentsBoxesAndStyles) {
+  auto rect = paths("10 20 30 40 re f");
+  ASSERT_EQ(rect.size(), 1u);
+  ASSERT_EQ(rect[0].operations.size(), 1u);
+  EXPECT_EQ(rect[0].operations[0].kind, Kind::Rectangle);
+  EXPECT_EQ(rect[0].operations[0].values, (std::array<float, 6>{10, 20, 30, 40, 0, 0}));
+  EXPECT_EQ(rect[0].bbox.x, 10);
+  EXPECT_EQ(rect[0].bbox.height, 40);
+  EXPECT_EQ(rect[0].fill_color, (Rgb{0, 0, 0}));
+  EXPECT_FALSE(rect[0].stroke_color);
+  EXPECT_EQ(rect[0].stroke_width, 1.0f);
+
+  auto line = paths("2 0 0 2 0 0 cm 0 0 m 100 0 l S");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0].operations[1].kind, Kind::LineTo);
+  EXPECT_EQ(line[0].operations[1].values[0], 200);
+  EXPECT_EQ(line[0].stroke_width, 2.0f);
+  EXPECT_FALSE(line[0].fill_color);
+
+  auto flipped = paths("1 0 0 -1 0 100 cm 0 0 10 10 re f");
+  EXPECT_EQ(flipped[0].bbox.y, 90);
+  EXPECT_EQ(flipped[0].bbox.height, 10);
+
+  auto discarded = paths("0 0 m 10 10 l n 5 5 m 6 6 l S");
+  ASSERT_EQ(discarded.size(), 1u);
+  EXPECT_EQ(discarded[0].operations.size(), 2u);
+
+  auto restored = paths("Q q 1 0 0 rg Q 0 0 10 10 re f");
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].fill_color, (Rgb{0, 0, 0}));
+
+  auto closed = paths("0 0 m 5 0 l 5 5 l s 3 w 1 J 2 j 0 0 1 RG 0 0 m 1 1 l B");
+  ASSERT_EQ(closed.size(), 2u);
+  EXPECT_EQ(closed[0].operations.back().kind, Kind::ClosePath);
+  EXPECT_TRUE(closed[0].stroke_color);
+  EXPECT_EQ(closed[1].stroke_width, 3);
+  EXPECT_EQ(closed[1].line_cap, 1);
+  EXPECT_EQ(closed[1].line_join, 2);
+  EXPECT_EQ(closed[1].stroke_color, (Rgb{0, 0, 1}));
+  EXPECT_TRUE(closed[1].fill_color);
+
+  auto curve = paths("5 6 7 8 v S 1 0 0 1 0 0 k 0 0 m 1 2 3 4 y f");
+  EXPECT_EQ(curve[0].operations[0].values, (std::array<float, 6>{0, 0, 5, 6, 7, 8}));
+  EXPECT_EQ(curve[1].operations[1].values, (std::array<float, 6>{1, 2, 3, 4, 3, 4}));
+  EXPECT_EQ(curve[1].fill_color, (Rgb{0, 0.0588f, 0.1412f}));  // cmyk (1, 0, 0, 1)
+
+  EXPECT_TRUE(paths("0 0 m 10 10 l").empty());  // never painted
+  EXPECT_TRUE(paths("S f").empty());
+}
+
+TEST(PathExtraction, OptionalContentGroupsAndForms) {
+  auto doc = document_with({
+      {5, "<< /Type /OCG /Name (Layer1) >>"},
+      {6, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", std::string("0 0 5 5 re f")},
+      {7, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me 7 0 R >> >>",
+       std::string("0 0 m 1 1 l S /Me Do")},
+  });
+  const Object resources = parse("<< /Properties << /L1 5 0 R >> /XObject << /F 6 0 R /Loop 7 0 R >> >>");
+  auto layered = extract_content_paths("/OC /L1 BDC /P BMC 0 0 1 1 re f EMC EMC 0 0 1 1 re f", resources, doc.get());
+  ASSERT_EQ(layered.size(), 2u);
+  EXPECT_EQ(layered[0].optional_content_group, "Layer1");
+  EXPECT_FALSE(layered[1].optional_content_group);
+
+  auto twice = extract_content_paths("/F Do /F Do q 1 0 0 1 50 0 cm /F Do Q", resources, doc.get());
+  ASSERT_EQ(twice.size(), 2u);  // the same place once; 50 points over once more
+  EXPECT_EQ(twice[1].bbox.x, 50);
+  auto near = extract_content_paths("q 1 0 0 1 100 0 cm /F Do Q q 1 0 0 1 100.04 0 cm /F Do Q", resources, doc.get());
+  EXPECT_EQ(near.size(), 1u);  // placements compared to a tenth of a point
+  auto moved = extract_content_paths("q 1 0 0 1 100 0 cm /F Do Q q 1 0 0 1 100.05 0 cm /F Do Q", resources, doc.get());
+  EXPECT_EQ(moved.size(), 2u);
+
+  // A form drawing itself stops at the cycle.
+  auto loop = extract_content_paths("/Loop Do", resources, doc.get());
+  EXPECT_EQ(loop.size(), 1u);
+}
+
+TEST(PathExtraction, FormNestingIsBounded) {
+  // 101 forms each drawing the next: the 101st is not entered.
+  std::vector<testing::FixtureObject> objects;
+  for (std::uint32_t i = 0; i < 101; ++i) {
+    const std::uint32_t id = 10 + i;
+    objects.push_back({id,
+                       fmt::format("/Type /XObject /Subtype /Form /Resources << /XObject << /N {} 0 R >> >>", id + 1),
+                       std::string("0 0 1 1 re f /N Do")});
+  }
+  objects.push_back({111, "/Type /XObject /Subtype /Form", std::string("0 0 1 1 re f")});
+  auto doc = document_with(objects);
+  auto nested = extract_content_paths("/N Do", parse("<< /XObject << /N 10 0 R >> >>"), doc.get());
+  EXPECT_EQ(nested.size(), 100u);
+}
+
+TEST(PathExtraction, UnbalancedRestoreKeepsTheInitialState) {
+  PathExtractor ex;
+  ex.restore_state();
+  ex.restore_state();
+  ex.rect(0, 0, 1, 1);
+  ex.paint_path(true, false);
+  auto out = std::move(ex).into_paths();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].stroke_color, (Rgb{0, 0, 0}));
+  EXPECT_EQ(out[0].stroke_width, 1.0f);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
