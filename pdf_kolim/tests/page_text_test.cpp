@@ -10,6 +10,7 @@
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/warnings.h"
 #include "pdf_kolim/extractors/link_patterns.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "platform/log.h"
@@ -338,7 +339,13 @@ TEST(PageChars, SortedIntoRows) {
 
 // --- Real pages through the driver
 
-TEST(PageSpansFixtures, Table) {
+// Repairs recorded while reading the documents stay with this test.
+class PageSpansFixtures : public ::testing::Test {
+ protected:
+  void TearDown() override { (void)take_thread_warnings(); }
+};
+
+TEST_F(PageSpansFixtures, Table) {
   if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
   {
     auto doc = open_fixture("001-trivial_minimal-document.pdf");
@@ -393,7 +400,7 @@ TEST(PageSpansFixtures, Table) {
   }
 }
 
-TEST(PageSpansFixtures, CharactersStartWithTheFirstWords) {
+TEST_F(PageSpansFixtures, CharactersStartWithTheFirstWords) {
   auto doc = open_fixture("001-trivial_minimal-document.pdf");
   if (!doc) GTEST_SKIP() << "fixtures not present";
   auto chars = page_chars(*doc, 0);
@@ -405,7 +412,7 @@ TEST(PageSpansFixtures, CharactersStartWithTheFirstWords) {
 
 // Every page of every fixture, and of mutated copies: spans and characters
 // come back or fail with a PdfError, never a crash.
-TEST(PageSpansFixtures, EveryPageAndMutatedCopies) {
+TEST_F(PageSpansFixtures, EveryPageAndMutatedCopies) {
   if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(kFixtures)) {
