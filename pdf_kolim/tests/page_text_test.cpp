@@ -211,6 +211,14 @@ TEST(PageSpans, HostileLinesStayNearLinear) {
   }
   align_small_span_baselines(line);
   EXPECT_FLOAT_EQ(line[1].bbox.y, 700);
+  // Coordinates at the ends of the float range neither overflow nor hang.
+  std::vector<TextSpan> extreme{at("big", 3e38f, 3e38f, 3e38f, 10), at("1", 3e38f, 3e38f, 1, 6),
+                                at("low", -3e38f, -3e38f, 1, 10), at("2", -3e38f, -3e38f, 1, 6)};
+  align_small_span_baselines(extreme);
+  sort_spans_by_reading_order(extreme);
+  dedupe_stroke_fill_spans(extreme);
+  dedupe_repeated_spans(extreme);
+  EXPECT_EQ(extreme.size(), 4u);
   // One text 100,000 times inside one 16-point cell, each a little apart.
   std::vector<TextSpan> stack;
   for (int i = 0; i < 100000; ++i) stack.push_back(at("same", 100.0f + static_cast<float>(i % 1000) * 0.01f, 700, 10));
