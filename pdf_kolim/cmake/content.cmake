@@ -26,11 +26,34 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/optional_content.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/placed_pdf.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/char_extraction.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/gap_box_index.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/space_decision.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_merging.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/cmap_sharing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_spans.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_chars.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/page_fonts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/annotation_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/xobject_kind.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/form_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/tj_words.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/link_patterns.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/word_boundary.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/shared_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_measurements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )
-target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/form_text_test.cpp
+)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

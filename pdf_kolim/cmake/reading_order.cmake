@@ -5,6 +5,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/span_compare.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/line_keys.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/list_routines.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/column_content.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/reading_order_elements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/records.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/factory.cpp
@@ -31,6 +32,7 @@ target_sources(pdf_kolim PRIVATE
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_compare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_keys_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_content_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_strategies_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_pipeline_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_property_test.cpp

@@ -131,6 +131,8 @@ struct ScannedObject {
   Object object;
 };
 
+class TextExtractor;
+
 class PdfDocument {
  public:
   // Opens the whole file given as bytes. Lenient: only an empty file, a
@@ -219,6 +221,23 @@ class PdfDocument {
   PdfResult<MarkInfo> mark_info();
   // A page's dictionary with its inherited attributes filled in.
   PdfResult<Object> get_page(std::uint64_t index);
+  // The page's fonts into the extractor's font map by resource name, then
+  // cmaps shared between subsets of one font.
+  PdfResult<void> load_page_fonts(std::uint64_t index, TextExtractor& extractor);
+  // The same for a /Resources value (a dictionary or a reference to one).
+  PdfResult<void> load_resource_fonts_into(const Object& resources, TextExtractor& extractor);
+  // A cheap test before an XObject is loaded: false when the object cache
+  // or the object's first 1,024 bytes show it is not a form (remembered).
+  bool is_form_xobject(ObjectRef ref);
+  // The inherited /MediaBox of a page as (x0, y0, x1, y1).
+  PdfResult<std::array<float, 4>> page_media_box(std::uint64_t index);
+  // The visible text of the page's annotations, one annotation per line,
+  // appended to `text` (after a line feed when `text` does not end in one).
+  // Nothing fails: a problem skips the annotation or the page.
+  void append_annotation_text(std::uint64_t page_index, std::string& text);
+  // The span texts of an annotation's normal appearance joined by spaces;
+  // none when it draws no text.
+  std::optional<std::string> appearance_stream_spans(const Dictionary& annotation);
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();

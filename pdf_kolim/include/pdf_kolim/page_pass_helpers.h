@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,5 +56,9 @@ void select_spans_by_text(std::unordered_set<std::size_t> candidates, std::span<
 
 // The names among the elements, in order (references to names skipped).
 std::vector<std::string> array_names(std::span<const Object> elements);
+
+// The last at most 5 bytes of `text`, from the first character boundary at
+// or after its length - 5 (a log preview).
+std::string_view text_tail_preview(std::string_view text);
 
 }  // namespace pdf_kolim

@@ -50,4 +50,8 @@ std::size_t count_spans_left_of(std::span<const TextSpan> spans, float reference
 // How many of `texts` occur in `haystack` (an empty text always does).
 std::size_t count_contained_texts(std::span<const std::string> texts, std::string_view haystack);
 
+// Whether content bytes hold the operator BT or Do as a token of its own
+// (delimited by white space, a delimiter or the data's ends).
+bool content_has_do_operator(std::string_view content);
+
 }  // namespace pdf_kolim

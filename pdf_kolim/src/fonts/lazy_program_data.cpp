@@ -82,4 +82,9 @@ std::optional<std::string_view> FontInfo::glyph_name_for_gid(std::uint16_t gid) 
   return *(*names)[gid];
 }
 
+void FontInfo::set_truetype_cmap(TrueTypeCmap cmap) {
+  truetype_cmap.replace(std::optional<TrueTypeCmap>(std::move(cmap)));
+  char_cache = std::make_shared<CharCache>();
+}
+
 }  // namespace pdf_kolim

@@ -138,4 +138,11 @@ std::vector<std::string> array_names(std::span<const Object> elements) {
   return names;
 }
 
+std::string_view text_tail_preview(std::string_view text) {
+  if (text.size() < 6) return text;
+  std::size_t start = text.size() - 5;
+  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  return text.substr(start);
+}
+
 }  // namespace pdf_kolim

@@ -83,4 +83,29 @@ std::size_t count_contained_texts(std::span<const std::string> texts, std::strin
   return count;
 }
 
+namespace {
+bool is_token_edge(char c) {
+  switch (c) {
+    case '\t': case '\n': case '\f': case '\r': case ' ': case '%': case '(': case ')': case '/': case '<':
+    case '>': case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool content_has_do_operator(std::string_view content) {
+  if (content.size() < 2) return false;
+  for (std::size_t i = 0; i + 1 < content.size(); ++i) {
+    const bool bt = content[i] == 'B' && content[i + 1] == 'T';
+    const bool d = content[i] == 'D' && content[i + 1] == 'o';
+    if (!bt && !d) continue;
+    if (i > 0 && !is_token_edge(content[i - 1])) continue;
+    if (i + 2 < content.size() && !is_token_edge(content[i + 2])) continue;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace pdf_kolim

@@ -45,6 +45,13 @@ class OnceCell {
     ready_.store(true, std::memory_order_release);
     return true;
   }
+  // Stores `value` whether or not one is there; only for a cell no other
+  // thread can see (a private copy being prepared).
+  void replace(T value) {
+    std::lock_guard lock(mutex_);
+    value_.emplace(std::move(value));
+    ready_.store(true, std::memory_order_release);
+  }
 
  private:
   mutable std::mutex mutex_;

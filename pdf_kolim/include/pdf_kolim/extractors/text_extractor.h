@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/content/graphics_state.h"
 #include "pdf_kolim/error.h"
+#include "pdf_kolim/extractors/span_merging.h"
+#include "pdf_kolim/extractors/tj_glyph.h"
 #include "pdf_kolim/fonts/font_info.h"
 #include "pdf_kolim/object.h"
 #include "pdf_kolim/operator.h"
@@ -87,6 +90,28 @@ std::optional<Dictionary> resolve_marked_content_properties(const Object& proper
                                                             const std::optional<Object>& resources,
                                                             PdfDocument* document);
 
+// A form drawn at one place in one text state: the form's spans there are
+// the same on every page, so they are cached under this key. Matrix
+// components and text-state numbers are kept x1000, rounded.
+struct FormPlacementKey {
+  std::uint32_t ref_id = 0;
+  std::uint16_t ref_gen = 0;
+  std::array<std::int64_t, 6> ctm{};
+  // The state a form without its own marked content passes to its spans.
+  std::optional<std::uint32_t> mcid;
+  std::optional<ArtifactType> artifact_type;
+  std::array<std::int64_t, 3> fill{};
+  std::optional<std::string> font_name;
+  std::array<std::int64_t, 5> text_state{};  // size, Tc, Tw, Tz, Ts
+  std::uint8_t render_mode = 0;
+  friend auto operator<=>(const FormPlacementKey&, const FormPlacementKey&) = default;
+  friend bool operator==(const FormPlacementKey&, const FormPlacementKey&) = default;
+};
+
+// Forms followed per extraction and their nesting below the page.
+inline constexpr std::uint32_t kMaxFormsFollowed = 500;
+inline constexpr std::uint32_t kMaxFormDepth = 10;
+
 class TextExtractor final : public OperatorSink {
  public:
   explicit TextExtractor(const TextExtractionConfig& config = {});
@@ -118,8 +143,31 @@ class TextExtractor final : public OperatorSink {
   void set_keep_placed_pdf_text(bool keep) { keep_placed_pdf_text_ = keep; }
   void add_font(std::string name, SharedFontInfo font) { page_fonts_[std::move(name)] = std::move(font); }
 
+  // Gives every Type0 Identity font without a cmap of its own the cmap of
+  // the best subset of the same font on the page (the map's copy only).
+  void share_truetype_cmaps();
+  const PageFontMap& fonts() const { return page_fonts_; }
+  // Joins the span list (in reading order) into line pieces.
+  void merge_spans();
+  SpanMergeSettings merge_settings() const;
+  void set_spans(std::vector<TextSpan> spans) { spans_ = std::move(spans); }
+  void set_word_boundary_mode(bool on) { config_.word_boundary_mode = on; }
+  std::vector<TextSpan>& mutable_spans() { return spans_; }
+  std::vector<TextChar>& mutable_chars() { return chars_; }
+  // Drops spans and characters of an earlier use and restarts the sequence.
+  void reset_output() {
+    spans_.clear();
+    chars_.clear();
+    span_sequence_ = 0;
+  }
+
   float tj_threshold() const;
   bool text_suppressed() const;
+
+  // Follows a Do into a Form XObject of the current resources and
+  // interprets its content in place. Fails only when loading an object fails.
+  PdfResult<void> extract_xobject_text(const std::string& name);
+  std::uint32_t forms_followed() const { return forms_followed_; }
 
   // Spans (the default) or characters.
   void set_span_mode(bool on) { span_mode_ = on; }
@@ -146,6 +194,9 @@ class TextExtractor final : public OperatorSink {
   PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
   void advance_only(const std::vector<TextArrayElement>& elements);
   PdfResult<void> insert_tj_space_spans(const std::vector<TextArrayElement>& elements);
+  // Word-boundary mode: one span per word of the TJ's glyphs.
+  PdfResult<void> show_tj_words(const std::vector<TextArrayElement>& elements);
+  void emit_word_span(std::span<const TjGlyph> word);
   void emit_space_span();
   void emit_space_char(float tx);
   void record_tj_offset(float n);
@@ -186,11 +237,32 @@ class TextExtractor final : public OperatorSink {
   bool keep_placed_pdf_text_ = false;
   bool fill_is_excluded_ink_ = false;
   bool continue_runs_across_tm_ = true;
-  std::map<std::string, SharedFontInfo, std::less<>> page_fonts_;
+  float merge_gap_max_ = 5.0f;
+  float merge_gap_min_ = -0.5f;
+  float email_gap_factor_ = 2.5f;
+  bool detect_email_context_ = false;
+  bool detect_citation_context_ = false;
+  PageFontMap page_fonts_;
   std::set<std::uint32_t> actual_text_mcids_;
   std::set<std::uint32_t> seen_mcids_;
   std::set<std::string> hidden_ocgs_;
   std::set<std::string> excluded_inks_;
+  struct XObjectName {
+    bool is_reference = false;
+    ObjectRef target;
+  };
+  void fill_xobject_names();
+  void clip_form_output(std::size_t spans_before, std::size_t chars_before, const Matrix& ctm,
+                        const std::array<float, 4>& box);
+  void note_form_limit(std::string_view limit);
+  FormPlacementKey placement_key(ObjectRef ref) const;
+
+  std::uint32_t form_depth_ = 0;
+  std::uint32_t forms_followed_ = 0;
+  std::map<std::string, XObjectName, std::less<>> xobject_names_;
+  std::set<FormPlacementKey> seen_form_placements_;
+  bool form_limit_warned_ = false;
+  std::vector<TjGlyph> glyph_buffer_;  // the TJ glyphs of the word path
   std::vector<float> tj_offset_history_;
   double tj_offset_sum_ = 0;
   double tj_offset_sum_sq_ = 0;

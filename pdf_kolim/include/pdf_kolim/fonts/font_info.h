@@ -129,6 +129,9 @@ struct FontInfo {
   platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;
   platform::OnceCell<std::uint16_t> cached_weight_class;
   platform::OnceCell<bool> cached_italic_by_name;
+  // What the upper-cased name says of fixed pitch: 0 nothing, 1 a
+  // glyphless font, 2 a monospace keyword (memo of the run classification).
+  platform::OnceCell<std::uint8_t> cached_pitch_by_name;
   platform::OnceCell<SymbolName> cached_symbol_name;
   bool has_truetype_program = false;
   bool has_explicit_dw = false;
@@ -153,6 +156,9 @@ struct FontInfo {
   // The embedded TrueType cmap: set at load, else extracted on first use
   // (see lazy_program_data.h).
   const std::optional<TrueTypeCmap>& embedded_truetype_cmap() const;
+  // Installs another font's TrueType cmap (and forgets memoised codes).
+  // Only for a record nobody else holds yet: shared records are copied first.
+  void set_truetype_cmap(TrueTypeCmap cmap);
   // Names of the embedded program's glyphs by glyph id, built on first use.
   const std::optional<GlyphNames>& embedded_glyph_names() const;
   // The name of glyph `gid`; none when the table, the index or the name is

@@ -36,27 +36,18 @@ float snap_rotation(float a, float b, float c, float d) {
 
 bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
   if (!font || render_mode == 3 || render_mode == 7) return false;
-  // Every run asks again for the same few fonts: keep the name's verdict
-  // for the last one (the name itself is compared, so a reused address
-  // never answers for another font).
-  struct NameClass {
-    const FontInfo* font = nullptr;
-    std::string base_font;
-    bool glyphless = false;
-    bool mono_name = false;
-  };
-  thread_local NameClass last;
-  if (last.font != font || last.base_font != font->base_font) {
+  // Upper-casing the name is costly and runs start often: once per font.
+  const std::uint8_t by_name = font->cached_pitch_by_name.get_or_init([&]() -> std::uint8_t {
     const std::string upper = full_upper(font->base_font);
-    last.font = font;
-    last.base_font = font->base_font;
-    last.glyphless = upper.find("GLYPHLESS") != std::string::npos;
-    last.mono_name = false;
-    for (const char* key : {"COURIER", "CONSOLAS", "MONO", "FIXED"}) last.mono_name |= upper.find(key) != std::string::npos;
-  }
-  if (last.glyphless) return false;
+    if (upper.find("GLYPHLESS") != std::string::npos) return 1;
+    for (const char* key : {"COURIER", "CONSOLAS", "MONO", "FIXED"}) {
+      if (upper.find(key) != std::string::npos) return 2;
+    }
+    return 0;
+  });
+  if (by_name == 1) return false;
   if (font->flags && (*font->flags & 1u)) return true;
-  return last.mono_name;
+  return by_name == 2;
 }
 
 TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,

@@ -375,7 +375,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
     advance_only(elements);
     return {};
   }
-  if (span_mode_) return insert_tj_space_spans(elements);
+  if (span_mode_) return config_.word_boundary_mode ? show_tj_words(elements) : insert_tj_space_spans(elements);
   for (const TextArrayElement& el : elements) {
     if (const std::string* bytes = el.as_text()) {
       show_text_chars(*bytes);
@@ -533,10 +533,9 @@ PdfResult<void> TextExtractor::handle_text_operator(const Operator& operation) {
             return {};
           },
           [&](const op::EndText&) -> PdfResult<void> { flush_span_buffer(); return {}; },
-          [&](const op::PaintXObject&) -> PdfResult<void> {
-            // Form XObject text is interpreted by a later stage; the run still ends here.
+          [&](const op::PaintXObject& o) -> PdfResult<void> {
             flush_span_buffer();
-            return {};
+            return extract_xobject_text(o.name);
           },
           [&](const op::SetLineCap& o) -> PdfResult<void> { state().line_cap = o.cap; return {}; },
           [&](const op::SetLineJoin& o) -> PdfResult<void> { state().line_join = o.join; return {}; },

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Page spans beside pdftotext -raw (poppler-utils) and python3-fitz's
+page.get_text("dict"), same files, same run.
+
+Two inputs: every PDF of the shared fixtures, and a generated 500-page
+document (kerned TJ arrays and glyph-per-Td lines in a Type0 font, as in
+bench/pdf_text_spans.py). Ours: build/bench/bench_pdf_page_spans (opens the
+file, loads each page's fonts and runs the page span entry: interpretation,
+reading-order sort with column detection, de-duplication, merging). Peers:
+pdftotext -raw of the whole file to /dev/null, and fitz opening the file and
+calling get_text("dict") on every page. Figures are milliseconds per page,
+best of BENCH_ROUNDS (default 3); target: half the faster peer's time or less.
+
+Run: /usr/bin/python3 bench/pdf_page_spans.py   (after building)
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_page_spans")
+FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
+sys.path.insert(0, HERE)
+
+import pdf_text_spans as generated  # noqa: E402
+
+try:
+    import fitz
+except ImportError:
+    fitz = None
+
+
+def best_of(rounds, run):
+    best = None
+    for _ in range(rounds):
+        start = time.perf_counter()
+        run()
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def fitz_pages(path):
+    try:
+        doc = fitz.open(path)
+        if doc.needs_pass:
+            doc.authenticate("")
+        for page in doc:
+            page.get_text("dict")
+        doc.close()
+    except Exception:
+        pass
+
+
+def measure(label, files, rounds):
+    lines = subprocess.check_output([HELPER, str(rounds)] + files, text=True).splitlines()
+    pages = sum(int(l.split()[0]) for l in lines)
+    ours = sum(float(l.split()[1]) for l in lines)
+    if pages == 0:
+        return
+    print("%s: %d files, %d pages" % (label, len(files), pages))
+    print("  ours       %8.3f ms/page" % (1000 * ours / pages))
+    peers = []
+    if shutil.which("pdftotext"):
+        t = sum(best_of(rounds, lambda f=f: subprocess.run(["pdftotext", "-q", "-raw", f, "/dev/null"]))
+                for f in files)
+        peers.append(t)
+        print("  pdftotext  %8.3f ms/page  (-raw, one process per file)" % (1000 * t / pages))
+    if fitz is not None:
+        t = sum(best_of(rounds, lambda f=f: fitz_pages(f)) for f in files)
+        peers.append(t)
+        print("  fitz       %8.3f ms/page  (dict)" % (1000 * t / pages))
+    if peers:
+        print("  ours / faster peer  %.2f  (target 0.5 or less)" % (ours / min(peers)))
+
+
+def main():
+    if not os.path.exists(HELPER):
+        sys.exit("build first: %s missing" % HELPER)
+    rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    fixtures = sorted(glob.glob(os.path.join(FIXTURES, "*.pdf")))
+    if fixtures:
+        measure("fixture pages", fixtures, rounds)
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "text_500.pdf")
+        generated.PAGES = 500
+        generated.build_pdf(path)
+        measure("generated document", [path], rounds)
+
+
+if __name__ == "__main__":
+    main()

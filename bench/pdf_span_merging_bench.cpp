@@ -1,0 +1,76 @@
+// Helper of bench/pdf_span_merging.py: every page of a PDF through the text
+// extractor, then span merging; prints "<pages> <seconds of the best round>
+// <merge seconds of that round> <spans before> <spans after>".
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/fonts/font_cache.h"
+
+using namespace pdf_kolim;
+
+namespace {
+
+std::optional<Object> page_resources(PdfDocument& doc, const Object& page) {
+  const Object* r = page.dict() ? page.dict()->get("Resources") : nullptr;
+  if (!r) return std::nullopt;
+  auto ref = r->as_reference();
+  if (!ref) return *r;
+  auto loaded = doc.load_object(*ref);
+  return loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_pdf_span_merging FILE [ROUNDS]\n");
+    return 2;
+  }
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  using Clock = std::chrono::steady_clock;
+  double best = 1e30, best_merge = 0;
+  std::uint64_t pages = 0, before = 0, after = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    double merge = 0;
+    auto doc = PdfDocument::open(argv[1]);
+    if (!doc) return 1;
+    pages = (*doc)->page_count_or_zero();
+    before = after = 0;
+    for (std::uint64_t i = 0; i < pages; ++i) {
+      auto page = (*doc)->get_page(i);
+      auto content = (*doc)->page_content_data(i);
+      if (!page || !content) continue;
+      TextExtractor ex;
+      ex.set_page_index(static_cast<std::uint32_t>(i));
+      ex.set_document(doc->get());
+      if (auto resources = page_resources(**doc, *page)) {
+        if (auto fonts = load_resource_fonts(**doc, *resources)) {
+          for (auto& [name, font] : *fonts) ex.add_font(name, font);
+        }
+        ex.set_resources(std::move(*resources));
+      }
+      ex.share_truetype_cmaps();
+      (void)parse_and_dispatch_content(ex, *content);
+      ex.flush_span_buffer();
+      before += ex.spans().size();
+      const auto merge_start = Clock::now();
+      ex.merge_spans();
+      merge += std::chrono::duration<double>(Clock::now() - merge_start).count();
+      after += ex.spans().size();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seconds < best) {
+      best = seconds;
+      best_merge = merge;
+    }
+  }
+  std::printf("%llu %.6f %.6f %llu %llu\n", static_cast<unsigned long long>(pages), best, best_merge,
+              static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+  return 0;
+}

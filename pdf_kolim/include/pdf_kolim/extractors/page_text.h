@@ -1,0 +1,41 @@
+#pragma once
+// The entries of text extraction for one content stream (a page, or an
+// annotation's appearance): its spans in reading order, or its characters
+// sorted into rows, and the steps they are built from.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pdf_kolim/error.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// Interprets `content` with the prepared extractor (page index, fonts,
+// document, resources) and returns its spans in reading order: right-to-left
+// draw order marked, small marks moved onto their line, columns detected,
+// text drawn twice removed, runs merged, base font names and provenance set.
+PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& extractor, std::string_view content);
+
+// Character mode over `content`; the characters, sorted into rows without
+// repeats, are left in the extractor's character list.
+PdfResult<void> extract_page_chars(TextExtractor& extractor, std::string_view content);
+
+// The steps, in the order extract_page_spans runs them.
+void mark_rtl_draw_order(std::vector<TextSpan>& spans);
+void align_small_span_baselines(std::vector<TextSpan>& spans);
+// Column ranges (start, end) found from a coverage histogram of the spans.
+std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextSpan>& spans);
+void sort_spans_by_reading_order(std::vector<TextSpan>& spans);
+void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans);
+void dedupe_repeated_spans(std::vector<TextSpan>& spans);
+
+// Removes, in place, each character that repeats the last kept one of its
+// row within 0.3 of its width (at most 2 units). The list is sorted by row.
+void dedupe_overlapping_chars(std::vector<TextChar>& chars);
+
+// Row of a y value: rounded to the nearest integer, saturated, NaN 0.
+std::int32_t text_row(float y);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,80 @@
+// The character entry of text extraction: character mode over one content
+// stream, the characters sorted into rows, repeats of a glyph drawn twice
+// at nearly one place removed.
+#include <algorithm>
+#include <cmath>
+
+#include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/extractors/page_text.h"
+#include "pdf_kolim/extractors/placed_pdf.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr const char* kTarget = "pdf_kolim::extractors::text";
+
+}  // namespace
+
+void dedupe_overlapping_chars(std::vector<TextChar>& chars) {
+  std::optional<std::int32_t> prev_row;
+  std::optional<float> prev_x;
+  std::optional<char32_t> prev_ch;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    TextChar& c = chars[i];
+    const std::int32_t row = text_row(c.bbox.y);
+    const float x = c.bbox.x;
+    bool drop = false;
+    if (prev_ch) {
+      const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
+      const float tol = std::min(w * 0.3f, 2.0f);
+      drop = row == prev_row && c.ch == *prev_ch && std::fabs(x - *prev_x) < tol;
+    }
+    if (drop) {
+      if (platform::log::enabled(platform::log::Level::Trace)) {
+        std::string text;
+        platform::utf8::append_code_point(text, c.ch);
+        LOG_TRACE(kTarget, "Deduplicating overlapping char '{}' at X={:.1f}, Y={:.1f} (too close to previous)", text,
+                  c.bbox.x, c.bbox.y);
+      }
+      continue;
+    }
+    prev_row = row;
+    prev_x = x;
+    prev_ch = c.ch;
+    if (kept != i) chars[kept] = std::move(c);
+    ++kept;
+  }
+  chars.resize(kept);
+}
+
+PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) {
+  ex.set_span_mode(false);
+  ex.reset_output();
+  ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
+  if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
+  std::vector<TextChar>& chars = ex.mutable_chars();
+  if (chars.size() >= 2) {
+    std::stable_sort(chars.begin(), chars.end(), [](const TextChar& a, const TextChar& b) {
+      const bool fa = std::isfinite(a.bbox.y), fb = std::isfinite(b.bbox.y);
+      if (fa != fb) return fa;
+      if (!fa) return false;
+      const std::int32_t ra = text_row(a.bbox.y), rb = text_row(b.bbox.y);
+      if (ra != rb) return ra > rb;
+      const bool xa = std::isfinite(a.bbox.x), xb = std::isfinite(b.bbox.x);
+      if (xa != xb) return xa;
+      return xa && a.bbox.x < b.bbox.x;
+    });
+  }
+  if (!chars.empty()) {
+    const std::size_t before = chars.size();
+    dedupe_overlapping_chars(chars);
+    LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before - chars.size(), before,
+              chars.size());
+  }
+  return {};
+}
+
+}  // namespace pdf_kolim

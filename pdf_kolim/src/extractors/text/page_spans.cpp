@@ -1,0 +1,404 @@
+// The span entry of text extraction: interpretation, then right-to-left
+// draw order, baseline alignment of small marks, the reading-order sort
+// with column detection, two de-duplications, merging, font names and
+// provenance.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+#include "layout/span_compare.h"
+#include "pdf_kolim/content/dispatch.h"
+#include "pdf_kolim/extractors/page_text.h"
+#include "pdf_kolim/extractors/placed_pdf.h"
+#include "platform/float_order.h"
+#include "platform/log.h"
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr const char* kTarget = "pdf_kolim::extractors::text";
+
+bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+
+bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
+
+bool is_rtl_span_text(std::string_view text) {
+  bool rtl = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+    rtl = rtl || in(c, 0x0590, 0x05FF) || in(c, 0x0600, 0x06FF) || in(c, 0x0750, 0x077F) || in(c, 0x08A0, 0x08FF) ||
+          in(c, 0xFB50, 0xFDFF) || in(c, 0xFE70, 0xFEFF);
+  }
+  return rtl;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
+  return n;
+}
+
+std::int32_t floor_cell(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v / 16.0f)); }
+
+// Row first (higher first), then x (NaN last); a stable sort keeps ties.
+void sort_by_rows(std::vector<TextSpan>& spans) {
+  std::vector<std::pair<std::int32_t, float>> keys(spans.size());
+  std::vector<std::size_t> order(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
+    return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
+  });
+  std::vector<TextSpan> out;
+  out.reserve(spans.size());
+  for (std::size_t i : order) out.push_back(std::move(spans[i]));
+  spans = std::move(out);
+}
+
+}  // namespace
+
+std::int32_t text_row(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
+
+void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
+  std::optional<std::size_t> prev;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    TextSpan& s = spans[i];
+    if (is_blank(s.text)) continue;
+    if (!is_rtl_span_text(s.text)) {
+      prev.reset();
+      continue;
+    }
+    if (prev) {
+      TextSpan& p = spans[*prev];
+      if (std::fabs(s.bbox.y - p.bbox.y) < 0.6f * std::max(p.font_size, 1.0f) && p.bbox.x - 0.5f > s.bbox.x) {
+        p.rtl_draw_logical = true;
+        s.rtl_draw_logical = true;
+      }
+    }
+    prev = i;
+  }
+}
+
+void align_small_span_baselines(std::vector<TextSpan>& spans) {
+  const std::size_t n = spans.size();
+  if (n < 2) return;
+  struct Rec {
+    float x, y, w, size;
+  };
+  std::vector<Rec> rec(n);
+  float largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    rec[i] = {spans[i].bbox.x, spans[i].bbox.y, spans[i].bbox.width, spans[i].font_size};
+    if (rec[i].size > largest) largest = rec[i].size;
+  }
+  const float half = 0.5f * largest;
+  // Only a span smaller than the largest by the factor can move: most pages
+  // have none, and skip the search entirely.
+  float smallest = largest;
+  for (const Rec& r : rec) {
+    if (r.size > 0 && r.size < smallest) smallest = r.size;
+  }
+  if (!(largest > 1.15f * smallest)) return;
+  // Candidates of span i lie in [y_i - half, y_i] and end within
+  // [x_i - size_j, x_i + size_j / 4] of its start: a grid over (y, right
+  // edge) keeps each search to a few cells, whatever the page holds.
+  const float cell_y = std::max(half, 1e-3f);
+  const float cell_x = std::max(1.25f * largest, 1e-3f);
+  // Clamped far inside the i64 range, so the cell loops below cannot overflow.
+  static constexpr std::int64_t kCellLimit = std::int64_t{1} << 52;
+  auto cell_of = [](float v, float size) {
+    return std::clamp(platform::saturating_cast<std::int64_t>(std::floor(v / size)), -kCellLimit, kCellLimit);
+  };
+  struct Key {
+    std::int64_t y, x;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::int64_t>()(k.y) * 1000003u ^ std::hash<std::int64_t>()(k.x);
+    }
+  };
+  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> grid;
+  for (std::size_t j = 0; j < n; ++j) {
+    const float right = rec[j].x + rec[j].w;
+    if (!std::isfinite(rec[j].y) || !std::isfinite(right) || !(rec[j].size > 1.15f * smallest)) continue;
+    grid[{cell_of(rec[j].y, cell_y), cell_of(right, cell_x)}].push_back(j);
+  }
+  // Largest sizes first, so a scan stops once no candidate is large enough.
+  for (auto& [key, list] : grid) {
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return rec[a].size > rec[b].size; });
+  }
+  std::vector<float> new_y(n);
+  for (std::size_t i = 0; i < n; ++i) new_y[i] = rec[i].y;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rec& r = rec[i];
+    if (!(r.size > 0) || !(largest > 1.15f * r.size) || !std::isfinite(r.y) || !std::isfinite(r.x)) continue;
+    // Each window spans at most two cells; rounding at huge coordinates may add one.
+    const std::int64_t y0 = cell_of(r.y - half, cell_y), y1 = std::min(cell_of(r.y, cell_y), y0 + 3);
+    const std::int64_t x0 = cell_of(r.x - largest, cell_x);
+    const std::int64_t x1 = std::min(cell_of(r.x + 0.25f * largest, cell_x), x0 + 3);
+    std::optional<std::size_t> best;
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        auto it = grid.find({cy, cx});
+        if (it == grid.end()) continue;
+        for (std::size_t j : it->second) {
+          const Rec& c = rec[j];
+          if (!(c.size > 1.15f * r.size)) break;
+          if (j == i || !(c.y >= r.y - half && c.y <= r.y)) continue;
+          const float dy = r.y - c.y;
+          if (!(dy >= 0 && dy <= 0.5f * c.size)) continue;
+          const float gap = r.x - (c.x + c.w);
+          if (!(gap >= -0.25f * c.size && gap <= c.size)) continue;
+          // The smallest distance wins; on a tie the first in y order, which
+          // for equal y is the earlier span.
+          if (!best || dy < r.y - rec[*best].y || (dy == r.y - rec[*best].y && j < *best)) best = j;
+        }
+      }
+    }
+    if (best) new_y[i] = rec[*best].y;
+  }
+  for (std::size_t i = 0; i < n; ++i) spans[i].bbox.y = new_y[i];
+}
+
+std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextSpan>& spans) {
+  float min_x = std::numeric_limits<float>::infinity();
+  float max_right = -std::numeric_limits<float>::infinity();
+  for (const TextSpan& s : spans) {
+    if (!std::isnan(s.bbox.x)) min_x = std::min(min_x, s.bbox.x);
+    const float right = s.bbox.x + s.bbox.width;
+    if (!std::isnan(right)) max_right = std::max(max_right, right);
+  }
+  std::vector<std::pair<float, float>> columns;
+  if (!std::isfinite(min_x) || !std::isfinite(max_right)) {
+    columns.emplace_back(min_x, max_right);
+    return columns;
+  }
+  const float page_width = max_right - min_x;
+  const float bin = page_width / 100.0f;
+  std::array<std::uint32_t, 100> counts{};
+  std::uint64_t total = 0;
+  for (const TextSpan& s : spans) {
+    auto index = [&](float v) {
+      const float q = (v - min_x) / bin;
+      return q > 0 ? platform::saturating_cast<std::int64_t>(q) : std::int64_t{0};
+    };
+    const std::int64_t first = index(s.bbox.x);
+    const std::int64_t last = std::min<std::int64_t>(index(s.bbox.x + s.bbox.width), 99);
+    for (std::int64_t k = first; k <= last; ++k) {
+      ++counts[static_cast<std::size_t>(k)];
+      ++total;
+    }
+  }
+  const float threshold = std::max(static_cast<float>(total) / 100.0f * 0.2f, 1.0f);
+  const float min_gap = std::max(page_width * 0.02f, 15.0f);
+  std::vector<float> bounds;
+  std::optional<std::size_t> run_start;
+  for (std::size_t k = 0; k < 100; ++k) {
+    const bool low = static_cast<float>(counts[k]) <= threshold;
+    if (low) {
+      if (!run_start) run_start = k;
+    } else if (run_start) {
+      if (static_cast<float>(k - *run_start) * bin > min_gap) bounds.push_back(min_x + static_cast<float>(*run_start) * bin);
+      run_start.reset();
+    }
+  }
+  float start = min_x;
+  for (float b : bounds) {
+    columns.emplace_back(start, b);
+    start = b;
+  }
+  columns.emplace_back(start, max_right);
+  if (platform::log::enabled(platform::log::Level::Debug) && !bounds.empty()) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      list += fmt::format("{}({}, {})", i ? ", " : "", columns[i].first, columns[i].second);
+    }
+    list += "]";
+    LOG_DEBUG(kTarget, "Detected {} columns: {}", columns.size(), list);
+  }
+  LOG_TRACE(kTarget, "Column detection: found {} columns from {} spans", columns.size(), spans.size());
+  if (platform::log::enabled(platform::log::Level::Trace)) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      LOG_TRACE(kTarget, "  Column {}: X range [{:.1f}, {:.1f}] (width: {:.1f})", i, columns[i].first,
+                columns[i].second, columns[i].second - columns[i].first);
+    }
+  }
+  return columns;
+}
+
+void sort_spans_by_reading_order(std::vector<TextSpan>& spans) {
+  if (spans.empty()) return;
+  const std::size_t vertical =
+      static_cast<std::size_t>(std::ranges::count_if(spans, [](const TextSpan& s) { return s.wmode == 1; }));
+  if (2 * vertical >= spans.size()) {
+    LOG_TRACE(kTarget, "Reading order: {}/{} spans are vertical — using tategaki sort", vertical, spans.size());
+    spans = order_spans_in_groups(std::move(spans));
+    return;
+  }
+  const auto columns = detect_span_columns(spans);
+  if (columns.size() < 2) {
+    LOG_TRACE(kTarget, "Using simple Y-then-X sorting (single column)");
+    sort_by_rows(spans);
+    return;
+  }
+  LOG_TRACE(kTarget, "Using column-aware sorting ({} columns)", columns.size());
+  std::vector<std::vector<TextSpan>> groups(columns.size());
+  for (TextSpan& s : spans) {
+    const float centre = s.bbox.x + s.bbox.width / 2;
+    std::size_t target = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (centre >= columns[c].first && centre <= columns[c].second) {
+        target = c;
+        break;
+      }
+    }
+    groups[target].push_back(std::move(s));
+  }
+  spans.clear();
+  for (auto& group : groups) {
+    sort_by_rows(group);
+    for (TextSpan& s : group) spans.push_back(std::move(s));
+  }
+}
+
+void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
+  if (spans.size() < 2) return;
+  // At most this many boxes per text and cell: a page of one word drawn
+  // thousands of times in one spot stays linear.
+  constexpr std::size_t kMaxBoxesPerCell = 64;
+  std::unordered_map<std::string, std::map<std::pair<std::int32_t, std::int32_t>, std::vector<Rect>>> seen;
+  const std::size_t before = spans.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    TextSpan& s = spans[i];
+    const std::string_view t = platform::unicode::trim_white_space(s.text);
+    bool keep = true;
+    if (char_count(t) >= 2) {
+      std::string key(t);
+      for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      const Rect& b = s.bbox;
+      const std::int32_t cx = floor_cell(b.x + b.width / 2), cy = floor_cell(b.y + b.height / 2);
+      auto& cells = seen[key];
+      for (std::int64_t dx = -1; dx <= 1 && keep; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
+          const std::int64_t nx = cx + dx, ny = cy + dy;
+          if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
+          auto it = cells.find({static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)});
+          if (it == cells.end()) continue;
+          for (const Rect& r : it->second) {
+            const float w = std::min(r.x + r.width, b.x + b.width) - std::max(r.x, b.x);
+            const float h = std::min(r.y + r.height, b.y + b.height) - std::max(r.y, b.y);
+            const float inter = w > 0 && h > 0 ? w * h : 0.0f;
+            const float uni = r.width * r.height + b.width * b.height - inter;
+            if (uni > 0 && inter / uni >= 0.7f) {
+              keep = false;
+              break;
+            }
+          }
+        }
+      }
+      if (keep) {
+        auto& boxes = cells[{cx, cy}];
+        if (boxes.size() < kMaxBoxesPerCell) boxes.push_back(b);
+      }
+    }
+    if (keep) {
+      if (kept != i) spans[kept] = std::move(s);
+      ++kept;
+    }
+  }
+  spans.resize(kept);
+  if (kept < before) LOG_DEBUG(kTarget, "Stroke+fill dedup: dropped {} duplicate spans of {}", before - kept, before);
+}
+
+void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
+  if (spans.empty()) return;
+  constexpr std::size_t kMaxPositions = 32;
+  std::unordered_map<std::string, std::vector<std::pair<float, float>>> positions;
+  const std::size_t before = spans.size();
+  std::size_t geometric = 0, content = 0, kept = 0;
+  std::optional<std::size_t> prev;  // index in the kept prefix
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    TextSpan& s = spans[i];
+    const std::int32_t row = text_row(s.bbox.y);
+    const float n = static_cast<float>(std::max<std::size_t>(char_count(s.text), 1));
+    const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    bool geo = false;
+    if (prev) {
+      const TextSpan& p = spans[*prev];
+      geo = text_row(p.bbox.y) == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
+    }
+    bool repeat = false;
+    auto found = positions.find(s.text);
+    if (found != positions.end()) {
+      const float tol2 = s.text.size() > 4 ? 5.0f : tol;
+      for (const auto& [px, py] : found->second) {
+        if (std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2) {
+          repeat = true;
+          break;
+        }
+      }
+    }
+    if (repeat || geo) {
+      (geo ? geometric : content) += 1;
+      continue;
+    }
+    auto& list = found != positions.end() ? found->second : positions[s.text];
+    if (list.size() < kMaxPositions) list.emplace_back(s.bbox.x, s.bbox.y);
+    if (kept != i) spans[kept] = std::move(s);
+    prev = kept;
+    ++kept;
+  }
+  spans.resize(kept);
+  LOG_DEBUG(kTarget, "Deduplicated {} spans (geometric: {}, content: {}) ({} -> {} spans)", geometric + content,
+            geometric, content, before, kept);
+}
+
+PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::string_view content) {
+  ex.set_span_mode(true);
+  ex.reset_output();
+  ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
+  if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
+  ex.flush_span_buffer();
+  std::vector<TextSpan>& spans = ex.mutable_spans();
+  mark_rtl_draw_order(spans);
+  if (platform::log::enabled(platform::log::Level::Debug)) {
+    std::size_t blank = 0, offset = 0;
+    for (const TextSpan& s : spans) {
+      blank += is_blank(s.text);
+      offset += s.offset_semantic;
+    }
+    LOG_DEBUG(kTarget, "Before sort_spans_by_reading_order(): {} spans total, {} space-only, {} offset_semantic=true",
+              spans.size(), blank, offset);
+  }
+  align_small_span_baselines(spans);
+  sort_spans_by_reading_order(spans);
+  dedupe_stroke_fill_spans(spans);
+  dedupe_repeated_spans(spans);
+  ex.merge_spans();
+  const PageFontMap& fonts = ex.fonts();
+  std::vector<TextSpan> out = ex.take_spans();
+  for (TextSpan& s : out) {
+    s.provenance.reset();
+    auto it = fonts.find(s.font_name);
+    if (it == fonts.end() || !it->second) continue;
+    s.provenance = it->second->text_provenance();
+    if (!it->second->base_font.empty()) s.font_name = it->second->base_font;
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim

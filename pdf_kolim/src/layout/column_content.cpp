@@ -1,0 +1,118 @@
+#include "layout/column_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+struct Line {
+  float y = 0;
+  float left = 0;
+  float right = 0;
+  float opener_x = 0;
+  std::size_t chars = 0;
+  std::string_view text;
+  std::vector<std::pair<float, float>> extents;
+};
+
+std::size_t non_space_chars(std::string_view text) {
+  std::size_t n = 0, pos = 0;
+  while (pos < text.size()) n += !platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+  return n;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "[1", "(2", or one to three digits then "." or ")".
+bool starts_like_list_marker(std::string_view t) {
+  if (t.size() >= 2 && (t[0] == '[' || t[0] == '(') && is_digit(t[1])) return true;
+  std::size_t digits = 0;
+  while (digits < t.size() && is_digit(t[digits])) ++digits;
+  return digits >= 1 && digits <= 3 && digits < t.size() && (t[digits] == '.' || t[digits] == ')');
+}
+
+bool hanging_indents(const std::vector<Line>& lines, float k) {
+  if (lines.size() < 6) return false;
+  float m = std::numeric_limits<float>::infinity();
+  for (const Line& l : lines) m = std::min(m, l.left);
+  std::size_t flush = 0, indented = 0;
+  for (const Line& l : lines) {
+    flush += l.left - m <= 0.5f * k;
+    indented += l.left >= m + 0.8f * k && l.left <= m + 5 * k;
+  }
+  const float quarter = static_cast<float>(lines.size()) / 4;
+  return static_cast<float>(flush) >= quarter && static_cast<float>(indented) >= quarter;
+}
+
+}  // namespace
+
+RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<const std::size_t> region) {
+  if (region.size() < 6) return RegionClass::Undetermined;
+  float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
+  std::vector<float> heights;
+  for (std::size_t i : region) {
+    const Rect& b = spans[i].bbox;
+    min_x = std::min(min_x, b.x);
+    max_right = std::max(max_right, b.x + b.width);
+    if (b.height != 0 && !std::isnan(b.height)) heights.push_back(std::fabs(b.height));
+  }
+  const float w = max_right - min_x;
+  if (!(w > 10)) return RegionClass::Undetermined;
+  float k = 1;
+  if (!heights.empty()) {
+    std::sort(heights.begin(), heights.end());
+    k = std::max(heights[heights.size() / 2], 1.0f);
+  }
+  std::vector<std::size_t> order(region.begin(), region.end());
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Rect& p = spans[a].bbox;
+    const Rect& q = spans[b].bbox;
+    if (p.y != q.y) return p.y < q.y;
+    return p.x < q.x;
+  });
+  std::vector<Line> lines;
+  for (std::size_t i : order) {
+    const TextSpan& s = spans[i];
+    const float right = s.bbox.x + s.bbox.width;
+    if (!lines.empty() && std::fabs(s.bbox.y - lines.back().y) <= 0.6f * k) {
+      Line& l = lines.back();
+      l.left = std::min(l.left, s.bbox.x);
+      l.right = std::max(l.right, right);
+      l.chars += non_space_chars(s.text);
+      l.extents.emplace_back(s.bbox.x, right);
+      if (s.bbox.x < l.opener_x) l.text = s.text;
+      continue;
+    }
+    lines.push_back({s.bbox.y, s.bbox.x, right, s.bbox.x, non_space_chars(s.text), s.text, {{s.bbox.x, right}}});
+  }
+  if (lines.size() <= 5) return RegionClass::Undetermined;
+  std::size_t d = 0, c = 0, m = 0, total = 0;
+  for (Line& l : lines) {
+    std::sort(l.extents.begin(), l.extents.end());
+    d += std::max(l.right - l.left, 0.0f) >= 0.6f * w;
+    for (std::size_t e = 1; e < l.extents.size(); ++e) {
+      if (l.extents[e].first - l.extents[e - 1].second >= 0.25f * w) {
+        ++c;
+        break;
+      }
+    }
+    m += starts_like_list_marker(l.text);
+    total += l.chars;
+  }
+  const float n = static_cast<float>(lines.size());
+  const float a = static_cast<float>(total) / n;
+  if (a < 10) return RegionClass::Sparse;
+  if (static_cast<float>(c) / n >= 0.4f) return RegionClass::Tabular;
+  if (a > 12 && (static_cast<float>(m) / n >= 0.3f || hanging_indents(lines, k))) return RegionClass::List;
+  if (static_cast<float>(d) > n / 2 && a > 20) return RegionClass::Prose;
+  return RegionClass::Undetermined;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,76 @@
+// The column content classifier over hand-made regions.
+#include "layout/column_content.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace pdf_kolim {
+namespace {
+
+TextSpan at(std::string text, float x, float y, float width) {
+  TextSpan s;
+  s.text = std::move(text);
+  s.bbox = {x, y, width, 10};
+  s.font_size = 10;
+  return s;
+}
+
+RegionClass classify(const std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> all(spans.size());
+  std::iota(all.begin(), all.end(), 0);
+  return classify_page_regions(spans, all);
+}
+
+TEST(ColumnContent, Cases) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    RegionClass expected;
+  };
+  auto lines = [](int n, auto make) {
+    std::vector<TextSpan> out;
+    for (int i = 0; i < n; ++i) make(out, 700.0f - 14.0f * static_cast<float>(i), i);
+    return out;
+  };
+  const std::string sentence = "a sentence of some length";
+  const std::vector<Case> cases = {
+      {"five spans", lines(5, [&](auto& o, float y, int) { o.push_back(at(sentence + sentence, 50, y, 300)); }),
+       RegionClass::Undetermined},
+      {"a narrow strip", lines(8, [&](auto& o, float y, int) { o.push_back(at(sentence, 50, y, 9)); }),
+       RegionClass::Undetermined},
+      {"numbered lines", lines(6, [&](auto& o, float y, int i) {
+         o.push_back(at(std::to_string(i + 1) + ". " + sentence, 50, y, 150));
+       }),
+       RegionClass::List},
+      {"one word per line", lines(8, [&](auto& o, float y, int) { o.push_back(at("word", 50, y, 30)); }),
+       RegionClass::Sparse},
+      {"three cells per row", lines(6, [&](auto& o, float y, int) {
+         o.push_back(at("cellone", 50, y, 40));
+         o.push_back(at("celltwo", 200, y, 40));
+         o.push_back(at("cellthree", 350, y, 40));
+       }),
+       RegionClass::Tabular},
+      {"running text", lines(8, [&](auto& o, float y, int) { o.push_back(at(sentence + " " + sentence, 50, y, 240)); }),
+       RegionClass::Prose},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify(c.spans), c.expected) << c.name;
+}
+
+TEST(ColumnContent, ListMarkers) {
+  auto marked = [](const std::string& start) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 6; ++i) {
+      spans.push_back(at(start + " a sentence of some length here", 50, 700.0f - 14.0f * static_cast<float>(i), 150));
+    }
+    return classify(spans);
+  };
+  EXPECT_NE(marked("1234."), RegionClass::List);
+  EXPECT_EQ(marked("123)"), RegionClass::List);
+  EXPECT_EQ(marked("(4"), RegionClass::List);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
