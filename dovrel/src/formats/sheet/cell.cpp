@@ -97,7 +97,8 @@ std::string format_time_of_day(double value) {
 }
 
 std::string render_number_cell(const NumberFormat* format, double value, bool date1904) {
-  if (!format) return clean_text(format_general_number(value));
+  // General gives printable ASCII only, which cleaning leaves as it is.
+  if (!format) return format_general_number(value);
   FormatResult result = format_number(*format, value);
   std::string text;
   if (auto* g = std::get_if<FormatResult::General>(&result.value)) {
