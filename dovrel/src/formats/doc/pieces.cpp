@@ -164,6 +164,19 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
   std::optional<ByteDecoder> decoder;
   std::uint64_t cp = 0;
   auto& chars = ctx.chars;
+  {
+    // One allocation of the final size: growing by doubling would copy and
+    // fault in the largest buffer of the reader several times over.
+    std::uint64_t expected = 0, at = 0;
+    for (const DocPiece& p : pieces) {
+      if (at >= total || expected >= budget) break;
+      const std::uint64_t length = std::min<std::uint64_t>(p.cp_end > p.cp_start ? p.cp_end - p.cp_start : 0, total - at);
+      if (!fits(stream.size(), p.fc, p.compressed ? length : 2 * length)) continue;
+      expected += length;
+      at += length;
+    }
+    chars.reserve(chars.size() + std::min(expected, budget));
+  }
   bool truncated = false;
   for (std::uint32_t k = 0; k < pieces.size() && !truncated; ++k) {
     if (cp >= total) break;

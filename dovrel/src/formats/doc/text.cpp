@@ -55,7 +55,11 @@ class InlineBuilder {
       flush();
       flags_ = flags;
     }
-    platform::utf8::append_code_point(text_, cp);
+    if (cp < 0x80) {
+      text_.push_back(static_cast<char>(cp));
+    } else {
+      platform::utf8::append_code_point(text_, cp);
+    }
   }
   void flush() {
     if (text_.empty()) return;
