@@ -87,6 +87,17 @@ TEST(NumberFormat, DatesTimesAndGeneral) {
   EXPECT_EQ(render_number_cell(nullptr, 1234.5, false), "1234.5");
   EXPECT_EQ(format_general_number(std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(format_general_number(std::nan("")), "NaN");
+  // Whole numbers on both sides of fifteen digits, and both zeros.
+  const std::pair<double, const char*> whole[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {-42.0, "-42"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {123456789012345678.0, "123456789012346000"},
+  };
+  for (const auto& [value, text] : whole) EXPECT_EQ(format_general_number(value), text) << value;
 }
 
 TEST(NumberFormat, ParsedForm) {

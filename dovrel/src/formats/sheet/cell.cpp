@@ -84,6 +84,12 @@ std::string format_general_number(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char buf[512];
+  // A whole number below 10^15 has at most 15 digits: the rounding below
+  // gives it back unchanged and prints its digits. -0 keeps its sign there.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+    return std::string(buf, r.ptr);
+  }
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   double rounded = value;
   const auto back = platform::from_chars_double(buf, r.ptr, rounded);
