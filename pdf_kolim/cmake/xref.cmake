@@ -10,6 +10,7 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/pdf_fixture_builder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/thread_warning_reset.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_classic_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_stream_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_chain_test.cpp
