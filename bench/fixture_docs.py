@@ -1,5 +1,6 @@
 """The PDF fixtures as the peer benchmarks open them with PyMuPDF."""
 import os
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "..", "shared", "fixtures", "pdf")
@@ -20,3 +21,18 @@ def open_with_fitz(files):
             doc.authenticate(PASSWORD)
         docs.append(doc)
     return docs
+
+
+def fitz_seconds_per_page(files, rounds):
+    """PyMuPDF's best mean get_text() time per page over the files, and the
+    page count; ImportError without it."""
+    docs = open_with_fitz(files)
+    pages = sum(doc.page_count for doc in docs)
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        for doc in docs:
+            for page in doc:
+                page.get_text()
+        best = min(best, time.perf_counter() - start)
+    return best / pages, pages

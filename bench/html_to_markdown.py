@@ -5,7 +5,12 @@ turndown (under node, warm, timed inside node) and python3-html2text on the
 same pages in the same run. Prints MB/s and ratios over all pages and over
 the pages that need no HTML5 markup repair, the pages that take the repair,
 the peak resident growth of the loop, and one 32 MiB page made of the
-fixture pages repeated.
+fixture pages repeated. Quality: per page, Levenshtein.seqratio over the
+first 2,000 white-space-split words of our Markdown against turndown's
+(ATX headings, fenced code, "-" bullets, non-content elements removed),
+with html2text's (body_width=0) against turndown's as the yardstick.
+Targets: our median quality at least 0.90; 100 MB/s and 10x turndown on
+pages without repair, 5x turndown on all pages.
 
 Run: /usr/bin/python3 bench/html_to_markdown.py  (after building)
 Peers: turndown is installed by this script into a scratch folder
@@ -17,7 +22,9 @@ import subprocess
 import sys
 import time
 
-from turndown_peer import PER_PAGE_JS, run_turndown
+import statistics
+
+from turndown_peer import MARKDOWN_JS, PER_PAGE_JS, run_turndown
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 FIXTURES = ROOT.parent / "shared" / "fixtures" / "html"
@@ -49,6 +56,56 @@ def html2text_peer(pages):
         return None, "python3-html2text not installed (apt-get install python3-html2text)"
     texts = [(n, d.decode("utf-8", "replace")) for n, d in pages]
     return per_page_best(html2text.html2text, texts, 2), None
+
+
+QUALITY_WORDS = 2000
+
+
+def quality(pages, convert):
+    """Per page (ours vs turndown, html2text vs turndown), or None and why."""
+    try:
+        import Levenshtein
+    except ImportError:
+        return None, "python3-levenshtein not installed (apt-get install python3-levenshtein)"
+    reference, why = run_turndown(MARKDOWN_JS, FIXTURES)
+    if reference is None:
+        return None, why
+    try:
+        import html2text
+        h2t = html2text.HTML2Text()
+        h2t.body_width = 0
+    except ImportError:
+        h2t = None
+
+    def words(text):
+        return text.split()[:QUALITY_WORDS]
+
+    rows = {}
+    for name, data in pages:
+        ref = words(reference[name])
+        ours = Levenshtein.seqratio(words(convert(data)[1]), ref)
+        peer = None
+        if h2t is not None:
+            peer = Levenshtein.seqratio(words(h2t.handle(data.decode("utf-8", "replace"))), ref)
+        rows[name] = (ours, peer)
+    return rows, None
+
+
+def print_quality(rows, why):
+    print("\nquality against turndown (seqratio over the first 2,000 words)")
+    if rows is None:
+        print("  skipped:", why)
+        return
+    print(f"  {'page':48} {'ours':>6} {'html2text':>10}")
+    for name, (ours, peer) in sorted(rows.items()):
+        print(f"  {name:48} {ours:6.3f} {'' if peer is None else f'{peer:10.3f}'}")
+    ours_median = statistics.median(o for o, _ in rows.values())
+    line = f"  {'median':48} {ours_median:6.3f}"
+    peers = [p for _, p in rows.values() if p is not None]
+    if peers:
+        line += f" {statistics.median(peers):10.3f}"
+    print(line)
+    print("  target: our median at least 0.90")
 
 
 def repaired_pages(paths):
@@ -101,8 +158,12 @@ def main():
                 continue
             s = sum(peer[n] for n in names)
             print(f"  {peer_label:<19} {s * 1e3:9.2f} ms  {mb / s:8.1f} MB/s   ours is {s / ours_s:6.1f}x faster")
+    slowest = max(ours, key=ours.get)
+    print(f"\nslowest page: {slowest} {ours[slowest] * 1e3:.1f} ms (bound: 2 s per call)")
     if growth is not None:
         print(f"\npeak resident growth over the timed loop: {growth / 1e6:.1f} MB")
+    print("speed targets: 100 MB/s and 10x turndown without repair, 5x turndown on all pages")
+    print_quality(*quality(pages, convert))
 
     big = bytearray()
     limit = (32 << 20) - 1

@@ -17,9 +17,8 @@ Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
 import os
 import subprocess
 import sys
-import time
 
-from fixture_docs import fixture_files, open_with_fitz
+from fixture_docs import fitz_seconds_per_page, fixture_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.05
@@ -35,19 +34,6 @@ def ours(binary, rounds):
     return rows
 
 
-def fitz_per_page(files, rounds):
-    docs = open_with_fitz(files)
-    pages = sum(doc.page_count for doc in docs)
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        for doc in docs:
-            for page in doc:
-                page.get_text()
-        best = min(best, time.perf_counter() - start)
-    return best / pages, pages
-
-
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
     binary = os.path.join(build, "bench", "bench_pdf_reading_order")
@@ -58,7 +44,7 @@ def main():
 
     rows = ours(binary, rounds)
     try:
-        peer, pages = fitz_per_page(files, rounds)
+        peer, pages = fitz_seconds_per_page(files, rounds)
     except ImportError:
         peer, pages = None, 0
         print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")

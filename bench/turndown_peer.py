@@ -92,3 +92,20 @@ def compare_pages(pages, convert, runs, target):
     if not peer:
         print("turndown skipped:", why)
     print("targets:", target)
+
+
+# turndown's Markdown of every .html file of the folder given as the
+# script's argument, with ATX headings, fenced code, "-" bullets and the
+# non-content elements removed; prints {name: markdown}.
+MARKDOWN_JS = r"""
+const fs = require('fs');
+const path = require('path');
+const TurndownService = require('turndown');
+const dir = process.argv[2];
+const names = fs.readdirSync(dir).filter(n => n.endsWith('.html')).sort();
+const td = new TurndownService({headingStyle: 'atx', codeBlockStyle: 'fenced', bulletListMarker: '-'});
+td.remove(['script', 'style', 'noscript', 'template', 'title', 'nav', 'form']);
+const out = {};
+for (const n of names) out[n] = td.turndown(fs.readFileSync(path.join(dir, n), 'utf8'));
+console.log(JSON.stringify(out));
+"""

@@ -33,8 +33,9 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # One-shot DEFLATE decompression where whole streams are inflated at once.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-# Test fixtures only (CCITT images written by libtiff); never linked into a product.
-find_package(TIFF QUIET)
+# The fax decoder behind our own CCITT decoder; the tests also write CCITT
+# fixtures with it.
+find_package(TIFF REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 # The Daitch-Mokotoff rule table is generated from the rule file inside this

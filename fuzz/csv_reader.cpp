@@ -1,6 +1,7 @@
 // Delimited text through the CSV reader and the Markdown writer. Never a
 // crash; every input gives a model of at most one table whose cells hold
-// one paragraph of text, and Markdown that is valid UTF-8.
+// one paragraph of text, and Markdown that is valid UTF-8, the same as the
+// CSV reader's direct Markdown.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!model.blocks.empty() && !model.blocks[0].get_if<dovrel::Table>()) std::abort();
   const std::string markdown = dovrel::render_markdown(model);
   if (!platform::utf8::is_valid(markdown)) std::abort();
+  // The direct writer gives the model's text.
+  if (dovrel::csv_to_markdown(bytes) != markdown) std::abort();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "formats/rtf/lexer.h"
@@ -23,5 +24,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lexer.next_token()) std::abort();
   for (const auto slice : dovrel::rtf::find_destination_groups(bytes, "fonttbl"))
     if (!inside(slice)) std::abort();
+
+  // Text runs hand out exactly the bytes that single Text tokens would.
+  std::string by_token, by_run;
+  dovrel::rtf::RtfLexer tokens(bytes), runs(bytes);
+  while (const auto token = tokens.next_token())
+    by_token += token->kind == dovrel::rtf::RtfToken::Kind::Text ? std::string(1, static_cast<char>(token->byte))
+                                                                 : "\x01" + std::to_string(tokens.position());
+  for (;;) {
+    by_run += runs.take_text_run();
+    const auto token = runs.next_token();
+    if (!token) break;
+    by_run += token->kind == dovrel::rtf::RtfToken::Kind::Text ? std::string(1, static_cast<char>(token->byte))
+                                                               : "\x01" + std::to_string(runs.position());
+  }
+  if (by_token != by_run) std::abort();
+
+  // One pass for several names finds what one pass per name finds.
+  static constexpr std::string_view kNames[] = {"fonttbl", "f", "stylesheet", "info"};
+  const auto together = dovrel::rtf::find_destination_groups(bytes, kNames);
+  for (std::size_t i = 0; i < std::size(kNames); ++i)
+    if (together[i] != dovrel::rtf::find_destination_groups(bytes, kNames[i])) std::abort();
   return 0;
 }

@@ -1,6 +1,7 @@
 # Spreadsheet cell values (number-format codes, value formatting, cell
 # rendering), the sheet grid, and the CSV reader.
 target_sources(dovrel PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/csv/markdown.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/csv/reader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/csv/record_parser.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/cell.cpp

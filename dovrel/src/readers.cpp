@@ -24,6 +24,7 @@ const Readers& builtin_readers() {
       .epub = read_epub,
       .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
+      .csv_markdown = &csv_to_markdown_entry,
   };
   return kReaders;
 }

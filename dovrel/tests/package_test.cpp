@@ -168,6 +168,34 @@ TEST(Package, StrictAndLenientReads) {
       << messages[1];
 }
 
+// Deflated entries are inflated whole when their stored bytes check out;
+// damage anywhere still reads as a corrupt entry, in libzip's words.
+TEST(Package, DamagedDeflatedEntriesAreCorrupt) {
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += fmt::format("<w:t>line {}</w:t>", i);
+  const std::string name = "word/document.xml";
+  const std::string good = ZipBuilder().add(name, text).build();
+  {
+    Package p = open_package(good);
+    auto read = p.read_entry_capped(name);
+    ASSERT_TRUE(read && *read) << error_text(read);
+    EXPECT_EQ((*read)->view(), text);
+  }
+  // The stored data starts after the 30-byte local header and the name;
+  // the directory's checksum sits 16 bytes into its record.
+  const std::size_t data = 30 + name.size();
+  const std::size_t directory_crc = good.find("PK\x01\x02") + 16;
+  for (const std::size_t at : {data + 2, data + 9, data + 20, directory_crc}) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    Package p = open_package(bytes);
+    auto read = p.read_entry_capped(name);
+    const bool corrupt =
+        !read && error_text(read).starts_with("malformed document (word/document.xml): corrupt archive entry: ");
+    EXPECT_TRUE(corrupt) << at << ": " << (read ? std::string("read") : error_text(read));
+  }
+}
+
 TEST(Relationships, PathsOfRelationshipParts) {
   EXPECT_EQ(rels_path_for("word/document.xml"), "word/_rels/document.xml.rels");
   EXPECT_EQ(rels_path_for("[Content_Types].xml"), "_rels/[Content_Types].xml.rels");

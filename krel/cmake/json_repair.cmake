@@ -15,9 +15,18 @@ add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_context.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/schema_refs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/validator_values.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_to_schema.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/object_repair.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/key_remapping.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/missing_values.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/array_repair.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/scalar_coercion.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/locale_numbers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/string_formats.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/date_text.cpp
 )
 target_include_directories(krel_json_repair PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform)
+target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform PRIVATE PkgConfig::RE2)
 
 target_link_libraries(krel PUBLIC krel_json_repair)
 target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp
@@ -29,6 +38,7 @@ target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/tolerant_parser_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/conformance_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/guided_repair_test.cpp
 )
 target_compile_definitions(krel_tests PRIVATE KREL_JSON_SCHEMA_TEST_SUITE="${KREL_JSON_SCHEMA_TEST_SUITE}")
 target_link_libraries(krel_tests PRIVATE krel_json_repair)

@@ -15,6 +15,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cjk_break.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/page_pass_helpers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/page_predicates.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/page_joins.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/script_digits.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/text_helpers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/text_span.cpp
@@ -28,6 +29,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/name_tree_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/editor_catalog_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_predicates_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_joins_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_helpers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_pass_helpers_test.cpp
 )

@@ -9,7 +9,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/filters/predictor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/filters/simple_filters.cpp
 )
-target_link_libraries(pdf_kolim PRIVATE ZLIB::ZLIB PkgConfig::BROTLIDEC)
+target_link_libraries(pdf_kolim PRIVATE ZLIB::ZLIB PkgConfig::LIBDEFLATE PkgConfig::BROTLIDEC)
 
 file(GLOB _filters_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/filters_*.cpp)
 target_sources(pdf_kolim_tests PRIVATE ${_filters_tests})

@@ -46,6 +46,7 @@ target_link_libraries(pdf_kolim PRIVATE PkgConfig::FREETYPE)
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_cache_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_code_memo_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_encodings_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_classification_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_glyph_names_test.cpp

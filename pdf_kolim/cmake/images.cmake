@@ -6,10 +6,11 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/images/image_palette.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/images/image_extraction.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/images/image_decoding.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/ccitt_bilevel/fax_decoder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/output_intent.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_images.cpp
 )
-target_link_libraries(pdf_kolim PRIVATE PkgConfig::LIBPNG PkgConfig::TURBOJPEG)
+target_link_libraries(pdf_kolim PRIVATE PkgConfig::LIBPNG PkgConfig::TURBOJPEG TIFF::TIFF)
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_samples_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_decoding_test.cpp

@@ -29,6 +29,31 @@ TEST(FlateTest, IntactZlibStreamDecodesWithoutLogging) {
   EXPECT_TRUE(sink.records().empty());
 }
 
+TEST(FlateTest, IntactStreamsOfAnyRatioDecodeWhole) {
+  // Ratios below and far above the first output guess of four times the input.
+  for (std::size_t n : {std::size_t{1}, std::size_t{3000}, std::size_t{70000}, std::size_t{3} * kMiB}) {
+    Bytes content(n);
+    for (std::size_t i = 0; i < n; ++i) content[i] = static_cast<std::uint8_t>(n < 5000 ? (i * 7919) >> 3 : 'a' + i % 3);
+    CaptureSink sink;
+    auto r = decode_flate(kDefaultMaxDecompressBytes, deflate_bytes(content));
+    ASSERT_TRUE(r) << n << ": " << error_text(r);
+    EXPECT_EQ(*r, content) << n;
+    EXPECT_TRUE(sink.records().empty()) << n;
+  }
+}
+
+TEST(FlateTest, WrongCheckValueGoesThroughTheRecoveryLadder) {
+  Bytes packed = deflate_bytes(bytes_of(kContent));
+  packed.back() ^= 0x01;
+  CaptureSink sink;
+  auto r = decode_flate(kDefaultMaxDecompressBytes, packed);
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(text_of(*r), kContent);
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{
+                                 "FlateDecode partial recovery: extracted 36 bytes before corruption: incorrect data check",
+                             }));
+}
+
 TEST(FlateTest, EmptyInputIsEmptyWhateverTheCap) {
   for (std::uint64_t cap : {std::uint64_t{0}, std::uint64_t{1}, kDefaultMaxDecompressBytes}) {
     auto r = decode_flate(cap, {});

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/image_extraction.h"
 #include "pdf_kolim/warnings.h"
+#include "../src/extractors/ccitt_bilevel/fax_decoder.h"
 
 namespace pdf_kolim {
 namespace {
@@ -116,6 +120,8 @@ TEST(ImageDecoding, OneBitGrayAndCcitt) {
     EXPECT_EQ(px->pixels, c.expected);
   }
   EXPECT_EQ(unpack_bilevel_to_gray(Bytes{0x80}, 2, 2), (Bytes{0, 255, 255, 255}));
+  EXPECT_EQ(hex_preview(Bytes{0x00, 0xAB, 0x1F}), "00 ab 1f");
+  EXPECT_EQ(hex_preview(Bytes(40, 0xFF)).size(), 32u * 3 - 1);
 
   CcittParams params;
   params.columns = 0;
@@ -229,6 +235,58 @@ TEST(ImageDecoding, HostileDimensionsFailBeforeAllocating) {
   auto ccitt = decompress_ccitt_image(Bytes{0x00, 0x01, 0x02}, params);
   ASSERT_FALSE(ccitt);
   EXPECT_EQ(text_of(ccitt.error()), "Invalid image dimensions");
+}
+
+// A Group 4 strip of a packed picture, written by libtiff.
+Bytes g4_strip(const Bytes& img, std::uint32_t width, std::uint32_t height) {
+  const std::string path = (fs::temp_directory_path() / ("image_decoding_" + std::to_string(getpid()) + ".tif")).string();
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+  const std::uint32_t stride = (width + 7) / 8;
+  for (std::uint32_t y = 0; y < height; ++y) TIFFWriteScanline(t, const_cast<std::uint8_t*>(img.data() + y * stride), y, 0);
+  TIFFClose(t);
+  t = TIFFOpen(path.c_str(), "r");
+  Bytes raw(static_cast<std::size_t>(TIFFRawStripSize(t, 0)));
+  raw.resize(static_cast<std::size_t>(std::max<tmsize_t>(TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size())), 0)));
+  TIFFClose(t);
+  fs::remove(path);
+  return raw;
+}
+
+TEST(ImageDecoding, FaxDecoderBehindOurOwn) {
+  const std::uint32_t width = 40, height = 12, stride = 5;
+  Bytes img(stride * height, 0);
+  for (std::uint32_t y = 0; y < height; ++y) img[y * stride + y % stride] = static_cast<std::uint8_t>(0xF0 >> (y % 4));
+  const Bytes raw = g4_strip(img, width, height);
+  ASSERT_FALSE(raw.empty());
+  auto known = decode_with_fax_decoder(raw, width, height, -1);
+  ASSERT_TRUE(known);
+  EXPECT_EQ(*known, img);
+  auto unknown = decode_with_fax_decoder(raw, width, std::nullopt, -1);
+  ASSERT_TRUE(unknown);
+  ASSERT_GE(unknown->size(), img.size());
+  EXPECT_TRUE(std::equal(img.begin(), img.end(), unknown->begin()));
+  EXPECT_TRUE(decode_with_fax_decoder(Bytes{}, width, height, -1)->empty());
+
+  // Leading zero bytes in front of the coded rows: decoded all the same, no blank substitute.
+  Bytes padded(6, 0);
+  padded.insert(padded.end(), raw.begin(), raw.end());
+  CcittParams params;
+  params.columns = width;
+  params.rows = height;
+  params.k = -1;
+  (void)take_thread_warnings();
+  auto rows = decompress_ccitt_image(padded, params);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(Bytes(rows->begin(), rows->begin() + static_cast<std::ptrdiff_t>(std::min(rows->size(), img.size()))), img);
+  EXPECT_TRUE(take_thread_warnings().empty());
 }
 
 const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";

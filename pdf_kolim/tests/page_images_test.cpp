@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -214,6 +216,38 @@ TEST(PageImagesFixtures, ListingAndConversionLimits) {
   auto jpeg_doc = PdfDocument::open(kFixtures / "003-pdflatex-image_pdflatex-image.pdf");
   auto jpeg = (*jpeg_doc)->extract_page_images(0, ImageSizeFilter::listing());
   EXPECT_EQ(image_data_uri((*jpeg)[0])->rfind("data:image/jpeg;base64,/9j/", 0), 0u);
+}
+
+// Damaged files: every mutation gives images (that encode or fail with an
+// error) or an error, never a crash.
+TEST(PageImagesFixtures, MutatedFilesGiveImagesOrErrors) {
+  std::vector<std::string> sources;
+  for (const char* name : {"008-reportlab-inline-image_inline-image.pdf",
+                           "007-imagemagick-images_imagemagick-CCITTFaxDecode.pdf",
+                           "007-imagemagick-images_imagemagick-lzw.pdf"}) {
+    std::ifstream in(kFixtures / name, std::ios::binary);
+    sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sources.back().empty()) << name;
+  }
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  std::size_t opened = 0, encoded = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes = sources[round % sources.size()];
+    const int edits = 1 + static_cast<int>(next() % 8);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = next() % bytes.size();
+      bytes[at] = static_cast<char>(next() >> 24);
+    }
+    auto doc = PdfDocument::from_bytes(std::move(bytes));
+    if (!doc) continue;
+    ++opened;
+    auto images = (*doc)->extract_page_images(0, ImageSizeFilter::listing());
+    if (!images) continue;
+    for (const ExtractedImage& image : *images) encoded += image.to_png_bytes().has_value();
+  }
+  EXPECT_GT(opened, 500u);
+  EXPECT_GT(encoded, 100u);
 }
 
 }  // namespace

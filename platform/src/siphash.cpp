@@ -2,6 +2,8 @@
 
 #include <sys/random.h>
 
+#include <bit>
+#include <cstring>
 #include <random>
 
 namespace platform {
@@ -28,9 +30,15 @@ inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, s
 }
 
 inline std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+  }
 }
 
 constexpr std::uint64_t kInit0 = 0x736f6d6570736575ULL;

@@ -81,12 +81,12 @@ def test_references_and_conflicts():
     # A node with $ref applies its target only; the target is reached through $defs.
     schema = {"$defs": {"n": {"type": "integer"}}, "properties": {"a": {"$ref": "#/$defs/n"}}}
     assert _krel.repair_json('{"a": 1}', schema=schema) == '{"a": 1}'
-    raises('"x" is not of type "integer" (at /a)', _krel.repair_json, '{"a": "x"}', schema=schema)
+    raises("Expected integer at $.a.", _krel.repair_json, '{"a": "x"}', schema=schema)
     # The tolerant parse's final check uses the root validator, so references
     # anywhere in the root document resolve.
     schema = {"properties": {"a": {"type": "integer"}}, "items": {"$ref": "#/properties/a"}}
     assert _krel.repair_json("[1, 2", schema=schema) == "[1, 2]"
-    raises('"x" is not of type "integer" (at /1)', _krel.repair_json, '[1, "x"', schema=schema)
+    raises("Expected integer at $[1].", _krel.repair_json, '[1, "x"', schema=schema)
 
 
 def test_locale_argument():
@@ -142,7 +142,9 @@ def test_validator_robustness():
     defs["d40"] = {"type": "integer"}
     schema = {"$defs": defs, "properties": {"x": {"$ref": "#/$defs/d0"}}}
     assert _krel.repair_json('{"x": 1}', schema=schema) == '{"x": 1}'
-    with pytest.raises(ValueError, match=r"not valid under any"):
+    # The guided repair tries every branch pair down the chain; its step
+    # budget ends the 2^40 trials.
+    with pytest.raises(ValueError, match=r"step budget"):
         _krel.repair_json('{"x": "s"}', schema=schema)
     # ECMA-262's \s covers the no-break space.
     assert _krel.repair_json('"a\u00a0b"', schema={"pattern": "^a\\sb$"}, skip_json_loads=False) == '"a\\u00a0b"'

@@ -13,7 +13,6 @@ target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/block/paragraph.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/block/heading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/block/line_break.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/convert_tier1.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/tier2_reason.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/self_closing_regex.cpp
 )

@@ -3,6 +3,7 @@
 target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chomp.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/link_label_escape.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/lines.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/link_target.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/markdown_escape.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/table_cell_escape.cpp

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "converter/main.h"
-#include "converter/structure_collector.h"
+#include "structure/collector.h"
 #include "converter/tier1/convert_tier1.h"
 #include "platform/encoding/utf16.h"
 #include "platform/html_unescape.h"
@@ -13,6 +13,7 @@
 #include "text/markdown_escape.h"
 #include "text/self_closing_regex.h"
 #include "text/whitespace.h"
+#include "wrapper/utils.h"
 
 namespace vornet {
 
@@ -108,10 +109,13 @@ std::expected<ConversionResult, ConversionError> route(std::string_view html, co
   if (options.collect_structure) structure.emplace();
   auto tier2 = convert_tier2(text, options, structure ? &*structure : nullptr);
   if (!tier2) return std::unexpected(std::move(tier2.error()));
-  // Wrapping at wrap_width comes with the output passes; the text is
-  // returned as the walk wrote it until then.
-  ConversionResult result{std::move(tier2->text), {}};
+  ConversionResult result{options.wrap ? finalize_markdown(tier2->text, options) : std::move(tier2->text), {}};
   if (tier2->warning) result.warnings.push_back(std::move(*tier2->warning));
+  if (structure) {
+    DocumentStructure document = std::move(*structure).finish();
+    result.tables = document.tables;
+    result.document = std::move(document);
+  }
   return result;
 }
 

@@ -50,6 +50,9 @@ struct PdfTriage {
 // ---- the readers ------------------------------------------------------------
 
 using Reader = DocResult<DocumentModel> (*)(std::string_view data);
+// A reader that writes its Markdown without building the model: the same
+// text as rendering its model, for formats whose models can be very large.
+using MarkdownReader = DocResult<std::string> (*)(std::string_view data);
 
 // One entry per reader; a null entry is a reader this build does not have.
 // Each reader issue fills its row of the built-in table; tests pass tables
@@ -64,6 +67,7 @@ struct Readers {
   Reader epub = nullptr;
   Reader spreadsheet = nullptr;  // XLS, XLSX, XLSM, XLSB: picks the container itself
   Reader csv = nullptr;
+  MarkdownReader csv_markdown = nullptr;  // optional: the CSV row straight to Markdown
   PdfTriage pdf;
 };
 

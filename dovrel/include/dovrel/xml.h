@@ -24,6 +24,14 @@ class XmlNamespace {
  public:
   XmlNamespace() = default;
   explicit XmlNamespace(std::string uri) : uri_(std::make_shared<const std::string>(std::move(uri))) {}
+  // A namespace over text that lives for the whole process (the table of
+  // common URIs): copies share no count, so building and dropping trees
+  // in it costs no atomic traffic.
+  static XmlNamespace of_static(const std::string& uri) {
+    XmlNamespace ns;
+    ns.uri_ = std::shared_ptr<const std::string>(std::shared_ptr<const std::string>(), &uri);
+    return ns;
+  }
   bool has_value() const { return uri_ != nullptr; }
   std::string_view uri() const { return uri_ ? std::string_view(*uri_) : std::string_view(); }
   // True when there is a namespace and it is `uri`.
@@ -117,6 +125,13 @@ class XmlNode {
  private:
   std::variant<std::string, XmlElement> value_;
 };
+
+// Inline so that building and moving trees pays no call for the usual
+// element: a moved-from or leaf element has no children to release.
+inline XmlElement::XmlElement(XmlElement&& other) noexcept = default;
+inline XmlElement::~XmlElement() {
+  if (!children.empty()) release_children();
+}
 
 // The document-order walk below an element: each call yields the next node
 // (text nodes too), null at the end.

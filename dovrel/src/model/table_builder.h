@@ -3,6 +3,8 @@
 // they cover, holes at row ends are filled, trailing blank rows dropped, and
 // spans that would expand past the budget are refused.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,10 +46,19 @@ class TableBuilder {
 // A table of 1 x 1 cells (CSV, chart data); cannot fail.
 Table table_from_plain_rows(std::vector<std::vector<std::vector<Block>>> rows, std::uint64_t header_rows);
 
+// The rows the header vote reads: the first row and up to 50 below it.
+inline constexpr std::size_t header_vote_rows = 51;
+
 // How many leading rows are header rows: `declared` (capped at the row
 // count) when the source says, otherwise a vote over the columns on whether
 // the first row labels the rows below.
 std::uint64_t header_row_count(const Table& table, std::uint64_t declared);
+
+// The same vote for a table of 1 x 1 cells held elsewhere: `row_count`
+// rows, `row_size(r)` cells in row r, `text(r, j)` the plain text of cell j.
+// Only the first header_vote_rows rows are read.
+std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
+                                     const std::function<std::string(std::size_t, std::size_t)>& text);
 
 enum class CellTextKind : std::uint8_t { Empty, Number, Boolean, Date, Text };
 // The kind of a cell's text, as the header vote sees it.

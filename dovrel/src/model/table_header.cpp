@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -17,7 +18,6 @@ namespace {
 
 using platform::unicode::trim_white_space;
 
-constexpr std::size_t kMaxVoteRows = 50;
 constexpr std::size_t kMaxBareHeaderChars = 64;
 
 std::string lowered(std::string_view text) {
@@ -134,28 +134,25 @@ CellTextKind cell_text_kind(std::string_view text) {
   return CellTextKind::Text;
 }
 
-std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
-  const auto& rows = table.rows;
-  if (declared > 0) return std::min<std::uint64_t>(declared, rows.size());
-  if (rows.size() < 2) return 0;
-  for (const TableSlot& slot : rows[0]) {
-    const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
-    // Filler cells carry spans of 0, which count as 1.
-    if (!cell || std::max<std::uint32_t>(cell->colspan, 1) != 1 || std::max<std::uint32_t>(cell->rowspan, 1) != 1)
-      return 0;
-  }
-  const std::size_t data_end = std::min<std::size_t>(rows.size(), kMaxVoteRows + 1);
+namespace {
+
+// The vote over rows of 1 x 1 cells: `row_size(r)` slots in row r, `text(r, j)`
+// the plain text of slot j.
+template <typename RowSize, typename SlotText>
+std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
+  const std::size_t data_end = std::min<std::size_t>(row_count, header_vote_rows);
 
   std::map<std::size_t, std::size_t> widths;
-  for (std::size_t r = 1; r < data_end; ++r) ++widths[rows[r].size()];
+  for (std::size_t r = 1; r < data_end; ++r) ++widths[row_size(r)];
   std::size_t usual = 0, best = 0;
   for (const auto& [width, count] : widths)
     if (count >= best) usual = width, best = count;  // ascending keys: ties go to the wider
-  if (usual != rows[0].size()) return 0;
+  const std::size_t head_size = row_size(0);
+  if (usual != head_size) return 0;
 
   std::vector<std::string> header;
-  header.reserve(rows[0].size());
-  for (const TableSlot& slot : rows[0]) header.push_back(slot_text(slot));
+  header.reserve(head_size);
+  for (std::size_t j = 0; j < head_size; ++j) header.push_back(text(0, j));
   std::size_t n = header.size();
   while (n > 0 && trim_white_space(header[n - 1]).empty()) --n;
   if (n == 0) return 0;
@@ -176,9 +173,9 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
   for (std::size_t j = 0; j < n; ++j) {
     std::vector<std::string> texts;
     for (std::size_t r = 1; r < data_end; ++r) {
-      if (j >= rows[r].size()) continue;
-      const std::string text = slot_text(rows[r][j]);
-      const std::string_view trimmed = trim_white_space(text);
+      if (j >= row_size(r)) continue;
+      const std::string slot = text(r, j);
+      const std::string_view trimmed = trim_white_space(slot);
       if (!trimmed.empty()) texts.emplace_back(trimmed);
     }
     if (texts.empty()) continue;
@@ -205,6 +202,29 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
   for (std::size_t j = 0; j < n; ++j)
     if (code_points(trim_white_space(header[j])) > kMaxBareHeaderChars) return 0;
   return 1;
+}
+
+}  // namespace
+
+std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
+  const auto& rows = table.rows;
+  if (declared > 0) return std::min<std::uint64_t>(declared, rows.size());
+  if (rows.size() < 2) return 0;
+  for (const TableSlot& slot : rows[0]) {
+    const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
+    // Filler cells carry spans of 0, which count as 1.
+    if (!cell || std::max<std::uint32_t>(cell->colspan, 1) != 1 || std::max<std::uint32_t>(cell->rowspan, 1) != 1)
+      return 0;
+  }
+  return vote(
+      rows.size(), [&](std::size_t r) { return rows[r].size(); },
+      [&](std::size_t r, std::size_t j) { return slot_text(rows[r][j]); });
+}
+
+std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
+                                     const std::function<std::string(std::size_t, std::size_t)>& text) {
+  if (row_count < 2) return 0;
+  return vote(row_count, row_size, text);
 }
 
 }  // namespace dovrel

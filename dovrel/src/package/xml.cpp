@@ -163,6 +163,63 @@ std::optional<std::string> unescape_value(std::string_view raw) {
   return out;
 }
 
+// ---- namespaces --------------------------------------------------------------
+
+// The URIs nearly every office part declares. Their texts live as long as
+// the process, so trees refer to them without a shared count.
+constexpr std::string_view kCommonNamespaces[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://schemas.openxmlformats.org/package/2006/relationships",
+    "http://schemas.openxmlformats.org/drawingml/2006/main",
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+    "http://schemas.openxmlformats.org/markup-compatibility/2006",
+    "http://schemas.openxmlformats.org/presentationml/2006/main",
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+    "http://schemas.openxmlformats.org/package/2006/content-types",
+    "http://schemas.openxmlformats.org/officeDocument/2006/math",
+    "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+    "http://schemas.openxmlformats.org/package/2006/metadata/core-properties",
+    "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties",
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing",
+    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+    "http://schemas.openxmlformats.org/drawingml/2006/chart",
+    "http://schemas.openxmlformats.org/drawingml/2006/diagram",
+    "http://schemas.openxmlformats.org/drawingml/2006/picture",
+    "http://schemas.microsoft.com/office/powerpoint/2010/main",
+    "http://schemas.microsoft.com/office/word/2010/wordml",
+    "http://schemas.microsoft.com/office/word/2006/wordml",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
+    "http://schemas.microsoft.com/office/drawing/2010/main",
+    "http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac",
+    "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main",
+    "urn:schemas-microsoft-com:vml",
+    "urn:schemas-microsoft-com:office:office",
+    "urn:schemas-microsoft-com:office:word",
+    "http://www.w3.org/2001/XMLSchema-instance",
+    "http://purl.org/dc/elements/1.1/",
+    "http://purl.org/dc/terms/",
+    "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+    "http://www.w3.org/1999/xhtml",
+    "http://www.w3.org/1999/xlink",
+};
+
+// The process-lifetime copy of `uri` when it is a common one, else null.
+const std::string* common_namespace(std::string_view uri) {
+  // Never destroyed: trees of other threads may still point into it at exit.
+  static const std::vector<std::string>* const kTexts = [] {
+    auto* texts = new std::vector<std::string>();
+    for (std::string_view u : kCommonNamespaces) texts->emplace_back(u);
+    return texts;
+  }();
+  for (const std::string& text : *kTexts)
+    if (text == uri) return &text;
+  return nullptr;
+}
+
 // ---- the tree ---------------------------------------------------------------
 
 struct Open {
@@ -272,32 +329,49 @@ class TreeBuilder {
     if (id == px::kNoNamespace) return kNone;
     if (id >= by_id_.size()) by_id_.resize(reader_.namespace_count());
     XmlNamespace& ns = by_id_[id];
-    if (!ns.has_value())
-      ns = XmlNamespace(strict_to_transitional(platform::utf8::decode_lossy(reader_.namespace_uri(id))));
+    if (!ns.has_value()) {
+      const std::string_view written = reader_.namespace_uri(id);
+      if (const std::string* known = common_namespace(written)) {
+        ns = XmlNamespace::of_static(*known);
+      } else {
+        std::string uri = strict_to_transitional(platform::utf8::decode_lossy(written));
+        const std::string* known_strict = common_namespace(uri);
+        ns = known_strict ? XmlNamespace::of_static(*known_strict) : XmlNamespace(std::move(uri));
+      }
+    }
     return ns;
   }
 
-  // Fills an element in the place it will stay until its parent closes.
+  // Writes decoded text into `out` in place (no temporary string).
+  void assign_decoded(std::string& out, std::string_view raw) const {
+    if (valid_) out.assign(raw);
+    else out = platform::utf8::decode_lossy(raw);
+  }
+
+  // Fills an element in the place it will stay until its parent closes;
+  // attributes are built where they stay, without temporaries.
   void build_element(XmlElement& e) {
-    e.local_name = decode(reader_.local_name());
+    assign_decoded(e.local_name, reader_.local_name());
     e.ns = namespace_for(reader_.element_namespace());
     for (const px::AttributeFault& f : reader_.attribute_faults())
       LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
     const auto& attributes = reader_.attributes();
     e.attributes.reserve(attributes.size());
     for (const px::Attribute& a : attributes) {
-      std::string value;
+      XmlAttribute& out = e.attributes.emplace_back();
+      assign_decoded(out.local_name, a.local_name);
       const bool plain = a.raw_value.find('&') == std::string_view::npos;
       const bool valid = valid_ || platform::utf8::is_valid(a.raw_value);
       if (plain && valid) {
-        value.assign(a.raw_value);
+        out.value.assign(a.raw_value);
       } else if (valid) {
         std::optional<std::string> unescaped = unescape_value(a.raw_value);
-        value = unescaped ? std::move(*unescaped) : std::string(a.raw_value);
+        if (unescaped) out.value = std::move(*unescaped);
+        else out.value.assign(a.raw_value);
       } else {
-        value = platform::utf8::decode_lossy(a.raw_value);
+        out.value = platform::utf8::decode_lossy(a.raw_value);
       }
-      e.attributes.push_back(XmlAttribute{decode(a.local_name), std::move(value), namespace_for(a.ns)});
+      if (a.ns != px::kNoNamespace) out.ns = namespace_for(a.ns);
     }
     if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
   }

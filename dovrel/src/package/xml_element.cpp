@@ -7,7 +7,6 @@ namespace dovrel {
 
 XmlElement::XmlElement() = default;
 XmlElement::XmlElement(std::string local_name, XmlNamespace ns) : local_name(std::move(local_name)), ns(std::move(ns)) {}
-XmlElement::XmlElement(XmlElement&& other) noexcept = default;
 
 XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
   if (this != &other) {
@@ -19,8 +18,6 @@ XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
   }
   return *this;
 }
-
-XmlElement::~XmlElement() { release_children(); }
 
 namespace {
 

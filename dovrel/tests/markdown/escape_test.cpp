@@ -65,6 +65,17 @@ TEST(MarkdownEscape, ModesAndFlags) {
   EXPECT_EQ(fence_length("a `````", 3), "``````");
 }
 
+TEST(MarkdownEscape, LiteralCellTexts) {
+  // Literal texts are what a cell writes unchanged; the rest is escaped,
+  // cleaned or trimmed there.
+  for (const char* s : {"", "2024-01-31", "-1,234.50", "# x", "+a=b>c", "a b"})
+    EXPECT_TRUE(is_literal_cell_text(s)) << s;
+  for (const char* s : {" a", "a ", "a|b", "a_b", "x*", "&amp;", "<b>", "a\tb", "caf\xC3\xA9", "a\\b", "$5"})
+    EXPECT_FALSE(is_literal_cell_text(s)) << s;
+  for (const char* s : {"2024-01-31", "# x", "+a=b>c", "1. x", "> q", "a!"})
+    EXPECT_EQ(at_line_start(s, InlineMode::TableCell), s) << s;
+}
+
 TEST(MarkdownEscape, DelimiterRuns) {
   EXPECT_EQ(closing_delimiter_kinds("a*").bits, DelimiterSummary{1 << kAsterisk}.bits);
   EXPECT_EQ(closing_delimiter_kinds("a *b").bits, 0);

@@ -75,6 +75,15 @@ TEST(MarkdownWriter, Lists) {
   List outer = std::get<List>(list_of(ListKind::Decimal, 10, {"a"}).value);
   outer.items[0].blocks.push_back(list_of(ListKind::Bullet, 1, {"b"}));
   EXPECT_EQ(render_markdown(doc({outer})), "10. a\n\n    - b\n");
+
+  // Under a labelled or lettered item, later lines align with the label:
+  // indented past it, a nested list would read as indented code.
+  List lettered = std::get<List>(list_of(ListKind::LowerRoman, 2, {"a"}).value);
+  lettered.items[0].blocks.push_back(list_of(ListKind::Bullet, 1, {"b"}));
+  EXPECT_EQ(render_markdown(doc({lettered})), "- ii. a\n\n  - b\n");
+  List labelled_nest = labelled;
+  labelled_nest.items[0].blocks.push_back(para("y"));
+  EXPECT_EQ(render_markdown(doc({labelled_nest})), "- (a) x\n\n  y\n");
 }
 
 TEST(MarkdownWriter, Notes) {

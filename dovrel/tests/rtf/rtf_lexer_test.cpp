@@ -72,5 +72,25 @@ TEST(FindDestinationGroups, SlicesInInputOrderWithoutNesting) {
   EXPECT_TRUE(find_destination_groups("{a\\info x}", "info").empty());
 }
 
+TEST(FindDestinationGroups, SeveralNamesInOnePass) {
+  // A group of one name inside another's is found for each name.
+  static constexpr std::string_view names[] = {"fonttbl", "f", "info"};
+  const auto groups = find_destination_groups("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\info x}}", names);
+  EXPECT_EQ(groups[0], (std::vector<std::string_view>{"{\\f0 Arial;}{\\f1 Times;}"}));
+  EXPECT_EQ(groups[1], (std::vector<std::string_view>{"Arial;", "Times;"}));
+  EXPECT_EQ(groups[2], (std::vector<std::string_view>{"x"}));
+}
+
+TEST(RtfLexer, TextRunsStopAtMarkupAndLineEnds) {
+  RtfLexer lexer("ab c\\par d\nef{g");
+  EXPECT_EQ(lexer.take_text_run(), "ab c");
+  EXPECT_EQ(lexer.take_text_run(), "");
+  EXPECT_TRUE(lexer.next_token()->is_word("par"));
+  EXPECT_EQ(lexer.take_text_run(), "d");
+  EXPECT_EQ(lexer.next_token()->byte, 'e');  // the line feed is skipped as before
+  EXPECT_EQ(lexer.take_text_run(), "f");
+  EXPECT_EQ(lexer.next_token()->kind, Kind::GroupStart);
+}
+
 }  // namespace
 }  // namespace dovrel::rtf

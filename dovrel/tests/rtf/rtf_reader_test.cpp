@@ -165,7 +165,7 @@ TEST(ReadRtf, NumberedListsWithLabels) {
   const std::string doc = std::string(kListHeader) +
                           "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1 three\\par"
                           "\\pard\\ls1\\ilvl1 sub2\\par\\pard\\ls2 dot\\par\\pard\\ls3 def\\par}";
-  EXPECT_EQ(md(doc), "- (1) one\n\n- (2) two\n\n      - a. sub\n\n- (3) three\n\n      - a. sub2\n\n- dot\n\n- def\n");
+  EXPECT_EQ(md(doc), "- (1) one\n\n- (2) two\n\n  - a. sub\n\n- (3) three\n\n  - a. sub2\n\n- dot\n\n- def\n");
 }
 
 TEST(ReadRtf, StylesheetHeadingsQuotesAndCycles) {

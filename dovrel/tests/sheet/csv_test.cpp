@@ -71,6 +71,31 @@ TEST(CsvReader, Tables) {
   EXPECT_TRUE(read_csv("\n\n").blocks.empty());
 }
 
+TEST(CsvReader, DirectMarkdownMatchesTheModel) {
+  // Header votes, trailing blank rows, blank rows inside, cells that need
+  // escaping or cleaning, line breaks in fields, ragged rows, encodings,
+  // and more rows than the vote reads.
+  std::string long_table = "n,v\n";
+  for (int i = 0; i < 60; ++i) long_table += std::to_string(i) + "," + (i > 52 ? " " : "x") + "\n";
+  const std::string cases[] = {
+      "",
+      "\n\r\n",
+      " , \n,\n",
+      "Name,Age\nAnn,31\nBob,45\n",
+      "a;b;c\na;b;c\na;b;c\n",
+      "h\n \n\t\n",
+      "h,g\n,\nx,y\n , \n",
+      "# x,- y,1. z\n*a*,b|c,\\d\n<b>,&amp;,`q`\n",
+      "\"  two\nlines  \",\"a\r\nb\"\n\"\n\",x\n",
+      "caf\xE9,x\ny,z\n",
+      std::string("a\0b,\x01c\n\xC2\xA0,\xEF\xBB\xBFz\n", 16),
+      "1,2,3,4\na\nb,c\n",
+      "\"open,quote\nrest",
+      long_table,
+  };
+  for (const std::string& data : cases) EXPECT_EQ(csv_to_markdown(data), markdown(data)) << data;
+}
+
 TEST(CsvReader, IsTheCsvRowOfTheReaders) {
   auto model = convert("a,b\n1,2\n", DocFormat::Csv);
   ASSERT_TRUE(model);

@@ -11,6 +11,7 @@
 #include "platform/cfb/compound_file.h"
 #include "platform/debug_text.h"
 #include "platform/utf8.h"
+#include "text/lines/nonblank_lines.h"
 
 namespace krel::documents {
 namespace {
@@ -98,15 +99,11 @@ bool html_signature(std::string_view bytes) {
 bool csv_signature(std::string_view bytes) {
   if (!platform::utf8::is_valid(bytes)) return false;
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= bytes.size() && lines.size() < 64) {
-    std::size_t nl = bytes.find('\n', start);
-    std::string_view line = bytes.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    line = trim_white_space(line);
-    if (!line.empty()) lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
+  LineCursor cursor{bytes};
+  while (lines.size() < 64) {
+    auto line = next_nonblank_line(cursor);
+    if (!line) break;
+    lines.push_back(*line);
   }
   if (lines.size() < 2) return false;
   if (lines[0].starts_with('[') || lines[0].starts_with('{')) return false;

@@ -4,6 +4,8 @@
 // context the parser never takes a schema branch.
 #include <cstddef>
 #include <expected>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,13 @@ struct ObjectSchemaView {
   std::vector<std::string> required;
   std::optional<JsonValue> pattern_properties;
   std::optional<JsonValue> additional_properties;
+  // Past 32 properties: positions by name (first occurrence) and by
+  // normalized name (all, in schema order), shared by copies of the view.
+  struct Indexes {
+    std::unordered_map<std::string, std::size_t> by_name;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_normalized_name;
+  };
+  std::shared_ptr<const Indexes> indexes;
 };
 
 struct ObjectParseGuide {

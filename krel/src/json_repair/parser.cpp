@@ -527,6 +527,8 @@ ParseResult parse_with_schema(JsonRepairParser& p) {
       });
     }
     if (repaired) return std::move(*repaired);
+    // The deadline and the step budget end the call; salvage never absorbs them.
+    if (is_final_repair_failure(repaired.error())) return std::unexpected(std::move(repaired.error()));
     remembered = std::move(repaired.error());
     if (p.position >= p.size()) return std::unexpected(std::move(*remembered));
     if (p.schema)

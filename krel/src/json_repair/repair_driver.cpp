@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "json_repair/parser.h"
+#include "json_schema/guided_repair.h"
 #include "json_schema/repair_context.h"
 
 #include "platform/unicode_props.h"
@@ -44,10 +45,17 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
       if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
         if (!context) return RepairOutcome{std::move(*value), {}};
         const JsonValue& root = context->root_schema();
-        if (context->value_is_valid(*value, root)) return RepairOutcome{std::move(*value), context->take_log()};
+        if (context->has_string_formats()) repair_string_format(*context, *value, root, "$", 0);
+        repair_object_keys(*context, *value, root, "$", 0);
+        if (context->value_is_valid(*value, root)) {
+          if (context->logging()) handle_unknown_key(*context, *value, root, "$", 0);
+          return RepairOutcome{std::move(*value), context->take_log()};
+        }
         auto repaired = context->repair_to_schema(std::move(*value), root, "$", 0);
         if (repaired && context->value_is_valid(*repaired, root))
           return RepairOutcome{std::move(*repaired), context->take_log()};
+        // The step budget ends the call like the deadline does.
+        if (context->final_failure()) return std::unexpected(*context->final_failure());
       }
     }
   }
@@ -63,6 +71,7 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
     return RepairOutcome{std::move(*value), {}};
   }
   auto value = parse_with_schema(parser);
+  if (guided->final_failure()) return std::unexpected(*guided->final_failure());
   if (!value) return std::unexpected(std::move(value.error()));
   std::unique_ptr<SchemaParseHooks> hooks = std::move(parser.schema);
   // An internal fault, raised as the binding layer's panic.

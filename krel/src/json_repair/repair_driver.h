@@ -20,6 +20,13 @@ std::string repair_deadline_text(const Expiry& expiry);
 // Whether a failure text is a deadline failure, and the text after the marker.
 inline bool is_repair_deadline_text(std::string_view failure) { return failure.starts_with(kRepairDeadlineMarker); }
 
+inline constexpr std::string_view kStepBudgetText =
+    "Schema-guided repair exceeds its step budget (256 steps per input value).";
+// Failures that end the whole call, whatever a caller would absorb.
+inline bool is_final_repair_failure(std::string_view failure) {
+  return is_repair_deadline_text(failure) || failure == kStepBudgetText;
+}
+
 // Repairs `text` (UTF-8). A failure is the message text. Touches no Python
 // object; copies what it keeps of the options.
 std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text, const RepairOptions& options);

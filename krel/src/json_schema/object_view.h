@@ -1,8 +1,14 @@
 #pragma once
-// What object operations read of an object schema, and literal matching
-// of `patternProperties`.
+// What object operations read of an object schema, literal matching of
+// `patternProperties`, the member index of an object value, normalized key
+// names and the conversion of schema literals.
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json_repair/parse_schema.h"
@@ -16,5 +22,28 @@ struct PatternMatches {
   std::vector<std::string> unsupported;  // patterns beyond literals and anchors
 };
 PatternMatches match_pattern_properties(const JsonValue& patterns, std::string_view key);
+
+// The text without White_Space characters, "-" and "_".
+std::string strip_key_delimiters(std::string_view text);
+// Full lowercase, then strip_key_delimiters.
+std::string normalized_key_name(std::string_view text);
+
+// The schema of the first property named exactly `name`, or nullptr.
+const JsonValue* find_property(const ObjectSchemaView& view, std::string_view name);
+// Every property whose normalized name equals `normalized`, in schema order.
+std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchemaView& view,
+                                                               std::string_view normalized);
+
+// Positions of the first member with each key; only built past 32 members.
+struct MemberIndex {
+  std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> map;
+};
+MemberIndex build_member_index(const JsonObject& members);
+std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
+
+// A default / const / enum value of the schema as an output value; label is
+// "default", "const" or "enum".
+std::expected<JsonValue, std::string> convert_schema_literal(const JsonValue& value, std::string_view path,
+                                                             std::string_view label);
 
 }  // namespace krel

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
+#include "json_schema/guided_repair.h"
 #include "json_schema/object_view.h"
 #include "json_schema/validator_values.h"
 #include "rank/fuzzy.h"
@@ -173,10 +174,11 @@ std::expected<double, std::string> SchemaRepairContext::similarity_within_deadli
   }
   auto score = jaro_winkler_with_deadline(query, candidate, budget);
   if (score) return *score;
-  // The comparison's budget was what remained of the shared one; anything
-  // else is an internal fault (raised as the binding layer's panic).
-  if (!check_deadline_now())
-    throw std::logic_error("a per-comparison budget expiry implies the shared clock expired");
+  // The comparison's budget was what remained of the shared one, so the
+  // shared clock has expired too; should it disagree, the comparison's own
+  // expiry stands for it rather than ending the process.
+  if (!check_deadline_now() && !deadline_expiry_)
+    deadline_expiry_ = repair_deadline_text(Expiry{deadline_ms_, std::max(score.error().elapsed_ms, deadline_ms_)});
   return std::unexpected(deadline_failure());
 }
 
@@ -238,9 +240,21 @@ std::expected<ValidatorHandle, std::string> SchemaRepairContext::compile_node_va
   return vjs::compile(vjs::Value::make_object(std::move(wrapper)));
 }
 
+bool SchemaRepairContext::in_root_schema(const JsonValue& node) const {
+  return std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
+                            std::less<const JsonValue*>());
+}
+
+const ObjectSchemaView& SchemaRepairContext::object_view(const JsonValue& node,
+                                                         std::optional<ObjectSchemaView>& scratch) {
+  if (!in_root_schema(node)) return scratch.emplace(object_schema_view(node));
+  auto& slot = view_cache_[&node];
+  if (!slot) slot = std::make_unique<ObjectSchemaView>(object_schema_view(node));
+  return *slot;
+}
+
 std::expected<ValidatorHandle, std::string> SchemaRepairContext::get_or_compile_validator(const JsonValue& node) {
-  if (std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
-                         std::less<const JsonValue*>())) {
+  if (in_root_schema(node)) {
     if (auto it = node_validator_cache_.find(&node); it != node_validator_cache_.end()) return it->second;
     auto v = compile_node_validator(node);
     if (v) node_validator_cache_.emplace(&node, *v);
@@ -310,16 +324,32 @@ std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref
   return t;
 }
 
-// Until the recursive repair is built, only its deadline, depth and
-// reference steps run; the final validation says what is still wrong.
 std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(JsonValue value, const JsonValue& node,
-                                                                            std::string_view, std::size_t depth) {
-  if (check_deadline()) return std::unexpected(deadline_failure());
-  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  auto r = resolve_schema_node(*root_schema_, node);
-  if (!r) return std::unexpected(std::move(r.error()));
-  if (r->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
-  return value;
+                                                                            std::string_view path, std::size_t depth) {
+  if (depth == 0) add_step_allowance(value);
+  return krel::repair_to_schema(*this, std::move(value), node, path, depth);
+}
+
+void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
+  std::uint64_t count = 0;
+  std::vector<const JsonValue*> stack{&value};
+  while (!stack.empty()) {
+    const JsonValue* v = stack.back();
+    stack.pop_back();
+    ++count;
+    if (v->is_array())
+      for (const JsonValue& e : v->as_array()) stack.push_back(&e);
+    else if (v->is_object())
+      for (const JsonMember& m : v->as_object()) stack.push_back(&m.value);
+  }
+  step_budget_ += count * kStepsPerValue;
+}
+
+bool SchemaRepairContext::take_step() {
+  if (final_failure_) return false;
+  if (++steps_ <= step_budget_) return true;
+  final_failure_ = std::string(kStepBudgetText);
+  return false;
 }
 
 ArrayItemSchemas array_item_schemas(const JsonValue& node) {

@@ -17,6 +17,10 @@
 #include "platform/json_schema/validator.h"
 #include "text/deadline.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace krel {
 
 inline constexpr std::size_t kSchemaNodeBudget = 2'000'000;
@@ -37,6 +41,10 @@ class SchemaRepairContext final : public SchemaParseHooks {
     deadline_ms_ = deadline_ms;
   }
   bool check_deadline();
+  // The call's clock, for a nested repair that counts the time spent.
+  Deadline clock() const {
+    return deadline_start_ ? Deadline(deadline_ms_, *deadline_start_) : Deadline();
+  }
   bool check_deadline_now();
   std::string deadline_failure() const;
   std::optional<std::string> deadline_error();
@@ -45,6 +53,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
 
   // ---- action log ----
   void log_action(RepairAction action) override;
+  bool logging() const { return action_log_.has_value(); }
   std::size_t log_length() const { return action_log_ ? action_log_->size() : 0; }
   void truncate_log(std::size_t mark);
   std::vector<RepairAction> take_log() { return action_log_ ? std::move(*action_log_) : std::vector<RepairAction>{}; }
@@ -70,6 +79,31 @@ class SchemaRepairContext final : public SchemaParseHooks {
   bool schema_is_object(const JsonValue& node);
   std::vector<JsonValue> match_pattern_properties(const JsonValue& patterns, std::string_view key) override;
 
+  // ---- guided repair bookkeeping ----
+  // The step budget: every repair call is a step; each value handed in from
+  // outside (depth 0) adds 256 per value it holds. Once spent, the failure
+  // is final for the call.
+  static constexpr std::uint64_t kBaseStepBudget = 1'000'000;
+  static constexpr std::uint64_t kStepsPerValue = 256;
+  void add_step_allowance(const JsonValue& value);
+  // False once the budget is spent (the failure text is then kept).
+  bool take_step();
+  const std::optional<std::string>& final_failure() const { return final_failure_; }
+  // Repairs still running, by resolved schema node and path.
+  // The path is the running call's own argument, alive while it runs.
+  struct ActiveRepair {
+    const JsonValue* node;
+    std::string_view path;
+  };
+  std::vector<ActiveRepair> active_repairs;
+  // Patterns the literal matcher leaves out, compiled for this call only to
+  // keep the keys they allow (a pattern that does not compile is null).
+  std::unordered_map<std::string, std::shared_ptr<const re2::RE2>> pattern_cache;
+
+  // The object view of a node; cached for nodes of the root schema.
+  const ObjectSchemaView& object_view(const JsonValue& node, std::optional<ObjectSchemaView>& scratch);
+  bool in_root_schema(const JsonValue& node) const;
+
   bool has_string_formats() const { return has_string_formats_; }
   const std::optional<LocaleSeparators>& locale() const { return locale_; }
   // The root validator's compile error, when it has one.
@@ -94,6 +128,10 @@ class SchemaRepairContext final : public SchemaParseHooks {
   std::uint32_t deadline_ticks_ = 0;
   bool salvage_ = false;
   bool has_string_formats_ = false;
+  std::uint64_t steps_ = 0;
+  std::uint64_t step_budget_ = kBaseStepBudget;
+  std::optional<std::string> final_failure_;
+  std::unordered_map<const JsonValue*, std::unique_ptr<ObjectSchemaView>> view_cache_;
 };
 
 // Errors that blame the schema rather than the value.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_repair/integer_text.h"
 #include "json_repair/json_value.h"
 
 namespace krel {
@@ -15,7 +16,6 @@ struct ResolvedSchema {
   const JsonValue* node = nullptr;
 };
 
-inline constexpr std::string_view kSchemaMustBeObject = "Schema must be an object.";
 
 std::expected<ResolvedSchema, std::string> resolve_schema_node(const JsonValue& root, const JsonValue& node);
 bool schema_type_includes(const JsonValue& schema, std::string_view type);

@@ -40,4 +40,14 @@ std::vector<std::vector<std::pair<std::string, double>>> tf_idf_core(std::span<c
 // ln((N + 1) / (df + 1)) + 1.
 inline double smoothed_idf(double n_docs, double df) { return std::log((n_docs + 1.0) / (df + 1.0)) + 1.0; }
 
+// Fills `idf` with the smoothed idf of every term of `df` (consumed) over N
+// documents.
+template <typename DfMap, typename IdfMap>
+void smooth_idf_map(std::uint64_t n_docs, DfMap&& df, IdfMap& idf) {
+  const double n = static_cast<double>(n_docs);
+  idf.reserve(idf.size() + df.size());
+  for (auto& [term, k] : df) idf.emplace(std::move(term), smoothed_idf(n, static_cast<double>(k)));
+  df.clear();
+}
+
 }  // namespace krel

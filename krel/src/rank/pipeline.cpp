@@ -53,6 +53,22 @@ std::string_view Stemmer::stem(std::string_view word) {
   return {reinterpret_cast<const char*>(out), static_cast<std::size_t>(sb_stemmer_length(s_.get()))};
 }
 
+std::string strip_combining_marks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out.push_back(text[pos++]);
+      continue;
+    }
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (!is_mark(c)) out.append(text.substr(at, pos - at));
+  }
+  return out;
+}
+
 TextResult strip_accents_text(std::string_view text) {
   TextResult d = nfd_core(text);
   const std::string_view dv = result_text(d, text);
@@ -69,19 +85,7 @@ TextResult strip_accents_text(std::string_view text) {
     }
   }
   if (!any_mark) return d;
-  std::string out;
-  out.reserve(dv.size());
-  pos = 0;
-  while (pos < dv.size()) {
-    const std::size_t at = pos;
-    if (static_cast<unsigned char>(dv[pos]) < 0x80) {
-      out.push_back(dv[pos++]);
-      continue;
-    }
-    const char32_t c = platform::utf8::next_code_point(dv, pos);
-    if (!is_mark(c)) out.append(dv.substr(at, pos - at));
-  }
-  return unless_equal(std::move(out), text);
+  return unless_equal(strip_combining_marks(dv), text);
 }
 
 namespace {

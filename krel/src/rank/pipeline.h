@@ -40,6 +40,8 @@ class Stemmer {
 };
 
 // NFD, then every General_Category Mark character removed.
+// The text without its combining marks (general categories Mn, Mc, Me).
+std::string strip_combining_marks(std::string_view text);
 TextResult strip_accents_text(std::string_view text);
 
 struct PipelineOptions {

@@ -24,10 +24,8 @@ std::vector<std::vector<std::pair<std::string, double>>> tf_idf_core(std::span<c
     for (const auto& [term, k] : c) ++df[term];
     counts.push_back(std::move(c));
   }
-  const double big_n = static_cast<double>(corpus.size());
   std::unordered_map<std::string_view, double, TokenHash, std::equal_to<>> idf;
-  idf.reserve(df.size());
-  for (const auto& [term, k] : df) idf.emplace(term, smoothed_idf(big_n, static_cast<double>(k)));
+  smooth_idf_map(corpus.size(), df, idf);
   out.resize(corpus.size());
   for (std::size_t i = 0; i < corpus.size(); ++i) {
     std::vector<std::pair<std::string_view, std::uint64_t>> terms(counts[i].begin(), counts[i].end());

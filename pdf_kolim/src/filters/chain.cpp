@@ -209,15 +209,22 @@ PdfResult<std::unique_ptr<StreamDecoder>> create_decoder(std::string_view name, 
 
 PdfResult<DecodedBytes> apply_filter_chain(ByteSpan data, const std::vector<std::string>& filters,
                                            const std::optional<DecodeParams>& params) {
-  DecodedBytes current(data.begin(), data.end());
+  // The first filter reads the caller's bytes in place; each later one the
+  // previous output.
+  DecodedBytes current;
+  ByteSpan input = data;
+  bool decoded = false;
   for (const std::string& name : filters) {
     auto decoder = create_decoder(name, params ? &*params : nullptr);
     if (!decoder) return std::unexpected(std::move(decoder.error()));
-    auto next = (*decoder)->decode(current);
+    auto next = (*decoder)->decode(input);
     if (!next) return std::unexpected(std::move(next.error()));
     current = std::move(*next);
+    input = current;
+    decoded = true;
   }
-  if (params && params->predictor != 1) return apply_predictor(current, *params);
+  if (params && params->predictor != 1) return apply_predictor(input, *params);
+  if (!decoded) return DecodedBytes(data.begin(), data.end());
   return current;
 }
 
@@ -255,7 +262,9 @@ std::optional<DecodeParams> read_xref_decode_params(const Object& value) {
 PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecryptor* decryptor,
                                       std::uint32_t object_number, std::uint16_t generation) {
   const Dictionary* dict = nullptr;
-  DecodedBytes data;
+  // Stored bytes are read in place; only decrypted ones are held here.
+  DecodedBytes plain_bytes;
+  ByteSpan data;
   if (const Stream* s = object.as_stream()) {
     dict = &s->dict;
     ByteSpan stored = s->data.span();
@@ -269,9 +278,10 @@ PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecrypto
         return std::unexpected(std::move(plain.error()));
       }
       LOG_DEBUG(kObjectTarget, "Decryption successful: {} bytes", plain->size());
-      data = std::move(*plain);
+      plain_bytes = std::move(*plain);
+      data = plain_bytes;
     } else {
-      data.assign(stored.begin(), stored.end());
+      data = stored;
     }
   } else if (const Dictionary* d = object.as_dictionary()) {
     LOG_WARN(kObjectTarget, "Dictionary used where Stream expected, treating as empty stream");
@@ -279,10 +289,14 @@ PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecrypto
   } else {
     return std::unexpected(PdfError::invalid_type("Stream", object.type_name()));
   }
+  auto whole = [&]() -> DecodedBytes {
+    if (!plain_bytes.empty()) return std::move(plain_bytes);
+    return DecodedBytes(data.begin(), data.end());
+  };
   const Object* filter = dict->get("Filter");
-  if (filter == nullptr) return data;
+  if (filter == nullptr) return whole();
   std::vector<std::string> names = read_filter_names(*filter);
-  if (names.empty()) return data;
+  if (names.empty()) return whole();
   return apply_filter_chain(data, names, read_decode_params(dict->get("DecodeParms")));
 }
 

@@ -1,10 +1,13 @@
 // FlateDecode: zlib first, then a fixed ladder of recovery attempts for the
 // damaged streams real files carry. Every attempt inflates through the cap,
 // so a bomb costs at most cap bytes of memory per attempt.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -100,6 +103,56 @@ Attempt inflate_attempt(ByteView in, Mode mode, std::uint64_t cap, Bytes& out) {
   return result;
 }
 
+// One whole-buffer decompressor per thread, freed with the thread.
+libdeflate_decompressor* thread_decompressor() {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+  return d.get();
+}
+
+// A well-formed zlib stream inflated in one call, several times faster than
+// zlib's incremental inflate. None when the data is damaged in any way, when
+// the output would reach the cap, or when no decompressor could be made:
+// the zlib ladder then decides, so damaged input reads as before.
+std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
+  libdeflate_decompressor* d = thread_decompressor();
+  if (d == nullptr || cap == 0) return std::nullopt;
+  // A first guess of four times the input; each retry starts over with four
+  // times more room, up to the cap.
+  std::uint64_t room = std::min<std::uint64_t>(std::uint64_t{in.size()} * 4 + 1024, cap);
+  // The work buffer stays with the thread between streams (up to 2 MiB),
+  // so that fresh pages are not mapped in for every stream.
+  constexpr std::size_t kKeptScratch = 2 * kBytesPerMiB;
+  thread_local std::unique_ptr<std::uint8_t[]> scratch;
+  thread_local std::size_t scratch_size = 0;
+  std::optional<Bytes> out;
+  for (;;) {
+    if (scratch_size < room) {
+      scratch.reset();
+      scratch_size = 0;
+      scratch.reset(new std::uint8_t[static_cast<std::size_t>(room)]);
+      scratch_size = static_cast<std::size_t>(room);
+    }
+    std::size_t used_in = 0;
+    std::size_t produced = 0;
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), scratch.get(),
+                                                              static_cast<std::size_t>(room), &used_in, &produced);
+    if (r == LIBDEFLATE_SUCCESS) {
+      if (produced < cap) out.emplace(scratch.get(), scratch.get() + produced);
+      break;
+    }
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room >= cap) break;
+    room = std::min<std::uint64_t>(room * 4, cap);
+  }
+  if (scratch_size > kKeptScratch) {
+    scratch.reset();
+    scratch_size = 0;
+  }
+  return out;
+}
+
 bool has_text_operator(std::string_view s) {
   for (std::string_view op : {"BT", "ET", "Tj", "TJ", "Tm", "Td"}) {
     if (s.find(op) != std::string_view::npos) return true;
@@ -175,7 +228,8 @@ Decoded<Bytes> flate_decode(ByteView data, std::uint64_t cap) {
   Bytes out;
   auto limit = [&] { return fail(output_limit_message("FlateDecode", cap)); };
 
-  // 1. zlib.
+  // 1. zlib: whole-buffer first, the incremental decoder when that fails.
+  if (auto whole = inflate_whole(data, cap)) return std::move(*whole);
   Attempt a = inflate_attempt(data, Mode::Zlib, cap, out);
   if (a.hit_cap) return limit();
   if (a.clean) return out;

@@ -101,13 +101,36 @@ class GlyphNameIndex {
     }
   }
 
+  // Mixes the first and last (up to) eight bytes with the length.
+  static std::uint32_t name_hash(std::string_view name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.size();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+      a = load(p, 8);
+      b = load(p + n - 8, 8);
+    } else if (n >= 4) {
+      a = load(p, 4);
+      b = load(p + n - 4, 4);
+    } else if (n > 0) {
+      a = p[0] | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
+    }
+    std::uint64_t h = a ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t{n} << 56);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<std::uint32_t>(h ^ (h >> 33));
+  }
+
   bool has_custom() const { return has_custom_; }
   // Names that `gid` will be asked for; needed only when the charset has
   // custom strings. At most 512 (256 base names and 256 /Differences).
-  void want(std::string_view name) {
+  void want(std::string_view name) { want(name, name_hash(name)); }
+  // The same with the name's hash known.
+  void want(std::string_view name, std::uint32_t h) {
     if (name.empty() || names_.size() >= kSlots / 2) return;
-    if (slots_.empty()) slots_.assign(kSlots, Slot{});
-    const std::uint32_t h = name_hash(name);
+    if (slots_.empty()) {
+      slots_.assign(kSlots, Slot{});
+      names_.reserve(kSlots / 2);
+    }
     Slot& slot = slots_[probe(name, h)];
     if (slot.name != 0) return;
     names_.push_back(name);
@@ -134,9 +157,13 @@ class GlyphNameIndex {
   }
   // 0 when no glyph has the name; `sid` is its standard SID, if any.
   std::uint16_t gid(std::string_view name, std::uint16_t sid) const {
+    return gid(name, sid, slots_.empty() || name.empty() ? 0 : name_hash(name));
+  }
+  // The same with the name's hash known.
+  std::uint16_t gid(std::string_view name, std::uint16_t sid, std::uint32_t h) const {
     std::uint16_t g = standard_gid(sid);
     if (!slots_.empty() && !name.empty()) {
-      const Slot& slot = slots_[probe(name, name_hash(name))];
+      const Slot& slot = slots_[probe(name, h)];
       if (slot.gid != 0 && (g == 0 || slot.gid < g)) g = slot.gid;
     }
     return g;
@@ -155,24 +182,6 @@ class GlyphNameIndex {
     if (n == 8) std::memcpy(&v, p, 8);
     else std::memcpy(&v, p, 4);
     return v;
-  }
-  // Mixes the first and last (up to) eight bytes with the length.
-  static std::uint32_t name_hash(std::string_view name) {
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    const std::size_t n = name.size();
-    std::uint64_t a = 0, b = 0;
-    if (n >= 8) {
-      a = load(p, 8);
-      b = load(p + n - 8, 8);
-    } else if (n >= 4) {
-      a = load(p, 4);
-      b = load(p + n - 4, 4);
-    } else if (n > 0) {
-      a = p[0] | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
-    }
-    std::uint64_t h = a ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t{n} << 56);
-    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
-    return static_cast<std::uint32_t>(h ^ (h >> 33));
   }
   // The slot holding `name`, or the empty slot where it would go (the
   // table is at most half full).
@@ -199,6 +208,7 @@ class GlyphNameIndex {
 struct NamedCodes {
   std::array<std::string_view, 256> names{};
   std::array<std::uint16_t, 256> sids{};
+  std::array<std::uint32_t, 256> hashes{};  // GlyphNameIndex::name_hash of each name
   // The codes named by each standard SID: sid_codes[sid_start[s] ..
   // sid_start[s + 1]), ascending.
   std::array<std::uint16_t, kCffStandardStringCount + 1> sid_start{};
@@ -222,14 +232,20 @@ NamedCodes make_named_codes(BaseNaming naming) {
     }
     out.names[code] = name.value_or(std::string_view());
     out.sids[code] = name ? cff_standard_sid(*name).value_or(kNoSid) : kNoSid;
+    out.hashes[code] = GlyphNameIndex::name_hash(out.names[code]);
   }
+  // Codes grouped by SID in one counting pass, ascending within a SID.
+  std::array<std::uint16_t, kCffStandardStringCount + 1> count{};
+  for (unsigned code = 0; code < 256; ++code)
+    if (out.sids[code] < kCffStandardStringCount) ++count[out.sids[code]];
   std::size_t next = 0;
-  for (std::uint16_t sid = 0; sid < kCffStandardStringCount; ++sid) {
+  for (std::uint16_t sid = 0; sid <= kCffStandardStringCount; ++sid) {
     out.sid_start[sid] = static_cast<std::uint16_t>(next);
-    for (unsigned code = 0; code < 256; ++code)
-      if (out.sids[code] == sid) out.sid_codes[next++] = static_cast<std::uint8_t>(code);
+    next += count[sid];
   }
-  out.sid_start[kCffStandardStringCount] = static_cast<std::uint16_t>(next);
+  std::array<std::uint16_t, kCffStandardStringCount + 1> fill = out.sid_start;
+  for (unsigned code = 0; code < 256; ++code)
+    if (out.sids[code] < kCffStandardStringCount) out.sid_codes[fill[out.sids[code]]++] = static_cast<std::uint8_t>(code);
   return out;
 }
 
@@ -369,14 +385,14 @@ std::optional<CodeToGid> read_cff_code_to_gid(std::string_view program, const Fo
   const NamedCodes& base = named_codes(encoding);
   if (index.has_custom()) {
     for (const auto& [code, name] : differences_names) index.want(name);
-    for (std::string_view name : base.names) index.want(name);
+    for (unsigned code = 0; code < 256; ++code) index.want(base.names[code], base.hashes[code]);
     index.match_custom();
   }
   // Base names first; a /Differences name the charset knows then wins.
   CodeToGid out;
   if (index.has_custom()) {
     std::array<std::uint16_t, 256> gids;
-    for (unsigned code = 0; code < 256; ++code) gids[code] = index.gid(base.names[code], base.sids[code]);
+    for (unsigned code = 0; code < 256; ++code) gids[code] = index.gid(base.names[code], base.sids[code], base.hashes[code]);
     out = CodeToGid::from_values(gids);
   } else {
     // Only standard names: visit the glyphs, each SID at its lowest GID,

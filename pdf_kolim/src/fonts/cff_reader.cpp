@@ -143,13 +143,35 @@ std::optional<Index> read_index(std::string_view cff, std::size_t pos) {
   // Offsets must not decrease and the last must end inside the data.
   const std::uint64_t room = cff.size() - std::min<std::size_t>(index.base, cff.size());
   if (index.base > cff.size()) return std::nullopt;
-  std::uint32_t previous = index.offset(0);
-  bool ordered = true;
-  for (std::size_t k = 1; k <= index.count; ++k) {
-    const std::uint32_t next = index.offset(k);
-    ordered &= next >= previous;
-    previous = next;
+  // One loop per offset size: the walk over every offset is most of the
+  // cost of opening a program with many glyph names.
+  const auto* p = reinterpret_cast<const unsigned char*>(cff.data()) + index.offsets;
+  auto check = [&](auto read) {
+    std::uint32_t previous = read(p);
+    bool ordered = true;
+    for (std::size_t k = 1; k <= index.count; ++k) {
+      const std::uint32_t next = read(p + k * index.off_size);
+      ordered &= next >= previous;
+      previous = next;
+    }
+    return std::pair{ordered, previous};
+  };
+  std::pair<bool, std::uint32_t> walked;
+  switch (index.off_size) {
+    case 1: walked = check([](const unsigned char* q) { return std::uint32_t{q[0]}; }); break;
+    case 2: walked = check([](const unsigned char* q) { return (std::uint32_t{q[0]} << 8) | q[1]; }); break;
+    case 3:
+      walked = check([](const unsigned char* q) {
+        return (std::uint32_t{q[0]} << 16) | (std::uint32_t{q[1]} << 8) | q[2];
+      });
+      break;
+    default:
+      walked = check([](const unsigned char* q) {
+        return (std::uint32_t{q[0]} << 24) | (std::uint32_t{q[1]} << 16) | (std::uint32_t{q[2]} << 8) | q[3];
+      });
+      break;
   }
+  const auto [ordered, previous] = walked;
   if (!ordered || previous > room) return std::nullopt;
   index.end = index.base + previous;
   return index;
@@ -221,16 +243,22 @@ std::optional<Charset> read_charset(std::string_view cff, std::int64_t offset, s
     return out;
   }
   if (format != 1 && format != 2) return std::nullopt;
+  // Room for all `n` entries at once (at most 65,536: `n` is a 16-bit
+  // glyph count or 256), cut to what the ranges filled.
   std::vector<std::uint16_t>& sids = out.expanded_;
-  sids.push_back(0);
+  sids.assign(std::max<std::size_t>(n, 1), 0);
+  std::size_t filled = 1;
   const std::size_t left_size = format == 1 ? 1 : 2;
-  while (sids.size() < n && pos + 2 + left_size <= cff.size()) {
+  while (filled < n && pos + 2 + left_size <= cff.size()) {
     const std::uint16_t first = *read_u16(cff, pos);
     const std::uint32_t left = *read_be(cff, pos + 2, left_size);
     pos += 2 + left_size;
-    for (std::uint32_t k = 0; k <= left && sids.size() < n; ++k) sids.push_back(static_cast<std::uint16_t>(first + k));
+    const std::size_t take = std::min<std::size_t>(std::size_t{left} + 1, n - filled);
+    for (std::size_t k = 0; k < take; ++k) sids[filled + k] = static_cast<std::uint16_t>(first + k);
+    filled += take;
   }
-  out.size_ = sids.size();
+  sids.resize(filled);
+  out.size_ = filled;
   return out;
 }
 

@@ -241,14 +241,14 @@ std::optional<std::string> type0_priority2(const FontInfo& font, std::uint32_t c
 
 std::optional<std::string> from_symbol_tables(const FontInfo& font, std::uint32_t code) {
   if (!font.is_symbolic()) return std::nullopt;
-  const std::string lower = lowercase_font_name(font.base_font);
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   char32_t c = 0;
   std::string_view table;
-  if (contains(lower, "symbol")) {
+  const SymbolName kind = font.symbol_name();
+  if (kind == SymbolName::Symbol) {
     c = fonts::kSymbolFontChars[low];
     table = "Symbol";
-  } else if (contains(lower, "zapf") || contains(lower, "dingbat")) {
+  } else if (kind == SymbolName::Dingbats) {
     c = fonts::kDingbatFontChars[low];
     table = "ZapfDingbats";
   }

@@ -72,13 +72,13 @@ std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t cod
   {
     auto memo = font.char_cache->lock();
     if (!memo.was_poisoned()) {
-      if (auto it = memo->find(code); it != memo->end()) return it->second;
+      if (const auto* hit = memo->find(code)) return *hit;
     }
   }
   std::optional<std::string> text = font.char_to_unicode(code);
   if (text && has_radical(*text)) text = unify_radicals(*text);
   auto memo = font.char_cache->lock();
-  if (!memo.was_poisoned() && memo->size() < limits::kMaxCharCacheEntries) (*memo)[code] = text;
+  if (!memo.was_poisoned() && memo->size() < limits::kMaxCharCacheEntries) memo->insert(code, text);
   return text;
 }
 

@@ -4,7 +4,21 @@
 
 namespace pdf_kolim {
 
-bool FontInfo::is_symbolic() const { return is_symbolic_font(flags, base_font); }
+bool FontInfo::is_symbolic() const {
+  if (flags) return (*flags & 4u) != 0;
+  return symbol_name() != SymbolName::None;
+}
+
+SymbolName FontInfo::symbol_name() const {
+  return cached_symbol_name.get_or_init([&] {
+    const std::string lower = lowercase_font_name(base_font);
+    if (lower.find("symbol") != std::string::npos) return SymbolName::Symbol;
+    if (lower.find("zapf") != std::string::npos || lower.find("dingbat") != std::string::npos) {
+      return SymbolName::Dingbats;
+    }
+    return SymbolName::None;
+  });
+}
 
 bool is_symbolic_font(std::optional<std::uint32_t> flags, std::string_view base_font) {
   if (flags) return (*flags & 4u) != 0;

@@ -1,6 +1,7 @@
 #include "platform/xml/pull_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 
@@ -15,6 +16,18 @@ constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes that may end a name or a run inside a tag, found by one table
+// look-up per byte: white space, '=', '>', '/' and the quotes.
+enum : std::uint8_t { kSpace = 1, kRunStop = 2, kNameStop = 4 };
+constexpr auto kTagBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = kSpace | kRunStop | kNameStop;
+  for (const unsigned char c : {'>', '/', '"', '\''}) t[c] = kRunStop | kNameStop;
+  t[static_cast<unsigned char>('=')] = kNameStop;
+  return t;
+}();
+bool tag_byte(char c, std::uint8_t kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
 
 // A name quoted in a message: decoded, and cut when long.
 std::string quoted_name(std::string_view name) {
@@ -299,6 +312,10 @@ bool PullReader::skip_run(std::size_t& i) const {
   const std::string_view s = input_;
   while (i < s.size()) {
     const char c = s[i];
+    if (!tag_byte(c, kRunStop)) {
+      ++i;
+      continue;
+    }
     if (is_space(c) || c == '>' || (c == '/' && i + 1 < s.size() && s[i + 1] == '>')) return true;
     if (c == '"' || c == '\'') {
       const std::size_t close = find_byte(s, i + 1, c);
@@ -356,8 +373,7 @@ std::expected<Token, Error> PullReader::read_start_tag() {
     }
     while (i < n) {
       const char d = s[i];
-      if (is_space(d) || d == '=' || d == '>' || d == '"' || d == '\'' || (d == '/' && i + 1 < n && s[i + 1] == '>'))
-        break;
+      if (tag_byte(d, kNameStop) && (d != '/' || (i + 1 < n && s[i + 1] == '>'))) break;
       ++i;
     }
     if (i < n && (s[i] == '"' || s[i] == '\'')) {

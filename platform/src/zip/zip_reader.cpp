@@ -1,5 +1,6 @@
 #include "platform/zip/zip_reader.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -10,6 +11,67 @@ namespace {
 constexpr std::uint64_t kReadStep = 65'536;
 
 ZipError archive_error(zip_t* za) { return ZipError{zip_strerror(za)}; }
+
+// One decompressor per thread, kept for every entry it inflates: libzip's
+// per-entry inflate sets up and tears down a zlib state and window each
+// time, which dominates for the many small parts of an office package.
+libdeflate_decompressor* thread_decompressor() {
+  struct Holder {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Holder() {
+      if (d) libdeflate_free_decompressor(d);
+    }
+  };
+  thread_local Holder holder;
+  return holder.d;
+}
+
+// A plain deflated entry inflated in one call: its stored bytes are read
+// raw and must give exactly the declared size and checksum. Nothing when
+// the entry is anything else or any of that fails; the caller then reads
+// it through libzip, which reports the fault in its own words.
+std::optional<std::string> read_deflated_whole(zip_t* za, std::uint64_t index, std::uint64_t max_bytes) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0) {
+    zip_error_clear(za);
+    return std::nullopt;
+  }
+  constexpr auto kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                           ZIP_STAT_ENCRYPTION_METHOD;
+  if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE || st.encryption_method != ZIP_EM_NONE)
+    return std::nullopt;
+  // Past the caller's cap the incremental path decides what is kept.
+  if (st.size > max_bytes || st.size == 0 || st.comp_size > max_bytes) return std::nullopt;
+  libdeflate_decompressor* d = thread_decompressor();
+  if (!d) return std::nullopt;
+
+  zip_file_t* file = zip_fopen_index(za, index, ZIP_FL_COMPRESSED);
+  if (!file) {
+    zip_error_clear(za);
+    return std::nullopt;
+  }
+  std::string stored;
+  zip_int64_t got = 0;
+  stored.resize_and_overwrite(static_cast<std::size_t>(st.comp_size), [&](char* p, std::size_t) {
+    got = zip_fread(file, p, st.comp_size);
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  });
+  zip_fclose(file);
+  if (got < 0 || static_cast<std::uint64_t>(got) != st.comp_size) return std::nullopt;
+
+  std::string out;
+  std::size_t produced = 0;
+  libdeflate_result result = LIBDEFLATE_BAD_DATA;
+  out.resize_and_overwrite(static_cast<std::size_t>(st.size), [&](char* p, std::size_t) {
+    result = libdeflate_deflate_decompress(d, stored.data(), stored.size(), p, static_cast<std::size_t>(st.size),
+                                           &produced);
+    return result == LIBDEFLATE_SUCCESS ? produced : 0;
+  });
+  if (result != LIBDEFLATE_SUCCESS || produced != st.size) return std::nullopt;
+  if (libdeflate_crc32(0, out.data(), out.size()) != st.crc) return std::nullopt;
+  return out;
+}
 
 }  // namespace
 
@@ -87,6 +149,7 @@ std::expected<EntryStat, ZipError> ZipReader::stat(std::uint64_t index) {
 
 std::expected<std::string, ZipError> ZipReader::read(std::uint64_t index, std::uint64_t max_bytes,
                                                      std::uint64_t size_hint) {
+  if (auto whole = read_deflated_whole(archive_->za, index, max_bytes)) return std::move(*whole);
   zip_file_t* file = zip_fopen_index(archive_->za, index, 0);
   if (!file) {
     ZipError e = archive_error(archive_->za);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vornet/structure.h"
+
 namespace vornet {
 
 enum class OutputFormat : std::uint8_t { Markdown = 0, Djot = 1, Plain = 2 };
@@ -79,6 +81,9 @@ inline constexpr std::uint8_t kDepthLimitWarning = 5;
 struct ConversionResult {
   std::optional<std::string> content;
   std::vector<ConversionWarning> warnings;
+  // With collect_structure: the outline, and every table with its cells.
+  std::optional<DocumentStructure> document;
+  std::vector<StructureTable> tables;
 };
 
 struct ConversionError {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "converter/references.h"
-#include "converter/structure_collector.h"
+#include "structure/collector.h"
 #include "parser/document.h"
 
 namespace vornet {
@@ -30,7 +30,6 @@ class TagSet {
 };
 
 struct SharedSlots {
-  StructureCollector* structure = nullptr;
   std::optional<ReferenceCollector> references;
   bool at_document_start = true;
   TagSet strip_tag_set;
@@ -48,6 +47,9 @@ struct SharedSlots {
 
 struct ConversionContext {
   SharedSlots* shared = nullptr;
+  // The outline collector of the conversion; a pass that must not record
+  // (a table's width pass, its structure cells) clears it in its copy.
+  StructureCollector* structure = nullptr;
 
   std::int64_t ordered_item_number = 0;
   std::uint64_t blockquote_depth = 0;

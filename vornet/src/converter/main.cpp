@@ -5,7 +5,9 @@
 #include "converter/context.h"
 #include "converter/dom_context.h"
 #include "converter/handler_helpers.h"
+#include "converter/head_metadata.h"
 #include "converter/misnesting.h"
+#include "converter/plain_text.h"
 #include "converter/references.h"
 #include "converter/repair/repair_markup.h"
 #include "converter/utility/preprocessing/preprocess_html.h"
@@ -136,10 +138,17 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
 
   std::string out;
   out.reserve(text.size() + text.size() / 4);
+  if (options.extract_metadata && !options.inline_mode) {
+    for (NodeId top : doc.roots()) {
+      const MetadataMap map = extract_head_metadata(top, doc, options);
+      if (map.empty()) continue;
+      out = render_front_matter(map);
+      break;
+    }
+  }
   const std::size_t front_matter_end = out.size();
 
   SharedSlots shared;
-  shared.structure = structure;
   if (options.reference_links) shared.references.emplace();
   shared.strip_tag_set = TagSet(options.strip_tags);
   shared.preserve_tag_set = TagSet(options.preserve_tags);
@@ -152,6 +161,7 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   shared.source_is_utf8 = true;
   ConversionContext root;
   root.shared = &shared;
+  root.structure = structure;
   root.inline_ = options.inline_mode;
 
   for (NodeId top : doc.roots()) walk_node(top, doc, out, options, root, 0, dom);
@@ -180,10 +190,15 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
   }
 
-  result.text = cleanup_output_lines(out);
-  collapse_blank_lines(result.text);
+  if (options.output_format == OutputFormat::Plain) {
+    result.text = convert_to_plain_text(doc, options);
+  } else {
+    result.text = cleanup_output_lines(out);
+    collapse_blank_lines(result.text);
+  }
   platform::log::write_fields(Level::Debug, kTarget, "render stage complete",
-                              {{"output_len", std::to_string(result.text.size())}, {"table_count", "0"}});
+                              {{"output_len", std::to_string(result.text.size())},
+                               {"table_count", std::to_string(structure ? structure->table_count() : 0)}});
   return result;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/structure_collector.h"
+#include "structure/collector.h"
 #include "vornet/convert.h"
 
 namespace vornet {

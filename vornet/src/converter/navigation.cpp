@@ -35,6 +35,9 @@ bool word_matches(std::string& word, std::span<const std::string_view> words) {
 }  // namespace
 
 std::span<const std::string_view> clutter_words() { return kClutterWords; }
+std::span<const std::string_view> navigation_role_words() { return kRoleWords; }
+std::span<const std::string_view> navigation_label_words() { return kLabelWords; }
+std::span<const std::string_view> navigation_class_words() { return kClassWords; }
 
 bool attribute_has_listed_word(const ParsedDocument& doc, NodeId element, std::string_view attribute,
                                std::span<const std::string_view> words) {

@@ -16,6 +16,12 @@ bool attribute_has_listed_word(const ParsedDocument& doc, NodeId element, std::s
 
 bool is_navigation_container(const ParsedDocument& doc, NodeId element);
 
+// The words that mark navigation: role values, aria-label substrings, and
+// class and id words.
+std::span<const std::string_view> navigation_role_words();
+std::span<const std::string_view> navigation_label_words();
+std::span<const std::string_view> navigation_class_words();
+
 // Class and id words of cookie, consent and advertising boxes.
 std::span<const std::string_view> clutter_words();
 

@@ -145,7 +145,7 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
 void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
                       const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
   CowText t;
-  if (std::memchr(text.data(), '&', text.size())) {
+  if (!text.empty() && std::memchr(text.data(), '&', text.size())) {
     auto decoded = platform::html::html_unescape_unlimited(text);
     t = decoded ? CowText::owned(std::move(*decoded)) : CowText::borrowed(text);
   } else {

@@ -59,7 +59,7 @@ bool may_need_escaping(std::string_view text, const MarkdownEscapes& e) {
     }
     return false;
   }
-  if (!e.stars && !e.underscores && !std::memchr(text.data(), '\\', text.size())) return false;
+  if (!e.stars && !e.underscores && (text.empty() || !std::memchr(text.data(), '\\', text.size()))) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if ((e.stars && c == '*') || (e.underscores && c == '_')) return true;

@@ -9,6 +9,8 @@
 namespace vornet {
 
 CowText decode_node_text(std::string_view raw) {
+  // An empty view may carry a null pointer, which memchr must not see.
+  if (raw.empty()) return CowText::borrowed(raw);
   const bool valid = platform::utf8::is_valid(raw);
   const bool has_ref = std::memchr(raw.data(), '&', raw.size()) != nullptr;
   if (valid && !has_ref) return CowText::borrowed(raw);
@@ -19,6 +21,7 @@ CowText decode_node_text(std::string_view raw) {
 }
 
 void append_node_text(std::string& out, std::string_view raw) {
+  if (raw.empty()) return;
   if (std::memchr(raw.data(), '&', raw.size()) == nullptr) {
     platform::utf8::append_lossy(out, raw);
     return;

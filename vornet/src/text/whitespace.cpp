@@ -27,7 +27,7 @@ std::size_t horizontal_space_length(std::string_view text, std::size_t pos) {
 }
 
 bool has_line_break(std::string_view text) {
-  return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
+  return !text.empty() && (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()));
 }
 
 std::string normalize_whitespace(std::string_view text) {

@@ -180,7 +180,7 @@ TEST(BlockContainers, Shapes) {
       {"caption outside table", "<caption>A-B</caption>", "*A\\-B*\n"},
       {"unknown writes spaces", "a<foo> </foo>b", "a b\n"},
       {"head holding p", "<head><p>x</p></head>", "x\n"},
-      {"head with title only", "<head><title>t</title></head><p>x</p>", "x\n"},
+      {"head with title only", "<head><title>t</title></head><p>x</p>", "x\n", [](HtmlOptions& o) { o.extract_metadata = false; }},
       {"menu", "<menu><li>a</li><li>b</li></menu>", "- a\n- b\n", [](HtmlOptions& o) { o.bullets = "*"; }},
       {"divs in a cell", "<table><tr><th>h</th></tr><tr><td><div>a</div><div>b</div></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},

@@ -38,16 +38,34 @@ TEST(Router, ScannerGiveUpFallsBackWithItsReason) {
   HtmlOptions o;
   o.highlight_style = HighlightStyle::None;
   ASSERT_FALSE(options_require_tier2(o));
-  CaptureSink capture(Level::Debug);
-  EXPECT_EQ(md("<p>x</p>", o), "x\n");
-  bool found = false;
-  for (const auto& r : capture.records())
-    if (r.message == "tier-1 conversion bailed; falling back to tier-2") {
-      found = true;
-      EXPECT_EQ(r.level, Level::Warn);
-      EXPECT_EQ(*r.field("reason"), "classifier forced tier-2");
-    }
-  EXPECT_TRUE(found);
+  {
+    // An unclosed head: the scanner hands the page over instead of
+    // swallowing it, and the tree path converts it.
+    CaptureSink capture(Level::Debug);
+    EXPECT_EQ(md("<head><p>x", o), "x\n");
+    bool found = false;
+    for (const auto& r : capture.records())
+      if (r.message == "tier-1 conversion bailed; falling back to tier-2") {
+        found = true;
+        EXPECT_EQ(r.level, Level::Warn);
+        EXPECT_EQ(*r.field("reason"), "classifier forced tier-2");
+      }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(capture.contains("tier-1 fast-path conversion completed"));
+  }
+  {
+    CaptureSink capture(Level::Debug);
+    EXPECT_EQ(md("<p>x</p>", o), "x\n");
+    bool found = false;
+    for (const auto& r : capture.records())
+      if (r.message == "tier-1 fast-path conversion completed") {
+        found = true;
+        EXPECT_EQ(r.level, Level::Debug);
+        EXPECT_EQ(*r.field("output_len"), "2");
+      }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(capture.contains("bailed"));
+  }
 }
 
 TEST(Router, PlainTextRoad) {
@@ -64,8 +82,9 @@ TEST(Router, PlainTextRoad) {
   stars.output_format = OutputFormat::Plain;
   EXPECT_EQ(md("a*b", stars), "a*b\n");
   HtmlOptions wrap;
-  wrap.wrap = true;  // text without markup takes the tree path under wrap
-  EXPECT_EQ(md("a   b", wrap), "a b\n");
+  wrap.wrap = true;  // text without markup takes the tree path under wrap,
+  // and the wrap pass ends every paragraph with a blank line.
+  EXPECT_EQ(md("a   b", wrap), "a b\n\n");
 }
 
 TEST(Router, BinaryInputIsRefused) {

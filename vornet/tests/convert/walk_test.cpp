@@ -66,7 +66,7 @@ TEST(Walk, ElementsTheWalkDropsOrKeeps) {
       {"<DIV>x</DIV>", "x\n"},
       {"<p>a</p><!-- c --><p>b</p>", "a\n\nb\n"},
       {"<p>a</p><script>alert(1)</script><p>b</p>", "a\n\nb\n"},
-      {"<head><title>T</title></head><style>p{}</style><p>x</p>", "x\n"},
+      {"<head><title>T</title></head><style>p{}</style><p>x</p>", "---\ntitle: T\n---\n\nx\n"},
       {"<nav><a href='/x'>Home</a></nav><p>Body</p>", "Body\n"},
       {"<p>a<span style='display:none'>secret</span>b</p>", "ab\n"},
       {"<p>a</p>\n<nav>n</nav>  <p>b</p>", "a\n\nb\n"},

@@ -1,6 +1,7 @@
 #include "formats/csv/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "formats/csv/record_parser.h"
@@ -20,15 +21,36 @@ constexpr std::uint64_t kMaxScoredCount = 500;
 
 // Whether any byte needs clean_text: C0/C1 controls, U+00A0, U+00AD,
 // U+200B, U+FEFF all start with a byte below 0x20, 0x7F, 0xC2, 0xE2 or 0xEF.
+constexpr std::array<bool, 256> kCleaningBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 0x20; ++b) t[b] = true;
+  t[0x7F] = t[0xC2] = t[0xE2] = t[0xEF] = true;
+  return t;
+}();
+
 bool needs_cleaning(std::string_view field) {
-  for (const char ch : field) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xEF) return true;
-  }
-  return false;
+  bool any = false;  // no early exit: fields are short, the branch costs more
+  for (const char ch : field) any |= kCleaningBytes[static_cast<unsigned char>(ch)];
+  return any;
 }
 
 }  // namespace
+
+std::string_view field_text(std::string_view field, std::string& storage) {
+  if (!needs_cleaning(field)) return field;
+  storage = clean_text(field);
+  return storage;
+}
+
+std::vector<Block> field_cell(std::string text) {
+  std::vector<Inline> inlines;
+  inlines.reserve(1);
+  inlines.emplace_back(Text{std::move(text)});
+  std::vector<Block> blocks;
+  blocks.reserve(1);
+  blocks.emplace_back(Paragraph{std::move(inlines)});
+  return blocks;
+}
 
 std::string_view decode_text(std::string_view data, std::string& storage) {
   using platform::encoding::Utf16ByteOrder;
@@ -85,6 +107,7 @@ DocumentModel read_csv(std::string_view data) {
   // model's own.
   TableBuilder builder(false);
   csv::RecordParser parser(text, delimiter);
+  std::string cleaned;
   bool any = false;
   while (parser.next()) {
     // The decoded text is valid UTF-8, so every record reads; the warning
@@ -92,16 +115,8 @@ DocumentModel read_csv(std::string_view data) {
     any = true;
     const std::size_t fields = parser.field_count();
     builder.start_row(fields);
-    for (std::size_t i = 0; i < fields; ++i) {
-      const std::string_view field = parser.field(i);
-      std::vector<Inline> inlines;
-      inlines.reserve(1);
-      inlines.emplace_back(Text{csv::needs_cleaning(field) ? clean_text(field) : std::string(field)});
-      std::vector<Block> blocks;
-      blocks.reserve(1);
-      blocks.emplace_back(Paragraph{std::move(inlines)});
-      (void)builder.push_cell(std::move(blocks));
-    }
+    for (std::size_t i = 0; i < fields; ++i)
+      (void)builder.push_cell(csv::field_cell(std::string(csv::field_text(parser.field(i), cleaned))));
   }
   storage = std::string();
   DocumentModel model;

@@ -6,7 +6,7 @@ namespace dovrel::csv {
 
 bool RecordParser::next() {
   buffer_.clear();
-  ends_.clear();
+  fields_.clear();
   const char* p = text_.data();
   const std::size_t n = text_.size();
   // Line ends between records (empty lines included) start nothing.
@@ -16,7 +16,9 @@ bool RecordParser::next() {
   const char delim = delimiter_;
   for (;;) {
     // Start of a field.
-    if (pos_ < n && p[pos_] == '"') {
+    const bool quoted = pos_ < n && p[pos_] == '"';
+    const std::size_t buffered = buffer_.size();
+    if (quoted) {
       ++pos_;
       for (;;) {
         const void* q = pos_ < n ? std::memchr(p + pos_, '"', n - pos_) : nullptr;
@@ -38,13 +40,13 @@ bool RecordParser::next() {
     }
     // Unquoted text, or what follows a closing quote, up to the field's end.
     const std::size_t start = pos_;
-    while (pos_ < n) {
-      const char c = p[pos_];
-      if (c == delim || c == '\n' || c == '\r') break;
-      ++pos_;
+    while (pos_ < n && !stops_[static_cast<unsigned char>(p[pos_])]) ++pos_;
+    if (quoted) {
+      buffer_.append(p + start, pos_ - start);
+      fields_.push_back({buffered, buffer_.size() - buffered, false});
+    } else {
+      fields_.push_back({start, pos_ - start, true});
     }
-    buffer_.append(p + start, pos_ - start);
-    ends_.push_back(buffer_.size());
     if (pos_ >= n) return true;
     const char c = p[pos_++];
     if (c == delim) continue;

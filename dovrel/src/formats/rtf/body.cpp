@@ -3,6 +3,7 @@
 // pictures turned into inlines.
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "formats/rtf/state.h"
 #include "model/text_measures.h"
@@ -29,7 +30,25 @@ constexpr std::array<std::string_view, 59> kSkipWords = {
     "keywords",  "doccomm",  "creatim",    "revtim",     "printim"};
 
 bool is_skip_word(std::string_view name) {
-  return std::find(kSkipWords.begin(), kSkipWords.end(), name) != kSkipWords.end();
+  static const std::unordered_set<std::string_view> words(kSkipWords.begin(), kSkipWords.end());
+  return words.contains(name);
+}
+
+// Every word control_word acts on by name. Most words of real files
+// (font sizes, spacing, indents) are none of these: one look-up settles them
+// instead of a walk down the whole chain of comparisons.
+bool is_handled_word(std::string_view name) {
+  static const std::unordered_set<std::string_view> words = {
+      "b",         "bkmkstart", "bullet",   "cell",     "cellx",    "clmgf",   "clmrg",        "clvmgf",
+      "clvmrg",    "column",    "deleted",  "dibitmap", "emdash",   "emfblip", "emspace",      "endash",
+      "enspace",   "f",         "field",    "fldinst",  "fldrslt",  "footnote", "ftnalt",      "i",
+      "ilvl",      "intbl",     "itap",     "jpegblip", "lbr",      "ldblquote", "line",       "listtext",
+      "lquote",    "ls",        "macpict",  "mmath",    "mmathPict", "nestcell", "nestrow",    "nesttableprops",
+      "outlinelevel", "page",   "par",      "pard",     "pict",     "plain",   "pndec",        "pngblip",
+      "pnlvlblt",  "pnlvlbody", "pntext",   "qmspace",  "rdblquote", "result", "row",          "rquote",
+      "s",         "sect",      "shppict",  "shptxt",   "strike",   "striked", "tab",          "trhdr",
+      "trowd",     "u",         "uc",       "wbitmap",  "wmetafile"};
+  return words.contains(name);
 }
 
 bool flag_of(const RtfToken& t) { return !t.param || *t.param != 0; }
@@ -183,6 +202,14 @@ bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   GroupState& g = s.group;
   const std::string_view w = t.name;
+  if (!is_handled_word(w) && !(s.math && g.destination == Destination::Math)) {
+    flush_pending_bytes(s);
+    if (is_skip_word(w)) {
+      g.skip = true;
+      g.destination = Destination::Text;
+    }
+    return {};
+  }
   // Words that leave the pending bytes alone.
   if (w == "uc") {
     g.uc = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 1;
@@ -368,6 +395,20 @@ void text_byte(RtfBodyState& s, unsigned char b) {
   }
 }
 
+// A run of plain bytes, as text_byte would take them one by one.
+void text_bytes(RtfBodyState& s, std::string_view run) {
+  const GroupState& g = s.group;
+  if (g.destination == Destination::Picture) {
+    if (s.picture && s.depth() == s.picture->depth) s.picture->hex.append(run);
+    return;
+  }
+  if (g.destination != Destination::Text || !g.skip) {
+    const std::size_t skipped = std::min<std::size_t>(s.uc_skip, run.size());
+    s.uc_skip -= static_cast<decltype(s.uc_skip)>(skipped);
+    s.pending_bytes.append(run.substr(skipped));
+  }
+}
+
 }  // namespace
 
 void append_text(RtfBodyState& s, std::string_view raw) {
@@ -404,7 +445,10 @@ void append_text(RtfBodyState& s, std::string_view raw) {
 }
 
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
-  while (const auto token = s.lexer.next_token()) {
+  for (;;) {
+    if (const std::string_view run = s.lexer.take_text_run(); !run.empty()) text_bytes(s, run);
+    const auto token = s.lexer.next_token();
+    if (!token) break;
     const RtfToken& t = *token;
     switch (t.kind) {
       case Kind::GroupStart:

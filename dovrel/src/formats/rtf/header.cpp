@@ -308,18 +308,23 @@ std::vector<LabelPart> build_label_template(std::string_view leveltext, std::str
 HeaderTables read_header_tables(std::string_view data) {
   HeaderTables tables;
   RtfLexer lexer(data);
-  while (const auto t = lexer.next_token()) {
+  for (;;) {
+    lexer.take_text_run();
+    const auto t = lexer.next_token();
+    if (!t) break;
     if (t->is_word("ansicpg") && t->param) {
       tables.encoding = encoding_of_ansicpg(*t->param);
       break;
     }
   }
-  for (const auto slice : find_destination_groups(data, "fonttbl")) read_fonts(slice, tables);
+  static constexpr std::string_view kTables[] = {"fonttbl", "stylesheet", "listtable", "listoverridetable"};
+  const auto groups = find_destination_groups(data, kTables);
+  for (const auto slice : groups[0]) read_fonts(slice, tables);
   std::unordered_map<std::int32_t, RawStyle> raw;
-  for (const auto slice : find_destination_groups(data, "stylesheet")) read_styles(slice, tables.encoding, raw);
+  for (const auto slice : groups[1]) read_styles(slice, tables.encoding, raw);
   resolve_styles(raw, tables);
-  for (const auto slice : find_destination_groups(data, "listtable")) read_lists(slice, tables);
-  for (const auto slice : find_destination_groups(data, "listoverridetable")) read_overrides(slice, tables);
+  for (const auto slice : groups[2]) read_lists(slice, tables);
+  for (const auto slice : groups[3]) read_overrides(slice, tables);
   return tables;
 }
 

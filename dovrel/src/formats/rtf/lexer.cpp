@@ -16,6 +16,18 @@ int hex_value(unsigned char c) {
 
 }  // namespace
 
+std::string_view RtfLexer::take_text_run() {
+  const std::size_t start = pos_;
+  std::size_t p = pos_;
+  while (p < size_) {
+    const auto c = static_cast<unsigned char>(data_[p]);
+    if (c == '\\' || c == '{' || c == '}' || c == '\n' || c == '\r' || c == 0) break;
+    ++p;
+  }
+  pos_ = p;
+  return std::string_view(data_ + start, p - start);
+}
+
 std::optional<RtfToken> RtfLexer::next_token() {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(data_[i]); };
   while (pos_ < size_ && (at(pos_) == 0 || at(pos_) == '\n' || at(pos_) == '\r')) ++pos_;
@@ -106,14 +118,28 @@ std::optional<RtfToken> RtfLexer::next_token() {
   return token;
 }
 
-std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name) {
-  std::vector<std::string_view> out;
+std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
+                                                                   std::span<const std::string_view> names) {
+  struct Open {
+    std::size_t content_start = 0;
+    std::uint64_t depth = 0;
+    bool active = false;
+  };
+  std::vector<std::vector<std::string_view>> out(names.size());
+  std::vector<Open> open(names.size());
+  std::size_t open_count = 0;
   RtfLexer lexer(input);
   std::uint64_t depth = 0;
   bool at_group_start = false;
-  std::optional<std::pair<std::size_t, std::uint64_t>> open;  // content start, depth
-  std::size_t last_end = 0;                                   // end of the previous token
-  while (const auto token = lexer.next_token()) {
+  std::size_t last_end = 0;  // end of the previous token
+  for (;;) {
+    // Plain text only ends a group-start position; skip it as one run.
+    if (!lexer.take_text_run().empty()) {
+      at_group_start = false;
+      last_end = lexer.position();
+    }
+    const auto token = lexer.next_token();
+    if (!token) break;
     switch (token->kind) {
       case RtfToken::Kind::GroupStart:
         ++depth;
@@ -123,15 +149,23 @@ std::vector<std::string_view> find_destination_groups(std::string_view input, st
         if (token->byte != '*') at_group_start = false;
         break;
       case RtfToken::Kind::ControlWord:
-        if (at_group_start && !open && token->name == name) open.emplace(lexer.position(), depth);
+        if (at_group_start)
+          for (std::size_t i = 0; i < names.size(); ++i)
+            if (!open[i].active && token->name == names[i]) {
+              open[i] = Open{lexer.position(), depth, true};
+              ++open_count;
+            }
         at_group_start = false;
         break;
       case RtfToken::Kind::GroupEnd:
-        if (open && open->second == depth) {
-          const std::size_t end = std::max(last_end, open->first);
-          out.push_back(input.substr(open->first, end - open->first));
-          open.reset();
-        }
+        if (open_count > 0)
+          for (std::size_t i = 0; i < names.size(); ++i)
+            if (open[i].active && open[i].depth == depth) {
+              const std::size_t end = std::max(last_end, open[i].content_start);
+              out[i].push_back(input.substr(open[i].content_start, end - open[i].content_start));
+              open[i].active = false;
+              --open_count;
+            }
         if (depth > 0) --depth;
         at_group_start = false;
         break;
@@ -140,6 +174,10 @@ std::vector<std::string_view> find_destination_groups(std::string_view input, st
     last_end = lexer.position();
   }
   return out;
+}
+
+std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name) {
+  return std::move(find_destination_groups(input, std::span<const std::string_view>(&name, 1)).front());
 }
 
 }  // namespace dovrel::rtf

@@ -4,6 +4,7 @@
 // from the input; the lexer is three words.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ class RtfLexer {
   explicit RtfLexer(std::string_view input) : data_(input.data()), size_(input.size()) {}
   // The next token, or none once the input is exhausted (and ever after).
   std::optional<RtfToken> next_token();
+  // The run of plain text bytes at the current position (possibly empty),
+  // consumed: the bytes next_token would hand out one Text token at a time,
+  // up to the next brace, backslash, line end or NUL.
+  std::string_view take_text_run();
   std::size_t position() const { return pos_; }
 
  private:
@@ -36,5 +41,10 @@ class RtfLexer {
 // (or "\*" then that word), in input order; groups of the same name inside
 // a match are part of it, and an unclosed match is dropped.
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name);
+
+// The same for several names in one pass over the input: entry i holds the
+// groups of names[i], each name matched independently of the others.
+std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
+                                                                   std::span<const std::string_view> names);
 
 }  // namespace dovrel::rtf

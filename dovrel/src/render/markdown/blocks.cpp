@@ -102,6 +102,9 @@ std::optional<std::string> render_list(const List& list, const RenderContext& co
     const ListItem& item = list.items[i];
     const std::uint64_t n = list.start > max - i ? max : list.start + i;
     std::string marker;
+    // A label is the item's own text after "- ": later lines align with the
+    // label, not past it, or a nested list would read as indented code.
+    const bool labelled = item.label || (list.kind != ListKind::Bullet && list.kind != ListKind::Decimal);
     if (item.label) {
       marker = "- " + escape_standalone_text(*item.label, InlineMode::Paragraph) + " ";
     } else if (list.kind == ListKind::Bullet) {
@@ -115,7 +118,8 @@ std::optional<std::string> render_list(const List& list, const RenderContext& co
     loose = loose || item.blocks.size() >= 2 || has_empty_line_after_first(body);
     std::string text;
     text.reserve(marker.size() + body.size());
-    append_item(text, marker, body, depth < max_markdown_nesting ? char_count(marker) : 0);
+    const std::size_t indent = labelled ? 2 : char_count(marker);
+    append_item(text, marker, body, depth < max_markdown_nesting ? indent : 0);
     items.push_back(std::move(text));
   }
   std::string out;

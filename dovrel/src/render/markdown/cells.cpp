@@ -90,36 +90,92 @@ void render_cell_blocks(const Block& block, const RenderContext& context, std::v
   }
 }
 
-std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& context) {
-  std::vector<std::string> pieces;
-  for (const Block& b : cell.blocks) render_cell_blocks(b, context, pieces);
-  if (pieces.empty()) return {};
-  const std::string joined = pieces.size() == 1 ? std::move(pieces[0]) : join(pieces, "<br>");
-  std::string out;
+namespace {
+
+// Appends `joined` with its lines trimmed, blank ones dropped, the rest
+// separated by "<br>".
+void append_cell_lines(std::string& out, std::string_view joined) {
+  bool any = false;
   for_each_line(joined, [&](std::string_view line) {
     const std::string_view trimmed = trim_white_space(line);
     if (trimmed.empty()) return;
-    if (!out.empty()) out += "<br>";
+    if (any) out += "<br>";
     out += trimmed;
+    any = true;
   });
-  return out;
 }
 
-std::vector<CellText> row_cell_texts(const std::vector<TableSlot>& slots, const RenderContext& context) {
-  std::vector<CellText> out;
-  out.reserve(slots.size());
-  for (const TableSlot& slot : slots) {
-    if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) out.push_back({render_table_cell(*cell, context), false});
-    else out.push_back({std::string(), true});
+// Turns what a paragraph wrote from `start` on into the cell's one line,
+// in place when it is one line already.
+void finish_paragraph_cell(std::string& out, std::size_t start) {
+  const std::string_view text(out.data() + start, out.size() - start);
+  if (text.find('\n') == std::string_view::npos) {
+    const std::string_view trimmed = trim_white_space(text);
+    const std::size_t lead = static_cast<std::size_t>(trimmed.data() - text.data());
+    out.resize(start + lead + trimmed.size());
+    out.erase(start, lead);
+    return;
   }
+  const std::string joined(text);
+  out.resize(start);
+  append_cell_lines(out, joined);
+}
+
+}  // namespace
+
+void append_plain_table_cell(std::string& out, std::string_view text) {
+  if (is_literal_cell_text(text)) {
+    out += text;
+    return;
+  }
+  const std::size_t start = out.size();
+  append_plain_run(out, text, InlineMode::TableCell, false);
+  finish_paragraph_cell(out, start);
+}
+
+void append_table_cell(std::string& out, const TableSlot::Cell& cell, const RenderContext& context) {
+  if (cell.blocks.size() == 1) {
+    if (const Paragraph* p = cell.blocks[0].get_if<Paragraph>()) {
+      const std::size_t start = out.size();
+      append_rendered_inlines(out, p->inlines, InlineMode::TableCell, false, context);
+      finish_paragraph_cell(out, start);
+      return;
+    }
+  }
+  std::vector<std::string> pieces;
+  for (const Block& b : cell.blocks) render_cell_blocks(b, context, pieces);
+  if (pieces.empty()) return;
+  if (pieces.size() == 1) append_cell_lines(out, pieces[0]);
+  else append_cell_lines(out, join(pieces, "<br>"));
+}
+
+std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& context) {
+  std::string out;
+  append_table_cell(out, cell, context);
   return out;
 }
 
-std::vector<std::vector<CellText>> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows,
-                                                    const RenderContext& context) {
-  std::vector<std::vector<CellText>> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(row_cell_texts(row, context));
+void CellTexts::end_cell(std::size_t start, bool covered) {
+  const std::size_t end = text.size();
+  if (covered || end != start) rows.back().occupied = cells.size() - rows.back().first + 1;
+  cells.push_back(covered ? end | kCoveredBit : end);
+}
+
+CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context) {
+  CellTexts out;
+  std::size_t slots = 0;
+  for (const auto& row : rows) slots += row.size();
+  out.cells.reserve(slots);
+  out.rows.reserve(rows.size());
+  for (const auto& row : rows) {
+    out.start_row();
+    for (const TableSlot& slot : row) {
+      const std::size_t start = out.text.size();
+      const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
+      if (cell != nullptr) append_table_cell(out.text, *cell, context);
+      out.end_cell(start, cell == nullptr);
+    }
+  }
   return out;
 }
 

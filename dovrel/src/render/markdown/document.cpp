@@ -14,9 +14,11 @@ std::string render_markdown(const DocumentModel& model) {
   using namespace markdown;
   RenderContext context;
   const NoteIndex index = index_notes(model.notes);
-  const std::vector<std::string_view> order = order_notes(model.blocks, model.notes, index);
+  // One walk of the body finds both heading slugs and note references.
+  std::vector<std::string_view> body_note_refs;
+  context.anchors = assign_heading_slugs(model, index.empty() ? nullptr : &body_note_refs);
+  const std::vector<std::string_view> order = order_notes(body_note_refs, model.notes, index);
   for (std::size_t i = 0; i < order.size(); ++i) context.note_numbers.emplace(std::string(order[i]), i + 1);
-  context.anchors = assign_heading_slugs(model);
 
   std::string out;
   auto append_part = [&](std::string_view part) {
@@ -24,7 +26,12 @@ std::string render_markdown(const DocumentModel& model) {
     out += part;
   };
   for (const Block& b : model.blocks)
-    if (std::optional<std::string> text = render_block(b, context)) append_part(*text);
+    if (std::optional<std::string> text = render_block(b, context)) {
+      // The first part becomes the output without a copy (a large table
+      // would otherwise be held twice).
+      if (out.empty()) out = std::move(*text);
+      else append_part(*text);
+    }
 
   auto pairs = numbered_notes(model.notes, context.note_numbers);
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -68,13 +68,26 @@ bool has_delimiter_byte(std::string_view text) {
   return false;
 }
 
+// Without line starts (cells, headings) "+", "-", "=" and ">" start
+// nothing; "#" only closes a heading.
+constexpr auto kCellMarkupBytes = byte_set("\\!$&*<[]_`|~");
+
+// Printable ASCII that no table cell escapes.
+constexpr std::array<bool, 256> kLiteralCellBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0x20; b < 0x7F; ++b) t[b] = !kCellMarkupBytes[b];
+  return t;
+}();
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
-bool may_need_escape(std::string_view text, bool digits_matter) {
-  for (unsigned char c : text) {
-    if (kMarkupBytes[c]) return true;
-    if (digits_matter && c >= '0' && c <= '9') return true;
-  }
-  return false;
+bool may_need_escape(std::string_view text, InlineMode mode, bool digits_matter) {
+  const auto& markup = mode == InlineMode::TableCell ? kCellMarkupBytes : kMarkupBytes;
+  bool any = false;  // no early exit: short texts scan faster without the branch
+  if (digits_matter)
+    for (unsigned char c : text) any |= markup[c] || (c >= '0' && c <= '9');
+  else
+    for (unsigned char c : text) any |= markup[c];
+  return any;
 }
 
 // Whether chars[from ..] up to the next line feed holds only `mark`,
@@ -354,7 +367,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
   const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(text, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
+  if (!may_need_escape(text, mode, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
     out += text;
     return;
   }
@@ -366,6 +379,13 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   thread_local std::vector<std::size_t> offsets;
   const std::vector<char32_t>& chars = decode(text, &offsets);
   escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
+}
+
+bool is_literal_cell_text(std::string_view text) {
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return false;
+  bool literal = true;  // no early exit: cell texts are short, the branch costs more
+  for (unsigned char c : text) literal &= kLiteralCellBytes[c];
+  return literal;
 }
 
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state) {

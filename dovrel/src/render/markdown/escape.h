@@ -50,6 +50,9 @@ RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, s
 DelimiterSummary closing_delimiter_kinds(std::string_view text);
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state);
+// Whether a plain run in a table cell is written as it is: printable ASCII
+// without markup characters or white space at its ends.
+bool is_literal_cell_text(std::string_view text);
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeState& state);
 
 // A list item label: control characters become spaces, escaped as if at a

@@ -357,6 +357,14 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
 
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                              const RenderContext& context) {
+  // One plain run (most table cells): nothing to merge, nothing after it.
+  if (inlines.size() == 1) {
+    const Text* x = inlines[0].get_if<Text>();
+    if (x != nullptr && !x->bold && !x->italic && !x->strikethrough && !x->code) {
+      append_plain_run(out, x->text, mode, in_link_text);
+      return;
+    }
+  }
   ScratchLease scratch;
   std::vector<InlineToken>& tokens = scratch->tokens;
   flatten_into(inlines, context, tokens);
@@ -428,6 +436,14 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
         break;
     }
   }
+}
+
+void append_plain_run(std::string& out, std::string_view text, InlineMode mode, bool in_link_text) {
+  if (text.empty()) return;
+  EscapeState st;
+  st.at_line_start = true;
+  st.in_link_text = in_link_text;
+  append_escaped_markdown_text(out, text, mode, st);
 }
 
 std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,

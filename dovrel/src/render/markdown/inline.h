@@ -36,6 +36,8 @@ bool inline_contains_backtick(const Inline& in);
 
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                              const RenderContext& context);
+// What append_rendered_inlines writes for one unstyled Text run of `text`.
+void append_plain_run(std::string& out, std::string_view text, InlineMode mode, bool in_link_text);
 std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                            const RenderContext& context);
 

@@ -55,16 +55,14 @@ void collect_note_refs(const std::vector<Block>& blocks, std::vector<std::string
   }
 }
 
-std::vector<std::string_view> order_notes(const std::vector<Block>& blocks, const std::vector<Note>& notes,
-                                          const NoteIndex& index) {
+std::vector<std::string_view> order_notes(const std::vector<std::string_view>& body_refs,
+                                          const std::vector<Note>& notes, const NoteIndex& index) {
   std::vector<std::string_view> order;
   if (index.empty()) return order;
   std::unordered_set<std::string_view> placed;
   // Notes may cite notes in long chains: an explicit stack of citation
   // lists walks them depth first without recursion.
   std::unordered_map<const Note*, std::vector<std::string_view>> cited_by;
-  std::vector<std::string_view> body_refs;
-  collect_note_refs(blocks, body_refs);
   struct Frame {
     const std::vector<std::string_view>* refs;
     std::size_t next;

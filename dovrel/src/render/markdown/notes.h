@@ -26,8 +26,9 @@ void collect_inline_note_refs(const std::vector<Inline>& inlines, std::vector<st
 
 // Note ids in numbering order: cited notes at their first citation, a note
 // cited inside another right after it, then the uncited ones in model order.
-std::vector<std::string_view> order_notes(const std::vector<Block>& blocks, const std::vector<Note>& notes,
-                                          const NoteIndex& index);
+// `body_refs`: the body's note references (collect_note_refs).
+std::vector<std::string_view> order_notes(const std::vector<std::string_view>& body_refs,
+                                          const std::vector<Note>& notes, const NoteIndex& index);
 
 // Every note whose id has a number, with it, in model order.
 std::vector<std::pair<const Note*, std::uint64_t>> numbered_notes(

@@ -9,6 +9,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "render/markdown/escape.h"
+#include "render/markdown/notes.h"
 
 namespace dovrel::markdown {
 namespace {
@@ -176,15 +177,15 @@ void assign_bookmark_anchors(const std::vector<Inline>& inlines, const std::unor
   }
 }
 
-AnchorMap assign_heading_slugs(const DocumentModel& model) {
+AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::string_view>* body_note_refs) {
   AnchorMap anchors;
   std::unordered_set<std::string> referenced;
-  auto collect = [&](const std::vector<Inline>& inlines, const Heading*) { collect_fragment_names(inlines, referenced); };
-  for_each_inlines(model.blocks, collect);
-  for (const Note& note : model.notes) for_each_inlines(note.blocks, collect);
-
   SlugRegistry registry;
+  // One walk of the body both collects link targets and slugs headings:
+  // slugs do not depend on the targets, and large tables make walks costly.
   for_each_inlines(model.blocks, [&](const std::vector<Inline>& inlines, const Heading* heading) {
+    collect_fragment_names(inlines, referenced);
+    if (body_note_refs != nullptr) collect_inline_note_refs(inlines, *body_note_refs);
     if (heading == nullptr) return;
     std::string slug = slugify(platform::unicode::trim_white_space(plain_text(inlines)));
     if (slug.empty()) slug = "section";
@@ -193,6 +194,9 @@ AnchorMap assign_heading_slugs(const DocumentModel& model) {
     if (heading->anchor) insert_heading_anchor(anchors, *unique, *heading->anchor);
     map_heading_anchors(inlines, *unique, anchors);
   });
+  for (const Note& note : model.notes)
+    for_each_inlines(note.blocks,
+                     [&](const std::vector<Inline>& inlines, const Heading*) { collect_fragment_names(inlines, referenced); });
 
   if (referenced.empty()) return anchors;
   auto bookmarks = [&](const std::vector<Inline>& inlines, const Heading*) {

@@ -29,7 +29,9 @@ std::optional<std::string> unique_slug(SlugRegistry& registry, const std::string
 
 // Every heading of the body gets a slug; heading ids and anchors inside
 // headings map to it; bookmarks that a fragment link names get their own.
-AnchorMap assign_heading_slugs(const DocumentModel& model);
+// `body_note_refs`, when given, also receives the ids of the body's note
+// references in document order, from the same walk.
+AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::string_view>* body_note_refs = nullptr);
 
 void collect_fragment_names(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names);
 void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name);

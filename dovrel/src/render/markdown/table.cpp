@@ -1,6 +1,7 @@
 #include "render/markdown/table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/log.h"
 #include "render/markdown/cells.h"
@@ -8,33 +9,53 @@
 namespace dovrel::markdown {
 namespace {
 
-bool occupied(const CellText& c) { return c.covered || !c.text.empty(); }
-
-std::size_t last_occupied(const std::vector<CellText>& row) {
-  for (std::size_t i = row.size(); i > 0; --i)
-    if (occupied(row[i - 1])) return i;
-  return 0;
+// The row's cells that are written: at most `width`.
+std::size_t written_cells(const CellTexts& texts, std::size_t r, std::size_t width) {
+  return std::min(texts.row_size(r), width);
 }
 
-void write_row(std::string& out, const std::vector<CellText>& row, std::size_t width) {
-  out += '|';
-  for (std::size_t i = 0; i < width; ++i) {
-    out += ' ';
-    if (i < row.size()) out += row[i].text;
-    out += " |";
+std::size_t row_bytes(const CellTexts& texts, std::size_t r, std::size_t width) {
+  const std::size_t n = written_cells(texts, r, width);
+  const std::size_t first = texts.rows[r].first;
+  const std::uint64_t begin = first == 0 ? 0 : texts.cells[first - 1] & ~CellTexts::kCoveredBit;
+  const std::uint64_t end = n == 0 ? begin : texts.cells[first + n - 1] & ~CellTexts::kCoveredBit;
+  return 1 + 3 * width + static_cast<std::size_t>(end - begin);
+}
+
+// Writes row r so that it ends at `end`, reading its cells from `data`
+// (the cell texts); returns where it starts. Cells move only towards the
+// end: what precedes a cell in the output is at least what precedes it in
+// the texts (cells past the width are empty), so rows written from the last
+// one backwards never overwrite a cell not yet read.
+char* write_row_backwards(char* data, char* end, const CellTexts& texts, std::size_t r, std::size_t width) {
+  const std::size_t n = written_cells(texts, r, width);
+  const std::size_t first = texts.rows[r].first;
+  for (std::size_t i = width; i-- > 0;) {
+    *--end = '|';
+    *--end = ' ';
+    if (i < n) {
+      const std::size_t k = first + i;
+      const std::uint64_t begin = k == 0 ? 0 : texts.cells[k - 1] & ~CellTexts::kCoveredBit;
+      const std::uint64_t stop = texts.cells[k] & ~CellTexts::kCoveredBit;
+      end -= stop - begin;
+      std::memmove(end, data + begin, stop - begin);
+    }
+    *--end = ' ';
   }
+  *--end = '|';
+  return end;
 }
 
 // Too wide and long for a grid: each row as a line of its cells.
-std::string write_row_lines(const std::vector<std::vector<CellText>>& rows) {
+std::string write_row_lines(const CellTexts& texts, std::size_t row_count) {
   std::string out;
-  for (const auto& row : rows) {
-    const std::size_t end = last_occupied(row);
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const std::size_t end = texts.rows[r].occupied;
     if (end == 0) continue;
     if (!out.empty()) out += "\n\n";
     for (std::size_t i = 0; i < end; ++i) {
       if (i > 0) out += " / ";
-      out += row[i].text;
+      out += texts.cell(r, i);
     }
   }
   return out;
@@ -42,37 +63,54 @@ std::string write_row_lines(const std::vector<std::vector<CellText>>& rows) {
 
 }  // namespace
 
-std::optional<std::string> render_table(const Table& table, const RenderContext& context) {
-  if (table.rows.empty()) return std::nullopt;
-  std::vector<std::vector<CellText>> rows = table_cell_texts(table.rows, context);
+std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header) {
+  std::size_t row_count = texts.rows.size();
+  if (row_count == 0) return std::nullopt;
   // Rows shorter than the column count end in empty cells; they are padded
   // as they are written, and only up to the width.
-  while (rows.size() > 1 && last_occupied(rows.back()) == 0) rows.pop_back();
+  while (row_count > 1 && texts.rows[row_count - 1].occupied == 0) --row_count;
   std::size_t width = 0;
-  for (const auto& row : rows) width = std::max(width, last_occupied(row));
+  for (std::size_t r = 0; r < row_count; ++r) width = std::max(width, texts.rows[r].occupied);
   if (width == 0) return std::nullopt;
 
-  if (static_cast<std::uint64_t>(rows.size()) * width > max_table_positions) {
+  if (static_cast<std::uint64_t>(row_count) * width > max_table_positions) {
     LOG_WARN("dovrel::render::markdown", "table of {} rows and {} columns exceeds {} positions; written as lines",
-             rows.size(), width, max_table_positions);
-    return write_row_lines(rows);
+             row_count, width, max_table_positions);
+    return write_row_lines(texts, row_count);
   }
 
-  std::string out;
-  std::size_t body_from = 0;
-  if (table.header_rows != 0) {
-    write_row(out, rows[0], width);
-    body_from = 1;
-  } else {
-    write_row(out, {}, width);
-  }
-  out += "\n|";
-  for (std::size_t i = 0; i < width; ++i) out += " --- |";
-  for (std::size_t r = body_from; r < rows.size(); ++r) {
-    out += '\n';
-    write_row(out, rows[r], width);
-  }
+  // Sized first, then filled: rows of many small cells would spend their
+  // time growing the string.
+  const std::size_t body_from = header ? 1 : 0;
+  std::size_t size = (header ? row_bytes(texts, 0, width) : 1 + 3 * width) + 2 + 6 * width;
+  for (std::size_t r = body_from; r < row_count; ++r) size += 1 + row_bytes(texts, r, width);
+  // Written over the cell texts from the back: no second buffer of the
+  // table's size. One byte more of room takes the caller's final newline.
+  std::string out = std::move(texts.text);
+  if (out.capacity() < size + 1) out.reserve(size + 1);
+  out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    char* at = data + size;
+    for (std::size_t r = row_count; r-- > body_from;) {
+      at = write_row_backwards(data, at, texts, r, width);
+      *--at = '\n';
+    }
+    for (std::size_t i = width; i-- > 0;) at = std::copy_backward(" --- |", " --- |" + 6, at);
+    *--at = '|';
+    *--at = '\n';
+    if (header) {
+      at = write_row_backwards(data, at, texts, 0, width);
+    } else {
+      for (std::size_t i = width; i-- > 0;) at = std::copy_backward("  |", "  |" + 3, at);
+      *--at = '|';
+    }
+    return size;
+  });
   return out;
+}
+
+std::optional<std::string> render_table(const Table& table, const RenderContext& context) {
+  if (table.rows.empty()) return std::nullopt;
+  return write_pipe_table(table_cell_texts(table.rows, context), table.header_rows != 0);
 }
 
 }  // namespace dovrel::markdown

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dovrel/model.h"
+#include "render/markdown/cells.h"
 #include "render/markdown/context.h"
 
 namespace dovrel::markdown {
@@ -16,6 +17,10 @@ inline constexpr std::uint64_t max_table_positions = 4'000'000;
 
 // Absent when the table has no rows or no column with content. No final
 // line feed.
+// The pipe table of cell texts, its first row the header row when `header`
+// (else an empty header row); the same absence and fallback as render_table.
+// Takes the texts' buffer for its output.
+std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header);
 std::optional<std::string> render_table(const Table& table, const RenderContext& context);
 
 }  // namespace dovrel::markdown

@@ -35,6 +35,8 @@ bool cmyk_jpeg_is_inverted(std::span<const std::uint8_t> jpeg);
 // row, with a warning (logged and pushed to the thread's warnings).
 PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std::uint8_t> data,
                                                             const CcittParams& params);
+// The first 32 bytes as lower-case hex pairs joined by spaces (debug lines).
+std::string hex_preview(std::span<const std::uint8_t> bytes);
 // Packed rows to one gray byte a pixel: 1 black (0), 0 white (255); past
 // the data white.
 std::vector<std::uint8_t> unpack_bilevel_to_gray(std::span<const std::uint8_t> packed, std::uint32_t width,

@@ -17,6 +17,7 @@
 #include "pdf_kolim/fonts/byte_code_map.h"
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
+#include "pdf_kolim/fonts/code_memo.h"
 #include "pdf_kolim/fonts/font_classification.h"
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
@@ -74,8 +75,10 @@ struct VerticalMetrics {
 };
 
 // Memo of decoded codes: code to text, or none when the font has nothing.
-using CharCache = platform::PoisonMutex<std::unordered_map<std::uint32_t, std::optional<std::string>>>;
+using CharCache = platform::PoisonMutex<CodeMemo>;
 using GlyphNames = std::vector<std::optional<std::string>>;
+// A base name containing "symbol", else "zapf" or "dingbat" (any case).
+enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
 
 struct FontInfo {
   FontEncoding encoding;
@@ -122,6 +125,7 @@ struct FontInfo {
   // What the upper-cased name says of fixed pitch: 0 nothing, 1 a
   // glyphless font, 2 a monospace keyword (memo of the run classification).
   platform::OnceCell<std::uint8_t> cached_pitch_by_name;
+  platform::OnceCell<SymbolName> cached_symbol_name;
   bool has_truetype_program = false;
   bool has_explicit_dw = false;
   // 0 Japan1, 1 GB1, 2 CNS1, 3 Korea1, 255 none.
@@ -131,6 +135,8 @@ struct FontInfo {
   bool is_type0() const { return subtype == "Type0"; }
   // /Flags' Symbolic bit, or without /Flags a symbol-like name.
   bool is_symbolic() const;
+  // The symbol font the base name names, found once.
+  SymbolName symbol_name() const;
   // 100 to 900, computed once.
   std::uint16_t weight_class() const;
 

@@ -5,10 +5,13 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <cstring>
 #include <memory>
 
+#include "../ccitt_bilevel/fax_decoder.h"
 #include "pdf_kolim/ccitt.h"
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/limits.h"
@@ -164,6 +167,15 @@ PdfResult<std::vector<std::uint8_t>> decode_cmyk_jpeg(std::span<const std::uint8
   return cmyk_bytes_to_rgb(samples, transform);
 }
 
+std::string hex_preview(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 32); ++i) {
+    if (i) out += ' ';
+    out += fmt::format("{:02x}", bytes[i]);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> unpack_bilevel_to_gray(std::span<const std::uint8_t> packed, std::uint32_t width,
                                                  std::uint32_t height) {
   const std::uint64_t stride = (std::uint64_t{width} + 7) / 8;
@@ -183,17 +195,36 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
   if (params.columns == 0) return std::unexpected(decode_error("CCITT decompression requires /Columns parameter"));
   LOG_DEBUG(kCcittTarget, "CCITT decompression: {} bytes, {}x{} pixels, K={}, BlackIs1={}", data.size(),
             params.columns, params.rows.value_or(0), params.k, params.black_is_1);
+  auto finish = [&](std::vector<std::uint8_t> rows) {
+    if (params.black_is_1) {
+      for (std::uint8_t& b : rows) b = static_cast<std::uint8_t>(~b);
+    }
+    return rows;
+  };
   auto decoded = decode_ccitt(ByteSpan(data.data(), data.size()), params, limits::kMaxImageBufferBytes);
   if (decoded) {
     if (decoded->partial) {
       LOG_WARN(kCcittTarget, "CCITT: recovered {} rows then padded white (truncated/damaged stream, {}x{}, {} bytes)",
                decoded->rows, params.columns, params.rows.value_or(0), data.size());
     }
-    std::vector<std::uint8_t> rows(decoded->data.begin(), decoded->data.end());
-    if (params.black_is_1) {
-      for (std::uint8_t& b : rows) b = static_cast<std::uint8_t>(~b);
-    }
-    return rows;
+    return finish(std::vector<std::uint8_t>(decoded->data.begin(), decoded->data.end()));
+  }
+  LOG_DEBUG(kCcittTarget, "Own CCITT decoder declined ({}); trying the fax decoder", decoded.error().display());
+  auto first = decode_with_fax_decoder(data, params.columns, params.rows, params.k);
+  if (first && !first->empty()) return finish(std::move(*first));
+  if (first) LOG_DEBUG(kCcittTarget, "First attempt returned no data, trying with leading zeros stripped");
+  else LOG_DEBUG(kCcittTarget, "First attempt failed: {}, trying with leading zeros stripped", first.error().display());
+  const std::size_t skipped =
+      static_cast<std::size_t>(std::find_if(data.begin(), data.end(), [](std::uint8_t b) { return b != 0; }) -
+                               data.begin());
+  if (skipped > 0 && skipped < data.size()) {
+    LOG_DEBUG(kCcittTarget, "Stripped {} leading zero bytes ({} -> {}), attempting decompression", skipped,
+              data.size(), data.size() - skipped);
+    LOG_DEBUG(kCcittTarget, "Data after stripping zeros, first 32 bytes: {}", hex_preview(data.subspan(skipped)));
+    auto second = decode_with_fax_decoder(data.subspan(skipped), params.columns, params.rows, params.k);
+    if (second && !second->empty()) return finish(std::move(*second));
+    if (second) LOG_DEBUG(kCcittTarget, "Strip attempt also returned no data");
+    else LOG_DEBUG(kCcittTarget, "Strip attempt also failed: {}", second.error().display());
   }
   // An all-white page of the declared size, at least one row, within the cap.
   const std::uint64_t stride = (std::uint64_t{params.columns} + 7) / 8;
@@ -204,7 +235,7 @@ PdfResult<std::vector<std::uint8_t>> decompress_ccitt_image(std::span<const std:
       "CCITT decompression failed ({}x{}, {} bytes, K={}, EncodedByteAlign={}): {} — substituting blank image (DECODE "
       "FAILED, not a blank scan)",
       params.columns, params.rows.value_or(0), data.size(), params.k, params.encoded_byte_align,
-      decoded.error().display());
+      PdfError::decode("CCITT decompression failed: fax decoder returned no output").display());
   LOG_WARN(kCcittTarget, "{}", message);
   push_thread_warning(StructuredWarning{WarningCategory::SpecViolation, std::nullopt, message});
   return std::vector<std::uint8_t>(*size, 0);
@@ -273,31 +304,81 @@ PdfResult<DecodedImage> decode_image_pixels(const ExtractedImage& image) {
   return std::unexpected(invalid_dimensions());
 }
 
+namespace {
+
+// Output of the PNG writer, grown with realloc: libpng reports errors by
+// longjmp, so nothing between setjmp and the library may own C++ resources.
+struct PngSink {
+  unsigned char* data;
+  std::size_t size;
+  std::size_t capacity;
+  char message[256];
+};
+
+void png_sink_write(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->size + length > sink->capacity) {
+    std::size_t capacity = sink->capacity ? sink->capacity : 4096;
+    while (capacity < sink->size + length) capacity *= 2;
+    auto* grown = static_cast<unsigned char*>(std::realloc(sink->data, capacity));
+    if (!grown) png_error(png, "out of memory");
+    sink->data = grown;
+    sink->capacity = capacity;
+  }
+  std::memcpy(sink->data + sink->size, bytes, length);
+  sink->size += length;
+}
+
+void png_sink_flush(png_structp) {}
+
+void png_sink_error(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message, sizeof sink->message, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void png_sink_warning(png_structp, png_const_charp) {}
+
+// Rows are filtered with Sub (cheap, and close to the adaptive choice on
+// photographs) and deflated at a moderate level: the adaptive filter search
+// and the default level cost three times as much for little size.
+bool write_png_rows(PngSink* sink, const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                    int channels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, png_sink_error, png_sink_warning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
+  png_set_IHDR(png, info, width, height, 8, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * stride));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 PdfResult<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                                 std::uint32_t height, std::uint8_t channels) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = width;
-  png.height = height;
-  png.format = channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
   const auto need = buffer_size(width, height, channels);
-  if (!need || pixels.size() < *need || width > 0x7FFFFFFFu / channels) {
-    return std::unexpected(encode_error("Failed to encode PNG: image buffer too small"));
+  if (!need || pixels.size() < *need || width == 0 || height == 0 || width > 0x7FFFFFFFu / channels ||
+      height > 0x7FFFFFFFu) {
+    return std::unexpected(encode_error("Failed to encode PNG: invalid image size"));
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
-    std::string message = png.message;
-    png_image_free(&png);
-    return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", message)));
-  }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    std::string message = png.message;
-    png_image_free(&png);
-    return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", message)));
-  }
-  out.resize(size);
+  PngSink sink{nullptr, 0, 0, {0}};
+  const bool ok = write_png_rows(&sink, pixels.data(), width, height, channels);
+  std::vector<std::uint8_t> out;
+  if (ok) out.assign(sink.data, sink.data + sink.size);
+  std::free(sink.data);
+  if (!ok) return std::unexpected(encode_error(fmt::format("Failed to encode PNG: {}", sink.message)));
   return out;
 }
 

@@ -60,14 +60,14 @@ void handle_heading(std::string_view tag, NodeId node, const ParsedDocument& doc
   emit_heading_marker(marked, ctx, options, level, text);
   out += marked;
 
-  if (!ctx.in_table_cell && ctx.shared->structure) {
+  if (!ctx.in_table_cell && ctx.structure) {
     std::optional<std::string_view> id;
     std::string id_text;
     if (const Attribute* a = doc.find_attribute(node, "id")) {
       id_text = platform::utf8::decode_lossy(a->value);
       id = id_text;
     }
-    ctx.shared->structure->add_heading(level, text, id);
+    ctx.structure->add_heading(level, text, id);
   }
 }
 

@@ -60,9 +60,9 @@ void handle_paragraph(NodeId node, const ParsedDocument& doc, std::string& out, 
 
   if (out.size() > entry) {
     if (!ctx.inline_ && !ctx.in_table_cell) out += "\n\n";
-    if (top_level && ctx.shared->structure) {
+    if (top_level && ctx.structure) {
       const std::string_view text = platform::unicode::trim_white_space(std::string_view(out).substr(entry));
-      if (!text.empty()) ctx.shared->structure->add_paragraph(text);
+      if (!text.empty()) ctx.structure->add_paragraph(text);
     }
   }
 }

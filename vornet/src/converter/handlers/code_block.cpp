@@ -252,7 +252,7 @@ void handle_pre(NodeId node, const ParsedDocument& doc, std::string& out, const 
   const std::optional<std::string_view> language_view =
       language ? std::optional<std::string_view>(*language) : std::nullopt;
   emit_code_block(block, language_view, out, options, ctx);
-  if (ctx.shared->structure) ctx.shared->structure->add_code_block(block, language_view);
+  if (ctx.structure) ctx.structure->add_code(block, language_view);
 }
 
 void handle_inline_code(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,

@@ -147,8 +147,8 @@ void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, cons
   if (title && title->empty()) title.reset();
   write_image(out, source.view(), alt, title ? std::optional<std::string_view>(*title) : std::nullopt, options,
               ctx);
-  if (ctx.shared->structure)
-    ctx.shared->structure->add_image(source.empty() ? std::nullopt : std::optional<std::string_view>(source.view()),
+  if (ctx.structure)
+    ctx.structure->add_image(source.empty() ? std::nullopt : std::optional<std::string_view>(source.view()),
                                      alt.empty() ? std::nullopt : std::optional<std::string_view>(alt));
 }
 

@@ -4,6 +4,7 @@
 #include "converter/list/list_handlers.h"
 #include "converter/list/utils.h"
 #include "converter/walk.h"
+#include "structure/collector.h"
 #include "platform/unicode_props.h"
 
 namespace vornet {
@@ -80,12 +81,23 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     }
     const std::size_t content_start = out.size();
     item.block_start = content_start;
-    for (NodeId c : doc.children(node)) walk_node(c, doc, out, options, item, depth + 1, dom);
+    // The item's own text ends before its first nested list.
+    std::size_t content_end = content_start;
+    for (NodeId c : doc.children(node)) {
+      walk_node(c, doc, out, options, item, depth + 1, dom);
+      const auto tag = doc.is_element(c) ? dom.tag_name(c, doc) : std::nullopt;
+      if (tag != std::optional<std::string_view>("ul") && tag != std::optional<std::string_view>("ol"))
+        content_end = out.size();
+    }
     trim_trailing_blanks(out);
     if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, content_start);
     if (ctx.in_table_cell) return;
-    // The item's own text goes to the structure collector once it records
-    // list items.
+    if (ctx.structure && content_start <= out.size()) {
+      const std::size_t end = std::max(content_end, content_start);
+      const std::string_view own = std::string_view(out).substr(content_start, end - content_start);
+      const std::string_view text = platform::unicode::trim_white_space(own);
+      if (!text.empty()) ctx.structure->add_list_item(text);
+    }
   } else {
     item.list_indent = ctx.list_indent + bullet_indent(options);
     item.block_start = 0;

@@ -3,6 +3,7 @@
 #include "converter/list/list_handlers.h"
 #include "converter/list/utils.h"
 #include "converter/walk.h"
+#include "structure/collector.h"
 #include "platform/unicode_props.h"
 
 namespace vornet {
@@ -25,7 +26,10 @@ void handle_list(bool ordered, NodeId node, const ParsedDocument& doc, std::stri
     if (attr && attr->has_value) start = parse_ol_start(attr->value);
   }
   const std::uint64_t child_list_depth = ctx.list_depth + (ctx.in_list && !ctx.in_list_item ? 1 : 0);
+  const bool records = ctx.structure && !ctx.in_table_cell;
+  if (records) ctx.structure->push_list(ordered);
   walk_list_children(node, doc, out, options, ctx, depth, dom, ordered, loose, child_list_depth, start);
+  if (records) ctx.structure->pop_list();
   finish_nested_list(out, ctx);
 }
 

@@ -5,8 +5,10 @@
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
+#include "structure/collector.h"
 #include "platform/unicode_props.h"
 #include "text/node_text.h"
+#include "text/whitespace.h"
 
 namespace vornet {
 
@@ -150,6 +152,59 @@ std::uint64_t source_text_bytes(NodeId table, const ParsedDocument& doc) {
   return bytes;
 }
 
+// One row's cells for the outline. Covered columns of earlier row spans
+// are not skipped: the entries say where each cell starts in its own row.
+void collect_structure_row(NodeId row, const ParsedDocument& doc, const HtmlOptions& options,
+                           const ConversionContext& ctx, const DomContext& dom, std::vector<TableCell>& cells,
+                           std::uint32_t& row_index, std::uint32_t& column_count, bool header_row,
+                           std::uint64_t depth) {
+  ConversionContext cell_ctx = ctx;
+  cell_ctx.in_table_cell = true;
+  cell_ctx.structure = nullptr;
+  std::uint64_t column = 0;
+  for (NodeId cell : collect_row_cells(row, doc, dom)) {
+    const auto [colspan, rowspan] = parse_cell_spans(cell, doc);
+    std::string text;
+    walk_children(cell, doc, text, options, cell_ctx, depth + 1, dom);
+    bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
+    for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
+    if (needs_normalizing) text = normalize_whitespace(text);
+    TableCell entry;
+    entry.text = platform::unicode::trim_white_space(text);
+    entry.row = row_index;
+    entry.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX));
+    entry.row_span = static_cast<std::uint32_t>(rowspan);
+    entry.column_span = static_cast<std::uint32_t>(colspan);
+    entry.header = header_row || tag_is(doc, dom, cell, "th");
+    cells.push_back(std::move(entry));
+    column += colspan;
+  }
+  column_count = std::max(column_count, static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX)));
+  ++row_index;
+}
+
+void record_table_structure(NodeId table, const ParsedDocument& doc, const HtmlOptions& options,
+                            const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth,
+                            std::string_view markdown) {
+  TableGrid grid;
+  for (NodeId c : doc.children(table)) {
+    if (!doc.is_element(c)) continue;
+    const auto tag = dom.tag_name(c, doc);
+    if (!tag) continue;
+    if (*tag == "tr" || *tag == "row") {
+      collect_structure_row(c, doc, options, ctx, dom, grid.cells, grid.row_count, grid.column_count,
+                            grid.row_count == 0, depth + 1);
+    } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
+      for (NodeId r : doc.children(c))
+        if (tag_is(doc, dom, r, "tr"))
+          collect_structure_row(r, doc, options, ctx, dom, grid.cells, grid.row_count, grid.column_count,
+                                *tag == "thead", depth + 2);
+    }
+  }
+  if (grid.row_count == 0) return;
+  ctx.structure->add_table(std::move(grid), std::string(platform::unicode::trim_white_space(markdown)));
+}
+
 }  // namespace
 
 TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
@@ -206,13 +261,14 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
 
   const bool use_cache = !options.skip_table_measure && stats.nested_table_count == 0 &&
-                         ctx.shared->structure == nullptr && !ctx.shared->references;
+                         ctx.structure == nullptr && !ctx.shared->references;
   CellCache cache;
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {
     ConversionContext measure_ctx = ctx;
     measure_ctx.table_as_text = true;
+    measure_ctx.structure = nullptr;  // the emission pass records
     const TableState measure{doc, options, measure_ctx, dom};
     std::vector<PendingRowSpan> pending(columns);
     for (NodeId row : rows)
@@ -267,6 +323,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
 void handle_table(NodeId table, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                   const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
   const std::string markdown = convert_table(table, doc, options, ctx, dom, depth);
+  if (ctx.structure) record_table_structure(table, doc, options, ctx, dom, depth, markdown);
   if (ctx.in_list_item) {
     if (!markdown.starts_with('*')) {
       trim_trailing_blanks(out);

@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "converter/handler_helpers.h"
@@ -139,6 +140,28 @@ constexpr bool tags_sorted() {
 static_assert(tags_sorted());
 static_assert(std::size(kTags) == 113);
 
+constexpr std::size_t longest_tag_name() {
+  std::size_t longest = 0;
+  for (const TagEntry& e : kTags) longest = std::max(longest, e.name.size());
+  return longest;
+}
+constexpr std::size_t kLongestTagName = longest_tag_name();
+
+// For each first letter a-z, the range of table entries starting with it.
+struct LetterRanges {
+  std::pair<std::uint8_t, std::uint8_t> ranges[26];
+};
+constexpr LetterRanges letter_ranges() {
+  LetterRanges r{};
+  for (std::size_t i = 0; i < std::size(kTags); ++i) {
+    auto& range = r.ranges[kTags[i].name[0] - 'a'];
+    if (range.first == range.second) range.first = static_cast<std::uint8_t>(i);
+    range.second = static_cast<std::uint8_t>(i + 1);
+  }
+  return r;
+}
+constexpr LetterRanges kLetterRanges = letter_ranges();
+
 constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
 
 }  // namespace
@@ -148,19 +171,30 @@ const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 std::size_t tag_table_size() { return std::size(kTags); }
 
 const TagDescriptor* lookup_tag(std::string_view name) {
-  if (name.find('-') != std::string_view::npos) return &kCustomElement;
-  // Local lower-casing of the first 32 bytes; no known name is that long.
+  if (name.empty()) return nullptr;
+  // Local lower-casing; the table is searched among the names that share
+  // the first letter, which is a handful at most. A '-' anywhere makes a
+  // custom element, whatever the length.
   char lowered[kTagLookupLength];
-  const std::size_t n = std::min(name.size(), kTagLookupLength);
+  const std::size_t n = name.size();
+  const bool fits = n <= kLongestTagName;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = name[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+    if (c == '-') return &kCustomElement;
+    if (i < kLongestTagName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
   }
-  const std::string_view key(lowered, n);
-  const auto* it = std::lower_bound(std::begin(kTags), std::end(kTags), key,
-                                    [](const TagEntry& e, std::string_view k) { return e.name < k; });
-  if (it == std::end(kTags) || it->name != key) return nullptr;
-  return &it->descriptor;
+  if (!fits) return nullptr;
+  const auto first = static_cast<unsigned char>(lowered[0]);
+  if (first < 'a' || first > 'z') return nullptr;
+  const auto [begin, end] = kLetterRanges.ranges[first - 'a'];
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view candidate = kTags[i].name;
+    if (candidate.size() != n) continue;
+    std::size_t k = 1;
+    while (k < n && candidate[k] == lowered[k]) ++k;
+    if (k == n) return &kTags[i].descriptor;
+  }
+  return nullptr;
 }
 
 std::uint8_t mode_bits_of(TagKind kind) {

@@ -151,7 +151,10 @@ struct ScannerState {
   std::optional<std::string> code_language;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
+  // Whether the document holds a custom element tag; looked up on first
+  // need (only an image text that does not read back asks).
   bool has_custom_elements = false;
+  bool custom_elements_checked = false;
   bool custom_element_closed = false;
   bool image_emitted = false;
   bool first_text_pending = true;

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The span routines of the PDF page passes (in-place filters, copying and
+positional selections, measurement gatherers, page font statistics) over
+synthetic two-column pages of 300 and 5,000 spans, beside PyMuPDF's mean
+per-page get_text() time over the PDF fixtures, measured in the same run.
+
+The routines are small steps inside every page pass, so the target is a
+share: the whole family on a 300-span page costs at most 2% of the peer's
+whole per-page text time.
+Peer: python3-fitz (apt-get install).
+
+Run: /usr/bin/python3 bench/pdf_span_routines.py [build dir, default build]
+Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
+"""
+import os
+import subprocess
+import sys
+import time
+
+from fixture_docs import fitz_seconds_per_page, fixture_files
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TARGET_SHARE = 0.02
+
+
+def ours(binary, rounds):
+    out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines():
+        if line.startswith("#"):
+            continue
+        family, spans, seconds = line.split()
+        rows.append((family, int(spans), float(seconds)))
+    return rows
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
+    binary = os.path.join(build, "bench", "bench_pdf_span_routines")
+    if not os.path.exists(binary):
+        sys.exit(f"{binary} not built")
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    files = fixture_files()
+
+    rows = ours(binary, rounds)
+    try:
+        peer, pages = fitz_seconds_per_page(files, rounds)
+    except ImportError:
+        peer, pages = None, 0
+        print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
+    if peer:
+        print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    for family, spans, seconds in rows:
+        line = f"{family:16} {spans:5} spans {seconds * 1e6:9.2f} us/page"
+        if peer:
+            share = seconds / peer
+            line += f"  = {share * 100:6.3f}% of the peer's page"
+            if family == "whole_family" and spans == 300:
+                line += "  (target <= 2%: " + ("met" if share <= TARGET_SHARE else "MISSED") + ")"
+        print(line)
+
+
+if __name__ == "__main__":
+    main()

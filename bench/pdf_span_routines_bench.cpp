@@ -1,0 +1,186 @@
+// Timing half of bench/pdf_span_routines.py: the span routines of the page
+// passes over synthetic pages, grouped as filters (in place), selections
+// (copying and by position), gatherers and page font statistics.
+//
+//   bench_pdf_span_routines [rounds]
+// prints one line per case: "<family> <spans> <best seconds per page>".
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "bench_support.h"
+#include "document/spans/column_gutter_inputs.h"
+#include "document/spans/conversion_selections.h"
+#include "document/spans/index_selections.h"
+#include "document/spans/measurement_lists.h"
+#include "document/spans/page_font_stats.h"
+#include "document/spans/script_position.h"
+#include "document/spans/span_filters.h"
+#include "document/spans/table_selection.h"
+
+using namespace pdf_kolim;
+
+namespace {
+
+using bench::now;
+
+// Two columns of words on a 612 x 792 page, a heading font, a few page
+// numbers marked as artifacts and a few rotated margin notes.
+std::vector<TextSpan> page(std::size_t count) {
+  bench::Lcg rng;
+  const float size = count > 1000 ? 4.0f : 10.0f;
+  std::vector<TextSpan> spans;
+  spans.reserve(count);
+  float x = 36, y = 756;
+  int column = 0;
+  while (spans.size() < count) {
+    TextSpan s;
+    const int letters = 2 + static_cast<int>(rng.next() % 9);
+    s.text.assign(static_cast<std::size_t>(letters), static_cast<char>('a' + rng.next() % 26));
+    s.font_name = rng.next() % 20 == 0 ? "Head" : "Body";
+    s.font_size = s.font_name == "Head" ? 1.5f * size : size;
+    s.bbox = {x, y, 0.5f * size * static_cast<float>(letters), size};
+    if (rng.next() % 50 == 0) s.artifact_type = ArtifactType::PaginationPageNumber;
+    if (rng.next() % 40 == 0) s.rotation_degrees = 90;
+    s.sequence = spans.size();
+    x += s.bbox.width + 0.3f * size;
+    if (x > 36 + 270.0f * static_cast<float>(column) + 250) {
+      y -= 1.2f * size;
+      if (y < 36) {
+        y = 756;
+        column = 1 - column;
+      }
+      x = 36 + 270.0f * static_cast<float>(column);
+    }
+    spans.push_back(std::move(s));
+  }
+  return spans;
+}
+
+template <typename F>
+double best_per_page(std::size_t spans, int rounds, F run) {
+  const int per_round = std::max(20, static_cast<int>(200'000 / spans));
+  double best = 1e30;
+  for (int r = 0; r < rounds; ++r) {
+    double total = 0;
+    for (int i = 0; i < per_round; ++i) total += run();
+    best = std::min(best, total / per_round);
+  }
+  return best;
+}
+
+std::size_t sink = 0;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  for (const std::size_t count : {std::size_t{300}, std::size_t{5000}}) {
+    const std::vector<TextSpan> spans = page(count);
+    std::vector<std::size_t> all(spans.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    const std::vector<Rect> header_rects = {{36, 770, 540, 14}, {36, 20, 540, 14}};
+    std::unordered_set<std::size_t> marked;
+    std::vector<bool> flags(spans.size(), false);
+    for (std::size_t i = 0; i < spans.size(); i += 37) {
+      marked.insert(i);
+      flags[i] = true;
+    }
+    std::vector<ExtractedTable> tables(1);
+    tables[0].bbox = Rect{320, 300, 250, 120};
+
+    const double filters = best_per_page(count, rounds, [&] {
+      std::vector<TextSpan> v = spans;
+      std::vector<TextSpan> below;
+      const double start = now();
+      remove_spans_in_rects(v, header_rects);
+      retain_spans_in_rect(v, -2, 614, -2, 794);
+      drop_artifact_spans(v);
+      drop_nonfinite_spans(v);
+      std::size_t p = 0;
+      remove_spans_by_index(v, marked, p);
+      p = 0;
+      remove_flagged_spans(v, flags, p);
+      keep_upright_spans(v);
+      drop_empty_spans(v);
+      move_spans_below(v, below, 100, 12);
+      const double t = now() - start;
+      sink += v.size() + below.size();
+      return t;
+    });
+
+    const double selections = best_per_page(count, rounds, [&] {
+      const double start = now();
+      sink += spans_outside_regions(spans, header_rects, RegionMatch::Intersects, 0).size();
+      sink += spans_in_region(spans, Rect{0, 0, 612, 792}, RegionMatch::Contained, 0).size();
+      sink += rotated_spans(spans).size();
+      sink += spans_in_vertical_band(spans, 300, 420).size();
+      sink += spans_in_horizontal_range(spans, 36, 306).size();
+      sink += finite_box_span_positions(spans, 0, spans.size()).size();
+      const auto measurable = collect_measurable_spans(spans);
+      sink += collect_measurable_spans_with_y(spans).size();
+      sink += interval_starts(narrow_span_intervals(measurable, 540)).size();
+      sink += span_intervals_up_to(measurable, 324).size();
+      std::size_t p = 0;
+      sink += span_indices_on_side(spans, p, 306, true).size();
+      p = 0;
+      sink += span_indices_on_side(spans, p, 306, false).size();
+      sink += narrow_span_indices(spans, 0, spans.size(), 324).size();
+      sink += spans_outside_tables(spans, tables).size();
+      sink += measurable_spans_outside_tables(spans, tables).size();
+      sink += text_span_indices(spans, 0, spans.size()).size();
+      sink += numbered_marker_indices(spans, 0, spans.size()).size();
+      const auto band = indices_in_y_band(spans, all, 300, 500);
+      sink += indices_near_x(spans, band, 36).size();
+      sink += fresh_row_indices(spans, all, 300, 500, {100, 120}, marked).size();
+      sink += margin_strip_indices(spans, all, true, 36, 576, 30).size();
+      sink += indices_not_in_set(all, marked).size();
+      return now() - start;
+    });
+
+    const double gatherers = best_per_page(count, rounds, [&] {
+      const double start = now();
+      sink += word_font_sizes(spans, all).size();
+      sink += positive_heights(spans, all).size();
+      sink += top_edges_by_index(spans, all).size();
+      sink += ys_by_index(spans, all).size();
+      sink += xs_by_index(spans, all).size();
+      sink += row_keys_by_position(spans, all).size();
+      sink += multi_char_font_sizes(spans).size();
+      sink += positive_font_sizes(spans).size();
+      sink += non_blank_span_ys(spans).size();
+      sink += text_span_boxes(spans).size();
+      sink += span_x_intervals(span_refs_by_index(spans, all)).size();
+      sink += aligned_span_xs(spans, 306, [](float c) { return c < 306; }).size();
+      return now() - start;
+    });
+
+    const double font_stats = best_per_page(count, rounds, [&] {
+      const double start = now();
+      sink += page_font_stats(spans).body_font.size();
+      return now() - start;
+    });
+
+    std::printf("filters %zu %.9f\n", count, filters);
+    std::printf("selections %zu %.9f\n", count, selections);
+    std::printf("gatherers %zu %.9f\n", count, gatherers);
+    std::printf("page_font_stats %zu %.9f\n", count, font_stats);
+    std::printf("whole_family %zu %.9f\n", count, filters + selections + gatherers + font_stats);
+  }
+  if (sink == 0) std::puts("# nothing selected");
+  return 0;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The schema-guided repair: a parsed value bent towards a schema node, with
+// every change logged in the context. Failures are message texts.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json_repair/json_value.h"
+#include "json_repair/repair_driver.h"
+#include "json_schema/repair_context.h"
+
+namespace krel {
+
+using RepairResult = std::expected<JsonValue, std::string>;
+
+
+// ---- the recursive core ----
+RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
+                              std::size_t depth);
+RepairResult match_any_of(SchemaRepairContext& ctx, JsonValue value, const JsonArray& branches, std::string_view path,
+                          std::size_t depth);
+RepairResult match_schema_type(SchemaRepairContext& ctx, JsonValue value, const std::vector<std::string_view>& types,
+                               const JsonValue& node, std::string_view path, std::size_t depth);
+RepairResult match_enum_value(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path);
+// Every Missing inside becomes the empty string.
+JsonValue normalize_unconstrained_value(JsonValue value);
+// A copy of an object node without its `type` members, then `type`: name.
+JsonValue schema_with_type(const JsonValue& node, std::string_view type);
+
+// ---- objects ----
+RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                     std::string_view path, std::size_t depth);
+
+// Whether a `patternProperties` pattern beyond literals finds the key
+// (RE2, compiled once per call; a pattern RE2 refuses finds nothing).
+bool unsupported_pattern_matches(SchemaRepairContext& ctx, const std::string& pattern, std::string_view key);
+
+// ---- keys ----
+struct KeyResolution {
+  enum class Kind { Remap, Suggest, NoMatch } kind = Kind::NoMatch;
+  std::string name;
+};
+inline constexpr double kStrongKeyMatch = 0.75;
+inline constexpr double kStrongKeyMargin = 0.05;
+inline constexpr double kKeySuggestion = 0.6;
+// The ranking step alone: (name, score) in schema order.
+// Steps 5 to 10 of the ranking: `scores` holds (name, score) in schema order.
+KeyResolution rank_key_scores(std::vector<std::pair<std::string_view, double>> scores, const JsonObject& object,
+                              const ObjectSchemaView& view);
+std::expected<KeyResolution, std::string> resolve_unknown_key(SchemaRepairContext& ctx, std::string_view key,
+                                                              const JsonValue& value, const JsonObject& object,
+                                                              const ObjectSchemaView& view, std::string_view path,
+                                                              std::size_t depth);
+void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,
+                        std::size_t depth);
+void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const JsonValue& node,
+                        std::string_view path, std::size_t depth);
+
+// ---- missing values ----
+RepairResult fill_missing_value(SchemaRepairContext& ctx, const JsonValue& node, std::string_view path,
+                                std::size_t depth);
+
+// ---- arrays ----
+RepairResult coerce_to_array(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
+                             std::size_t depth);
+std::expected<JsonArray, std::string> repair_array_items(SchemaRepairContext& ctx, JsonArray elements,
+                                                         const JsonValue& node, std::string_view path,
+                                                         std::size_t depth);
+enum class WantedKind { Array, Object };
+RepairResult unwrap_json_string(SchemaRepairContext& ctx, JsonValue value, WantedKind kind, std::string_view path,
+                                std::string_view detail_valid, std::string_view detail_repaired);
+
+// ---- scalars ----
+RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
+                                     const JsonValue& node, std::string_view path);
+std::optional<std::string_view> schema_format(const JsonValue& node);
+
+// ---- string formats ----
+void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,
+                          std::size_t depth);
+void normalize_string_format(SchemaRepairContext& ctx, JsonValue& value, std::string_view format,
+                             std::string_view path);
+std::optional<std::string> normalize_uuid_text(std::string_view text);
+
+// Path of a member and of an element.
+inline std::string member_path(std::string_view parent, std::string_view key) {
+  std::string p;
+  p.reserve(parent.size() + 1 + key.size());
+  p += parent;
+  p += '.';
+  p += key;
+  return p;
+}
+inline std::string element_path(std::string_view parent, std::size_t index) {
+  std::string p(parent);
+  p += '[';
+  p += std::to_string(index);
+  p += ']';
+  return p;
+}
+
+// Convenience for log entries.
+inline void log_entry(SchemaRepairContext& ctx, std::string_view action, std::string_view path, std::string detail,
+                      std::optional<JsonValue> from = std::nullopt, std::optional<JsonValue> to = std::nullopt,
+                      std::optional<std::string> suggestion = std::nullopt) {
+  if (!ctx.logging()) return;
+  ctx.log_action(RepairAction{std::string(action), std::string(path), std::move(detail), std::move(from),
+                              std::move(to), std::move(suggestion)});
+}
+
+}  // namespace krel

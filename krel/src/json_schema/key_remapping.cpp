@@ -1,0 +1,199 @@
+// Undeclared keys: renamed to a declared property, reported, or left.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "json_schema/guided_repair.h"
+#include "json_schema/object_view.h"
+#include "json_schema/schema_refs.h"
+#include "json_schema/validator_values.h"
+
+namespace krel {
+
+namespace {
+
+bool object_has_key(const JsonObject& object, std::string_view key) {
+  for (const JsonMember& m : object)
+    if (m.key == key) return true;
+  return false;
+}
+
+// A key that a pattern (literal or not) covers is never renamed.
+bool covered_by_patterns(SchemaRepairContext& ctx, const ObjectSchemaView& view, std::string_view key,
+                         std::optional<JsonValue>* first_schema) {
+  if (!view.pattern_properties) return false;
+  PatternMatches matches = match_pattern_properties(*view.pattern_properties, key);
+  if (!matches.schemas.empty()) {
+    if (first_schema) *first_schema = std::move(matches.schemas.front());
+    return true;
+  }
+  for (const std::string& pattern : matches.unsupported)
+    if (unsupported_pattern_matches(ctx, pattern, key)) return true;
+  return false;
+}
+
+template <typename Pass>
+bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std::string_view path,
+                            std::size_t depth, const JsonValue& value, Pass&& pass) {
+  (void)ctx;
+  if (const JsonValue* all_of = find_member(node, "allOf"); all_of && all_of->is_array())
+    for (const JsonValue& branch : all_of->as_array()) pass(branch, path, depth + 1, nullptr);
+  if (value.is_array()) {
+    const ArrayItemSchemas items = array_item_schemas(node);
+    const auto& elements = value.as_array();
+    if (items.tuple) {
+      for (std::size_t i = 0; i < elements.size() && i < items.tuple->size(); ++i)
+        pass((*items.tuple)[i], element_path(path, i), depth + 1, &i);
+    } else if (items.items) {
+      for (std::size_t i = 0; i < elements.size(); ++i) pass(*items.items, element_path(path, i), depth + 1, &i);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+KeyResolution rank_key_scores(std::vector<std::pair<std::string_view, double>> scores, const JsonObject& object,
+                              const ObjectSchemaView& view) {
+  if (scores.empty()) return {};
+  std::stable_sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  const double best = scores[0].second;
+  const std::string name(scores[0].first);
+  const bool strong = best >= kStrongKeyMatch && (scores.size() < 2 || best - scores[1].second > kStrongKeyMargin);
+  if (strong) {
+    if (object_has_key(object, name)) return {KeyResolution::Kind::Suggest, name};
+    const auto& additional = view.additional_properties;
+    const bool closed = additional && additional->is_bool() && !additional->as_bool();
+    bool required = false;
+    for (const std::string& r : view.required) required = required || r == name;
+    if (closed || required) return {KeyResolution::Kind::Remap, name};
+    return {KeyResolution::Kind::Suggest, name};
+  }
+  if (best >= kKeySuggestion) return {KeyResolution::Kind::Suggest, name};
+  return {};
+}
+
+std::expected<KeyResolution, std::string> resolve_unknown_key(SchemaRepairContext& ctx, std::string_view key,
+                                                              const JsonValue& value, const JsonObject& object,
+                                                              const ObjectSchemaView& view, std::string_view path,
+                                                              std::size_t depth) {
+  if (ctx.check_deadline_now()) return std::unexpected(ctx.deadline_failure());
+  const auto same = properties_with_normalized_name(view, normalized_key_name(key));
+  if (same.size() == 1) {
+    const std::string& name = same[0]->key;
+    if (!object_has_key(object, name)) {
+      if (const JsonValue* schema = find_property(view, name)) {
+        const std::size_t mark = ctx.log_length();
+        auto trial = repair_to_schema(ctx, value, *schema, member_path(path, name), depth + 1);
+        ctx.truncate_log(mark);
+        if (trial) return KeyResolution{KeyResolution::Kind::Remap, name};
+        if (is_final_repair_failure(trial.error())) return std::unexpected(std::move(trial.error()));
+      }
+    }
+  }
+  // The ranking steps of PropertySimilarity, over the view's own copy.
+  std::vector<std::pair<std::string_view, double>> scores;
+  scores.reserve(view.properties.size());
+  for (const JsonMember& m : view.properties) {
+    if (ctx.check_deadline_now()) return std::unexpected(ctx.deadline_failure());
+    auto score = ctx.similarity_within_deadline(key, m.key);
+    if (!score) return std::unexpected(std::move(score.error()));
+    scores.emplace_back(m.key, *score);
+  }
+  if (ctx.check_deadline_now()) return std::unexpected(ctx.deadline_failure());
+  return rank_key_scores(std::move(scores), object, view);
+}
+
+void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,
+                        std::size_t depth) {
+  if (depth > kSchemaDepthLimit || ctx.check_deadline()) return;
+  auto r = resolve_schema_node(ctx.root_schema(), node);
+  if (!r || r->kind != ResolvedSchema::Kind::Resolved) return;
+  const JsonValue& schema = *r->node;
+  if (walk_all_of_and_arrays(ctx, schema, path, depth, value,
+                             [&](const JsonValue& sub, std::string_view p, std::size_t d, const std::size_t* i) {
+                               repair_object_keys(ctx, i ? value.as_array()[*i] : value, sub, p, d);
+                             }))
+    return;
+  if (!value.is_object()) return;
+  std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
+  JsonObject& object = value.as_object();
+  std::vector<std::pair<std::string, std::string>> candidates;
+  for (const JsonMember& m : object) {
+    if (ctx.check_deadline()) return;
+    if (find_property(view, m.key)) continue;
+    if (covered_by_patterns(ctx, view, m.key, nullptr)) continue;
+    const auto same = properties_with_normalized_name(view, normalized_key_name(m.key));
+    if (same.size() != 1) continue;
+    const std::string& name = same[0]->key;
+    if (object_has_key(object, name)) continue;
+    bool taken = false;
+    for (const auto& c : candidates) taken = taken || c.second == name;
+    if (taken) continue;
+    const JsonValue* s = find_property(view, name);
+    if (s && ctx.value_is_valid(m.value, *s)) candidates.emplace_back(m.key, name);
+  }
+  for (auto& [key, name] : candidates) {
+    log_entry(ctx, "remap_key", member_path(path, key),
+              "Remapped unknown key '" + key + "' to schema property '" + name + "'", JsonValue::string(key),
+              JsonValue::string(name));
+    for (JsonMember& m : object) {
+      if (m.key == key) {
+        m.key = name;
+        break;
+      }
+    }
+  }
+  MemberIndex index = build_member_index(object);
+  for (const JsonMember& property : view.properties)
+    if (auto pos = member_position(index, object, property.key))
+      repair_object_keys(ctx, object[*pos].value, property.value, member_path(path, property.key), depth + 1);
+  for (JsonMember& m : object) {
+    if (ctx.check_deadline()) return;
+    if (find_property(view, m.key)) continue;
+    std::optional<JsonValue> first;
+    if (view.pattern_properties && covered_by_patterns(ctx, view, m.key, &first) && first) {
+      repair_object_keys(ctx, m.value, *first, member_path(path, m.key), depth + 1);
+    } else if (!first && view.additional_properties && view.additional_properties->is_object()) {
+      repair_object_keys(ctx, m.value, *view.additional_properties, member_path(path, m.key), depth + 1);
+    }
+  }
+}
+
+void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const JsonValue& node,
+                        std::string_view path, std::size_t depth) {
+  if (depth > kSchemaDepthLimit || !ctx.logging() || ctx.check_deadline()) return;
+  auto r = resolve_schema_node(ctx.root_schema(), node);
+  if (!r || r->kind != ResolvedSchema::Kind::Resolved) return;
+  const JsonValue& schema = *r->node;
+  if (walk_all_of_and_arrays(ctx, schema, path, depth, value,
+                             [&](const JsonValue& sub, std::string_view p, std::size_t d, const std::size_t* i) {
+                               handle_unknown_key(ctx, i ? value.as_array()[*i] : value, sub, p, d);
+                             }))
+    return;
+  if (!value.is_object()) return;
+  std::optional<ObjectSchemaView> view_scratch;
+  const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
+  const JsonObject& object = value.as_object();
+  for (const JsonMember& m : object) {
+    const std::string mpath = member_path(path, m.key);
+    if (const JsonValue* s = find_property(view, m.key)) {
+      handle_unknown_key(ctx, m.value, *s, mpath, depth + 1);
+      continue;
+    }
+    std::optional<JsonValue> first;
+    if (covered_by_patterns(ctx, view, m.key, &first)) {
+      if (first) handle_unknown_key(ctx, m.value, *first, mpath, depth + 1);
+      continue;
+    }
+    auto resolution = resolve_unknown_key(ctx, m.key, m.value, object, view, path, depth);
+    if (!resolution) return;
+    if (resolution->kind != KeyResolution::Kind::NoMatch)
+      log_entry(ctx, "suggest", mpath, "Unknown key '" + m.key + "'", std::nullopt, std::nullopt,
+                "did you mean '" + resolution->name + "'?");
+  }
+}
+
+}  // namespace krel

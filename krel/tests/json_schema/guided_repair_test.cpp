@@ -1,0 +1,401 @@
+// The schema-guided repair: dates, key ranking, patterns and fills, number
+// extraction, recursion and step limits; and the text and ranking helpers
+// that sit beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <span>
+#include <unordered_map>
+
+#include "json_schema/date_text.h"
+#include "json_schema/guided_repair.h"
+#include "json_schema/locale_numbers.h"
+#include "json_schema/object_view.h"
+#include "rank/claim_grounding.h"
+#include "rank/lexical.h"
+#include "rank/near_dup.h"
+#include "rank/pipeline.h"
+#include "text/lines/nonblank_lines.h"
+
+namespace {
+
+using krel::DateKind;
+using krel::DateParseOutcome;
+using krel::JsonValue;
+using krel::SchemaRepairContext;
+
+JsonValue json(std::string_view text) {
+  platform::json::StrictJsonReader reader{text, 0, 0};
+  auto v = platform::json::parse_strict_json(reader);
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? std::move(*v) : JsonValue();
+}
+
+std::string dumps(const JsonValue& v) {
+  std::string out;
+  krel::dumps_value(out, v, false);
+  return out;
+}
+
+std::unique_ptr<SchemaRepairContext> context(std::string_view schema, bool salvage = false) {
+  auto c = SchemaRepairContext::create(json(schema), salvage, true, std::nullopt);
+  EXPECT_TRUE(c.has_value());
+  return std::move(*c);
+}
+
+TEST(DateText, FormsAndOutcomes) {
+  struct Case {
+    std::string_view text;
+    DateKind kind;
+    DateParseOutcome::Kind outcome;
+    std::string_view canonical;
+  };
+  using K = DateParseOutcome::Kind;
+  const Case cases[] = {
+      {"2024-04-13", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"  2024-04-13 ", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"April 13, 2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"april 13 2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"13 Apr 2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"13 April, 2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"April 13,2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"2024/04/13", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"Apr. 13, 2024", DateKind::Date, K::Unrecognized, ""},
+      {"Sept 13, 2024", DateKind::Date, K::Unrecognized, ""},
+      {"13/04/2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"04/13/2024", DateKind::Date, K::Normalized, "2024-04-13"},
+      {"04/05/2024", DateKind::Date, K::Ambiguous, ""},
+      {"04/04/2024", DateKind::Date, K::Ambiguous, ""},
+      {"4/3/2024", DateKind::Date, K::Ambiguous, ""},
+      {"02/30/2024", DateKind::Date, K::Unrecognized, ""},
+      {"4/13/24", DateKind::Date, K::Normalized, "0024-04-13"},
+      {"2024-02-29", DateKind::Date, K::Normalized, "2024-02-29"},
+      {"2023-02-29", DateKind::Date, K::Unrecognized, ""},
+      {"2024-04-13T10:00:00Z", DateKind::DateTime, K::Normalized, "2024-04-13T10:00:00Z"},
+      {"2024-04-13T10:00:00+02:00", DateKind::DateTime, K::Normalized, "2024-04-13T08:00:00Z"},
+      {"2024-04-13T10:00:00.500+00:00", DateKind::DateTime, K::Normalized, "2024-04-13T10:00:00.5Z"},
+      {"2024-04-13T23:59:60Z", DateKind::DateTime, K::Unrecognized, ""},
+      {"2024-04-13T10:00", DateKind::DateTime, K::Normalized, "2024-04-13T10:00:00"},
+      {"2024/04/13 10:00:00", DateKind::DateTime, K::Normalized, "2024-04-13T10:00:00"},
+      {"04/13/2024 10:00", DateKind::DateTime, K::Unrecognized, ""},
+      {"10:30", DateKind::Time, K::Normalized, "10:30:00"},
+      {"7:05", DateKind::Time, K::Normalized, "07:05:00"},
+      {"24:00", DateKind::Time, K::Unrecognized, ""},
+      {"10:60", DateKind::Time, K::Unrecognized, ""},
+      {"10:30:15.250", DateKind::Time, K::Unrecognized, ""},
+      {"", DateKind::Date, K::Unrecognized, ""},
+  };
+  for (const Case& c : cases) {
+    const DateParseOutcome r = krel::parse_date_text(c.text, c.kind);
+    EXPECT_EQ(r.kind, c.outcome) << c.text;
+    if (c.outcome == K::Normalized) EXPECT_EQ(r.text, c.canonical) << c.text;
+  }
+}
+
+TEST(KeyRanking, Thresholds) {
+  using R = krel::KeyResolution::Kind;
+  const JsonValue empty = JsonValue::object();
+  const krel::ObjectSchemaView open = krel::object_schema_view(json(R"({"properties": {"a": {}, "b": {}}})"));
+  const krel::ObjectSchemaView required =
+      krel::object_schema_view(json(R"({"properties": {"a": {}, "b": {}}, "required": ["a"]})"));
+  struct Case {
+    std::vector<std::pair<std::string_view, double>> scores;
+    const krel::ObjectSchemaView* view;
+    R kind;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {{{"a", 0.75}}, &required, R::Remap, "a"},  // exactly strong, no runner-up
+      {{{"a", 0.75}}, &open, R::Suggest, "a"},    // strong but not protected
+      {{{"a", 0.6}}, &required, R::Suggest, "a"},
+      {{{"a", 0.59}}, &required, R::NoMatch, ""},
+      {{{"a", 0.90}, {"b", 0.87}}, &required, R::Suggest, "a"},  // margin 0.03 is not strong
+      {{{"a", 0.80}, {"b", 0.80}}, &required, R::Suggest, "a"},  // ties keep schema order
+      {{{"b", 0.70}, {"a", 0.95}}, &required, R::Remap, "a"},
+      {{}, &required, R::NoMatch, ""},
+  };
+  for (const Case& c : cases) {
+    const auto r = krel::rank_key_scores(c.scores, empty.as_object(), *c.view);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.name, c.name);
+  }
+  // A strong match whose name the object already has is only suggested.
+  const JsonValue has_a = json(R"({"a": 1})");
+  EXPECT_EQ(krel::rank_key_scores({{"a", 0.99}}, has_a.as_object(), required).kind, R::Suggest);
+}
+
+TEST(ObjectView, PatternsAndDelimiters) {
+  const JsonValue patterns = json(R"({"^x-": 1, "_id$": 2, "^id$": 3, "a.b": 4, "^[a-z]+$": 5, "a\\.b": 6})");
+  struct Case {
+    std::string_view key;
+    std::string_view matched;  // schema values, joined
+  };
+  const Case cases[] = {{"x-custom", "1"}, {"my-x-key", ""}, {"user_id", "2"}, {"id", "3"}, {"ab", ""}};
+  for (const Case& c : cases) {
+    const auto m = krel::match_pattern_properties(patterns, c.key);
+    std::string got;
+    for (const JsonValue& s : m.schemas) got += dumps(s);
+    EXPECT_EQ(got, c.matched) << c.key;
+    EXPECT_EQ(m.unsupported, (std::vector<std::string>{"a.b", "^[a-z]+$", "a\\.b"}));
+  }
+  EXPECT_EQ(krel::match_pattern_properties(json(R"({"": 1, "^": 2})"), "anything").schemas.size(), 2u);
+  EXPECT_EQ(krel::strip_key_delimiters("First - Name\u00a0_2"), "FirstName2");
+  EXPECT_EQ(krel::strip_key_delimiters(" -_ "), "");
+  EXPECT_EQ(krel::object_schema_view(json(R"({"required": ["a", 1, "a", "b"]})")).required,
+            (std::vector<std::string>{"a", "b"}));
+
+  // Past 32 properties the lookups go through indexes, with the same answers.
+  for (int count : {3, 40}) {
+    std::string schema = R"({"properties": {"user_name": 1, "userName": 2)";
+    for (int i = 0; i < count; ++i) schema += ", \"p" + std::to_string(i) + "\": " + std::to_string(i + 10);
+    schema += "}}";
+    const krel::ObjectSchemaView view = krel::object_schema_view(json(schema));
+    EXPECT_EQ(view.indexes != nullptr, count > 30);
+    EXPECT_EQ(dumps(*krel::find_property(view, "p2")), "12");
+    EXPECT_EQ(krel::find_property(view, "P2"), nullptr);
+    const auto same = krel::properties_with_normalized_name(view, "username");
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_EQ(same[0]->key, "user_name");
+    EXPECT_EQ(same[1]->key, "userName");
+  }
+}
+
+TEST(MissingValues, FillTexts) {
+  struct Case {
+    std::string_view schema;
+    std::string_view result;  // a value, or the error text
+  };
+  const Case cases[] = {
+      {R"({"type": "number"})", "0"},
+      {R"({"type": ["string", "null"]})", "\"\""},
+      {R"({"enum": []})", "Enum at $.a has no values."},
+      {R"({"type": "object", "minProperties": 1})", "Object at $.a requires at least 1 properties."},
+      {R"({"type": "array", "minItems": 2})", "Array at $.a requires at least 2 items."},
+      {R"({"type": "object", "minProperties": 0})", "{}"},
+      {R"({"type": "text"})", "Cannot infer missing value at $.a."},
+      {R"({"const": 3, "default": 4})", "3"},
+      {R"({"type": "boolean"})", "false"},
+  };
+  for (const Case& c : cases) {
+    auto ctx = context("true");
+    auto r = krel::fill_missing_value(*ctx, json(c.schema), "$.a", 0);
+    EXPECT_EQ(r ? dumps(*r) : r.error(), c.result) << c.schema;
+  }
+  JsonValue with_missing = json("[1, 2]");
+  with_missing.as_array()[1] = JsonValue::missing();
+  EXPECT_EQ(krel::convert_schema_literal(with_missing, "$.a", "default").error(),
+            "Default value at $.a[1] is not JSON compatible.");
+}
+
+TEST(LocaleNumbers, ExtractionAndIntegers) {
+  struct Case {
+    std::string_view text;
+    std::string_view neutral;  // empty: nothing
+    bool percent;
+  };
+  const Case cases[] = {
+      {"about 12 apples", "12", false}, {"5 or 6", "", false},        {"Price: -5", "-5", false},
+      {"- 5", "-5", false},             {"+5 units", "5", false},     {"50%", "50", true},
+      {"1.234,5", "1234.5", false},     {"1,234,567", "1234567", false}, {"x.5", "", false},
+      {"1,00,000", "", false},
+  };
+  for (const Case& c : cases) {
+    auto e = krel::extract_single_number(c.text, std::nullopt);
+    if (c.neutral.empty()) {
+      EXPECT_FALSE(e.has_value()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(e.has_value()) << c.text;
+    EXPECT_EQ(e->text, c.neutral) << c.text;
+    EXPECT_EQ(e->percent, c.percent) << c.text;
+  }
+  EXPECT_EQ(dumps(*krel::parse_integer_text("007")), "7");
+  EXPECT_EQ(dumps(*krel::parse_integer_text("-99999999999999999999")), "-99999999999999999999");
+  EXPECT_FALSE(krel::parse_integer_text("+99999999999999999999"));
+  EXPECT_EQ(dumps(*krel::integral_float_value(-9223372036854775808.0)), "-9223372036854775808");
+  EXPECT_TRUE(krel::integral_float_value(-9223372036854775808.0)->is_big_int());
+  EXPECT_EQ(dumps(*krel::integral_float_value(1e20)), "100000000000000000000");
+  EXPECT_FALSE(krel::integral_float_value(3.5));
+  EXPECT_TRUE(std::isinf(*krel::read_double("1e400")));
+  EXPECT_FALSE(krel::read_double("1,5"));
+}
+
+TEST(GuidedRepair, RecursiveUnionFailsAtOnce) {
+  auto ctx = context(
+      R"({"$defs": {"a": {"anyOf": [{"$ref": "#/$defs/a"}, {"$ref": "#/$defs/a"}]}}, "$ref": "#/$defs/a"})");
+  auto r = ctx->repair_to_schema(json("[1]"), ctx->root_schema(), "$", 0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Input schema nesting exceeds the supported schema recursion depth.");
+}
+
+TEST(GuidedRepair, NestedUnionsStopAtTheStepBudget) {
+  std::string text = "5";
+  for (int i = 0; i < 40; ++i) text = "{\"c\": " + text + "}";
+  auto ctx = context(R"({"$defs": {"n": {"anyOf": [
+      {"type": "object", "properties": {"c": {"$ref": "#/$defs/n"}}, "required": ["c"]},
+      {"type": "object", "properties": {"c": {"$ref": "#/$defs/n"}}}]}}, "$ref": "#/$defs/n"})");
+  auto r = ctx->repair_to_schema(json(text), ctx->root_schema(), "$", 0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), krel::kStepBudgetText);
+}
+
+TEST(GuidedRepair, UnsupportedPatternKeepsTheKeysItAllows) {
+  auto ctx = context(R"({"type": "object", "properties": {"name": {"type": "string"}},
+                        "patternProperties": {"^x_\\d+$": {"type": "integer"}}, "additionalProperties": false})");
+  auto r = ctx->repair_to_schema(json(R"({"name": "n", "x_12": 3, "zzz": 1})"), ctx->root_schema(), "$", 0);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(dumps(*r), R"({"name": "n", "x_12": 3})");
+  const auto log = ctx->take_log();
+  std::vector<std::string> actions;
+  for (const auto& a : log) actions.push_back(a.action + " " + a.path);
+  EXPECT_EQ(actions, (std::vector<std::string>{"suggest $.x_12", "suggest $.zzz", "drop_property $.zzz"}));
+}
+
+TEST(NeighbourHelpers, FingerprintsWindowsIdfMarksLines) {
+  EXPECT_EQ(std::get<std::uint64_t>(krel::near_dup_fingerprint("", krel::DedupMethod::SimHash)), 0u);
+  EXPECT_EQ(std::get<std::uint64_t>(krel::near_dup_fingerprint("  \n ", krel::DedupMethod::SimHash)), 0u);
+
+  struct Step {
+    std::u32string chars;
+    std::size_t offset;
+    bool partial;
+  };
+  for (const auto& [step, expected] :
+       std::vector<std::pair<std::size_t, std::vector<Step>>>{{2, {{U"abcd", 0, false}, {U"cdef", 2, false}, {U"ef", 4, true}}},
+                                                              {3, {{U"abcd", 0, false}, {U"def", 3, true}}}}) {
+    krel::CharWindow window("abcdef", 4);
+    for (const Step& s : expected) {
+      auto w = window.advance(step);
+      ASSERT_TRUE(w.has_value());
+      EXPECT_EQ(std::u32string(w->chars, w->count), s.chars);
+      EXPECT_EQ(w->byte_offset, s.offset);
+      EXPECT_EQ(w->partial, s.partial);
+    }
+    EXPECT_FALSE(window.advance(step).has_value());
+  }
+
+  std::unordered_map<std::string, std::uint64_t> df{{"all", 3}, {"one", 1}};
+  std::unordered_map<std::string, double> idf;
+  krel::smooth_idf_map(3, df, idf);
+  EXPECT_DOUBLE_EQ(idf.at("all"), 1.0);
+  EXPECT_DOUBLE_EQ(idf.at("one"), std::log(2.0) + 1.0);
+
+  EXPECT_EQ(krel::strip_combining_marks("cafe\u0301"), "cafe");
+  EXPECT_EQ(krel::strip_combining_marks("\u0915\u093F x\u20DD"), "\u0915 x");  // Mc and Me too
+  EXPECT_EQ(krel::strip_combining_marks("plain"), "plain");
+
+  krel::LineCursor lines{"\r\n  \n x \r\ny"};
+  EXPECT_EQ(krel::next_nonblank_line(lines), "x");
+  EXPECT_EQ(krel::next_nonblank_line(lines), "y");
+  EXPECT_FALSE(krel::next_nonblank_line(lines).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+struct RepairCase {
+  std::string_view schema;
+  std::string_view value;
+  bool salvage;
+  std::string_view result;  // the repaired value, or the error text
+  std::string_view log;     // "action path|action path|..."
+};
+
+void run_repair_cases(std::span<const RepairCase> cases, std::optional<krel::LocaleSeparators> locale = {}) {
+  for (const RepairCase& c : cases) {
+    auto created = SchemaRepairContext::create(json(c.schema), c.salvage, true, locale);
+    ASSERT_TRUE(created.has_value());
+    auto& ctx = **created;
+    auto r = ctx.repair_to_schema(json(c.value), ctx.root_schema(), "$", 0);
+    EXPECT_EQ(r ? dumps(*r) : r.error(), c.result) << c.schema << " / " << c.value;
+    std::string log;
+    for (const auto& a : ctx.take_log()) log += (log.empty() ? "" : "|") + a.action + " " + a.path;
+    EXPECT_EQ(log, c.log) << c.schema << " / " << c.value;
+  }
+}
+
+TEST(GuidedRepair, Objects) {
+  constexpr std::string_view ab = R"({"type": "object", "properties": {"a": {"type": "integer"}, "b": {"type": "string"}}})";
+  const RepairCase cases[] = {
+      {ab, "[1, 2]", false, "Expected object at $, got list.", ""},
+      {ab, R"([1, "x"])", true, R"({"a": 1, "b": "x"})", "map_array_to_object $"},
+      {ab, R"([{"a": 1}])", true, R"({"a": 1})", "unwrap_root_array $"},
+      {ab, R"("{\"a\": 1}")", false, R"({"a": 1})", "unwrap_string $"},
+      {ab, R"({"b": "y", "z": 0, "a": 2})", false, R"({"a": 2, "b": "y", "z": 0})", ""},
+      {R"({"type": "object", "properties": {"tags": {"type": "array"}}, "required": ["tags"]})", "{}", true,
+       R"({"tags": []})", "fill_required $.tags"},
+      {R"({"type": "object", "properties": {"tags": {"type": "array", "minItems": 0}}, "required": ["tags"]})", "{}",
+       true, "Missing required properties at $: tags", ""},
+      {R"({"type": "object", "properties": {"a": {}, "b": {}}, "required": ["a", "b"]})", "{}", false,
+       "Missing required properties at $: a, b", ""},
+      {R"({"type": "object", "properties": {"n": {"default": 5}}})", "{}", false, R"({"n": 5})", "insert_default $.n"},
+      {R"({"type": "object", "properties": {"n": {"$ref": "#/$defs/d"}}, "$defs": {"d": {"default": 5}}})", "{}",
+       false, "{}", ""},
+      {R"({"type": "object", "properties": {"name": {}}, "additionalProperties": false})", R"({"qqqq": 1})", false,
+       "{}", "drop_property $.qqqq"},
+      {R"({"type": "object", "patternProperties": {"a.b": {}}})", R"({"k": 1})", false, R"({"k": 1})",
+       "suggest $.k"},
+      {R"({"type": "object", "minProperties": 2})", R"({"a": 1})", false,
+       "Object at $ does not meet minProperties.", ""},
+      {R"({"type": "object", "minProperties": 2.0})", R"({"a": 1})", false, R"({"a": 1})", ""},
+      {R"({"type": "object", "properties": {"firstName": {"type": "string"}, "lastName": {}},
+           "additionalProperties": false})",
+       R"({"first_name": "x"})", false, R"({"firstName": "x"})", "remap_key $.first_name"},
+  };
+  run_repair_cases(cases);
+}
+
+TEST(GuidedRepair, ArraysAndScalars) {
+  constexpr std::string_view ints = R"({"type": "array", "items": {"type": "integer"}})";
+  const RepairCase cases[] = {
+      {R"({"type": "array"})", R"(" [1, 2]\n")", false, "[1, 2]", "unwrap_string $"},
+      {R"({"type": "array"})", R"("[1, 2")", false, R"(["[1, 2"])", "wrap_array $"},
+      {R"({"type": "array"})", R"("[1, 2")", true, "[1, 2]", "unwrap_string $"},
+      {R"({"type": "array"})", R"("{\"a\": 1}")", true, R"(["{\"a\": 1}"])", "wrap_array $"},
+      {ints, R"("1,2,3")", false, "[1, 2, 3]", "coerce $[0]|coerce $[1]|coerce $[2]|coerce $"},
+      {ints, R"("1,2,3")", true, "[]", "drop_item $[0]|coerce $[0]|coerce $[1]|coerce $[2]|wrap_array $"},
+      {R"({"type": "array", "items": {"type": "string"}})", R"("a, b")", false, R"(["a, b"])", "wrap_array $"},
+      {R"({"type": "array", "minItems": 2, "items": {"type": "integer"}})", R"("4,5")", false, "[4, 5]",
+       "coerce $[0]|coerce $[1]|coerce $"},
+      {R"({"type": "array", "minItems": 2})", "5", false, "Array at $ does not meet minItems.", "wrap_array $"},
+      {R"({"type": "array", "minItems": 2.0})", "5", false, "[5]", "wrap_array $"},
+      {ints, R"([1, "x", 3])", true, "[1, 3]", "drop_item $[1]"},
+      {R"({"type": "array", "items": false})", "[1, 2]", true, "[]", "drop_item $[0]|drop_item $[1]"},
+      {R"({"type": "array", "items": [{"type": "integer"}, {"type": "string"}]})", R"(["1", 2, 3])", false,
+       R"([1, "2", 3])", "coerce $[0]|coerce $[1]"},
+      {R"({"type": "boolean"})", "0.5", false, "Expected boolean at $.", ""},
+      {R"({"type": "boolean"})", "-0.0", false, "false", "coerce $"},
+      {R"({"type": "integer"})", "3.0", false, "3", "coerce $"},
+      {R"({"type": "integer"})", "1e20", false, "100000000000000000000", "coerce $"},
+      {R"({"type": "integer"})", "true", false, "Expected integer at $.", ""},
+      {R"({"type": "string"})", "100.0", false, R"("100.0")", "coerce $"},
+      {R"({"type": "string"})", "1e16", false, R"("1e+16")", "coerce $"},
+      {R"({"type": "Integer"})", "1", false, "Unsupported schema type Integer at $.", ""},
+      {R"({"type": "null"})", "0", false, "Expected null at $.", ""},
+      {R"({"type": "integer"})", R"("inf")", false, "Expected integer at $.", ""},
+      {R"({"type": "number"})", R"("1,5")", false, "1.5", "coerce $"},
+      {R"({"type": "number"})", R"("5 or 6")", false, "Expected number at $.", ""},
+      {R"({"type": "number"})", R"("x.5")", false, "Expected number at $.", ""},
+      {R"({"type": "integer"})", R"("1,234")", false, "1234", "coerce $"},
+      {R"({"type": "number"})", R"("1_000")", false, "1000.0", "coerce $"},
+      {R"({"allOf": [{"type": "string"}, {"maxLength": 3}], "type": "integer"})", "12", false, R"("12")", "coerce $"},
+      {R"({"oneOf": [{"type": "string"}, {"type": "integer"}]})", "5", false, R"("5")", ""},
+      {R"({"anyOf": []})", "5", false, "No schema matched the value.", ""},
+      {R"({"type": [1]})", "5", false, "No schema type matched the value.", ""},
+      {R"({"const": 2})", "3", false, "Value at $ does not match const.", ""},
+      {R"({"enum": [1, 2]})", "3", false, "Value at $ does not match enum.", ""},
+      {"false", "1", false, "Schema does not allow any values.", ""},
+  };
+  run_repair_cases(cases);
+  const RepairCase locale_cases[] = {
+      {R"({"type": "number"})", R"("3,5")", false, "3.5", "coerce $"},
+      {R"({"type": "number"})", R"("1.234,5")", false, "1234.5", "coerce $"},
+      {R"({"type": "number"})", R"("abc")", false, "Expected number at $.", ""},
+  };
+  run_repair_cases(locale_cases, krel::LocaleSeparators{U',', U'.'});
+  const RepairCase space_cases[] = {{R"({"type": "number"})", R"("1 234,5")", false, "1234.5", "coerce $"}};
+  run_repair_cases(space_cases, krel::LocaleSeparators{U',', krel::kWhitespaceGrouping});
+}
+
+}  // namespace

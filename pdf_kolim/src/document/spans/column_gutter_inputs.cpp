@@ -1,0 +1,86 @@
+#include "document/spans/column_gutter_inputs.h"
+
+#include <cmath>
+#include <limits>
+
+#include "document/spans/span_text.h"
+
+namespace pdf_kolim {
+
+using spans::at_position;
+
+bool is_measurable_span(const TextSpan& span) {
+  const float w = span.bbox.width;
+  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
+         !spans::is_blank_text(span.text);
+}
+
+std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans) {
+  std::vector<const TextSpan*> out;
+  for (const TextSpan& s : spans) {
+    if (is_measurable_span(s)) out.push_back(&s);
+  }
+  return out;
+}
+
+std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
+  std::vector<const TextSpan*> out;
+  for (const TextSpan& s : spans) {
+    if (is_measurable_span(s) && std::isfinite(s.bbox.y)) out.push_back(&s);
+  }
+  return out;
+}
+
+std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
+  std::vector<SpanInterval> out;
+  for (const TextSpan* s : spans) {
+    if (s->bbox.width <= limit) out.emplace_back(s->bbox.x, s->bbox.x + s->bbox.width);
+  }
+  return out;
+}
+
+std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
+  return span_intervals_up_to(spans, 0.6f * extent);
+}
+
+std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
+  std::vector<float> out;
+  out.reserve(intervals.size());
+  for (const SpanInterval& i : intervals) out.push_back(i.first);
+  return out;
+}
+
+std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
+                                                  std::span<const std::size_t> positions) {
+  std::vector<SpanInterval> out;
+  out.reserve(positions.size());
+  for (const std::size_t i : positions) {
+    const Rect& b = at_position(spans, i).bbox;
+    out.emplace_back(b.x, b.x + b.width);
+  }
+  return out;
+}
+
+std::vector<std::size_t> span_indices_on_side(std::span<const TextSpan> spans, std::size_t& position, float split_x,
+                                              bool left) {
+  std::vector<std::size_t> out;
+  for (const TextSpan& s : spans) {
+    const std::size_t i = position++;
+    if (!is_measurable_span(s)) continue;
+    const float centre = s.bbox.x + 0.5f * s.bbox.width;
+    if (left ? split_x > centre : !(split_x > centre)) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::size_t> narrow_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end,
+                                             float limit) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = start; i < end; ++i) {
+    const TextSpan& s = at_position(spans, i);
+    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && s.bbox.width <= limit) out.push_back(i);
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim

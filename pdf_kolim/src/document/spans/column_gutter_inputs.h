@@ -1,0 +1,45 @@
+#pragma once
+// What the column-gutter detectors measure: the spans with visible text and
+// a usable horizontal extent, the extents of the narrow ones, and the spans
+// on either side of a candidate split.
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// (x, x + width) of one span.
+using SpanInterval = std::pair<float, float>;
+
+// Text not blank, 0 < width < +inf, x finite.
+bool is_measurable_span(const TextSpan& span);
+
+// The measurable spans, in list order.
+std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans);
+// The measurable spans whose y is finite too.
+std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans);
+
+// Intervals of the spans with width <= 0.6 * extent (single precision).
+std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent);
+// Intervals of the spans with width <= limit.
+std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
+std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
+// The interval of the span at each position.
+std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
+                                                  std::span<const std::size_t> positions);
+
+// Positions (numbered from `position`, advanced for every span) of the
+// measurable spans whose centre lies left of `split_x` (`left`) or at or
+// right of it (!`left`).
+std::vector<std::size_t> span_indices_on_side(std::span<const TextSpan> spans, std::size_t& position, float split_x,
+                                              bool left);
+
+// Positions in [start, end) of measurable spans with finite y and width <=
+// limit.
+std::vector<std::size_t> narrow_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end,
+                                             float limit);
+
+}  // namespace pdf_kolim

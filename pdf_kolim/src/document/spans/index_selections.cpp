@@ -1,0 +1,164 @@
+#include "document/spans/index_selections.h"
+
+#include <cmath>
+
+#include "document/spans/column_gutter_inputs.h"
+#include "layout/span_compare.h"
+
+namespace pdf_kolim {
+
+using spans::at_position;
+
+namespace {
+
+// [start, end) clipped to nothing when reversed; an end past the list is a
+// fault reported by at_position on first use.
+template <typename Pred>
+std::vector<std::size_t> range_where(std::size_t start, std::size_t end, Pred pred) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = start; i < end; ++i) {
+    if (pred(i)) out.push_back(i);
+  }
+  return out;
+}
+
+template <typename Pred>
+std::vector<std::size_t> positions_where(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                         Pred pred) {
+  std::vector<std::size_t> out;
+  for (const std::size_t i : positions) {
+    if (pred(at_position(spans, i))) out.push_back(i);
+  }
+  return out;
+}
+
+template <typename Get>
+std::vector<float> project(std::span<const TextSpan> spans, std::span<const std::size_t> positions, Get get) {
+  std::vector<float> out;
+  out.reserve(positions.size());
+  for (const std::size_t i : positions) out.push_back(get(at_position(spans, i)));
+  return out;
+}
+
+bool starts_with_numbered_marker(std::string_view text) {
+  text = platform::unicode::trim_white_space_start(text);
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 3 || digits == text.size()) return false;
+  return text[digits] == '.' || text[digits] == ')';
+}
+
+}  // namespace
+
+std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
+
+std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
+  return range_where(start, end, [&](std::size_t i) { return is_measurable_span(at_position(spans, i)); });
+}
+
+std::vector<std::size_t> numbered_marker_indices(std::span<const TextSpan> spans, std::size_t start,
+                                                 std::size_t end) {
+  return range_where(start, end,
+                     [&](std::size_t i) { return starts_with_numbered_marker(at_position(spans, i).text); });
+}
+
+std::vector<std::size_t> zero_count_indices(std::size_t start, std::size_t end, std::span<const std::size_t> counts) {
+  return range_where(start, end, [&](std::size_t i) { return at_position(counts, i) == 0; });
+}
+
+std::vector<std::size_t> unplaced_indices(std::size_t start, std::size_t end, const std::vector<bool>& placed) {
+  return range_where(start, end, [&](std::size_t i) { return !at_position(placed, i); });
+}
+
+std::vector<std::size_t> indices_in_y_band(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                           float lo, float hi) {
+  return positions_where(spans, positions, [&](const TextSpan& s) { return lo < s.bbox.y && s.bbox.y < hi; });
+}
+
+std::vector<std::size_t> indices_near_x(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                        float r) {
+  return positions_where(spans, positions, [&](const TextSpan& s) { return std::fabs(s.bbox.x - r) <= 6.0f; });
+}
+
+std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                           float lo, float hi, const std::unordered_set<std::int32_t>& rows,
+                                           const std::unordered_set<std::size_t>& taken) {
+  std::vector<std::size_t> out;
+  for (const std::size_t i : positions) {
+    const TextSpan& s = at_position(spans, i);
+    if (!(lo < s.bbox.y && s.bbox.y < hi)) continue;
+    if (rows.contains(span_row_key(s)) || taken.contains(i)) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                              bool left, float left_edge, float right_edge, float tolerance) {
+  return positions_where(spans, positions, [&](const TextSpan& s) {
+    return left ? s.bbox.x + s.bbox.width <= left_edge + tolerance : s.bbox.x >= right_edge - tolerance;
+  });
+}
+
+std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
+                                            const std::unordered_set<std::size_t>& set) {
+  std::vector<std::size_t> out;
+  for (const std::size_t i : positions) {
+    if (!set.contains(i)) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
+  std::vector<float> out;
+  for (const std::size_t i : positions) {
+    const TextSpan& s = at_position(spans, i);
+    if (s.font_size > 0.0f && spans::char_count(platform::unicode::trim_white_space(s.text)) > 1) {
+      out.push_back(s.font_size);
+    }
+  }
+  return out;
+}
+
+std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
+  std::vector<float> out;
+  for (const std::size_t i : positions) {
+    const float h = at_position(spans, i).bbox.height;
+    if (std::isfinite(h) && h != 0.0f) out.push_back(std::fabs(h));
+  }
+  return out;
+}
+
+std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
+  return project(spans, positions, [](const TextSpan& s) { return s.bbox.y + s.bbox.height; });
+}
+
+std::vector<float> ys_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
+  return project(spans, positions, [](const TextSpan& s) { return s.bbox.y; });
+}
+
+std::vector<float> xs_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
+  return project(spans, positions, [](const TextSpan& s) { return s.bbox.x; });
+}
+
+std::vector<float> mean_y_per_group(std::span<const TextSpan> spans,
+                                    std::span<const std::vector<std::size_t>> groups) {
+  std::vector<float> out;
+  out.reserve(groups.size());
+  for (const auto& group : groups) {
+    float sum = -0.0f;
+    for (const std::size_t i : group) sum += at_position(spans, i).bbox.y;
+    out.push_back(sum / static_cast<float>(group.size()));
+  }
+  return out;
+}
+
+std::vector<const TextSpan*> span_refs_by_index(std::span<const TextSpan> spans,
+                                                std::span<const std::size_t> positions) {
+  std::vector<const TextSpan*> out;
+  out.reserve(positions.size());
+  for (const std::size_t i : positions) out.push_back(&at_position(spans, i));
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,72 @@
+#pragma once
+// Selections and projections over positions into a page's span list (and,
+// for two of them, into the page text assembly's list of blocks). Each
+// returns a new list in input order; positions come from the same list, so
+// one past its end is an internal fault.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "document/spans/span_text.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// y / 3, rounded half away from zero, saturated (NaN gives 0).
+std::int32_t span_row_key(const TextSpan& span);
+
+// Positions in [start, end) whose span has non-blank text, finite x and a
+// positive finite width.
+std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end);
+// Positions in [start, end) whose text starts (after white space) with one
+// to three ASCII digits and "." or ")".
+std::vector<std::size_t> numbered_marker_indices(std::span<const TextSpan> spans, std::size_t start,
+                                                 std::size_t end);
+// Positions in [start, end) of the blocks whose count is 0 / whose flag is
+// false.
+std::vector<std::size_t> zero_count_indices(std::size_t start, std::size_t end, std::span<const std::size_t> counts);
+std::vector<std::size_t> unplaced_indices(std::size_t start, std::size_t end, const std::vector<bool>& placed);
+
+// lo < y < hi.
+std::vector<std::size_t> indices_in_y_band(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                           float lo, float hi);
+// |x - r| <= 6.
+std::vector<std::size_t> indices_near_x(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                        float r);
+// lo < y < hi, row key not in `rows`, position not in `taken`.
+std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                           float lo, float hi, const std::unordered_set<std::int32_t>& rows,
+                                           const std::unordered_set<std::size_t>& taken);
+// Left strip (`left`): x + width <= L + t; right strip: x >= R - t.
+std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
+                                              bool left, float left_edge, float right_edge, float tolerance);
+std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
+                                            const std::unordered_set<std::size_t>& set);
+
+// font_size of spans whose trimmed text has more than one character and
+// whose font size is positive.
+std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+// |height| where it is finite and not 0.
+std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+std::vector<float> ys_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+std::vector<float> xs_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+// Sum of y (from -0) over the group's size; an empty group gives NaN.
+std::vector<float> mean_y_per_group(std::span<const TextSpan> spans,
+                                    std::span<const std::vector<std::size_t>> groups);
+std::vector<const TextSpan*> span_refs_by_index(std::span<const TextSpan> spans,
+                                                std::span<const std::size_t> positions);
+
+// The elements at the first n positions (fewer when there are fewer).
+template <typename T>
+std::vector<const T*> first_refs_by_index(std::span<const T> items, std::span<const std::size_t> positions,
+                                          std::size_t n) {
+  std::vector<const T*> out;
+  out.reserve(n < positions.size() ? n : positions.size());
+  for (std::size_t k = 0; k < positions.size() && k < n; ++k) out.push_back(&spans::at_position(items, positions[k]));
+  return out;
+}
+
+}  // namespace pdf_kolim

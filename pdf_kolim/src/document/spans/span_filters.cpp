@@ -1,0 +1,93 @@
+#include "document/spans/span_filters.h"
+
+#include <cmath>
+#include <utility>
+
+namespace pdf_kolim {
+
+namespace {
+
+// One forward pass; `remove` is called once per span, in order (the
+// counting filters rely on that), so the standard remove_if, which leaves
+// the order of its calls open, is not used.
+template <typename Remove>
+void compact(std::vector<TextSpan>& spans, Remove remove) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (remove(spans[i])) continue;
+    if (kept != i) spans[kept] = std::move(spans[i]);
+    ++kept;
+  }
+  spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(kept), spans.end());
+}
+
+bool overlaps(const Rect& b, const Rect& r) {
+  return b.x + b.width > r.x && b.x < r.x + r.width && b.y + b.height > r.y && b.y < r.y + r.height;
+}
+
+}  // namespace
+
+void remove_spans_in_rects(std::vector<TextSpan>& spans, std::span<const Rect> rects) {
+  if (spans.empty() || rects.empty()) return;
+  compact(spans, [&](const TextSpan& s) {
+    for (const Rect& r : rects) {
+      if (overlaps(s.bbox, r)) return true;
+    }
+    return false;
+  });
+}
+
+void retain_spans_in_rect(std::vector<TextSpan>& spans, float min_x, float max_x, float min_y, float max_y) {
+  compact(spans, [&](const TextSpan& s) {
+    const Rect& b = s.bbox;
+    return !(b.x + b.width > min_x && b.x < max_x && b.y + b.height > min_y && b.y < max_y);
+  });
+}
+
+void drop_artifact_spans(std::vector<TextSpan>& spans) {
+  compact(spans, [](const TextSpan& s) { return s.artifact_type.has_value(); });
+}
+
+void drop_nonfinite_spans(std::vector<TextSpan>& spans) {
+  compact(spans, [](const TextSpan& s) {
+    const Rect& b = s.bbox;
+    return !(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width) && std::isfinite(b.height) &&
+             std::isfinite(s.font_size));
+  });
+}
+
+void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_set<std::size_t>& positions,
+                           std::size_t& position) {
+  if (positions.empty()) {
+    position += spans.size();
+    return;
+  }
+  compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+}
+
+void remove_flagged_spans(std::vector<TextSpan>& spans, const std::vector<bool>& flags, std::size_t& position) {
+  compact(spans, [&](const TextSpan&) {
+    const std::size_t i = position++;
+    return i < flags.size() && flags[i];
+  });
+}
+
+void keep_upright_spans(std::vector<TextSpan>& spans) {
+  compact(spans, [](const TextSpan& s) { return s.rotation_degrees != 0.0f; });
+}
+
+void drop_empty_spans(std::vector<TextSpan>& spans) {
+  compact(spans, [](const TextSpan& s) { return s.text.empty(); });
+}
+
+void move_spans_below(std::vector<TextSpan>& spans, std::vector<TextSpan>& below, float a, float b) {
+  if (&spans == &below) return;  // moving a list onto itself would change nothing
+  const float limit = a - b;
+  compact(spans, [&](TextSpan& s) {
+    if (!(s.bbox.y < limit)) return false;
+    below.push_back(std::move(s));
+    return true;
+  });
+}
+
+}  // namespace pdf_kolim

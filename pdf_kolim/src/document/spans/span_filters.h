@@ -1,0 +1,47 @@
+#pragma once
+// In-place filters over a page's span list. Each makes one forward pass:
+// survivors keep their order and move down over the removed spans, which
+// are destroyed; nothing moves before the first removal.
+#include <cstddef>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// Removes every span that overlaps a rectangle (all four edge tests strict,
+// so touching edges and shared corners do not count). A NaN coordinate
+// overlaps nothing, so such a span stays: erasing headers is not redaction.
+void remove_spans_in_rects(std::vector<TextSpan>& spans, std::span<const Rect> rects);
+
+// Keeps only the spans that overlap the region (strict; NaN is removed).
+void retain_spans_in_rect(std::vector<TextSpan>& spans, float min_x, float max_x, float min_y, float max_y);
+
+// Removes the spans marked as artifacts.
+void drop_artifact_spans(std::vector<TextSpan>& spans);
+
+// Removes spans with a non-finite x, y, width, height or font size.
+void drop_nonfinite_spans(std::vector<TextSpan>& spans);
+
+// `position` numbers the spans from its value on (advanced once per span);
+// removes those whose number is in `positions`.
+void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_set<std::size_t>& positions,
+                           std::size_t& position);
+
+// As remove_spans_by_index with a flag per number; a number past the end of
+// `flags` keeps its span.
+void remove_flagged_spans(std::vector<TextSpan>& spans, const std::vector<bool>& flags, std::size_t& position);
+
+// Keeps the spans whose rotation is 0 (-0 included; NaN is removed).
+void keep_upright_spans(std::vector<TextSpan>& spans);
+
+// Removes spans whose text has no byte (a space is not empty).
+void drop_empty_spans(std::vector<TextSpan>& spans);
+
+// Moves the spans with y < a - b, in order, to the end of `below`; NaN y
+// stays.
+void move_spans_below(std::vector<TextSpan>& spans, std::vector<TextSpan>& below, float a, float b);
+
+}  // namespace pdf_kolim

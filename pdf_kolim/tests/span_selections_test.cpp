@@ -1,0 +1,167 @@
+// Column-gutter inputs, table-aware selections and the index selections and
+// projections of line grouping and page text assembly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "document/spans/column_gutter_inputs.h"
+#include "document/spans/index_selections.h"
+#include "document/spans/table_selection.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kInf;
+using testing::kNaN;
+
+std::vector<std::string> texts_of(const std::vector<const TextSpan*>& spans) {
+  std::vector<std::string> out;
+  for (const auto* s : spans) out.push_back(s->text);
+  return out;
+}
+
+TEST(MeasurableSpans, WhichSpansCanBeMeasured) {
+  const std::vector<TextSpan> spans = {
+      at("ok", 0, 0),          at("   ", 0, 0),       at("w0", 0, 0, 0),        at("neg", 0, 0, -1),
+      at("inf", 0, 0, kInf),   at("nanx", kNaN, 0),   at("nany", 0, kNaN),      at("\u3000x\u00a0", 0, 0),
+      at("\u3000", 0, 0),      at("nanw", 0, 0, kNaN),
+  };
+  EXPECT_EQ(texts_of(collect_measurable_spans(spans)),
+            (std::vector<std::string>{"ok", "nany", "\u3000x\u00a0"}));
+  EXPECT_EQ(texts_of(collect_measurable_spans_with_y(spans)), (std::vector<std::string>{"ok", "\u3000x\u00a0"}));
+  EXPECT_TRUE(collect_measurable_spans({}).empty());
+}
+
+TEST(ColumnGutterInputs, NarrowIntervalsCompareInSinglePrecision) {
+  const std::vector<TextSpan> spans = {at("60", 10, 0, 60), at("60.01", 20, 0, 60.01f), at("5", 30, 0, 5)};
+  const auto refs = collect_measurable_spans(spans);
+  EXPECT_EQ(narrow_span_intervals(refs, 100),
+            (std::vector<SpanInterval>{{10.0f, 70.0f}, {30.0f, 35.0f}}));
+  EXPECT_EQ(span_intervals_up_to(refs, 5), (std::vector<SpanInterval>{{30.0f, 35.0f}}));
+  EXPECT_EQ(interval_starts(narrow_span_intervals(refs, 100)), (std::vector<float>{10.0f, 30.0f}));
+  const std::vector<std::size_t> positions = {2, 0};
+  EXPECT_EQ(span_intervals_by_index(spans, positions), (std::vector<SpanInterval>{{30.0f, 35.0f}, {10.0f, 70.0f}}));
+}
+
+TEST(ColumnGutterInputs, SidesOfASplit) {
+  // The blank span still takes position 0; the centre 50 goes right.
+  const std::vector<TextSpan> spans = {at(" ", 0, 0), at("mid", 40, 0, 20), at("left", 0, 0, 20),
+                                       at("right", 80, 0, 20)};
+  std::size_t position = 0;
+  EXPECT_EQ(span_indices_on_side(spans, position, 50, true), (std::vector<std::size_t>{2}));
+  EXPECT_EQ(position, 4u);
+  position = 0;
+  EXPECT_EQ(span_indices_on_side(spans, position, 50, false), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(narrow_span_indices(spans, 1, 4, 20), (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(narrow_span_indices(spans, 2, 4, 19), (std::vector<std::size_t>{}));
+}
+
+ExtractedTable table_at(float x, float y, float w, float h) {
+  ExtractedTable t;
+  t.bbox = Rect{x, y, w, h};
+  return t;
+}
+
+TEST(TableSelection, ZonesAroundTables) {
+  // Table 100..200 x 100..200; spans 2 high so the centre is y + 1.
+  const std::vector<ExtractedTable> tables = {table_at(100, 100, 100, 100), ExtractedTable{}};
+  const std::vector<TextSpan> spans = {
+      at("13 above", 140, 212, 20, 2),  at("15 above", 140, 214, 20, 2), at("2 left", 88, 150, 20, 2),
+      at("2.5 left", 87, 150, 20, 2),   at("blank", 0, 0, 5, 2),         at("inf width", 0, 0, kInf, 2),
+      at("nan y", 0, kNaN, 5, 2),
+  };
+  std::vector<TextSpan> with_blank = spans;
+  with_blank[4].text = " ";
+  EXPECT_EQ(texts_of(spans_outside_tables(with_blank, tables)),
+            (std::vector<std::string>{"15 above", "2.5 left", "inf width", "nan y"}));
+  EXPECT_EQ(texts_of(measurable_spans_outside_tables(with_blank, tables)),
+            (std::vector<std::string>{"15 above", "2.5 left"}));
+  EXPECT_EQ(texts_of(measurable_spans_outside_tables(with_blank, {})),
+            (std::vector<std::string>{"13 above", "15 above", "2 left", "2.5 left"}));
+
+  const auto edges = table_top_edges(tables);
+  ASSERT_EQ(edges.size(), 1u);
+  EXPECT_EQ(edges[0].first, 200.0f);
+  EXPECT_EQ(edges[0].second, &tables[0]);
+}
+
+TEST(TableSelection, FiniteMapValuesInKeyOrder) {
+  const std::map<std::int32_t, float> rows = {{4, 1}, {-2, 3}, {0, kInf}, {1, kNaN}};
+  EXPECT_EQ(finite_map_values(rows), (std::vector<float>{3, 1}));
+}
+
+std::vector<TextSpan> with_texts(std::initializer_list<const char*> texts) {
+  std::vector<TextSpan> out;
+  for (const char* t : texts) out.push_back(at(t, 0, 0));
+  return out;
+}
+
+TEST(IndexSelections, NumberedMarkers) {
+  const auto spans = with_texts({"1. One", "12) Two", "  123.x", "1234. No", "1 . No", "12", "a) No", "7)"});
+  EXPECT_EQ(numbered_marker_indices(spans, 0, spans.size()), (std::vector<std::size_t>{0, 1, 2, 7}));
+  EXPECT_EQ(numbered_marker_indices(spans, 1, 2), (std::vector<std::size_t>{1}));
+  EXPECT_TRUE(numbered_marker_indices(spans, 3, 3).empty());
+}
+
+TEST(IndexSelections, BandsAndNeighbourhoods) {
+  const std::vector<TextSpan> spans = {at("94", 94, 10), at("106", 106, 20), at("106.5", 106.5f, 30),
+                                       at("nan", kNaN, kNaN), at("y31", 0, 31), at("y4.5", 0, 4.5f)};
+  const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5};
+  EXPECT_EQ(indices_near_x(spans, all, 100), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(indices_in_y_band(spans, all, 10, 30), (std::vector<std::size_t>{1}));
+  // 31 / 3 rounds to 10, 4.5 / 3 = 1.5 rounds away from zero to 2.
+  EXPECT_EQ(span_row_key(spans[4]), 10);
+  EXPECT_EQ(span_row_key(spans[5]), 2);
+  EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {10}, {}), (std::vector<std::size_t>{0, 1, 5}));
+  EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {2}, {0, 1}), (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(indices_not_in_set(all, {1, 3, 9}), (std::vector<std::size_t>{0, 2, 4, 5}));
+}
+
+TEST(IndexSelections, MarginStrips) {
+  const std::vector<TextSpan> spans = {at("80", 10, 0, 70), at("80.5", 10, 0, 70.5f), at("right", 470, 0, 10),
+                                       at("inner", 469, 0, 10)};
+  const std::vector<std::size_t> all = {0, 1, 2, 3};
+  EXPECT_EQ(margin_strip_indices(spans, all, true, 50, 500, 30), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(margin_strip_indices(spans, all, false, 50, 500, 30), (std::vector<std::size_t>{2}));
+}
+
+TEST(IndexSelections, BlocksByCountAndFlag) {
+  const std::vector<std::size_t> counts = {0, 2, 0, 1};
+  EXPECT_EQ(zero_count_indices(0, 4, counts), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(unplaced_indices(1, 4, {true, false, true, false}), (std::vector<std::size_t>{1, 3}));
+  EXPECT_THROW(zero_count_indices(0, 5, counts), std::logic_error);
+}
+
+TEST(IndexProjections, FieldsOfPositions) {
+  std::vector<TextSpan> spans = {at(" a ", 1, 10, 5, 0), at("ab", 2, 20, 5, kInf), at("\u00e9\u00e9", 3, 30, 5, kNaN),
+                                 at("cd", 4, 40, 5, -12)};
+  spans[3].font_size = 0;
+  const std::vector<std::size_t> order = {3, 1, 2, 0};
+  EXPECT_EQ(word_font_sizes(spans, order), (std::vector<float>{10, 10}));
+  EXPECT_EQ(positive_heights(spans, order), (std::vector<float>{12}));
+  EXPECT_EQ(ys_by_index(spans, order), (std::vector<float>{40, 20, 30, 10}));
+  EXPECT_EQ(xs_by_index(spans, order), (std::vector<float>{4, 2, 3, 1}));
+  EXPECT_EQ(top_edges_by_index(spans, std::vector<std::size_t>{3, 0}), (std::vector<float>{28, 10}));
+  const std::vector<std::vector<std::size_t>> groups = {{0, 1}, {3}, {}};
+  const auto means = mean_y_per_group(spans, groups);
+  ASSERT_EQ(means.size(), 3u);
+  EXPECT_EQ(means[0], 15.0f);
+  EXPECT_EQ(means[1], 40.0f);
+  EXPECT_TRUE(std::isnan(means[2]));
+  const auto refs = span_refs_by_index(spans, order);
+  EXPECT_EQ(refs[0], &spans[3]);
+  const auto first = first_refs_by_index(std::span<const TextSpan>(spans), order, 3);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[2], &spans[2]);
+  EXPECT_EQ(first_refs_by_index(std::span<const TextSpan>(spans), std::vector<std::size_t>{1}, 3).size(), 1u);
+  EXPECT_THROW(ys_by_index(spans, std::vector<std::size_t>{4}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,252 @@
+#include "converter/tier1/scanner/main_loop.h"
+
+#include <cstring>
+#include <vector>
+
+#include "converter/tier1/scanner/blocks.h"
+#include "converter/tier1/scanner/implied_ends.h"
+#include "converter/tier1/scanner/inline.h"
+#include "converter/tier1/scanner/links.h"
+#include "converter/tier1/scanner/lists.h"
+#include "converter/tier1/scanner/quotes.h"
+#include "converter/tier1/scanner/settings.h"
+#include "converter/tier1/scanner/start_tags.h"
+#include "converter/tier1/scanner/state.h"
+#include "converter/tier1/scanner/tables.h"
+#include "converter/tier1/scanner/text.h"
+#include "text/ascii.h"
+#include "text/lines.h"
+
+namespace vornet::tier1 {
+
+namespace {
+
+using Kind = Tier2Reason::Kind;
+
+Tier2Reason at_offset(Kind kind, std::size_t offset) {
+  Tier2Reason r = Tier2Reason::of(kind);
+  r.a = offset;
+  return r;
+}
+
+bool is_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-' || c == '_'; }
+
+bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
+  if (open.kind != end.kind) return false;
+  if (open.kind == TagKind::List || open.kind == TagKind::CellElement) return open.variant == end.variant;
+  return true;
+}
+
+NextTag next_tag_at(std::string_view input, std::size_t lt) {
+  NextTag next;
+  if (lt + 1 < input.size() && ascii::is_letter(static_cast<unsigned char>(input[lt + 1]))) {
+    std::size_t end = lt + 1;
+    while (end < input.size() && is_name_char(static_cast<unsigned char>(input[end]))) ++end;
+    const std::string_view name = input.substr(lt + 1, end - lt - 1);
+    next.is_list = ascii::iequals(name, "ul") || ascii::iequals(name, "ol");
+    next.is_image = name.size() == 3 && ascii::iequals(name, "img");
+    next.is_span = name.size() == 4 && ascii::iequals(name, "span");
+  }
+  return next;
+}
+
+// "<!": comments and declarations; returns where scanning resumes.
+std::expected<std::size_t, Tier2Reason> skip_declaration(std::string_view input, std::size_t lt) {
+  if (input.substr(lt).starts_with("<![CDATA[")) return std::unexpected(at_offset(Kind::CdataSection, lt));
+  if (input.substr(lt).starts_with("<!--")) {
+    if (lt + 6 >= input.size()) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+    const std::size_t end = input.find("-->", lt + 4);
+    if (end == std::string_view::npos) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+    return end + 3;
+  }
+  const std::size_t gt = lt + 2 <= input.size() ? input.find('>', lt + 2) : std::string_view::npos;
+  if (gt == std::string_view::npos) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+  return gt + 1;
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view input, const HtmlOptions& options)
+      : input_(input),
+        settings_(ScanSettings::from(options)),
+        state_(input.size()),
+        output_limit_(32 * input.size() + (std::size_t{1} << 20)) {}
+
+  std::expected<ScanOutcome, Tier2Reason> run() {
+    const std::size_t n = input_.size();
+    std::size_t pos = 0, text_start = 0;
+    while (pos < n) {
+      const void* hit = std::memchr(input_.data() + pos, '<', n - pos);
+      if (!hit) break;
+      const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
+      if (text_start < lt) {
+        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), next_tag_at(input_, lt)); !r)
+          return std::unexpected(std::move(r.error()));
+      }
+      const char next = lt + 1 < n ? input_[lt + 1] : '\0';
+      std::expected<std::size_t, Tier2Reason> resume;
+      if (lt + 1 >= n || !(next == '!' || next == '/' || next == '?' || ascii::is_letter(static_cast<unsigned char>(next)))) {
+        if (auto r = emit_text_run(state_, "<", {}); !r) return std::unexpected(std::move(r.error()));
+        resume = lt + 1;
+      } else if (next == '!') {
+        resume = skip_declaration(input_, lt);
+      } else if (next == '/') {
+        resume = end_tag(lt);
+      } else if (next == '?') {
+        return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+      } else {
+        resume = scan_start_tag(state_, input_, lt, settings_, table_meta_);
+      }
+      if (!resume) return std::unexpected(std::move(resume.error()));
+      text_start = pos = *resume;
+      // Indents of deep lists and quote prefixes repeat per line; Markdown
+      // far larger than its page goes to the tree path instead.
+      if (state_.output.size() > output_limit_) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+    }
+    if (text_start < n) {
+      if (auto r = emit_text_run(state_, input_.substr(text_start), {}); !r)
+        return std::unexpected(std::move(r.error()));
+    }
+    while (!state_.open_elements.empty()) {
+      std::string& out = state_.output;
+      while (!out.empty() && (out.back() == '\t' || out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+        out.pop_back();
+      if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
+    }
+    std::string& out = state_.output;
+    normalize_line_ends(out);
+    if (out.find("\n\n\n") != std::string::npos) collapse_blank_line_runs(out);
+    while (out.ends_with('\n')) out.pop_back();
+    if (!out.empty()) out += '\n';
+    return ScanOutcome{state_.head_range, std::move(out)};
+  }
+
+ private:
+  std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
+    const std::size_t n = input_.size();
+    std::size_t name_end = lt + 2;
+    while (name_end < n && is_name_char(static_cast<unsigned char>(input_[name_end]))) ++name_end;
+    if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+    const auto tag_end = quote_aware_tag_end(input_, name_end);
+    if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+    const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
+    char buffer[kTagLookupLength];
+    const std::string_view lower = lowercase_tag_name(name, buffer);
+    const TagDescriptor* d = nullptr;
+    if (name.find('-') != std::string_view::npos) d = &custom_element_descriptor();
+    else if (name.size() <= kTagLookupLength) d = lookup_tag(lower);
+    if (!d) {
+      Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
+      r.tag = std::string(name);
+      return std::unexpected(std::move(r));
+    }
+    state_.image_emitted = false;
+    while (true) {
+      if (state_.open_elements.empty()) return std::unexpected(mismatch(lower, 0));
+      const OpenElement& top = state_.open_elements.back();
+      if (kinds_match(*top.descriptor, *d)) break;
+      if (top.descriptor->implied_end_group == kNoImpliedEnd)
+        return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
+      if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
+    }
+    const OpenElement e = state_.open_elements.back();
+    state_.open_elements.pop_back();
+    state_.mode = e.saved_mode;
+    state_.custom_element_closed = d == &custom_element_descriptor();
+    if (auto r = end_handling(*d, lower, e); !r) return std::unexpected(std::move(r.error()));
+    return *tag_end;
+  }
+
+  static Tier2Reason mismatch(std::string_view lower, std::uint64_t got) {
+    Tier2Reason r = Tier2Reason::of(Kind::DepthMismatch);
+    r.tag = std::string(lower);
+    r.a = 1;
+    r.b = got;
+    return r;
+  }
+
+  std::expected<void, Tier2Reason> end_handling(const TagDescriptor& d, std::string_view lower, const OpenElement& e) {
+    const std::size_t start = e.output_start;
+    TableState* table = state_.tables.empty() ? nullptr : &state_.tables.back();
+    switch (d.kind) {
+      case TagKind::Container: close_container(state_, start, lower); break;
+      case TagKind::Paragraph: close_paragraph(state_); break;
+      case TagKind::Heading: close_heading(state_, start, d.variant, false); break;
+      case TagKind::Blockquote: close_blockquote(state_, start, e.saved_mode); break;
+      case TagKind::Preformatted: close_preformatted(state_, start, settings_); break;
+      case TagKind::TransparentInline:
+        if (lower == "abbr" && !state_.abbr_titles.empty()) {
+          std::optional<std::string> title = std::move(state_.abbr_titles.back());
+          state_.abbr_titles.pop_back();
+          if (title) {
+            std::string& buf = state_.current_buffer();
+            buf += " (";
+            buf += *title;
+            buf += ')';
+          }
+        }
+        break;
+      case TagKind::Strong:
+      case TagKind::Emphasis:
+      case TagKind::Strikethrough:
+      case TagKind::Inserted: {
+        const std::string_view delimiter = inline_delimiter(state_, d.kind, e.saved_mode);
+        if (!delimiter.empty()) wrap_inline_marker(state_, start, delimiter);
+        break;
+      }
+      case TagKind::Code: close_code_span(state_, start); break;
+      case TagKind::Anchor:
+        return close_link(state_, start, LinkOptions{settings_.autolinks, settings_.suppress_autolinks});
+      case TagKind::List:
+        if (d.variant == 2) close_definition_list(state_, start);
+        else close_list(state_, d.variant);
+        break;
+      case TagKind::ListItem: close_list_item(state_, start); break;
+      case TagKind::DefinitionTerm: close_definition_term(state_); break;
+      case TagKind::DefinitionDescription: close_definition_description(state_); break;
+      case TagKind::Table: return close_table(state_, settings_.br_in_table_cells, table_meta_);
+      case TagKind::TableHead:
+        if (table) table->in_head = false;
+        break;
+      case TagKind::TableBody:
+        if (table) table->body_seen = true;
+        break;
+      case TagKind::RowElement: close_table_row(state_); break;
+      case TagKind::CellElement: return close_table_cell(state_, false);
+      case TagKind::Caption: close_caption(state_); break;
+      case TagKind::Summary: close_summary(state_); break;
+      case TagKind::FigureCaption: close_figure_caption(state_); break;
+      case TagKind::Button: close_button(state_, start); break;
+      default: break;
+    }
+    return {};
+  }
+
+  std::string_view input_;
+  ScanSettings settings_;
+  ScannerState state_;
+  std::vector<TableMeta> table_meta_;
+  std::size_t output_limit_;
+};
+
+}  // namespace
+
+ScanSettings ScanSettings::from(const HtmlOptions& options) {
+  ScanSettings s;
+  s.depth_limit = static_cast<std::size_t>(effective_depth_limit(options));
+  s.preprocessing_active = options.preprocess && options.preprocessing_preset != PreprocessingPreset::Minimal;
+  s.remove_navigation = options.remove_navigation;
+  s.remove_forms = options.remove_forms;
+  s.skip_images = options.skip_images;
+  s.code_block_style = options.code_block_style;
+  s.default_code_language = options.code_language;
+  s.br_in_table_cells = options.br_in_tables;
+  s.autolinks = options.autolinks;
+  return s;
+}
+
+std::expected<ScanOutcome, Tier2Reason> scan_tier1(std::string_view input, const HtmlOptions& options) {
+  return Scanner(input, options).run();
+}
+
+}  // namespace vornet::tier1

@@ -1,0 +1,231 @@
+#include "converter/tier1/scanner/tables.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "converter/handler_helpers.h"
+#include "converter/tier1/scanner/blocks.h"
+#include "converter/tier1/scanner/lists.h"
+#include "platform/unicode_props.h"
+#include "text/lines.h"
+#include "text/table_cell_escape.h"
+
+namespace vornet::tier1 {
+
+namespace {
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+void end_with_blank_line_if_any(std::string& out) {
+  if (out.empty() || out.ends_with("\n\n")) return;
+  out += out.ends_with('\n') ? "\n" : "\n\n";
+}
+
+struct Layout {
+  std::size_t columns = 0;
+  std::vector<std::size_t> widths;
+};
+
+Layout measure(const TableState& table) {
+  Layout layout;
+  for (const auto& row : table.rows) {
+    std::size_t sum = 0;
+    for (const Cell& cell : row) sum += cell.colspan;
+    layout.columns = std::max(layout.columns, sum);
+  }
+  layout.widths.assign(layout.columns, 0);
+  for (const auto& row : table.rows) {
+    std::size_t col = 0;
+    for (const Cell& cell : row) {
+      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], char_count(cell.text));
+      col += cell.colspan;
+    }
+  }
+  return layout;
+}
+
+// Bytes the pipe table would take, and the bytes of cell text it holds.
+std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, const Layout& layout) {
+  std::uint64_t total = 0, text = 0;
+  for (const auto& row : table.rows) {
+    total += 2;
+    std::size_t col = 0;
+    for (const Cell& cell : row) {
+      text += cell.text.size();
+      total += 1 + cell.text.size() + 2ull * cell.colspan;
+      if (col < layout.columns) {
+        const std::size_t chars = char_count(cell.text);
+        if (layout.widths[col] > chars) total += layout.widths[col] - chars;
+      }
+      col += cell.colspan;
+    }
+  }
+  for (const std::size_t w : layout.widths) total += std::max<std::size_t>(w, 3) + 3;
+  return {total + 8, text};
+}
+
+}  // namespace
+
+void open_table(ScannerState& state, std::span<const TagAttribute> attributes, std::vector<TableMeta>& table_meta) {
+  TableState table;
+  table.nested = !state.tables.empty();
+  state.tables.push_back(std::move(table));
+  bool border_zero = false;
+  if (const TagAttribute* border = first_attribute(attributes, "border"))
+    border_zero = border->value && *border->value == "0";
+  table_meta.push_back(TableMeta{0, false, border_zero});
+}
+
+void close_table_row(ScannerState& state) {
+  if (state.tables.empty()) return;
+  TableState& t = state.tables.back();
+  if (t.current_row.empty()) return;
+  if (!t.column_count) {
+    unsigned sum = 0;
+    for (const Cell& c : t.current_row) sum += c.colspan;
+    t.column_count = sum;
+  }
+  t.rows.push_back(std::move(t.current_row));
+  t.current_row.clear();
+}
+
+std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool implied) {
+  if (state.tables.empty()) return {};
+  TableState& t = state.tables.back();
+  t.in_cell = false;
+  std::string text(platform::unicode::trim_white_space(t.cell_text));
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  text.assign(platform::unicode::trim_white_space(text));
+  const bool had_table = t.cell_has_table;
+  t.cell_has_table = false;
+  if (text.find('|') != std::string::npos) {
+    if (!implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
+    // A bare pipe would split the row.
+    text = escape_table_cell_pipes(text);
+  }
+  t.current_row.push_back(Cell{std::move(text), t.colspan});
+  t.cell_text.clear();
+  t.colspan = 1;
+  return {};
+}
+
+void close_caption(ScannerState& state) {
+  if (state.tables.empty()) return;
+  TableState& t = state.tables.back();
+  t.in_caption = false;
+  std::string raw = std::move(t.caption_text);
+  t.caption_text.clear();
+  const std::string_view trimmed = platform::unicode::trim_white_space(raw);
+  if (trimmed.empty()) return;
+  std::string caption;
+  caption.reserve(trimmed.size() + 4);
+  for (const char c : trimmed) {
+    if (c == '-') caption += '\\';
+    caption += c;
+  }
+  t.caption = std::move(caption);
+}
+
+std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_table_cells,
+                                             std::vector<TableMeta>& table_meta) {
+  if (state.tables.empty()) return {};
+  TableState table = std::move(state.tables.back());
+  state.tables.pop_back();
+  TableMeta meta;
+  if (!table_meta.empty()) {
+    meta = table_meta.back();
+    table_meta.pop_back();
+  }
+  if (table_meta.size() > state.tables.size()) table_meta.resize(state.tables.size());
+
+  const auto forced = [] { return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::ClassifierForced)); };
+  if (!table.caption && !table.has_header_cell) {
+    if (table.rows.empty()) return forced();
+    bool all_empty = true;
+    bool uneven = false;
+    const unsigned columns = table.column_count.value_or(0);
+    for (const auto& row : table.rows) {
+      unsigned sum = 0;
+      for (const Cell& c : row) {
+        sum += c.colspan;
+        if (!platform::unicode::trim_white_space(c.text).empty()) all_empty = false;
+      }
+      if (sum != columns) uneven = true;
+    }
+    if (all_empty || meta.nested_tables >= 2 || uneven || (table.rows.size() < 3 && table.link_count >= 3) ||
+        (meta.has_span && meta.border_zero))
+      return forced();
+  }
+  // Padding and spanned columns multiply the text; a table whose Markdown
+  // would dwarf its text goes to the tree path, which writes it otherwise.
+  const Layout layout = measure(table);
+  const auto [size, text_bytes] = rendered_size(table, layout);
+  if (size > 32 * (text_bytes + (table.caption ? table.caption->size() : 0)) + (1u << 20)) return forced();
+
+  if (!table.nested) {
+    render_tier1_table(state.output, std::move(table));
+    return {};
+  }
+  TableState& parent = state.tables.back();
+  parent.cell_has_table = true;
+  if (!table_meta.empty()) ++table_meta.back().nested_tables;
+  std::string rendered;
+  render_tier1_table(rendered, std::move(table));
+  if (rendered.find('|') != std::string::npos) rendered = escape_table_cell_pipes(rendered);
+  const std::string joined = join_cell_lines(rendered, br_in_table_cells);
+  std::string& target = state.current_buffer();
+  if (!joined.empty()) {
+    if (!platform::unicode::trim_white_space_end(target).empty()) {
+      trim_trailing_blanks(target);
+      if (br_in_table_cells) target += "<br>";
+      else if (!target.empty()) target += ' ';
+    }
+    target += joined;
+  }
+  return {};
+}
+
+void render_tier1_table(std::string& output, TableState table) {
+  if (table.caption && !table.caption->empty()) {
+    end_with_blank_line_if_any(output);
+    output += '*';
+    output += *table.caption;
+    output += "*\n\n";
+  }
+  if (table.rows.empty()) return;
+  end_with_blank_line_if_any(output);
+  const Layout layout = measure(table);
+  bool first_row = true;
+  for (const auto& row : table.rows) {
+    output += '|';
+    std::size_t col = 0;
+    for (const Cell& cell : row) {
+      output += ' ';
+      output += cell.text;
+      if (col < layout.columns) {
+        const std::size_t chars = char_count(cell.text);
+        if (layout.widths[col] > chars) output.append(layout.widths[col] - chars, ' ');
+      }
+      for (unsigned i = 0; i < cell.colspan; ++i) output += " |";
+      col += cell.colspan;
+    }
+    output += '\n';
+    if (first_row) {
+      first_row = false;
+      output += "| ";
+      const std::size_t n = std::max<std::size_t>(layout.columns, 1);
+      for (std::size_t c = 0; c < n; ++c) {
+        if (c > 0) output += " | ";
+        output.append(c < layout.columns ? std::max<std::size_t>(layout.widths[c], 3) : 3, '-');
+      }
+      output += " |\n";
+    }
+  }
+}
+
+}  // namespace vornet::tier1

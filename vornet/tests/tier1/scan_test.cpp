@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "converter/tier1/convert_tier1.h"
+#include "converter/tier1/scanner/main_loop.h"
+
+namespace vornet {
+namespace {
+
+HtmlOptions fast() {
+  HtmlOptions o;
+  o.highlight_style = HighlightStyle::None;
+  return o;
+}
+
+std::string md(std::string_view html, const HtmlOptions& o = fast()) {
+  auto r = convert_tier1(html, o);
+  if (!r) return "REASON: " + r.error().display();
+  return *r;
+}
+
+std::string reason(std::string_view html, const HtmlOptions& o = fast()) {
+  auto r = convert_tier1(html, o);
+  if (r) return "MARKDOWN: " + *r;
+  return r.error().display();
+}
+
+struct Case {
+  const char* html;
+  const char* markdown;
+};
+
+TEST(Tier1Scan, Documents) {
+  const Case cases[] = {
+      {"<p>a</p>", "a\n"},
+      {"", ""},
+      {"<!-- a --><!-- b -->", ""},
+      {"<!---->x", "x\n"},
+      {"<!DOCTYPE html><p>x</p>", "x\n"},
+      {"<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n  * b\n"},
+      {"<ul><li>a<li>b</ul>", "- a\n- b\n"},
+      {"<p>a<br>b</p>", "a  \nb\n"},
+      {"<br>", ""},
+      {"<ol start='3'><li>a</li><li>b</li></ol>", "3. a\n4. b\n"},
+      {"<ol start='0'><li>a</li></ol>", "1. a\n"},
+      {"<ol start='x'><li>a</li></ol>", "1. a\n"},
+      {"<ol start='-2'><li>a</li></ol>", "1. a\n"},
+      {"<b>x</strong>", "**x**\n"},
+      {"<x-card>hi</x-card>", "hi\n"},
+      {"<template><p>x</p></template>y", "y\n"},
+      {"<div/>x", "x\n"},
+      {"<h2>  Title  </h2><p>x</p>", "## Title\n\nx\n"},
+      {"<h3>a\n  b</h3>", "### a b\n"},
+      {"<summary> Details </summary><p>x</p>", "**Details**\n\nx\n"},
+      {"<p>a</p><blockquote>b</blockquote>", "a\n> b\n"},
+      {"<blockquote><p>x</p><p>y</p></blockquote>", "> x\n>\n> y\n"},
+      {"<blockquote><blockquote>x</blockquote></blockquote>", "> > x\n"},
+      {"a < b", "a < b\n"},
+      {"a <", "a <\n"},
+      {"<img src='a.png' alt='A'>", "![A](a.png)\n"},
+      {"<img src='a.png' alt='A' title='T'>", "![A](a.png \"T\")\n"},
+      {"<img src='a.png'>", "![](a.png)\n"},
+      {"<img src='a.png' alt='a &amp; b'>", "![a &amp; b](a.png)\n"},
+      {"<x-a></x-a><img src='a.png' alt='Caf&eacute;'>", "![Café](a.png)\n"},
+      {"<img src=' a.png ' data-src='b.png'>", "![]( a.png )\n"},
+      {"<pre>a````b</pre>", "`````\na````b\n`````\n"},
+      {"<pre>a``b</pre>", "```\na``b\n```\n"},
+      {"<pre>\nx\n\n</pre>", "```\nx\n```\n"},
+      {"<pre class='language-abc'>x</pre>", "```abc\nx\n```\n"},
+      {"<pre><code class='language-abc'>x</code></pre>", "```abc\nx\n```\n"},
+      {"<head><title>T</title></head><p>x</p>", "---\ntitle: T\n---\n\nx\n"},
+      {"<head><meta charset='utf-8'></head><p>x</p>", "x\n"},
+      {"<script>a</script>\n<style>b</style>", ""},
+      {"<dl><dt>t</dt><dd>d</dd></dl>", "t\nd\n"},
+      {"<p>a</p><hr><p>b</p>", "a\n\n---\n\nb\n"},
+      {"<ul><li><p>b</p></li></ul>", "- b\n"},
+      {"<ul><li>a<section>b</section></li></ul>", "- a\n\nb\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
+TEST(Tier1Scan, CodeLanguageOptions) {
+  HtmlOptions o = fast();
+  o.code_language = "py";
+  EXPECT_EQ(md("<pre class='lang-'>x</pre>", o), "```\nx\n```\n");
+  EXPECT_EQ(md("<pre>x</pre>", o), "```py\nx\n```\n");
+  o.code_block_style = CodeBlockStyle::Indented;
+  EXPECT_EQ(md("<pre>\n  a\n    b\n</pre>", o), "    a\n      b\n");
+}
+
+TEST(Tier1Scan, SkipImagesDropsInlineSvgOnly) {
+  HtmlOptions o = fast();
+  const std::string svg = md("<svg><title> Logo </title><rect/></svg>");
+  EXPECT_TRUE(svg.starts_with("![Logo](data:image/svg+xml;base64,")) << svg;
+  EXPECT_TRUE(md("<p><svg><rect/></svg></p>").starts_with("![SVG Image](data:image/svg+xml;base64,"));
+  o.skip_images = true;
+  EXPECT_EQ(md("<svg><title>Logo</title></svg>", o), "");
+}
+
+TEST(Tier1Scan, Reasons) {
+  const Case cases[] = {
+      {"</p>", "depth mismatch for </p>: expected 1 open(s), got 0"},
+      {"<div></ul>", "depth mismatch for </ul>: expected 1 open(s), got 1"},
+      {"<blink>x</blink>", "unknown custom element <blink> at byte offset 0"},
+      {"<![CDATA[x]]>", "CDATA section at byte offset 0"},
+      {"<!-- x", "literal '<' at byte offset 0"},
+      {"<?xml version?>", "classifier forced tier-2"},
+      {"<span hidden>x</span>", "hidden element (hidden attribute or style) at byte offset 0"},
+      {"<div style='display:none'>x</div>", "hidden element (hidden attribute or style) at byte offset 0"},
+      {"<script>a</script><style>b</style>",
+       "adjacent <script>/<style> tags with no separating whitespace at byte offset 18"},
+      {"<ol><li>a<ul><li>b</li></ul></li></ol>",
+       "nested list with an ordered ancestor or ordered self (cumulative indent width)"},
+      {"<ul><li>a<p>b</p></li></ul>",
+       "block-level child of a list item in a shape this scanner cannot render correctly"},
+      {"<ul><li>a<div>b</div></li></ul>",
+       "block-level child of a list item in a shape this scanner cannot render correctly"},
+      {"<img src='' data-src='b.png'>", "<img> has a lazy-load placeholder src and a fallback src attribute"},
+      {"<img src='data:image/gif;base64,R0lGOD' srcset='b.png 2x'>",
+       "<img> has a lazy-load placeholder src and a fallback src attribute"},
+      {"<img src='a.png' alt='Caf&eacute;'>", "classifier forced tier-2"},
+      {"<table><tbody><tr><td>a</td></tr></tbody><thead>", "table sections in unsupported order"},
+      {"<table><tr><td><a href=a>1</a><a href=b>2</a><a href=c>3</a></td></tr></table>", "classifier forced tier-2"},
+      {"<title>x</title>", "classifier forced tier-2"},
+      {"<textarea>x</textarea>", "classifier forced tier-2"},
+      {"<a href=x><div>y</div></a>", "classifier forced tier-2"},
+      {"<svg><![CDATA[x]]></svg>", "CDATA section at byte offset 0"},
+      {"<table><tr><td><caption>", "block-level element inside table cell"},
+      {"<table><tr><td>a|b</td></tr></table>", "block-level element inside table cell"},
+      // The end of input inside a skipped region hands the page over rather
+      // than dropping the rest of it.
+      {"<head><p>x", "classifier forced tier-2"},
+      {"<script>x", "classifier forced tier-2"},
+      {"<template>x", "classifier forced tier-2"},
+      {"<nav>x", "classifier forced tier-2"},
+      {"<form><p>x", "classifier forced tier-2"},
+      {"<table><tr><td colspan=65535>x</td></tr></table>", "table cell has rowspan or colspan != 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reason(c.html), c.markdown) << c.html;
+}
+
+TEST(Tier1Scan, NestingDepthLimit) {
+  std::string html;
+  for (int i = 0; i < 64; ++i) html += "<div>";
+  EXPECT_EQ(md(html + "x"), "x\n");
+  EXPECT_EQ(reason(html + "<div>x"), "open-tag nesting depth 64 reached the effective limit of 64");
+  HtmlOptions deep = fast();
+  deep.max_depth = 5000;
+  EXPECT_EQ(md(html + "<div>x", deep), "x\n");
+}
+
+TEST(Tier1Scan, Tables) {
+  EXPECT_EQ(md("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"),
+            "| a | b |\n| --- | --- |\n| c | d |\n");
+  EXPECT_EQ(md("<table><tr><th>é</th><th>bb</th></tr><tr><td>c</td><td>d</td></tr></table>"),
+            "| é | bb |\n| --- | --- |\n| c | d  |\n");
+  EXPECT_EQ(md("<table><tr><th colspan=2>x</th></tr></table>"), "| x | |\n| --- | --- |\n");
+  EXPECT_EQ(md("<table><caption>Sales - 2024</caption><tr><td>a</td></tr></table>"),
+            "*Sales \\- 2024*\n\n| a |\n| --- |\n");
+  // A pipe in a cell ended by the next cell is escaped.
+  EXPECT_EQ(md("<table><tr><th>a|b<th>c</tr></table>"), "| a\\|b | c |\n| ---- | --- |\n");
+  // A nested table becomes one line of its cell.
+  EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr></table></td></tr></table>"),
+            "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n");
+}
+
+TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {
+  HtmlOptions deep = fast();
+  deep.max_depth = 1024;
+  std::string html;
+  for (int i = 0; i < 500; ++i) html += "<ul><li>x";
+  html += "<pre>x\n" + std::string(40000, '\n') + "y";
+  for (int i = 0; i < 40000; ++i) html += "z\n";
+  html += "</pre><p>after</p>";
+  EXPECT_EQ(reason(html, deep), "classifier forced tier-2");
+  std::string small;
+  for (int i = 0; i < 500; ++i) small += "<ul><li>x";
+  EXPECT_TRUE(convert_tier1(small + "<pre>x\ny</pre>", deep).has_value());
+}
+
+TEST(Tier1Scan, TableLayoutRefusals) {
+  for (const char* html : {
+           "<table></table>",
+           "<table><tr><td> </td></tr></table>",
+           "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+           "<table border=0><tr><td rowspan=2>a</td></tr><tr><td>b</td></tr></table>",
+       })
+    EXPECT_EQ(reason(html), "classifier forced tier-2") << html;
+  // Spanned columns that would dwarf the text go to the tree path.
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += "<tr><th colspan=1000>x</th></tr>";
+  EXPECT_EQ(reason("<table>" + rows + "</table>"), "classifier forced tier-2");
+}
+
+TEST(Tier1Scan, NavigationAndFormsAreDropped) {
+  EXPECT_EQ(md("<nav><p>menu</p></nav><p>x</p>"), "x\n");
+  EXPECT_EQ(md("<header class='site_header x'>h</header><p>x</p>"), "x\n");
+  EXPECT_EQ(md("<header class='site-header-wrapper'>h</header>"), "h\n");
+  HtmlOptions keep = fast();
+  keep.remove_navigation = false;
+  EXPECT_EQ(md("<nav>menu</nav>", keep), "menu\n");
+}
+
+TEST(Tier1Scan, HeadRangeAndFrontMatter) {
+  auto scan = tier1::scan_tier1("<head><title>T</title></head><p>x</p>", fast());
+  ASSERT_TRUE(scan);
+  ASSERT_TRUE(scan->head_range);
+  EXPECT_EQ(scan->head_range->first, 6u);
+  EXPECT_EQ(scan->head_range->second, 22u);
+  HtmlOptions off = fast();
+  off.extract_metadata = false;
+  EXPECT_EQ(md("<head><title>T</title></head><p>x</p>", off), "x\n");
+  EXPECT_EQ(md("<head><title>T</title></head>"), "---\ntitle: T\n---\n");
+  // The caller's range counts only without a head element.
+  const std::string page = "<title>T</title><p>x</p>";
+  EXPECT_EQ(reason(page), "classifier forced tier-2");
+  EXPECT_EQ(*convert_tier1("<p>x</p>", std::make_pair(std::size_t{0}, std::size_t{0}), fast()), "x\n");
+}
+
+}  // namespace
+}  // namespace vornet
+
+namespace vornet {
+namespace {
+
+// Every saved page gives Markdown or a reason; through the router it always
+// gives Markdown.
+TEST(Tier1Scan, FixturePagesGiveMarkdownOrAReason) {
+  const std::filesystem::path dir = std::filesystem::path(KREL_FIXTURE_ROOT) / "html";
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".html") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++pages;
+    const auto r = convert_tier1(bytes, fast());
+    if (r) {
+      EXPECT_TRUE(r->empty() || r->ends_with('\n')) << entry.path();
+    } else {
+      EXPECT_FALSE(r.error().display().empty()) << entry.path();
+    }
+    const auto routed = convert(bytes, fast());
+    ASSERT_TRUE(routed) << entry.path();
+    EXPECT_TRUE(routed->content && !routed->content->empty()) << entry.path();
+  }
+  EXPECT_GE(pages, 30u);
+}
+
+}  // namespace
+}  // namespace vornet
