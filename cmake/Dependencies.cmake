@@ -33,6 +33,10 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # One-shot DEFLATE decompression where whole streams are inflated at once.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# Correctly rounded decimal-to-double conversion (header only).
+find_path(FAST_FLOAT_INCLUDE_DIR fast_float/fast_float.h REQUIRED)
+add_library(FastFloat::fast_float INTERFACE IMPORTED)
+set_target_properties(FastFloat::fast_float PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${FAST_FLOAT_INCLUDE_DIR})
 # The fax decoder behind our own CCITT decoder; the tests also write CCITT
 # fixtures with it.
 find_package(TIFF REQUIRED)

@@ -8,6 +8,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cff_encoding.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cff_reader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/cmap_subtables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/deferred_program.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/embedded_font.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/fallback_fonts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_injection.cpp
@@ -64,6 +65,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_dict_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_fingerprint_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_deferred_program_test.cpp
 )
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
@@ -74,5 +76,6 @@ set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_deferred_program_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

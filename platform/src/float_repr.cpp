@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,38 +16,46 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Exactly eight digits of `v` (< 10^8), zero-padded, two at a time in 32-bit
-// arithmetic.
-void write_eight(std::uint32_t v, char* out) {
-  for (int i = 6; i >= 0; i -= 2) {
-    std::memcpy(out + i, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-}
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
 
 // The decimal digits of `v` (at most 17 here: a double's significand);
-// returns how many.
+// returns how many. The count comes from the bit length (log10(2) ~
+// 1233 / 4096), mended by one comparison with a power of ten; the digits
+// are then written from the end, two at a time.
 int write_decimal(std::uint64_t v, char* out) {
-  char tmp[24];
-  int len;
-  if (v >= 100000000) {
-    const std::uint64_t high = v / 100000000;
-    write_eight(static_cast<std::uint32_t>(v % 100000000), tmp + 16);
-    if (high >= 100000000) {
-      write_eight(static_cast<std::uint32_t>(high % 100000000), tmp + 8);
-      write_eight(static_cast<std::uint32_t>(high / 100000000), tmp);
-    } else {
-      write_eight(static_cast<std::uint32_t>(high), tmp + 8);
-      std::memset(tmp, '0', 8);
-    }
-  } else {
-    write_eight(static_cast<std::uint32_t>(v), tmp + 16);
-    std::memset(tmp, '0', 16);
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  char* o = out + len;
+  while (v >= 100) {
+    o -= 2;
+    std::memcpy(o, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
   }
-  int start = 0;
-  while (start < 23 && tmp[start] == '0') ++start;
-  len = 24 - start;
-  std::memcpy(out, tmp + start, static_cast<std::size_t>(len));
+  if (v >= 10) {
+    std::memcpy(o - 2, kDigitPairs + 2 * v, 2);
+  } else {
+    o[-1] = static_cast<char>('0' + v);
+  }
   return len;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <fast_float/fast_float.h>
 #include <locale.h>
 #if defined(__APPLE__)
 #include <xlocale.h>
@@ -172,8 +173,19 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
     }
   }
 
-  // Otherwise the C library's correctly rounded conversion, in the C
-  // locale, on a bounded rewrite of the digits.
+  // Otherwise a correctly rounded conversion: first of the text as given,
+  // then of a bounded rewrite of the digits.
+  {
+    double r = 0.0;
+    const auto fast = fast_float::from_chars(int_start, p, r, fast_float::chars_format::general);
+    if (fast.ec == std::errc() && fast.ptr == p && !std::isinf(r) && r != 0.0) {
+      value = negative ? -r : r;
+      return done;
+    }
+  }
+  // The rewrite goes to the same Eisel-Lemire path with its exact
+  // big-number fallback, and to the C library's (C locale) where that
+  // declines the text.
   char buffer[kKeptDigits + 48];
   char* out = buffer;
   *out++ = '0';
@@ -184,8 +196,12 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
   *out++ = 'e';
   out = put_int(out, e10);
   *out = '\0';
-  char* parsed_end = nullptr;
-  const double r = c_strtod(buffer, &parsed_end);
+  double r = 0.0;
+  const auto fast = fast_float::from_chars(buffer, out, r, fast_float::chars_format::general);
+  if (fast.ec != std::errc() || fast.ptr != out) {
+    char* parsed_end = nullptr;
+    r = c_strtod(buffer, &parsed_end);
+  }
   if (std::isinf(r) || r == 0.0) return out_of_range;
   value = negative ? -r : r;
   return done;

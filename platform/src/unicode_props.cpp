@@ -33,6 +33,13 @@ bool is_numeric(char32_t c) {
 std::string_view trim_white_space_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // ASCII bytes are whole characters: no decoding for them.
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) break;
+      ++i;
+      continue;
+    }
     std::size_t j = i;
     if (!is_white_space(utf8::next_code_point(text, j))) break;
     i = j;
@@ -43,6 +50,12 @@ std::string_view trim_white_space_start(std::string_view text) {
 std::string_view trim_white_space_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) {
+      if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) break;
+      --end;
+      continue;
+    }
     const std::size_t s = utf8::previous_boundary(text, end);
     std::size_t j = s;
     if (!is_white_space(utf8::next_code_point(text, j))) break;

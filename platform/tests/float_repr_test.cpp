@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 TEST(FloatRepr, PythonLayout) {
   const std::pair<double, const char*> cases[] = {
@@ -30,4 +31,15 @@ TEST(FloatRepr, PythonLayout) {
       {std::nan(""), "nan"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(platform::float_repr(value), text) << text;
+}
+
+// Every digit count on both sides of a power of ten: k nines, then 1 and k zeros.
+TEST(FloatRepr, DigitCountsAtPowersOfTen) {
+  double power = 1.0;
+  for (int k = 1; k <= 15; ++k) {
+    power *= 10.0;
+    EXPECT_EQ(platform::float_repr(power - 1.0), std::string(static_cast<std::size_t>(k), '9') + ".0") << k;
+    EXPECT_EQ(platform::float_repr(power), "1" + std::string(static_cast<std::size_t>(k), '0') + ".0") << k;
+    EXPECT_EQ(platform::float_repr((power - 1.0) / power), "0." + std::string(static_cast<std::size_t>(k), '9')) << k;
+  }
 }

@@ -247,10 +247,14 @@ bool has_custom_element_tag(std::string_view text) {
     std::size_t i = lt + 1;
     if (i < text.size() && text[i] == '/') ++i;
     if (i < text.size() && is_ascii_letter(static_cast<unsigned char>(text[i]))) {
-      const std::size_t name_end = text.find_first_of(" \t\n\f\r/>", i);
-      const std::string_view name = text.substr(i, name_end == std::string_view::npos ? text.npos : name_end - i);
-      if (name.find('-') != std::string_view::npos) return true;
-      if (name_end == std::string_view::npos) return false;
+      // One pass over the name (a set search per byte costs more than the name).
+      std::size_t name_end = i;
+      for (; name_end < text.size(); ++name_end) {
+        const char c = text[name_end];
+        if (c == '-') return true;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>') break;
+      }
+      if (name_end == text.size()) return false;
       pos = name_end;
     } else {
       pos = lt + 1;

@@ -38,7 +38,7 @@ PyObject* new_py_str(std::string_view utf8) {
   if (utf8.size() < 16 || is_ascii(utf8))
     return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
   thread_local std::vector<wchar_t> wide;
-  wide.resize(utf8.size());  // never more code units than bytes
+  if (wide.size() < utf8.size()) wide.resize(utf8.size());  // never more code units than bytes
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0, out = 0;
@@ -51,6 +51,18 @@ PyObject* new_py_str(std::string_view utf8) {
       for (int k = 0; k < 8; ++k) wide[out + k] = static_cast<wchar_t>(p[i + k]);
       i += 8;
       out += 8;
+    }
+    // Runs of two- and three-byte characters (most scripts) without the
+    // word test per character.
+    while (n - i >= 3 && p[i] >= 0xC0 && p[i] < 0xF0) {
+      const unsigned char l = p[i];
+      if (l < 0xE0) {
+        wide[out++] = static_cast<wchar_t>((l & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
+        i += 2;
+      } else {
+        wide[out++] = static_cast<wchar_t>((l & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
+        i += 3;
+      }
     }
     if (i == n) break;
     const unsigned char c = p[i];

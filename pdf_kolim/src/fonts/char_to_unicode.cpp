@@ -385,7 +385,7 @@ std::optional<std::string> identity_priority3(const FontInfo& font, std::uint32_
     return char_text(*candidate);
   }
   LOG_WARN(kTarget, "Type0 font '{}' using Identity encoding: CID 0x{:04X} could not be mapped to Unicode. Embedded font: {} bytes.",
-           font.base_font, code, font.font_program ? font.font_program->size() : 0);
+           font.base_font, code, font.program() ? font.program()->size() : 0);
   return "\uFFFD";
 }
 

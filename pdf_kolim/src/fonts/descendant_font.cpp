@@ -2,6 +2,7 @@
 // widths, vertical metrics and the embedded program of its descriptor.
 #include "fonts/font_dict_steps.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/fonts/deferred_program.h"
 #include "pdf_kolim/fonts/font_dict.h"
 #include "pdf_kolim/fonts/opentype_wrapper.h"
 #include "platform/log.h"
@@ -104,14 +105,6 @@ void resolve_entry(Dictionary& dict, std::string_view key, std::string_view font
   dict.set(std::string(key), std::move(*loaded));
 }
 
-std::optional<TrueTypeCmap> truetype_cmap_of_program(std::string_view program, std::string_view font_name) {
-  auto cmap = parse_truetype_cmap(program);
-  if (!cmap || cmap->glyph_to_unicode.empty()) return std::nullopt;
-  LOG_INFO(kTarget, "Font '{}': Extracted TrueType cmap from descendant CIDFont ({} mappings)", font_name,
-           cmap->glyph_to_unicode.size());
-  return std::move(*cmap);
-}
-
 }  // namespace
 
 PdfResult<CIDSystemInfo> parse_cid_system_info(const Dictionary& cid_font, PdfDocument& doc) {
@@ -205,12 +198,21 @@ std::optional<TrueTypeCmap> extract_descendant_truetype_cmap(const Dictionary& f
     return std::nullopt;
   }
   if (data->empty()) return std::nullopt;
-  return truetype_cmap_of_program(bytes_view(*data), font_name);
+  return fonts::truetype_cmap_of_program(bytes_view(*data), font_name);
 }
 
 namespace fonts {
 
-PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::string_view base_font, PdfDocument& doc) {
+std::optional<TrueTypeCmap> truetype_cmap_of_program(std::string_view program, std::string_view font_name) {
+  auto cmap = parse_truetype_cmap(program);
+  if (!cmap || cmap->glyph_to_unicode.empty()) return std::nullopt;
+  LOG_INFO(kTarget, "Font '{}': Extracted TrueType cmap from descendant CIDFont ({} mappings)", font_name,
+           cmap->glyph_to_unicode.size());
+  return std::move(*cmap);
+}
+
+PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::string_view base_font, PdfDocument& doc,
+                                               bool defer_program) {
   const Object* entry = type0.get("DescendantFonts");
   if (!entry) return std::unexpected(fail(fmt::format("Type0 font '{}' missing required /DescendantFonts entry", base_font)));
   Object fonts = *entry;
@@ -295,8 +297,20 @@ PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::str
               base_font, out.vertical_metrics.size(), d.w1y, d.v_x, d.v_y);
   }
 
-  auto program = load_embedded_font_program(cid_font, base_font, doc);
-  if (type2) {
+  std::optional<DeferredProgram> deferred;
+  if (defer_program) {
+    if (auto descriptor = descriptor_of(cid_font, doc)) {
+      deferred = defer_embedded_font_program(*descriptor->dict(), base_font, type2, doc);
+    }
+  }
+  EmbeddedProgram program;
+  if (deferred) {
+    program.font_file_named = true;
+    out.deferred_program = std::make_shared<const DeferredProgram>(std::move(*deferred));
+  } else {
+    program = load_embedded_font_program(cid_font, base_font, doc);
+  }
+  if (type2 && !out.deferred_program) {
     // The program loader tries FontFile2 first: when it delivered those
     // bytes, read the cmap from them rather than decoding the stream again.
     if (program.from_font_file2) {

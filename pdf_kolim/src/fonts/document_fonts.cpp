@@ -105,13 +105,13 @@ PdfResult<std::vector<DocumentFont>> collect_document_fonts(PdfDocument& doc) {
     auto fonts = load_resource_fonts(doc, resources);
     if (!fonts) continue;
     for (const auto& [resource_name, font] : *fonts) {
-      if (!font->font_program || font->font_program->empty()) continue;
+      if (!font->program() || font->program()->empty()) continue;
       auto it = built.find(font.get());
       if (it == built.end()) it = built.emplace(font.get(), build_maps(*font)).first;
       const std::string name = family_name(font->base_font);
       auto [slot, created] = records.try_emplace(name);
       DocumentFont& record = slot->second;
-      const std::string_view program = font->font_program->view();
+      const std::string_view program = font->program()->view();
       if (created) {
         record.name = name;
         record.font_data = std::string(program);

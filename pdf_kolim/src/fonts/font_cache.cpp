@@ -30,7 +30,7 @@ bool is_subset_name(std::string_view name) {
 }
 
 std::uint64_t program_size(const SharedFontInfo& font) {
-  return font && font->font_program ? font->font_program->size() : 0;
+  return font && font->program() ? font->program()->size() : 0;
 }
 
 template <typename Map, typename Key>

@@ -185,7 +185,9 @@ void read_simple_widths(FontInfo& font, const Dictionary& dict, PdfDocument& doc
 }
 
 void apply_descendant(FontInfo& font, const Dictionary& dict, PdfDocument& doc, Descriptor& own) {
-  auto descendant = fonts::load_descendant_font(dict, font.base_font, doc);
+  // Only when the Type0 dictionary's own descriptor gave no program is the
+  // descendant's the record's program, and only then may it wait.
+  auto descendant = fonts::load_descendant_font(dict, font.base_font, doc, !font.font_program);
   if (!descendant) {
     LOG_WARN(kTarget, "Font '{}': Failed to parse DescendantFonts: {}. Using Identity fallback.", font.base_font,
              descendant.error().display());
@@ -203,6 +205,7 @@ void apply_descendant(FontInfo& font, const Dictionary& dict, PdfDocument& doc, 
   font.default_vertical_metrics = d.default_vertical_metrics;
   if (d.truetype_cmap) font.truetype_cmap.set(std::move(d.truetype_cmap));
   if (!font.font_program && d.program) font.font_program = std::move(d.program);
+  if (!font.font_program && d.deferred_program) font.deferred_program = std::move(d.deferred_program);
   own.font_file_named = own.font_file_named || d.font_file_named;
   if (!own.ascent) own.ascent = d.ascent;
   if (!own.descent) own.descent = d.descent;
@@ -210,9 +213,11 @@ void apply_descendant(FontInfo& font, const Dictionary& dict, PdfDocument& doc, 
 
 void flag_cjk_substitution(FontInfo& font, bool font_file_named) {
   const auto predefined = cjk_collection_from_name(font.base_font);
+  // Only a predefined name needs to know whether the program decodes.
+  if (!predefined) return;
   const bool identity = std::holds_alternative<font_encoding::Identity>(font.encoding);
-  if (!font_file_named && !font.font_program && identity) {
-    if (!predefined) return;
+  const bool has_program = font.program().has_value();
+  if (!font_file_named && !has_program && identity) {
     std::uint8_t collection = static_cast<std::uint8_t>(*predefined);
     if (font.cid_system_info) {
       if (auto by_ordering = collection_of_ordering(font.cid_system_info->ordering)) {
@@ -231,8 +236,7 @@ void flag_cjk_substitution(FontInfo& font, bool font_file_named) {
     font.cjk_collection = collection;
     return;
   }
-  if (!predefined) return;
-  if (font_file_named && !font.font_program) {
+  if (font_file_named && !has_program) {
     LOG_WARN(kTarget,
              "Font '{}': /FontFile{{,2,3}} present but the font program failed to load/decode (see warnings above); NOT "
              "substituting the bundled CJK fallback — glyphs for this font will not render",
@@ -325,14 +329,9 @@ PdfResult<FontInfo> load_font_from_dict(const Object& object, PdfDocument& doc) 
     font.cid_to_gid_map = cid_to_gid::None{};
   }
 
-  if (font.font_program) {
-    if (type0) {
-      if (auto map = read_cff_cid_to_gid(font.font_program->view()); map && !map->empty()) {
-        LOG_DEBUG(kTarget, "Font '{}': CID-keyed CFF, {} CID->GID entries from the charset", font.base_font, map->size());
-        font.cff_cid_to_gid = std::move(*map);
-      }
-    } else if (auto map = read_cff_code_to_gid(font.font_program->view(), font.encoding, font.differences_names);
-               map && !map->empty()) {
+  if (font.font_program && !type0) {
+    if (auto map = read_cff_code_to_gid(font.font_program->view(), font.encoding, font.differences_names);
+        map && !map->empty()) {
       LOG_DEBUG(kTarget, "Font '{}': parsed CFF GID mapping via PDF /Encoding ({} entries)", font.base_font, map->size());
       font.cff_code_to_gid = std::move(*map);
     }

@@ -49,11 +49,17 @@ struct DescendantFont {
   std::optional<float> ascent;
   std::optional<float> descent;
   std::optional<platform::SharedBytes> program;
+  std::shared_ptr<const DeferredProgram> deferred_program;
   bool font_file_named = false;
 };
 
 // The first /DescendantFonts entry of a Type0 font; an error means the
-// caller falls back to CID = GID identity.
-PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::string_view base_font, PdfDocument& doc);
+// caller falls back to CID = GID identity. With `defer_program` the
+// embedded program is kept undecoded where that is possible.
+PdfResult<DescendantFont> load_descendant_font(const Dictionary& type0, std::string_view base_font, PdfDocument& doc,
+                                               bool defer_program);
+
+// A TrueType program's cmap when it maps anything.
+std::optional<TrueTypeCmap> truetype_cmap_of_program(std::string_view program, std::string_view font_name);
 
 }  // namespace pdf_kolim::fonts

@@ -1,6 +1,7 @@
 #include "pdf_kolim/fonts/lazy_program_data.h"
 
 #include "fonts/program_glyph_names.h"
+#include "pdf_kolim/fonts/cff_encoding.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -9,8 +10,9 @@ constexpr std::string_view kTarget = "pdf_kolim::fonts::font_dict";
 }  // namespace
 
 std::optional<TrueTypeCmap> extract_truetype_cmap(const FontInfo& font) {
-  if (!font.has_truetype_program || !font.font_program || font.font_program->empty()) return std::nullopt;
-  auto cmap = parse_truetype_cmap(font.font_program->view());
+  const auto& program = font.program();
+  if (!font.has_truetype_program || !program || program->empty()) return std::nullopt;
+  auto cmap = parse_truetype_cmap(program->view());
   if (!cmap) {
     LOG_WARN(kTarget, "Font '{}': TrueType cmap extraction failed: {}", font.base_font, cmap.error());
     return std::nullopt;
@@ -22,8 +24,9 @@ std::optional<TrueTypeCmap> extract_truetype_cmap(const FontInfo& font) {
 }
 
 std::optional<GlyphNames> load_glyph_names_by_gid(const FontInfo& font) {
-  if (!font.font_program || font.font_program->empty()) return std::nullopt;
-  auto names = fonts::read_program_glyph_names(font.font_program->view());
+  const auto& program = font.program();
+  if (!program || program->empty()) return std::nullopt;
+  auto names = fonts::read_program_glyph_names(program->view());
   if (!names) {
     LOG_DEBUG(kTarget, "Font '{}': embedded program not readable for glyph names: {}", font.base_font, names.error());
     return std::nullopt;
@@ -40,8 +43,33 @@ std::optional<GlyphNames> load_glyph_names_by_gid(const FontInfo& font) {
   return std::move(*names);
 }
 
+const std::optional<platform::SharedBytes>& FontInfo::program() const {
+  if (font_program || !deferred_program) return font_program;
+  return decoded_program.get_or_init([&] { return decode_deferred_program(*deferred_program); }).program;
+}
+
+const SortedMap<std::uint16_t, std::uint16_t>& FontInfo::cff_cid_to_gid() const {
+  return cff_cid_gids.get_or_init([&] {
+    SortedMap<std::uint16_t, std::uint16_t> out;
+    if (!is_type0() || !program()) return out;
+    if (auto map = read_cff_cid_to_gid(program()->view()); map && !map->empty()) {
+      LOG_DEBUG(kTarget, "Font '{}': CID-keyed CFF, {} CID->GID entries from the charset", base_font, map->size());
+      out = std::move(*map);
+    }
+    return out;
+  });
+}
+
 const std::optional<TrueTypeCmap>& FontInfo::embedded_truetype_cmap() const {
-  return truetype_cmap.get_or_init([&] { return extract_truetype_cmap(*this); });
+  return truetype_cmap.get_or_init([&] {
+    // A CIDFontType2 descendant's cmap, read where the eager loader would
+    // have set it; otherwise the record's own extraction.
+    if (!font_program && deferred_program) {
+      (void)program();
+      if (auto cmap = deferred_truetype_cmap(*deferred_program, *decoded_program.get())) return cmap;
+    }
+    return extract_truetype_cmap(*this);
+  });
 }
 
 const std::optional<GlyphNames>& FontInfo::embedded_glyph_names() const {

@@ -126,13 +126,28 @@ inline char* escape_into(char* o, std::string_view text, bool ensure_ascii) {
     }
     // ensure_ascii and DEL or a multi-byte sequence: well-formed two- and
     // three-byte sequences decoded here, anything else by the checked decoder.
+    // Non-Latin text stays in this loop: a run of well-formed two- and
+    // three-byte sequences is escaped without the word test per character.
+    while (n - i >= 2 && (p[i + 1] & 0xC0) == 0x80) {
+      const unsigned char l = p[i];
+      if (l >= 0xC2 && l <= 0xDF) {
+        o = put_u_escape(o, (l & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
+        i += 2;
+        continue;
+      }
+      if (l < 0xE1 || l > 0xEF || l == 0xED || n - i < 3 || (p[i + 2] & 0xC0) != 0x80) break;
+      o = put_u_escape(o, (l & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
+      i += 3;
+    }
+    if (i == n || p[i] < 0x7F) continue;
+    const unsigned char lead = p[i];
     char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      cp = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      cp = (lead & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
       i += 2;
-    } else if (((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-               (p[i + 2] & 0xC0) == 0x80) {
-      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+    } else if (((lead >= 0xE1 && lead <= 0xEC) || lead >= 0xEE) && lead <= 0xEF && i + 2 < n &&
+               (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      cp = (lead & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
       i += 3;
     } else {
       std::size_t at = i;  // a copy, so that `i` can stay in a register

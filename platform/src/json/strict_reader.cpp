@@ -1,10 +1,13 @@
 #include "platform/json/strict_reader.h"
 
 #include <bit>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <fast_float/fast_float.h>
 
 #include "platform/json/number_text.h"
 #include "platform/json_text.h"
@@ -198,8 +201,14 @@ class Reader {
         d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
         if (*start == '-') d = -d;
       } else {
-        // The grammar is checked: straight to the correctly rounded reading.
+        // The grammar is checked: straight to the correctly rounded reading,
+        // whose finite non-zero answers need no second look.
         const char* from = *start == '-' ? start + 1 : start;
+        const auto fast = fast_float::from_chars(from, p_, d, fast_float::chars_format::general);
+        if (exponent_small && fast.ec == std::errc() && fast.ptr == p_ && std::isfinite(d) && d != 0.0) {
+          if (*start == '-') d = -d;
+          return JsonValue::floating(d);
+        }
         const auto r = platform::from_chars_double(from, p_, d);
         if (r.ec == std::errc::result_out_of_range || !exponent_small) {
           auto parsed = number_text_to_double(std::string_view(start, static_cast<std::size_t>(p_ - start)));

@@ -21,6 +21,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     const bool is_inline = is_inline_element(info.name);
     info.inline_like = is_inline || info.name == "script" || info.name == "style";
     info.block_level = is_block_tag(info.name, is_inline);
+    info.family = classify_tag(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
 
@@ -46,8 +47,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
   return ctx;
 }
 
-void DomContext::ensure_capacity(NodeId index) {
-  if (index < parent_.size()) return;
+void DomContext::grow(NodeId index) {
   const std::size_t size = static_cast<std::size_t>(index) + 1;
   parent_.resize(size, kNoNode);
   position_.resize(size, kNoNode);
@@ -72,6 +72,12 @@ const TagInfo* DomContext::tag_info(NodeId i, const ParsedDocument& doc) const {
   return id < name_infos_.size() ? &name_infos_[id] : nullptr;
 }
 
+const TagInfo* DomContext::name_info(NodeId i, const ParsedDocument& doc) const {
+  if (!doc.is_element(i)) return nullptr;
+  const std::uint32_t id = doc.name_id(i);
+  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
+}
+
 std::optional<std::string_view> DomContext::tag_name(NodeId i, const ParsedDocument& doc) const {
   if (!doc.is_element(i)) return std::nullopt;
   const std::uint32_t id = doc.name_id(i);
@@ -90,6 +96,12 @@ std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const Pars
   const auto it = std::find(list.begin(), list.end(), i);
   if (it == list.end()) return std::nullopt;
   return Siblings{list, static_cast<std::size_t>(it - list.begin())};
+}
+
+NodeId DomContext::next_sibling(NodeId i, const ParsedDocument& doc) const {
+  const auto sib = siblings_of(i, doc);
+  if (!sib || sib->position + 1 >= sib->list.size()) return kNoNode;
+  return sib->list[sib->position + 1];
 }
 
 NodeId DomContext::scan(NodeId i, const ParsedDocument& doc, bool forward) const {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "converter/tag_family.h"
 #include "parser/document.h"
 
 namespace vornet {
@@ -21,6 +22,7 @@ struct TagInfo {
   std::string name;          // ASCII letters lowered, invalid UTF-8 replaced
   bool inline_like = false;  // an inline element, or script / style
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
+  TagFamily family = TagFamily::Unknown;  // classify_tag(name)
 };
 
 // The tier-2 classifier's figures of one table element.
@@ -36,7 +38,9 @@ class DomContext {
   static DomContext build(const ParsedDocument& doc);
 
   // Makes every per-node table at least index + 1 entries long.
-  void ensure_capacity(NodeId index);
+  void ensure_capacity(NodeId index) {
+    if (index >= parent_.size()) grow(index);
+  }
   std::size_t size() const { return parent_.size(); }
 
   std::span<const NodeId> roots() const { return roots_; }
@@ -53,10 +57,14 @@ class DomContext {
   // The lower-case tag name of an element; none for texts, comments and
   // indices past the arena.
   std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const;
+  // The facts of an element's name, reached or not; null for other nodes.
+  const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const;
 
   std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   bool next_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
+  // The node right after this one among its siblings; kNoNode at the end.
+  NodeId next_sibling(NodeId i, const ParsedDocument& doc) const;
   bool previous_sibling_is_inline(NodeId i, const ParsedDocument& doc) const;
   // Whether the first following sibling that is not a comment is blank text.
   bool followed_by_blank_text(NodeId i, const ParsedDocument& doc) const;
@@ -65,6 +73,7 @@ class DomContext {
   void store_table_stats(NodeId table, const TableFigures& figures) const;
 
  private:
+  void grow(NodeId index);
   enum : std::uint8_t { kUnset = 0, kFalse = 1, kTrue = 2 };
   static constexpr NodeId kUnsetNode = 0xFFFFFFFEu;
 

@@ -45,6 +45,22 @@ bool has_more_than_one_char(std::string_view text) {
   return text.size() > first;
 }
 
+void separate_inline_block(std::string& out, std::size_t start) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  if (start == 0 || start >= out.size() || is_space(out[start - 1]) || is_space(out[start])) return;
+  out.insert(start, 1, ' ');
+}
+
+void separate_following_text(std::string& out, NodeId node, const ParsedDocument& doc, const DomContext& dom) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  if (out.empty() || is_space(out.back())) return;
+  const NodeId next = dom.next_sibling(node, doc);
+  if (next == kNoNode || !doc.is_text(next)) return;
+  const std::string_view text = doc.text(next);
+  if (text.empty() || is_space(text.front())) return;
+  out += ' ';
+}
+
 bool ends_with_blank_line(std::string_view out) { return out.ends_with("\n\n"); }
 
 void ensure_blank_line(std::string& out) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "converter/dom_context.h"
+
 namespace vornet {
 
 // Removes trailing spaces and tabs; line feeds stay.
@@ -25,6 +27,12 @@ bool has_more_than_one_char(std::string_view text);
 // Appends line feeds until the output ends with a blank line (nothing for
 // an empty output).
 void ensure_blank_line(std::string& out);
+// A block written inline from `start` on: one space before it when it would
+// otherwise glue its first word to the word before it.
+void separate_inline_block(std::string& out, std::size_t start);
+// After a block written inline: one space when the next sibling is text that
+// would otherwise glue its first word to the block's last one.
+void separate_following_text(std::string& out, NodeId node, const ParsedDocument& doc, const DomContext& dom);
 bool ends_with_blank_line(std::string_view out);
 
 }  // namespace vornet

@@ -126,8 +126,11 @@ bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc, cons
                     const ConversionContext& ctx, const DomContext& dom) {
   if (was_start && !ctx.inline_ && !ctx.in_list_item) return true;
   if (out.empty()) return false;
-  for (std::string_view end : {"\n\n", "* ", "- ", ". ", "] "})
-    if (out.ends_with(end)) return true;
+  // Ends with a blank line, or with "* ", "- ", ". " or "] ".
+  if (out.size() >= 2) {
+    const char a = out[out.size() - 2], b = out.back();
+    if ((a == '\n' && b == '\n') || (b == ' ' && (a == '*' || a == '-' || a == '.' || a == ']'))) return true;
+  }
   if (out.ends_with('\n')) return true;
   if (out.ends_with(' ')) return !dom.previous_sibling_is_inline(node, doc);
   return false;

@@ -135,8 +135,9 @@ void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const H
 
   CowText tag_storage;
   std::string_view tag;
-  if (auto cached = dom.tag_name(node, doc)) {
-    tag = *cached;
+  const TagInfo* info = dom.name_info(node, doc);
+  if (info) {
+    tag = info->name;
   } else {
     tag_storage = ascii_lowercase_cow(CowText::owned(platform::utf8::decode_lossy(doc.tag_name(node))));
     tag = tag_storage.view();
@@ -157,7 +158,7 @@ void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const H
   if (options.newline_style == NewlineStyle::Backslash && is_block_element(tag))
     trailing_hard_breaks_to_newlines(out, ctx.block_start);
 
-  dispatch_element(classify_tag(tag), tag, node, doc, out, options, ctx, depth, dom);
+  dispatch_element(info ? info->family : classify_tag(tag), tag, node, doc, out, options, ctx, depth, dom);
 }
 
 }  // namespace vornet

@@ -13,7 +13,11 @@ constexpr std::string_view kBackslashBreak = "\\\n";
 
 bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
+bool is_ascii_white_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+
 bool starts_with_white_space(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80)
+    return is_ascii_white_space(static_cast<unsigned char>(text.front()));
   std::size_t pos = 0;
   return !text.empty() && platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
 }
@@ -21,6 +25,7 @@ bool starts_with_white_space(std::string_view text) {
 // Length of the White_Space character that ends the text, 0 when none.
 std::size_t trailing_white_space_length(std::string_view text) {
   if (text.empty()) return 0;
+  if (static_cast<unsigned char>(text.back()) < 0x80) return is_ascii_white_space(static_cast<unsigned char>(text.back()));
   std::size_t start = platform::utf8::previous_boundary(text, text.size());
   std::size_t pos = start;
   return platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos)) ? text.size() - start : 0;

@@ -79,6 +79,10 @@ void escape_markdown_into(std::string& out, std::string_view text, bool symbols,
   const MarkdownEscapes e{symbols, stars, underscores, all_punctuation};
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Only ASCII punctuation is ever escaped: letters, digits, spaces,
+    // controls and non-ASCII bytes pass without the set tests.
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x21 || c >= 0x7F || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) continue;
     if (!needs_escape(text, i, e)) continue;
     out.append(text.data() + run, i - run);
     out.push_back('\\');

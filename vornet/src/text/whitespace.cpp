@@ -4,6 +4,17 @@
 
 namespace vornet {
 
+namespace {
+
+// Whether a horizontal white-space character can start with this byte: TAB,
+// space, or the lead byte of U+00A0, U+1680, U+2000..U+205F, U+3000.
+inline bool may_start_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b == 0x20 || b == 0x09 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+}
+
+}  // namespace
+
 std::size_t horizontal_space_length(std::string_view text, std::size_t pos) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
   const std::size_t left = text.size() - pos;
@@ -37,7 +48,7 @@ std::string normalize_whitespace(std::string_view text) {
   std::size_t run = 0;  // start of the pending stretch copied as it stands
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t len = horizontal_space_length(text, i);
+    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
     if (len == 0) {
       after_space = false;
       ++i;
@@ -56,7 +67,7 @@ std::string normalize_whitespace(std::string_view text) {
 CowText normalize_whitespace_cow(std::string_view text) {
   bool after_space = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = horizontal_space_length(text, i);
+    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
     if (len == 0) {
       after_space = false;
       ++i;
@@ -103,7 +114,7 @@ std::string normalize_whitespace_keep_newlines(std::string_view text) {
   out.reserve(text.size());
   bool after_line_feed = false, after_space = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = horizontal_space_length(text, i);
+    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
     if (len != 0) {
       if (!after_line_feed && !after_space) {
         out.push_back(' ');

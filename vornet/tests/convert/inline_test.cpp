@@ -71,6 +71,14 @@ TEST(InlineLinks, Shapes) {
       {"leading image keeps the next space", "<p><img src=\"a.png\" alt=\"A\"> text</p>", "![A](a.png) text\n"},
       {"heading in link", "<a href=\"/h\"><h2>Title</h2></a>", "## [Title](/h)\n"},
       {"heading and more is a link", "<p><a href=\"/h\"><h2>Title</h2>x</a></p>", "[Title x](/h)\n"},
+      // Blocks nested inside a block child keep their words apart.
+      {"headings in a block child", "<a href='/s'><div><h3>KICKER </h3><h2><span>Head</span></h2></div></a>",
+       "[KICKER Head](/s)\n"},
+      {"paragraphs in a block child", "<a href='/s'><div><p>a</p><p>b</p></div></a>", "[a b](/s)\n"},
+      {"divisions in a block child", "<a href='/s'><div><div>a</div><div>b</div></div></a>", "[a b](/s)\n"},
+      {"blocks in a heading", "<h2><div>a</div><div>b</div></h2>", "## a b\n"},
+      {"text after a block in a block child", "<a href='/s'><div><h3>A</h3>tail</div></a>", "[A tail](/s)\n"},
+      {"text after a block in a heading", "<h2><div>a</div>b <p>c</p> d</h2>", "## a b c d\n"},
       {"empty href", "<p><a href=''>x</a></p>", "[x](<>)\n"},
       {"no href", "<p><a>x</a></p>", "x\n"},
       {"tel autolink", "<p><a href='tel:123'>tel:123</a></p>", "<tel:123>\n"},
@@ -260,6 +268,8 @@ TEST(InlineMedia, SvgAndMath) {
       {"math block", "<div>a<math display='block'><mi>x</mi></math>b</div>",
        "a\n\n<!-- MathML: <math display=\"block\"><mi>x</mi></math> --> x\n\nb\n"},
       {"math escapes text", "<p><math><mi>a*b</mi></math></p>", "<!-- MathML: <math><mi>a*b</mi></math> --> a\\*b\n"},
+      {"math text on one line", "<p>When <math>\n  <mi>\n    a\n  </mi>\n  <mo>=</mo></math>, so</p>",
+       "When <!-- MathML: <math>\n  <mi>\n    a\n  </mi>\n  <mo>=</mo></math> --> a \\=, so\n"},
   });
 
   const std::string injected = md("<math><mi title=\"--><img src=x onerror=alert(1)>\">x</mi></math>");

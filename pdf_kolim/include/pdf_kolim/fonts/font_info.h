@@ -18,6 +18,7 @@
 #include "pdf_kolim/fonts/cid_system_info.h"
 #include "pdf_kolim/fonts/cmap_cache.h"
 #include "pdf_kolim/fonts/code_memo.h"
+#include "pdf_kolim/fonts/deferred_program.h"
 #include "pdf_kolim/fonts/font_classification.h"
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
@@ -101,13 +102,19 @@ struct FontInfo {
   // Shared by copies of the record; filled by the text extraction.
   std::shared_ptr<CharCache> char_cache = std::make_shared<CharCache>();
   std::unordered_map<std::uint8_t, std::string> differences_names;
+  // The program decoded at load; a descendant CIDFont's program is instead
+  // kept in `deferred_program` and decoded on first use. Read through
+  // program().
   std::optional<platform::SharedBytes> font_program;
+  std::shared_ptr<const DeferredProgram> deferred_program;
+  platform::OnceCell<DecodedProgram> decoded_program;
   // Set at load from a CIDFontType2 descendant, else built on first use.
   platform::OnceCell<std::optional<TrueTypeCmap>> truetype_cmap;
   platform::OnceCell<std::optional<GlyphNames>> glyph_names_by_gid;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
   ByteCodeMap<std::uint16_t> cff_code_to_gid;
-  SortedMap<std::uint16_t, std::uint16_t> cff_cid_to_gid;
+  // Type0: the CID-keyed CFF charset of the program, read on first use.
+  platform::OnceCell<SortedMap<std::uint16_t, std::uint16_t>> cff_cid_gids;
   std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
   VerticalMetrics default_vertical_metrics;
   float ascent = 0.0f;   // em
@@ -140,6 +147,12 @@ struct FontInfo {
   // 100 to 900, computed once.
   std::uint16_t weight_class() const;
 
+  // The embedded program: `font_program`, else the deferred one decoded
+  // once.
+  const std::optional<platform::SharedBytes>& program() const;
+  // A Type0 font's CID-to-GID map from its CID-keyed CFF charset; empty
+  // without one.
+  const SortedMap<std::uint16_t, std::uint16_t>& cff_cid_to_gid() const;
   // The embedded TrueType cmap: set at load, else extracted on first use
   // (see lazy_program_data.h).
   const std::optional<TrueTypeCmap>& embedded_truetype_cmap() const;

@@ -2,7 +2,8 @@
 // What a font record draws from its embedded program only when a code
 // needs it: the TrueType cmap of a FontFile2 program, and the names of the
 // program's glyphs by glyph id (post table, then the CFF charset). Each is
-// built once per record through FontInfo's accessors; these are the builds.
+// built once per record through FontInfo's accessors (which also decode a
+// deferred program and read its CID-keyed charset); these are the builds.
 #include <optional>
 
 #include "pdf_kolim/fonts/font_info.h"

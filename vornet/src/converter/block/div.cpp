@@ -16,7 +16,12 @@ void handle_div(NodeId node, const ParsedDocument& doc, std::string& out, const 
   };
   if (ctx.inline_) {
     if (joined) join();
+    const std::size_t start = out.size();
     walk_children(node, doc, out, options, ctx, depth, dom);
+    if (out.size() > start) {
+      separate_inline_block(out, start);
+      separate_following_text(out, node, doc, dom);
+    }
     return;
   }
   const std::size_t start = out.size();

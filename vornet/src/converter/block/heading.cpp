@@ -58,7 +58,12 @@ void handle_heading(std::string_view tag, NodeId node, const ParsedDocument& doc
 
   std::string marked;
   emit_heading_marker(marked, ctx, options, level, text);
+  const std::size_t start = out.size();
   out += marked;
+  if (ctx.inline_) {
+    separate_inline_block(out, start);
+    separate_following_text(out, node, doc, dom);
+  }
 
   if (!ctx.in_table_cell && ctx.structure) {
     std::optional<std::string_view> id;
@@ -75,7 +80,9 @@ void emit_heading_marker(std::string& out, const ConversionContext& ctx, const H
                          std::uint8_t level, std::string_view text) {
   if (text.empty()) return;
   if (ctx.inline_) {
+    const std::size_t start = out.size();
     out += text;
+    separate_inline_block(out, start);
     return;
   }
   if (ctx.in_table_cell) {

@@ -59,6 +59,10 @@ void handle_paragraph(NodeId node, const ParsedDocument& doc, std::string& out, 
   if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, child.block_start);
 
   if (out.size() > entry) {
+    if (ctx.inline_ && !joined && !continuation) {
+      separate_inline_block(out, entry);
+      separate_following_text(out, node, doc, dom);
+    }
     if (!ctx.inline_ && !ctx.in_table_cell) out += "\n\n";
     if (top_level && ctx.structure) {
       const std::string_view text = platform::unicode::trim_white_space(std::string_view(out).substr(entry));

@@ -14,6 +14,7 @@
 #include "text/link_label_escape.h"
 #include "text/markdown_escape.h"
 #include "text/tag_tests.h"
+#include "text/whitespace.h"
 
 namespace vornet {
 
@@ -160,7 +161,10 @@ void handle_math(NodeId node, const ParsedDocument& doc, std::string& out, const
   const std::string_view text = platform::unicode::trim_white_space(content);
   if (text.empty()) return;
   const std::string markup = serialize_raw_html(node, doc, depth, effective_depth_limit(options));
-  const CowText escaped = escape_markdown(text, true, true, true, true);
+  // The text goes inline after the comment: the source's line breaks and
+  // indentation would split the paragraph (or open a code block) there.
+  const CowText flat = normalize_whitespace_one_line(text);
+  const CowText escaped = escape_markdown(flat.view(), true, true, true, true);
   const Attribute* display = doc.find_attribute(node, "display");
   const bool block = display && display->has_value && display->value == "block" && !ctx.in_paragraph && !ctx.inline_;
   if (block) out += "\n\n";

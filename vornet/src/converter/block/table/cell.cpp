@@ -3,6 +3,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "text/markdown_escape.h"
+#include "text/node_text.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
 
@@ -53,14 +54,21 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
       text += line;
     }
   } else {
-    const std::string content = collect_text_content(doc, dom, cell);
+    // The common cell holds one text node: its text without a tree walk.
+    const auto kids = doc.children(cell);
+    std::string content;
+    if (kids.size() == 1 && doc.is_text(kids[0])) append_node_text(content, doc.text(kids[0]));
+    else content = collect_text_content(doc, dom, cell);
     const CowText line =
         options.preserve_whitespace ? line_breaks_to_spaces(content) : normalize_whitespace_one_line(content);
-    text = std::string(escape_markdown(line.view(), options.escape_misc, true, true, options.escape_ascii).view());
+    text.reserve(line.size() + 8);
+    escape_markdown_into(text, line.view(), options.escape_misc, true, true, options.escape_ascii);
     // A pipe already escaped by the punctuation set keeps its one backslash.
-    if (!options.escape_misc && !options.escape_ascii) text = escape_all_pipes(text);
+    if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
+      text = escape_all_pipes(text);
   }
-  std::string result(platform::unicode::trim_white_space(text));
+  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
   for (char& c : result)
     if (c == '\n') c = ' ';
   return result;

@@ -1,0 +1,74 @@
+#include "pdf_kolim/fonts/deferred_program.h"
+
+#include "fonts/font_dict_steps.h"
+#include "pdf_kolim/cache.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/filters.h"
+#include "pdf_kolim/fonts/opentype_wrapper.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr std::string_view kTarget = fonts::kFontDictTarget;
+
+// What PdfDocument::decode_stream gives for a document without a security
+// handler.
+PdfResult<std::vector<std::uint8_t>> decode(const DeferredProgram& deferred) {
+  if (deferred.stream.is_null()) return std::vector<std::uint8_t>{};
+  return pdf_kolim::decode_stream(deferred.stream, nullptr, deferred.ref.id, deferred.ref.gen);
+}
+
+}  // namespace
+
+std::optional<DeferredProgram> defer_embedded_font_program(const Dictionary& descriptor, std::string_view font_name,
+                                                           bool cid_font_type2, PdfDocument& doc) {
+  if (doc.is_encrypted() || lock_or_recover(doc.security_handler())->has_value()) return std::nullopt;
+  const char* key = nullptr;
+  for (const char* k : {"FontFile2", "FontFile3", "FontFile"}) {
+    if (!descriptor.contains(k)) continue;
+    if (key) return std::nullopt;
+    key = k;
+  }
+  if (!key) return std::nullopt;
+  auto ref = descriptor.get(key)->as_reference();
+  if (!ref) return std::nullopt;
+  auto loaded = doc.load_object(*ref);
+  if (!loaded) return std::nullopt;
+  return DeferredProgram{std::string(font_name), key, *ref, std::move(*loaded), cid_font_type2};
+}
+
+DecodedProgram decode_deferred_program(const DeferredProgram& deferred) {
+  DecodedProgram out;
+  auto data = decode(deferred);
+  if (!data) {
+    LOG_WARN(kTarget, "Font '{}': Failed to decode {} stream: {}", deferred.font_name, deferred.key,
+             data.error().display());
+    return out;
+  }
+  if (data->empty()) return out;
+  std::string bytes(reinterpret_cast<const char*>(data->data()), data->size());
+  if (deferred.key == "FontFile3" && bytes.size() >= 5 && static_cast<std::uint8_t>(bytes[0]) == 1) {
+    LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", deferred.font_name, bytes.size());
+    bytes = wrap_raw_cff_in_opentype(bytes);
+  }
+  LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", deferred.font_name, deferred.key,
+           bytes.size());
+  out.program = platform::SharedBytes(std::move(bytes));
+  out.from_font_file2 = deferred.key == "FontFile2";
+  return out;
+}
+
+std::optional<TrueTypeCmap> deferred_truetype_cmap(const DeferredProgram& deferred, const DecodedProgram& decoded) {
+  if (!deferred.cid_font_type2) return std::nullopt;
+  if (decoded.from_font_file2) return fonts::truetype_cmap_of_program(decoded.program->view(), deferred.font_name);
+  if (deferred.key != "FontFile2") return std::nullopt;
+  auto data = decode(deferred);
+  if (!data) {
+    LOG_WARN(kTarget, "Font '{}': Failed to decrypt/decode FontFile2 stream {}: {}", deferred.font_name,
+             deferred.ref.debug(), data.error().display());
+  }
+  return std::nullopt;
+}
+
+}  // namespace pdf_kolim
