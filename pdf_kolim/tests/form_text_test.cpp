@@ -78,7 +78,13 @@ std::size_t count_messages(const platform::log::CaptureSink& sink, std::string_v
 const FixtureObject kHeader{10, "/Type /XObject /Subtype /Form /BBox [0 0 600 50] /Resources << /Font << /F1 4 0 R >> >>",
                             std::string("BT /F1 10 Tf 10 10 Td (Header) Tj ET")};
 
-TEST(FormText, HeaderFormIsInterpretedOnceAndTakesTheColourOfItsPlacement) {
+// Repairs recorded while reading the documents stay with this test.
+class FormText : public ::testing::Test {
+ protected:
+  void TearDown() override { (void)take_thread_warnings(); }
+};
+
+TEST_F(FormText, HeaderFormIsInterpretedOnceAndTakesTheColourOfItsPlacement) {
   auto doc = document({"q 1 0 0 1 0 700 cm /Fm1 Do Q", "q 1 0 0 1 0 700 cm /Fm1 Do Q",
                        "1 0 0 rg q 1 0 0 1 0 700 cm /Fm1 Do Q"},
                       "/Fm1 10 0 R", {kHeader});
@@ -98,7 +104,7 @@ TEST(FormText, HeaderFormIsInterpretedOnceAndTakesTheColourOfItsPlacement) {
   EXPECT_EQ(count_messages(sink, "Processing Form XObject: Fm1"), 2u);
 }
 
-TEST(FormText, FormWithoutResourcesRunsOnEveryPage) {
+TEST_F(FormText, FormWithoutResourcesRunsOnEveryPage) {
   const FixtureObject plain{10, "/Type /XObject /Subtype /Form /BBox [0 0 600 50]",
                             std::string("BT /F1 10 Tf 10 10 Td (Shared) Tj ET")};
   auto doc = document({"/Fm1 Do", "/Fm1 Do"}, "/Fm1 10 0 R", {plain});
@@ -109,7 +115,7 @@ TEST(FormText, FormWithoutResourcesRunsOnEveryPage) {
   EXPECT_EQ(count_messages(sink, "Processing Form XObject: Fm1"), 2u);
 }
 
-TEST(FormText, SelfDrawingFormsStop) {
+TEST_F(FormText, SelfDrawingFormsStop) {
   const FixtureObject same{10, "/Type /XObject /Subtype /Form /Resources << /Font << /F1 4 0 R >> /XObject << /Me 10 0 R >> >>",
                            std::string("BT /F1 10 Tf 10 10 Td (Loop) Tj ET /Me Do")};
   auto doc = document({"/Me Do"}, "/Me 10 0 R", {same});
@@ -130,7 +136,7 @@ TEST(FormText, SelfDrawingFormsStop) {
   EXPECT_EQ(warnings[0].category, WarningCategory::Layout);
 }
 
-TEST(FormText, The501stFormIsNotFollowed) {
+TEST_F(FormText, The501stFormIsNotFollowed) {
   std::vector<FixtureObject> objects;
   std::string names, content = "BT /F1 10 Tf 50 750 Td (Page) Tj ET ";
   for (int i = 0; i < 501; ++i) {
@@ -155,7 +161,7 @@ TEST(FormText, The501stFormIsNotFollowed) {
   EXPECT_EQ(take_thread_warnings().size(), 1u);
 }
 
-TEST(FormText, ManyDistinctFormsStayWithinTheLimits) {
+TEST_F(FormText, ManyDistinctFormsStayWithinTheLimits) {
   std::vector<FixtureObject> objects;
   std::string names, content;
   for (int i = 0; i < 10000; ++i) {
@@ -174,7 +180,7 @@ TEST(FormText, ManyDistinctFormsStayWithinTheLimits) {
   EXPECT_EQ(ex.forms_followed(), kMaxFormsFollowed);
 }
 
-TEST(FormText, BoxClippingAndMatrices) {
+TEST_F(FormText, BoxClippingAndMatrices) {
   struct Case {
     const char* name;
     std::string form_entries;
@@ -205,7 +211,7 @@ TEST(FormText, BoxClippingAndMatrices) {
   EXPECT_FLOAT_EQ(spans[0].font_size, 20);
 }
 
-TEST(FormText, TextFreeFormsAreSkippedOnceAndThenSilently) {
+TEST_F(FormText, TextFreeFormsAreSkippedOnceAndThenSilently) {
   const FixtureObject drawing{10, "/Type /XObject /Subtype /Form /Resources << /Font << /F1 4 0 R >> >>",
                               std::string("0 0 10 10 re f")};
   const FixtureObject colours{11, "/Type /XObject /Subtype /Form /Resources << /ColorSpace << >> >>",
@@ -219,7 +225,7 @@ TEST(FormText, TextFreeFormsAreSkippedOnceAndThenSilently) {
   EXPECT_EQ(count_messages(sink, "Skipping Form XObject 'Fm2': no Font/XObject in Resources"), 1u);
 }
 
-TEST(FormText, ImagesAreNotLoadedAsForms) {
+TEST_F(FormText, ImagesAreNotLoadedAsForms) {
   const FixtureObject image{10, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
                             std::string("\xff", 1)};
   auto doc = document({"BT /F1 10 Tf 10 10 Td (Text) Tj ET /Im1 Do"}, "/Im1 10 0 R", {image});

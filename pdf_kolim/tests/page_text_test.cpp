@@ -10,6 +10,7 @@
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/warnings.h"
 #include "pdf_kolim/extractors/link_patterns.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "platform/log.h"
@@ -210,6 +211,14 @@ TEST(PageSpans, HostileLinesStayNearLinear) {
   }
   align_small_span_baselines(line);
   EXPECT_FLOAT_EQ(line[1].bbox.y, 700);
+  // Coordinates at the ends of the float range neither overflow nor hang.
+  std::vector<TextSpan> extreme{at("big", 3e38f, 3e38f, 3e38f, 10), at("1", 3e38f, 3e38f, 1, 6),
+                                at("low", -3e38f, -3e38f, 1, 10), at("2", -3e38f, -3e38f, 1, 6)};
+  align_small_span_baselines(extreme);
+  sort_spans_by_reading_order(extreme);
+  dedupe_stroke_fill_spans(extreme);
+  dedupe_repeated_spans(extreme);
+  EXPECT_EQ(extreme.size(), 4u);
   // One text 100,000 times inside one 16-point cell, each a little apart.
   std::vector<TextSpan> stack;
   for (int i = 0; i < 100000; ++i) stack.push_back(at("same", 100.0f + static_cast<float>(i % 1000) * 0.01f, 700, 10));
@@ -338,7 +347,13 @@ TEST(PageChars, SortedIntoRows) {
 
 // --- Real pages through the driver
 
-TEST(PageSpansFixtures, Table) {
+// Repairs recorded while reading the documents stay with this test.
+class PageSpansFixtures : public ::testing::Test {
+ protected:
+  void TearDown() override { (void)take_thread_warnings(); }
+};
+
+TEST_F(PageSpansFixtures, Table) {
   if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
   {
     auto doc = open_fixture("001-trivial_minimal-document.pdf");
@@ -393,7 +408,7 @@ TEST(PageSpansFixtures, Table) {
   }
 }
 
-TEST(PageSpansFixtures, CharactersStartWithTheFirstWords) {
+TEST_F(PageSpansFixtures, CharactersStartWithTheFirstWords) {
   auto doc = open_fixture("001-trivial_minimal-document.pdf");
   if (!doc) GTEST_SKIP() << "fixtures not present";
   auto chars = page_chars(*doc, 0);
@@ -405,7 +420,7 @@ TEST(PageSpansFixtures, CharactersStartWithTheFirstWords) {
 
 // Every page of every fixture, and of mutated copies: spans and characters
 // come back or fail with a PdfError, never a crash.
-TEST(PageSpansFixtures, EveryPageAndMutatedCopies) {
+TEST_F(PageSpansFixtures, EveryPageAndMutatedCopies) {
   if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(kFixtures)) {

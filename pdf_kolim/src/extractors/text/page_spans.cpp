@@ -114,7 +114,11 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   // edge) keeps each search to a few cells, whatever the page holds.
   const float cell_y = std::max(half, 1e-3f);
   const float cell_x = std::max(1.25f * largest, 1e-3f);
-  auto cell_of = [](float v, float size) { return platform::saturating_cast<std::int64_t>(std::floor(v / size)); };
+  // Clamped far inside the i64 range, so the cell loops below cannot overflow.
+  static constexpr std::int64_t kCellLimit = std::int64_t{1} << 52;
+  auto cell_of = [](float v, float size) {
+    return std::clamp(platform::saturating_cast<std::int64_t>(std::floor(v / size)), -kCellLimit, kCellLimit);
+  };
   struct Key {
     std::int64_t y, x;
     bool operator==(const Key&) const = default;
@@ -139,8 +143,10 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   for (std::size_t i = 0; i < n; ++i) {
     const Rec& r = rec[i];
     if (!(r.size > 0) || !(largest > 1.15f * r.size) || !std::isfinite(r.y) || !std::isfinite(r.x)) continue;
-    const std::int64_t y0 = cell_of(r.y - half, cell_y), y1 = cell_of(r.y, cell_y);
-    const std::int64_t x0 = cell_of(r.x - largest, cell_x), x1 = cell_of(r.x + 0.25f * largest, cell_x);
+    // Each window spans at most two cells; rounding at huge coordinates may add one.
+    const std::int64_t y0 = cell_of(r.y - half, cell_y), y1 = std::min(cell_of(r.y, cell_y), y0 + 3);
+    const std::int64_t x0 = cell_of(r.x - largest, cell_x);
+    const std::int64_t x1 = std::min(cell_of(r.x + 0.25f * largest, cell_x), x0 + 3);
     std::optional<std::size_t> best;
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
