@@ -490,6 +490,24 @@ TEST(PageFonts, SharedFontSetsAreBuiltOnce) {
   }
 }
 
+TEST(PageFonts, DirectFontsWithTheSameNamesAreNotShared) {
+  auto doc = make_doc({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                       {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Helvetica >> >> >> >>"},
+                       {4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Courier >> >> >> >>"}});
+  ASSERT_TRUE(doc);
+  std::vector<std::string> names;
+  for (std::uint64_t page = 0; page < 2; ++page) {
+    TextExtractor ex;
+    ASSERT_TRUE(doc->load_page_fonts(page, ex));
+    ASSERT_TRUE(ex.fonts().contains("F1"));
+    names.push_back(ex.fonts().at("F1")->base_font);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Helvetica", "Courier"}));
+}
+
 TEST(PageFonts, AFontReferenceThatDoesNotParseFailsTheCall) {
   PdfFixtureBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -7,6 +7,7 @@
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_cache.h"
+#include "pdf_kolim/fonts/font_fingerprint.h"
 #include "platform/log.h"
 #include "platform/siphash.h"
 
@@ -40,13 +41,26 @@ void write_ref(platform::SipHasher13& h, ObjectRef ref) {
   h.write(b, 6);
 }
 
+// A direct font dictionary enters with its whole value: by its name alone,
+// two pages binding F1 to different direct fonts would share one binding.
 std::uint64_t binding_hash(const Dictionary& fonts) {
   platform::SipHasher13 h(0, 0);
   for (std::string_view name : fonts.sorted_keys()) {
     write_name(h, name);
-    if (auto ref = fonts.get(name)->as_reference()) write_ref(h, *ref);
+    const Object& value = *fonts.get(name);
+    if (auto ref = value.as_reference()) {
+      write_ref(h, *ref);
+    } else {
+      hash_object_value(value, h);
+    }
   }
   return h.finish();
+}
+
+bool has_direct_font(const Dictionary& fonts) {
+  for (const auto& [name, value] : fonts)
+    if (!value.is_reference()) return true;
+  return false;
 }
 
 std::uint64_t names_hash(const Dictionary& fonts) {
@@ -135,7 +149,10 @@ PdfResult<void> PdfDocument::load_page_fonts(const Object& resources_value, Text
     }
   }
   const std::uint64_t by_names = names_hash(*fonts);
-  {
+  // The combined fingerprint sees references only, so a set with a direct
+  // font is never matched by its names.
+  const bool names_cacheable = !has_direct_font(*fonts);
+  if (names_cacheable) {
     std::shared_ptr<const Bindings> hit;
     std::uint64_t stored = 0;
     {
@@ -167,7 +184,7 @@ PdfResult<void> PdfDocument::load_page_fonts(const Object& resources_value, Text
 
   if (font_ref) lock_or_recover(caches.font_sets_by_ref)->insert_or_assign(*font_ref, made);
   lock_or_recover(caches.font_sets_by_binding)->insert_or_assign(by_binding, made);
-  if (!all_cached_refs) {
+  if (names_cacheable && !all_cached_refs) {
     const std::uint64_t combined = combined_fingerprint(*this, *fonts);
     lock_or_recover(caches.font_sets_by_names)
         ->insert_or_assign(by_names, std::make_pair(std::make_shared<const Bindings>(std::move(new_names)), combined));
