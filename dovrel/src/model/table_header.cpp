@@ -21,6 +21,13 @@ using platform::unicode::trim_white_space;
 constexpr std::size_t kMaxBareHeaderChars = 64;
 
 std::string lowered(std::string_view text) {
+  // ASCII lowers to ASCII letter by letter; only other text needs ICU.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+
 #include "formats/sheet/cell.h"
 #include "formats/sheet/numfmt.h"
 #include "platform/log.h"
+#include "platform/parse_number.h"
 
 namespace dovrel::sheet {
 namespace {
@@ -87,6 +93,48 @@ TEST(NumberFormat, DatesTimesAndGeneral) {
   EXPECT_EQ(render_number_cell(nullptr, 1234.5, false), "1234.5");
   EXPECT_EQ(format_general_number(std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(format_general_number(std::nan("")), "NaN");
+  // Whole numbers on both sides of fifteen digits, and both zeros.
+  const std::pair<double, const char*> whole[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {-42.0, "-42"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {123456789012345678.0, "123456789012346000"},
+  };
+  for (const auto& [value, text] : whole) EXPECT_EQ(format_general_number(value), text) << value;
+}
+
+// General's definition: round to 15 significant digits, read back, print
+// the double in fixed notation.
+std::string general_by_definition(double value) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  double rounded = value;
+  if (platform::from_chars_double(buf, r.ptr, rounded).ec != std::errc()) rounded = value;
+  r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+TEST(NumberFormat, GeneralMatchesItsDefinition) {
+  std::mt19937_64 rng(56);
+  std::uniform_real_distribution<double> spread(-1e6, 1e6);
+  std::vector<double> values = {0.1, 0.5, 1e-5, 1e-300, 99999999999999.95, 9.999999999999999e5, 5e-324};
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::bit_cast<double>(rng()));
+    values.push_back(spread(rng));
+    values.push_back(std::ldexp(spread(rng), static_cast<int>(rng() % 200) - 100));
+    // Exactly on, and just below, a 15-digit midpoint.
+    const double midpoint = static_cast<double>(rng() % 1'000'000'000'000'000ULL * 10 + 5) / std::pow(10, rng() % 20);
+    values.push_back(midpoint);
+    values.push_back(std::nextafter(midpoint, 0.0));
+  }
+  for (double v : values) {
+    if (std::isnan(v) || std::isinf(v)) continue;
+    ASSERT_EQ(format_general_number(v), general_by_definition(v)) << std::hexfloat << v;
+    ASSERT_EQ(format_general_number(-v), general_by_definition(-v)) << std::hexfloat << -v;
+  }
 }
 
 TEST(NumberFormat, ParsedForm) {

@@ -151,10 +151,13 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
   std::vector<NoteRange> ranges;
   read_notes(fib, table, "fn", 170, 178, footnote_base, NoteKind::Footnote, ctx, ranges);
   read_notes(fib, table, "en", 522, 530, endnote_base, NoteKind::Endnote, ctx, ranges);
-  std::stable_sort(ctx.character_runs.begin(), ctx.character_runs.end(),
-                   [](const ChpxRun& a, const ChpxRun& b) { return a.start < b.start; });
-  std::stable_sort(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(),
-                   [](const PapxRun& a, const PapxRun& b) { return a.start < b.start; });
+  // Bin tables usually list their runs in order already; sorting then would
+  // only move every run through a buffer.
+  const auto by_start = [](const auto& a, const auto& b) { return a.start < b.start; };
+  if (!std::is_sorted(ctx.character_runs.begin(), ctx.character_runs.end(), by_start))
+    std::stable_sort(ctx.character_runs.begin(), ctx.character_runs.end(), by_start);
+  if (!std::is_sorted(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start))
+    std::stable_sort(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start);
 
   DocumentModel model;
   auto body = doc_text_to_blocks(ctx, 0, ctx.chars_below(counts[0]));

@@ -164,6 +164,19 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
   std::optional<ByteDecoder> decoder;
   std::uint64_t cp = 0;
   auto& chars = ctx.chars;
+  {
+    // One allocation of the final size: growing by doubling would copy and
+    // fault in the largest buffer of the reader several times over.
+    std::uint64_t expected = 0, at = 0;
+    for (const DocPiece& p : pieces) {
+      if (at >= total || expected >= budget) break;
+      const std::uint64_t length = std::min<std::uint64_t>(p.cp_end > p.cp_start ? p.cp_end - p.cp_start : 0, total - at);
+      if (!fits(stream.size(), p.fc, p.compressed ? length : 2 * length)) continue;
+      expected += length;
+      at += length;
+    }
+    chars.reserve(chars.size() + std::min(expected, budget));
+  }
   bool truncated = false;
   for (std::uint32_t k = 0; k < pieces.size() && !truncated; ++k) {
     if (cp >= total) break;
@@ -177,12 +190,15 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
     if (!p.compressed) {
       std::uint64_t i = 0;
       const std::uint64_t units = length;
+      // `text` holds exactly `units` code units.
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      const auto unit = [bytes](std::uint64_t k) -> char32_t { return bytes[2 * k] | (char32_t{bytes[2 * k + 1]} << 8); };
       while (i < units && chars.size() < budget) {
         const std::uint32_t at = p.fc + static_cast<std::uint32_t>(2 * i);
-        char32_t u = *le_u16(text, 2 * i);
+        char32_t u = unit(i);
         std::uint64_t used = 1;
         if (u >= 0xD800 && u <= 0xDBFF) {
-          const auto next = i + 1 < units ? le_u16(text, 2 * (i + 1)) : std::nullopt;
+          const auto next = i + 1 < units ? std::optional<char32_t>(unit(i + 1)) : std::nullopt;
           if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (*next - 0xDC00);
             used = 2;

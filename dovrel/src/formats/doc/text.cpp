@@ -55,8 +55,15 @@ class InlineBuilder {
       flush();
       flags_ = flags;
     }
-    platform::utf8::append_code_point(text_, cp);
+    if (cp < 0x80) {
+      text_.push_back(static_cast<char>(cp));
+    } else {
+      platform::utf8::append_code_point(text_, cp);
+    }
   }
+  // The pending run: text appended here takes the flags of the last
+  // append_code_point.
+  std::string& run_text() { return text_; }
   void flush() {
     if (text_.empty()) return;
     if (ignored_instructions_ > 0) {
@@ -175,6 +182,7 @@ class Walker {
         default:
           if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F)) break;
           text(c, c.code_point);
+          i = plain_stretch(i, std::min<std::uint64_t>(last, next_start < starts.size() ? starts[next_start].first_char : last));
           break;
       }
     }
@@ -194,6 +202,23 @@ class Walker {
  private:
   static bool all_blank(const std::vector<Inline>& inlines) {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
+  }
+
+  // After character `i` went through text(): appends the printable ASCII
+  // characters that follow it, before `end` (the next piece), while they
+  // stay in the cached runs, straight to the pending run. Returns the index
+  // of the last character taken.
+  std::uint64_t plain_stretch(std::uint64_t i, std::uint64_t end) {
+    if (!ctx_.note_refs.empty() || !cache_valid_ || cached_flags_.deleted) return i;
+    std::string& out = builder_.run_text();
+    std::uint64_t j = i + 1;
+    for (; j < end; ++j) {
+      const DocChar d = ctx_.chars[j];
+      if (d.code_point < 0x20 || d.code_point >= 0x7F) break;
+      if (d.file_position < cached_from_ || d.file_position >= cached_to_) break;
+      out.push_back(static_cast<char>(d.code_point));
+    }
+    return j - 1;
   }
 
   void text(const DocChar& c, char32_t cp) {

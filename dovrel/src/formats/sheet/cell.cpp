@@ -3,6 +3,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -80,10 +83,83 @@ const SharedNumberFormat& NumberFormatCache::resolve(std::uint32_t id) {
   return resolved_.emplace(id, resolve_number_format(id, custom_)).first->second;
 }
 
+namespace {
+
+// Fixed notation of the decimal digits[0..n) times 10^(exponent - n + 1).
+std::string positional_text(bool negative, const char* digits, int n, int exponent) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n + 3 + std::abs(exponent)));
+  if (negative) out.push_back('-');
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (n <= exponent + 1) {
+    out.append(digits, static_cast<std::size_t>(n));
+    out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+  } else {
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+    out.push_back('.');
+    out.append(digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
+  }
+  return out;
+}
+
+// The General text of a value of moderate size from its shortest digits,
+// or none when they sit exactly on a 15-digit midpoint. Up to 15 shortest
+// digits are already the 15-digit rounding (fifteen-digit decimals are
+// farther apart than doubles); with 16 or 17, no 15-digit midpoint lies
+// between them and the value, so rounding them rounds the value. Rounded
+// digits read back as a double whose shortest text they are.
+std::optional<std::string> general_from_shortest(double value) {
+  char sci[64];
+  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(r.ptr - sci)));
+  if (!e) return std::nullopt;
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+  char digits[24];
+  int n = 0;
+  for (const char* p = sci; p < e && n < 24; ++p)
+    if (*p != '.') digits[n++] = *p;
+  if (n > 15) {
+    if (n == 16 && digits[15] == '5') return std::nullopt;
+    const bool up = digits[15] >= '5';
+    n = 15;
+    if (up) {
+      int i = n - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        digits[0] = '1';
+        n = 1;
+        ++exponent;
+      }
+    }
+  }
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return positional_text(std::signbit(value), digits, n, exponent);
+}
+
+}  // namespace
+
 std::string format_general_number(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char buf[512];
+  const double magnitude = std::fabs(value);
+  // A whole number below 10^15 has at most 15 digits: the rounding below
+  // gives it back unchanged and prints its digits. -0 keeps its sign there.
+  if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+    return std::string(buf, r.ptr);
+  }
+  // Past 10^15 fixed notation prints a double's exact digits, and near the
+  // subnormals doubles are sparser than 15 digits: both take the long way.
+  if (magnitude >= 1e-300 && magnitude < 1e14) {
+    if (auto text = general_from_shortest(value)) return std::move(*text);
+  }
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   double rounded = value;
   const auto back = platform::from_chars_double(buf, r.ptr, rounded);
@@ -97,7 +173,8 @@ std::string format_time_of_day(double value) {
 }
 
 std::string render_number_cell(const NumberFormat* format, double value, bool date1904) {
-  if (!format) return clean_text(format_general_number(value));
+  // General gives printable ASCII only, which cleaning leaves as it is.
+  if (!format) return format_general_number(value);
   FormatResult result = format_number(*format, value);
   std::string text;
   if (auto* g = std::get_if<FormatResult::General>(&result.value)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -10,7 +11,6 @@
 namespace dovrel::sheet {
 namespace {
 
-using Grid = std::unordered_map<std::uint64_t, std::vector<Inline>>;
 using Sorted = std::vector<std::uint32_t>;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -48,6 +48,53 @@ Sorted hidden_columns(std::vector<std::pair<std::uint32_t, std::uint32_t>> range
   return out;
 }
 
+// The sheet's cells sorted by key, row-major. A merge whose top-left cell
+// is hidden moves content to a key the vector may not hold; such keys wait
+// in `extra` until the walk, so the vector is sorted only once or twice.
+struct Grid {
+  struct Cell {
+    std::uint64_t key;
+    std::vector<Inline> inlines;
+    bool alive;
+  };
+  std::vector<Cell> cells;
+  std::map<std::uint64_t, std::vector<Inline>> extra;
+
+  Cell* find_cell(std::uint64_t key) {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), key,
+                                     [](const Cell& cell, std::uint64_t k) { return cell.key < k; });
+    return it != cells.end() && it->key == key ? &*it : nullptr;
+  }
+  // Moves the content at `from`, when any, to `to` (replacing what is there).
+  void move(std::uint64_t from, std::uint64_t to) {
+    std::vector<Inline> moved;
+    if (Cell* cell = find_cell(from); cell && cell->alive) {
+      moved = std::move(cell->inlines);
+      cell->alive = false;
+    } else if (const auto it = extra.find(from); it != extra.end()) {
+      moved = std::move(it->second);
+      extra.erase(it);
+    } else {
+      return;
+    }
+    if (Cell* cell = find_cell(to)) {
+      cell->inlines = std::move(moved);
+      cell->alive = true;
+      extra.erase(to);
+    } else {
+      extra[to] = std::move(moved);
+    }
+  }
+  // Folds `extra` in and drops moved-away cells.
+  void settle() {
+    std::erase_if(cells, [](const Cell& cell) { return !cell.alive; });
+    if (extra.empty()) return;
+    for (auto& [key, inlines] : extra) cells.push_back({key, std::move(inlines), true});
+    extra.clear();
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.key < b.key; });
+  }
+};
+
 // Keeps a region with a visible cell; when its top-left cell is hidden the
 // content there moves to the first visible one.
 bool keep_visible_merge(const MergeRegion& region, const Sorted& hidden_rows, const Sorted& hidden_cols, Grid& grid) {
@@ -55,12 +102,8 @@ bool keep_visible_merge(const MergeRegion& region, const Sorted& hidden_rows, co
   const std::uint64_t col = first_visible(hidden_cols, region.first_column);
   if (row > region.last_row || col > region.last_column) return false;
   if (row == region.first_row && col == region.first_column) return true;
-  const auto it = grid.find(cell_key(region.first_row, region.first_column));
-  if (it != grid.end()) {
-    std::vector<Inline> moved = std::move(it->second);
-    grid.erase(it);
-    grid[cell_key(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col))] = std::move(moved);
-  }
+  grid.move(cell_key(region.first_row, region.first_column),
+            cell_key(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)));
   return true;
 }
 
@@ -86,6 +129,25 @@ std::uint64_t visible_count(std::uint32_t first, std::uint32_t last, const Sorte
 
 }  // namespace
 
+void CellTextList::compact() {
+  const auto by_key = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  const bool strictly_sorted =
+      std::adjacent_find(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first >= b.first; }) == entries_.end();
+  if (!strictly_sorted) {
+    std::stable_sort(entries_.begin(), entries_.end(), by_key);
+    // Keep the last of each run of equal keys.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (i + 1 < entries_.size() && entries_[i + 1].first == entries_[i].first) continue;
+      if (out != i) entries_[out] = std::move(entries_[i]);
+      ++out;
+    }
+    entries_.resize(out);
+  }
+  compact_at_ = std::max(compact_at_, 2 * entries_.size());
+}
+
 std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls) {
   std::vector<Inline> out;
   if (text) out.emplace_back(Text{*text});
@@ -103,28 +165,38 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
   hidden_rows.erase(std::unique(hidden_rows.begin(), hidden_rows.end()), hidden_rows.end());
   const Sorted hidden_cols = hidden_columns(std::move(content.hidden_column_ranges));
 
+  // Texts and controls, both sorted by key, merged into one sorted list.
+  std::vector<CellTextList::Entry> texts = std::move(content.cell_texts).take_sorted();
   Grid grid;
-  grid.reserve(content.cell_texts.size() + content.form_controls.size());
-  for (const auto& [key, controls] : content.form_controls) {
-    if ((key >> 32) > kMaxSheetRow || (key & 0xFFFFFFFFu) > kMaxSheetColumn) continue;
-    const auto it = content.cell_texts.find(key);
-    grid[key] = cell_inlines_with_controls(it != content.cell_texts.end() ? &it->second : nullptr, controls);
-    if (it != content.cell_texts.end()) content.cell_texts.erase(it);
-  }
-  for (auto& [key, text] : content.cell_texts) {
+  grid.cells.reserve(texts.size() + content.form_controls.size());
+  auto control = content.form_controls.begin();
+  const auto controls_end = content.form_controls.end();
+  for (auto text = texts.begin(); text != texts.end() || control != controls_end;) {
+    if (control != controls_end && (text == texts.end() || control->first <= text->first)) {
+      const auto& [key, controls] = *control;
+      const bool with_text = text != texts.end() && text->first == key;
+      if ((key >> 32) <= kMaxSheetRow && (key & 0xFFFFFFFFu) <= kMaxSheetColumn) {
+        grid.cells.push_back({key, cell_inlines_with_controls(with_text ? &text->second : nullptr, controls), true});
+        if (with_text) ++text;
+      }
+      ++control;
+      continue;
+    }
     std::vector<Inline> inlines;
-    inlines.emplace_back(Text{std::move(text)});
-    grid[key] = std::move(inlines);
+    inlines.emplace_back(Text{std::move(text->second)});
+    grid.cells.push_back({text->first, std::move(inlines), true});
+    ++text;
   }
-  content.cell_texts = {};
+  texts = {};
 
   std::vector<MergeRegion> regions;
   for (const auto& region : content.merge_regions)
     if (keep_visible_merge(region, hidden_rows, hidden_cols, grid)) regions.push_back(region);
+  grid.settle();
 
   bool any = false;
   std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
-  for (const auto& [key, inlines] : grid) {
+  for (const auto& [key, inlines, alive] : grid.cells) {
     const auto row = static_cast<std::uint32_t>(key >> 32), col = static_cast<std::uint32_t>(key);
     if (is_hidden(hidden_rows, row) || is_hidden(hidden_cols, col)) continue;
     if (!any) top = bottom = row, left = right = col, any = true;
@@ -178,8 +250,12 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
   TableBuilder builder(true);
   builder.reserve_rows(rows.size());
   auto next_covered = covered.begin();
+  // Both the cells and the visible positions run row-major: one cursor.
+  auto next_cell = grid.cells.begin();
   for (std::uint32_t r = 0; r < rows.size(); ++r) {
     builder.start_row(cols.size());
+    const std::uint64_t row_start = cell_key(rows[r], 0);
+    while (next_cell != grid.cells.end() && next_cell->key < row_start) ++next_cell;
     for (std::uint32_t c = 0; c < cols.size(); ++c) {
       const std::uint64_t at = cell_key(r, c);
       if (next_covered != covered.end() && *next_covered == at) {
@@ -188,9 +264,11 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
         continue;
       }
       std::vector<Block> blocks;
-      if (const auto it = grid.find(cell_key(rows[r], cols[c])); it != grid.end()) {
-        blocks.emplace_back(Paragraph{std::move(it->second)});
-        grid.erase(it);
+      const std::uint64_t source = cell_key(rows[r], cols[c]);
+      while (next_cell != grid.cells.end() && next_cell->key < source) ++next_cell;
+      if (next_cell != grid.cells.end() && next_cell->key == source) {
+        blocks.emplace_back(Paragraph{std::move(next_cell->inlines)});
+        ++next_cell;
       }
       std::uint32_t colspan = 1, rowspan = 1;
       if (const auto a = anchors.find(at); a != anchors.end()) {

@@ -39,10 +39,38 @@ struct FormControl {
   friend bool operator==(const FormControl&, const FormControl&) = default;
 };
 
+// A sheet's cell texts in arrival order; a later text for a cell replaces
+// the earlier one. Readers store cells row by row, so keeping them in a
+// list and sorting only when they arrive out of order is far cheaper than a
+// hash map of every cell.
+class CellTextList {
+ public:
+  using Entry = std::pair<std::uint64_t, std::string>;  // cell_key, non-empty text
+
+  void insert_or_assign(std::uint64_t key, std::string text) {
+    entries_.emplace_back(key, std::move(text));
+    if (entries_.size() >= compact_at_) compact();
+  }
+  std::string& operator[](std::uint64_t key) { return entries_.emplace_back(key, std::string()).second; }
+  // One entry per cell, the last stored, sorted by key.
+  std::vector<Entry> take_sorted() && {
+    compact();
+    return std::move(entries_);
+  }
+
+ private:
+  // Sorts by key and keeps the last entry of each cell, so rewrites of the
+  // same cells cannot grow the list past twice the cells it holds.
+  void compact();
+
+  std::vector<Entry> entries_;
+  std::size_t compact_at_ = std::size_t{1} << 20;
+};
+
 struct SheetContent {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden_column_ranges;  // first, last; inclusive
   std::vector<MergeRegion> merge_regions;                                     // document order
-  std::unordered_map<std::uint64_t, std::string> cell_texts;                  // cell_key -> non-empty text
+  CellTextList cell_texts;
   std::map<std::uint64_t, std::vector<FormControl>> form_controls;            // cell_key -> controls
   std::vector<std::uint32_t> hidden_rows;                                     // any order, repeats allowed
 };
