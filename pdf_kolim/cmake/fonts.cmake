@@ -40,6 +40,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/unicode_decode.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_fingerprint.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_cache.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/font_graph_digest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/fonts/document_fonts.cpp
 )
 # FreeType reads caller fonts prepared for embedding.

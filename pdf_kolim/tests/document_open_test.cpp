@@ -88,6 +88,7 @@ TEST(DocumentOpen, XrefStreamFile) {
 }
 
 TEST(DocumentOpen, RepairsWhileOpeningAreRecorded) {
+  (void)take_thread_warnings();  // records earlier tests left on this thread
   std::string file = PdfFixtureBuilder::simple_xref_stream();
   // Overstate the cross-reference stream's /Length: the data is found by
   // scanning for "endstream" instead, with a warning.
@@ -97,7 +98,7 @@ TEST(DocumentOpen, RepairsWhileOpeningAreRecorded) {
   file.replace(length, end - length, "/Length 99999");
   auto doc = PdfDocument::from_bytes(file);
   ASSERT_TRUE(doc.has_value()) << doc.error().display();
-  auto warnings = (*doc)->structured_warnings().snapshot();
+  auto warnings = (*doc)->warning_list().snapshot();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message, "Stream /Length 99999 is incorrect, falling back to endstream scan");
   EXPECT_EQ(warnings[0].spec_section, "7.3.8.2");

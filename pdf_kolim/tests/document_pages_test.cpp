@@ -259,7 +259,7 @@ TEST(Encryption, UserPasswordUnlocksAndRereads) {
   ASSERT_TRUE(doc);
   EXPECT_TRUE(doc->is_encrypted());
   EXPECT_FALSE(doc->is_unlocked());
-  auto warnings = doc->structured_warnings().snapshot();
+  auto warnings = doc->warning_list().snapshot();
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const StructuredWarning& w) {
     return w.category == WarningCategory::Encryption && w.spec_section == std::optional<std::string_view>("7.6");
   }));
@@ -310,7 +310,7 @@ TEST(Encryption, EncryptEntryThatIsNoDictionaryReadsAsUnencrypted) {
   EXPECT_TRUE(doc->is_unlocked());
   EXPECT_EQ(doc->authenticate("x").value_or(false), true);
   EXPECT_EQ(doc->page_count().value_or(0), 1u);
-  auto warnings = doc->structured_warnings().snapshot();
+  auto warnings = doc->warning_list().snapshot();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].category, WarningCategory::Encryption);
   EXPECT_EQ(warnings[0].message,

@@ -159,12 +159,12 @@ TEST(ReadObjectAtEdges, OffsetAtEndOfFileIsUnexpectedEof) {
   auto doc = open_bytes(testing::three_page_classic());
   ASSERT_TRUE(doc);
   CaptureSink sink(Level::Warn);
-  doc->structured_warnings().take();
+  doc->warning_list().take();
   auto r = doc->read_object_at(ObjectRef{12, 0}, doc->source().size(), false);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), PdfError::Kind::UnexpectedEof);
   EXPECT_TRUE(sink.contains("Unexpected EOF while reading object 12 header"));
-  auto warnings = doc->structured_warnings().take();
+  auto warnings = doc->warning_list().take();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].category, WarningCategory::EofPremature);
   EXPECT_EQ(warnings[0].spec_section, std::optional<std::string_view>("7.5"));

@@ -226,6 +226,20 @@ TEST(BrotliTest, DecodesAndBoundsOutput) {
             "Stream decoding error: BrotliDecode output reached the 1 MB safety limit; stream may be a decompression "
             "bomb or an unusually large image");
 }
+
+TEST(BrotliTest, EmptyAndTruncatedStreams) {
+  auto empty = apply_filter_chain(brotli_bytes(Bytes()), {"BrotliDecode"}, std::nullopt);
+  ASSERT_TRUE(empty) << failure(empty);
+  EXPECT_TRUE(empty->empty());
+
+  Bytes whole = brotli_bytes(varied_text(50000));
+  Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  auto truncated = decode_brotli(cut);
+  ASSERT_FALSE(truncated);
+  EXPECT_EQ(truncated.error().kind(), PdfError::Kind::Decode);
+  EXPECT_TRUE(truncated.error().display().starts_with("Stream decoding error: BrotliDecode: "))
+      << truncated.error().display();
+}
 #endif
 
 TEST(BrotliTest, BrokenDataNamesTheDecoder) {

@@ -127,10 +127,10 @@ TEST(FixtureFonts, EveryPageFontLoads) {
 TEST(FixtureFonts, Type3FontsPushStructuredWarnings) {
   auto doc = open_fixture("011-google-doc-document_google-doc-document.pdf");
   ASSERT_TRUE(doc);
-  (void)doc->structured_warnings().take();
+  (void)doc->warning_list().take();
   for (std::uint64_t i = 0; i < doc->page_count_or_zero(); ++i) (void)page_fonts(*doc, i);
   std::vector<StructuredWarning> type3;
-  for (auto& w : doc->structured_warnings().take()) {
+  for (auto& w : doc->warning_list().take()) {
     if (w.category == WarningCategory::Type3Font) type3.push_back(w);
   }
   ASSERT_EQ(type3.size(), 2u);

@@ -1,5 +1,6 @@
 // Font fingerprints, the per-document and process-wide sharing of font
 // records built on them.
+#include "pdf_kolim/fonts/font_graph_digest.h"
 #include "pdf_kolim/fonts/font_fingerprint.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(FontCache, DocumentSharesRecordsByFingerprint) {
   EXPECT_EQ(a->value(), b->value());
   EXPECT_NE(a->value(), c->value());
   // Subset fonts stay out of the process-wide cache.
-  EXPECT_FALSE(process_font_cache().find(*doc->cached_font_fingerprint(ObjectRef(10, 0))));
+  EXPECT_EQ(process_font_cache().find(*font_graph_digest(*doc, *doc->load_object(ObjectRef(10, 0)))), nullptr);
 
   EXPECT_TRUE(font_is_process_cacheable(parse_pdf_object("<< /Subtype /Type1 /BaseFont /Helvetica >>")->object));
   for (std::string_view dict : {"<< >>", "<< /Subtype /Type3 /BaseFont /X >>", "<< /Subtype /Type1 >>",
@@ -86,21 +87,21 @@ TEST(FontCache, ProcessCacheIsFirstInFirstOutAndBoundedInProgramBytes) {
     if (program > 0) f->font_program = platform::SharedBytes(std::string(program, 'x'));
     return SharedFontInfo(std::move(f));
   };
-  cache.insert(1, font(10));
-  cache.insert(2, font(10));
-  cache.insert(3, font(10));
-  (void)cache.find(1);  // lookups do not refresh
-  cache.insert(4, font(10));
-  EXPECT_FALSE(cache.find(1));
-  EXPECT_TRUE(cache.find(2));
+  cache.insert("1", font(10));
+  cache.insert("2", font(10));
+  cache.insert("3", font(10));
+  (void)cache.find("1");  // lookups do not refresh
+  cache.insert("4", font(10));
+  EXPECT_FALSE(cache.find("1"));
+  EXPECT_TRUE(cache.find("2"));
   EXPECT_EQ(cache.size(), 3u);
 
   // A present key keeps its place; programs past the byte budget push the oldest out.
-  cache.insert(2, font(60));
+  cache.insert("2", font(60));
   EXPECT_EQ(cache.program_bytes(), 80u);
-  cache.insert(5, font(30));
-  EXPECT_FALSE(cache.find(2));
-  EXPECT_TRUE(cache.find(5));
+  cache.insert("5", font(30));
+  EXPECT_FALSE(cache.find("2"));
+  EXPECT_TRUE(cache.find("5"));
   EXPECT_LE(cache.program_bytes(), 100u);
 }
 

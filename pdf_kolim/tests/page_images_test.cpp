@@ -121,10 +121,10 @@ TEST(PageImages, MarkdownLinesEmbeddedAndFiles) {
   EXPECT_EQ(doc->write_page_images(two, 2, PageImageOptions{}, 0), "");
 
   // A data URI over 200 KiB: no line, one warning.
-  (void)doc->structured_warnings().take();
+  (void)doc->warning_list().take();
   const std::string none = doc->write_page_images({rgb_image(300, 300, 3)}, 1, embed, 4);
   EXPECT_EQ(none, "");
-  const auto warnings = doc->structured_warnings().take();
+  const auto warnings = doc->warning_list().take();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].category, WarningCategory::ImageSuppressed);
   EXPECT_EQ(warnings[0].page, 4u);

@@ -153,7 +153,7 @@ TEST(DamagedFiles, EncryptThatIsNoDictionaryReadsAsUnencrypted) {
     EXPECT_FALSE(doc->is_encrypted());
     EXPECT_TRUE(doc->is_unlocked());
     EXPECT_EQ(doc->page_count().value_or(0), 1u);
-    auto warnings = doc->structured_warnings().snapshot();
+    auto warnings = doc->warning_list().snapshot();
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().category, WarningCategory::Encryption);
     EXPECT_TRUE(warnings.back().message.starts_with("/Encrypt is "));
@@ -208,7 +208,7 @@ TEST(DamagedFiles, OnlyEmbeddedFilesEncryptedOpensWithoutPassword) {
     auto decoded = doc->decode_stream(*content, 6, 0);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().display();
     EXPECT_EQ(std::string(decoded->begin(), decoded->end()), "BT ET");
-    for (const auto& w : doc->structured_warnings().snapshot())
+    for (const auto& w : doc->warning_list().snapshot())
       EXPECT_FALSE(w.message.starts_with("PDF is encrypted and requires a password")) << w.message;
     // The attachment password still authenticates.
     EXPECT_EQ(doc->authenticate(password).value_or(false), true);

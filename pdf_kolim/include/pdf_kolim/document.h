@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -92,6 +95,8 @@ class LruCache {
     return true;
   }
 
+  void put(const K& key, std::shared_ptr<const V> value) { insert(key, std::move(value)); }
+
   void clear() {
     auto state = lock_or_recover(state_);
     state->index.clear();
@@ -125,6 +130,12 @@ class LruCache {
   platform::PoisonMutex<State> state_;
 };
 
+// The page-keyed cache of spans and characters (capacity 8) and of decoded
+// page content (capacity 64).
+template <typename V>
+using PageCache = LruCache<std::size_t, V>;
+inline constexpr std::size_t kPageCacheCapacity = 8;
+
 // An object found while scanning a damaged file, kept pinned in the cache.
 struct ScannedObject {
   ObjectRef ref;
@@ -132,6 +143,9 @@ struct ScannedObject {
 };
 
 class TextExtractor;
+struct TextSpan;
+struct TextChar;
+struct TextExtractionConfig;
 
 class PdfDocument {
  public:
@@ -225,7 +239,19 @@ class PdfDocument {
   // cmaps shared between subsets of one font.
   PdfResult<void> load_page_fonts(std::uint64_t index, TextExtractor& extractor);
   // The same for a /Resources value (a dictionary or a reference to one).
-  PdfResult<void> load_resource_fonts_into(const Object& resources, TextExtractor& extractor);
+  PdfResult<void> load_resource_fonts_into(const Object& resources, TextExtractor& extractor) {
+    return load_page_fonts(resources, extractor);
+  }
+  // One embedded font program per family (the base name without its
+  // subset tag), the longest seen, sorted by family; fails only when the
+  // page count does.
+  PdfResult<std::vector<std::pair<std::string, std::string>>> embedded_font_programs();
+  // Per page, resource name to font family; a page whose fonts fail to load
+  // gives an empty map.
+  PdfResult<std::vector<std::map<std::string, std::string>>> document_fonts();
+  // Binds the fonts of a /Resources value through the document's font-set
+  // caches, the per-font caches and the process cache.
+  PdfResult<void> load_page_fonts(const Object& resources, TextExtractor& extractor);
   // A cheap test before an XObject is loaded: false when the object cache
   // or the object's first 1,024 bytes show it is not a form (remembered).
   bool is_form_xobject(ObjectRef ref);
@@ -243,6 +269,38 @@ class PdfDocument {
   std::uint64_t page_count_or_zero();
   // Every page's reference in page-tree order (depth first, /Kids in order).
   PdfResult<std::vector<ObjectRef>> page_refs();
+  // The reference of page `index` by /Type, answered from one walk of the
+  // tree kept for the document's life (damaged branches are skipped).
+  PdfResult<ObjectRef> page_ref(std::uint64_t index);
+  // /Rotate reduced to 0, 90, 180 or 270.
+  PdfResult<std::int32_t> page_rotation(std::uint64_t index);
+  // /CropBox normalised and clipped to the media box; the media box when it
+  // is absent, unusable or empty after clipping.
+  PdfResult<std::array<float, 4>> page_crop_box(std::uint64_t index);
+  // A text entry of /Info, trimmed; none when absent, not a string or blank.
+  std::optional<std::string> info_string(std::string_view name);
+  // One level of indirection followed; the reference itself when it fails.
+  Object resolve_shallow(const Object& value);
+
+  // Raw text spans of a page in the extractor's order. Pages that cannot
+  // show text are answered without interpreting their content; an encrypted
+  // document without a key gives none.
+  PdfResult<std::vector<TextSpan>> extract_raw_spans(std::uint64_t index, const TextExtractionConfig& config,
+                                                     std::set<std::string> hidden_layers,
+                                                     std::set<std::string> colorants);
+  // True when the page (its dictionary given) certainly shows no text.
+  bool page_lacks_text_resources(const Object& page);
+  // False only when the object cache or the object's first 1 KiB shows it
+  // is no form (remembered).
+  bool xobject_may_be_form(ObjectRef ref) { return is_form_xobject(ref); }
+  // The positioned characters of a page, top to bottom, left to right; one
+  // shared list per page from a cache of 8 pages.
+  PdfResult<std::shared_ptr<const std::vector<TextChar>>> extract_chars(std::uint64_t index);
+  PdfResult<std::vector<TextChar>> extract_raw_chars(std::uint64_t index, std::set<std::string> hidden_layers,
+                                                     std::set<std::string> colorants);
+  // MCIDs whose marked content carries /ActualText on the page, from its
+  // latest raw span extraction.
+  std::set<std::uint32_t> actual_text_ids(std::uint64_t index);
 
   // The structure tree, parsed once per document; null when there is none,
   // it cannot be read, or /MarkInfo declares /Suspects.
@@ -273,7 +331,9 @@ class PdfDocument {
   platform::PoisonMutex<EraseRegions>& erase_regions() { return erase_regions_; }
   // Bytes of decoded XObject content held for path and image extraction.
   std::atomic<std::uint64_t>& decoded_xobject_bytes() { return decoded_xobject_bytes_; }
-  StructuredWarnings& structured_warnings() { return structured_warnings_; }
+  StructuredWarnings& warning_list() { return structured_warnings_; }
+  // The thread's pending records are moved into the document first.
+  std::vector<StructuredWarning> structured_warnings();
   // Held by the outermost object load of a thread from its cache miss to its
   // return; taken before every other document lock.
   platform::PoisonMutex<std::monostate>& load_lock() { return load_lock_; }

@@ -1,6 +1,7 @@
 // The document's side of encryption: the security handler set up once from
 // /Encrypt and /ID, the empty password tried, a caller's password, and
 // stream decoding with the handler's key.
+#include "document/page_ref_walk.h"
 #include <fmt/format.h>
 
 #include "document/resolve.h"
@@ -144,6 +145,7 @@ PdfResult<bool> PdfDocument::authenticate(std::string_view password) {
     // walk may refill them.
     lock_or_recover(page_cache_)->clear();
     page_walk_done_.store(false);
+    lock_or_recover(state<document_detail::PageRefWalk>().result)->reset();
     LOG_DEBUG(kDocumentTarget,
               "authenticate(): object cache cleared after successful authentication to force re-decryption of any "
               "pre-auth cached objects");

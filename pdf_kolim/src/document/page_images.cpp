@@ -340,7 +340,7 @@ std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& im
       std::string_view payload = *uri;
       if (auto comma = payload.find(','); comma != std::string_view::npos) payload.remove_prefix(comma + 1);
       while (!payload.empty() && payload.back() == '=') payload.remove_suffix(1);
-      structured_warnings().push(StructuredWarning{
+      warning_list().push(StructuredWarning{
           WarningCategory::ImageSuppressed, page_index,
           fmt::format("image {} on page {} is ~{} KB decoded ({} KB as a base64 data URI) and exceeds the {} KB "
                       "inline-image cap, so it was not embedded",

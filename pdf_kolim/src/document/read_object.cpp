@@ -154,7 +154,7 @@ std::vector<std::string> header_tokens(std::string_view text) {
 }
 
 void push_eof_warning(PdfDocument& doc, std::string message) {
-  doc.structured_warnings().push(
+  doc.warning_list().push(
       StructuredWarning{WarningCategory::EofPremature, std::nullopt, std::move(message), std::string_view("7.5")});
 }
 

@@ -1,5 +1,5 @@
-// Cheap questions about page objects asked during text extraction: whether
-// an XObject is a form (without loading images), and a page's media box.
+// A cheap question asked during text extraction: whether an XObject is a
+// form, answered without loading images.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -50,28 +50,6 @@ bool PdfDocument::is_form_xobject(ObjectRef ref) {
   const bool form = rest.starts_with("/Form") &&
                     (rest.size() == 5 || !(std::isalnum(static_cast<unsigned char>(rest[5])) || rest[5] == '_'));
   return form || remember();
-}
-
-PdfResult<std::array<float, 4>> PdfDocument::page_media_box(std::uint64_t index) {
-  auto page = get_page(index);
-  if (!page) return std::unexpected(std::move(page.error()));
-  const Object* box = page->dict() ? page->dict()->get("MediaBox") : nullptr;
-  Object loaded;
-  if (box && box->as_reference()) {
-    auto o = load_object(*box->as_reference());
-    if (!o) return std::unexpected(std::move(o.error()));
-    loaded = std::move(*o);
-    box = &loaded;
-  }
-  const Array* a = box ? box->as_array() : nullptr;
-  if (!a || a->size() < 4) return std::unexpected(PdfError::invalid_pdf("page has no usable /MediaBox"));
-  std::array<float, 4> out{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    auto v = (*a)[i].as_number();
-    if (!v) return std::unexpected(PdfError::invalid_pdf("/MediaBox holds a non-number"));
-    out[i] = static_cast<float>(*v);
-  }
-  return out;
 }
 
 }  // namespace pdf_kolim

@@ -6,6 +6,7 @@
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/fonts/font_dict.h"
 #include "pdf_kolim/fonts/font_fingerprint.h"
+#include "pdf_kolim/fonts/font_graph_digest.h"
 #include "pdf_kolim/fonts/limits.h"
 #include "platform/log.h"
 
@@ -61,13 +62,13 @@ bool font_is_process_cacheable(const Object& font) {
   return name && !is_subset_name(*name);
 }
 
-SharedFontInfo ProcessFontCache::find(std::uint64_t fingerprint) const {
+SharedFontInfo ProcessFontCache::find(const std::string& fingerprint) const {
   std::shared_lock lock(mutex_);
   if (auto it = entries_.find(fingerprint); it != entries_.end()) return it->second.font;
   return nullptr;
 }
 
-void ProcessFontCache::insert(std::uint64_t fingerprint, SharedFontInfo font) {
+void ProcessFontCache::insert(const std::string& fingerprint, SharedFontInfo font) {
   const std::uint64_t bytes = program_size(font);
   std::unique_lock lock(mutex_);
   if (auto it = entries_.find(fingerprint); it != entries_.end()) {
@@ -80,7 +81,7 @@ void ProcessFontCache::insert(std::uint64_t fingerprint, SharedFontInfo font) {
   }
   // Oldest first, never the record just stored.
   while (order_.size() > 1 && (entries_.size() > max_entries_ || program_bytes_ > max_program_bytes_)) {
-    const std::uint64_t oldest = order_.front();
+    const std::string oldest = order_.front();
     order_.pop_front();
     if (auto it = entries_.find(oldest); it != entries_.end()) {
       program_bytes_ -= it->second.program_bytes;
@@ -111,6 +112,10 @@ ProcessFontCache& process_font_cache() {
   return cache;
 }
 
+bool document_font_cached(PdfDocument& doc, ObjectRef ref) {
+  return static_cast<bool>(find_in(doc.state<DocumentFontMaps>().fonts_by_ref, ref));
+}
+
 PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::string_view resource_name,
                                                           const Object& value) {
   auto ref = value.as_reference();
@@ -123,13 +128,15 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
   const std::uint64_t fingerprint = cached ? *cached : font_fingerprint(doc, *object);
   SharedFontInfo font = find_in(maps.fonts_by_fingerprint, fingerprint);
   if (!font) {
-    const bool cacheable = font_is_process_cacheable(*object);
-    if (cacheable) font = process_font_cache().find(fingerprint);
+    // A graph that cannot be resolved completely never enters the process cache.
+    const std::optional<std::string> key =
+        font_is_process_cacheable(*object) ? font_graph_digest(doc, *object) : std::nullopt;
+    if (key) font = process_font_cache().find(*key);
     if (!font) {
       auto built = build(doc, resource_name, *object);
       if (!built) return std::optional<SharedFontInfo>();
       font = std::move(*built);
-      if (cacheable) process_font_cache().insert(fingerprint, font);
+      if (key) process_font_cache().insert(*key, font);
     }
     lock_or_recover(maps.fonts_by_fingerprint)->insert_or_assign(fingerprint, font);
   }

@@ -140,7 +140,7 @@ void read_to_unicode(FontInfo& font, const Dictionary& dict, PdfDocument& doc) {
     if (font.is_type0()) {
       std::string message = fmt::format("Type0 font '{}' has no ToUnicode entry!", font.base_font);
       LOG_WARN(kTarget, "{}", message);
-      doc.structured_warnings().push({WarningCategory::ToUnicodeMissing, std::nullopt, std::move(message), "9.10.2"});
+      doc.warning_list().push({WarningCategory::ToUnicodeMissing, std::nullopt, std::move(message), "9.10.2"});
     }
     return;
   }
@@ -282,7 +282,7 @@ PdfResult<FontInfo> load_font_from_dict(const Object& object, PdfDocument& doc) 
   if (font.subtype == "Type3") {
     std::string message = fmt::format("Font '{}' is Type 3 - may require special glyph name mapping", font.base_font);
     LOG_WARN(kTarget, "{}", message);
-    doc.structured_warnings().push({WarningCategory::Type3Font, std::nullopt, std::move(message), "9.6.4"});
+    doc.warning_list().push({WarningCategory::Type3Font, std::nullopt, std::move(message), "9.6.4"});
     if (const Object* m = dict.get("FontMatrix")) {
       if (const Array* a = m->as_array(); a && !a->empty()) {
         if (auto n = (*a)[0].as_number()) {

@@ -23,14 +23,16 @@ class PdfDocument;
 // dictionary, not Type 3, with a /BaseFont name that is not subset-tagged.
 bool font_is_process_cacheable(const Object& font);
 
-// The process-wide cache. Lookups do not refresh an entry; inserting a
-// present fingerprint replaces its record in place.
+// The process-wide cache, keyed by the SHA-256 of the resolved font graph
+// (font_graph_digest): a 64-bit fingerprint that hashes references without
+// following them could hand one document's font to another. Lookups do not
+// refresh an entry; inserting a present key replaces its record in place.
 class ProcessFontCache {
  public:
   ProcessFontCache(std::size_t max_entries, std::uint64_t max_program_bytes)
       : max_entries_(max_entries), max_program_bytes_(max_program_bytes) {}
-  SharedFontInfo find(std::uint64_t fingerprint) const;
-  void insert(std::uint64_t fingerprint, SharedFontInfo font);
+  SharedFontInfo find(const std::string& key) const;
+  void insert(const std::string& key, SharedFontInfo font);
   std::size_t size() const;
   void clear();
   std::uint64_t program_bytes() const;
@@ -43,12 +45,15 @@ class ProcessFontCache {
   std::size_t max_entries_;
   std::uint64_t max_program_bytes_;
   mutable std::shared_mutex mutex_;
-  std::unordered_map<std::uint64_t, Entry> entries_;
-  std::deque<std::uint64_t> order_;  // first inserted first
+  std::unordered_map<std::string, Entry> entries_;
+  std::deque<std::string> order_;  // first inserted first
   std::uint64_t program_bytes_ = 0;
 };
 
 ProcessFontCache& process_font_cache();
+
+// Whether the document already holds the built font of reference `ref`.
+bool document_font_cached(PdfDocument& doc, ObjectRef ref);
 
 // The record of one /Font entry: a direct dictionary is built afresh; a
 // reference goes through the document's maps, the process-wide cache and

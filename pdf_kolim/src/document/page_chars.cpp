@@ -1,0 +1,77 @@
+// A page's positioned characters, sorted top to bottom and left to right,
+// shared from a page cache.
+#include <algorithm>
+#include <cmath>
+
+#include "document/resolve.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/page_text.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/extractors/text_presence.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+
+using document_detail::kDocumentTarget;
+
+namespace {
+
+using CharList = std::vector<TextChar>;
+
+struct PageCharCache {
+  PageCache<CharList> pages{kPageCacheCapacity};
+};
+
+// y descending with NaN first, then x ascending with NaN last.
+bool reads_before(const TextChar& a, const TextChar& b) {
+  const float ay = a.bbox.y, by = b.bbox.y;
+  if (std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
+  if (!std::isnan(ay) && ay != by) return ay > by;
+  const float ax = a.bbox.x, bx = b.bbox.x;
+  if (std::isnan(ax) != std::isnan(bx)) return std::isnan(bx);
+  return !std::isnan(ax) && ax < bx;
+}
+
+}  // namespace
+
+PdfResult<std::shared_ptr<const std::vector<TextChar>>> PdfDocument::extract_chars(std::uint64_t index) {
+  auto& cache = state<PageCharCache>().pages;
+  if (auto hit = cache.get(static_cast<std::size_t>(index))) return hit;
+  auto chars = extract_raw_chars(index, {}, {});
+  if (!chars) return std::unexpected(std::move(chars.error()));
+  auto shared = std::make_shared<const CharList>(std::move(*chars));
+  cache.put(static_cast<std::size_t>(index), shared);
+  return shared;
+}
+
+PdfResult<std::vector<TextChar>> PdfDocument::extract_raw_chars(std::uint64_t index,
+                                                                std::set<std::string> hidden_layers,
+                                                                std::set<std::string> colorants) {
+  auto page = get_page(index);
+  if (!page) return std::unexpected(std::move(page.error()));
+  if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
+  auto content = page_content_data(index);
+  if (!content) {
+    LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
+             content.error().display());
+    return CharList{};
+  }
+  if (!content_has_bt_or_do(*content)) return CharList{};
+  TextExtractor extractor;
+  extractor.set_page_index(static_cast<std::uint32_t>(index));
+  extractor.set_document(this);
+  if (!hidden_layers.empty()) extractor.set_hidden_ocg_names(std::move(hidden_layers));
+  if (!colorants.empty()) extractor.set_excluded_inks(std::move(colorants));
+  if (const Object* resources = page->dict()->get("Resources")) {
+    extractor.set_resources(*resources);
+    if (auto fonts = load_page_fonts(*resources, extractor); !fonts)
+      LOG_WARN(kDocumentTarget, "Failed to load fonts for page {}: {}, continuing with defaults", index,
+               fonts.error().display());
+  }
+  if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
+  CharList chars = extractor.take_chars();
+  std::stable_sort(chars.begin(), chars.end(), reads_before);
+  return chars;
+}
+
+}  // namespace pdf_kolim
