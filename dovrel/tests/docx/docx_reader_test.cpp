@@ -241,5 +241,28 @@ TEST(DocxReader, DeeplyNestedFieldsReadAsResultText) {
   EXPECT_NE(render_markdown(*model).find("deep"), std::string::npos);
 }
 
+TEST(DocxReader, RunCharactersKeepTheirText) {
+  // A non-breaking hyphen is a printed character; tabs read as a blank; a
+  // soft hyphen only marks where a word may break.
+  const struct {
+    const char* runs;
+    const char* markdown;
+  } cases[] = {
+      {"<w:r><w:t>555</w:t><w:noBreakHyphen/><w:t>0199</w:t></w:r>", "555-0199\n"},
+      {"<w:r><w:rPr><w:b/></w:rPr><w:t>co</w:t><w:noBreakHyphen/><w:t>op</w:t></w:r>", "**co-op**\n"},
+      {"<w:r><w:noBreakHyphen/><w:t>x</w:t></w:r>", "-x\n"},
+      {"<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:softHyphen/><w:t>c</w:t></w:r>", "a bc\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(markdown_of(docx(std::string("<w:p>") + c.runs + "</w:p>")), c.markdown) << c.runs;
+}
+
+TEST(DocxReader, CellParagraphsKeepTheirUnderscores) {
+  // A form line of underscores, a caption, another line: one cell, one line.
+  const std::string cell = p("", "__") + p("", "name") + p("", "__");
+  EXPECT_EQ(markdown_of(docx("<w:tbl><w:tr><w:tc>" + cell + "</w:tc></w:tr></w:tbl>")),
+            "|  |\n| --- |\n| \\_\\_<br>name<br>\\__ |\n");
+}
+
 }  // namespace
 }  // namespace dovrel

@@ -58,6 +58,27 @@ TEST(MarkdownTable, CellContent) {
   EXPECT_EQ(body(one({numbered})), "| 3. a<br>5. b |\n");
 }
 
+TEST(MarkdownTable, CellParagraphsDoNotPairAcrossBreaks) {
+  // Rendered one by one, a run left open at the end of one paragraph paired
+  // with one in the next once "<br>" put them on one line: emphasis, code or
+  // a link ate the delimiters and the text between.
+  const struct {
+    std::vector<const char*> paragraphs;
+    const char* cell;
+  } cases[] = {
+      {{"__", "name", "__"}, "| \\_\\_<br>name<br>\\__ |\n"},
+      {{"(_", "_)"}, "| (\\_<br>_) |\n"},
+      {{"a`", "`b"}, "| a\\`<br>`b |\n"},
+      {{"[a", "](b)"}, "| \\[a<br>](b) |\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Block> blocks;
+    for (const char* text : c.paragraphs) blocks.push_back(para(text));
+    const std::string md = render_markdown(doc({table({{cell("h")}, {cell(std::move(blocks))}})}));
+    EXPECT_EQ(md.substr(md.rfind('\n', md.size() - 2) + 1), c.cell) << c.paragraphs[0];
+  }
+}
+
 TEST(MarkdownTable, SingleCellUnwrap) {
   Table t = table({{cell({para("a"), para("b")})}}, 0);
   t.single_cell = true;

@@ -121,6 +121,9 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
       push_inline(content, LineBreak{});
     } else if (name == "tab" || name == "ptab") {
       push_inline(content, Text{" "});
+    } else if (name == "noBreakHyphen") {
+      // A visible hyphen that only forbids a line break there ("555-0199").
+      push_inline(content, text_inline("-", flags));
     } else if (name == "drawing" || name == "pict" || name == "object") {
       if (auto r = read_docx_drawing(content, *e); !r) return r;
     } else if (name == "fldChar") {

@@ -24,17 +24,20 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 
 }  // namespace
 
-void render_cell_blocks(const Block& block, const RenderContext& context, std::vector<std::string>& pieces) {
+void render_cell_blocks(const Block& block, const RenderContext& context, std::vector<std::string>& pieces,
+                        bool more_follows) {
   constexpr InlineMode kCell = InlineMode::TableCell;
   switch (block.kind()) {
     case BlockKind::Heading: {
-      const std::string text = render_inlines(block.get_if<Heading>()->inlines, kCell, false, context);
+      const std::string text = render_inlines(block.get_if<Heading>()->inlines, kCell, false, context, more_follows);
       const std::string_view trimmed = trim_white_space(text);
       if (!trimmed.empty()) pieces.push_back("**" + std::string(trimmed) + "**");
       break;
     }
     case BlockKind::Paragraph: {
-      std::string text = render_inlines(block.get_if<Paragraph>()->inlines, kCell, false, context);
+      // Joined by "<br>", a delimiter left open at the end of one paragraph
+      // would pair with one in the next and swallow the text between.
+      std::string text = render_inlines(block.get_if<Paragraph>()->inlines, kCell, false, context, more_follows);
       if (!trim_white_space(text).empty()) pieces.push_back(std::move(text));
       break;
     }
@@ -43,7 +46,9 @@ void render_cell_blocks(const Block& block, const RenderContext& context, std::v
       for (std::size_t i = 0; i < list.items.size(); ++i) {
         const ListItem& item = list.items[i];
         std::vector<std::string> item_pieces;
-        for (const Block& b : item.blocks) render_cell_blocks(b, context, item_pieces);
+        for (std::size_t k = 0; k < item.blocks.size(); ++k)
+          render_cell_blocks(item.blocks[k], context, item_pieces,
+                             more_follows || k + 1 < item.blocks.size() || i + 1 < list.items.size());
         if (item_pieces.empty()) continue;
         std::string piece;
         if (item.label) {
@@ -72,9 +77,12 @@ void render_cell_blocks(const Block& block, const RenderContext& context, std::v
         if (any) pieces.push_back(join(texts, " / "));
       }
       break;
-    case BlockKind::Quote:
-      for (const Block& b : block.get_if<Quote>()->blocks) render_cell_blocks(b, context, pieces);
+    case BlockKind::Quote: {
+      const std::vector<Block>& blocks = block.get_if<Quote>()->blocks;
+      for (std::size_t k = 0; k < blocks.size(); ++k)
+        render_cell_blocks(blocks[k], context, pieces, more_follows || k + 1 < blocks.size());
       break;
+    }
     case BlockKind::CodeBlock: {
       const std::string_view code = trim_white_space(block.get_if<CodeBlock>()->code);
       if (!code.empty()) pieces.push_back(render_code_span(code, kCell));
@@ -143,7 +151,8 @@ void append_table_cell(std::string& out, const TableSlot::Cell& cell, const Rend
     }
   }
   std::vector<std::string> pieces;
-  for (const Block& b : cell.blocks) render_cell_blocks(b, context, pieces);
+  for (std::size_t k = 0; k < cell.blocks.size(); ++k)
+    render_cell_blocks(cell.blocks[k], context, pieces, k + 1 < cell.blocks.size());
   if (pieces.empty()) return;
   if (pieces.size() == 1) append_cell_lines(out, pieces[0]);
   else append_cell_lines(out, join(pieces, "<br>"));

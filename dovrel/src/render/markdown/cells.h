@@ -36,8 +36,10 @@ struct CellTexts {
 };
 
 // Appends the one-line pieces of one block of a cell (pieces may still hold
-// line feeds; the cell writer turns them into "<br>").
-void render_cell_blocks(const Block& block, const RenderContext& context, std::vector<std::string>& pieces);
+// line feeds; the cell writer turns them into "<br>"). `more_follows`: more
+// pieces of the cell come after this block on the same line.
+void render_cell_blocks(const Block& block, const RenderContext& context, std::vector<std::string>& pieces,
+                        bool more_follows = false);
 // The cell as one line: pieces and their lines joined with "<br>", each line
 // trimmed, blank lines dropped.
 // What append_table_cell writes for a cell of one paragraph holding one

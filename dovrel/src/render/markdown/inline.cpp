@@ -356,9 +356,9 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
 }
 
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
-                             const RenderContext& context) {
+                             const RenderContext& context, bool more_follows) {
   // One plain run (most table cells): nothing to merge, nothing after it.
-  if (inlines.size() == 1) {
+  if (inlines.size() == 1 && !more_follows) {
     const Text* x = inlines[0].get_if<Text>();
     if (x != nullptr && !x->bold && !x->italic && !x->strikethrough && !x->code) {
       append_plain_run(out, x->text, mode, in_link_text);
@@ -372,6 +372,8 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   // later[k]: what tokens k.. could close.
   std::vector<DelimiterSummary>& later = scratch->later;
   later.resize(n + 1);
+  later[n] = DelimiterSummary{};
+  if (more_follows) later[n].bits = (1U << kDelimiterKinds) - 1;
   for (std::size_t k = n; k-- > 0;) {
     later[k] = later[k + 1];
     later[k] |= delimiter_summary(tokens[k], context);
@@ -395,8 +397,8 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
         } else {
           EscapeState st;
           st.at_line_start = at_line_start;
-          st.next_is_markup = begins_with_markup(next);
-          st.followed_by_text = begins_with_break(next, mode);
+          st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
+          st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
           st.closer_follows = later[k + 1];
           st.in_link_text = in_link_text;
           append_escaped_markdown_text(out, t.text(), mode, st);
@@ -447,9 +449,9 @@ void append_plain_run(std::string& out, std::string_view text, InlineMode mode, 
 }
 
 std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
-                           const RenderContext& context) {
+                           const RenderContext& context, bool more_follows) {
   std::string out;
-  append_rendered_inlines(out, inlines, mode, in_link_text, context);
+  append_rendered_inlines(out, inlines, mode, in_link_text, context, more_follows);
   return out;
 }
 

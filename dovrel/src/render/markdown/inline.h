@@ -34,12 +34,14 @@ std::vector<InlineToken> flatten_inlines(const std::vector<Inline>& inlines, con
 DelimiterSummary delimiter_summary(const InlineToken& token, const RenderContext& context);
 bool inline_contains_backtick(const Inline& in);
 
+// `more_follows`: the text shares its line with more markup after it (the
+// next paragraph of a table cell), so whatever could close later counts.
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
-                             const RenderContext& context);
+                             const RenderContext& context, bool more_follows = false);
 // What append_rendered_inlines writes for one unstyled Text run of `text`.
 void append_plain_run(std::string& out, std::string_view text, InlineMode mode, bool in_link_text);
 std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
-                           const RenderContext& context);
+                           const RenderContext& context, bool more_follows = false);
 
 std::string render_code_span(std::string_view text, InlineMode mode);
 std::string render_inline_math(std::string_view tex, InlineMode mode);
