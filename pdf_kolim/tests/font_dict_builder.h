@@ -18,6 +18,9 @@
 namespace pdf_kolim::testing {
 
 struct FixtureObject {
+  FixtureObject(std::uint32_t object_id, std::string object_body, std::optional<std::string> stream_data = std::nullopt)
+      : id(object_id), body(std::move(object_body)), stream(std::move(stream_data)) {}
+
   std::uint32_t id = 0;
   std::string body;                   // dictionary entries of a stream, else the whole object
   std::optional<std::string> stream;  // data when the object is a stream

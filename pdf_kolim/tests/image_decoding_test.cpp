@@ -187,9 +187,8 @@ TEST(ImageDecoding, JpegPlainCmykAndDataUris) {
 
 TEST(ImageDecoding, AdobeMarkerDecidesInversion) {
   auto adobe = [](std::uint8_t transform) {
-    Bytes b{0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
-    b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x02});
-    return b;
+    return Bytes{0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform,
+                 0xFF, 0xDA, 0x00, 0x02};
   };
   EXPECT_TRUE(cmyk_jpeg_is_inverted(adobe(0)));
   EXPECT_TRUE(cmyk_jpeg_is_inverted(adobe(2)));

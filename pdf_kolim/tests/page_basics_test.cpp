@@ -565,7 +565,9 @@ TEST(ProcessFontCacheTest, SharedAcrossDocumentsOnlyForIdenticalGraphs) {
   auto h = font_doc(courier, chain);
   ASSERT_TRUE(g && h);
   auto fg = bound_font(*g), fh = bound_font(*h);
-  if (fg && fh) EXPECT_NE(fg, fh);
+  if (fg && fh) {
+    EXPECT_NE(fg, fh);
+  }
 }
 
 TEST(ProcessFontCacheTest, TheThousandAndTwentyFifthFontEvictsTheFirst) {
@@ -647,7 +649,9 @@ TEST(PageBasicsFixtures, EveryPageLoadsOrFailsWithAnError) {
   for (const fs::path& path : fixture_files()) {
     auto doc = PdfDocument::open(path);
     if (!doc) continue;
-    if ((*doc)->is_encrypted()) ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false)) << path;
+    if ((*doc)->is_encrypted()) {
+      ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false)) << path;
+    }
     ++documents;
     sweep(**doc, std::numeric_limits<std::uint64_t>::max(), spans);
   }

@@ -63,9 +63,10 @@ TEST(DamagedFiles, PageTreeRootAwayFromItsEntryIsFoundByTheFileScan) {
     auto count = doc->page_count();
     ASSERT_TRUE(count.has_value()) << count.error().display();
     EXPECT_EQ(*count, 1u);
-    if (std::string_view(c.name) == "past the end")
+    if (std::string_view(c.name) == "past the end") {
       EXPECT_TRUE(capture.contains("Object 2 not at its xref offset"))
           << fmt::format("{}", fmt::join(capture.messages(), "\n"));
+    }
     EXPECT_EQ(doc->get_page(0)->dict()->get("MediaBox")->debug(),
               "Array([Integer(0), Integer(0), Integer(612), Integer(792)])");
   }

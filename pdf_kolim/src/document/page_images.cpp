@@ -345,7 +345,8 @@ std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& im
           fmt::format("image {} on page {} is ~{} KB decoded ({} KB as a base64 data URI) and exceeds the {} KB "
                       "inline-image cap, so it was not embedded",
                       i + 1, page_index + 1, payload.size() * 3 / 4096, uri->size() / 1024,
-                      kMaxInlineImageUriBytes / 1024)});
+                      kMaxInlineImageUriBytes / 1024),
+          std::nullopt});
       continue;
     }
     if (!options.image_output_dir) continue;

@@ -111,7 +111,7 @@ struct Digest {
 std::optional<std::string> font_graph_digest(PdfDocument& doc, const Object& font) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  Digest digest{ctx.get()};
+  Digest digest{ctx.get(), {}};
   digest.value(doc, font, 0);
   if (!digest.ok) return std::nullopt;
   unsigned char out[EVP_MAX_MD_SIZE];
