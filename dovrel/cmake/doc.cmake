@@ -10,7 +10,7 @@ target_sources(dovrel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/doc/text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/shared/officeart/blip.cpp
 )
-target_link_libraries(dovrel PRIVATE ZLIB::ZLIB)
+target_link_libraries(dovrel PRIVATE ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/doc/doc_builder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/doc/doc_reader_test.cpp

@@ -196,6 +196,37 @@ TEST(Package, DamagedDeflatedEntriesAreCorrupt) {
   }
 }
 
+// Archives read straight from their directory and ones left to libzip
+// (an archive comment, a second end-record signature, a non-ASCII name)
+// list and read the same.
+TEST(Package, PlainAndOtherArchivesReadAlike) {
+  const auto archive = [](const std::string& name, const std::string& text) {
+    return ZipBuilder().add("a.xml", "<a/>").add(name, text, ZipBuilder::stored()).add("b.xml", text).build();
+  };
+  std::string commented = archive("c.xml", "text");
+  commented[commented.size() - 2] = 4;
+  commented += "note";
+  const struct {
+    std::string bytes, name, text;
+  } cases[] = {
+      {archive("c.xml", "text"), "c.xml", "text"},
+      {commented, "c.xml", "text"},
+      {archive("c.xml", std::string("PK\x05\x06", 4) + std::string(18, '\0')), "c.xml",
+       std::string("PK\x05\x06", 4) + std::string(18, '\0')},
+      {archive("\xC3\xA9.xml", "text"), "\xC3\xA9.xml", "text"},
+  };
+  for (const auto& c : cases) {
+    Package p = open_package(c.bytes);
+    EXPECT_EQ(p.entry_names(), (std::vector<std::string>{"a.xml", c.name, "b.xml"})) << c.name;
+    for (const auto& [name, text] : {std::pair{std::string("a.xml"), std::string("<a/>")}, std::pair{c.name, c.text},
+                                     std::pair{std::string("b.xml"), c.text}}) {
+      auto read = p.read_entry_capped(name);
+      ASSERT_TRUE(read && *read) << name << ": " << error_text(read);
+      EXPECT_EQ((*read)->view(), text) << name;
+    }
+  }
+}
+
 TEST(Relationships, PathsOfRelationshipParts) {
   EXPECT_EQ(rels_path_for("word/document.xml"), "word/_rels/document.xml.rels");
   EXPECT_EQ(rels_path_for("[Content_Types].xml"), "_rels/[Content_Types].xml.rels");

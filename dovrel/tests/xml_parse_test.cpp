@@ -292,5 +292,63 @@ TEST(ParseXml, AlternateContent) {
   EXPECT_EQ(resolve_alternate_content(*r.children[2].element(), {})->attr_local("n"), "6");
 }
 
+
+// The tree as one line: names with namespace, attributes and texts.
+std::string outline(const XmlElement& e) {
+  std::string s = "<" + std::string(e.ns.uri()) + ":" + e.local_name;
+  for (const XmlAttribute& a : e.attributes) s += " " + a.local_name + "=" + a.value;
+  s += ">";
+  for (const XmlNode& n : e.children) s += n.text() ? *n.text() : outline(*n.element());
+  return s + "</>";
+}
+
+constexpr XmlName kSkip[] = {{"u", "skip"}, {"u", "also"}};
+constexpr XmlName kWanted[] = {{"u", "want"}};
+constexpr XmlPruning kPruning{kSkip, kWanted};
+
+TEST(ParseXmlPruned, LeavesOutSkippedSubtreesOnly) {
+  struct Case {
+    const char* xml;
+    const char* same_as;  // the whole parse of this; null: nothing (parse whole)
+  };
+  const Case cases[] = {
+      {"<r xmlns='u'><skip a='1'>t<x/><y>&amp;</y></skip><k b='2'>x</k><also/></r>", "<r xmlns='u'><k b='2'>x</k></r>"},
+      {"<r xmlns='u' xmlns:v='v'><v:skip><z/></v:skip><want/></r>", "<r xmlns='u' xmlns:v='v'><v:skip><z/></v:skip><want/></r>"},
+      {"<r xmlns='u'><skip><x><want/></x></skip></r>", nullptr},
+      {"<r xmlns='u'><skip><want></want></skip></r>", nullptr},
+      {"<r xmlns='u'><k><skip><skip/></skip></k></r>", "<r xmlns='u'><k/></r>"},
+  };
+  for (const Case& c : cases) {
+    auto pruned = parse_xml_pruned(c.xml, kPruning);
+    ASSERT_TRUE(pruned) << c.xml;
+    if (!c.same_as) {
+      EXPECT_FALSE(*pruned) << c.xml;
+      continue;
+    }
+    ASSERT_TRUE(*pruned) << c.xml;
+    EXPECT_EQ(outline(**pruned), outline(parse_ok(c.same_as))) << c.xml;
+  }
+}
+
+TEST(ParseXmlPruned, SkippedTextIsCheckedCountedAndRepairedAsWhole) {
+  const std::string deep = "<skip xmlns='u'>" + nested(256, "") + "</skip>";
+  const std::string many = "<r xmlns='u'><skip>" + repeated(1'999'999, "<e/>") + "</skip></r>";
+  const std::string cases[] = {"<r xmlns='u'><skip>a & b</skip></r>", "<r xmlns='u'><skip><!-- x", deep, many};
+  for (const std::string& xml : cases) {
+    auto pruned = parse_xml_pruned(xml, kPruning);
+    ASSERT_FALSE(pruned) << xml.substr(0, 60);
+    EXPECT_EQ(pruned.error().display(), parse_error(xml));
+  }
+  for (const char* xml : {"<r xmlns='u'><skip><b></skip></r>", "<r xmlns='u'><skip>", "<r xmlns='u'><skip></z></r>"}) {
+    platform::log::CaptureSink capture(platform::log::Level::Warn);
+    auto pruned = parse_xml_pruned(xml, kPruning);
+    ASSERT_TRUE(pruned && *pruned) << xml;
+    EXPECT_TRUE(capture.contains("recovered malformed xml (unclosed or mismatched elements)")) << xml;
+  }
+  platform::log::CaptureSink capture(platform::log::Level::Warn);
+  ASSERT_TRUE(parse_xml_pruned("<r xmlns='u'><skip><b></b></skip></r>", kPruning));
+  EXPECT_FALSE(capture.contains("recovered malformed xml (unclosed or mismatched elements)"));
+}
+
 }  // namespace
 }  // namespace dovrel

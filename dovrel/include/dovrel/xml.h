@@ -191,6 +191,20 @@ class XmlNamedDescendants {
 // with Malformed "unparseable xml: ..." for what cannot be tokenized.
 DocResult<XmlElement> parse_xml(std::string_view data);
 
+// Elements a reader never looks into, by name, and the names it looks up
+// at any depth; see parse_xml_pruned.
+struct XmlPruning {
+  std::span<const XmlName> skip;
+  std::span<const XmlName> wanted;
+};
+
+// parse_xml for a reader that needs little of a large part: elements named
+// in `pruning.skip` are left out with all they hold, while the whole text is
+// still tokenized, counted, limited and repaired as parse_xml does it.
+// Nothing when a left-out subtree holds an element named in `wanted`: the
+// caller then parses whole, so lookups by those names see the same tree.
+DocResult<std::optional<XmlElement>> parse_xml_pruned(std::string_view data, const XmlPruning& pruning);
+
 // A Strict OOXML namespace URI ("http://purl.oclc.org/ooxml/<area>/<rest>")
 // in its transitional form ("http://schemas.openxmlformats.org/<area>/2006/<rest>");
 // any other URI unchanged.

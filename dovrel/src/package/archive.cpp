@@ -70,10 +70,21 @@ DocResult<std::optional<platform::SharedBytes>> Package::read_entry(std::string_
 }
 
 DocResult<std::optional<XmlElement>> Package::read_xml_part(std::string_view name) {
+  static const XmlPruning kWhole;
+  return read_xml_part(name, kWhole);
+}
+
+DocResult<std::optional<XmlElement>> Package::read_xml_part(std::string_view name, const XmlPruning& pruning) {
   auto bytes = read_entry(name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!*bytes) return std::nullopt;
-  auto parsed = parse_xml((*bytes)->view());
+  auto parsed = [&]() -> DocResult<XmlElement> {
+    if (pruning.skip.empty()) return parse_xml((*bytes)->view());
+    auto pruned = parse_xml_pruned((*bytes)->view(), pruning);
+    if (!pruned) return std::unexpected(std::move(pruned.error()));
+    if (*pruned) return std::move(**pruned);
+    return parse_xml((*bytes)->view());
+  }();
   if (parsed) return std::optional<XmlElement>(std::move(*parsed));
   if (parsed.error().is<DocError::ResourceLimit>()) return std::unexpected(std::move(parsed.error()));
   LOG_WARN(kTarget, "skipping corrupt part {}: {}", name, parsed.error().display());

@@ -31,6 +31,9 @@ class Package {
   // read_entry, then the XML parse; a part that does not parse (short of a
   // limit) is logged and read as absent.
   DocResult<std::optional<XmlElement>> read_xml_part(std::string_view name);
+  // read_xml_part for a reader that looks up only some names: the tree may
+  // lack what `pruning` leaves out (see parse_xml_pruned).
+  DocResult<std::optional<XmlElement>> read_xml_part(std::string_view name, const XmlPruning& pruning);
   // For the main parts: an absent entry is MissingPart with the name as
   // given; read and parse errors pass through.
   DocResult<XmlElement> read_xml_part_strict(std::string_view name);

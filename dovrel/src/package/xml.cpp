@@ -259,10 +259,14 @@ class TreeBuilder {
   DocResult<void> on_token(px::Token token) {
     switch (token) {
       case px::Token::StartTag: {
-        if (open_.size() - 1 >= limits::kMaxXmlDepth.value)
+        if (open_.size() - 1 + skipped_.size() >= limits::kMaxXmlDepth.value)
           return std::unexpected(DocError::resource_limit(
               limits::kMaxXmlDepth, fmt::format("element nesting exceeds {}", limits::kMaxXmlDepth.value)));
         if (auto r = count(); !r) return r;
+        if (pruning_ && leave_out()) {
+          skipped_.push_back(reader_.local_name());
+          return {};
+        }
         Open& open = open_.emplace_back();
         open.first_child = pending_.size();
         build_element(open.element);
@@ -270,10 +274,20 @@ class TreeBuilder {
       }
       case px::Token::EmptyTag: {
         if (auto r = count(); !r) return r;
+        if (pruning_ && leave_out()) return {};
         build_element(*pending_.emplace_back(XmlElement()).element());
         return {};
       }
       case px::Token::EndTag: {
+        if (!skipped_.empty()) {
+          const std::string_view local = reader_.local_name();
+          const std::string_view open_name = skipped_.back();
+          if (valid_ ? local != open_name
+                     : platform::utf8::decode_lossy(local) != platform::utf8::decode_lossy(open_name))
+            mismatch_ = true;
+          skipped_.pop_back();
+          return {};
+        }
         if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
         std::string_view local = reader_.local_name();
         const std::string& open_name = open_.back().element.local_name;
@@ -283,16 +297,19 @@ class TreeBuilder {
       }
       case px::Token::Text: {
         if (auto r = count(); !r) return r;
+        if (!skipped_.empty()) return {};
         append_text(reader_.text(), valid_);
         return {};
       }
       case px::Token::CData: {
         if (auto r = count(); !r) return r;
+        if (!skipped_.empty()) return {};
         append_text(reader_.text(), false);
         return {};
       }
       case px::Token::Reference: {
         if (auto r = count(); !r) return r;
+        if (!skipped_.empty()) return {};
         append_reference(reader_.name());
         return {};
       }
@@ -301,8 +318,12 @@ class TreeBuilder {
     return {};
   }
 
+  void prune(const XmlPruning& pruning) { pruning_ = &pruning; }
+  // A left-out subtree held a wanted element: the tree would mislead.
+  bool wanted_left_out() const { return wanted_left_out_; }
+
   XmlElement finish() {
-    const bool unclosed = open_.size() > 1;
+    const bool unclosed = open_.size() > 1 || !skipped_.empty();
     while (open_.size() > 1) close_innermost();
     if (unclosed || mismatch_) LOG_WARN(kTarget, "recovered malformed xml (unclosed or mismatched elements)");
     XmlElement document = std::move(open_.front().element);
@@ -312,6 +333,33 @@ class TreeBuilder {
   }
 
  private:
+
+  static bool named_in(std::span<const XmlName> names, const XmlNamespace& ns, std::string_view local) {
+    for (const XmlName& n : names)
+      if (n.local == local && ns.is(n.ns)) return true;
+    return false;
+  }
+
+  // Whether the element just read stays out of the tree: it is named to be
+  // skipped or lies in a skipped subtree. Its attribute faults are logged
+  // as if it were built.
+  bool leave_out() {
+    const XmlNamespace& ns = namespace_for(reader_.element_namespace());
+    std::string decoded;
+    std::string_view local = reader_.local_name();
+    if (!valid_) {
+      decoded = platform::utf8::decode_lossy(local);
+      local = decoded;
+    }
+    if (skipped_.empty()) {
+      if (!named_in(pruning_->skip, ns, local)) return false;
+    } else if (named_in(pruning_->wanted, ns, local)) {
+      wanted_left_out_ = true;
+    }
+    for (const px::AttributeFault& f : reader_.attribute_faults())
+      LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
+    return true;
+  }
 
   DocResult<void> count() {
     if (++nodes_ > limits::kMaxXmlNodes.value)
@@ -439,6 +487,9 @@ class TreeBuilder {
   std::vector<XmlNode>& pending_;
   std::uint64_t nodes_ = 0;
   bool mismatch_ = false;
+  const XmlPruning* pruning_ = nullptr;
+  std::vector<std::string_view> skipped_;  // raw names of the open left-out elements
+  bool wanted_left_out_ = false;
   std::vector<XmlNamespace> by_id_;  // the part's namespace table, by tokenizer id
 };
 
@@ -455,11 +506,14 @@ std::string strict_to_transitional(std::string_view uri) {
   return std::string(uri);
 }
 
-DocResult<XmlElement> parse_xml(std::string_view data) {
+namespace {
+
+DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const XmlPruning* pruning) {
   PartText part;
   decode_part(data, part);
   px::PullReader reader(part.text, px::Options{limits::kMaxXmlAttributes.value});
   TreeBuilder builder(reader, part.valid, build_lists());
+  if (pruning) builder.prune(*pruning);
   for (;;) {
     auto token = reader.next();
     if (!token) {
@@ -471,9 +525,22 @@ DocResult<XmlElement> parse_xml(std::string_view data) {
       return std::unexpected(DocError::malformed("unparseable xml: " + e.message));
     }
     if (auto r = builder.on_token(*token); !r) return std::unexpected(std::move(r.error()));
+    if (builder.wanted_left_out()) return std::nullopt;
     if (*token == px::Token::End) break;
   }
   return builder.finish();
+}
+
+}  // namespace
+
+DocResult<XmlElement> parse_xml(std::string_view data) {
+  auto parsed = parse_with(data, nullptr);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::move(**parsed);
+}
+
+DocResult<std::optional<XmlElement>> parse_xml_pruned(std::string_view data, const XmlPruning& pruning) {
+  return parse_with(data, &pruning);
 }
 
 }  // namespace dovrel

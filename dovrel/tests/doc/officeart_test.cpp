@@ -51,6 +51,16 @@ TEST(OfficeArtBlip, BitmapsAndMetafiles) {
   ASSERT_TRUE(by_cap);
   EXPECT_EQ(by_cap->bytes, std::string(10, 'x'));
   EXPECT_FALSE(decode_blip(0x3D40, kEmfBlip, emf_body(1000, true, "not zlib"), 1 << 20));
+  // Whole streams within the declared size and the cap, with or without
+  // room to spare or bytes after the stream; a cut stream is refused.
+  const std::string packed = deflate(big);
+  for (const auto& [declared, body] : {std::pair{5000u, packed}, std::pair{4'000'000'000u, packed},
+                                       std::pair{5000u, packed + "trailing"}}) {
+    const auto whole = decode_blip(0x3D40, kEmfBlip, emf_body(declared, true, body), 1 << 20);
+    ASSERT_TRUE(whole) << declared;
+    EXPECT_EQ(whole->bytes, big);
+  }
+  EXPECT_FALSE(decode_blip(0x3D40, kEmfBlip, emf_body(5000, true, packed.substr(0, packed.size() / 2)), 1 << 20));
   const auto raw = decode_blip(0x2160, kWmfBlip, emf_body(3, false, "WMF"), 1 << 20);
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->bytes, "WMF");

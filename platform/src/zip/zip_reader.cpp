@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "central_directory.h"
+
 namespace platform::zip {
 namespace {
 
@@ -73,10 +75,42 @@ std::optional<std::string> read_deflated_whole(zip_t* za, std::uint64_t index, s
   return out;
 }
 
+// A plain entry read from the archive bytes: the whole entry, of exactly
+// its declared size and checksum. Nothing otherwise; libzip then reads it.
+std::optional<std::string> read_plain_whole(std::string_view bytes, const DirectoryEntry& e, std::uint64_t max_bytes) {
+  if (e.flags & 0x0001 || (e.method != 0 && e.method != 8)) return std::nullopt;
+  if (e.size > max_bytes || e.size == 0 || e.compressed_size > max_bytes) return std::nullopt;
+  const auto stored = stored_data(bytes, e);
+  if (!stored) return std::nullopt;
+  std::string out;
+  if (e.method == 0) {
+    if (e.size != e.compressed_size) return std::nullopt;
+    out.assign(*stored);
+  } else {
+    libdeflate_decompressor* d = thread_decompressor();
+    if (!d) return std::nullopt;
+    std::size_t produced = 0;
+    libdeflate_result result = LIBDEFLATE_BAD_DATA;
+    out.resize_and_overwrite(static_cast<std::size_t>(e.size), [&](char* p, std::size_t) {
+      result = libdeflate_deflate_decompress(d, stored->data(), stored->size(), p, static_cast<std::size_t>(e.size),
+                                             &produced);
+      return result == LIBDEFLATE_SUCCESS ? produced : 0;
+    });
+    if (result != LIBDEFLATE_SUCCESS || produced != e.size) return std::nullopt;
+  }
+  if (libdeflate_crc32(0, out.data(), out.size()) != e.crc) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 struct ZipReader::Archive {
+  std::string_view bytes;
+  std::optional<CentralDirectory> directory;  // set: libzip opens only when needed
   zip_t* za = nullptr;
+
+  std::expected<zip_t*, ZipError> libzip();
+
   ~Archive() {
     // Read-only: discarding writes nothing back.
     if (za) zip_discard(za);
@@ -88,7 +122,9 @@ ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-std::expected<ZipReader, ZipError> ZipReader::open(std::string_view bytes) {
+namespace {
+
+std::expected<zip_t*, ZipError> open_libzip(std::string_view bytes) {
   zip_error_t error;
   zip_error_init(&error);
   // freep = 0: the source borrows the caller's bytes.
@@ -106,12 +142,32 @@ std::expected<ZipReader, ZipError> ZipReader::open(std::string_view bytes) {
     return std::unexpected(std::move(e));
   }
   zip_error_fini(&error);
+  return za;
+}
+
+}  // namespace
+
+std::expected<zip_t*, ZipError> ZipReader::Archive::libzip() {
+  if (za) return za;
+  auto opened = open_libzip(bytes);
+  if (!opened) return opened;
+  za = *opened;
+  return za;
+}
+
+std::expected<ZipReader, ZipError> ZipReader::open(std::string_view bytes) {
   auto archive = std::make_unique<Archive>();
-  archive->za = za;
+  archive->bytes = bytes;
+  archive->directory = read_plain_central_directory(bytes);
+  if (!archive->directory) {
+    auto za = archive->libzip();
+    if (!za) return std::unexpected(std::move(za.error()));
+  }
   return ZipReader(std::move(archive));
 }
 
 std::uint64_t ZipReader::entry_count() const {
+  if (archive_->directory) return archive_->directory->entries.size();
   const zip_int64_t n = zip_get_num_entries(archive_->za, 0);
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
@@ -119,6 +175,11 @@ std::uint64_t ZipReader::entry_count() const {
 std::expected<std::optional<std::uint64_t>, ZipError> ZipReader::locate(std::string_view name) {
   // A name with a NUL byte cannot be spelled to libzip, so no entry has it.
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (archive_->directory) {
+    const auto hit = archive_->directory->by_name.find(name);
+    if (hit == archive_->directory->by_name.end()) return std::nullopt;
+    return hit->second;
+  }
   const std::string z(name);
   const zip_int64_t index = zip_name_locate(archive_->za, z.c_str(), 0);
   if (index >= 0) return static_cast<std::uint64_t>(index);
@@ -133,6 +194,12 @@ std::expected<std::optional<std::uint64_t>, ZipError> ZipReader::locate(std::str
 }
 
 std::expected<EntryStat, ZipError> ZipReader::stat(std::uint64_t index) {
+  if (archive_->directory && index < archive_->directory->entries.size()) {
+    const DirectoryEntry& e = archive_->directory->entries[index];
+    return EntryStat{std::string(e.name), e.size, e.compressed_size};
+  }
+  auto za = archive_->libzip();
+  if (!za) return std::unexpected(std::move(za.error()));
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive_->za, index, 0, &st) != 0) {
@@ -149,6 +216,11 @@ std::expected<EntryStat, ZipError> ZipReader::stat(std::uint64_t index) {
 
 std::expected<std::string, ZipError> ZipReader::read(std::uint64_t index, std::uint64_t max_bytes,
                                                      std::uint64_t size_hint) {
+  if (archive_->directory && index < archive_->directory->entries.size())
+    if (auto whole = read_plain_whole(archive_->bytes, archive_->directory->entries[index], max_bytes))
+      return std::move(*whole);
+  auto za = archive_->libzip();
+  if (!za) return std::unexpected(std::move(za.error()));
   if (auto whole = read_deflated_whole(archive_->za, index, max_bytes)) return std::move(*whole);
   zip_file_t* file = zip_fopen_index(archive_->za, index, 0);
   if (!file) {

@@ -68,7 +68,9 @@ struct PptxContext {
 // The first descendant p:ph of a shape, if any.
 std::optional<PlaceholderInfo> placeholder_of(const XmlElement& shape);
 
-// Inheritance of bullets, numbering and run flags.
+// Inheritance of bullets, numbering and run flags. Masters and layouts are
+// read with inherited_styles_pruning: only what the lookups below need.
+const XmlPruning& inherited_styles_pruning();
 std::vector<PlaceholderStyle> collect_placeholders(const XmlElement& shape_tree);
 DocResult<MasterStyles> load_slide_master(Package& package, std::string_view path);
 const PlaceholderStyle* match_placeholder(const std::vector<PlaceholderStyle>& entries, const PlaceholderInfo& shape);

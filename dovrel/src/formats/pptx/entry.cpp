@@ -78,7 +78,7 @@ struct Reader {
   DocResult<const LayoutEntry*> layout(const std::string& path) {
     if (const auto hit = layouts.find(path); hit != layouts.end()) return &hit->second;
     LayoutEntry entry;
-    auto part = package.read_xml_part(path);
+    auto part = package.read_xml_part(path, inherited_styles_pruning());
     if (!part) return std::unexpected(std::move(part.error()));
     if (*part)
       if (const XmlElement* tree = (*part)->find_descendant(kPresentationNs, "spTree"))

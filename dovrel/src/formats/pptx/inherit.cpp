@@ -12,7 +12,34 @@ ListStyle list_style_of_shape(const XmlElement& shape) {
   return parse_list_style(body ? body->child(kDrawingNs, "lstStyle") : nullptr);
 }
 
+// What masters and layouts are read for: placeholders with their list
+// styles and the master's text styles. Bulky parts of no bearing on that
+// (fills, fonts, geometry, spacing, prompt paragraphs) stay out of the
+// tree; no name looked up below may be among them.
+constexpr XmlName kSkippedForStyles[] = {
+    {kPresentationNs, "bg"},        {kPresentationNs, "clrMap"},     {kPresentationNs, "clrMapOvr"},
+    {kPresentationNs, "sldLayoutIdLst"}, {kPresentationNs, "hf"},   {kPresentationNs, "extLst"},
+    {kPresentationNs, "spPr"},      {kPresentationNs, "grpSpPr"},    {kPresentationNs, "nvGrpSpPr"},
+    {kPresentationNs, "cNvPr"},     {kPresentationNs, "cNvSpPr"},    {kPresentationNs, "style"},
+    {kPresentationNs, "timing"},    {kPresentationNs, "transition"}, {kPresentationNs, "pic"},
+    {kDrawingNs, "p"},              {kDrawingNs, "bodyPr"},          {kDrawingNs, "extLst"},
+    {kDrawingNs, "lnSpc"},          {kDrawingNs, "spcBef"},          {kDrawingNs, "spcAft"},
+    {kDrawingNs, "buClr"},          {kDrawingNs, "buClrTx"},         {kDrawingNs, "buSzPct"},
+    {kDrawingNs, "buSzPts"},        {kDrawingNs, "buSzTx"},          {kDrawingNs, "buFont"},
+    {kDrawingNs, "buFontTx"},       {kDrawingNs, "tabLst"},          {kDrawingNs, "solidFill"},
+    {kDrawingNs, "gradFill"},       {kDrawingNs, "noFill"},          {kDrawingNs, "ln"},
+    {kDrawingNs, "latin"},          {kDrawingNs, "ea"},              {kDrawingNs, "cs"},
+    {kDrawingNs, "sym"},            {kDrawingNs, "effectLst"},       {kDrawingNs, "highlight"},
+};
+// The names looked up at any depth; meeting one in a skipped subtree means
+// parsing whole.
+constexpr XmlName kLookedUpAnywhere[] = {
+    {kPresentationNs, "txStyles"}, {kPresentationNs, "spTree"}, {kPresentationNs, "sp"}, {kPresentationNs, "ph"}};
+constexpr XmlPruning kStylesPruning{kSkippedForStyles, kLookedUpAnywhere};
+
 }  // namespace
+
+const XmlPruning& inherited_styles_pruning() { return kStylesPruning; }
 
 std::optional<PlaceholderInfo> placeholder_of(const XmlElement& shape) {
   const XmlElement* ph = shape.find_descendant(kPresentationNs, "ph");
@@ -33,7 +60,7 @@ std::vector<PlaceholderStyle> collect_placeholders(const XmlElement& shape_tree)
 }
 
 DocResult<MasterStyles> load_slide_master(Package& package, std::string_view path) {
-  auto part = package.read_xml_part(path);
+  auto part = package.read_xml_part(path, kStylesPruning);
   if (!part) return std::unexpected(std::move(part.error()));
   MasterStyles styles;
   if (!*part) return styles;

@@ -1,8 +1,10 @@
 #include "shared/officeart/blip.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "shared/le_bytes.h"
@@ -14,8 +16,42 @@ namespace {
 constexpr std::size_t kMaxFrames = 16;
 constexpr std::size_t kMaxRecords = 10'000;
 
+// One decompressor per thread, kept for every picture it inflates.
+libdeflate_decompressor* thread_decompressor() {
+  struct Holder {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Holder() {
+      if (d) libdeflate_free_decompressor(d);
+    }
+  };
+  thread_local Holder holder;
+  return holder.d;
+}
+
+// A whole zlib stream that fits in `limit` bytes, inflated in one call into
+// a buffer no larger than deflate can expand the input to. Nothing when it
+// does not fit or fails: the incremental path then decides.
+std::optional<std::string> inflate_whole(std::string_view data, std::uint64_t limit) {
+  constexpr std::uint64_t kMaxDeflateRatio = 1032;
+  libdeflate_decompressor* d = thread_decompressor();
+  if (!d || data.size() > std::numeric_limits<std::uint64_t>::max() / kMaxDeflateRatio - 1024) return std::nullopt;
+  const std::uint64_t room = std::min<std::uint64_t>(limit, data.size() * kMaxDeflateRatio + 1024);
+  if (room > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  std::string out;
+  libdeflate_result result = LIBDEFLATE_BAD_DATA;
+  out.resize_and_overwrite(static_cast<std::size_t>(room), [&](char* p, std::size_t) {
+    std::size_t produced = 0;
+    result = libdeflate_zlib_decompress(d, data.data(), data.size(), p, static_cast<std::size_t>(room), &produced);
+    return result == LIBDEFLATE_SUCCESS ? produced : 0;
+  });
+  if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+  if (out.capacity() - out.size() > out.size() / 4 + 4096) out.shrink_to_fit();
+  return out;
+}
+
 // zlib data inflated up to `limit` bytes; what lies beyond is dropped.
 std::optional<std::string> inflate_capped(std::string_view data, std::uint64_t limit) {
+  if (auto whole = inflate_whole(data, limit)) return whole;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return std::nullopt;
   std::string out;

@@ -1,0 +1,37 @@
+#pragma once
+// The central directory of a plain ZIP archive, read straight from the
+// bytes: one disk, no ZIP64, no archive or entry comments, printable ASCII
+// names listed once, well-formed extra fields. Anything else is refused
+// here and left to libzip, so the archives read this way are ones libzip
+// reads the same; reading them skips libzip's per-entry set-up (a time
+// conversion per entry that consults the time zone file each time).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::zip {
+
+struct DirectoryEntry {
+  std::string_view name;
+  std::uint16_t flags = 0;   // general purpose bits
+  std::uint16_t method = 0;  // 0 stored, 8 deflated
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t size = 0;
+  std::uint64_t local_header = 0;
+};
+
+struct CentralDirectory {
+  std::vector<DirectoryEntry> entries;
+  std::unordered_map<std::string_view, std::uint64_t> by_name;
+};
+
+std::optional<CentralDirectory> read_plain_central_directory(std::string_view bytes);
+
+// The stored bytes of an entry after its local header; nothing when the
+// header or the span does not fit the archive.
+std::optional<std::string_view> stored_data(std::string_view bytes, const DirectoryEntry& entry);
+
+}  // namespace platform::zip
