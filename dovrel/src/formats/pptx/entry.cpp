@@ -64,6 +64,8 @@ std::unordered_set<std::string> linked_slide_parts(const std::unordered_map<std:
 namespace {
 
 struct Reader {
+  explicit Reader(Package& source) : package(source) {}
+
   Package& package;
   AssetStore assets;
   ListStyle default_text_style{};

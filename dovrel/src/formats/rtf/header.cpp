@@ -1,5 +1,6 @@
 // The header pass: document code page, font code pages, the stylesheet and
 // the list tables, each destination found and lexed on its own.
+#include <limits>
 #include <unordered_set>
 
 #include "formats/rtf/state.h"
@@ -10,6 +11,8 @@ namespace {
 
 using Kind = RtfToken::Kind;
 constexpr std::string_view kTarget = "dovrel::formats::rtf::tables";
+// Group depth of a destination not open: a real depth never reaches it.
+constexpr std::size_t kUnsetDepth = std::numeric_limits<std::size_t>::max();
 
 bool is_text(const RtfToken& t) { return t.kind == Kind::Text || t.kind == Kind::HexByte; }
 
@@ -48,30 +51,32 @@ struct RawStyle {
 void read_styles(std::string_view slice, Encoding encoding, std::unordered_map<std::int32_t, RawStyle>& raw) {
   RtfLexer lexer(slice);
   std::size_t depth = 0;
-  std::optional<std::int32_t> number;  // the entry the depth-1 group started
+  bool in_entry = false;  // a depth-1 group started an entry
+  std::int32_t number = 0;
   RawStyle entry;
   std::string name;
   while (const auto t = lexer.next_token()) {
     switch (t->kind) {
       case Kind::GroupStart: ++depth; break;
       case Kind::GroupEnd:
-        if (depth == 1 && number) {
+        if (depth == 1 && in_entry) {
           std::string decoded = decode_rtf_bytes(name, encoding);
           while (!decoded.empty() && decoded.back() == ';') decoded.pop_back();
           entry.own.kind = block_style_kind_of_name(decoded);
-          raw[*number] = entry;
-          number.reset();
+          raw[number] = entry;
+          in_entry = false;
         }
         name.clear();
         if (depth > 0) --depth;
         break;
       case Kind::ControlWord:
-        if (depth != 1 && !number) break;
+        if (depth != 1 && !in_entry) break;
         if (t->name == "s" && depth == 1) {
           number = t->param.value_or(0);
+          in_entry = true;
           entry = RawStyle{};
           name.clear();
-        } else if (!number) {
+        } else if (!in_entry) {
           break;
         } else if (t->name == "b") {
           entry.own.run_flags.bold = !t->param || *t->param != 0;
@@ -84,7 +89,7 @@ void read_styles(std::string_view slice, Encoding encoding, std::unordered_map<s
         }
         break;
       default:
-        if (is_text(*t) && depth == 1 && number) name.push_back(static_cast<char>(t->byte));
+        if (is_text(*t) && depth == 1 && in_entry) name.push_back(static_cast<char>(t->byte));
         break;
     }
   }
@@ -151,7 +156,7 @@ struct LevelReader {
 void read_lists(std::string_view slice, HeaderTables& tables) {
   RtfLexer lexer(slice);
   std::size_t depth = 0;
-  std::optional<std::size_t> list_depth, level_depth;
+  std::size_t list_depth = kUnsetDepth, level_depth = kUnsetDepth;
   RtfListLevels levels{};
   std::size_t index = 0;
   std::optional<std::int32_t> listid;
@@ -161,7 +166,7 @@ void read_lists(std::string_view slice, HeaderTables& tables) {
       case Kind::GroupStart: ++depth; break;
       case Kind::GroupEnd:
         level.target = 0;
-        if (level_depth && depth == *level_depth) {
+        if (depth == level_depth) {
           if (index < 9) {
             RtfListLevel& out = levels[index];
             if (level.kind) out.kind = *level.kind;
@@ -172,10 +177,10 @@ void read_lists(std::string_view slice, HeaderTables& tables) {
             }
           }
           ++index;
-          level_depth.reset();
-        } else if (list_depth && depth == *list_depth) {
+          level_depth = kUnsetDepth;
+        } else if (depth == list_depth) {
           if (listid) tables.lists[*listid] = levels;
-          list_depth.reset();
+          list_depth = kUnsetDepth;
         }
         if (depth > 0) --depth;
         break;
@@ -185,18 +190,18 @@ void read_lists(std::string_view slice, HeaderTables& tables) {
           levels = RtfListLevels{};
           index = 0;
           listid.reset();
-        } else if (!list_depth) {
-        } else if (t->name == "listid" && !level_depth) {
+        } else if (list_depth == kUnsetDepth) {
+        } else if (t->name == "listid" && level_depth == kUnsetDepth) {
           listid = t->param;
         } else if (t->name == "listlevel") {
           level_depth = depth;
           level = LevelReader{};
-        } else if (level_depth) {
+        } else if (level_depth != kUnsetDepth) {
           level.word(*t);
         }
         break;
       default:
-        if (is_text(*t) && level_depth) level.byte(t->byte);
+        if (is_text(*t) && level_depth != kUnsetDepth) level.byte(t->byte);
         break;
     }
   }
@@ -228,7 +233,7 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
   };
   RtfLexer lexer(slice);
   std::size_t depth = 0;
-  std::optional<std::size_t> override_depth, level_depth;
+  std::size_t override_depth = kUnsetDepth, level_depth = kUnsetDepth;
   Override o;
   LevelReader level;
   while (const auto t = lexer.next_token()) {
@@ -236,7 +241,7 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
       case Kind::GroupStart: ++depth; break;
       case Kind::GroupEnd:
         level.target = 0;
-        if (level_depth && depth == *level_depth) {
+        if (depth == level_depth) {
           if (o.index < 9) {
             LevelReader& dst = o.levels[o.index];
             dst.kind = level.kind;
@@ -249,10 +254,10 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
             }
           }
           ++o.index;
-          level_depth.reset();
-        } else if (override_depth && depth == *override_depth) {
+          level_depth = kUnsetDepth;
+        } else if (depth == override_depth) {
           finish(o);
-          override_depth.reset();
+          override_depth = kUnsetDepth;
         }
         if (depth > 0) --depth;
         break;
@@ -260,11 +265,11 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
         if (t->name == "listoverride") {
           finish(o);
           override_depth = depth;
-        } else if (!override_depth) {
+        } else if (override_depth == kUnsetDepth) {
         } else if (t->name == "lfolevel") {
           level_depth = depth;
           level = LevelReader{};
-        } else if (level_depth) {
+        } else if (level_depth != kUnsetDepth) {
           level.word(*t);
         } else if (t->name == "ls") {
           o.ls = t->param;
@@ -273,7 +278,7 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
         }
         break;
       default:
-        if (is_text(*t) && level_depth) level.byte(t->byte);
+        if (is_text(*t) && level_depth != kUnsetDepth) level.byte(t->byte);
         break;
     }
   }
