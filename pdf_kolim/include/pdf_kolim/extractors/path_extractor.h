@@ -38,6 +38,14 @@ struct ExtractedPath {
   float stroke_width = 1.0f;
   std::uint8_t line_cap = 0;
   std::uint8_t line_join = 0;
+
+  // An axis-aligned rectangle: one rectangle segment, or a move and three
+  // lines, or a move and four lines or three lines and a close, with the
+  // corners lined up within 0.1.
+  bool is_rectangle() const;
+  // The box grown by half the stroke width when stroked; a single straight
+  // segment is widened across its direction only.
+  Rect rendered_bbox() const;
 };
 
 // What q saves for path extraction.
