@@ -6,41 +6,64 @@
 
 namespace pdf_kolim {
 
-bool glyph_touches_region(const Rect& glyph, const RedactionRegion& region, float tolerance) {
-  // A NaN makes every strict test false: the glyph would stay under the
-  // painted box while the redaction reports success. Remove it instead.
+namespace {
+
+// A region grown and normalised once per call; `everything` when a corner
+// is not finite.
+struct GrownRegion {
+  float min_x, max_x, min_y, max_y;
+  bool everything;
+};
+
+GrownRegion grow_region(const RedactionRegion& region, float tolerance) {
+  if (!std::isfinite(region.x0) || !std::isfinite(region.y0) || !std::isfinite(region.x1) ||
+      !std::isfinite(region.y1))
+    return {0, 0, 0, 0, true};
+  const float product = 0.02f * std::fabs(region.y1 - region.y0);
+  const float grow = std::isnan(product) ? tolerance : std::max(tolerance, product);
+  return {std::min(region.x0, region.x1) - grow, std::max(region.x0, region.x1) + grow,
+          std::min(region.y0, region.y1) - grow, std::max(region.y0, region.y1) + grow, false};
+}
+
+// A NaN makes every strict test false: the glyph would stay under the
+// painted box while the redaction reports success. Such a glyph touches
+// every region instead.
+bool touches(const Rect& glyph, std::span<const GrownRegion> regions) {
+  if (regions.empty()) return false;
   if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y) || !std::isfinite(glyph.width) ||
       !std::isfinite(glyph.height))
     return true;
-  if (!std::isfinite(region.x0) || !std::isfinite(region.y0) || !std::isfinite(region.x1) ||
-      !std::isfinite(region.y1))
-    return true;
-  const float product = 0.02f * std::fabs(region.y1 - region.y0);
-  const float grow = std::isnan(product) ? tolerance : std::max(tolerance, product);
-  const float min_x = std::min(region.x0, region.x1) - grow;
-  const float max_x = std::max(region.x0, region.x1) + grow;
-  const float min_y = std::min(region.y0, region.y1) - grow;
-  const float max_y = std::max(region.y0, region.y1) + grow;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
   const float gx1 = std::max(glyph.x, glyph.x + glyph.width);
   const float gy0 = std::min(glyph.y, glyph.y + glyph.height);
   const float gy1 = std::max(glyph.y, glyph.y + glyph.height);
-  return gx1 > min_x && gx0 < max_x && gy1 > min_y && gy0 < max_y;
+  for (const GrownRegion& r : regions)
+    if (r.everything || (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y)) return true;
+  return false;
+}
+
+float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
+
+}  // namespace
+
+bool glyph_touches_region(const Rect& glyph, const RedactionRegion& region, float tolerance) {
+  const GrownRegion grown = grow_region(region, usable_tolerance(tolerance));
+  return touches(glyph, std::span<const GrownRegion>(&grown, 1));
 }
 
 RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
                                         std::span<const RedactionRegion> regions, float tolerance) {
-  if (!std::isfinite(tolerance) || tolerance < 0) tolerance = 0.5f;
+  tolerance = usable_tolerance(tolerance);
+  std::vector<GrownRegion> grown;
+  grown.reserve(regions.size());
+  for (const RedactionRegion& region : regions) grown.push_back(grow_region(region, tolerance));
   RunSplit out;
   std::unordered_set<std::uint64_t> seen;
   bool open = false;
   TextRun run;
   for (const LaidOutGlyph& glyph : glyphs) {
-    const bool touched = std::any_of(regions.begin(), regions.end(), [&](const RedactionRegion& region) {
-      return glyph_touches_region(glyph.bbox, region, tolerance);
-    });
-    if (touched) {
+    if (touches(glyph.bbox, grown)) {
       if (open) out.runs.push_back(std::move(run));
       open = false;
       ++out.removed_count;

@@ -36,7 +36,8 @@ struct RunSplit {
 };
 
 // Whether the glyph touches the region grown by max(tolerance, 2 % of its
-// height). Fails closed: a non-finite glyph box or region corner touches.
+// height; the tolerance as below. Fails closed: a non-finite glyph box or
+// region corner touches.
 bool glyph_touches_region(const Rect& glyph, const RedactionRegion& region, float tolerance);
 
 // A negative, infinite or NaN tolerance is 0.5.

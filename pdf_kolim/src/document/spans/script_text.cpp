@@ -72,19 +72,33 @@ std::optional<char32_t> arabic_fold(char32_t c) {
   return std::nullopt;
 }
 
+// Every character a fold replaces is three bytes long and starts with
+// `lead`; the bytes between such characters are copied in bulk.
 template <typename Fold>
-std::string map_code_points(std::string_view text, Fold fold) {
+std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
+  std::size_t at = text.find(lead);
+  if (at == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t c = platform::utf8::next_code_point(text, pos);
-    if (const auto folded = fold(c)) {
-      platform::utf8::append_code_point(out, *folded);
-    } else {
-      out.append(text.substr(start, pos - start));  // ill-formed bytes kept as they were
+  std::size_t copied = 0;
+  for (; at != std::string_view::npos; at = text.find(lead, at)) {
+    if (at + 3 > text.size()) break;
+    const auto b1 = static_cast<unsigned char>(text[at + 1]);
+    const auto b2 = static_cast<unsigned char>(text[at + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
+      ++at;
+      continue;
     }
+    const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
+                       (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+    if (const auto folded = fold(c)) {
+      out.append(text.substr(copied, at - copied));
+      platform::utf8::append_code_point(out, *folded);
+      copied = at + 3;
+    }
+    at += 3;
   }
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -139,8 +153,12 @@ std::optional<char32_t> fold_cjk_radical(char32_t c) {
   return std::nullopt;
 }
 
-std::string fold_cjk_radicals(std::string_view text) { return map_code_points(text, fold_cjk_radical); }
+// U+2E81..U+2FD5 all start with the byte E2.
+std::string fold_cjk_radicals(std::string_view text) { return map_three_byte_chars(text, '\xE2', fold_cjk_radical); }
 
-std::string fold_arabic_presentation_forms(std::string_view text) { return map_code_points(text, arabic_fold); }
+// U+FE70..U+FEFC all start with the byte EF.
+std::string fold_arabic_presentation_forms(std::string_view text) {
+  return map_three_byte_chars(text, '\xEF', arabic_fold);
+}
 
 }  // namespace pdf_kolim
