@@ -62,7 +62,12 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
   std::unordered_set<std::uint64_t> seen;
   bool open = false;
   TextRun run;
+  // A run opens with room for some of the text still to come (bounded, so
+  // that many short runs do not each hold the rest of the text).
+  std::size_t remaining = 0;
+  for (const LaidOutGlyph& glyph : glyphs) remaining += glyph.text.size();
   for (const LaidOutGlyph& glyph : glyphs) {
+    remaining -= glyph.text.size();
     if (touches(glyph.bbox, grown)) {
       if (open) out.runs.push_back(std::move(run));
       open = false;
@@ -72,7 +77,11 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
       continue;
     }
     if (!open) {
-      run = TextRun{glyph.text, glyph.matrix_abcd, glyph.matrix_ef};
+      run.text.clear();
+      run.text.reserve(glyph.text.size() + std::min<std::size_t>(remaining, 256));
+      run.text += glyph.text;
+      run.matrix_abcd = glyph.matrix_abcd;
+      run.matrix_ef = glyph.matrix_ef;
       open = true;
     } else {
       run.text += glyph.text;
