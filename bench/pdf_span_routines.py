@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The span routines of the PDF page passes (in-place filters, copying and
-positional selections, measurement gatherers, page font statistics) over
+positional selections, measurement gatherers, page font statistics, the
+CJK and Arabic folds, span text output, rotated word runs and redaction runs) over
 synthetic two-column pages of 300 and 5,000 spans, beside PyMuPDF's mean
 per-page get_text() time over the PDF fixtures, measured in the same run.
 

@@ -1,6 +1,7 @@
 // Timing half of bench/pdf_span_routines.py: the span routines of the page
 // passes over synthetic pages, grouped as filters (in place), selections
-// (copying and by position), gatherers and page font statistics.
+// (copying and by position), gatherers, page font statistics, text folds,
+// span text output, rotated word runs and redaction runs.
 //
 //   bench_pdf_span_routines [rounds]
 // prints one line per case: "<family> <spans> <best seconds per page>".
@@ -24,6 +25,10 @@
 #include "document/spans/index_selections.h"
 #include "document/spans/measurement_lists.h"
 #include "document/spans/page_font_stats.h"
+#include "document/spans/redaction_runs.h"
+#include "document/spans/script_text.h"
+#include "document/spans/span_text_output.h"
+#include "document/spans/word_runs.h"
 #include "document/spans/script_position.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/table_selection.h"
@@ -175,11 +180,85 @@ int main(int argc, char** argv) {
       return now() - start;
     });
 
+    // Every fourth span carries a radical or a presentation form, so the
+    // folds do their replacing work, not only the scan.
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      texts.push_back(i % 4 == 0 ? spans[i].text + (i % 8 == 0 ? "\u2F00\u2E81" : "\uFEFB\uFE8E") : spans[i].text);
+    const double folds = best_per_page(count, rounds, [&] {
+      const double start = now();
+      for (const std::string& text : texts) {
+        sink += fold_cjk_radicals(text).size();
+        sink += fold_arabic_presentation_forms(text).size();
+      }
+      return now() - start;
+    });
+
+    std::vector<TextSpan> glued = spans;
+    for (std::size_t i = 0; i < glued.size(); i += 3) glued[i].char_widths.assign(1, 5.0f);
+    const double span_text = best_per_page(count, rounds, [&] {
+      std::string out;
+      const double start = now();
+      for (const TextSpan& span : glued) append_span_text(out, span);
+      const double t = now() - start;
+      sink += out.size();
+      return t;
+    });
+
+    // The rotated spans as words of column runs, placed and cut into lines.
+    std::vector<Word> rotated_words;
+    for (const TextSpan& span : spans) {
+      if (span.rotation_degrees == 0) continue;
+      Word w;
+      w.text = span.text;
+      w.bbox = {span.bbox.x, span.bbox.y, span.bbox.width, span.bbox.height};
+      w.font_size = span.font_size;
+      rotated_words.push_back(std::move(w));
+    }
+    const double word_runs = best_per_page(count, rounds, [&] {
+      std::vector<Word> words = rotated_words;
+      const double start = now();
+      std::vector<RotatedRun> runs;
+      RunIndex index;
+      for (Word& w : words) place_rotated_piece(runs, index, {std::move(w)}, 90, true);
+      std::vector<WordGroup> groups;
+      split_rotated_runs(std::move(runs), groups);
+      const double t = now() - start;
+      sink += groups.size();
+      return t;
+    });
+
+    // One glyph per character of every span, two regions on the page.
+    std::vector<LaidOutGlyph> glyphs;
+    for (const TextSpan& span : spans) {
+      const float advance = span.bbox.width / static_cast<float>(std::max<std::size_t>(1, span.text.size()));
+      for (std::size_t k = 0; k < span.text.size(); ++k) {
+        LaidOutGlyph g;
+        g.text = std::string(1, span.text[k]);
+        g.bbox = {span.bbox.x + advance * static_cast<float>(k), span.bbox.y, advance, span.bbox.height};
+        g.code = static_cast<unsigned char>(span.text[k]);
+        glyphs.push_back(std::move(g));
+      }
+    }
+    const std::vector<RedactionRegion> regions = {{100, 400, 300, 420, {}}, {320, 600, 500, 650, {}}};
+    const double redaction = best_per_page(count, rounds, [&] {
+      const double start = now();
+      const RunSplit split = split_text_runs_around_regions(glyphs, regions, 0.5f);
+      const double t = now() - start;
+      sink += split.runs.size() + split.removed_count;
+      return t;
+    });
+
     std::printf("filters %zu %.9f\n", count, filters);
     std::printf("selections %zu %.9f\n", count, selections);
     std::printf("gatherers %zu %.9f\n", count, gatherers);
     std::printf("page_font_stats %zu %.9f\n", count, font_stats);
-    std::printf("whole_family %zu %.9f\n", count, filters + selections + gatherers + font_stats);
+    std::printf("folds %zu %.9f\n", count, folds);
+    std::printf("span_text %zu %.9f\n", count, span_text);
+    std::printf("word_runs %zu %.9f\n", count, word_runs);
+    std::printf("redaction_runs %zu %.9f\n", count, redaction);
+    std::printf("whole_family %zu %.9f\n", count,
+                filters + selections + gatherers + font_stats + folds + span_text + word_runs + redaction);
   }
   if (sink == 0) std::puts("# nothing selected");
   return 0;

@@ -25,5 +25,9 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/image_extraction_t
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
 # Vector paths of page content and its forms.
-target_sources(pdf_kolim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/paths/path_extractor.cpp)
+target_sources(pdf_kolim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/paths/path_extractor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/paths/path_shape.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/form_content_cache.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/auto/ocr_languages.cpp)
 target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_extractor_test.cpp)

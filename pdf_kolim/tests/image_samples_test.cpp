@@ -8,7 +8,9 @@
 #include "font_dict_builder.h"
 #include "pdf_kolim/extractors/image_palette.h"
 #include "pdf_kolim/extractors/image_samples.h"
+#include "extractors/auto/ocr_languages.h"
 #include "pdf_kolim/parser.h"
+#include "platform/json/writer.h"
 
 namespace pdf_kolim {
 namespace {
@@ -25,6 +27,31 @@ Object parse(std::string_view text) {
 std::string image_error_text(const PdfError& e) {
   const auto* image = e.get_if<PdfError::Image>();
   return image ? image->text : e.display();
+}
+
+TEST(OcrLanguages, ManifestEntries) {
+  const std::vector<OcrLanguage> languages{OcrLanguage::English, OcrLanguage::Chinese, OcrLanguage::Japan,
+                                           OcrLanguage::Kannada};
+  platform::json::JsonArray entries;
+  model_manifest_language_entries(languages, entries);
+  ASSERT_EQ(entries.size(), 4u);
+  std::string text;
+  platform::json::dumps_value(text, entries[2], false);
+  EXPECT_EQ(text.find("{\"language\": \"japan\", \"rec_file\": \"rec_japan.onnx\", \"dict_file\": \"japan_dict.txt\", "
+                      "\"rec_url\": \""),
+            0u)
+      << text;
+  EXPECT_NE(text.find("/resolve/main/rec/japan_PP-OCRv3_rec/model.onnx\""), std::string::npos);
+  EXPECT_NE(text.find("/main/ppocr/utils/dict/japan_dict.txt\""), std::string::npos);
+  const OcrLanguageModel english = ocr_language_model(OcrLanguage::English);
+  EXPECT_EQ(english.rec_file, "rec.onnx");
+  EXPECT_EQ(english.dict_file, "en_dict.txt");
+  EXPECT_TRUE(english.rec_url.ends_with("/resolve/main/languages/english/rec.onnx"));
+  EXPECT_EQ(ocr_language_model(OcrLanguage::Chinese).dict_file, "chinese_dict.txt");
+  EXPECT_EQ(ocr_language_model(OcrLanguage::Kannada).name, "ka");
+  EXPECT_EQ(ocr_language_from_code(11), OcrLanguage::Kannada);
+  EXPECT_FALSE(ocr_language_from_code(12));  // no Hebrew entry, nothing past ka
+  EXPECT_TRUE(ocr_detector_url().ends_with("/resolve/main/det/ch_PP-OCRv4_det/model.onnx"));
 }
 
 TEST(ImageColorSpaces, ParsedWithCountsAndFormats) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "font_dict_builder.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/form_content_cache.h"
 #include "pdf_kolim/parser.h"
+#include "pdf_fixture_builder.h"
 
 namespace pdf_kolim {
 namespace {
@@ -110,6 +113,86 @@ TEST(PathExtraction, FormNestingIsBounded) {
   auto doc = document_with(objects);
   auto nested = extract_content_paths("/N Do", parse("<< /XObject << /N 10 0 R >> >>"), doc.get());
   EXPECT_EQ(nested.size(), 100u);
+}
+
+TEST(PathExtraction, FormEntryPoints) {
+  auto doc = document_with({
+      {5, "<< /Type /OCG /Name (Layer1) >>"},
+      {6, "/Type /XObject /Subtype /Form", std::string("0 0 5 5 re f")},
+      {7, "[1 2 3]"},
+      {8, "/Type /XObject /Subtype /Form /Filter /FlateDecode", std::string("not deflate data")},
+      {9, "/Type /XObject /Subtype /Image /Width 1 /Height 1", std::string("x")},
+      {10, "<< /Type /OCMD /OCGs [5 0 R] >>"},
+  });
+  const Object resources =
+      parse("<< /XObject << /F 6 0 R /Arr 7 0 R /Bad 8 0 R /Img 9 0 R /Direct << /Subtype /Form >> >> "
+            "/Properties << /L1 5 0 R /M 10 0 R >> >>");
+  PathExtractor ex;
+  ex.set_resources(resources);
+  EXPECT_EQ(ex.lookup_xobject("F", doc.get()), (ObjectRef{6, 0}));
+  EXPECT_FALSE(ex.lookup_xobject("Direct", doc.get()));  // only references count
+  EXPECT_FALSE(ex.lookup_xobject("None", doc.get()));
+  ex.set_resources(parse("<< /XObject << /G 6 0 R >> >>"));  // a new table for new resources
+  EXPECT_FALSE(ex.lookup_xobject("F", doc.get()));
+  EXPECT_EQ(ex.lookup_xobject("G", doc.get()), (ObjectRef{6, 0}));
+
+  struct Case { const char* name; bool ok; std::size_t paths; };
+  const Case cases[] = {
+      {"None", true, 0},   // resolves to nothing
+      {"Img", true, 0},    // not a form
+      {"Arr", false, 0},   // "XObject is not a dictionary"
+      {"Bad", false, 0},   // undecodable content, returned
+      {"F", true, 1},
+  };
+  for (const Case& c : cases) {
+    PathExtractor one;
+    one.set_resources(resources);
+    auto done = extract_form_xobject_paths(*doc, c.name, one);
+    EXPECT_EQ(done.has_value(), c.ok) << c.name;
+    EXPECT_EQ(one.paths().size(), c.paths) << c.name;
+  }
+  PathExtractor arr;
+  arr.set_resources(resources);
+  EXPECT_NE(extract_form_xobject_paths(*doc, "Arr", arr).error().display().find("XObject is not a dictionary"),
+            std::string::npos);
+  // A failed form is not recorded: it is tried (and fails) again at the same place.
+  EXPECT_FALSE(extract_form_xobject_paths(*doc, "Bad", arr));
+  EXPECT_FALSE(extract_form_xobject_paths(*doc, "Bad", arr));
+
+  const std::optional<Object> props = resources;
+  EXPECT_EQ(resolve_optional_content_name(doc.get(), props, Object::name("L1")), "Layer1");
+  EXPECT_EQ(resolve_optional_content_name(doc.get(), props, Object::name("M")), "Layer1");  // through the OCMD
+  EXPECT_EQ(resolve_optional_content_name(doc.get(), props, parse("<< /Type /OCG /Name /Inline >>")), "Inline");
+  EXPECT_FALSE(resolve_optional_content_name(doc.get(), props, Object::name("Missing")));
+}
+
+TEST(PathExtraction, PagePathsAndSharedFormContent) {
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+              "/Resources << /XObject << /F 5 0 R >> >> >>");
+  b.stream_object(4, "", "10 20 30 40 re f q 1 0 0 1 50 0 cm /F Do Q");
+  b.stream_object(5, "/Type /XObject /Subtype /Form", "0 0 m 5 0 l S");
+  b.startxref(b.classic_xref(b.pending_rows_with_free_head(), "/Size 6 /Root 1 0 R"));
+  auto doc = PdfDocument::from_bytes(b.take());
+  ASSERT_TRUE(doc);
+  auto page = (*doc)->extract_paths(0);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->size(), 2u);
+  EXPECT_EQ((*page)[1].operations[1].values[0], 55);
+  EXPECT_FALSE((*doc)->extract_paths(1));
+  // The form's decoded content now sits in the document's cache.
+  EXPECT_TRUE((*doc)->template state<FormContentCache>().find(ObjectRef{5, 0}));
+
+  FormContentCache cache;
+  const std::string big(kFormContentCacheBytes - 10, 'x');
+  EXPECT_EQ(cache.insert(ObjectRef{1, 0}, big)->size(), big.size());
+  EXPECT_TRUE(cache.find(ObjectRef{1, 0}));
+  EXPECT_EQ(cache.insert(ObjectRef{2, 0}, std::string(11, 'y'))->size(), 11u);  // over the budget: handed back only
+  EXPECT_FALSE(cache.find(ObjectRef{2, 0}));
+  cache.insert(ObjectRef{3, 0}, std::string(10, 'z'));  // exactly at the budget
+  EXPECT_TRUE(cache.find(ObjectRef{3, 0}));
 }
 
 TEST(PathExtraction, UnbalancedRestoreKeepsTheInitialState) {

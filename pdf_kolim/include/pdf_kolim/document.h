@@ -36,6 +36,7 @@ namespace pdf_kolim {
 
 struct IccProfile;
 struct ExtractedImage;
+struct ExtractedPath;
 struct ImageSizeFilter;
 struct PageImageOptions;
 struct Matrix;
@@ -220,6 +221,9 @@ class PdfDocument {
                                                                 const ImageSizeFilter& filter);
   // A page's images in drawing order; failing images are left out.
   PdfResult<std::vector<ExtractedImage>> extract_page_images(std::uint64_t index, const ImageSizeFilter& filter);
+  // The page's painted paths, forms included; a form that fails is logged
+  // and skipped.
+  PdfResult<std::vector<ExtractedPath>> extract_paths(std::uint64_t index);
   // The Markdown lines of a page's images: data URIs (oversized ones become
   // warnings) or PNG files "page{p}_{i}.png" in the image directory.
   std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,

@@ -2,8 +2,12 @@
 // Text functions the page passes call while they turn spans into text:
 // length caps, boilerplate and repeated-line tests, Arabic space repair.
 // Pure functions of valid UTF-8 text; none fails.
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace pdf_kolim {
 
@@ -24,6 +28,20 @@ std::string text_shape_key(std::string_view text);
 // unless the letter before it does not join to the next, or all of them
 // when they are at least half as many as the letters.
 std::string join_split_arabic_words(std::string_view text);
+
+bool is_arabic_letter(char32_t c);
+// Letters that never join to the letter after them (alef, dal, reh, waw ...).
+bool is_arabic_non_joining_letter(char32_t c);
+// Whether `chars[p]` is a space (p > 0) whose nearest non-mark neighbours
+// on both sides are Arabic letters.
+bool is_arabic_space_between_letters(std::span<const char32_t> chars, std::size_t p);
+// The positions p >= start of such spaces, ascending.
+std::vector<std::size_t> arabic_inter_letter_spaces(std::span<const char32_t> chars, std::size_t start);
+// The characters, UTF-8, without those whose offset + index is in the set.
+std::string chars_without_positions(std::span<const char32_t> chars, std::size_t offset,
+                                    const std::unordered_set<std::size_t>& positions);
+// The characters, UTF-8, without the one at index position - offset.
+std::string chars_without_position(std::span<const char32_t> chars, std::size_t offset, std::size_t position);
 
 // Appends a piece of text as it stands (a hyphen followed by a soft hyphen
 // included).

@@ -11,6 +11,7 @@
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/warnings.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/form_content_cache.h"
 #include "pdf_kolim/extractors/image_decoding.h"
 #include "pdf_kolim/extractors/image_extraction.h"
 #include "pdf_kolim/extractors/image_samples.h"
@@ -187,7 +188,7 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_image_xobjects(
     }
     const Matrix form_matrix = dict->get("Matrix") ? matrix_from_array(*dict->get("Matrix")).value_or(Matrix{})
                                                    : Matrix{};
-    auto bytes = decode_stream(object, ref->id, ref->gen);
+    auto bytes = form_content(*this, *ref, object);
     if (!bytes) {
       LOG_WARN(kDocumentTarget, "Failed to decode Form XObject stream: {}, skipping", bytes.error().display());
       leave();
@@ -197,7 +198,7 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_image_xobjects(
     const Dictionary* color_spaces = color_spaces_of(*this, resources, cs_holder);
     std::vector<Matrix> stack{form_matrix};
     const auto operations =
-        collect_image_operations(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        collect_image_operations(**bytes);
     for (const Operator& operation : operations) {
       std::visit(platform::overloaded{
                      [&](const op::SaveState&) { stack.push_back(stack.back()); },

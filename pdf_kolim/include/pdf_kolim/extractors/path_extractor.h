@@ -3,6 +3,7 @@
 // device space, with the box, colours and stroke style in force. Form
 // XObjects are walked with the same extractor, each (form, placement) once.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "pdf_kolim/content/graphics_state.h"
+#include "pdf_kolim/error.h"
 #include "pdf_kolim/object.h"
 #include "pdf_kolim/operator.h"
 #include "pdf_kolim/text_span.h"
@@ -38,6 +40,14 @@ struct ExtractedPath {
   float stroke_width = 1.0f;
   std::uint8_t line_cap = 0;
   std::uint8_t line_join = 0;
+
+  // An axis-aligned rectangle: one rectangle segment, or a move and three
+  // lines, or a move and four lines or three lines and a close, with the
+  // corners lined up within 0.1.
+  bool is_rectangle() const;
+  // The box grown by half the stroke width when stroked; a single straight
+  // segment is widened across its direction only.
+  Rect rendered_bbox() const;
 };
 
 // What q saves for path extraction.
@@ -80,8 +90,22 @@ class PathExtractor {
   // False when the form at this placement was walked already, is on the
   // stack (a cycle), or the stack is full.
   bool enter_form(ObjectRef form);
+  // Pops the form and records its placement as done.
   void leave_form();
-  void set_resources(std::optional<Object> resources) { resources_ = std::move(resources); }
+  // Pops the form without recording it: a form that failed may be tried
+  // again at the same place.
+  void abandon_form() {
+    if (!forms_.empty()) forms_.pop_back();
+  }
+  // New resources start a new XObject name table.
+  void set_resources(std::optional<Object> resources) {
+    resources_ = std::move(resources);
+    xobject_names_.reset();
+  }
+  // The reference behind an XObject name of the current resources (only
+  // reference entries count). The name table is built on first use and
+  // kept until the resources change.
+  std::optional<ObjectRef> lookup_xobject(std::string_view name, PdfDocument* document);
   const std::optional<Object>& resources() const { return resources_; }
   const Matrix& ctm() const { return ctm_; }
 
@@ -110,7 +134,23 @@ class PathExtractor {
   std::vector<ObjectRef> forms_;
   std::set<FormKey> walked_forms_;
   std::optional<Object> resources_;
+  std::optional<std::map<std::string, ObjectRef, std::less<>>> xobject_names_;
 };
+
+// The /Name of the optional-content group that the properties operand of a
+// BDC /OC names: an inline dictionary, or a name looked up in the
+// resources' /Properties; an /OCMD is followed to its (first) /OCGs group.
+std::optional<std::string> resolve_optional_content_name(PdfDocument* document,
+                                                         const std::optional<Object>& resources,
+                                                         const Object& properties);
+
+// Follows a Do of `name`: a Form XObject is walked in place with its
+// matrix and resources, once per placement. Names that resolve to nothing,
+// non-form XObjects, repeats, cycles and the depth limit are silent
+// successes; a failed load, a non-dictionary object or undecodable content
+// is returned (the form is not recorded as done). Errors of nested forms
+// are logged and passed over.
+PdfResult<void> extract_form_xobject_paths(PdfDocument& document, std::string_view name, PathExtractor& extractor);
 
 // The paths of one content stream with its resources; forms painted with
 // Do are walked through the document. A form that fails is skipped with a

@@ -137,11 +137,18 @@ class TextExtractor final : public OperatorSink {
   // Whether the named fill colour space uses an excluded ink (Separation
   // or DeviceN); changes nothing.
   bool set_color_space(const std::string& name) const;
-  void set_page_index(std::uint32_t index) { scope_stack_.front() = McidScope{McidScope::Page{index}}; }
+  // The bottom scope becomes page `index` (pushed when the stack is empty).
+  void set_page_index(std::uint32_t index) {
+    if (scope_stack_.empty()) scope_stack_.emplace_back(McidScope{McidScope::Page{index}});
+    else scope_stack_.front() = McidScope{McidScope::Page{index}};
+  }
   void set_resources(std::optional<Object> resources) { resources_ = std::move(resources); }
   void set_document(PdfDocument* document) { document_ = document; }
   void set_keep_placed_pdf_text(bool keep) { keep_placed_pdf_text_ = keep; }
   void add_font(std::string name, SharedFontInfo font) { page_fonts_[std::move(name)] = std::move(font); }
+  const std::map<std::string, SharedFontInfo, std::less<>>& page_fonts() const { return page_fonts_; }
+  // The marked-content scope stack, innermost last.
+  std::vector<McidScope>& mcid_scope_stack() { return scope_stack_; }
 
   // Gives every Type0 Identity font without a cmap of its own the cmap of
   // the best subset of the same font on the page (the map's copy only).

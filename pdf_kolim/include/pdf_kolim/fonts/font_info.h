@@ -84,6 +84,8 @@ enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
 struct FontInfo {
   FontEncoding encoding;
   std::string base_font = "Unknown";
+  // Shown for the font in place of its resource name; absent or empty: none.
+  std::optional<std::string> display_name;
   std::string subtype = "Unknown";
   std::optional<LazyCMap> to_unicode;
   std::optional<CIDSystemInfo> cid_system_info;

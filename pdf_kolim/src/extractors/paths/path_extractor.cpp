@@ -8,6 +8,7 @@
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/form_content_cache.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/log.h"
@@ -222,66 +223,27 @@ Object resolved(const Object& o, PdfDocument* doc) {
   return loaded ? std::move(*loaded) : Object();
 }
 
-// The /Name of the optional-content group a BDC /OC property names.
-std::optional<std::string> optional_content_name(const Object& property, const std::optional<Object>& resources,
-                                                 PdfDocument* doc) {
-  auto props = resolve_marked_content_properties(property, resources, doc);
-  if (!props) return std::nullopt;
-  const Object* type = props->get("Type");
-  if (type && !type->is_name("OCG")) return std::nullopt;
-  const Object* name = props->get("Name");
-  if (!name) return std::nullopt;
-  if (const std::string* s = name->as_string()) return decode_pdf_text_string(*s);
-  if (const std::string* n = name->as_name()) return *n;
-  return std::nullopt;
-}
-
 void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested);
 
-// A Form XObject painted with Do, walked in place.
+// The first six numbers of a /Matrix array; none when it is not one.
+std::optional<Matrix> form_matrix(const Object* m) {
+  const Array* a = m ? m->as_array() : nullptr;
+  if (!a || a->size() < 6) return std::nullopt;
+  float v[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    auto n = (*a)[i].as_number();
+    if (!n) return std::nullopt;
+    v[i] = static_cast<float>(*n);
+  }
+  return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
 void paint_xobject(PathExtractor& ex, const std::string& name, PdfDocument* doc, bool nested) {
-  const Object resources = ex.resources() ? resolved(*ex.resources(), doc) : Object();
-  const Dictionary* res = resources.dict();
-  const Object xobjects = res && res->get("XObject") ? resolved(*res->get("XObject"), doc) : Object();
-  const Object* entry = xobjects.dict() ? xobjects.dict()->get(name) : nullptr;
-  const auto ref = entry ? entry->as_reference() : std::nullopt;
-  if (!ref || !doc) return;
-  auto form = doc->load_object(*ref);
-  auto fail = [&](const PdfError& e) {
-    if (nested) LOG_WARN(kTarget, "Failed to process nested XObject '{}': {}", name, e.display());
-    else LOG_WARN(kTarget, "Failed to process XObject '{}' in path extraction: {}", name, e.display());
-  };
-  if (!form) return fail(form.error());
-  const Stream* stream = form->as_stream();
-  if (!stream || !stream->dict.get("Subtype") || !stream->dict.get("Subtype")->is_name("Form")) return;
-  if (!ex.enter_form(*ref)) return;
-  auto bytes = doc->decode_stream(*form, ref->id, ref->gen);
-  if (!bytes) {
-    fail(bytes.error());
-    // Leaves with the placement it entered under, so it is not tried again here.
-    ex.leave_form();
-    return;
-  }
-  const std::optional<Object> outer = ex.resources();
-  const std::size_t depth = ex.marked_content_depth();
-  ex.save_state();
-  if (const Object* m = stream->dict.get("Matrix"); m && m->as_array() && m->as_array()->size() == 6) {
-    float v[6];
-    bool ok = true;
-    for (std::size_t i = 0; i < 6; ++i) {
-      auto n = (*m->as_array())[i].as_number();
-      ok &= n.has_value();
-      v[i] = n ? static_cast<float>(*n) : 0.0f;
-    }
-    if (ok) ex.concat_matrix(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]});
-  }
-  if (const Object* r = stream->dict.get("Resources")) ex.set_resources(*r);
-  walk(ex, parse_content_stream(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())), doc,
-       true);
-  ex.truncate_marked_content(depth);
-  ex.set_resources(outer);
-  ex.restore_state();
-  ex.leave_form();
+  if (!doc) return;
+  auto done = extract_form_xobject_paths(*doc, name, ex);
+  if (done) return;
+  if (nested) LOG_WARN(kTarget, "Failed to process nested XObject '{}': {}", name, done.error().display());
+  else LOG_WARN(kTarget, "Failed to process XObject '{}' in path extraction: {}", name, done.error().display());
 }
 
 void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested) {
@@ -321,7 +283,8 @@ void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocumen
                    [&](const op::BeginMarkedContent&) { ex.begin_marked_content(std::nullopt); },
                    [&](const op::BeginMarkedContentProps& o) {
                      std::optional<std::string> group;
-                     if (o.tag == "OC" && o.properties) group = optional_content_name(*o.properties, ex.resources(), doc);
+                     if (o.tag == "OC" && o.properties)
+                       group = resolve_optional_content_name(doc, ex.resources(), *o.properties);
                      ex.begin_marked_content(std::move(group));
                    },
                    [&](const op::EndMarkedContent&) { ex.end_marked_content(); },
@@ -333,6 +296,89 @@ void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocumen
 }
 
 }  // namespace
+
+std::optional<ObjectRef> PathExtractor::lookup_xobject(std::string_view name, PdfDocument* document) {
+  if (!xobject_names_) {
+    xobject_names_.emplace();
+    const Object res = resources_ ? resolved(*resources_, document) : Object();
+    const Dictionary* dict = res.dict();
+    const Object xobjects = dict && dict->get("XObject") ? resolved(*dict->get("XObject"), document) : Object();
+    if (const Dictionary* table = xobjects.dict())
+      for (const auto& [key, value] : *table)
+        if (auto ref = value.as_reference()) xobject_names_->emplace(key, *ref);
+  }
+  const auto it = xobject_names_->find(name);
+  if (it == xobject_names_->end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> resolve_optional_content_name(PdfDocument* document,
+                                                         const std::optional<Object>& resources,
+                                                         const Object& properties) {
+  auto props = resolve_marked_content_properties(properties, resources, document);
+  if (!props) return std::nullopt;
+  std::optional<Dictionary> group = std::move(props);
+  if (const Object* type = group->get("Type"); type && type->is_name("OCMD")) {
+    const Object* ocgs = group->get("OCGs");
+    if (!ocgs) return std::nullopt;
+    Object first = resolved(*ocgs, document);
+    if (const Array* list = first.as_array()) {
+      if (list->empty()) return std::nullopt;
+      first = resolved((*list)[0], document);
+    }
+    if (!first.dict()) return std::nullopt;
+    group = *first.dict();
+  }
+  const Object* type = group->get("Type");
+  if (type && !type->is_name("OCG")) return std::nullopt;
+  const Object* name = group->get("Name");
+  if (!name) return std::nullopt;
+  const Object value = resolved(*name, document);
+  if (const std::string* s = value.as_string()) return decode_pdf_text_string(*s);
+  if (const std::string* n = value.as_name()) return *n;
+  return std::nullopt;
+}
+
+PdfResult<void> extract_form_xobject_paths(PdfDocument& document, std::string_view name, PathExtractor& ex) {
+  const auto ref = ex.lookup_xobject(name, &document);
+  if (!ref) return {};
+  if (!ex.enter_form(*ref)) return {};
+  auto form = document.load_object(*ref);
+  if (!form) {
+    ex.abandon_form();
+    return std::unexpected(std::move(form.error()));
+  }
+  const Dictionary* dict = form->dict();
+  if (!dict) {
+    ex.abandon_form();
+    return std::unexpected(PdfError::parse(0, "XObject is not a dictionary"));
+  }
+  const Object* subtype = dict->get("Subtype");
+  if (!subtype || !subtype->is_name("Form") || !form->as_stream()) {
+    ex.leave_form();
+    return {};
+  }
+  auto content = form_content(document, *ref, *form);
+  if (!content) {
+    ex.abandon_form();
+    return std::unexpected(std::move(content.error()));
+  }
+  const auto operations = parse_content_stream(**content);
+  const std::optional<Object> outer = ex.resources();
+  const bool own_resources = dict->get("Resources") != nullptr;
+  const std::size_t depth = ex.marked_content_depth();
+  ex.save_state();
+  ex.discard_path();
+  if (auto m = form_matrix(dict->get("Matrix"))) ex.concat_matrix(*m);
+  if (own_resources) ex.set_resources(resolved(*dict->get("Resources"), &document));
+  walk(ex, operations, &document, true);
+  ex.discard_path();
+  ex.truncate_marked_content(depth);
+  if (own_resources) ex.set_resources(outer);
+  ex.restore_state();
+  ex.leave_form();
+  return {};
+}
 
 std::vector<ExtractedPath> extract_content_paths(std::string_view content, std::optional<Object> resources,
                                                  PdfDocument* document) {

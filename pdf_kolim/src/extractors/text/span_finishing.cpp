@@ -67,7 +67,7 @@ TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
   span.mcid = run.mcid;
   span.bbox = Rect{run.origin[0], run.origin[1], run.advance * run.x_scale, run.font_size};
   span.sequence = span_sequence_++;
-  span.mcid_scope = scope_stack_.back();
+  if (!scope_stack_.empty()) span.mcid_scope = scope_stack_.back();
   span.font_size = run.font_size;
   span.color = Color{run.color[0], run.color[1], run.color[2]};
   if (flushed) {

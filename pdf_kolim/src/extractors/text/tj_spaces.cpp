@@ -82,7 +82,7 @@ void TextExtractor::emit_space_span() {
   else span.bbox = Rect{x, y, s, std::fabs(base)};
   span.char_widths = {span.bbox.width};
   span.mcid = current_mcid_;
-  span.mcid_scope = scope_stack_.back();
+  if (!scope_stack_.empty()) span.mcid_scope = scope_stack_.back();
   span.sequence = span_sequence_++;
   span.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
   span.char_spacing = gs.char_spacing;

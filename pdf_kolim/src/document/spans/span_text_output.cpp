@@ -1,0 +1,93 @@
+#include "document/spans/span_text_output.h"
+
+#include "pdf_kolim/text_helpers.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+bool is_ascii_letter(char32_t c) { return is_lower(c) || is_upper(c); }
+
+// The position of the one inner period of a digits.digits text.
+std::optional<std::size_t> inner_period(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == text.size()) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != dot && !is_digit(text[i])) return std::nullopt;
+  return dot;
+}
+
+float estimated_glyph_width(const TextSpan& span, std::size_t chars) {
+  if (span.char_widths.empty()) return 0.5f * span.font_size * static_cast<float>(chars);
+  float sum = 0;
+  for (const float w : span.char_widths) sum += w;
+  return sum * (static_cast<float>(chars) / static_cast<float>(span.char_widths.size()));
+}
+
+}  // namespace
+
+bool has_single_inner_period(const TextSpan& span) {
+  if (!inner_period(span.text)) return false;
+  const std::size_t chars = span.text.size();  // ASCII only
+  const std::size_t widths = span.char_widths.size();
+  if (widths > 0 && widths < chars) return true;
+  return span.font_size > 0 && span.font_size < span.bbox.width - estimated_glyph_width(span, chars);
+}
+
+std::optional<std::size_t> chars_around_boundary(const TextSpan& span) {
+  const std::size_t n = span.char_widths.size();
+  if (n == 0) return std::nullopt;
+  const std::string_view text = span.text;
+  std::size_t pos = 0;
+  char32_t before = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pos >= text.size()) return std::nullopt;  // no more characters than widths
+    before = platform::utf8::next_code_point(text, pos);
+  }
+  if (pos >= text.size()) return std::nullopt;
+  const std::size_t offset = pos;
+  const char32_t after = platform::utf8::next_code_point(text, pos);
+  if (platform::unicode::is_white_space(before) || platform::unicode::is_white_space(after) || after >= 0x80)
+    return std::nullopt;
+  const bool letter_before = is_ascii_letter(before) || (before >= 0xAA && platform::unicode::is_alphabetic(before));
+  const bool letter_digit = letter_before && after >= '0' && after <= '9';
+  const bool lower_upper = is_lower(before) && is_upper(after);
+  if (!letter_digit && !lower_upper) return std::nullopt;
+  return offset;
+}
+
+void append_span_text(std::string& out, const TextSpan& span) {
+  const std::string_view text = span.text;
+  if (!text.empty() && text.find_first_not_of("\r\n") == std::string_view::npos) {
+    if (out.empty() || out.back() != '\n') append_text_piece(out, "\n");
+    return;
+  }
+  std::optional<std::size_t> cut;
+  std::size_t skip = 0;
+  if (has_single_inner_period(span)) {
+    cut = inner_period(text);
+    skip = 1;  // the period itself is not written
+  } else {
+    cut = chars_around_boundary(span);
+  }
+  if (!cut) {
+    append_text_piece(out, text);
+    return;
+  }
+  append_text_piece(out, text.substr(0, *cut));
+  append_text_piece(out, " ");
+  append_text_piece(out, text.substr(*cut + skip));
+}
+
+std::string_view text_tail(std::string_view text) {
+  if (text.size() < 6) return text;
+  for (std::size_t start = text.size() - 5; start < text.size(); ++start)
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) return text.substr(start);
+  return text.substr(text.size());
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,318 @@
+// Script folds, marked-content keys, Arabic letter spaces, redaction runs,
+// span text output and the small document routines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/spans/mcid_keys.h"
+#include "document/spans/redaction_runs.h"
+#include "document/spans/script_text.h"
+#include "document/spans/small_document.h"
+#include "document/spans/span_text_output.h"
+#include "pdf_kolim/text_helpers.h"
+#include "platform/utf8.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::kNaN;
+
+TextSpan text_span(std::string text, float width = 10) {
+  TextSpan s;
+  s.text = std::move(text);
+  s.bbox.width = width;
+  return s;
+}
+
+TEST(ScriptText, CjkSelectionWidthsAndConcat) {
+  std::vector<TextSpan> spans{text_span("abc"), text_span("A\u4E00"), text_span(""), text_span("\uFF70")};
+  const auto cjk = collect_cjk_spans(spans);
+  ASSERT_EQ(cjk.size(), 2u);
+  EXPECT_EQ(cjk[0], &spans[1]);
+  EXPECT_EQ(cjk[1], &spans[3]);
+  EXPECT_TRUE(collect_cjk_spans(std::vector<TextSpan>{text_span("plain")}).empty());
+
+  std::vector<TextSpan> widths{text_span("a", 2), text_span("b", 0), text_span("c", -1), text_span("d", kNaN),
+                               text_span("e", 3)};
+  std::vector<const TextSpan*> refs;
+  for (const auto& s : widths) refs.push_back(&s);
+  EXPECT_EQ(positive_span_widths(refs), (std::vector<float>{2, 3}));
+  EXPECT_EQ(concat_span_texts({}), "");
+  EXPECT_EQ(concat_span_texts(std::vector<const TextSpan*>{&widths[0], &widths[4]}), "ae");
+}
+
+TEST(ScriptText, CountsRightToLeftLetters) {
+  std::vector<OrderedSpan> spans;
+  spans.push_back(make_ordered_span(text_span("\u05D0\u0627a"), 0, OrderSource::Simple));
+  EXPECT_EQ(count_rtl_letters(spans, 5), 7u);
+  spans.push_back(make_ordered_span(text_span("\uFB50\uFEFF\u0800"), 1, OrderSource::Simple));
+  EXPECT_EQ(count_rtl_letters(spans, 0), 4u);
+}
+
+TEST(ScriptText, FoldsRadicals) {
+  struct Case { char32_t in; char32_t out; };  // out 0: no fold
+  const Case cases[] = {{0x2F00, 0x4E00}, {0x2FD5, 0x9FA0}, {0x2E81, 0x5382}, {0x2E86, 0x4EBA}, {0x2E88, 0x4EBA},
+                        {0x2ECE, 0x9F9C}, {0x2E83, 0}, {0x2E9A, 0}, {0x2E80, 0}, {0x2ECF, 0}, {0x2FD6, 0},
+                        {0x4E00, 0}, {U'a', 0}};
+  for (const Case& c : cases) {
+    const auto f = fold_cjk_radical(c.in);
+    if (c.out == 0) EXPECT_FALSE(f) << std::hex << static_cast<std::uint32_t>(c.in);
+    else EXPECT_EQ(f, std::optional<char32_t>(c.out)) << std::hex << static_cast<std::uint32_t>(c.in);
+  }
+  EXPECT_EQ(fold_cjk_radicals("\u2F00\u2E9A"), "\u4E00\u2E9A");
+  EXPECT_EQ(fold_cjk_radicals("x\u2F08y"), "x\u4EBAy");
+}
+
+// Every Kangxi radical folds to one unified ideograph, never to itself.
+TEST(ScriptText, EveryKangxiRadicalFoldsToAnIdeograph) {
+  for (char32_t c = 0x2F00; c <= 0x2FD5; ++c) {
+    const auto f = fold_cjk_radical(c);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(*f >= 0x4E00 && *f <= 0x9FFF) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST(ScriptText, FoldsArabicPresentationForms) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"\uFEFB", "\u0644"},       {"\uFB50", "\uFB50"},       {"\uFE70\uFE72\uFE7F", "\u064B\u064C\u0652"},
+      {"\uFE73\uFE75", "\uFE73\uFE75"}, {"\uFE80\uFE8E\uFEF4", "\u0621\u0627\u064A"}, {"\uFEFD\uFEFF", "\uFEFD\uFEFF"},
+      {"ab", "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fold_arabic_presentation_forms(c.in), c.out) << c.in;
+}
+
+TEST(McidKeys, EqualityFollowsTheScopeKind) {
+  McidKey a{0, 3, 1, 7}, b{0, 3, 2, 7};
+  EXPECT_EQ(a, b);
+  a.kind = b.kind = 1;
+  EXPECT_NE(a, b);
+}
+
+TEST(McidKeys, KeysOfContentItems) {
+  StructureContentEntry marked;
+  marked.mcid = 7;
+  StructureContentEntry whole;  // an object reference: no MCID
+  StructureContentEntry form;
+  form.mcid = 9;
+  form.scope = McrScope{McrScope::Form{ObjectRef{12, 0}}};
+  StructureContentEntry other_page;
+  other_page.mcid = 1;
+  other_page.page = 5;
+  const std::vector<StructureContentEntry> items{marked, whole, form, other_page};
+  EXPECT_EQ(page_mcid_keys(items, 3), (std::vector<McidKey>{{0, 3, 0, 7}, {1, 12, 0, 9}, {0, 3, 0, 1}}));
+  EXPECT_EQ(content_mcid_keys(items), (std::vector<McidKey>{{0, 0, 0, 7}, {1, 12, 0, 9}, {0, 5, 0, 1}}));
+}
+
+TEST(McidKeys, JoinedAndUnreferencedTexts) {
+  const McidKey a{0, 1, 0, 1}, b{0, 1, 0, 2};
+  McidTextMap texts{{a, "x"}};
+  EXPECT_EQ(joined_mcid_text(std::vector<McidKey>{a, b, a}, texts), "xx");
+  EXPECT_EQ(joined_mcid_text(std::vector<McidKey>{}, texts), "");
+  texts[b] = "y";
+  EXPECT_EQ(unreferenced_mcid_entries(texts, {}).size(), 2u);
+  const auto left = unreferenced_mcid_entries(texts, McidKeySet{a});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->second, "y");
+}
+
+std::u32string u32(std::string_view text) {
+  std::u32string out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(platform::utf8::next_code_point(text, pos));
+  return out;
+}
+
+TEST(ArabicSpaces, FindsSpacesBetweenLetters) {
+  struct Case { const char* text; std::vector<std::size_t> spaces; };
+  const Case cases[] = {
+      {" \u0628", {}},                          // position 0
+      {"\u0628 a", {}},                         // Latin after
+      {"1 \u0628", {}},                         // digit before
+      {"\u0628\u064E \u0628", {2}},             // a mark before the space
+      {"\u0628 \u064E\u0628", {1}},             // a mark after it
+      {"\u0628 \u0628 \u0628 \u0628", {1, 3, 5}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(arabic_inter_letter_spaces(u32(c.text), 0), c.spaces) << c.text;
+  EXPECT_EQ(arabic_inter_letter_spaces(u32("\u0628 \u0628 \u0628"), 2), (std::vector<std::size_t>{3}));
+}
+
+TEST(ArabicSpaces, RebuildsTexts) {
+  const std::u32string chars = u32("a b c");
+  EXPECT_EQ(chars_without_positions(chars, 10, {11, 13}), "abc");
+  EXPECT_EQ(chars_without_position(chars, 10, 11), "ab c");
+  EXPECT_EQ(chars_without_positions(std::u32string(), 0, {}), "");
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"\u0628 \u0628 \u0628 \u0628", "\u0628\u0628\u0628\u0628"},  // n 3, letters 4
+      {"\u0628\u0628 \u0628\u0628", "\u0628\u0628\u0628\u0628"},    // one space after a joining letter
+      {"\u0628\u0627 \u0628\u0628", "\u0628\u0627 \u0628\u0628"},    // after alef it stays
+      {"\u0628\u0671 \u0628", "\u0628\u0671 \u0628"},                // alef wasla does not join either
+      {"no space", "no space"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(join_split_arabic_words(c.in), c.out) << c.in;
+}
+
+LaidOutGlyph glyph(std::string text, float x, std::uint32_t code = 0) {
+  LaidOutGlyph g;
+  g.text = std::move(text);
+  g.bbox = {x, 0, 10, 10};
+  g.matrix_ef = {x, 0};
+  g.font_hash = 77;
+  g.code = code ? code : static_cast<std::uint32_t>(g.text[0]);
+  return g;
+}
+
+TEST(RedactionRuns, SplitsAroundRegions) {
+  const std::vector<LaidOutGlyph> abc{glyph("a", 0), glyph("b", 10), glyph("c", 20)};
+  auto none = split_text_runs_around_regions(abc, {}, 0.5f);
+  ASSERT_EQ(none.runs.size(), 1u);
+  EXPECT_EQ(none.runs[0].text, "abc");
+  EXPECT_EQ(none.runs[0].matrix_ef[0], 0);
+  EXPECT_EQ(none.removed_count, 0u);
+  EXPECT_TRUE(none.removed_codes.empty());
+
+  const std::vector<RedactionRegion> middle{{13, 2, 17, 8}};
+  auto split = split_text_runs_around_regions(abc, middle, 0.5f);
+  ASSERT_EQ(split.runs.size(), 2u);
+  EXPECT_EQ(split.runs[0].text, "a");
+  EXPECT_EQ(split.runs[1].text, "c");
+  EXPECT_EQ(split.runs[1].matrix_ef[0], 20);
+  EXPECT_EQ(split.removed_count, 1u);
+
+  const std::vector<RedactionRegion> all{{-5, -5, 40, 20}};
+  EXPECT_TRUE(split_text_runs_around_regions(abc, all, 0.5f).runs.empty());
+
+  // The same code of the same font removed twice: listed once, counted twice.
+  const std::vector<LaidOutGlyph> twice{glyph("x", 0, 5), glyph("x", 10, 5), glyph("y", 50)};
+  const std::vector<RedactionRegion> first_two{{2, 2, 18, 8}};
+  auto counted = split_text_runs_around_regions(twice, first_two, 0.5f);
+  EXPECT_EQ(counted.removed_count, 2u);
+  EXPECT_EQ(counted.removed_codes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, 5}}));
+}
+
+TEST(RedactionRuns, GrowthAndTolerance) {
+  struct Case { RedactionRegion region; float tolerance; float glyph_x; bool touched; };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {{100, -50, 200, 50}, 0.5f, 88.5f, true},    // height 100 grows by 2: left edge 98
+      {{100, -50, 200, 50}, 0.5f, 88.0f, false},   // right edge equals the grown edge: not touching
+      {{100, 0, 200, 10}, 0.5f, 89.6f, true},      // height 10 grows by the tolerance 0.5
+      {{100, 0, 200, 10}, 0.5f, 89.5f, false},
+      {{100, 0, 200, 10}, -1.0f, 89.6f, true},     // a negative tolerance is 0.5
+      {{100, 0, 200, 10}, kNaN, 89.4f, false},
+      {{100, 0, 200, 10}, inf, 89.6f, true},
+      {{100, 0, 200, 10}, 0.0f, 89.0f, false},     // zero is used as it is: grows by 0.2
+      {{100, 0, 200, 10}, 0.0f, 89.9f, true},
+      {{200, 10, 100, 0}, 0.0f, 95.0f, true},      // corners in either order
+  };
+  for (const Case& c : cases) {
+    const std::vector<LaidOutGlyph> glyphs{glyph("g", c.glyph_x)};
+    EXPECT_EQ(split_text_runs_around_regions(glyphs, std::vector<RedactionRegion>{c.region}, c.tolerance).removed_count,
+              c.touched ? 1u : 0u)
+        << c.glyph_x << " tol " << c.tolerance;
+  }
+}
+
+TEST(RedactionRuns, FailsClosedOnNonFiniteGeometry) {
+  std::vector<LaidOutGlyph> glyphs{glyph("a", 0), glyph("b", 500), glyph("c", 1000)};
+  glyphs[1].bbox.y = kNaN;
+  const std::vector<RedactionRegion> far{{2000, 2000, 2100, 2100}};
+  auto nan_glyph = split_text_runs_around_regions(glyphs, far, 0.5f);
+  EXPECT_EQ(nan_glyph.removed_count, 1u);
+  ASSERT_EQ(nan_glyph.runs.size(), 2u);
+  EXPECT_EQ(nan_glyph.runs[0].text, "a");
+
+  glyphs[1].bbox.y = 0;
+  const std::vector<RedactionRegion> nan_region{{kNaN, 0, 10, 10}};
+  auto every = split_text_runs_around_regions(glyphs, nan_region, 0.5f);
+  EXPECT_TRUE(every.runs.empty());
+  EXPECT_EQ(every.removed_count, 3u);
+
+  // Mirrored text (negative width) is tested over its real extent.
+  std::vector<LaidOutGlyph> mirrored{glyph("m", 12)};
+  mirrored[0].bbox.width = -5;  // covers 7..12
+  EXPECT_EQ(split_text_runs_around_regions(mirrored, std::vector<RedactionRegion>{{0, 0, 8, 10}}, 0).removed_count, 1u);
+}
+
+TEST(SpanTextOutput, AppendsWithRepairs) {
+  struct Case {
+    std::string out_before;
+    std::string text;
+    float font_size;
+    float width;
+    std::size_t widths;  // glyph widths of 5 each
+    std::string out_after;
+  };
+  const Case cases[] = {
+      {"a\n", "\r\n", 10, 10, 0, "a\n"},
+      {"a", "\r\n", 10, 10, 0, "a\n"},
+      {"", "\n\n", 10, 10, 0, "\n"},
+      {"", "12.50", 10, 60, 0, "12 50"},
+      {"", "12.50", 10, 30, 0, "12.50"},
+      {"", "12.50", 10, 30, 2, "12 50"},  // fewer widths than characters
+      {"", "1.2.3", 10, 90, 0, "1.2.3"},
+      {"", ".50", 10, 90, 0, ".50"},
+      {"", "page12", 10, 30, 4, "page 12"},
+      {"", "iPhone", 10, 30, 1, "i Phone"},
+      {"", "Iphone", 10, 30, 1, "Iphone"},
+      {"", "ab cd", 10, 30, 2, "ab cd"},
+      {"", "\u00E9t\u00E92", 10, 30, 3, "\u00E9t\u00E9 2"},
+      {"", "abc", 10, 30, 3, "abc"},
+  };
+  for (const Case& c : cases) {
+    TextSpan span = text_span(c.text, c.width);
+    span.font_size = c.font_size;
+    span.char_widths.assign(c.widths, 5.0f);
+    std::string out = c.out_before;
+    append_span_text(out, span);
+    EXPECT_EQ(out, c.out_after) << c.text << " width " << c.width;
+  }
+}
+
+TEST(SpanTextOutput, TextTail) {
+  EXPECT_EQ(text_tail("abcdefgh"), "defgh");
+  EXPECT_EQ(text_tail("abcde"), "abcde");
+  EXPECT_EQ(text_tail(""), "");
+  EXPECT_EQ(text_tail("abc\u00E9\u00E9"), "c\u00E9\u00E9");     // 7 bytes: from 2
+  EXPECT_EQ(text_tail("ab\u4E00\u4E00"), "\u4E00");              // 8 bytes: 3 and 4 are continuations
+  EXPECT_EQ(text_tail("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(text_tail("a\x80\x80\x80\x80\x80"), "");  // no boundary among the last five
+}
+
+TEST(SmallDocument, Selections) {
+  std::vector<std::pair<std::uint64_t, std::string>> points{{3, "A"}, {3, "B"}, {5, "C"}};
+  std::unordered_set<std::uint64_t> seen;
+  dedupe_split_points(points, seen);
+  EXPECT_EQ(points, (std::vector<std::pair<std::uint64_t, std::string>>{{3, "A"}, {5, "C"}}));
+
+  const std::vector<std::pair<std::uint64_t, std::string>> entries{{0, "a"}, {4, "b"}, {1, "c"}};
+  using Entry = std::pair<std::uint64_t, std::string>;
+  EXPECT_TRUE(entries_before_page<Entry>(entries, 0).empty());
+  const auto before = entries_before_page<Entry>(entries, 2);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[1]->second, "c");
+
+  const std::unordered_map<std::string, std::uint64_t> words{{"", 1}, {"ab", 1}, {"a", 0}, {"abc", 2}, {"abcdef", 1}};
+  auto prefixes = prefix_words(words, "abcd");
+  std::sort(prefixes.begin(), prefixes.end());
+  EXPECT_EQ(prefixes, (std::vector<std::string_view>{"ab", "abc"}));
+
+  EXPECT_EQ(first_object_numbers({1, 2, 3, 4, 5}, 20).size(), 5u);
+  EXPECT_EQ(first_object_numbers({1, 2, 3, 4, 5}, 2).size(), 2u);
+}
+
+TEST(SmallDocument, CodeUnits) {
+  EXPECT_EQ(two_byte_code_units(std::string("\x01\x02\xFF\xFE\x07", 5)),
+            (std::vector<CodeUnit>{{0x0102, "\x01\x02"}, {0xFFFE, "\xFF\xFE"}}));
+  EXPECT_EQ(one_byte_code_units("\xFF" "A"), (std::vector<CodeUnit>{{0xFF, "\xFF"}, {0x41, "A"}}));
+  EXPECT_TRUE(two_byte_code_units("\x01").empty());
+}
+
+}  // namespace
+}  // namespace pdf_kolim
