@@ -35,9 +35,28 @@ constexpr std::size_t kKeptDigits = 800;
 // overflows or underflows whatever the digits are.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
 
-constexpr std::array<double, 23> kExactPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Per target type: the powers of ten that are exact, the largest exact
+// integer, the decimal exponents beyond which every value overflows or
+// rounds to zero, and the C library's correctly rounded conversion.
+template <typename T>
+struct RealTraits;
+template <>
+struct RealTraits<double> {
+  static constexpr std::array<double, 23> kExactPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr std::uint64_t kExactInteger = std::uint64_t{1} << 53;
+  static constexpr std::int64_t kMaxE10 = 310;   // 0.D x 10^310 is beyond DBL_MAX
+  static constexpr std::int64_t kMinE10 = -323;  // below 10^-324, under half the least subnormal
+};
+template <>
+struct RealTraits<float> {
+  static constexpr std::array<float, 11> kExactPow10 = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  static constexpr std::uint64_t kExactInteger = std::uint64_t{1} << 24;
+  static constexpr std::int64_t kMaxE10 = 39;   // 0.D x 10^39 is beyond FLT_MAX
+  static constexpr std::int64_t kMinE10 = -45;  // below 10^-46, under half the least subnormal
+};
 
 #if defined(_WIN32)
 using CLocale = _locale_t;
@@ -46,6 +65,7 @@ CLocale c_locale() {
   return loc;
 }
 double c_strtod(const char* text, char** end) { return _strtod_l(text, end, c_locale()); }
+float c_strtof(const char* text, char** end) { return _strtof_l(text, end, c_locale()); }
 #else
 using CLocale = locale_t;
 CLocale c_locale() {
@@ -53,7 +73,10 @@ CLocale c_locale() {
   return loc;
 }
 double c_strtod(const char* text, char** end) { return strtod_l(text, end, c_locale()); }
+float c_strtof(const char* text, char** end) { return strtof_l(text, end, c_locale()); }
 #endif
+double c_strto(const char* text, char** end, double) { return c_strtod(text, end); }
+float c_strto(const char* text, char** end, float) { return c_strtof(text, end); }
 
 // Appends the decimal digits of `v` (which may be negative).
 char* put_int(char* out, std::int64_t v) {
@@ -71,9 +94,9 @@ char* put_int(char* out, std::int64_t v) {
   return out;
 }
 
-}  // namespace
-
-std::from_chars_result from_chars_double(const char* first, const char* last, double& value, std::chars_format fmt) {
+template <typename T>
+std::from_chars_result from_chars_real(const char* first, const char* last, T& value, std::chars_format fmt) {
+  using Traits = RealTraits<T>;
   const bool scientific = (fmt & std::chars_format::scientific) == std::chars_format::scientific;
   const bool fixed = (fmt & std::chars_format::fixed) == std::chars_format::fixed;
   const std::from_chars_result invalid{first, std::errc::invalid_argument};
@@ -89,7 +112,7 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
   if (starts_with_ci(p, last, "inf")) {
     p += 3;
     if (starts_with_ci(p, last, "inity")) p += 5;
-    value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    value = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     return {p, std::errc()};
   }
   if (starts_with_ci(p, last, "nan")) {
@@ -99,7 +122,7 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
       while (q < last && (is_digit(*q) || (lower(*q) >= 'a' && lower(*q) <= 'z') || *q == '_')) ++q;
       if (q < last && *q == ')') p = q + 1;
     }
-    value = std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+    value = std::copysign(std::numeric_limits<T>::quiet_NaN(), negative ? T(-1) : T(1));
     return {p, std::errc()};
   }
 
@@ -149,15 +172,15 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
   std::size_t end = total;
   while (end > lead && digit_at(end - 1) == '0') --end;
   if (lead == end) {
-    value = negative ? -0.0 : 0.0;
+    value = negative ? T(-0.0) : T(0.0);
     return done;
   }
   const std::size_t count = end - lead;
   const std::int64_t e10 = static_cast<std::int64_t>(std::min<std::size_t>(int_end - int_start, kExponentCap)) -
                            static_cast<std::int64_t>(std::min<std::size_t>(lead, kExponentCap)) + exponent;
   // 0.D x 10^e10 lies in [10^(e10-1), 10^e10).
-  if (e10 > 310) return out_of_range;
-  if (e10 < -323) return out_of_range;  // below 10^-324, under half the least subnormal
+  if (e10 > Traits::kMaxE10) return out_of_range;
+  if (e10 < Traits::kMinE10) return out_of_range;
 
   // Exact when the digits and the power of ten are exact doubles: one
   // operation rounds correctly.
@@ -165,9 +188,11 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
     std::uint64_t m = 0;
     for (std::size_t i = lead; i < end; ++i) m = m * 10 + static_cast<unsigned>(digit_at(i) - '0');
     const std::int64_t k = e10 - static_cast<std::int64_t>(count);
-    if (m <= (std::uint64_t{1} << 53) && k >= -22 && k <= 22) {
-      double r = static_cast<double>(m);
-      r = k >= 0 ? r * kExactPow10[static_cast<std::size_t>(k)] : r / kExactPow10[static_cast<std::size_t>(-k)];
+    constexpr auto kPowers = static_cast<std::int64_t>(Traits::kExactPow10.size()) - 1;
+    if (m <= Traits::kExactInteger && k >= -kPowers && k <= kPowers) {
+      T r = static_cast<T>(m);
+      r = k >= 0 ? r * Traits::kExactPow10[static_cast<std::size_t>(k)]
+                 : r / Traits::kExactPow10[static_cast<std::size_t>(-k)];
       value = negative ? -r : r;
       return done;
     }
@@ -176,7 +201,7 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
   // Otherwise a correctly rounded conversion: first of the text as given,
   // then of a bounded rewrite of the digits.
   {
-    double r = 0.0;
+    T r = 0;
     const auto fast = fast_float::from_chars(int_start, p, r, fast_float::chars_format::general);
     if (fast.ec == std::errc() && fast.ptr == p && !std::isinf(r) && r != 0.0) {
       value = negative ? -r : r;
@@ -196,15 +221,25 @@ std::from_chars_result from_chars_double(const char* first, const char* last, do
   *out++ = 'e';
   out = put_int(out, e10);
   *out = '\0';
-  double r = 0.0;
+  T r = 0;
   const auto fast = fast_float::from_chars(buffer, out, r, fast_float::chars_format::general);
   if (fast.ec != std::errc() || fast.ptr != out) {
     char* parsed_end = nullptr;
-    r = c_strtod(buffer, &parsed_end);
+    r = c_strto(buffer, &parsed_end, T{});
   }
   if (std::isinf(r) || r == 0.0) return out_of_range;
   value = negative ? -r : r;
   return done;
+}
+
+}  // namespace
+
+std::from_chars_result from_chars_double(const char* first, const char* last, double& value, std::chars_format fmt) {
+  return from_chars_real(first, last, value, fmt);
+}
+
+std::from_chars_result from_chars_float(const char* first, const char* last, float& value, std::chars_format fmt) {
+  return from_chars_real(first, last, value, fmt);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "platform/parse_number.h"
 
@@ -32,11 +33,16 @@ TEST(ParseUnsignedTest, StrictFormWithOptionalPlus) {
 
 // Our result and the standard library's agree on the error, the end of the
 // text read and the bits of the value (NaNs by sign).
+template <typename T = double>
 ::testing::AssertionResult same_as_std(const std::string& text, std::chars_format fmt) {
-  double ours = 12345.0, theirs = 12345.0;
+  T ours = 12345, theirs = 12345;
   const char* b = text.data();
   const char* e = b + text.size();
-  auto a = from_chars_double(b, e, ours, fmt);
+  std::from_chars_result a;
+  if constexpr (std::is_same_v<T, float>)
+    a = from_chars_float(b, e, ours, fmt);
+  else
+    a = from_chars_double(b, e, ours, fmt);
   auto s = std::from_chars(b, e, theirs, fmt);
   bool same = a.ec == s.ec && a.ptr == s.ptr;
   if (same) {
@@ -71,6 +77,32 @@ TEST(FromCharsDoubleTest, SyntaxAndLimitsMatchTheStandardLibrary) {
   double unused = 0;
   const char* one = "1";
   EXPECT_EQ(from_chars_double(one, one + 1, unused, std::chars_format::hex).ec, std::errc::invalid_argument);
+}
+
+TEST(FromCharsFloatTest, MatchesTheStandardLibrary) {
+  const char* cases[] = {
+      "0", "-0", "1", "-1", ".5", "5.", ".", "-", "+1", "1e", "1e+5x", "inf", "-nan", "1e39", "-1e39", "1e-46",
+      "3.4028234663852886e38", "3.4028235677973366e38", "3.4028235677973367e38", "1.4e-45", "7.006e-46",
+      "7.0064923216240854e-46", "7.0064923216240862e-46", "1.1754942e-38", "16777217", "16777216.5",
+      "0.1", "1e10", "123456789e-10", "0.000000000000000000000000000001e30", "1e-999999999999999999999",
+  };
+  for (const char* c : cases)
+    for (auto fmt : kFormats) EXPECT_TRUE(same_as_std<float>(c, fmt));
+  // Exact midpoints between neighbouring floats, and random decimals with
+  // every digit count a float can need.
+  std::mt19937 rng(11);
+  char buffer[200];
+  for (int i = 0; i < 200'000; ++i) {
+    std::uint32_t b = rng() & 0x7F7FFFFFu;
+    if (i % 4 == 0) b &= 0x007FFFFFu;  // subnormals
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    const double mid = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, FLT_MAX))) / 2;
+    std::snprintf(buffer, sizeof buffer, "%.120e", mid);
+    ASSERT_TRUE(same_as_std<float>(buffer, std::chars_format::general));
+    std::snprintf(buffer, sizeof buffer, "%.*g", static_cast<int>(rng() % 20) + 1, mid);
+    ASSERT_TRUE(same_as_std<float>(buffer, std::chars_format::general));
+  }
 }
 
 TEST(FromCharsDoubleTest, LongDigitRunsRoundTheSameWay) {

@@ -41,7 +41,10 @@ Grammar build(const char* pattern) {
   options.set_log_errors(false);  // leftmost-first (longest_match stays off)
   Grammar g{std::make_unique<RE2>(pattern, options)};
   if (!g.re->ok()) throw std::logic_error("the number-token grammar is a compile-time constant");
-  g.eu_group = g.re->NamedCapturingGroups().at("eu_struct");
+  // Both grammars put eu_struct third. The regex library's name map is a
+  // standard-library container, which a build on another standard library
+  // cannot take from the system library, so the index is fixed here.
+  g.eu_group = 3;
   return g;
 }
 

@@ -11,6 +11,7 @@
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/warnings.h"
 #include "platform/log.h"
+#include "platform/parse_number.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -111,7 +112,7 @@ bool parse_numbers(std::string_view text, std::size_t n, float* out) {
     std::string_view piece = text.substr(p, e - p);
     if (piece.size() > 1 && piece[0] == '+') piece.remove_prefix(1);
     float v = 0;
-    auto r = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), v);
     if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
     out[got++] = v;
     p = e;

@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "pdf_kolim/content/parser.h"
+#include "platform/parse_number.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -147,7 +148,7 @@ std::vector<RangeContext> context_pass(std::string_view s, const std::vector<std
       std::string_view text = s.substr(p, e - p);
       if (text.size() > 1 && text[0] == '+') text.remove_prefix(1);
       float v = 0;
-      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+      auto r = platform::from_chars_float(text.data(), text.data() + text.size(), v);
       if (r.ec == std::errc() && r.ptr == text.data() + text.size()) push_number(v);
       p = e;
       continue;

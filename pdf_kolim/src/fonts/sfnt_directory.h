@@ -54,7 +54,7 @@ class SfntDirectory {
                                                       std::size_t offset = 0);
 
   std::uint32_t version() const { return version_; }
-  std::uint16_t num_tables() const { return num_tables_; }
+  std::uint16_t num_tables() const { return static_cast<std::uint16_t>(num_tables_); }
   std::size_t records_offset() const { return offset_ + 12; }
   std::string_view data() const { return data_; }
 
@@ -67,10 +67,14 @@ class SfntDirectory {
   std::optional<std::string_view> bytes(const SfntTableRecord& record) const;
 
  private:
+  // Directory and face are returned in std::expected. They are laid out
+  // without tail padding: one standard library keeps the expected's
+  // "has value" flag in that padding and overwrites it when it copies the
+  // value in, so a padded value would read back as a random success or error.
   std::string_view data_;
   std::size_t offset_ = 0;
   std::uint32_t version_ = 0;
-  std::uint16_t num_tables_ = 0;
+  std::uint32_t num_tables_ = 0;
 };
 
 // The three versions of a single font (no collection).
@@ -85,16 +89,16 @@ class SfntFace {
 
   // The bytes of the first table tagged `tag`, when they lie inside the data.
   std::optional<std::string_view> table(std::uint32_t tag) const;
-  std::uint16_t units_per_em() const { return units_per_em_; }
+  std::uint16_t units_per_em() const { return static_cast<std::uint16_t>(units_per_em_); }
   // maxp numGlyphs.
-  std::uint16_t num_glyphs() const { return num_glyphs_; }
+  std::uint16_t num_glyphs() const { return static_cast<std::uint16_t>(num_glyphs_); }
   const SfntDirectory& directory() const { return directory_; }
 
  private:
   explicit SfntFace(SfntDirectory directory) : directory_(directory) {}
   SfntDirectory directory_;
-  std::uint16_t units_per_em_ = 0;
-  std::uint16_t num_glyphs_ = 0;
+  std::uint32_t units_per_em_ = 0;  // 32 bits: no tail padding (see SfntDirectory)
+  std::uint32_t num_glyphs_ = 0;
 };
 
 }  // namespace pdf_kolim::fonts

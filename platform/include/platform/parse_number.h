@@ -12,7 +12,8 @@
 // in any case), correct rounding to nearest, independent of the locale,
 // result_out_of_range with the value left alone when the result overflows
 // or a non-zero value rounds to zero, and ptr after the text matched. Every
-// decimal-to-double conversion of the tree goes through it.
+// decimal-to-double conversion of the tree goes through it; from_chars_float
+// is the same for float (rounded once, straight from the decimal text).
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -35,5 +36,7 @@ std::optional<T> parse_unsigned(std::string_view text, int base = 10) {
 // chars_format::hex is not supported (invalid_argument).
 std::from_chars_result from_chars_double(const char* first, const char* last, double& value,
                                          std::chars_format fmt = std::chars_format::general);
+std::from_chars_result from_chars_float(const char* first, const char* last, float& value,
+                                        std::chars_format fmt = std::chars_format::general);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "model/text_measures.h"
 #include "platform/ascii.h"
 #include "platform/log.h"
+#include "platform/parse_number.h"
 #include "shared/text_clean.h"
 
 namespace dovrel::odf {
@@ -271,7 +272,7 @@ std::optional<double> parse_odf_double(std::string_view text) {
   }
   double value = 0;
   const char* end = body.data() + body.size();
-  auto [ptr, ec] = std::from_chars(body.data(), end, value);
+  auto [ptr, ec] = platform::from_chars_double(body.data(), end, value);
   if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) return std::nullopt;
   // Past the double range the value overflows to an infinity or underflows to zero.
   if (ec == std::errc::result_out_of_range) return std::strtod(std::string(body).c_str(), nullptr);
@@ -336,7 +337,7 @@ std::string format_odf_duration(std::string_view text) {
   auto take = [&]() -> double {
     double v = 0;
     if (!buffer.empty()) {
-      auto [ptr, ec] = std::from_chars(buffer.data(), buffer.data() + buffer.size(), v);
+      auto [ptr, ec] = platform::from_chars_double(buffer.data(), buffer.data() + buffer.size(), v);
       if (ec != std::errc() || ptr != buffer.data() + buffer.size()) v = 0;
     }
     buffer.clear();

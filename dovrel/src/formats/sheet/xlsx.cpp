@@ -10,6 +10,7 @@
 #include "package/relationships.h"
 #include "platform/debug_text.h"
 #include "platform/log.h"
+#include "platform/parse_number.h"
 #include "platform/unicode_props.h"
 #include "shared/text_clean.h"
 
@@ -61,7 +62,7 @@ std::optional<double> parse_number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = platform::from_chars_double(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
