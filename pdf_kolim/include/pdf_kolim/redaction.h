@@ -10,7 +10,7 @@ struct RedactionRegion {
   float y0 = 0;
   float x1 = 0;
   float y1 = 0;
-  Color fill;
+  Color fill{};
   friend bool operator==(const RedactionRegion&, const RedactionRegion&) = default;
 };
 
