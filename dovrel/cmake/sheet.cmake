@@ -16,6 +16,7 @@ target_sources(dovrel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/xlsb.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/xlsb_records.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/xlsx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/formats/sheet/xstring.cpp
 )
 target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/binary_workbook_test.cpp

@@ -44,6 +44,13 @@ def test_generated_workbooks_of_each_container():
         "xlsx", "## A\n\n| When |\n| --- |\n| 2013-01-12 |\n\n## B\n\n|  |  |\n| --- | --- |\n| TRUE | #N/A |\n")
 
 
+def test_escaped_control_characters_in_xlsx_text():
+    # Excel stores a typed line break as "_x000D_" before the newline; "_x005F_" escapes a literal "_".
+    xlsx = xlsx_workbook([("S", '<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>', "worksheets/s.xml")],
+                         shared_strings=["Line 1_x000D_\nLine 2", "_x005F_x000D_"])
+    assert kd.to_markdown(data=xlsx) == ("xlsx", "|  |  |\n| --- | --- |\n| Line 1 Line 2 | \\_x000D_ |\n")
+
+
 def test_repeated_sheet_part_is_read_once():
     xlsx = xlsx_workbook([("S", '<row><c><v>1</v></c></row><row><c><v>2</v></c></row>', "worksheets/s.xml")] * 100_000)
     _, text = kd.to_markdown(data=xlsx)

@@ -7,6 +7,7 @@
 #include "dovrel/markdown.h"
 #include "formats/sheet/dispatch.h"
 #include "formats/sheet/xlsx.h"
+#include "formats/sheet/xstring.h"
 #include "platform/log.h"
 
 namespace dovrel::sheet {
@@ -97,6 +98,27 @@ TEST(XlsxReader, CellTypes) {
   const auto messages = capture.messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "shared string index \"7\" out of range"), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), "unparseable numeric cell value \"abc\""), messages.end());
+}
+
+TEST(XlsxReader, EscapedCodeUnitsDecode) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a_x000D_b", "a\rb"},
+      {"_x0041__x00e9_", "A\xc3\xa9"},
+      {"_x005F_x000D_", "_x000D_"},
+      {"_xD83D__xDE00_", "\xf0\x9f\x98\x80"},
+      {"_xD83D_x", "\xef\xbf\xbdx"},
+      {"_xDE00_", "\xef\xbf\xbd"},
+      {"_x00G1_ _x41_ _x0041", "_x00G1_ _x41_ _x0041"},
+  };
+  for (const auto& [raw, decoded] : cases) EXPECT_EQ(decode_xstring_escapes(raw), decoded) << raw;
+  // Shared strings, inline strings and cached formula strings all carry the escapes.
+  const std::string sst = std::string("<sst xmlns=\"") + kMain +
+                          "\"><si><t>one_x000D_\ntwo</t></si><si><r><t>_x005F_x0041_</t></r></si></sst>";
+  const std::string sheet = worksheet(
+      "<sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
+      "<c t=\"inlineStr\"><is><t>x_x0009_y</t></is></c><c t=\"str\"><f>A1</f><v>p_x007C_q</v></c></row></sheetData>");
+  EXPECT_EQ(markdown_of(workbook({{"S", "worksheets/sheet1.xml", sheet, ""}}, sst)),
+            "|  |  |  |  |\n| --- | --- | --- | --- |\n| one two | \\_x0041_ | x\ty | p\\|q |\n");
 }
 
 TEST(XlsxReader, CellReferences) {

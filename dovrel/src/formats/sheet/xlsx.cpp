@@ -6,6 +6,7 @@
 #include "formats/sheet/cell.h"
 #include "formats/sheet/controls.h"
 #include "formats/sheet/workbook.h"
+#include "formats/sheet/xstring.h"
 #include "package/paths.h"
 #include "package/relationships.h"
 #include "platform/debug_text.h"
@@ -91,7 +92,7 @@ std::string cell_text(const XmlElement& cell, const Workbook& workbook) {
     return render_text_cell(format, is != nullptr ? clean_text(collect_rich_text(*is)) : std::string());
   }
   const std::string v = value_text(cell);
-  if (type == "str") return render_text_cell(format, clean_text(v));
+  if (type == "str") return render_text_cell(format, clean_text(decode_xstring_escapes(v)));
   if (type == "d" || type == "e") return clean_text(v);
   if (type == "b") {
     const std::string_view t = trimmed(v);
@@ -283,9 +284,9 @@ std::string collect_rich_text(const XmlElement& element) {
     const XmlElement* child = node.element();
     if (child == nullptr) continue;
     if (child->matches(kMainNs, "t")) {
-      text += child->text_content();
+      text += decode_xstring_escapes(child->text_content());
     } else if (child->matches(kMainNs, "r")) {
-      if (const XmlElement* t = child->child(kMainNs, "t")) text += t->text_content();
+      if (const XmlElement* t = child->child(kMainNs, "t")) text += decode_xstring_escapes(t->text_content());
     }
   }
   return text;

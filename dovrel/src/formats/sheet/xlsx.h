@@ -30,7 +30,7 @@ std::string part_by_relationship_type(const Relationships& relationships, std::s
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std::string_view text);
 
 // The text of `t` children and of the first `t` of `r` runs; phonetic runs
-// and properties add nothing.
+// and properties add nothing. Escaped code units ("_x000D_") are decoded.
 std::string collect_rich_text(const XmlElement& element);
 
 // ASCII digits with an optional leading "+"; none for anything else or
