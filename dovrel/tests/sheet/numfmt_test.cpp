@@ -52,8 +52,8 @@ TEST(NumberFormat, CodesAndValues) {
       {"# ?/?", 2, "2 "},
       {"# ?/8", 0.33, " 3/8"},
       {"# ?/8", 1, "1 "},
-      {"??/??", 1.75, " 7/ 4"},
-      {"# ??/??", 3.14159265, "3 14/99"},
+      {"?\?/??", 1.75, " 7/ 4"},
+      {"# ?\?/??", 3.14159265, "3 14/99"},
       {"[<1]0.00%;0", 0.5, "50.00%"},
       {"[<1]0.00%;0", 5, "5"},
       {"0;-0;\"zero\"", 0, "zero"},
@@ -147,7 +147,7 @@ TEST(NumberFormat, ParsedForm) {
   EXPECT_EQ(std::get<NumberSection>(parse_format_code("0.0,,")->sections[0].body).thousands_scaling, 2u);
   const auto frac = std::get<NumberSection>(parse_format_code("# ?/8")->sections[0].body);
   EXPECT_EQ(frac.fixed_denominator, 8u);
-  EXPECT_EQ(std::get<NumberSection>(parse_format_code("??/??")->sections[0].body).integer_digits, 0u);
+  EXPECT_EQ(std::get<NumberSection>(parse_format_code("?\?/??")->sections[0].body).integer_digits, 0u);
   const struct {
     const char* code;
     bool date, time, elapsed;

@@ -446,7 +446,7 @@ std::optional<std::string_view> builtin_format_code(std::uint32_t id) {
     case 10: return "0.00%";
     case 11: return "0.00E+00";
     case 12: return "# ?/?";
-    case 13: return "# ??/??";
+    case 13: return "# ?\?/??";
     case 14: return "mm-dd-yy";
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";
