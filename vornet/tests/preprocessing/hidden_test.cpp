@@ -85,6 +85,13 @@ TEST(HiddenElements, Removal) {
       {"<DIV HIDDEN>x</div>y", "y"},
       {"a<div hidden>b</div>c", "ac"},
       {"<div hidden>a<div/>b</div>c", "c"},
+      // Quoted '>' and quotes of the other kind across 16-byte stretches.
+      {"<p title='a > b \" c' data-x=\"1>2\" Hidden>x</p>y", "y"},
+      {"<p title='a > b \" c' data-x=\"1>2\">x</p>y", "<p title='a > b \" c' data-x=\"1>2\">x</p>y"},
+      // The marker words in text or other tags, before and after a hidden tag.
+      {"style hidden <b>x</b><i StYlE='DISPLAY:none'>y</i>z hidden", "style hidden <b>x</b>z hidden"},
+      {"<p title=stylehidden>x</p><b class=a>y</b>", "<p title=stylehidden>x</p><b class=a>y</b>"},
+      {"<p>a</p><p>b</p><p>c</p><p>d</p><p hiddeN>e</p>", "<p>a</p><p>b</p><p>c</p><p>d</p>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(remove_hidden_elements(in), out) << in;
   const std::string clean = "<p>a</p><div>b</div>";

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "converter/utility/preprocessing/hidden_tests.h"
 #include "converter/utility/preprocessing/script_style.h"
 #include "text/ascii.h"
@@ -42,6 +46,58 @@ bool content_declares_font_size(PassSearch& search, std::size_t from, std::size_
   }
   return false;
 }
+
+// The next place at or after a position where a word of the tag tests
+// ("style" or "hidden", in any case) starts. The scan looks for the rare
+// letter pairs "yl" and "dd" sixteen bytes at a time; tags are visited in
+// order, so one forward scan serves the whole pass, and a tag that ends
+// before the next such word holds no marker and is not walked.
+class MarkerCursor {
+ public:
+  explicit MarkerCursor(std::string_view text) : text_(text) {}
+
+  std::size_t next(std::size_t from) {
+    if (from <= hit_ && from >= searched_from_) return hit_;
+    searched_from_ = from;
+    return hit_ = scan(from);
+  }
+
+ private:
+  // Whether a word starts at i - 2, given the pair found at i.
+  bool word_at(std::size_t i) const {
+    if ((text_[i] | 0x20) == 'y') return ascii::matches_at(text_, i - 2, "style");
+    return ascii::matches_at(text_, i - 2, "hidden");
+  }
+
+  std::size_t scan(std::size_t from) const {
+    const char* p = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = from + 2;
+#if defined(__SSE2__)
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i y = _mm_set1_epi8('y'), l = _mm_set1_epi8('l'), d = _mm_set1_epi8('d');
+    for (; i + 17 <= n; i += 16) {
+      const __m128i c0 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), case_bit);
+      const __m128i c1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), case_bit);
+      const __m128i yl = _mm_and_si128(_mm_cmpeq_epi8(c0, y), _mm_cmpeq_epi8(c1, l));
+      const __m128i dd = _mm_and_si128(_mm_cmpeq_epi8(c0, d), _mm_cmpeq_epi8(c1, d));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(yl, dd))); mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (word_at(at)) return at - 2;
+      }
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+      const char c0 = static_cast<char>(p[i] | 0x20), c1 = static_cast<char>(p[i + 1] | 0x20);
+      if (((c0 == 'y' && c1 == 'l') || (c0 == 'd' && c1 == 'd')) && word_at(i)) return i - 2;
+    }
+    return npos;
+  }
+
+  std::string_view text_;
+  std::size_t searched_from_ = npos;
+  std::size_t hit_ = 0;
+};
 
 }  // namespace
 
@@ -118,14 +174,19 @@ CowText remove_hidden_elements(std::string_view text) {
   PassSearch search(text);
   CloseTagSearch script_end(search, "script"), style_end(search, "style");
   CowBuilder out(text);
+  MarkerCursor marker_word(text);
   std::size_t k = 0;
   while (true) {
     const std::size_t p = bytes::find(text, '<', k, text.size());
     if (p == npos) break;
     k = p + 1;
     if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
+    // With no marker word left, no later tag can be hidden: the rest of the
+    // walk would only find tag ends.
+    const std::size_t word = marker_word.next(p);
+    if (word == npos) break;
     const std::size_t gt = search.tag_end(p + 1, Work::Walk);
-    if (gt == npos) continue;
+    if (gt == npos || word > gt) continue;
     const std::string_view tag = text.substr(p, gt + 1 - p);
     std::size_t end = npos;
     const HiddenMarkers markers = find_hidden_markers(tag);

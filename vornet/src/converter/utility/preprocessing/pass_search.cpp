@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/ascii.h"
 #include "text/byte_search.h"
 #include "vornet/limits.h"
@@ -27,14 +31,38 @@ std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, 
 
 std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t limit) {
   const std::size_t end = std::min(limit, text.size());
+  const char* p = text.data();
+  char quote = 0;  // the quote whose value the search is inside, or 0
   std::size_t i = from;
-  while (i < end) {
-    i = bytes::find_first_of3(text, '>', '"', '\'', i, end);
-    if (i == npos) return npos;
-    if (text[i] == '>') return i;
-    const std::size_t close = find_quote_end(text, text[i], i + 1, end);
-    if (close == npos) return npos;
-    i = close + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the '>' and quote positions of a block are
+  // taken in order from bit masks, so quoted values cost no new search.
+  const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+  for (; i + 16 <= end; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto m_gt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, gt)));
+    const auto m_dq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, dq)));
+    const auto m_sq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, sq)));
+    for (unsigned any = m_gt | m_dq | m_sq; any != 0; any &= any - 1) {
+      const unsigned bit = any & (~any + 1);
+      if (quote == 0) {
+        if (m_gt & bit) return i + static_cast<std::size_t>(__builtin_ctz(bit));
+        quote = (m_dq & bit) ? '"' : '\'';
+      } else if (((quote == '"') ? m_dq : m_sq) & bit) {
+        quote = 0;
+      }
+    }
+  }
+#endif
+  for (; i < end; ++i) {
+    const char c = p[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '>') {
+      return i;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
   }
   return npos;
 }

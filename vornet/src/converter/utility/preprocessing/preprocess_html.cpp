@@ -121,7 +121,9 @@ CowText preprocess_html(std::string_view text) {
       i += 6;
       continue;
     }
-    if (const std::size_t e = preprocessing::track_svg_tag(search, i, svg_depth); e != npos) {
+    // Only "<s", "<S" and "</" can start an svg tag.
+    const bool may_be_svg = i + 1 < n && ((text[i + 1] | 0x20) == 's' || text[i + 1] == '/');
+    if (const std::size_t e = may_be_svg ? preprocessing::track_svg_tag(search, i, svg_depth) : npos; e != npos) {
       i = e;
       continue;
     }

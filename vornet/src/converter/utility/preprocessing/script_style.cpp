@@ -52,6 +52,11 @@ std::size_t strip_block_element(PassSearch& search, std::size_t i, CowBuilder& o
 
 std::size_t track_svg_tag(PassSearch& search, std::size_t i, std::uint32_t& svg_depth) {
   const std::string_view text = search.text();
+  // Most calls come at end tags of other names: the bytes after '<' settle
+  // those before any comparison of names. A match needs a byte after "<svg".
+  if (i + 4 >= text.size()) return npos;
+  const char c1 = text[i + 1];
+  if ((c1 | 0x20) != 's' && (c1 != '/' || (text[i + 2] | 0x20) != 's')) return npos;
   bool start;
   std::size_t after;
   if (ascii::matches_at(text, i, "<svg")) {
