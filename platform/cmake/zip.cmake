@@ -1,5 +1,6 @@
 # ZIP archives in memory, read through libzip; plain deflated entries are
 # inflated whole by libdeflate.
 target_sources(platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/zip/zip_reader.cpp
-                                ${CMAKE_CURRENT_SOURCE_DIR}/src/zip/central_directory.cpp)
+                                ${CMAKE_CURRENT_SOURCE_DIR}/src/zip/central_directory.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/src/deflate.cpp)
 target_link_libraries(platform PRIVATE PkgConfig::LIBZIP PkgConfig::LIBDEFLATE)

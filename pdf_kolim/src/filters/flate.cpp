@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "filters/decoders.h"
+#include "platform/deflate.h"
 #include "platform/log.h"
 
 namespace pdf_kolim::filters {
@@ -103,21 +104,12 @@ Attempt inflate_attempt(ByteView in, Mode mode, std::uint64_t cap, Bytes& out) {
   return result;
 }
 
-// One whole-buffer decompressor per thread, freed with the thread.
-libdeflate_decompressor* thread_decompressor() {
-  struct Free {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-  };
-  thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
-  return d.get();
-}
-
 // A well-formed zlib stream inflated in one call, several times faster than
 // zlib's incremental inflate. None when the data is damaged in any way, when
 // the output would reach the cap, or when no decompressor could be made:
 // the zlib ladder then decides, so damaged input reads as before.
 std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
-  libdeflate_decompressor* d = thread_decompressor();
+  libdeflate_decompressor* d = platform::thread_deflate_decompressor();
   if (d == nullptr || cap == 0) return std::nullopt;
   // A first guess of four times the input; each retry starts over with four
   // times more room, up to the cap.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/deflate.h"
 #include "central_directory.h"
 
 namespace platform::zip {
@@ -13,20 +14,6 @@ namespace {
 constexpr std::uint64_t kReadStep = 65'536;
 
 ZipError archive_error(zip_t* za) { return ZipError{zip_strerror(za)}; }
-
-// One decompressor per thread, kept for every entry it inflates: libzip's
-// per-entry inflate sets up and tears down a zlib state and window each
-// time, which dominates for the many small parts of an office package.
-libdeflate_decompressor* thread_decompressor() {
-  struct Holder {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~Holder() {
-      if (d) libdeflate_free_decompressor(d);
-    }
-  };
-  thread_local Holder holder;
-  return holder.d;
-}
 
 // A plain deflated entry inflated in one call: its stored bytes are read
 // raw and must give exactly the declared size and checksum. Nothing when
@@ -45,7 +32,7 @@ std::optional<std::string> read_deflated_whole(zip_t* za, std::uint64_t index, s
     return std::nullopt;
   // Past the caller's cap the incremental path decides what is kept.
   if (st.size > max_bytes || st.size == 0 || st.comp_size > max_bytes) return std::nullopt;
-  libdeflate_decompressor* d = thread_decompressor();
+  libdeflate_decompressor* d = platform::thread_deflate_decompressor();
   if (!d) return std::nullopt;
 
   zip_file_t* file = zip_fopen_index(za, index, ZIP_FL_COMPRESSED);
@@ -87,7 +74,7 @@ std::optional<std::string> read_plain_whole(std::string_view bytes, const Direct
     if (e.size != e.compressed_size) return std::nullopt;
     out.assign(*stored);
   } else {
-    libdeflate_decompressor* d = thread_decompressor();
+    libdeflate_decompressor* d = platform::thread_deflate_decompressor();
     if (!d) return std::nullopt;
     std::size_t produced = 0;
     libdeflate_result result = LIBDEFLATE_BAD_DATA;

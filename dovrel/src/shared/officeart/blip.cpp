@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/deflate.h"
 #include "shared/le_bytes.h"
 
 namespace dovrel::officeart {
@@ -16,24 +17,12 @@ namespace {
 constexpr std::size_t kMaxFrames = 16;
 constexpr std::size_t kMaxRecords = 10'000;
 
-// One decompressor per thread, kept for every picture it inflates.
-libdeflate_decompressor* thread_decompressor() {
-  struct Holder {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~Holder() {
-      if (d) libdeflate_free_decompressor(d);
-    }
-  };
-  thread_local Holder holder;
-  return holder.d;
-}
-
 // A whole zlib stream that fits in `limit` bytes, inflated in one call into
 // a buffer no larger than deflate can expand the input to. Nothing when it
 // does not fit or fails: the incremental path then decides.
 std::optional<std::string> inflate_whole(std::string_view data, std::uint64_t limit) {
   constexpr std::uint64_t kMaxDeflateRatio = 1032;
-  libdeflate_decompressor* d = thread_decompressor();
+  libdeflate_decompressor* d = platform::thread_deflate_decompressor();
   if (!d || data.size() > std::numeric_limits<std::uint64_t>::max() / kMaxDeflateRatio - 1024) return std::nullopt;
   const std::uint64_t room = std::min<std::uint64_t>(limit, data.size() * kMaxDeflateRatio + 1024);
   if (room > std::numeric_limits<std::size_t>::max()) return std::nullopt;
