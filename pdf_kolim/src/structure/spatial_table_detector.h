@@ -28,6 +28,10 @@ struct CellGrid {
   std::vector<SpanBand> column_bands;
   std::vector<SpanBand> row_bands;
   std::vector<std::vector<std::vector<std::uint64_t>>> cell_span_indices;
+
+  // Enough filled cells, a typical filled count shared by enough rows, and
+  // the typical rows not falling into two unrelated groups of columns.
+  bool is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const;
 };
 
 struct CellSpan {
