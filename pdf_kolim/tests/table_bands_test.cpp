@@ -1,11 +1,14 @@
 // Column and row bands, the cell grid, its plausibility, and row counting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "span_builders.h"
 #include "structure/position_counts.h"
+#include "platform/float_order.h"
 #include "structure/span_bands.h"
 
 namespace pdf_kolim {
@@ -95,6 +98,61 @@ TEST(TableBands, RowCountingIncludesBandEdges) {
   // first wins), 105 and NaN in none.
   EXPECT_EQ(count_band_rows(std::vector<std::uint64_t>{0, 1, 2, 3, 0}, spans, rows),
             (std::vector<std::uint64_t>{0, 1, 0}));
+  // Three spans of one row are one distinct row.
+  const SpanBand column{{0, 0, 0, 1}, 0, 0, 0};
+  EXPECT_TRUE(column_covers_rows(spans, rows, 2, column));
+  EXPECT_FALSE(column_covers_rows(spans, rows, 3, column));
+}
+
+// The clustering rule as stated: each sorted position joins the first band,
+// in creation order, whose centre lies within the tolerance.
+std::vector<SpanBand> literal_rows(const std::vector<TextSpan>& spans, float tolerance) {
+  std::vector<std::uint64_t> order(spans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto cy = [&](std::uint64_t i) { return spans[i].bbox.y + spans[i].bbox.height * 0.5F; };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return platform::compare_f32_nan_greatest(cy(a), cy(b)) < 0;
+  });
+  std::vector<SpanBand> bands;
+  for (std::uint64_t i : order) {
+    const float v = cy(i);
+    std::size_t k = 0;
+    while (k < bands.size() && !(std::fabs(v - bands[k].centre) < tolerance)) ++k;
+    if (k == bands.size()) {
+      bands.push_back(SpanBand{{i}, v, v, v});
+      continue;
+    }
+    SpanBand& b = bands[k];
+    b.span_indices.push_back(i);
+    if (!std::isnan(v)) b.min_centre = std::min(b.min_centre, v), b.max_centre = std::max(b.max_centre, v);
+    const float n = static_cast<float>(b.span_indices.size());
+    b.centre = v / n + ((n - 1.0F) / n) * b.centre;
+  }
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return platform::compare_f32_nan_greatest(b.centre, a.centre) < 0;
+  });
+  return bands;
+}
+
+TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
+  std::mt19937 rng(39);
+  for (int page = 0; page < 1000; ++page) {
+    std::uniform_int_distribution<int> count(0, 60), line(0, 40), jitter(-30, 30);
+    std::vector<TextSpan> spans;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      const float y = static_cast<float>(line(rng)) * 4.0F + static_cast<float>(jitter(rng)) * 0.1F;
+      spans.push_back(at("w", 0, page % 10 == 0 && i == 0 ? kNaN : y, 10, 8));
+    }
+    const float tolerance = 1.0F + static_cast<float>(page % 5);
+    const auto fast = cluster_rows(spans, tolerance);
+    const auto slow = literal_rows(spans, tolerance);
+    ASSERT_EQ(fast.size(), slow.size()) << page;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k].span_indices, slow[k].span_indices) << page;
+      if (!std::isnan(slow[k].centre)) ASSERT_EQ(fast[k].centre, slow[k].centre) << page;
+    }
+  }
 }
 
 TEST(TableBands, HostileBoxesDoNotCrash) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "structure/table_extractor.h"
 #include "table_test_util.h"
@@ -60,6 +62,20 @@ TEST(TableText, DecimalSyntax) {
     EXPECT_TRUE(is_decimal_number_text(yes)) << yes;
   for (const char* no : {"", ".", "e5", "1e", "1.2.3", "0x10", "12a", "infin", "1 2"})
     EXPECT_FALSE(is_decimal_number_text(no)) << no;
+}
+
+}  // namespace
+}  // namespace pdf_kolim
+
+namespace pdf_kolim {
+namespace {
+
+TEST(TableText, TrimmedNonEmptyPieces) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(trimmed_nonempty_lines(" a \n\n \u3000\nb\n"), (V{"a", "b"}));
+  EXPECT_EQ(trimmed_nonempty_lines(""), V{});
+  const ExtractedTable t = testing::table_of({{" x ", "", "\u00a0", "y"}}, 4);
+  EXPECT_EQ(trimmed_nonempty_texts(t.rows[0].cells), (V{"x", "y"}));
 }
 
 }  // namespace

@@ -38,4 +38,12 @@ std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_i
   return out;
 }
 
+bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands, std::uint64_t threshold,
+                        const SpanBand& column) {
+  std::vector<std::uint64_t> rows = count_band_rows(column.span_indices, spans, row_bands);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows.size() >= threshold;
+}
+
 }  // namespace pdf_kolim

@@ -23,4 +23,9 @@ std::size_t densest_window_count(std::span<const float> positions, std::span<con
 std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_indices,
                                            std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
 
+// Whether the spans of `column` fall into at least `threshold` distinct row
+// bands: the test that keeps a column band of an aligned-text table.
+bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands, std::uint64_t threshold,
+                        const SpanBand& column);
+
 }  // namespace pdf_kolim

@@ -201,3 +201,27 @@ std::string split_merged_decimal(const TextSpan& span) {
 }
 
 }  // namespace pdf_kolim
+
+namespace pdf_kolim {
+
+std::vector<std::string_view> trimmed_nonempty_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = platform::unicode::trim_white_space(text.substr(start, end - start));
+    if (!line.empty()) out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string_view> trimmed_nonempty_texts(const std::vector<TableCell>& cells) {
+  std::vector<std::string_view> out;
+  for (const TableCell& cell : cells)
+    if (const std::string_view t = platform::unicode::trim_white_space(cell.text); !t.empty()) out.push_back(t);
+  return out;
+}
+
+}  // namespace pdf_kolim
