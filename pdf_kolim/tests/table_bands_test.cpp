@@ -150,7 +150,9 @@ TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
     ASSERT_EQ(fast.size(), slow.size()) << page;
     for (std::size_t k = 0; k < fast.size(); ++k) {
       ASSERT_EQ(fast[k].span_indices, slow[k].span_indices) << page;
-      if (!std::isnan(slow[k].centre)) ASSERT_EQ(fast[k].centre, slow[k].centre) << page;
+      if (!std::isnan(slow[k].centre)) {
+        ASSERT_EQ(fast[k].centre, slow[k].centre) << page;
+      }
     }
   }
 }
