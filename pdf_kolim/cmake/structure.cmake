@@ -22,3 +22,15 @@ target_sources(pdf_kolim_tests PRIVATE
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_hostile_test.cpp
 )
+# Table records, grid assembly and plain-text rendering.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/spatial_table_detector.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/table_extractor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/span_bands.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_records_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_grid_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_bands_test.cpp
+)

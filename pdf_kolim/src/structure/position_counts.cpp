@@ -23,4 +23,27 @@ std::size_t densest_window_count(std::span<const float> positions, std::span<con
   return best;
 }
 
+std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_indices,
+                                           std::span<const TextSpan> spans, std::span<const SpanBand> row_bands) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t s : span_indices) {
+    if (s >= spans.size()) continue;
+    const float centre = spans[s].bbox.y + spans[s].bbox.height * 0.5F;
+    for (std::size_t r = 0; r < row_bands.size(); ++r)
+      if (row_bands[r].min_centre <= centre && centre <= row_bands[r].max_centre) {
+        out.push_back(r);
+        break;
+      }
+  }
+  return out;
+}
+
+bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands, std::uint64_t threshold,
+                        const SpanBand& column) {
+  std::vector<std::uint64_t> rows = count_band_rows(column.span_indices, spans, row_bands);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows.size() >= threshold;
+}
+
 }  // namespace pdf_kolim

@@ -2,7 +2,12 @@
 // Counting routines over span positions shared by table detection and the
 // reading-order cuts.
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+#include "structure/spatial_table_detector.h"
 
 namespace pdf_kolim {
 
@@ -11,5 +16,16 @@ namespace pdf_kolim {
 // both ends included. Two bisections per position.
 std::size_t densest_window_count(std::span<const float> positions, std::span<const float> references, float tolerance,
                                  std::size_t start);
+
+// For each span of a column band, in order, the index of the first row band
+// whose [min_centre, max_centre] holds the span's centre y; spans in no
+// band contribute nothing.
+std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_indices,
+                                           std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
+
+// Whether the spans of `column` fall into at least `threshold` distinct row
+// bands: the test that keeps a column band of an aligned-text table.
+bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands, std::uint64_t threshold,
+                        const SpanBand& column);
 
 }  // namespace pdf_kolim

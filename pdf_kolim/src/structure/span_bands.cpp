@@ -1,0 +1,292 @@
+// Span bands and cell grids. Greedy clustering runs over positions in
+// ascending order, where a band that a newer one was started beside can
+// never take members again: a new band starts at least a tolerance above
+// every older centre, and each later position lies above that. Only the
+// newest band is therefore tried, keeping long pages linear.
+#include "structure/span_bands.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <numeric>
+
+#include "platform/float_order.h"
+#include "platform/saturate.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::compare_f32_nan_greatest;
+
+float centre_x(const Rect& b) { return b.x + b.width * 0.5F; }
+float centre_y(const Rect& b) { return b.y + b.height * 0.5F; }
+
+// A least / greatest value never takes a NaN.
+void widen(SpanBand& band, float v) {
+  if (!std::isnan(v)) {
+    if (std::isnan(band.min_centre) || v < band.min_centre) band.min_centre = v;
+    if (std::isnan(band.max_centre) || v > band.max_centre) band.max_centre = v;
+  }
+}
+
+float running_mean(float v, std::size_t count_after, float old) {
+  const float k = static_cast<float>(count_after);
+  return v / k + ((k - 1.0F) / k) * old;
+}
+
+// Indices ordered by `key` ascending, NaN last, stable.
+template <class Key>
+std::vector<std::uint64_t> order_by(std::size_t n, Key key) {
+  std::vector<std::uint64_t> order(n);
+  std::iota(order.begin(), order.end(), std::uint64_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint64_t a, std::uint64_t b) { return compare_f32_nan_greatest(key(a), key(b)) < 0; });
+  return order;
+}
+
+template <class Key>
+std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolerance, Key key) {
+  std::vector<SpanBand> bands;
+  for (std::uint64_t i : order_by(spans.size(), [&](std::uint64_t s) { return key(spans[s]); })) {
+    const float v = key(spans[i]);
+    if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
+      SpanBand& b = bands.back();
+      b.span_indices.push_back(i);
+      widen(b, v);
+      b.centre = running_mean(v, b.span_indices.size(), b.centre);
+    } else {
+      bands.push_back(SpanBand{{i}, v, v, v});
+    }
+  }
+  return bands;
+}
+
+void sort_by_centre(std::vector<SpanBand>& bands) {
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return compare_f32_nan_greatest(a.centre, b.centre) < 0;
+  });
+}
+
+}  // namespace
+
+std::int32_t nearest_band_key(float position, float centre) {
+  return platform::saturating_cast<std::int32_t>(std::fabs(position - centre) * 1000.0F);
+}
+
+std::size_t nearest_band(std::span<const SpanBand> bands, float position) {
+  std::size_t best = 0;
+  std::int32_t best_key = INT32_MAX;
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    const std::int32_t key = nearest_band_key(position, bands[k].centre);
+    if (k == 0 || key < best_key) best = k, best_key = key;
+  }
+  return best;
+}
+
+bool columns_evenly_spaced(std::span<const SpanBand> bands) {
+  if (bands.size() < 5) return false;
+  std::vector<float> centres;
+  for (const SpanBand& b : bands) centres.push_back(b.centre);
+  std::stable_sort(centres.begin(), centres.end(), [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
+  std::vector<float> spacings;
+  for (std::size_t i = 1; i < centres.size(); ++i) spacings.push_back(centres[i] - centres[i - 1]);
+  std::vector<float> sorted = spacings;
+  std::stable_sort(sorted.begin(), sorted.end(), [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
+  const float m = sorted[sorted.size() / 2];
+  if (std::isnan(m) || m <= 0) return false;
+  std::size_t regular = 0;
+  for (float s : spacings)
+    if (s >= 0.6F * m && s <= 1.6F * m) ++regular;
+  return 5 * regular >= 4 * spacings.size();
+}
+
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             float row_tolerance) {
+  // Rows: the first row within tolerance of the span's centre y.
+  std::vector<float> rows;
+  std::vector<std::uint64_t> row_of(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float cy = centre_y(spans[i].bbox);
+    std::size_t r = 0;
+    while (r < rows.size() && !(std::fabs(cy - rows[r]) < row_tolerance)) ++r;
+    if (r == rows.size()) rows.push_back(cy);
+    row_of[i] = r;
+  }
+  struct Edge {
+    float x;
+    std::uint64_t row;
+  };
+  std::vector<Edge> edges;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    edges.push_back({spans[i].bbox.x, row_of[i]});
+    edges.push_back({spans[i].bbox.x + spans[i].bbox.width, row_of[i]});
+  }
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const Edge& a, const Edge& b) { return compare_f32_nan_greatest(a.x, b.x) < 0; });
+  std::vector<EdgeCluster> clusters;
+  for (const Edge& e : edges) {
+    if (!clusters.empty() && std::fabs(e.x - clusters.back().edge_x) < column_tolerance) {
+      EdgeCluster& c = clusters.back();
+      const float k = static_cast<float>(c.member_count);
+      c.edge_x = e.x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
+      ++c.member_count;
+      c.row_indices.push_back(e.row);
+    } else {
+      clusters.push_back(EdgeCluster{{e.row}, 1, e.x});
+    }
+  }
+  std::vector<float> supported;
+  for (EdgeCluster& c : clusters) {
+    std::sort(c.row_indices.begin(), c.row_indices.end());
+    c.row_indices.erase(std::unique(c.row_indices.begin(), c.row_indices.end()), c.row_indices.end());
+    if (c.row_indices.size() > 2) supported.push_back(c.edge_x);
+  }
+  std::stable_sort(supported.begin(), supported.end(),
+                   [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
+  std::vector<float> merged;
+  for (float v : supported) {
+    if (!merged.empty() && std::fabs(v - merged.back()) < column_tolerance)
+      merged.back() = (v + merged.back()) * 0.5F;
+    else
+      merged.push_back(v);
+  }
+  if (merged.empty()) return {};
+  std::vector<SpanBand> bands;
+  for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    SpanBand& b = bands[nearest_band(bands, spans[i].bbox.x)];
+    b.span_indices.push_back(i);
+    widen(b, spans[i].bbox.x);
+  }
+  std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
+  sort_by_centre(bands);
+  return bands;
+}
+
+std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
+                                      const TableDetectionConfig* config) {
+  std::vector<SpanBand> bands = greedy_bands(spans, column_tolerance, [](const TextSpan& s) { return s.bbox.x; });
+  sort_by_centre(bands);
+  float d = merge_distance;
+  if (config) {
+    const std::vector<SpanBand> edges = edge_supported_columns(spans, config->column_tolerance, config->row_tolerance);
+    if (columns_evenly_spaced(edges)) {
+      std::vector<float> diffs;
+      for (std::size_t i = 1; i < edges.size(); ++i)
+        if (const float g = edges[i].centre - edges[i - 1].centre; g > 0) diffs.push_back(g);
+      if (!diffs.empty()) {
+        std::sort(diffs.begin(), diffs.end());
+        const float m = 0.6F * diffs[diffs.size() / 2];
+        if (!std::isnan(m)) d = std::min(d, m);
+      }
+    }
+  }
+  std::vector<SpanBand> out;
+  for (SpanBand& b : bands) {
+    if (out.empty()) {
+      out.push_back(std::move(b));
+      continue;
+    }
+    SpanBand& a = out.back();
+    if (std::fabs(b.centre - a.centre) >= d && a.max_centre < b.min_centre) {
+      out.push_back(std::move(b));
+      continue;
+    }
+    widen(a, b.min_centre);
+    widen(a, b.max_centre);
+    const float na = static_cast<float>(a.span_indices.size());
+    const float nb = static_cast<float>(b.span_indices.size());
+    a.centre = (nb / (na + nb)) * b.centre + a.centre * (na / (na + nb));
+    a.span_indices.insert(a.span_indices.end(), b.span_indices.begin(), b.span_indices.end());
+  }
+  sort_by_centre(out);
+  return out;
+}
+
+std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
+  std::vector<SpanBand> bands =
+      greedy_bands(spans, row_tolerance, [](const TextSpan& s) { return centre_y(s.bbox); });
+  // Top first; a NaN centre sorts first.
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return compare_f32_nan_greatest(b.centre, a.centre) < 0;
+  });
+  return bands;
+}
+
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands) {
+  CellGrid grid;
+  grid.column_bands.assign(column_bands.begin(), column_bands.end());
+  grid.row_bands.assign(row_bands.begin(), row_bands.end());
+  grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
+  if (column_bands.empty() || row_bands.empty()) return grid;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::size_t c = nearest_band(column_bands, centre_x(spans[i].bbox));
+    const std::size_t r = nearest_band(row_bands, centre_y(spans[i].bbox));
+    grid.cell_span_indices[r][c].push_back(i);
+  }
+  return grid;
+}
+
+bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
+  const auto& rows = cell_span_indices;
+  if (rows.empty()) return false;
+  const std::size_t cols = column_bands.size();
+  std::vector<std::size_t> filled(rows.size(), 0);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t j = 0; j < std::min(cols, rows[i].size()); ++j)
+      if (!rows[i][j].empty()) ++filled[i];
+    total += filled[i];
+  }
+  if (total < min_filled_cells) return false;
+  // How many rows share each filled count (counts never exceed the columns).
+  std::vector<std::size_t> sharing(cols + 1, 0);
+  for (std::size_t f : filled) ++sharing[f];
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (sharing[filled[i]] >= sharing[filled[best]]) best = i;
+  const std::size_t typical = filled[best];
+  if (typical == 0) return false;
+  const float share = static_cast<float>(sharing[typical]) / static_cast<float>(rows.size());
+  if (share < min_row_consistency) return false;
+  if (cols < 4 || cols > 128 || typical == 1) return true;
+  std::vector<std::bitset<128>> sets;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (filled[i] != typical) continue;
+    std::bitset<128> set;
+    for (std::size_t j = 0; j < std::min(cols, rows[i].size()); ++j)
+      if (!rows[i][j].empty()) set.set(j);
+    if (set.count() >= 2) sets.push_back(set);
+  }
+  if (sets.size() < 4) return true;
+  const std::size_t t = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(sets.size()))));
+  // Connected components of columns linked by being filled in one row.
+  std::vector<std::size_t> parent(cols);
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  const auto find = [&](std::size_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (const auto& set : sets) {
+    std::size_t first = cols;
+    for (std::size_t j = 0; j < cols; ++j)
+      if (set.test(j)) {
+        if (first == cols) first = j;
+        else parent[find(j)] = find(first);
+      }
+  }
+  std::vector<std::bitset<128>> groups(cols);
+  for (std::size_t j = 0; j < cols; ++j) groups[find(j)].set(j);
+  std::size_t significant = 0;
+  for (std::size_t g = 0; g < cols; ++g) {
+    if (groups[g].count() < 2) continue;
+    std::size_t using_rows = 0;
+    for (const auto& set : sets)
+      if ((set & groups[g]).any()) ++using_rows;
+    if (using_rows >= t) ++significant;
+  }
+  return significant < 2;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,44 @@
+#pragma once
+// Column and row bands from span positions, the cell grid they span, and
+// the test whether a grid looks like a table.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/table.h"
+#include "pdf_kolim/text_span.h"
+#include "structure/spatial_table_detector.h"
+
+namespace pdf_kolim {
+
+// Working record of edge clustering: an edge position and the rows its
+// member edges came from.
+struct EdgeCluster {
+  std::vector<std::uint64_t> row_indices;
+  std::uint64_t member_count = 0;
+  float edge_x = 0;
+};
+
+// Column bands from left edges, ascending; with a configuration the merge
+// distance shrinks to 0.6 of the spacing of regularly spaced edge columns.
+std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
+                                      const TableDetectionConfig* config = nullptr);
+// Row bands from centre y, top of the page first.
+std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance);
+// Column bands at left or right edges recurring in three rows or more.
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             float row_tolerance);
+// Five bands or more whose spacings lie mostly within 0.6 to 1.6 of the
+// median spacing.
+bool columns_evenly_spaced(std::span<const SpanBand> bands);
+// Every span placed in the cell of its nearest column and row band.
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands);
+// The key of the distance between a position and a band centre: thousandths
+// of a point, saturated, NaN as 0.
+std::int32_t nearest_band_key(float position, float centre);
+// The index of the band nearest to `position` (first on ties); 0 when empty.
+std::size_t nearest_band(std::span<const SpanBand> bands, float position);
+
+}  // namespace pdf_kolim

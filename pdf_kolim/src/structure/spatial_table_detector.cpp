@@ -1,0 +1,261 @@
+// Table records: the configuration of a clipped area, the filled-grid test
+// every table source is judged by, and the assembly of a grid of placed
+// spans into a table.
+#include "structure/spatial_table_detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "layout/span_compare.h"
+#include "pdf_kolim/table.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "structure/table_extractor.h"
+
+namespace pdf_kolim {
+namespace {
+
+bool is_blank(const TableCell& cell) { return platform::unicode::trim_white_space(cell.text).empty(); }
+
+}  // namespace
+
+TableDetectionConfig rectangle_table_detection_config() {
+  TableDetectionConfig config;
+  config.max_columns = 20;
+  config.column_tolerance = 10.0F;
+  config.row_tolerance = 5.0F;
+  config.column_merge_distance = 30.0F;
+  config.region_split_gap = 40.0F;
+  config.horizontal_strategy = TableStrategy::Text;
+  config.vertical_strategy = TableStrategy::Text;
+  return config;
+}
+
+bool ExtractedTable::is_filled_grid() const {
+  if (rows.empty() || col_count == 0) return false;
+  std::uint64_t blank = 0;
+  for (const TableRow& row : rows)
+    for (const TableCell& cell : row.cells)
+      if (is_blank(cell)) ++blank;
+  // Absorbed cells are not emitted, so only the denominator sees the full
+  // grid; the product saturates rather than wrapping on absurd counts.
+  const std::uint64_t n = rows.size();
+  std::uint64_t grid = (col_count > UINT64_MAX / n) ? UINT64_MAX : n * col_count;
+  if (grid == 0) grid = 1;
+  const double share = static_cast<double>(blank) / static_cast<double>(grid);
+  if (share > 0.6) return false;
+  if (col_count == 2)
+    for (const TableRow& row : rows)
+      if (row.cells.size() == 2 && is_blank(row.cells[0]) && !is_blank(row.cells[1])) return false;
+  return true;
+}
+
+namespace {
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x20000 && c <= 0x2A6DF);
+}
+
+bool is_seam_symbol(char32_t c) {
+  switch (c) {
+    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
+    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+float centre_y(const Rect& box) { return box.y + box.height * 0.5F; }
+
+// The lowest bottom edge of the spans; NaN when none is a number.
+float lowest_bottom(std::span<const std::uint64_t> members, std::span<const TextSpan> spans) {
+  float low = std::numeric_limits<float>::quiet_NaN();
+  for (std::uint64_t i : members)
+    if (i < spans.size()) low = std::fmin(low, spans[i].bbox.y);
+  return low;
+}
+
+float farthest_right(std::span<const std::uint64_t> members, std::span<const TextSpan> spans) {
+  float right = std::numeric_limits<float>::quiet_NaN();
+  for (std::uint64_t i : members)
+    if (i < spans.size()) right = std::fmax(right, spans[i].bbox.x + spans[i].bbox.width);
+  return right;
+}
+
+std::optional<Rect> enclose_members(std::span<const std::uint64_t> members, std::span<const TextSpan> spans,
+                                    std::optional<Rect> box = std::nullopt) {
+  for (std::uint64_t i : members) {
+    if (i >= spans.size()) continue;
+    box = box ? enclose(*box, spans[i].bbox) : spans[i].bbox;
+  }
+  return box;
+}
+
+CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans) {
+  const auto& cells = grid.cell_span_indices;
+  const std::size_t cols = grid.column_bands.size();
+  CellSpanMap map(cells.size(), std::vector<CellSpan>(cols));
+  // Rightward: a text reaching past the centre of empty columns absorbs them.
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::size_t width = std::min(cols, cells[i].size());
+    for (std::size_t j = 0; j < width; ++j) {
+      if (cells[i][j].empty()) continue;
+      const float right = farthest_right(cells[i][j], spans);
+      std::size_t k = j + 1;
+      while (k < width && cells[i][k].empty() && right > grid.column_bands[k].centre) ++k;
+      const std::size_t absorbed = k - j - 1;
+      if (absorbed == 0) continue;
+      map[i][j].colspan = static_cast<std::uint32_t>(std::min<std::size_t>(absorbed + 1, UINT32_MAX));
+      for (std::size_t a = j + 1; a < k; ++a) map[i][a].covered = true;
+      j = k - 1;
+    }
+  }
+  // Downward, mirroring it: a single-column cell whose lowest span bottom
+  // lies below the next row band's centre absorbs that empty cell.
+  for (std::size_t j = 0; j < cols; ++j) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (j >= cells[i].size() || cells[i][j].empty() || map[i][j].covered || map[i][j].colspan != 1) continue;
+      const float bottom = lowest_bottom(cells[i][j], spans);
+      std::size_t k = i + 1;
+      while (k < cells.size() && k < grid.row_bands.size() && j < cells[k].size() && cells[k][j].empty() &&
+             !map[k][j].covered && bottom < grid.row_bands[k].centre)
+        ++k;
+      const std::size_t absorbed = k - i - 1;
+      if (absorbed == 0) continue;
+      map[i][j].rowspan = static_cast<std::uint32_t>(std::min<std::size_t>(absorbed + 1, UINT32_MAX));
+      for (std::size_t a = i + 1; a < k; ++a) map[a][j].covered = true;
+      i = k - 1;
+    }
+  }
+  return map;
+}
+
+bool guess_header(const CellGrid& grid, std::span<const TextSpan> spans) {
+  const auto& cells = grid.cell_span_indices;
+  if (cells.size() < 2) return false;
+  std::size_t a_count = 0, a_bold = 0, b_count = 0, b_bold = 0;
+  float a_size = 0, b_size = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (const auto& cell : cells[i])
+      for (std::uint64_t s : cell) {
+        if (s >= spans.size()) continue;
+        const bool bold = is_bold_weight(spans[s].font_weight);
+        if (i == 0) {
+          ++a_count, a_bold += bold, a_size += spans[s].font_size;
+        } else {
+          ++b_count, b_bold += bold, b_size += spans[s].font_size;
+        }
+      }
+  if (a_count == 0 || b_count == 0) return false;
+  const float a_share = static_cast<float>(a_bold) / static_cast<float>(a_count);
+  const float b_share = static_cast<float>(b_bold) / static_cast<float>(b_count);
+  if (a_share > 0.5F && b_share < 0.3F) return true;
+  return a_size / static_cast<float>(a_count) - b_size / static_cast<float>(b_count) > 1.5F;
+}
+
+}  // namespace
+
+Rect enclose(const Rect& held, const Rect& added) {
+  const float left = std::fmin(held.x, added.x);
+  const float bottom = std::fmin(held.y, added.y);
+  const float right = std::fmax(held.x + held.width, added.x + added.width);
+  const float top = std::fmax(held.y + held.height, added.y + added.height);
+  return Rect{left, bottom, right - left, top - bottom};
+}
+
+std::string_view span_join_separator(const TextSpan& previous, const TextSpan& next) {
+  const std::string& a = previous.text;
+  const std::string& b = next.text;
+  if ((!a.empty() && a.back() == ' ') || (!b.empty() && b.front() == ' ')) return "";
+  float size = 1.0F;
+  if (!std::isnan(previous.font_size)) size = std::max(size, previous.font_size);
+  if (!std::isnan(next.font_size)) size = std::max(size, next.font_size);
+  const float gap = next.bbox.x - (previous.bbox.x + previous.bbox.width);
+  if (gap <= 0.15F * size) return "";
+  if (a.empty() || b.empty()) return " ";
+  std::size_t pos = platform::utf8::previous_boundary(a, a.size());
+  const char32_t c1 = platform::utf8::next_code_point(a, pos);
+  pos = 0;
+  const char32_t c2 = platform::utf8::next_code_point(b, pos);
+  if ((is_cjk(c1) && (is_cjk(c2) || is_seam_symbol(c2))) || (is_seam_symbol(c1) && is_cjk(c2))) return "";
+  return " ";
+}
+
+std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span<const TextSpan> spans) {
+  struct Item {
+    const TextSpan* span;
+    float centre;
+    std::string text;
+  };
+  std::vector<Item> items;
+  for (std::uint64_t i : members)
+    if (i < spans.size()) items.push_back({&spans[i], centre_y(spans[i].bbox), split_merged_decimal(spans[i])});
+  if (items.empty()) return {};
+  if (items.size() == 1) return std::move(items[0].text);
+  std::stable_sort(items.begin(), items.end(), [](const Item& l, const Item& r) {
+    return compare_positions_reading_order(l.span->bbox.y, l.span->bbox.x, r.span->bbox.y, r.span->bbox.x) < 0;
+  });
+  std::string out = std::move(items[0].text);
+  float line_centre = items[0].centre;
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    if (std::fabs(items[k].centre - line_centre) <= 2.0F) {
+      out.append(span_join_separator(*items[k - 1].span, *items[k].span));
+    } else {
+      out.push_back('\n');
+      line_centre = items[k].centre;
+    }
+    out.append(items[k].text);
+  }
+  return out;
+}
+
+std::vector<TextSpan> clone_spans_at(std::span<const std::uint64_t> indices, std::span<const TextSpan> spans) {
+  std::vector<TextSpan> out;
+  for (std::uint64_t i : indices)
+    if (i < spans.size()) out.push_back(spans[i].clone());
+  return out;
+}
+
+std::vector<std::uint32_t> collect_mcids_at(std::span<const std::uint64_t> indices, std::span<const TextSpan> spans) {
+  std::vector<std::uint32_t> out;
+  for (std::uint64_t i : indices)
+    if (i < spans.size() && spans[i].mcid) out.push_back(*spans[i].mcid);
+  return out;
+}
+
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
+                                     std::optional<CellSpanMap> spans_map) {
+  const CellSpanMap map = spans_map ? std::move(*spans_map) : derive_span_map(grid, spans);
+  const auto& cells = grid.cell_span_indices;
+  const std::size_t cols = grid.column_bands.size();
+  const std::size_t row_count = cells.size();
+  ExtractedTable table;
+  table.col_count = cols;
+  table.has_header = guess_header(grid, spans);
+  for (std::size_t i = 0; i < row_count; ++i) {
+    TableRow row;
+    row.is_header = table.has_header && i == 0;
+    for (std::size_t j = 0; j < cells[i].size(); ++j) {
+      const CellSpan entry = (i < map.size() && j < map[i].size()) ? map[i][j] : CellSpan{};
+      table.bbox = enclose_members(cells[i][j], spans, table.bbox);
+      if (entry.covered) continue;
+      TableCell cell;
+      cell.text = assemble_cell_text(cells[i][j], spans);
+      cell.spans = clone_spans_at(cells[i][j], spans);
+      cell.mcids = collect_mcids_at(cells[i][j], spans);
+      cell.bbox = enclose_members(cells[i][j], spans);
+      cell.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.colspan, cols > j ? cols - j : 1));
+      cell.rowspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.rowspan, row_count - i));
+      cell.is_header = row.is_header;
+      row.cells.push_back(std::move(cell));
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,67 @@
+#pragma once
+// Table candidates found from span positions, and the assembly of a grid of
+// placed spans into a table record.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_kolim/table.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// A cluster of span positions along one axis: for a row band the centre y
+// values, for a column band x positions.
+struct SpanBand {
+  std::vector<std::uint64_t> span_indices;
+  float centre = 0;
+  float min_centre = 0;
+  float max_centre = 0;
+};
+
+// Columns left to right, rows top to bottom, and for each cell the indices
+// of the page's spans placed in it.
+struct CellGrid {
+  std::vector<SpanBand> column_bands;
+  std::vector<SpanBand> row_bands;
+  std::vector<std::vector<std::vector<std::uint64_t>>> cell_span_indices;
+
+  // Enough filled cells, a typical filled count shared by enough rows, and
+  // the typical rows not falling into two unrelated groups of columns.
+  bool is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const;
+};
+
+struct CellSpan {
+  std::uint32_t colspan = 1;
+  std::uint32_t rowspan = 1;
+  bool covered = false;  // absorbed by a neighbour: emits no cell
+};
+using CellSpanMap = std::vector<std::vector<CellSpan>>;
+
+// The table of a grid: merges (from `spans_map`, or derived: an empty cell
+// is absorbed by a neighbour whose text reaches past its band centre), the
+// header guess, cell texts, span copies, mcids and boxes.
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
+                                     std::optional<CellSpanMap> spans_map = std::nullopt);
+
+// The text of one cell: its spans in reading order, lines of centres within
+// 2 pt joined by `span_join_separator`, lines joined by "\n".
+std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span<const TextSpan> spans);
+
+// "" when the two spans touch, a space already separates them or they meet
+// at a CJK seam; " " otherwise.
+std::string_view span_join_separator(const TextSpan& previous, const TextSpan& next);
+
+// Copies / mcids of the spans at `indices`, in index order; indices past the
+// end are skipped.
+std::vector<TextSpan> clone_spans_at(std::span<const std::uint64_t> indices, std::span<const TextSpan> spans);
+std::vector<std::uint32_t> collect_mcids_at(std::span<const std::uint64_t> indices, std::span<const TextSpan> spans);
+
+// The smallest box enclosing both; a NaN coordinate of either side yields
+// to the other's value.
+Rect enclose(const Rect& held, const Rect& added);
+
+}  // namespace pdf_kolim

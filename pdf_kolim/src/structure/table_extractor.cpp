@@ -1,0 +1,227 @@
+// Plain-text rendering of tables.
+#include "structure/table_extractor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::unicode::trim_white_space;
+using platform::unicode::trim_white_space_end;
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  return n;
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text without the currency, sign, grouping and bracket marks a number
+// column carries.
+std::string strip_number_marks(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    switch (c) {
+      case U' ': case U'$': case U'%': case U'(': case U')': case U'+': case U',': case U'-':
+      case U'\u00A3': case U'\u20AC':
+        break;
+      default:
+        out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+struct Placed {
+  const TableCell* cell;
+  std::uint64_t column;
+  std::string_view text;  // trimmed
+};
+
+void pad_to(std::string& line, std::string_view text, std::size_t width, bool right) {
+  const std::size_t n = char_count(text);
+  const std::size_t fill = n < width ? width - n : 0;
+  if (right) line.append(fill, ' ');
+  line.append(text);
+  if (!right) line.append(fill, ' ');
+}
+
+}  // namespace
+
+bool is_decimal_number_text(std::string_view s) {
+  if (equals_ignoring_ascii_case(s, "inf") || equals_ignoring_ascii_case(s, "infinity") ||
+      equals_ignoring_ascii_case(s, "nan"))
+    return true;
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exp = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == s.size();
+}
+
+std::string render_table_text(const ExtractedTable& table) {
+  if (table.col_count == 0 || table.rows.empty()) return {};
+  const std::uint64_t cols = table.col_count;
+
+  // Each cell with its starting column and trimmed text.
+  std::vector<std::vector<Placed>> rows(table.rows.size());
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    std::uint64_t column = 0;
+    for (const TableCell& cell : table.rows[r].cells) {
+      rows[r].push_back({&cell, column, trim_white_space(cell.text)});
+      column = column > UINT64_MAX - cell.colspan ? UINT64_MAX : column + cell.colspan;
+    }
+  }
+
+  // Widths are only tracked for columns that can hold text; a column count
+  // far beyond the cells present would otherwise allocate for nothing.
+  std::uint64_t reach = 0;
+  for (const auto& row : rows)
+    for (const Placed& p : row) {
+      if (p.text.empty() || p.column >= cols || p.cell->colspan == 0) continue;
+      reach = std::max(reach, std::min<std::uint64_t>(p.column + p.cell->colspan, cols));
+    }
+  // Rendered column count: the last column some row fills with text.
+  const std::uint64_t c = reach;
+  if (c == 0) return {};
+
+  std::vector<std::size_t> widths(c, 0);
+  for (const auto& row : rows)
+    for (const Placed& p : row)
+      if (p.cell->colspan == 1 && p.column < c)
+        widths[p.column] = std::max(widths[p.column], std::min(char_count(p.text), kMaxRenderedColumnWidth));
+  for (std::size_t& w : widths) w = std::max<std::size_t>(w, 2);
+
+  std::vector<bool> numeric(c, false);
+  std::vector<bool> failed(c, false);
+  for (const auto& row : rows)
+    for (const Placed& p : row) {
+      if (p.column >= c || p.cell->colspan != 1 || p.text.empty() || failed[p.column]) continue;
+      const std::string bare = strip_number_marks(p.text);
+      if (!bare.empty() && is_decimal_number_text(bare)) {
+        numeric[p.column] = true;
+      } else {
+        numeric[p.column] = false;
+        failed[p.column] = true;
+      }
+    }
+
+  std::string out;
+  std::string line;
+  for (const auto& row : rows) {
+    line.clear();
+    bool first = true;
+    for (const Placed& p : row) {
+      if (!first) line.append("  ");
+      first = false;
+      if (p.column >= c) {
+        line.append(p.text);
+      } else if (p.cell->colspan == 1 && numeric[p.column]) {
+        pad_to(line, p.text, widths[p.column], true);
+      } else if (p.cell->colspan >= 2) {
+        const std::uint64_t end = std::min<std::uint64_t>(c, p.column + p.cell->colspan);
+        std::size_t width = 0;
+        for (std::uint64_t k = p.column; k < end; ++k) width += widths[k];
+        width += 2 * static_cast<std::size_t>(end - p.column - 1);
+        pad_to(line, p.text, width, false);
+      } else {
+        pad_to(line, p.text, widths[p.column], false);
+      }
+    }
+    out.append(trim_white_space_end(line));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim
+
+namespace pdf_kolim {
+
+std::string split_merged_decimal(const TextSpan& span) {
+  const std::string& t = span.text;
+  const std::size_t dot = t.find('.');
+  const auto all_digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dot == std::string::npos || !all_digits(std::string_view(t).substr(0, dot)) ||
+      !all_digits(std::string_view(t).substr(dot + 1)))
+    return t;
+  const std::size_t n = t.size();  // ASCII only by now
+  const std::size_t w = span.char_widths.size();
+  bool split = false;
+  if (w > 0 && w < n) {
+    split = true;
+  } else {
+    float estimated = 0;
+    if (w > 0) {
+      float sum = 0;
+      for (float cw : span.char_widths) sum += cw;
+      estimated = static_cast<float>(n) / static_cast<float>(w) * sum;
+    } else {
+      if (!(span.font_size > 0)) return t;
+      estimated = 0.5F * span.font_size * static_cast<float>(n);
+    }
+    split = span.font_size > 0 && span.font_size < span.bbox.width - estimated;
+  }
+  if (!split) return t;
+  std::string out = t;
+  out[dot] = ' ';
+  return out;
+}
+
+}  // namespace pdf_kolim
+
+namespace pdf_kolim {
+
+std::vector<std::string_view> trimmed_nonempty_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = platform::unicode::trim_white_space(text.substr(start, end - start));
+    if (!line.empty()) out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string_view> trimmed_nonempty_texts(const std::vector<TableCell>& cells) {
+  std::vector<std::string_view> out;
+  for (const TableCell& cell : cells)
+    if (const std::string_view t = platform::unicode::trim_white_space(cell.text); !t.empty()) out.push_back(t);
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,180 @@
+// Column and row bands, the cell grid, its plausibility, and row counting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "span_builders.h"
+#include "structure/position_counts.h"
+#include "platform/float_order.h"
+#include "structure/span_bands.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kNaN;
+
+SpanBand band_at(float centre) { return SpanBand{{}, centre, centre, centre}; }
+
+std::vector<SpanBand> bands_at(std::vector<float> centres) {
+  std::vector<SpanBand> out;
+  for (float c : centres) out.push_back(band_at(c));
+  return out;
+}
+
+TEST(TableBands, ColumnsClusterByLeftEdgeThenMerge) {
+  const std::vector<TextSpan> spans = {at("a", 100, 0), at("b", 110, 20), at("c", 130, 40)};
+  const auto bands = cluster_columns(spans, 15, 0);
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_FLOAT_EQ(bands[0].centre, 105);
+  EXPECT_FLOAT_EQ(bands[0].min_centre, 100);
+  EXPECT_FLOAT_EQ(bands[0].max_centre, 110);
+  EXPECT_FLOAT_EQ(bands[1].centre, 130);
+  // 20 pt apart merge at a distance of 25; 40 pt apart with overlapping
+  // left-edge ranges merge too.
+  EXPECT_EQ(cluster_columns(std::vector<TextSpan>{at("a", 0, 0), at("b", 20, 0)}, 5, 25).size(), 1u);
+  EXPECT_EQ(cluster_columns(std::vector<TextSpan>{at("a", 0, 0), at("b", 40, 0)}, 5, 25).size(), 2u);
+}
+
+TEST(TableBands, EvenlySpacedColumns) {
+  EXPECT_TRUE(columns_evenly_spaced(bands_at({0, 50, 100, 150, 200, 290})));  // 50, 50, 50, 50, 90
+  EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 50, 100, 150})));           // four bands
+  EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 50, 100, 300, 310, 500})));
+  EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 0, 0, 0, 0})));
+}
+
+TEST(TableBands, EdgesNeedThreeRows) {
+  std::vector<TextSpan> two = {at("a", 50, 0), at("b", 50, 20)};
+  EXPECT_TRUE(edge_supported_columns(two, 5, 2).empty());
+  two.push_back(at("c", 50, 40));
+  const auto bands = edge_supported_columns(two, 5, 2);
+  ASSERT_FALSE(bands.empty());
+  EXPECT_FLOAT_EQ(bands[0].centre, 50);
+  EXPECT_EQ(bands[0].span_indices.size(), 3u);
+}
+
+TEST(TableBands, RowsTopFirstAndSpansFallIntoNearestCells) {
+  const std::vector<TextSpan> spans = {at("a", 0, 0), at("b", 0, 40), at("c", 25, 40), at("d", 100, 1)};
+  const auto rows = cluster_rows(spans, 3);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FLOAT_EQ(rows[0].centre, 45);
+  const CellGrid grid = build_cell_grid(spans, bands_at({10, 50}), rows);
+  // "c" (centre x 30) lies exactly between the centres: the left one wins.
+  EXPECT_EQ(grid.cell_span_indices[0][0], (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(grid.cell_span_indices[1][1], (std::vector<std::uint64_t>{3}));
+}
+
+// A grid of `cols` columns whose rows fill the listed columns.
+CellGrid filled(std::size_t cols, std::vector<std::vector<std::size_t>> rows) {
+  CellGrid g;
+  g.column_bands = bands_at(std::vector<float>(cols, 0));
+  for (const auto& row : rows) {
+    g.row_bands.push_back(band_at(0));
+    std::vector<std::vector<std::uint64_t>> cells(cols);
+    for (std::size_t c : row) cells[c].push_back(0);
+    g.cell_span_indices.push_back(cells);
+  }
+  return g;
+}
+
+TEST(TableBands, Plausibility) {
+  // Filled counts 3, 3, 2, 2: typical 2, share 0.5.
+  EXPECT_TRUE(filled(3, {{0, 1, 2}, {0, 1, 2}, {0, 1}, {0, 1}}).is_plausible(4, 0.3F));
+  EXPECT_FALSE(filled(3, {{0, 1, 2}, {0, 1, 2}, {0, 1}, {0, 1}}).is_plausible(4, 0.6F));
+  EXPECT_FALSE(filled(2, {{0, 1}, {0}}).is_plausible(4, 0.3F));  // three filled cells
+  EXPECT_FALSE(CellGrid{}.is_plausible(0, 0));
+  // Two unrelated column groups of a 6-column grid; linked by one row.
+  EXPECT_FALSE(filled(6, {{0, 1, 2}, {0, 1, 2}, {3, 4, 5}, {3, 4, 5}}).is_plausible(4, 0.3F));
+  EXPECT_TRUE(filled(6, {{0, 1, 2}, {1, 2, 3}, {3, 4, 5}, {3, 4, 5}}).is_plausible(4, 0.3F));
+}
+
+TEST(TableBands, RowCountingIncludesBandEdges) {
+  const std::vector<TextSpan> spans = {at("a", 0, 5), at("b", 0, 25), at("c", 0, 100), at("n", 0, kNaN)};
+  std::vector<SpanBand> rows = {SpanBand{{}, 12, 10, 14}, SpanBand{{}, 30, 30, 40}, SpanBand{{}, 30, 28, 40}};
+  // Centres 10 (on min_centre), 30 (in both of the overlapping bands: the
+  // first wins), 105 and NaN in none.
+  EXPECT_EQ(count_band_rows(std::vector<std::uint64_t>{0, 1, 2, 3, 0}, spans, rows),
+            (std::vector<std::uint64_t>{0, 1, 0}));
+  // Three spans of one row are one distinct row.
+  const SpanBand column{{0, 0, 0, 1}, 0, 0, 0};
+  EXPECT_TRUE(column_covers_rows(spans, rows, 2, column));
+  EXPECT_FALSE(column_covers_rows(spans, rows, 3, column));
+}
+
+// The clustering rule as stated: each sorted position joins the first band,
+// in creation order, whose centre lies within the tolerance.
+std::vector<SpanBand> literal_rows(const std::vector<TextSpan>& spans, float tolerance) {
+  std::vector<std::uint64_t> order(spans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto cy = [&](std::uint64_t i) { return spans[i].bbox.y + spans[i].bbox.height * 0.5F; };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return platform::compare_f32_nan_greatest(cy(a), cy(b)) < 0;
+  });
+  std::vector<SpanBand> bands;
+  for (std::uint64_t i : order) {
+    const float v = cy(i);
+    std::size_t k = 0;
+    while (k < bands.size() && !(std::fabs(v - bands[k].centre) < tolerance)) ++k;
+    if (k == bands.size()) {
+      bands.push_back(SpanBand{{i}, v, v, v});
+      continue;
+    }
+    SpanBand& b = bands[k];
+    b.span_indices.push_back(i);
+    if (!std::isnan(v)) b.min_centre = std::min(b.min_centre, v), b.max_centre = std::max(b.max_centre, v);
+    const float n = static_cast<float>(b.span_indices.size());
+    b.centre = v / n + ((n - 1.0F) / n) * b.centre;
+  }
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return platform::compare_f32_nan_greatest(b.centre, a.centre) < 0;
+  });
+  return bands;
+}
+
+TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
+  std::mt19937 rng(39);
+  for (int page = 0; page < 1000; ++page) {
+    std::uniform_int_distribution<int> count(0, 60), line(0, 40), jitter(-30, 30);
+    std::vector<TextSpan> spans;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      const float y = static_cast<float>(line(rng)) * 4.0F + static_cast<float>(jitter(rng)) * 0.1F;
+      spans.push_back(at("w", 0, page % 10 == 0 && i == 0 ? kNaN : y, 10, 8));
+    }
+    const float tolerance = 1.0F + static_cast<float>(page % 5);
+    const auto fast = cluster_rows(spans, tolerance);
+    const auto slow = literal_rows(spans, tolerance);
+    ASSERT_EQ(fast.size(), slow.size()) << page;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k].span_indices, slow[k].span_indices) << page;
+      if (!std::isnan(slow[k].centre)) {
+        ASSERT_EQ(fast[k].centre, slow[k].centre) << page;
+      }
+    }
+  }
+}
+
+TEST(TableBands, HostileBoxesDoNotCrash) {
+  std::mt19937 rng(7);
+  std::vector<TextSpan> spans;
+  const float odd[] = {kNaN, testing::kInf, -testing::kInf, 1e30F, -1e30F};
+  for (int i = 0; i < 2000; ++i) {
+    std::uniform_real_distribution<float> pos(0, 600);
+    spans.push_back(at("x", i % 7 == 0 ? odd[i % 5] : pos(rng), i % 11 == 0 ? odd[(i / 11) % 5] : pos(rng)));
+  }
+  TableDetectionConfig config;
+  const auto cols = cluster_columns(spans, 15, 25, &config);
+  const auto rows = cluster_rows(spans, 2.8F);
+  const CellGrid grid = build_cell_grid(spans, cols, rows);
+  std::size_t placed = 0;
+  for (const auto& row : grid.cell_span_indices)
+    for (const auto& cell : row) placed += cell.size();
+  EXPECT_EQ(placed, spans.size());
+  (void)grid.is_plausible(4, 0.3F);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
