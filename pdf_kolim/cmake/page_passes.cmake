@@ -1,0 +1,14 @@
+# Page passes that put a page's spans in reading order before text is
+# written: the dominant text rotation and the column gutter detectors.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
+)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
+  PROPERTIES
+  COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
