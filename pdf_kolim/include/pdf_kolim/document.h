@@ -145,6 +145,7 @@ struct ScannedObject {
 
 class TextExtractor;
 struct TextSpan;
+struct RotatedSpans;
 struct TextChar;
 struct TextExtractionConfig;
 
@@ -261,6 +262,10 @@ class PdfDocument {
   bool is_form_xobject(ObjectRef ref);
   // The inherited /MediaBox of a page as (x0, y0, x1, y1).
   PdfResult<std::array<float, 4>> page_media_box(std::uint64_t index);
+  // A page whose text mostly runs at a quarter or half turn (and has no
+  // /Rotate) gets every span moved into the frame where that text reads
+  // upright; the frame is returned with them. Never fails.
+  RotatedSpans apply_dominant_rotation(std::uint64_t page_index, std::vector<TextSpan> spans);
   // The visible text of the page's annotations, one annotation per line,
   // appended to `text` (after a line feed when `text` does not end in one).
   // Nothing fails: a problem skips the annotation or the page.

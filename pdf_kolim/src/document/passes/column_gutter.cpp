@@ -1,0 +1,195 @@
+#include "document/passes/column_gutter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "document/spans/column_gutter_inputs.h"
+#include "layout/column_content.h"
+#include "pdf_kolim/page_joins.h"
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr std::size_t kMinGapSpans = 8;
+constexpr float kMinExtent = 100.0f;
+constexpr float kMaxExtent = 100000.0f;
+constexpr float kMinGap = 12.0f;
+constexpr float kNarrowShare = 0.6f;
+constexpr float kMiddleLow = 0.3f;
+constexpr float kMiddleHigh = 0.7f;
+constexpr float kEdgeClusterShare = 0.08f;
+constexpr std::size_t kMinSweepSpans = 16;
+constexpr float kMinFreeStretch = 6.0f;
+
+bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
+
+bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
+
+// Left and right of the measurable spans' horizontal extent.
+std::pair<float, float> horizontal_extent(std::span<const TextSpan* const> measurable) {
+  float left = measurable.front()->bbox.x;
+  float right = measurable.front()->bbox.x + measurable.front()->bbox.width;
+  for (const TextSpan* s : measurable) {
+    left = std::min(left, s->bbox.x);
+    right = std::max(right, s->bbox.x + s->bbox.width);
+  }
+  return {left, right};
+}
+
+}  // namespace
+
+std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
+  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  if (measurable.size() < kMinGapSpans) return std::nullopt;
+  const auto [left, right] = horizontal_extent(measurable);
+  const float extent = right - left;
+  if (!(extent >= kMinExtent)) return std::nullopt;
+
+  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, extent);
+  if (intervals.size() < kMinGapSpans) return std::nullopt;
+  std::stable_sort(intervals.begin(), intervals.end(),
+                   [](const SpanInterval& a, const SpanInterval& b) { return less_nan_last(a.first, b.first); });
+
+  float reach = intervals.front().second;
+  std::size_t gaps = 0;
+  float gutter = 0.0f;
+  for (std::size_t i = 1; i < intervals.size(); ++i) {
+    const auto [start, end] = intervals[i];
+    if (start - reach >= kMinGap) {
+      gutter = (start + reach) / 2.0f;
+      ++gaps;
+    }
+    if (end > reach) reach = end;  // a NaN end never raises it
+  }
+  if (gaps != 1) return std::nullopt;
+  const float position = (gutter - left) / extent;
+  if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
+
+  std::vector<float> starts = interval_starts(intervals);
+  std::stable_sort(starts.begin(), starts.end(), less_nan_last);
+  const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(starts.size())));
+  const float cluster_step = kEdgeClusterShare * extent;
+  std::size_t strong = 0;
+  std::size_t run = 1;
+  for (std::size_t i = 1; i <= starts.size(); ++i) {
+    if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
+      if (run >= strong_size) ++strong;
+      run = 1;
+    } else {
+      ++run;
+    }
+  }
+  if (strong != 2) return std::nullopt;
+
+  std::size_t position_left = 0;
+  std::size_t position_right = 0;
+  const std::vector<std::size_t> left_side = span_indices_on_side(spans, position_left, gutter, true);
+  const std::vector<std::size_t> right_side = span_indices_on_side(spans, position_right, gutter, false);
+  if (region_is_unclear(classify_page_regions(spans, left_side)) ||
+      region_is_unclear(classify_page_regions(spans, right_side))) {
+    if (!is_two_column_split(std::vector<TextSpan>(spans.begin(), spans.end()), gutter)) return std::nullopt;
+  }
+  return gutter;
+}
+
+std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
+  const std::vector<const TextSpan*> measurable = collect_measurable_spans_with_y(spans);
+  if (measurable.size() < kMinSweepSpans) return std::nullopt;
+  const auto [left, right] = horizontal_extent(measurable);
+  const float extent = right - left;
+  if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
+  float top = measurable.front()->bbox.y;
+  float bottom = top;
+  for (const TextSpan* s : measurable) {
+    top = std::max(top, s->bbox.y);
+    bottom = std::min(bottom, s->bbox.y);
+  }
+  const float vertical_extent = top - bottom;
+
+  const std::vector<std::size_t> narrow = narrow_span_indices(spans, 0, spans.size(), kNarrowShare * extent);
+  if (narrow.size() < kMinSweepSpans) return std::nullopt;
+  const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
+  const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
+
+  // Two points off each side so that touching neighbours do not cross.
+  std::vector<float> starts;
+  std::vector<float> ends;
+  for (std::size_t i : narrow) {
+    const Rect& b = spans[i].bbox;
+    if (b.width > 4.0f) {
+      starts.push_back(b.x + 2.0f);
+      ends.push_back(b.x + b.width - 2.0f);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  std::sort(ends.begin(), ends.end());
+
+  const float sweep_end = left + kMiddleHigh * extent;
+  float best_start = 0.0f;
+  float best_width = -1.0f;
+  bool open = false;
+  float open_at = 0.0f;
+  auto close = [&](float at) {
+    if (open && at - open_at > best_width) {
+      best_width = at - open_at;
+      best_start = open_at;
+    }
+    open = false;
+  };
+  for (std::size_t k = 0;; ++k) {
+    const float p = left + kMiddleLow * extent + static_cast<float>(k) * step;
+    if (!(p <= sweep_end)) break;
+    const auto started = static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), p) - starts.begin());
+    const auto ended = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), p) - ends.begin());
+    const std::size_t crossing = started > ended ? started - ended : 0;
+    if (crossing <= budget) {
+      if (!open) {
+        open = true;
+        open_at = p;
+      }
+    } else {
+      close(p);
+    }
+  }
+  close(sweep_end);
+  if (best_width < kMinFreeStretch) return std::nullopt;
+  const float gutter = best_start + best_width / 2.0f;
+
+  std::vector<std::size_t> left_side;
+  std::vector<std::size_t> right_side;
+  float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
+  for (std::size_t i : narrow) {
+    const Rect& b = spans[i].bbox;
+    if (gutter > b.x + b.width / 2.0f) {
+      left_side.push_back(i);
+      left_lo = std::min(left_lo, b.y);
+      left_hi = std::max(left_hi, b.y);
+    } else {
+      right_side.push_back(i);
+      right_lo = std::min(right_lo, b.y);
+      right_hi = std::max(right_hi, b.y);
+    }
+  }
+  const float min_share = 0.3f * static_cast<float>(narrow.size());
+  if (static_cast<float>(left_side.size()) < min_share || static_cast<float>(right_side.size()) < min_share) {
+    return std::nullopt;
+  }
+  const float left_range = left_hi - left_lo;
+  const float right_range = right_hi - right_lo;
+  const float min_range = 0.4f * std::max(vertical_extent, 1.0f);
+  if (left_range < min_range || right_range < min_range) return std::nullopt;
+  if (std::max(left_range, right_range) * 0.5f > std::min(left_range, right_range)) return std::nullopt;
+
+  const RegionClass left_class = classify_page_regions(spans, left_side);
+  const RegionClass right_class = classify_page_regions(spans, right_side);
+  auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
+  if (rejects(left_class) || rejects(right_class)) return std::nullopt;
+  if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
+  return gutter;
+}
+
+}  // namespace pdf_kolim

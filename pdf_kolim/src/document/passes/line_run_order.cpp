@@ -1,0 +1,106 @@
+#include "document/passes/line_run_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+using Iter = std::vector<TextSpan>::iterator;
+
+// 1.2 times the smaller size, unless the sizes differ by more than 4x.
+float line_tolerance(float a, float b) {
+  return std::max(0.3f * std::max(std::max(a, b), 1.0f), 1.2f * std::max(std::min(a, b), 1.0f));
+}
+
+// A NaN difference never ends a run.
+bool within(float d, float tolerance) { return !(std::fabs(d) > tolerance); }
+
+bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
+
+// NaN x last rather than "equal to everything", which is no strict weak
+// order and would make the sort undefined.
+void sort_by_x(Iter first, Iter last) {
+  std::stable_sort(first, last, [](const TextSpan& a, const TextSpan& b) {
+    if (auto c = platform::compare_f32_nan_greatest(a.bbox.x, b.bbox.x); c != 0) return c < 0;
+    return a.sequence < b.sequence;
+  });
+}
+
+// Stacked lines: at least two clusters of y with two or more members.
+bool has_interleaved_lines(Iter first, Iter last) {
+  std::vector<std::pair<float, float>> ys;
+  for (Iter it = first; it != last; ++it) ys.emplace_back(it->bbox.y, it->font_size);
+  std::stable_sort(ys.begin(), ys.end(), [](const auto& a, const auto& b) {
+    return platform::compare_f32_nan_greatest(b.first, a.first) < 0;  // descending, NaN first
+  });
+  std::size_t full_clusters = 0;
+  std::size_t members = 0;
+  float cluster_y = 0.0f;
+  for (const auto& [y, size] : ys) {
+    if (members > 0 && std::fabs(cluster_y - y) <= 0.5f * std::max(size, 1.0f)) {
+      ++members;
+      continue;
+    }
+    if (members >= 2) ++full_clusters;
+    cluster_y = y;
+    members = 1;
+  }
+  if (members >= 2) ++full_clusters;
+  return full_clusters >= 2;
+}
+
+void order_run(Iter first, Iter last) {
+  struct Entry {
+    float left, right, size;
+  };
+  std::vector<Entry> entries;
+  for (Iter it = first; it != last; ++it) entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, it->font_size});
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); });
+  bool overlap = false;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const float scale = std::max(std::max(entries[i - 1].size, entries[i].size), 1.0f);
+    const float gap = entries[i].left - entries[i - 1].right;
+    if (gap > 0.0f && gap > 3.0f * scale) return;  // separate columns
+    if (entries[i - 1].right - entries[i].left > 0.5f * scale) overlap = true;
+  }
+  if (overlap && entries.size() >= 4 && has_interleaved_lines(first, last)) {
+    std::stable_sort(first, last, [](const TextSpan& a, const TextSpan& b) {
+      if (auto c = platform::compare_f32_nan_greatest(b.bbox.y, a.bbox.y); c != 0) return c < 0;
+      if (auto c = platform::compare_f32_nan_greatest(a.bbox.x, b.bbox.x); c != 0) return c < 0;
+      return a.sequence < b.sequence;
+    });
+    return;
+  }
+  sort_by_x(first, last);
+}
+
+}  // namespace
+
+void order_spans_within_lines(std::vector<TextSpan>& spans) {
+  std::size_t start = 0;
+  while (start < spans.size()) {
+    std::size_t end = start + 1;
+    while (end < spans.size()) {
+      const TextSpan& prev = spans[end - 1];
+      const TextSpan& next = spans[end];
+      const TextSpan& first = spans[start];
+      if (!within(next.bbox.y - prev.bbox.y, line_tolerance(prev.font_size, next.font_size)) ||
+          !within(next.bbox.y - first.bbox.y, line_tolerance(first.font_size, next.font_size))) {
+        break;
+      }
+      ++end;
+    }
+    if (end - start >= 2) {
+      order_run(spans.begin() + static_cast<std::ptrdiff_t>(start), spans.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    start = end;
+  }
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,143 @@
+// The two column-gutter detectors on synthetic pages, a real two-column
+// page, and hostile coordinates.
+#include "document/passes/column_gutter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/page_text.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kInf;
+using testing::kNaN;
+const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
+
+constexpr const char* kLine = "the quick brown fox jumps over the lazy dog and runs";
+
+// `lines` lines of running text in a column from x to x + width.
+void add_column(std::vector<TextSpan>& spans, float x, float width, int lines, float top = 700, float pitch = 14) {
+  for (int i = 0; i < lines; ++i) {
+    spans.push_back(testing::make_span({kLine, x, top - pitch * static_cast<float>(i), width, 10, 10}));
+  }
+}
+
+TEST(ColumnGutter, TwoColumnsGiveTheGapMidpoint) {
+  std::vector<TextSpan> spans;
+  add_column(spans, 50, 240, 20);
+  add_column(spans, 320, 240, 20);
+  ASSERT_EQ(detect_column_gutter(spans), 305.0f);
+}
+
+TEST(ColumnGutter, RejectedShapes) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+  };
+  std::vector<TextSpan> seven;
+  add_column(seven, 50, 100, 4);
+  add_column(seven, 320, 100, 3);
+  std::vector<TextSpan> narrow;  // under 100 units across
+  add_column(narrow, 10, 30, 10);
+  add_column(narrow, 60, 30, 10);
+  std::vector<TextSpan> one_column;
+  add_column(one_column, 50, 240, 20);
+  add_column(one_column, 60, 200, 20, 420);
+  std::vector<TextSpan> off_centre;  // gap at 0.85 of the extent
+  add_column(off_centre, 50, 400, 20);
+  add_column(off_centre, 480, 40, 20);
+  const Case cases[] = {{"7 measurable spans", seven},
+                        {"extent under 100", narrow},
+                        {"no gap", one_column},
+                        {"gap off centre", off_centre}};
+  for (const Case& c : cases) EXPECT_FALSE(detect_column_gutter(c.spans).has_value()) << c.name;
+}
+
+TEST(ColumnGutter, ThirdColumnLeavesItToTheFallback) {
+  std::vector<TextSpan> spans;
+  add_column(spans, 50, 240, 20);
+  add_column(spans, 320, 60, 20);
+  add_column(spans, 400, 160, 20);
+  EXPECT_FALSE(detect_column_gutter(spans).has_value());
+  auto fallback = detect_column_gutter_fallback(spans);
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_GT(*fallback, 290.0f);
+  EXPECT_LT(*fallback, 320.0f);
+}
+
+// Columns from 0 to 92 and from `right_x` to 200: the sweep (step 0.5)
+// finds the stretch from 90 to just past right_x + 2 free.
+std::vector<TextSpan> fallback_page(float right_x) {
+  std::vector<TextSpan> spans;
+  add_column(spans, 0, 92, 20);
+  add_column(spans, right_x, 200 - right_x, 20);
+  return spans;
+}
+
+TEST(ColumnGutter, FallbackNeedsSixUnitsOfFreeStretch) {
+  EXPECT_FALSE(detect_column_gutter_fallback(fallback_page(93.0f)).has_value());  // 90 to 95.5: 5.5 wide
+  EXPECT_EQ(detect_column_gutter_fallback(fallback_page(93.5f)), 93.0f);          // 90 to 96: middle 93
+}
+
+TEST(ColumnGutter, FallbackBalanceTests) {
+  std::vector<TextSpan> short_right;  // right column covers a third of the height
+  add_column(short_right, 50, 240, 20);
+  add_column(short_right, 320, 240, 7);
+  std::vector<TextSpan> few;
+  add_column(few, 50, 240, 8);
+  add_column(few, 320, 240, 7);
+  EXPECT_FALSE(detect_column_gutter_fallback(short_right).has_value());
+  EXPECT_FALSE(detect_column_gutter_fallback(few).has_value());
+}
+
+PdfResult<std::vector<TextSpan>> page_spans(PdfDocument& doc, std::uint64_t index) {
+  auto page = doc.get_page(index);
+  if (!page) return std::unexpected(std::move(page.error()));
+  auto content = doc.page_content_data(index);
+  if (!content) return std::unexpected(std::move(content.error()));
+  TextExtractor ex;
+  ex.set_page_index(static_cast<std::uint32_t>(index));
+  ex.set_document(&doc);
+  if (const Object* r = page->dict() ? page->dict()->get("Resources") : nullptr) ex.set_resources(*r);
+  if (auto fonts = doc.load_page_fonts(index, ex); !fonts) return std::unexpected(std::move(fonts.error()));
+  return extract_page_spans(ex, *content);
+}
+
+TEST(ColumnGutter, RealTwoColumnPage) {
+  auto doc = PdfDocument::open(kFixtures / "026-latex-multicolumn_multicolumn.pdf");
+  ASSERT_TRUE(doc);
+  auto spans = page_spans(**doc, 1);
+  ASSERT_TRUE(spans);
+  // The white channel from 300.7 to 310.6 is narrower than a clean gap.
+  EXPECT_FALSE(detect_column_gutter(*spans).has_value());
+  // The sweep finds the channel, but the right column holds 24 of the 84
+  // narrow spans, under the 30% share both sides need.
+  EXPECT_FALSE(detect_column_gutter_fallback(*spans).has_value());
+}
+
+TEST(ColumnGutter, HostileCoordinates) {
+  std::vector<TextSpan> spans;
+  const float odd[] = {kNaN, kInf, -kInf, 1e38f, -1e38f};
+  for (std::size_t i = 0; i < 100000; ++i) {
+    const float v = odd[i % 5];
+    spans.push_back(testing::make_span({"ab", i % 3 ? static_cast<float>(i % 600) : v, i % 7 ? 700.0f : v,
+                                        i % 11 ? 20.0f : v, 10, 10}));
+  }
+  (void)detect_column_gutter(spans);
+  (void)detect_column_gutter_fallback(spans);
+  std::vector<TextSpan> baseline;
+  for (std::size_t i = 0; i < 100000; ++i) {
+    baseline.push_back(testing::at("ab", static_cast<float>(i % 5000) * 0.1f, 700, 8));
+  }
+  (void)detect_column_gutter(baseline);
+  (void)detect_column_gutter_fallback(baseline);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,64 @@
+// Runs of one line put in reading order.
+#include "document/passes/line_run_order.h"
+
+#include <gtest/gtest.h>
+
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kNaN;
+
+std::vector<std::string> texts_of(const std::vector<TextSpan>& spans) {
+  std::vector<std::string> out;
+  for (const auto& s : spans) out.push_back(s.text);
+  return out;
+}
+
+TEST(LineRunOrder, Cases) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    std::vector<std::string> expected;
+  };
+  // Interleaved lines: A above B by `d`, spans 30 wide overlapping by 10.
+  auto interleaved = [](float d) {
+    return testing::numbered({at("A1", 100, 700, 30), at("B1", 100, 700 - d, 30), at("A2", 120, 700, 30),
+                              at("B2", 120, 700 - d, 30)});
+  };
+  const Case cases[] = {
+      {"right, left, middle", testing::numbered({at("R", 200, 700, 50), at("L", 100, 700, 50), at("M", 150, 700, 50)}),
+       {"L", "M", "R"}},
+      {"columns 200 apart keep their order", testing::numbered({at("right", 300, 700), at("left", 90, 700)}),
+       {"right", "left"}},
+      {"two lines 8 apart", interleaved(8), {"A1", "A2", "B1", "B2"}},
+      {"two lines 4 apart sort by x", interleaved(4), {"A1", "B1", "A2", "B2"}},
+      {"separate lines are separate runs", testing::numbered({at("b", 115, 700), at("a", 100, 700), at("d", 115, 600),
+                                                              at("c", 100, 600)}),
+       {"a", "b", "c", "d"}},
+      {"NaN x goes last", testing::numbered({at("n", kNaN, 700), at("b", 115, 700), at("a", 100, 700)}),
+       {"a", "b", "n"}},
+  };
+  for (const Case& c : cases) {
+    auto spans = c.spans;
+    order_spans_within_lines(spans);
+    EXPECT_EQ(texts_of(spans), c.expected) << c.name;
+  }
+}
+
+TEST(LineRunOrder, HostileInputs) {
+  testing::RandomPages pages(33);
+  auto odd = pages.page(100000, 30);
+  order_spans_within_lines(odd);
+  EXPECT_EQ(odd.size(), 100000u);
+  std::vector<TextSpan> baseline;
+  for (std::size_t i = 0; i < 100000; ++i) baseline.push_back(at("w", static_cast<float>((i * 7919) % 100000), 700, 8));
+  order_spans_within_lines(baseline);
+  EXPECT_TRUE(std::is_sorted(baseline.begin(), baseline.end(),
+                             [](const TextSpan& a, const TextSpan& b) { return a.bbox.x < b.bbox.x; }));
+}
+
+}  // namespace
+}  // namespace pdf_kolim
