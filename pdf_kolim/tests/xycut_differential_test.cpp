@@ -162,7 +162,9 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
     }
     const Window window = densest_window(values, tolerance);
     ASSERT_EQ(window.count, best) << round;
-    if (best > 0) ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
+    if (best > 0) {
+      ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
+    }
 
     // The densest count of one list against another, with a start.
     const auto positions = sorted_positions(rng, rng.below(20));

@@ -291,8 +291,8 @@ constexpr std::array<bool, 256> kSyntaxByte = [] {
 struct StreamAudit {
   const AuditLimits& limits;
   std::uint64_t inflated = 0;
-  Scratch scratch;
-  Decompressor decompressor;
+  Scratch scratch{};
+  Decompressor decompressor{};
 };
 
 AuditResult scan(std::string_view b, StreamAudit* streams);

@@ -88,7 +88,9 @@ TEST(DateText, FormsAndOutcomes) {
   for (const Case& c : cases) {
     const DateParseOutcome r = krel::parse_date_text(c.text, c.kind);
     EXPECT_EQ(r.kind, c.outcome) << c.text;
-    if (c.outcome == K::Normalized) EXPECT_EQ(r.text, c.canonical) << c.text;
+    if (c.outcome == K::Normalized) {
+      EXPECT_EQ(r.text, c.canonical) << c.text;
+    }
   }
 }
 

@@ -53,7 +53,9 @@ TEST(KeyPrefixes, TableMatchesTheSpecifiedShape) {
     EXPECT_EQ(e.min_tail, x.min_tail);
     // Only the plain OpenAI prefix begins other prefixes.
     for (std::size_t j = 0; j < 45; ++j)
-      if (j != i && krel::kKeyPrefixes[j].prefix.starts_with(e.prefix)) EXPECT_EQ(e.prefix, "sk-");
+      if (j != i && krel::kKeyPrefixes[j].prefix.starts_with(e.prefix)) {
+        EXPECT_EQ(e.prefix, "sk-");
+      }
   }
   EXPECT_EQ(group, 10);
 }

@@ -40,8 +40,8 @@ struct OrderedSpan {
   float confidence = 0;
   OrderSource source = OrderSource::Simple;
   std::uint64_t order = 0;  // 0-based position in reading order
-  std::shared_ptr<const std::string> struct_annotation;  // null: none
-  std::shared_ptr<const std::string> link_annotation;    // null: none
+  std::shared_ptr<const std::string> struct_annotation{};  // null: none
+  std::shared_ptr<const std::string> link_annotation{};    // null: none
   std::array<std::uint8_t, 2> struct_role{255, 0};       // first byte 255: none
   bool struct_flag = false;
 };

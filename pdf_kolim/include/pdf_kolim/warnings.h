@@ -36,7 +36,7 @@ struct StructuredWarning {
   std::optional<std::uint64_t> page;  // 0-based page index
   std::string message;
   // A section of the PDF standard, always a string literal of the producer.
-  std::optional<std::string_view> spec_section;
+  std::optional<std::string_view> spec_section{};
 
   // {"category":"spec_violation","page":null,"message":"..","spec_section":"7.3.8.2"}
   std::string to_json() const;

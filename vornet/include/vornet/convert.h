@@ -82,8 +82,8 @@ struct ConversionResult {
   std::optional<std::string> content;
   std::vector<ConversionWarning> warnings;
   // With collect_structure: the outline, and every table with its cells.
-  std::optional<DocumentStructure> document;
-  std::vector<StructureTable> tables;
+  std::optional<DocumentStructure> document{};
+  std::vector<StructureTable> tables{};
 };
 
 struct ConversionError {

@@ -24,7 +24,9 @@ TEST(Router, DefaultsGoStraightToTheTreePathAndSayWhy) {
     EXPECT_EQ(*records[0].field("output_format"), "Markdown");
     EXPECT_EQ(*records[0].field("input_len"), "8");
     for (const auto& r : records)
-      if (r.message != "enter") EXPECT_EQ(r.spans, std::vector<std::string>{"vornet::convert"});
+      if (r.message != "enter") {
+        EXPECT_EQ(r.spans, std::vector<std::string>{"vornet::convert"});
+      }
   }
   {
     CaptureSink capture(Level::Trace);
