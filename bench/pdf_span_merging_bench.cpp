@@ -7,24 +7,12 @@
 #include <optional>
 
 #include "pdf_kolim/content/dispatch.h"
+#include "pdf_bench_support.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_cache.h"
 
 using namespace pdf_kolim;
-
-namespace {
-
-std::optional<Object> page_resources(PdfDocument& doc, const Object& page) {
-  const Object* r = page.dict() ? page.dict()->get("Resources") : nullptr;
-  if (!r) return std::nullopt;
-  auto ref = r->as_reference();
-  if (!ref) return *r;
-  auto loaded = doc.load_object(*ref);
-  return loaded ? std::optional<Object>(std::move(*loaded)) : std::nullopt;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -47,14 +35,7 @@ int main(int argc, char** argv) {
       auto content = (*doc)->page_content_data(i);
       if (!page || !content) continue;
       TextExtractor ex;
-      ex.set_page_index(static_cast<std::uint32_t>(i));
-      ex.set_document(doc->get());
-      if (auto resources = page_resources(**doc, *page)) {
-        if (auto fonts = load_resource_fonts(**doc, *resources)) {
-          for (auto& [name, font] : *fonts) ex.add_font(name, font);
-        }
-        ex.set_resources(std::move(*resources));
-      }
+      bench::prepare_page_extractor(**doc, i, *page, ex);
       ex.share_truetype_cmaps();
       (void)parse_and_dispatch_content(ex, *content);
       ex.flush_span_buffer();
