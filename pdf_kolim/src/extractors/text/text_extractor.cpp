@@ -40,6 +40,59 @@ std::optional<Object> follow(PdfDocument* doc, const Object& o) {
   return std::move(*loaded);
 }
 
+// Debug lines of the simplified colour conversions; fill and stroke word
+// them apart.
+struct ColorNotes {
+  std::string_view side;  // "fill" or "stroke"
+  std::string_view lab, icc, separation, device_n;
+};
+constexpr ColorNotes kFillNotes{"fill", "Lab color space simplified to grayscale (full conversion not yet implemented)",
+                                "ICCBased color space using simplified conversion (ICC profile not processed)",
+                                "Separation color space simplified to grayscale",
+                                "DeviceN color space using simplified conversion"};
+constexpr ColorNotes kStrokeNotes{"stroke", "Lab stroke color space simplified to grayscale",
+                                  "ICCBased stroke color using simplified conversion",
+                                  "Separation stroke color simplified to grayscale",
+                                  "DeviceN stroke color using simplified conversion"};
+
+// The components of a colour operator in `space` as RGB, and as CMYK when
+// four inks are given; `by_n` (sc/SC) leaves the simplification notes out.
+void apply_color_components(const std::string& space, const std::vector<float>& c, bool by_n, const ColorNotes& notes,
+                            std::array<float, 3>& rgb, std::optional<std::array<float, 4>>& cmyk_out) {
+  const std::size_t n = c.size();
+  auto gray = [&](float v) { rgb = {v, v, v}; };
+  auto cmyk = [&] {
+    cmyk_out = std::array<float, 4>{c[0], c[1], c[2], c[3]};
+    rgb = cmyk_to_rgb(c[0], c[1], c[2], c[3]);
+  };
+  auto by_count = [&] {
+    if (n == 1) gray(c[0]);
+    else if (n == 3) rgb = {c[0], c[1], c[2]};
+    else if (n == 4) cmyk();
+  };
+  if ((space == "DeviceGray" || space == "CalGray") && n == 1) gray(c[0]);
+  else if ((space == "DeviceRGB" || space == "CalRGB") && n == 3) rgb = {c[0], c[1], c[2]};
+  else if (space == "DeviceCMYK" && n == 4) cmyk();
+  else if (space == "Lab" && n == 3) {
+    if (!by_n) LOG_DEBUG(kTarget, "{}", notes.lab);
+    gray(c[0] / 100.0f);
+  } else if (space == "ICCBased") {
+    if (!by_n) LOG_DEBUG(kTarget, "{}", notes.icc);
+    by_count();
+  } else if (space == "Separation" && n == 1) {
+    if (!by_n) LOG_DEBUG(kTarget, "{}", notes.separation);
+    gray(1 - c[0]);
+  } else if (space == "DeviceN" && n > 0) {
+    if (!by_n) LOG_DEBUG(kTarget, "{}", notes.device_n);
+    if (n == 4) cmyk();
+    else gray(1 - c[0]);
+  } else {
+    LOG_DEBUG(kTarget, "Unknown {} color space {} with {} components; applied component-count fallback", notes.side,
+              space, n);
+    by_count();
+  }
+}
+
 }  // namespace
 
 std::optional<ArtifactType> parse_artifact_type(const Dictionary& properties) {
@@ -247,75 +300,12 @@ void TextExtractor::set_fill_excluded(bool excluded) {
 
 void TextExtractor::set_fill_components(const std::vector<float>& c, bool by_n) {
   GraphicsState& gs = state();
-  const std::string& space = gs.fill_color_space;
-  const std::size_t n = c.size();
-  auto gray = [&](float v) { gs.fill_rgb = {v, v, v}; };
-  auto cmyk = [&] {
-    gs.fill_cmyk = std::array<float, 4>{c[0], c[1], c[2], c[3]};
-    gs.fill_rgb = cmyk_to_rgb(c[0], c[1], c[2], c[3]);
-  };
-  auto fallback = [&] {
-    LOG_DEBUG(kTarget, "Unknown fill color space {} with {} components; applied component-count fallback", space, n);
-    if (n == 1) gray(c[0]);
-    else if (n == 3) gs.fill_rgb = {c[0], c[1], c[2]};
-    else if (n == 4) cmyk();
-  };
-  if ((space == "DeviceGray" || space == "CalGray") && n == 1) gray(c[0]);
-  else if ((space == "DeviceRGB" || space == "CalRGB") && n == 3) gs.fill_rgb = {c[0], c[1], c[2]};
-  else if (space == "DeviceCMYK" && n == 4) cmyk();
-  else if (space == "Lab" && n == 3) {
-    if (!by_n) LOG_DEBUG(kTarget, "Lab color space simplified to grayscale (full conversion not yet implemented)");
-    gray(c[0] / 100.0f);
-  } else if (space == "ICCBased") {
-    if (!by_n) LOG_DEBUG(kTarget, "ICCBased color space using simplified conversion (ICC profile not processed)");
-    if (n == 1) gray(c[0]);
-    else if (n == 3) gs.fill_rgb = {c[0], c[1], c[2]};
-    else if (n == 4) cmyk();
-  } else if (space == "Separation" && n == 1) {
-    if (!by_n) LOG_DEBUG(kTarget, "Separation color space simplified to grayscale");
-    gray(1 - c[0]);
-  } else if (space == "DeviceN" && n > 0) {
-    if (!by_n) LOG_DEBUG(kTarget, "DeviceN color space using simplified conversion");
-    if (n == 4) cmyk();
-    else gray(1 - c[0]);
-  } else {
-    fallback();
-  }
+  apply_color_components(gs.fill_color_space, c, by_n, kFillNotes, gs.fill_rgb, gs.fill_cmyk);
 }
 
 void TextExtractor::set_stroke_components(const std::vector<float>& c, bool by_n) {
   GraphicsState& gs = state();
-  const std::string& space = gs.stroke_color_space;
-  const std::size_t n = c.size();
-  auto gray = [&](float v) { gs.stroke_rgb = {v, v, v}; };
-  auto cmyk = [&] {
-    gs.stroke_cmyk = std::array<float, 4>{c[0], c[1], c[2], c[3]};
-    gs.stroke_rgb = cmyk_to_rgb(c[0], c[1], c[2], c[3]);
-  };
-  if ((space == "DeviceGray" || space == "CalGray") && n == 1) gray(c[0]);
-  else if ((space == "DeviceRGB" || space == "CalRGB") && n == 3) gs.stroke_rgb = {c[0], c[1], c[2]};
-  else if (space == "DeviceCMYK" && n == 4) cmyk();
-  else if (space == "Lab" && n == 3) {
-    if (!by_n) LOG_DEBUG(kTarget, "Lab stroke color space simplified to grayscale");
-    gray(c[0] / 100.0f);
-  } else if (space == "ICCBased") {
-    if (!by_n) LOG_DEBUG(kTarget, "ICCBased stroke color using simplified conversion");
-    if (n == 1) gray(c[0]);
-    else if (n == 3) gs.stroke_rgb = {c[0], c[1], c[2]};
-    else if (n == 4) cmyk();
-  } else if (space == "Separation" && n == 1) {
-    if (!by_n) LOG_DEBUG(kTarget, "Separation stroke color simplified to grayscale");
-    gray(1 - c[0]);
-  } else if (space == "DeviceN" && n > 0) {
-    if (!by_n) LOG_DEBUG(kTarget, "DeviceN stroke color using simplified conversion");
-    if (n == 4) cmyk();
-    else gray(1 - c[0]);
-  } else {
-    LOG_DEBUG(kTarget, "Unknown stroke color space {} with {} components; applied component-count fallback", space, n);
-    if (n == 1) gray(c[0]);
-    else if (n == 3) gs.stroke_rgb = {c[0], c[1], c[2]};
-    else if (n == 4) cmyk();
-  }
+  apply_color_components(gs.stroke_color_space, c, by_n, kStrokeNotes, gs.stroke_rgb, gs.stroke_cmyk);
 }
 
 void TextExtractor::advance_only(const std::vector<TextArrayElement>& elements) {
