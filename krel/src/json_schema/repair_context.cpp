@@ -363,24 +363,43 @@ ArrayItemSchemas array_item_schemas(const JsonValue& node) {
   return out;
 }
 
+namespace {
+
+// Where a parse guide starts: no schema to follow (all empty), a schema
+// that accepts everything, a failure, or the resolved schema node.
+struct GuideStart {
+  bool accept_all = false;
+  std::optional<std::string> failure;
+  const JsonValue* node = nullptr;
+};
+
+GuideStart guide_start(const JsonValue& root, const JsonValue* node) {
+  GuideStart out;
+  if (!node) return out;
+  if (node->is_bool() && node->as_bool()) {
+    out.accept_all = true;
+    return out;
+  }
+  auto r = resolve_schema_node(root, *node);
+  if (!r) out.failure = std::move(r.error());
+  else if (r->kind == ResolvedSchema::Kind::AcceptAll) out.accept_all = true;
+  else if (r->kind == ResolvedSchema::Kind::RejectAll) out.failure = std::string(kSchemaRejectsAll);
+  else out.node = r->node;
+  return out;
+}
+
+}  // namespace
+
 ArrayParseGuide SchemaRepairContext::array_parse_guide(const JsonValue* node) {
   ArrayParseGuide g;
-  if (!node) return g;
-  if (node->is_bool() && node->as_bool()) {
+  GuideStart start = guide_start(*root_schema_, node);
+  if (start.accept_all) {
     g.schema = JsonValue::boolean(true);
-    return g;
-  }
-  auto r = resolve_schema_node(*root_schema_, *node);
-  if (!r) {
+  } else if (start.failure) {
     g.kind = ArrayParseGuide::Kind::Failed;
-    g.failure = std::move(r.error());
-  } else if (r->kind == ResolvedSchema::Kind::AcceptAll) {
-    g.schema = JsonValue::boolean(true);
-  } else if (r->kind == ResolvedSchema::Kind::RejectAll) {
-    g.kind = ArrayParseGuide::Kind::Failed;
-    g.failure = std::string(kSchemaRejectsAll);
-  } else {
-    g.schema = *r->node;
+    g.failure = std::move(*start.failure);
+  } else if (start.node) {
+    g.schema = *start.node;
     if (krel::schema_is_array(*root_schema_, g.schema)) {
       g.kind = ArrayParseGuide::Kind::ArraySchema;
       g.item_schemas = array_item_schemas(g.schema);
@@ -391,22 +410,14 @@ ArrayParseGuide SchemaRepairContext::array_parse_guide(const JsonValue* node) {
 
 ObjectParseGuide SchemaRepairContext::object_parse_guide(const JsonValue* node) {
   ObjectParseGuide g;
-  if (!node) return g;
-  if (node->is_bool() && node->as_bool()) {
+  GuideStart start = guide_start(*root_schema_, node);
+  if (start.accept_all) {
     g.schema = JsonValue::boolean(true);
-    return g;
-  }
-  auto r = resolve_schema_node(*root_schema_, *node);
-  if (!r) {
+  } else if (start.failure) {
     g.kind = ObjectParseGuide::Kind::Failed;
-    g.failure = std::move(r.error());
-  } else if (r->kind == ResolvedSchema::Kind::AcceptAll) {
-    g.schema = JsonValue::boolean(true);
-  } else if (r->kind == ResolvedSchema::Kind::RejectAll) {
-    g.kind = ObjectParseGuide::Kind::Failed;
-    g.failure = std::string(kSchemaRejectsAll);
-  } else {
-    g.schema = *r->node;
+    g.failure = std::move(*start.failure);
+  } else if (start.node) {
+    g.schema = *start.node;
     if (krel::schema_is_object(*root_schema_, *g.schema)) {
       g.kind = ObjectParseGuide::Kind::ObjectSchema;
       g.view = object_schema_view(*g.schema);
