@@ -15,25 +15,11 @@
 namespace vornet {
 namespace {
 
+using test::Case;
+using test::check_table;
 using test::md;
+using test::run;
 using Tweak = std::function<void(HtmlOptions&)>;
-
-struct Case {
-  const char* name;
-  std::string html;
-  std::string expected;
-  Tweak tweak = nullptr;
-};
-
-std::string run(const Case& c) {
-  HtmlOptions o = test::tier2_options();
-  if (c.tweak) c.tweak(o);
-  return md(c.html, o);
-}
-
-void check_table(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(run(c), c.expected) << c.name << ": " << c.html;
-}
 
 std::vector<std::string> list_messages(const platform::log::CaptureSink& sink) {
   std::vector<std::string> out;
