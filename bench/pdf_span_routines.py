@@ -16,7 +16,6 @@ Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
 import os
 import subprocess
 import sys
-import time
 
 from fixture_docs import fitz_seconds_per_page, fixture_files
 

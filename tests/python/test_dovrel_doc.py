@@ -1,16 +1,13 @@
 """Word 97 documents (.doc) on the default lane: generated files for each
 behaviour, the real files of the fixtures, and mutated streams."""
 import json
-import os
 import random
-import subprocess
-import sys
 import time
 
 import pytest
 
 import _krel_documents as kd
-from conftest import BUILD_PYTHON, FIXTURES
+from conftest import child_report, FIXTURES
 from doc_builders import DocBuilder, lvl, sample_document, sprm, style_sheet, u16, u32
 
 OFFICE = FIXTURES / "office"
@@ -174,11 +171,7 @@ print(json.dumps({"slow": slow, "peak": peak}))
 def test_every_real_doc_converts_or_fails_cleanly():
     if not OFFICE.exists():
         pytest.skip("fixtures missing")
-    env = dict(os.environ, PYTHONPATH=str(BUILD_PYTHON))
-    out = subprocess.run([sys.executable, "-c", CHILD, str(OFFICE), json.dumps(ALLOWED)], capture_output=True,
-                         text=True, env=env, timeout=600)
-    assert out.returncode == 0, out.stderr
-    result = json.loads(out.stdout.strip().splitlines()[-1])
+    result = child_report(CHILD, OFFICE, json.dumps(ALLOWED))
     assert result["slow"] == []
     assert result["peak"] < 1 << 30
 

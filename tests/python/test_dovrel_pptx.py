@@ -2,17 +2,14 @@
 behaviour, the real files of the fixtures, and mutated parts."""
 import io
 import json
-import os
 import random
-import subprocess
-import sys
 import time
 import zipfile
 
 import pytest
 
 import _krel_documents as kd
-from conftest import BUILD_PYTHON, FIXTURES
+from conftest import child_report, FIXTURES
 from pptx_builders import REL, big_deck, deck, paragraph, shape, title
 
 OFFICE = FIXTURES / "office"
@@ -114,11 +111,7 @@ print(json.dumps({"slow": slow, "peak": peak, "count": len(paths)}))
 def test_every_real_presentation_converts_or_fails_cleanly():
     if not OFFICE.exists():
         pytest.skip("fixtures missing")
-    env = dict(os.environ, PYTHONPATH=str(BUILD_PYTHON))
-    out = subprocess.run([sys.executable, "-c", CHILD, str(OFFICE), json.dumps(ALLOWED)], capture_output=True,
-                         text=True, env=env, timeout=600)
-    assert out.returncode == 0, out.stderr
-    result = json.loads(out.stdout.strip().splitlines()[-1])
+    result = child_report(CHILD, OFFICE, json.dumps(ALLOWED))
     assert result["slow"] == []
     assert result["peak"] < 1 << 30
 

@@ -1,15 +1,11 @@
 """The HTML lane of _krel_documents: conversion through the HTML converter,
 its refusals, and its robustness on real and damaged pages."""
-import json
-import os
-import random
-import subprocess
 import sys
 
 import pytest
 
 import _krel_documents as D
-from conftest import BUILD_PYTHON, FIXTURES, ROOT
+from conftest import child_report, FIXTURES
 
 HTML_DIR = FIXTURES / "html"
 PAGES = sorted(HTML_DIR.glob("*.html"))
@@ -117,11 +113,7 @@ print(json.dumps(results))
 
 @pytest.mark.skipif(not PAGES, reason="no fixture pages")
 def test_robustness_on_real_and_damaged_pages():
-    env = dict(os.environ, PYTHONPATH=str(BUILD_PYTHON))
-    out = subprocess.run([sys.executable, "-c", CHILD, *map(str, PAGES)], capture_output=True, text=True, env=env,
-                         timeout=1200)
-    assert out.returncode == 0, out.stderr[-4000:]
-    r = json.loads(out.stdout.strip().splitlines()[-1])
+    r = child_report(CHILD, *PAGES, timeout=1200)
     assert r["pages"] == len(PAGES)
     assert r["mutants"] + r["refused"] == 1000
     assert r["deep"] == ""

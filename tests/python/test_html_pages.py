@@ -1,17 +1,14 @@
 """The HTML lane on the saved web pages: pinned text from each page, the
 same Markdown by path and by sniffed bytes, the same Markdown on many
 threads, and bounded memory over all of them."""
-import json
-import os
 import re
-import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 import _krel_documents as D
-from conftest import BUILD_PYTHON, FIXTURES
+from conftest import child_report, FIXTURES
 
 HTML_DIR = FIXTURES / "html"
 PAGES = sorted(HTML_DIR.glob("*.html"))
@@ -118,11 +115,7 @@ print(json.dumps(out))
 
 
 def test_every_page_by_path_and_by_data_in_bounded_memory():
-    env = dict(os.environ, PYTHONPATH=str(BUILD_PYTHON))
-    run = subprocess.run([sys.executable, "-c", CHILD, *map(str, PAGES)], capture_output=True, text=True, env=env,
-                         timeout=600)
-    assert run.returncode == 0, run.stderr[-4000:]
-    r = json.loads(run.stdout.strip().splitlines()[-1])
+    r = child_report(CHILD, *PAGES)
     assert r["pages"] == len(PAGES) == 33
     assert r["mismatch"] == []
     if sys.platform.startswith("linux"):
