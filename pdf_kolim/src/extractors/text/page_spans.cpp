@@ -420,6 +420,8 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::stri
     s.provenance = it->second->text_provenance();
     if (!it->second->base_font.empty()) s.font_name = it->second->base_font;
   }
+  // Page caches keep the list: the room made for raw spans goes back.
+  if (out.capacity() > 2 * out.size()) out.shrink_to_fit();
   return out;
 }
 
