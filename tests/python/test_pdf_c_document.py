@@ -175,7 +175,9 @@ def test_characters_top_line_first_with_fields():
 def test_character_accessors_at_their_edges():
     with Doc(TWO_LINES) as doc:
         chars, _ = call("pdf_document_extract_chars", doc, 0)
-        empty, code = call("pdf_document_extract_chars", doc, 0)
+        # A second request gets a list of its own.
+        again, code = call("pdf_document_extract_chars", doc, 0)
+        assert code == 0 and again != chars and lib.pdf_kolim_char_count(again) == 4
     failure = {"pdf_kolim_char_get_char": 0, "pdf_kolim_char_get_font_name": None, "pdf_kolim_char_get_font_size": 0.0}
     for name, value in failure.items():
         for handle, index, code in [(chars, -1, 1), (chars, 4, 6), (None, 0, 1)]:
@@ -190,7 +192,7 @@ def test_character_accessors_at_their_edges():
     assert y.value == -1
     assert lib.pdf_kolim_char_count(None) == 0
     lib.pdf_kolim_char_list_free(chars)
-    lib.pdf_kolim_char_list_free(empty)
+    lib.pdf_kolim_char_list_free(again)
     lib.pdf_kolim_char_list_free(None)
 
 
