@@ -1,6 +1,8 @@
 #include "platform/unicode_props.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "platform/utf8.h"
 
@@ -23,6 +25,11 @@ bool is_alphabetic(char32_t c) {
 bool is_lowercase(char32_t c) {
   if (ascii(c)) return c >= 'a' && c <= 'z';
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_uppercase(char32_t c) {
+  if (ascii(c)) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
 bool is_numeric(char32_t c) {
@@ -62,6 +69,22 @@ std::string_view trim_white_space_end(std::string_view text) {
     end = s;
   }
   return text.substr(0, end);
+}
+
+std::string to_lower(std::string_view text) {
+  bool all_ascii = true;
+  for (const char c : text) all_ascii = all_ascii && static_cast<unsigned char>(c) < 0x80;
+  if (all_ascii) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
 }
 
 }  // namespace platform::unicode

@@ -25,6 +25,17 @@ TEST(UnicodePropsTest, WhiteSpaceAlphabeticNumeric) {
   }
 }
 
+TEST(UnicodePropsTest, CaseProperties) {
+  EXPECT_TRUE(is_uppercase(U'A'));
+  EXPECT_TRUE(is_uppercase(0x00C9));
+  EXPECT_FALSE(is_uppercase(U'a'));
+  EXPECT_FALSE(is_uppercase(0x4E2D));
+  EXPECT_TRUE(is_lowercase(0x00AA));  // feminine ordinal: Lowercase without a case pair
+  EXPECT_EQ(to_lower("ABC d"), "abc d");
+  EXPECT_EQ(to_lower("\xC4\xB0stanbul"), "i\xCC\x87stanbul");  // dotted capital I: two characters
+  EXPECT_EQ(to_lower("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82");  // final sigma in context
+}
+
 TEST(UnicodePropsTest, TrimWhiteSpace) {
   struct Case {
     std::string_view input, both, start, end;
