@@ -1,4 +1,5 @@
-// Fuzz target: the converters' text passes over page text. The first byte
+// Fuzz target: the converters' text passes over page text, and the
+// right-to-left span append of the page-text writers. The first byte
 // picks the hyphenation settings and the file-name length; the rest is the
 // text. No pass grows its text beyond what it promises, valid UTF-8 stays
 // valid, file names are never empty and hold no separator, and a table
@@ -13,6 +14,7 @@
 
 #include "converters/file_name.h"
 #include "converters/whitespace.h"
+#include "document/spans/span_text_joining.h"
 #include "pipeline/converters/heading_candidate.h"
 #include "pipeline/converters/label_value_lines.h"
 #include "pipeline/converters/list_markers.h"
@@ -48,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_text(pdf_kolim::strip_rtl_emphasis(text), n, valid);
   check_text(pdf_kolim::join_label_value_lines(text), n, valid);
   check_text(pdf_kolim::remove_asterisks(text), n, valid);
+
+  pdf_kolim::TextSpan span;
+  span.text = std::string(text);
+  span.font_size = 10;
+  span.rtl_draw_logical = (control & 32) != 0;
+  std::string appended;
+  pdf_kolim::append_span_text_bidi(appended, span, (control & 64) != 0);
+  check_text(appended, n + 1, valid);
 
   const std::string stem = pdf_kolim::sanitize_file_name(text, control % 100);
   check(!stem.empty() && platform::utf8::is_valid(stem));

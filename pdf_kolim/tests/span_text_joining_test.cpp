@@ -39,6 +39,35 @@ TEST(SpanTextJoiningTest, NeedsSpaceInPageText) {
   for (const Case& c : cases) EXPECT_EQ(needs_space_in_page_text(c.prev, c.next), c.space) << c.what;
 }
 
+TEST(SpanTextJoiningTest, AppendSpanTextBidi) {
+  struct Case {
+    std::string text;
+    bool logical, rtl_only;
+    std::string out;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"םולש", false, false, "שלום", "Hebrew in display order"},
+      {"םולש", true, false, "םולש", "already logical"},
+      {"בָא", false, false, "אבָ", "a point stays after its letter"},
+      {"א a", false, true, "א a", "a Latin letter stops the reversal"},
+      {":.", false, true, ".:", "sentence marks reversed"},
+      {":.", false, false, ":.", "only in right-to-left-only text"},
+      {"12.", false, true, ".12", "a number with its full stop"},
+      {"1.5", false, true, "1.5", "two digit runs"},
+      {"12", false, true, "12", "no punctuation"},
+      {"12a.", false, true, "12a.", "other characters"},
+      {"\n", false, true, "\n", "line breaks as usual"},
+  };
+  for (const Case& c : cases) {
+    TextSpan span = sized(c.text, 0, 20);
+    span.rtl_draw_logical = c.logical;
+    std::string out;
+    append_span_text_bidi(out, span, c.rtl_only);
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
 TEST(SpanTextJoiningTest, IsRtlOnlyText) {
   EXPECT_FALSE(is_rtl_only_text({}));
   EXPECT_TRUE(is_rtl_only_text(std::vector{sized("\u05E9\u05DC", 0, 10), sized("12.", 20, 10)}));

@@ -1,5 +1,7 @@
 #include "platform/unicode_props.h"
 
+#include <cstdint>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -71,18 +73,27 @@ std::string_view trim_white_space_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string to_lower(std::string_view text) {
-  bool all_ascii = true;
-  for (const char c : text) all_ascii = all_ascii && static_cast<unsigned char>(c) < 0x80;
-  if (all_ascii) {
-    std::string out(text);
+std::string to_lowercase(std::string_view text) {
+  std::string out(text);
+  bool ascii_only = true;
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      ascii_only = false;
+      break;
+    }
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b - 'A' + 'a');
+  }
+  // ICU strings index with int32_t: text beyond that keeps its non-ASCII
+  // characters as they are.
+  if (ascii_only || text.size() > static_cast<std::size_t>(INT32_MAX)) {
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
-  std::string out;
+  out.clear();
   u.toUTF8String(out);
   return out;
 }

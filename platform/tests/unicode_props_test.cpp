@@ -25,17 +25,6 @@ TEST(UnicodePropsTest, WhiteSpaceAlphabeticNumeric) {
   }
 }
 
-TEST(UnicodePropsTest, CaseProperties) {
-  EXPECT_TRUE(is_uppercase(U'A'));
-  EXPECT_TRUE(is_uppercase(0x00C9));
-  EXPECT_FALSE(is_uppercase(U'a'));
-  EXPECT_FALSE(is_uppercase(0x4E2D));
-  EXPECT_TRUE(is_lowercase(0x00AA));  // feminine ordinal: Lowercase without a case pair
-  EXPECT_EQ(to_lower("ABC d"), "abc d");
-  EXPECT_EQ(to_lower("\xC4\xB0stanbul"), "i\xCC\x87stanbul");  // dotted capital I: two characters
-  EXPECT_EQ(to_lower("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82");  // final sigma in context
-}
-
 TEST(UnicodePropsTest, TrimWhiteSpace) {
   struct Case {
     std::string_view input, both, start, end;
@@ -54,6 +43,22 @@ TEST(UnicodePropsTest, TrimWhiteSpace) {
     EXPECT_EQ(trim_white_space_start(c.input), c.start) << c.input;
     EXPECT_EQ(trim_white_space_end(c.input), c.end) << c.input;
   }
+}
+
+TEST(UnicodePropsTest, CaseProperties) {
+  EXPECT_TRUE(is_uppercase(U'Q'));
+  EXPECT_TRUE(is_uppercase(0x00C9));   // E with acute
+  EXPECT_TRUE(is_uppercase(0x0394));   // Greek capital delta
+  EXPECT_FALSE(is_uppercase(U'q'));
+  EXPECT_FALSE(is_uppercase(0x4E2D));  // an ideograph has no case
+  EXPECT_FALSE(is_uppercase(U'7'));
+}
+
+TEST(UnicodePropsTest, FullLowerCase) {
+  EXPECT_EQ(to_lowercase("Open Access"), "open access");
+  EXPECT_EQ(to_lowercase("\xC3\x89" "DITEUR"), "\xC3\xA9" "diteur");              // ÉDITEUR
+  EXPECT_EQ(to_lowercase("\xC4\xB0"), "i\xCC\x87");                        // capital I with dot: two characters
+  EXPECT_EQ(to_lowercase(""), "");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ constexpr std::string_view kMonospaceKeywords[] = {
 
 }  // namespace
 
-std::string lowercase_font_name(std::string_view name) { return platform::unicode::to_lower(name); }
+std::string lowercase_font_name(std::string_view name) { return platform::unicode::to_lowercase(name); }
 
 std::optional<StandardFontClass> classify_standard_font_name(std::string_view base_font) {
   std::string_view name = base_font;

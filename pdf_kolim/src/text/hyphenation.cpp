@@ -97,16 +97,16 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view wor
 // Whether a break whose fragment is `last` and whose next word is `w` stays
 // a compound (true) or is joined.
 bool keeps_compound(std::string_view last, std::string_view w) {
-  const std::string lower_last = platform::unicode::to_lower(last);
+  const std::string lower_last = platform::unicode::to_lowercase(last);
   if (contains(kCompoundPrefixes, lower_last)) return true;
-  const std::string lower_w = platform::unicode::to_lower(w);
+  const std::string lower_w = platform::unicode::to_lowercase(w);
   for (const CompoundPair& pair : kCompoundPairs)
     if (lower_last == pair.first && std::string_view(lower_w).starts_with(pair.second)) return true;
   if (!w.empty() && platform::unicode::is_lowercase(first_char(w)) && !last.empty() &&
       platform::unicode::is_lowercase(char_before(last, last.size()))) {
     std::string joined(last);
     joined.append(w);
-    return !contains(kKnownJoinedWords, platform::unicode::to_lower(joined));
+    return !contains(kKnownJoinedWords, platform::unicode::to_lowercase(joined));
   }
   return false;
 }

@@ -92,7 +92,7 @@ std::string normalize_header_footer_text(std::string_view text) {
     pending_space = false;
     joined.append(text.substr(start, pos - start));
   }
-  return platform::unicode::to_lower(joined);
+  return platform::unicode::to_lowercase(joined);
 }
 
 }  // namespace pdf_kolim

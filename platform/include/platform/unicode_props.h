@@ -25,8 +25,8 @@ inline std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_end(trim_white_space_start(text));
 }
 
-// Full lower-case mapping of valid UTF-8 with the root locale ("İ" becomes
-// two characters); ASCII-only text is mapped without ICU.
-std::string to_lower(std::string_view text);
+// Full (root locale) lower case of valid UTF-8 text; ASCII-only text is
+// mapped byte by byte.
+std::string to_lowercase(std::string_view text);
 
 }  // namespace platform::unicode

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "document/passes/rtl_clusters.h"
+#include "document/spans/span_text_output.h"
 #include "pdf_kolim/bidi.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -53,6 +55,36 @@ bool is_closing_mark(char32_t c) {
 bool is_opening_bracket(char32_t c) { return c == '(' || c == '[' || c == '{'; }
 bool is_danda(char32_t c) { return c == 0x0964 || c == 0x0965; }
 
+bool is_sentence_mark(char32_t c) {
+  switch (c) {
+    case '!': case ',': case '.': case ':': case ';': case '?':
+    case 0x05BE: case 0x05C3: case 0x060C: case 0x061B: case 0x061F: case 0x06D4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_bidi_digit(char32_t c) { return is_ascii_digit(c) || in(c, 0x0660, 0x0669) || in(c, 0x06F0, 0x06F9); }
+
+void append_with_text(std::string& out, const TextSpan& span, std::string text) {
+  TextSpan copy = span;
+  copy.text = std::move(text);
+  append_span_text(out, copy);
+}
+
+// The text's characters in reverse order.
+std::string reversed_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t end = text.size(); end > 0;) {
+    const std::size_t start = platform::utf8::previous_boundary(text, end);
+    out.append(text.substr(start, end - start));
+    end = start;
+  }
+  return out;
+}
+
 std::optional<char32_t> first_char(const std::string& s) {
   if (s.empty()) return std::nullopt;
   std::size_t pos = 0;
@@ -93,6 +125,61 @@ bool needs_space_in_page_text(const TextSpan& prev, const TextSpan& next) {
   if (d && is_danda(*d)) return false;
   if (c && script_block(*c) && d && is_closing_mark(*d)) return false;
   return gap > 0.15F * unit;
+}
+
+void append_span_text_bidi(std::string& out, const TextSpan& span, bool rtl_only) {
+  const std::string_view text = span.text;
+  if (span.rtl_draw_logical) {
+    append_span_text(out, span);
+    return;
+  }
+  std::size_t rtl = 0;
+  bool latin = false;
+  for (std::size_t pos = 0; pos < text.size() && !latin;) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    latin = is_ascii_letter(c);
+    if (is_rtl_char(c)) ++rtl;
+  }
+  if (!latin && rtl >= 2) {
+    append_with_text(out, span, replace_word_break_placeholders(reverse_char_clusters(reorder_arabic_words(text))));
+    return;
+  }
+  if (!rtl_only) {
+    append_span_text(out, span);
+    return;
+  }
+  std::size_t chars = 0, digit_runs = 0;
+  bool only_marks = true, punctuation = false, in_digits = false, other = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    ++chars;
+    const bool space = platform::unicode::is_white_space(c);
+    only_marks = only_marks && (space || is_sentence_mark(c));
+    if (is_bidi_digit(c)) {
+      if (!in_digits) ++digit_runs;
+      in_digits = true;
+    } else if (space) {
+      in_digits = false;
+    } else if (is_sentence_mark(c) || c == '-') {
+      punctuation = true;
+      in_digits = false;
+    } else {
+      other = true;
+    }
+  }
+  if (only_marks && chars > 1) {
+    append_with_text(out, span, reversed_chars(text));
+    return;
+  }
+  if (!other && digit_runs == 1 && punctuation) {
+    // Visual to logical order of the number and its marks.
+    std::string logical = reverse_rtl_text(text);
+    if (logical != text) {
+      append_with_text(out, span, std::move(logical));
+      return;
+    }
+  }
+  append_span_text(out, span);
 }
 
 bool is_rtl_only_text(std::span<const TextSpan> spans) {

@@ -15,6 +15,13 @@ namespace pdf_kolim {
 // near the seam; otherwise a gap above 15 % of the smaller font size.
 bool needs_space_in_page_text(const TextSpan& prev, const TextSpan& next);
 
+// Appends the span (through append_span_text) in logical order: a
+// right-to-left span without Latin letters stored in display order is
+// reversed by character clusters; with `rtl_only` (the span's group holds
+// right-to-left text and no Latin letter) a run of sentence marks is
+// reversed and a number with its punctuation is put in logical order.
+void append_span_text_bidi(std::string& out, const TextSpan& span, bool rtl_only);
+
 // At least one span holds a Hebrew or Arabic character and none an ASCII
 // letter; false for no spans.
 bool is_rtl_only_text(std::span<const TextSpan> spans);

@@ -50,7 +50,7 @@ std::string remove_whitespace(std::string_view text) {
   return out;
 }
 
-std::string lowercase_text(std::string_view text) { return platform::unicode::to_lower(text); }
+std::string lowercase_text(std::string_view text) { return platform::unicode::to_lowercase(text); }
 
 std::string lowercase_letters(std::string_view text) {
   std::string out;
@@ -60,7 +60,7 @@ std::string lowercase_letters(std::string_view text) {
     const char32_t c = platform::utf8::next_code_point(text, pos);
     if (!platform::unicode::is_alphabetic(c)) continue;
     if (c < 0x80) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    else out.append(platform::unicode::to_lower(text.substr(start, pos - start)));  // each letter on its own
+    else out.append(platform::unicode::to_lowercase(text.substr(start, pos - start)));  // each letter on its own
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/spans/span_text_output.h"
+#include "pdf_kolim/limits.h"
 #include "pipeline/converters/span_tests.h"
 #include "platform/unicode_props.h"
 
@@ -16,7 +17,7 @@ namespace {
 // cells); larger colspans are clipped, never the cells.
 std::vector<std::uint64_t> extra_columns(const TableRow& row) {
   const std::uint64_t cells = row.cells.size();
-  const std::uint64_t budget = std::max<std::uint64_t>(kMaxMarkdownTableColumns, cells);
+  const std::uint64_t budget = std::max<std::uint64_t>(limits::kMaxMarkdownTableColumns, cells);
   std::uint64_t room = budget - cells;
   std::vector<std::uint64_t> extras;
   extras.reserve(row.cells.size());

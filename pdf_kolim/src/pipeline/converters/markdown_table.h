@@ -1,16 +1,11 @@
 #pragma once
 // A table found on a PDF page as a GitHub-Flavored Markdown pipe table.
-#include <cstdint>
 #include <string>
 
 #include "pdf_kolim/table.h"
 #include "pipeline/converters/converter_options.h"
 
 namespace pdf_kolim {
-
-// Columns a row's colspans may reach (more only when the row has more
-// cells): a hostile colspan is clipped instead of writing billions of "|".
-inline constexpr std::uint64_t kMaxMarkdownTableColumns = 1024;
 
 // One line per row, each ending in "\n", a "|---|" separator after the
 // header rows; cell runs in bold or italic keep their markers. A table
