@@ -6,6 +6,9 @@ the pipe-table renderer over a 1,000-row table, beside poppler-utils
 pdftotext's own throughput (MB of text out per second) on the same files,
 measured in the same run.
 
+Adversarial 10 MB inputs (ten million '*', 'a-\n' repeated, '**x ' repeated)
+are timed too, to show each pass stays linear.
+
 The passes run over text a page conversion has already produced, so the
 target is that each pass moves at least 50 times the MB per second that
 pdftotext produces: a rounding error of a page conversion.
@@ -73,6 +76,9 @@ def main():
             continue
         name, size, seconds = line.split()
         mbps = int(size) / float(seconds) / 1e6
+        if "/" in name:  # an adversarial input: its time, not a ratio
+            print(f"{name:38} {mbps:9.1f} MB/s  ({float(seconds) * 1e3:8.2f} ms)")
+            continue
         ratio = mbps / peer_mbps
         verdict = "met" if ratio >= TARGET_RATIO else "MISSED"
         print(f"{name:24} {mbps:9.1f} MB/s  ({float(seconds) * 1e3:8.2f} ms)  = {ratio:8.1f} x peer"

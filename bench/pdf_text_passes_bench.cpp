@@ -102,5 +102,26 @@ int main(int argc, char** argv) {
   for (const Pass& pass : passes) std::printf("%s %zu %.9f\n", pass.name, text.size(), best_of(rounds, pass.run));
   std::printf("render_markdown_table %zu %.9f\n", table_bytes,
               best_of(rounds, [&] { return render_markdown_table(table, {}).size(); }));
+
+  // Inputs built against rescanning: every pass must stay linear on them.
+  auto repeated = [](std::string_view unit, std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + unit.size());
+    while (out.size() < bytes) out.append(unit);
+    return out;
+  };
+  const std::vector<std::pair<const char*, std::string>> hostile = {
+      {"stars", std::string(kTextBytes, '*')},
+      {"broken_words", repeated("a-\n", kTextBytes)},
+      {"open_bold", repeated("**x ", kTextBytes)},
+  };
+  for (const auto& [label, input] : hostile) {
+    for (const Pass& pass : passes) {
+      const std::string saved = text;
+      text = input;
+      std::printf("%s/%s %zu %.9f\n", pass.name, label, text.size(), best_of(1, pass.run));
+      text = saved;
+    }
+  }
   return 0;
 }
