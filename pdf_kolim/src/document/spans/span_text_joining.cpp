@@ -28,8 +28,9 @@ bool is_hangul(char32_t c) { return in(c, 0xAC00, 0xD7AF); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Brahmic and Southeast Asian scripts write no spaces between some words
-// and carry their own marks: two characters of one block never take one.
+// Indic, Southeast Asian and Mongolian blocks: these scripts leave no space
+// between many words and draw marks as separate glyphs, so two characters
+// of one block never take a space between them.
 std::optional<std::uint32_t> script_block(char32_t c) {
   if (in(c, 0x0900, 0x0EFF)) return (c - 0x0900) / 128;
   if (in(c, 0x1780, 0x17FF)) return 100;
