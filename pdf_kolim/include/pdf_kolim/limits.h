@@ -82,4 +82,9 @@ inline constexpr std::uint64_t kMaxArticleBeadLoads = 65'536;
 // Bytes an image's samples, palette expansion or decoded pixels may take.
 inline constexpr std::uint64_t kMaxImageBufferBytes = 268'435'456;
 
+// Columns a Markdown table row's colspans may reach (more only when the row
+// has more cells): a hostile colspan is clipped instead of writing
+// billions of "|".
+inline constexpr std::uint64_t kMaxMarkdownTableColumns = 1024;
+
 }  // namespace pdf_kolim::limits

@@ -1,13 +1,12 @@
 #include "pdf_kolim/fonts/font_classification.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "pdf_kolim/fonts/font_info.h"
 #include "platform/log.h"
+#include "platform/unicode_props.h"
 
 namespace pdf_kolim {
 namespace {
@@ -31,20 +30,7 @@ constexpr std::string_view kMonospaceKeywords[] = {
 
 }  // namespace
 
-std::string lowercase_font_name(std::string_view name) {
-  if (std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(name);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  text.toLower(icu::Locale::getRoot());
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+std::string lowercase_font_name(std::string_view name) { return platform::unicode::to_lowercase(name); }
 
 std::optional<StandardFontClass> classify_standard_font_name(std::string_view base_font) {
   std::string_view name = base_font;

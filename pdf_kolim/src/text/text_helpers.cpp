@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -83,7 +80,6 @@ std::string normalize_header_footer_text(std::string_view text) {
   std::string joined;
   joined.reserve(text.size());
   bool pending_space = false;
-  bool ascii = true;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t c = platform::utf8::next_code_point(text, pos);
@@ -94,19 +90,9 @@ std::string normalize_header_footer_text(std::string_view text) {
     }
     if (pending_space) joined.push_back(' ');
     pending_space = false;
-    if (c >= 0x80) ascii = false;
     joined.append(text.substr(start, pos - start));
   }
-  if (ascii) {
-    for (char& c : joined)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return joined;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(joined.data(), static_cast<int32_t>(joined.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
+  return platform::unicode::to_lowercase(joined);
 }
 
 }  // namespace pdf_kolim

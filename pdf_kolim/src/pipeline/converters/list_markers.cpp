@@ -63,4 +63,15 @@ ListMarker parse_list_marker(std::string_view text) {
   return {};
 }
 
+bool is_markdown_list_line(std::string_view line) {
+  const std::string_view s = platform::unicode::trim_white_space_start(line);
+  if (s.size() >= 2 && (s[0] == '-' || s[0] == '*' || s[0] == '+') && s[1] == ' ') {
+    const std::string_view rest = s.substr(2);
+    return rest.empty() || !platform::unicode::trim_white_space(rest).empty();
+  }
+  std::size_t k = 0;
+  while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+  return k > 0 && k + 1 < s.size() && closes_marker(s[k]) && s[k + 1] == ' ';
+}
+
 }  // namespace pdf_kolim

@@ -23,4 +23,8 @@ struct ListMarker {
 // digit, "1.x" and "1." are not markers.
 ListMarker parse_list_marker(std::string_view text);
 
+// A written Markdown list line: "- ", "* " or "+ " followed by nothing or by
+// text that is not blank, or digits, '.' or ')' and a space.
+bool is_markdown_list_line(std::string_view line);
+
 }  // namespace pdf_kolim

@@ -1,0 +1,94 @@
+#include "converters/whitespace.h"
+
+#include <re2/re2.h>
+
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+namespace {
+
+bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the letter that continues a word broken at the '-' at `dash`
+// starts, or 0 when the '-' is not such a break.
+std::size_t continuation_after_dash(std::string_view text, std::size_t dash) {
+  std::size_t j = dash + 1;
+  while (j < text.size() && is_blank(text[j])) ++j;
+  if (j < text.size() && text[j] == '\r') ++j;
+  if (j >= text.size() || text[j] != '\n') return 0;
+  ++j;
+  while (j < text.size() && is_blank(text[j])) ++j;
+  return j < text.size() && is_ascii_lower(text[j]) ? j : 0;
+}
+
+void append_collapsed_line(std::string& out, std::string_view line) {
+  const std::string_view rest = platform::unicode::trim_white_space_start(line);
+  out.append(line.size() - rest.size(), ' ');
+  // Only a line with two spaces in a row goes through the pattern.
+  if (rest.find("  ") == std::string_view::npos) {
+    out.append(rest);
+    return;
+  }
+  std::string collapsed(rest);
+  RE2::GlobalReplace(&collapsed, MULTI_SPACE_RE(), " ");
+  out.append(collapsed);
+}
+
+}  // namespace
+
+const re2::RE2& EXCESS_NEWLINES_RE() {
+  static const re2::RE2 re("\n{3,}");
+  return re;
+}
+
+const re2::RE2& MULTI_SPACE_RE() {
+  static const re2::RE2 re(" {2,}");
+  return re;
+}
+
+std::string normalize_whitespace(std::string_view text) {
+  return limit_blank_lines(collapse_inner_spaces(rejoin_hyphenated_words(text)));
+}
+
+std::string rejoin_hyphenated_words(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;  // text before this is in `out`
+  for (std::size_t i = text.find('-', 1); i != std::string_view::npos && i < text.size();
+       i = text.find('-', i + 1)) {
+    if (!is_ascii_lower(text[i - 1])) continue;
+    const std::size_t next = continuation_after_dash(text, i);
+    if (next == 0) continue;
+    out.append(text.substr(copied, i - copied));
+    copied = next;
+    i = next - 1;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string collapse_inner_spaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    const std::size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (!first) out.push_back('\n');
+    first = false;
+    append_collapsed_line(out, line);
+  }
+  return out;
+}
+
+std::string limit_blank_lines(std::string_view text) {
+  std::string out(text);
+  if (text.find("\n\n\n") != std::string_view::npos) RE2::GlobalReplace(&out, EXCESS_NEWLINES_RE(), "\n\n\n");
+  return out;
+}
+
+}  // namespace pdf_kolim

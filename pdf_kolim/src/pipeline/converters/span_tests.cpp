@@ -1,0 +1,187 @@
+#include "pipeline/converters/span_tests.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "pipeline/converters/converter_text.h"
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr float kBodySizeFloor = 9.0F;
+constexpr float kDefaultBodySize = 12.0F;
+constexpr float kTableBoxSlack = 2.0F;
+
+bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
+
+// Wider than the converters' right-to-left set: Syriac to NKo and the
+// Hebrew presentation forms count here too.
+bool is_rtl(char32_t c) {
+  return in(c, 0x0590, 0x07FF) || in(c, 0x08A0, 0x08FF) || in(c, 0xFB1D, 0xFDFF) || in(c, 0xFE70, 0xFEFF);
+}
+
+bool is_cjk(char32_t c) {
+  return in(c, 0x3040, 0x30FF) || in(c, 0x3400, 0x4DBF) || in(c, 0x4E00, 0x9FFF) || in(c, 0xAC00, 0xD7AF) ||
+         in(c, 0x20000, 0x2A6DF);
+}
+
+bool is_operator_sign(char32_t c) {
+  switch (c) {
+    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
+    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename Pred>
+bool any_char(std::string_view text, Pred pred) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (pred(platform::utf8::next_code_point(text, pos))) return true;
+  return false;
+}
+
+char32_t first_char(std::string_view s) {
+  std::size_t pos = 0;
+  return platform::utf8::next_code_point(s, pos);
+}
+
+char32_t last_char(std::string_view s) {
+  std::size_t pos = platform::utf8::previous_boundary(s, s.size());
+  return platform::utf8::next_code_point(s, pos);
+}
+
+// The larger value, ignoring a NaN on one side.
+float max_of(float a, float b) { return std::fmax(a, b); }
+
+bool point_in_widened(float x, float y, const Rect& r) {
+  return r.x - kTableBoxSlack <= x && x <= r.x + r.width + kTableBoxSlack && r.y - kTableBoxSlack <= y &&
+         y <= r.y + r.height + kTableBoxSlack;
+}
+
+bool holds_by_box(const ExtractedTable& table, float x, float y) {
+  if (!table.bbox || !point_in_widened(x, y, *table.bbox)) return false;
+  if (table.rows.empty()) return true;
+  bool any_cell_box = false;
+  for (const TableRow& row : table.rows)
+    for (const TableCell& cell : row.cells) {
+      if (!cell.bbox) continue;
+      any_cell_box = true;
+      if (point_in_widened(x, y, *cell.bbox)) return true;
+    }
+  return !any_cell_box;
+}
+
+enum class TableTest { Holds, Misses, Deferred };
+
+TableTest test_table(const TextSpan& s, const ExtractedTable& table) {
+  if (table.rows.empty()) return TableTest::Deferred;
+  bool lists_mcids = false, has_spans = false;
+  for (const TableRow& row : table.rows)
+    for (const TableCell& cell : row.cells) {
+      lists_mcids = lists_mcids || !cell.mcids.empty();
+      has_spans = has_spans || !cell.spans.empty();
+    }
+  if (lists_mcids && s.mcid) {
+    for (const TableRow& row : table.rows)
+      for (const TableCell& cell : row.cells)
+        for (const std::uint32_t id : cell.mcids)
+          if (id == *s.mcid) return TableTest::Holds;
+    return TableTest::Misses;
+  }
+  if (!has_spans) return TableTest::Deferred;
+  const float x = s.bbox.x, y = s.bbox.y, w = s.bbox.width;
+  const float line_tolerance = max_of(s.font_size, 1.0F) * 0.5F;
+  float overlap = 0;
+  for (const TableRow& row : table.rows)
+    for (const TableCell& cell : row.cells)
+      for (const TextSpan& c : cell.spans) {
+        if (!(std::fabs(c.bbox.y - y) <= line_tolerance)) continue;
+        const float o = std::fmin(x + w, c.bbox.x + c.bbox.width) - std::fmax(x, c.bbox.x);
+        if (o > 0) overlap += o;
+      }
+  return w > 0 && overlap >= 0.5F * w ? TableTest::Holds : TableTest::Misses;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_table_for_span(const OrderedSpan& span, std::span<const ExtractedTable> tables) {
+  const TextSpan& s = span.span;
+  std::vector<std::size_t> deferred;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    switch (test_table(s, tables[i])) {
+      case TableTest::Holds: return i;
+      case TableTest::Deferred: deferred.push_back(i); break;
+      case TableTest::Misses: break;
+    }
+  }
+  for (const std::size_t i : deferred)
+    if (holds_by_box(tables[i], s.bbox.x, s.bbox.y)) return i;
+  return std::nullopt;
+}
+
+float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool enabled) {
+  if (!enabled) return kDefaultBodySize;
+  std::unordered_map<std::uint32_t, std::size_t> counts;
+  for (const OrderedSpan* span : spans) {
+    const float size = span->span.font_size;
+    if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
+    ++counts[platform::saturating_cast<std::uint32_t>(std::round(2.0F * size))];
+  }
+  if (counts.empty()) return kDefaultBodySize;
+  std::uint32_t best = 0;
+  std::size_t best_count = 0;
+  for (const auto& [bucket, count] : counts)
+    if (count > best_count || (count == best_count && bucket < best)) {
+      best = bucket;
+      best_count = count;
+    }
+  return std::fmin(static_cast<float>(best) * 0.5F, kDefaultBodySize);
+}
+
+bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
+  if (std::fabs(prev.rotation_degrees - next.rotation_degrees) > 0.5F) return true;
+  const float size = max_of(prev.font_size, next.font_size);
+  const float gap = next.bbox.x - (prev.bbox.x + prev.bbox.width);
+  const bool wrap = gap < -20.0F * max_of(size, 6.0F) || next.bbox.x + next.bbox.width <= prev.bbox.x;
+  const auto has_letter = [](std::string_view t) { return any_char(t, platform::unicode::is_alphabetic); };
+  const bool skip_gap_test = wrap && !any_char(prev.text, is_rtl) && !any_char(next.text, is_rtl) &&
+                             (has_letter(prev.text) || has_letter(next.text));
+  if (!skip_gap_test && gap <= 0.15F * max_of(size, 1.0F)) return false;
+  if (prev.text.empty() || next.text.empty()) return true;
+  const char32_t l = last_char(prev.text), f = first_char(next.text);
+  if ((is_cjk(l) || is_operator_sign(l)) && is_cjk(f)) return false;
+  if (is_cjk(l) && is_operator_sign(f)) return false;
+  return true;
+}
+
+bool is_superscript_reference(const TextSpan& prev, const TextSpan& next) {
+  if (!(std::fabs(prev.rotation_degrees - next.rotation_degrees) <= 0.5F)) return false;
+  if (needs_space_between_spans(prev, next)) return false;
+  if (prev.is_italic || next.is_italic || prev.font_name == next.font_name) return false;
+  if (!(next.font_size > 0 && next.font_size < 0.85F * prev.font_size)) return false;
+  const float gap = next.bbox.x - (prev.bbox.x + prev.bbox.width);
+  if (!(gap > 0.5F && gap < 3.0F * max_of(max_of(prev.font_size, next.font_size), 1.0F))) return false;
+
+  const std::string_view word = platform::unicode::trim_white_space_end(prev.text);
+  if (word.empty()) return false;
+  const char32_t last = last_char(word);
+  if (!(last >= 'a' && last <= 'z')) return false;
+  std::size_t letters = 0;
+  for (std::size_t end = word.size(); end > 0 && letters < 3;) {
+    std::size_t pos = platform::utf8::previous_boundary(word, end);
+    end = pos;
+    if (!platform::unicode::is_alphabetic(platform::utf8::next_code_point(word, pos))) break;
+    ++letters;
+  }
+  if (letters < 3) return false;
+  const std::string_view number = leading_number_run(platform::unicode::trim_white_space_start(next.text));
+  return !number.empty() && number[0] >= '0' && number[0] <= '9';
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,35 @@
+#pragma once
+// Decisions about spans that every page converter shares: which table a
+// span belongs to, the page's body font size, whether a separator belongs
+// between two spans, and whether a span is a small reference mark.
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "pdf_kolim/reading_order.h"
+#include "pdf_kolim/table.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// The first table, in table order, that holds the span: by marked-content
+// id when the table's cells list ids, else by the horizontal overlap with
+// the cell spans on the span's line; tables without cell spans are tried
+// last, by the span's origin inside the table box (and a cell box) widened
+// by 2 units.
+std::optional<std::size_t> find_table_for_span(const OrderedSpan& span, std::span<const ExtractedTable> tables);
+
+// The most common font size of spans of at least 9 pt, to the nearest half
+// point and at most 12; 12 when `enabled` is false or no span counts.
+float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool enabled);
+
+// True when a separator belongs between `prev` and `next`: a rotation
+// change, a gap above 15 % of the size, or a wrapped line holding letters;
+// never between CJK characters or CJK and a sign.
+bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next);
+
+// A smaller number in another font set right after a lower-case word: a
+// footnote or citation mark.
+bool is_superscript_reference(const TextSpan& prev, const TextSpan& next);
+
+}  // namespace pdf_kolim

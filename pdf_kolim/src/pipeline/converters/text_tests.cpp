@@ -1,0 +1,90 @@
+#include "pipeline/converters/text_tests.h"
+
+#include <algorithm>
+
+#include "pdf_kolim/bidi.h"
+#include "pipeline/converters/converter_text.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::unicode::trim_white_space;
+
+std::size_t count_words(std::string_view t) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < t.size();) {
+    const bool space = platform::unicode::is_white_space(platform::utf8::next_code_point(t, pos));
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+// The text after the last white space of a trimmed text.
+std::string_view last_word(std::string_view t) {
+  std::size_t end = t.size();
+  while (end > 0) {
+    const std::size_t start = platform::utf8::previous_boundary(t, end);
+    std::size_t p = start;
+    if (platform::unicode::is_white_space(platform::utf8::next_code_point(t, p))) return t.substr(end);
+    end = start;
+  }
+  return t;
+}
+
+}  // namespace
+
+bool is_sentence_fragment(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.ends_with('.')) {
+    for (std::size_t pos = 0; pos < t.size();) {
+      const char32_t c = platform::utf8::next_code_point(t, pos);
+      if (!platform::unicode::is_alphabetic(c)) continue;
+      if (platform::unicode::is_lowercase(c)) return true;
+      break;
+    }
+  }
+  if (count_words(t) < 3) return false;
+  const std::string last = lowercase_text(last_word(t));
+  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), last) != STOP_WORDS.end();
+}
+
+std::size_t count_uppercase(std::span<const char32_t> chars) {
+  return static_cast<std::size_t>(std::count_if(chars.begin(), chars.end(), [](char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && platform::unicode::is_uppercase(c));
+  }));
+}
+
+bool looks_like_url(std::string_view text) {
+  const std::string_view t = platform::unicode::trim_white_space_start(text);
+  static constexpr std::string_view kSchemes[] = {"http://", "https://", "mailto:", "tel:", "ftp://", "ftps://"};
+  for (const std::string_view scheme : kSchemes) {
+    if (t.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i) {
+      char c = t[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == scheme[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+bool is_rtl_or_neutral_text(std::string_view text) {
+  if (contains_rtl_chars(text)) return true;
+  const std::string_view t = trim_white_space(text);
+  std::size_t chars = 0;
+  bool letter_or_digit = false;
+  for (std::size_t pos = 0; pos < t.size();) {
+    const char32_t c = platform::utf8::next_code_point(t, pos);
+    if (++chars > 2) return false;
+    letter_or_digit = letter_or_digit || platform::unicode::is_alphabetic(c) || platform::unicode::is_numeric(c);
+  }
+  return !letter_or_digit;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <re2/re2.h>
+
+#include "converters/file_name.h"
+#include "converters/whitespace.h"
+
+namespace pdf_kolim {
+namespace {
+
+struct Case {
+  std::string_view in, out;
+};
+
+TEST(ConverterWhitespaceTest, Patterns) {
+  EXPECT_TRUE(EXCESS_NEWLINES_RE().ok());
+  EXPECT_TRUE(MULTI_SPACE_RE().ok());
+}
+
+TEST(ConverterWhitespaceTest, LimitBlankLines) {
+  const Case cases[] = {{"a\n\n\n\n\nb", "a\n\n\nb"}, {"\n\n", "\n\n"}, {"\n\n\n", "\n\n\n"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(limit_blank_lines(c.in), c.out) << c.in;
+}
+
+TEST(ConverterWhitespaceTest, CollapseInnerSpaces) {
+  const Case cases[] = {
+      {"a    b", "a b"},
+      {"    a  b", "    a b"},
+      {"\ta  b", " a b"},                 // a tab gives one space
+      {"\u00A0x", "  x"},                  // U+00A0 is two bytes: two spaces
+      {"a  b\r\nc   d\n", "a b\nc d"},     // CR LF is one break; the final LF goes
+      {"   \nx", "   \nx"},                // a blank line stays spaces
+      {"a\t\tb", "a\t\tb"},                // only spaces collapse inside a line
+  };
+  for (const Case& c : cases) EXPECT_EQ(collapse_inner_spaces(c.in), c.out) << c.in;
+}
+
+TEST(ConverterWhitespaceTest, RejoinHyphenatedWords) {
+  const Case cases[] = {
+      {"exam-\nple", "example"},
+      {"co-  \r\n  operate", "cooperate"},
+      {"co-\t\r\n\toperate", "cooperate"},
+      {"X-\nray", "X-\nray"},            // upper case before the hyphen
+      {"-\nabc", "-\nabc"},              // first byte
+      {"well-known", "well-known"},      // no line break
+      {"Anti-\nVirus", "Anti-\nVirus"},  // upper case after
+      {"a-\r\r\nb", "a-\r\r\nb"},        // only one carriage return
+      {"a-\nb-\nc", "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rejoin_hyphenated_words(c.in), c.out) << c.in;
+}
+
+TEST(ConverterWhitespaceTest, NormalizeWhitespaceRunsAllThree) {
+  EXPECT_EQ(normalize_whitespace("exam-\nple  text\n\n\n\n\nend\n"), "example text\n\n\nend");
+}
+
+TEST(FileNameTest, SanitizeFileName) {
+  const Case cases[] = {
+      {"Chapter 1: Introduction", "Chapter-1-Introduction"},
+      {"a / b", "a-b"},
+      {"well-known", "well-known"},
+      {"a--b", "a-b"},
+      {"  ...  ", "untitled"},
+      {"Notes...", "Notes"},
+      {"x.   ", "x"},
+      {"aux", "_aux"},
+      {"LPT1", "_LPT1"},
+      {"CoN", "_CoN"},
+      {"COM10", "COM10"},
+      {"CON-2", "CON-2"},
+      {"console", "console"},
+      {"con.txt", "_con.txt"},  // a device name before an extension is reserved too
+      {"nul.tar.gz", "_nul.tar.gz"},
+      {"?*|", "untitled"},
+      {"\u3000 \t", "untitled"},
+      {"a\x01\x7F\xC2\x85" "b", "a-b"},  // control characters and NEL are separators
+      {"R\u00E9sum\u00E9 \u65E5\u672C", "R\u00E9sum\u00E9-\u65E5\u672C"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_file_name(c.in, 0), c.out) << c.in;
+}
+
+TEST(FileNameTest, CutsOnCharacterBoundaries) {
+  std::string title;
+  for (int i = 0; i < 50; ++i) title += "\u00E9";  // 100 bytes of two-byte letters
+  const std::string stem = sanitize_file_name(title, 0);
+  EXPECT_LE(stem.size(), 80U);
+  EXPECT_EQ(stem, title.substr(0, 80));
+  std::string three;
+  for (int i = 0; i < 40; ++i) three += "\u65E5";  // 120 bytes of three-byte letters
+  EXPECT_EQ(sanitize_file_name(three, 0), three.substr(0, 78));
+  EXPECT_EQ(sanitize_file_name("ab-cd", 3), "ab");    // a '-' left at the cut goes
+  EXPECT_EQ(sanitize_file_name("\u65E5", 2), "untitled");
+  EXPECT_EQ(sanitize_file_name("console", 3), "_co");  // a cut must not leave a device name
+}
+
+}  // namespace
+}  // namespace pdf_kolim
