@@ -9,9 +9,6 @@
 
 namespace pdf_kolim {
 
-// Stable: higher row band of the rotation-aware line key first, then x.
-void sort_spans_by_rows(std::vector<TextSpan>& spans);
-
 void order_page_spans(std::vector<TextSpan>& spans, std::uint32_t page_index);
 
 }  // namespace pdf_kolim
