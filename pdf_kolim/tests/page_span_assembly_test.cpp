@@ -324,6 +324,25 @@ TEST(PageSpanFixtures, EveryPageGivesSpansOrAnError) {
   EXPECT_GT(spans, 1000u);
 }
 
+// Asked front to back, pages after the first come from the raw spans the
+// margin analysis read; asked back to front, none do. Same spans either way.
+TEST(PageSpanFixtures, HandedRawSpansGiveTheSameSpans) {
+  std::size_t compared = 0;
+  for (const fs::path& path : fixture_files()) {
+    auto forward = open_fixture(path), backward = open_fixture(path);
+    if (!forward || !backward || forward->page_count_or_zero() < 2) continue;
+    const std::uint64_t n = forward->page_count_or_zero();
+    std::vector<std::string> ahead(n), behind(n);
+    for (std::uint64_t p = 0; p < n; ++p)
+      if (auto s = forward->extract_spans(p)) ahead[p] = testing::span_digest(*s);
+    for (std::uint64_t p = n; p-- > 0;)
+      if (auto s = backward->extract_spans(p)) behind[p] = testing::span_digest(*s);
+    EXPECT_EQ(ahead, behind) << path;
+    ++compared;
+  }
+  EXPECT_GE(compared, 5u);
+}
+
 TEST(PageSpanFixtures, IndexedPassesMatchPlainTranscriptions) {
   std::size_t pages = 0;
   for (const fs::path& path : fixture_files()) {

@@ -20,14 +20,22 @@ struct Candidate {
 
 }  // namespace
 
-void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<TextChar> chars) {
-  if (chars.empty()) return;
-  std::stable_sort(chars.begin(), chars.end(), [](const TextChar& a, const TextChar& b) {
-    return platform::compare_f32_nan_greatest(a.origin[1], b.origin[1]) < 0;
+void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> page_chars) {
+  if (page_chars.empty()) return;
+  // Origins only, sorted by y: the characters themselves are not copied.
+  struct Origin {
+    float y, x;
+    char32_t ch;
+  };
+  std::vector<Origin> chars;
+  chars.reserve(page_chars.size());
+  for (const TextChar& c : page_chars) chars.push_back({c.origin[1], c.origin[0], c.ch});
+  std::stable_sort(chars.begin(), chars.end(), [](const Origin& a, const Origin& b) {
+    return platform::compare_f32_nan_greatest(a.y, b.y) < 0;
   });
   std::vector<float> ys;
   ys.reserve(chars.size());
-  for (const TextChar& c : chars) ys.push_back(c.origin[1]);
+  for (const Origin& c : chars) ys.push_back(c.y);
   std::vector<Candidate> candidates;
   std::u32string text;
   for (TextSpan& span : spans) {
@@ -45,8 +53,8 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<TextChar> 
     const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
     candidates.clear();
     for (auto it = first; it != last; ++it) {
-      const TextChar& c = chars[static_cast<std::size_t>(it - ys.begin())];
-      if (std::fabs(c.origin[1] - y) <= tol) candidates.push_back({c.origin[0], c.ch});
+      const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
+      if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
       return platform::compare_f32_nan_greatest(a.x, b.x) < 0;

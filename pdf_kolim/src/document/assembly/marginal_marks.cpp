@@ -26,6 +26,12 @@ struct MarginalAnalysisSlot {
   platform::PoisonMutex<std::shared_ptr<const MarginalAnalysis>> value;
 };
 
+// Raw spans read by the analysis for pages not yet requested (bounded by
+// kRawHandoffPages), so that their first request does not read them again.
+struct RawSpanHandoff {
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, std::vector<TextSpan>>> pages;
+};
+
 bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
 
 std::size_t char_count(std::string_view text) {
@@ -84,7 +90,8 @@ bool is_vertical_page(const std::vector<TextSpan>& spans) {
   return text > 0 && 2 * vertical > text;
 }
 
-PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document) {
+PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
+                                                                           RequestedPage requested) {
   auto count = document.page_count();
   if (!count) return std::unexpected(std::move(count.error()));
   auto analysis = std::make_shared<MarginalAnalysis>();
@@ -93,9 +100,14 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
 
   TextOccurrences occurrences;
   std::unordered_set<std::size_t> body_pages;
+  std::unordered_map<std::uint64_t, std::vector<TextSpan>> handed;
   for (std::uint64_t page = 0; page < n; ++page) {
-    auto spans = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
+    PdfResult<std::vector<TextSpan>> spans = std::vector<TextSpan>{};
+    if (requested.raw_spans && page == requested.index) *spans = *requested.raw_spans;
+    else spans = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
     if (!spans) continue;
+    if (requested.raw_spans && page > requested.index && page - requested.index <= kRawHandoffPages)
+      handed.emplace(page, *spans);
     const auto bands = page_bands(document, page, *spans);
     if (!bands) continue;
     for (const TextSpan& span : *spans) {
@@ -131,20 +143,35 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   }
   occurrences.clear();
   analysis->entries = select_repeated_running_texts(std::move(counts), variants, kept, half_of(n), n);
+  if (!handed.empty()) {
+    auto pages = lock_or_recover(document.state<RawSpanHandoff>().pages);
+    for (auto& [page, spans] : handed) pages->insert_or_assign(page, std::move(spans));
+  }
   for (auto& [key, entry] : analysis->entries)
     std::stable_sort(entry.positions.begin(), entry.positions.end(),
                      [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
   return analysis;
 }
 
-PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document) {
+bool has_marginal_analysis(PdfDocument& document) {
+  return *lock_or_recover(document.state<MarginalAnalysisSlot>().value) != nullptr;
+}
+
+std::optional<std::vector<TextSpan>> take_handed_raw_spans(PdfDocument& document, std::uint64_t page) {
+  auto pages = lock_or_recover(document.state<RawSpanHandoff>().pages);
+  auto node = pages->extract(page);
+  if (!node) return std::nullopt;
+  return std::move(node.mapped());
+}
+
+PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document, RequestedPage requested) {
   auto& slot = document.state<MarginalAnalysisSlot>().value;
   {
     auto held = lock_or_recover(slot);
     if (*held) return *held;
   }
   // Built without the lock; a concurrent build stores an equal value.
-  auto built = build_marginal_analysis(document);
+  auto built = build_marginal_analysis(document, requested);
   if (!built) return built;
   *lock_or_recover(slot) = *built;
   return built;
@@ -177,10 +204,11 @@ void mark_marginal_spans(std::vector<TextSpan>& spans, std::uint64_t page_index,
   }
 }
 
-PdfResult<void> mark_running_texts(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans) {
+PdfResult<void> mark_running_texts(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans,
+                                   const std::vector<TextSpan>* raw_spans) {
   const auto bands = page_bands(document, page_index, spans);
   if (!bands) return {};
-  auto analysis = marginal_analysis(document);
+  auto analysis = marginal_analysis(document, {page_index, raw_spans});
   if (!analysis) return std::unexpected(std::move(analysis.error()));
   mark_marginal_spans(spans, page_index, *bands, **analysis);
   return {};

@@ -6,6 +6,7 @@
 // once per document).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,11 +38,30 @@ struct PageBands {
 // More than half of the spans with non-blank text are written vertically.
 bool is_vertical_page(const std::vector<TextSpan>& spans);
 
-// Reads the raw spans of every page; fails only when the page count does.
-PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document);
+// The raw spans of the page being assembled when the analysis is first
+// built, so that the build does not read that page again.
+struct RequestedPage {
+  std::uint64_t index = 0;
+  const std::vector<TextSpan>* raw_spans = nullptr;
+};
+
+// Reads the raw spans of every page (the requested page's from `requested`);
+// fails only when the page count does. The raw spans of the pages after the
+// requested one, at most kRawHandoffPages of them, are handed on to their
+// first span request (take_handed_raw_spans).
+PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
+                                                                           RequestedPage requested = {});
+inline constexpr std::size_t kRawHandoffPages = 8;
 
 // The analysis of the document, built on first use and kept.
-PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document);
+PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document,
+                                                                     RequestedPage requested = {});
+// Whether the analysis has been built.
+bool has_marginal_analysis(PdfDocument& document);
+
+// The raw spans of `page` read while the analysis was built, taken out of
+// the hand-off (each is served once); none when they were not kept.
+std::optional<std::vector<TextSpan>> take_handed_raw_spans(PdfDocument& document, std::uint64_t page);
 
 // Marks page numbers and repeated margin texts of one page through
 // `artifact_type`; spans that already carry one are left alone.
@@ -50,6 +70,7 @@ void mark_marginal_spans(std::vector<TextSpan>& spans, std::uint64_t page_index,
 
 // The marking pass of page assembly: media box, analysis, marks. Fails only
 // when the analysis cannot count the pages.
-PdfResult<void> mark_running_texts(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans);
+PdfResult<void> mark_running_texts(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans,
+                                   const std::vector<TextSpan>* raw_spans = nullptr);
 
 }  // namespace pdf_kolim

@@ -2,6 +2,7 @@
 // boxes, text as the fonts map it) into its finished span list.
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "document/assembly/annotation_spans.h"
 #include "document/assembly/glyph_positions.h"
@@ -59,6 +60,10 @@ void remove_erased_regions(PdfDocument& document, std::uint64_t page, std::vecto
 }  // namespace
 
 PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t index, std::vector<TextSpan> spans) {
+  // The first assembly of a document builds the margin analysis from every
+  // page's raw spans; this page's are the ones in hand.
+  std::optional<std::vector<TextSpan>> raw;
+  if (!has_marginal_analysis(*this)) raw = spans;
   crop_to_page(*this, index, spans);
   repair_symbol_font_digits(spans);
   merge_drop_capitals(spans);
@@ -70,13 +75,14 @@ PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t i
   const std::size_t annotations_from = spans.size();
   append_annotation_spans(*this, index, spans);
   if (turn) turn_boxes(spans, annotations_from, *turn);
-  if (auto marked = mark_running_texts(*this, index, spans); !marked) return std::unexpected(std::move(marked.error()));
+  if (auto marked = mark_running_texts(*this, index, spans, raw ? &*raw : nullptr); !marked) return std::unexpected(std::move(marked.error()));
   normalize_special_spaces(spans);
   insert_glyph_boundary_spaces(spans);
   apply_script_positions(spans);
   compose_leading_accents(spans);
   compose_detached_accents(spans);
   drop_empty_spans(spans);
+  raw.reset();
   if (auto rotate = page_rotation(index); rotate && *rotate == 180) return spans;
   if (auto chars = extract_chars(index); chars && !(*chars)->empty()) assign_glyph_positions(spans, **chars);
   return spans;
