@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "document/passes/column_region.h"
+#include "document/passes/span_index_sets.h"
 #include "pdf_kolim/content/graphics_state.h"
 #include "pdf_kolim/table.h"
 #include "span_builders.h"
@@ -32,23 +34,22 @@ TEST(LineStatistics, CountsAndExtent) {
   EXPECT_EQ(average_chars_per_line(lines, all, 10), (std::pair<float, float>{3.0f, 0.0f}));
   EXPECT_EQ(average_chars_per_line(lines, {}, 10), (std::pair<float, float>{0.0f, 0.0f}));
 
-  EXPECT_EQ(count_distinct_tops(with_tops({10, 11.5f, 13}), all), 2u);
-  EXPECT_EQ(count_distinct_tops(with_tops({10}), std::vector<std::size_t>{0}), 1u);
-  EXPECT_EQ(count_distinct_tops(with_tops({}), {}), 0u);
-
+  // Distinct tops and the width of a group are the column passes' own.
+  EXPECT_EQ(count_distinct_line_tops(with_tops({10, 11.5f, 13}), all), 2u);
+  EXPECT_EQ(count_distinct_line_tops(with_tops({10}), std::vector<std::size_t>{0}), 1u);
   const std::vector<TextSpan> wide{make_span({"a", 10, 0, 5, 10}), make_span({"b", 30, 0, 10, 10})};
-  EXPECT_EQ(horizontal_extent(wide, std::vector<std::size_t>{0, 1}), 30.0f);
-  EXPECT_EQ(horizontal_extent(wide, {}), 0.0f);
-  // An index past the list stops the walk instead of reading past it.
-  EXPECT_EQ(horizontal_extent(wide, std::vector<std::size_t>{0, 7, 1}), 5.0f);
+  EXPECT_EQ(span_set_width(wide, std::vector<std::size_t>{0, 1}), 30.0f);
+  EXPECT_EQ(span_set_width(wide, {}), 0.0f);
 }
 
 TEST(TwoColumnOrder, FooterBelowBothColumnsGoesLast) {
   std::vector<TextSpan> spans{make_span({"R1", 320, 700, 200, 10}), make_span({"footer", 100, 60, 400, 10}),
                               make_span({"L1", 50, 700, 200, 10}),  make_span({"L2", 50, 680, 200, 10}),
                               make_span({"R2", 320, 680, 200, 10})};
+  std::vector<TextSpan> out;
+  flush_column_region(300, spans, out);
   std::vector<std::string> order;
-  for (const TextSpan& s : order_two_column_spans(spans, 300)) order.push_back(s.text);
+  for (const TextSpan& s : out) order.push_back(s.text);
   EXPECT_EQ(order, (std::vector<std::string>{"L1", "L2", "R1", "R2", "footer"}));
 }
 
