@@ -6,12 +6,14 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/spans/column_regions.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_run_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/side_column_anchor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_regions_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
