@@ -19,6 +19,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/side_column_anchor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_regions_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
