@@ -1,6 +1,10 @@
 #include "platform/unicode_props.h"
 
+#include <cstdint>
+
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "platform/utf8.h"
 
@@ -23,6 +27,11 @@ bool is_alphabetic(char32_t c) {
 bool is_lowercase(char32_t c) {
   if (ascii(c)) return c >= 'a' && c <= 'z';
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_uppercase(char32_t c) {
+  if (ascii(c)) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
 bool is_numeric(char32_t c) {
@@ -62,6 +71,31 @@ std::string_view trim_white_space_end(std::string_view text) {
     end = s;
   }
   return text.substr(0, end);
+}
+
+std::string to_lowercase(std::string_view text) {
+  std::string out(text);
+  bool ascii_only = true;
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      ascii_only = false;
+      break;
+    }
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b - 'A' + 'a');
+  }
+  // ICU strings index with int32_t: text beyond that keeps its non-ASCII
+  // characters as they are.
+  if (ascii_only || text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  out.clear();
+  u.toUTF8String(out);
+  return out;
 }
 
 }  // namespace platform::unicode

@@ -45,5 +45,21 @@ TEST(UnicodePropsTest, TrimWhiteSpace) {
   }
 }
 
+TEST(UnicodePropsTest, CaseProperties) {
+  EXPECT_TRUE(is_uppercase(U'Q'));
+  EXPECT_TRUE(is_uppercase(0x00C9));   // E with acute
+  EXPECT_TRUE(is_uppercase(0x0394));   // Greek capital delta
+  EXPECT_FALSE(is_uppercase(U'q'));
+  EXPECT_FALSE(is_uppercase(0x4E2D));  // an ideograph has no case
+  EXPECT_FALSE(is_uppercase(U'7'));
+}
+
+TEST(UnicodePropsTest, FullLowerCase) {
+  EXPECT_EQ(to_lowercase("Open Access"), "open access");
+  EXPECT_EQ(to_lowercase("\xC3\x89" "DITEUR"), "\xC3\xA9" "diteur");              // ÉDITEUR
+  EXPECT_EQ(to_lowercase("\xC4\xB0"), "i\xCC\x87");                        // capital I with dot: two characters
+  EXPECT_EQ(to_lowercase(""), "");
+}
+
 }  // namespace
 }  // namespace platform::unicode

@@ -1,5 +1,6 @@
 #pragma once
 // Unicode character properties from the character database (ICU).
+#include <string>
 #include <string_view>
 
 namespace platform::unicode {
@@ -10,6 +11,8 @@ bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 // Lowercase property.
 bool is_lowercase(char32_t c);
+// Uppercase property.
+bool is_uppercase(char32_t c);
 // General category Number (Nd, Nl, No).
 bool is_numeric(char32_t c);
 inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
@@ -21,5 +24,9 @@ std::string_view trim_white_space_end(std::string_view text);
 inline std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_end(trim_white_space_start(text));
 }
+
+// Full (root locale) lower case of valid UTF-8 text; ASCII-only text is
+// mapped byte by byte.
+std::string to_lowercase(std::string_view text);
 
 }  // namespace platform::unicode

@@ -7,10 +7,7 @@
 namespace pdf_kolim {
 namespace {
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F);
-}
+bool is_cjk(char32_t c) { return is_cjk_span_char(c); }
 
 bool is_rtl_letter(char32_t c) {
   return (c >= 0x0590 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF) ||
@@ -103,6 +100,11 @@ std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
 }
 
 }  // namespace
+
+bool is_cjk_span_char(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F);
+}
 
 std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans) {
   std::vector<const TextSpan*> out;

@@ -15,6 +15,10 @@
 
 namespace pdf_kolim {
 
+// Kana, CJK ideographs (extension A, unified, compatibility) and
+// half-width katakana.
+bool is_cjk_span_char(char32_t c);
+
 // The spans whose text holds a kana, CJK ideograph or half-width katakana
 // character, in list order.
 std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans);

@@ -1,0 +1,174 @@
+#include "document/passes/sidebar_column.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <string_view>
+
+#include "document/passes/span_index_sets.h"
+#include "platform/float_order.h"
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr std::size_t kMinSpans = 30;
+constexpr std::size_t kMinRows = 12;
+constexpr std::size_t kMaxHistogramBins = 4096;
+constexpr float kBinWidth = 5.0f;
+
+constexpr std::array<std::string_view, 12> kMetadataKeywords = {
+    "citation",  "received", "accepted",         "published",     "copyright", "licensee",
+    "academic editor", "publisher", "doi.org", "issn", "creative commons", "open access",
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Row {
+  std::vector<std::size_t> spans;
+  float top = 0;
+  float left = kInf;
+  float right = -kInf;
+};
+
+float left_of(const TextSpan& s) { return s.bbox.x; }
+float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
+float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
+
+std::vector<Row> build_rows(std::span<const TextSpan> spans) {
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  sort_span_indices_by_position(order, spans);
+  std::vector<Row> rows;
+  for (const std::size_t i : order) {
+    const TextSpan& s = spans[i];
+    const float top = top_of(s);
+    const float reach = std::max(std::fabs(top - s.bbox.y), 1.0f) * 0.6f;
+    if (rows.empty() || !(reach >= std::fabs(rows.back().top - top))) {
+      rows.emplace_back();
+      rows.back().top = top;
+    }
+    Row& row = rows.back();
+    row.spans.push_back(i);
+    row.left = std::fmin(row.left, left_of(s));
+    row.right = std::fmax(row.right, right_of(s));
+  }
+  return rows;
+}
+
+// The widest gap that the row leaves across the split, from the left
+// edges' walk with a running right edge; 0 when none crosses it.
+float widest_split_gap(std::span<const TextSpan> spans, const Row& row, float split) {
+  std::vector<std::pair<float, float>> intervals;
+  intervals.reserve(row.spans.size());
+  for (const std::size_t i : row.spans) intervals.emplace_back(left_of(spans[i]), right_of(spans[i]));
+  std::stable_sort(intervals.begin(), intervals.end(), [](const auto& a, const auto& b) {
+    return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
+  });
+  float edge = -kInf;
+  float widest = 0.0f;
+  bool found = false;
+  for (const auto& [left, right] : intervals) {
+    if (std::isfinite(edge) && edge < split && left > split) {
+      const float gap = left - edge;
+      if (!found || gap > widest) widest = gap;
+      found = true;
+    }
+    edge = std::fmax(edge, right);
+  }
+  return widest;
+}
+
+}  // namespace
+
+std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const TextSpan> spans) {
+  if (spans.size() < kMinSpans) return std::nullopt;
+  float left = kInf, right = -kInf, bottom = kInf, top = -kInf;
+  for (const TextSpan& s : spans) {
+    left = std::fmin(left, left_of(s));
+    right = std::fmax(right, right_of(s));
+    bottom = std::fmin(bottom, s.bbox.y);
+    top = std::fmax(top, top_of(s));
+  }
+  const float width = std::max(right - left, 1.0f);
+  const float extent = std::max(top - bottom, 1.0f);
+  if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left)) return std::nullopt;
+
+  std::vector<Row> rows = build_rows(spans);
+  if (rows.size() < kMinRows) return std::nullopt;
+
+  // Row starts right of the first tenth, in 5-unit bins.
+  const std::size_t bins =
+      std::clamp<std::size_t>(platform::saturating_cast<std::size_t>(std::ceil(width / kBinWidth)), 1, kMaxHistogramBins);
+  std::vector<std::size_t> histogram(bins, 0);
+  for (const Row& row : rows) {
+    if (!(row.left > left + 0.1f * width)) continue;
+    const std::size_t bin = platform::saturating_cast<std::size_t>(std::floor((row.left - left) / kBinWidth));
+    ++histogram[std::min(bin, bins - 1)];
+  }
+  std::size_t best_bin = 0;
+  for (std::size_t b = 1; b < bins; ++b)
+    if (histogram[b] >= histogram[best_bin]) best_bin = b;  // the right-most of equals
+  if (histogram[best_bin] <= 4) return std::nullopt;
+  const float split = left + kBinWidth * static_cast<float>(best_bin) - 0.02f * width;
+  if (!(left + 0.12f * width < split && split < left + 0.45f * width)) return std::nullopt;
+
+  float right_top = -kInf;
+  for (const Row& row : rows)
+    if (row.left >= split) right_top = std::fmax(right_top, row.top);
+
+  std::vector<bool> full_width(spans.size(), false);
+  for (const Row& row : rows) {
+    if (!(row.left < split && split < row.right && row.right - row.left > 0.4f * width)) continue;
+    if (std::isfinite(right_top) && !(row.top >= right_top)) continue;
+    if (widest_split_gap(spans, row, split) < 0.06f * width)
+      for (const std::size_t i : row.spans) full_width[i] = true;
+  }
+
+  std::vector<std::size_t> main;
+  std::vector<std::size_t> sidebar;
+  std::vector<std::size_t> right_column;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float l = left_of(spans[i]);
+    const float r = right_of(spans[i]);
+    if (full_width[i] || (l < split && split < r && r - l > 0.4f * width)) {
+      main.push_back(i);
+    } else if (r <= split) {
+      sidebar.push_back(i);
+    } else {
+      right_column.push_back(i);
+    }
+  }
+  if (count_distinct_line_tops(spans, sidebar) < 5 || count_distinct_line_tops(spans, right_column) < 8)
+    return std::nullopt;
+  const float sidebar_width = span_set_width(spans, sidebar);
+  if (!(sidebar_width < 0.45f * width && sidebar_width < 0.7f * span_set_width(spans, right_column)))
+    return std::nullopt;
+
+  std::string sidebar_text;
+  for (const std::size_t i : sidebar) {
+    sidebar_text += platform::unicode::to_lowercase(spans[i].text);
+    sidebar_text += ' ';
+  }
+  std::size_t keywords = 0;
+  for (const std::string_view k : kMetadataKeywords)
+    if (sidebar_text.find(k) != std::string::npos) ++keywords;
+  if (keywords < 2) return std::nullopt;
+
+  main.insert(main.end(), right_column.begin(), right_column.end());
+  sort_span_indices_by_position(main, spans);
+  sort_span_indices_by_position(sidebar, spans);
+  std::vector<TextSpan> out;
+  out.reserve(spans.size());
+  for (const std::size_t i : main) out.push_back(spans[i]);
+  for (const std::size_t i : sidebar) out.push_back(spans[i]);
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,25 @@
+#pragma once
+// Measures and orders of a set of spans given by their positions in a
+// page's span list: the position order (top down, then left to right), the
+// width the set spans, and the number of distinct line tops in it.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// Stable: top edge (y + height) descending, a NaN top first; then x
+// ascending, a NaN x last.
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans);
+
+// Largest right edge minus smallest x over the set (NaN values ignored), at
+// least 0; 0 for an empty set.
+float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices);
+
+// Top edges sorted ascending; a top within 2.0 of the last counted one does
+// not count again (a NaN top always counts).
+std::size_t count_distinct_line_tops(std::span<const TextSpan> spans, std::span<const std::size_t> indices);
+
+}  // namespace pdf_kolim

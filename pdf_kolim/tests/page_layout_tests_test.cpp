@@ -1,0 +1,142 @@
+// Page layout tests of the text assembly and the plain row order.
+#include "document/passes/page_layout_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/passes/page_row_order.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kNaN;
+
+// One 100-wide span per row at each left edge, rows 20 apart from y 700.
+std::vector<TextSpan> rows_at(const std::vector<float>& lefts) {
+  std::vector<TextSpan> out;
+  for (std::size_t i = 0; i < lefts.size(); ++i)
+    out.push_back(at("text", lefts[i], 700.0f - 20.0f * static_cast<float>(i), 100));
+  return out;
+}
+
+std::vector<float> repeat(std::vector<std::pair<float, int>> runs) {
+  std::vector<float> out;
+  for (const auto& [x, n] : runs) out.insert(out.end(), static_cast<std::size_t>(n), x);
+  return out;
+}
+
+TEST(PageLayoutTests, RowsShareLeftEdge) {
+  struct Case {
+    const char* name;
+    std::vector<float> lefts;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"7 of 10 at one edge", repeat({{72, 7}, {300, 3}}), true},
+      {"6 of 10 at one edge", repeat({{72, 6}, {300, 4}}), false},
+      {"five rows are too few to judge", repeat({{72, 1}, {300, 1}, {500, 1}, {72, 1}, {300, 1}}), true},
+      {"7 spans are too few to judge", repeat({{72, 3}, {300, 4}}), true},
+      {"steps of at most 12 chain into one cluster", {72, 80, 90, 101, 72, 80, 90, 101}, true},
+      {"a step of 13 splits", {72, 85, 72, 85, 72, 85, 72, 85}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rows_share_left_edge(rows_at(c.lefts), {}), c.expected) << c.name;
+
+  // The same rows twice on one row key keep the smaller left edge.
+  auto spans = rows_at(repeat({{72, 6}, {300, 4}}));
+  for (std::size_t i = 6; i < 10; ++i) spans.push_back(at("lead", 72, spans[i].bbox.y, 20));
+  EXPECT_TRUE(rows_share_left_edge(spans, {}));
+
+  // Spans inside a table do not count.
+  ExtractedTable table;
+  table.bbox = Rect{290, 500, 120, 200};
+  EXPECT_TRUE(rows_share_left_edge(rows_at(repeat({{72, 6}, {300, 4}})), std::span(&table, 1)));
+}
+
+TEST(PageLayoutTests, TwoColumnStarts) {
+  auto columns = [](std::vector<float> xs, int rows) {
+    std::vector<TextSpan> out;
+    for (int r = 0; r < rows; ++r)
+      for (const float x : xs) out.push_back(at("words", x, 700.0f - 20.0f * static_cast<float>(r), 200));
+    return out;
+  };
+  EXPECT_TRUE(has_two_column_starts(columns({72, 320}, 6), {}));
+  EXPECT_FALSE(has_two_column_starts(columns({72, 320, 560}, 6), {}));
+  EXPECT_FALSE(has_two_column_starts(columns({72}, 12), {}));
+  // Seven spans are too few.
+  auto seven = columns({72, 320}, 4);
+  seven.pop_back();
+  EXPECT_FALSE(has_two_column_starts(seven, {}));
+  // A span starting within 10 of the previous right edge continues a segment.
+  auto joined = columns({72, 320}, 6);
+  for (int r = 0; r < 6; ++r) joined.push_back(at("more", 282, 700.0f - 20.0f * static_cast<float>(r), 20));
+  EXPECT_TRUE(has_two_column_starts(joined, {}));
+}
+
+// Rows 12 apart of a left text (50-290) and a right text (320-560).
+std::vector<TextSpan> prose(int rows, std::size_t left_chars, std::size_t right_chars, float scale = 1.0f) {
+  std::vector<TextSpan> out;
+  for (int r = 0; r < rows; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    out.push_back(at(std::string(left_chars, 'a'), 50 * scale, y, 240 * scale));
+    out.push_back(at(std::string(right_chars, 'b'), 320 * scale, y, 240 * scale));
+  }
+  return out;
+}
+
+TEST(PageLayoutTests, TwoColumnProse) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"20 rows of long text", prose(20, 30, 30), true},
+      {"20 rows of short balanced text", prose(20, 10, 10), true},
+      {"short text, right side too thin", prose(20, 16, 3), false},
+      {"11 rows", prose(11, 30, 30), false},
+      {"199 wide", prose(20, 30, 30, 199.0f / 510.0f), false},
+      {"gaps fewer than 16", prose(15, 30, 30), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(looks_like_two_column_prose(c.spans, 300), c.expected) << c.name;
+  // Spans far from the reference x are not looked at.
+  EXPECT_FALSE(looks_like_two_column_prose(prose(20, 30, 30), 300 + 6000));
+}
+
+TEST(PageLayoutTests, RowOrder) {
+  auto spans = testing::numbered({at("b", 200, 700.4f), at("c", 50, 690), at("a", 100, 699.6f), at("d", 150, 690)});
+  order_page_spans_by_rows(spans);
+  std::vector<std::string> got;
+  for (const auto& s : spans) got.push_back(s.text);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(PageLayoutTests, HostileInputs) {
+  testing::RandomPages pages(208);
+  std::vector<TextSpan> odd = pages.page(100000, 30);
+  std::vector<TextSpan> baseline;
+  for (std::size_t i = 0; i < 100000; ++i)
+    baseline.push_back(at("w", static_cast<float>((i * 7919) % 100000), 700, 8));
+  for (auto* spans : {&odd, &baseline}) {
+    rows_share_left_edge(*spans, {});
+    has_two_column_starts(*spans, {});
+    looks_like_two_column_prose(*spans, 300);
+    auto copy = *spans;
+    order_page_spans_by_rows(copy);
+    ASSERT_EQ(copy.size(), spans->size());
+  }
+  auto copy = baseline;
+  order_page_spans_by_rows(copy);
+  EXPECT_TRUE(std::is_sorted(copy.begin(), copy.end(),
+                             [](const TextSpan& a, const TextSpan& b) { return a.bbox.x < b.bbox.x; }));
+  std::vector<TextSpan> nan_y = {at("n", 10, kNaN), at("a", 10, 700)};
+  order_page_spans_by_rows(nan_y);
+  EXPECT_EQ(nan_y.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
