@@ -7,7 +7,6 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/spans/column_regions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
@@ -17,7 +16,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_run_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/side_column_anchor_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_regions_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_index_sets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
 )

@@ -6,8 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "document/spans/column_gutter_inputs.h"
-#include "document/spans/column_regions.h"
+#include "document/passes/column_region.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
@@ -125,7 +124,7 @@ MarginSplit split_margin_column(std::vector<TextSpan> spans) {
     for (const std::size_t i : items) out.margin.push_back(spans[i]);
     std::size_t position = 0;
     remove_spans_by_index(spans, std::unordered_set<std::size_t>(items.begin(), items.end()), position);
-    sort_spans_by_rows(out.margin);
+    sort_spans_in_band_order(out.margin);
   }
   out.body = std::move(spans);
   return out;

@@ -11,7 +11,7 @@ namespace pdf_kolim {
 
 struct MarginSplit {
   std::vector<TextSpan> body;    // the other spans, in their order
-  std::vector<TextSpan> margin;  // by row, top first, then left to right; empty when none
+  std::vector<TextSpan> margin;  // in band order (rows of 3 units top down, left to right); empty when none
 };
 
 MarginSplit split_margin_column(std::vector<TextSpan> spans);

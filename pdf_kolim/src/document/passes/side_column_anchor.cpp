@@ -8,7 +8,6 @@
 #include <limits>
 #include <numeric>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,24 +49,27 @@ std::vector<Indices> left_edge_groups(const std::vector<TextSpan>& spans) {
   return groups;
 }
 
-std::set<std::int32_t> row_set(const std::vector<TextSpan>& spans, const Indices& group) {
-  std::set<std::int32_t> rows;
-  for (const std::size_t i : group) rows.insert(span_row_key(spans[i]));
+// Sorted distinct row buckets of a group.
+std::vector<std::int32_t> row_set(const std::vector<TextSpan>& spans, const Indices& group) {
+  std::vector<std::int32_t> rows;
+  rows.reserve(group.size());
+  for (const std::size_t i : group) rows.push_back(span_row_key(spans[i]));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
 
-std::set<std::int32_t> intersect(const std::set<std::int32_t>& a, const std::set<std::int32_t>& b) {
-  std::set<std::int32_t> out;
-  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-  return out;
-}
-
-// Rows the leading groups (by size) have in common.
-std::set<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const std::vector<Indices>& groups,
-                                   const Indices& by_size, std::size_t big) {
-  std::set<std::int32_t> rows = row_set(spans, groups[by_size[0]]);
+// Rows the leading groups (by size) have in common, ascending.
+std::vector<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const std::vector<Indices>& groups,
+                                      const Indices& by_size, std::size_t big) {
+  std::vector<std::int32_t> rows = row_set(spans, groups[by_size[0]]);
   const std::size_t wanted = std::min<std::size_t>(big, 3);
-  for (std::size_t k = 1; k < wanted; ++k) rows = intersect(rows, row_set(spans, groups[by_size[k]]));
+  for (std::size_t k = 1; k < wanted; ++k) {
+    const std::vector<std::int32_t> other = row_set(spans, groups[by_size[k]]);
+    std::vector<std::int32_t> common;
+    std::set_intersection(rows.begin(), rows.end(), other.begin(), other.end(), std::back_inserter(common));
+    rows = std::move(common);
+  }
   return rows;
 }
 
@@ -137,10 +139,14 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::size_t big = static_cast<std::size_t>(
       std::count_if(groups.begin(), groups.end(), [&](const Indices& g) { return g.size() * 2 > maxlen; }));
 
-  const std::set<std::int32_t> shared = shared_rows(spans, groups, by_size, big);
+  // Only groups under half the main group's size can hold side spans.
+  const auto is_side_group = [&](const Indices& g) { return g.size() >= 2 && g.size() * 2 < maxlen; };
+  if (std::none_of(groups.begin(), groups.end(), is_side_group)) return;
+
+  const std::vector<std::int32_t> shared = shared_rows(spans, groups, by_size, big);
   if (shared.size() < kMinSharedRows) return;
-  const float lo = static_cast<float>(*shared.begin()) * 3.0f - 1.5f;
-  const float hi = static_cast<float>(*shared.rbegin()) * 3.0f + 1.5f;
+  const float lo = static_cast<float>(shared.front()) * 3.0f - 1.5f;
+  const float hi = static_cast<float>(shared.back()) * 3.0f + 1.5f;
 
   std::unordered_set<std::int32_t> main_rows;
   for (const std::size_t i : main) main_rows.insert(span_row_key(spans[i]));
@@ -151,7 +157,7 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::unordered_set<std::size_t> excluded = aligned_markers(spans);
   Indices side;
   for (const Indices& g : groups) {
-    if (g.size() < 2 || g.size() * 2 >= maxlen) continue;
+    if (!is_side_group(g)) continue;
     const Indices fresh = fresh_row_indices(spans, g, lo, hi, main_rows, excluded);
     if (fresh.size() >= 2) side.insert(side.end(), fresh.begin(), fresh.end());
   }

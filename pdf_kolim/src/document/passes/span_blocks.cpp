@@ -7,7 +7,7 @@
 #include <numeric>
 #include <queue>
 
-#include "document/spans/column_regions.h"
+#include "document/passes/span_index_sets.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
 #include "platform/float_order.h"
@@ -28,7 +28,19 @@ constexpr float kMinCharsPerLine = 12.0f;
 
 float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
 float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
-float centre_of(const TextSpan& s) { return s.bbox.y + s.bbox.height * 0.5f; }
+
+// NaN-ignoring min and max, inlined (std::fmin is a library call).
+float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
+float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
+
+// The few numbers the clustering compares, packed for its inner loop.
+struct Box {
+  float x, right, y, top, centre;
+};
+
+Box box_of(const TextSpan& s) {
+  return {s.bbox.x, right_of(s), s.bbox.y, top_of(s), s.bbox.y + s.bbox.height * 0.5f};
+}
 
 // Union-find with path halving; a union hangs the first root under the
 // second.
@@ -59,29 +71,32 @@ struct Block {
   float bottom = std::numeric_limits<float>::quiet_NaN();
 };
 
-bool same_block(const TextSpan& a, const TextSpan& b, float tk, std::optional<float> gutter) {
-  if (std::fabs(centre_of(a) - centre_of(b)) < 0.5f * tk) {
-    const float gap = std::fmax(a.bbox.x, b.bbox.x) - std::fmin(right_of(a), right_of(b));
+bool same_block(const Box& a, const Box& b, float tk, std::optional<float> gutter) {
+  if (std::fabs(a.centre - b.centre) < 0.5f * tk) {
+    const float gap = high(a.x, b.x) - low(a.right, b.right);
     if (gap >= tk) return false;
     if (gutter) {
       const float g = *gutter;
-      if ((right_of(a) <= g && g <= b.bbox.x) || (right_of(b) <= g && g <= a.bbox.x)) return false;
+      if ((a.right <= g && g <= b.x) || (b.right <= g && g <= a.x)) return false;
     }
     return true;
   }
-  const float extent = std::fabs(std::fmin(a.bbox.y, b.bbox.y) - std::fmax(top_of(a), top_of(b)));
-  const float distance = std::fmin(std::fabs(a.bbox.y - top_of(b)), std::fabs(b.bbox.y - top_of(a)));
-  const float overlap = std::fmin(right_of(a), right_of(b)) - std::fmax(a.bbox.x, b.bbox.x);
+  const float extent = std::fabs(low(a.y, b.y) - high(a.top, b.top));
+  const float distance = low(std::fabs(a.y - b.top), std::fabs(b.y - a.top));
+  const float overlap = low(a.right, b.right) - high(a.x, b.x);
   return extent < 6.0f * tk && distance < 1.5f * tk && overlap > 0.3f * tk;
 }
 
 std::vector<Block> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
                                   std::optional<float> gutter) {
   Forest forest(spans.size());
+  std::vector<Box> boxes;
+  boxes.reserve(sorted.size());
+  for (const std::size_t i : sorted) boxes.push_back(box_of(spans[i]));
   for (std::size_t p = 0; p < sorted.size(); ++p) {
     const std::size_t last = std::min(sorted.size(), p + 1 + kNeighbours);
     for (std::size_t q = p + 1; q < last; ++q) {
-      if (same_block(spans[sorted[p]], spans[sorted[q]], tk, gutter)) forest.join(sorted[p], sorted[q]);
+      if (same_block(boxes[p], boxes[q], tk, gutter)) forest.join(sorted[p], sorted[q]);
     }
   }
   // Blocks by root index, members ascending.
@@ -98,10 +113,10 @@ std::vector<Block> cluster_blocks(std::span<const TextSpan> spans, const Indices
     Block& b = blocks[block_of_root[roots[i]]];
     const TextSpan& s = spans[i];
     b.members.push_back(i);
-    b.x0 = std::fmin(b.x0, s.bbox.x);
-    b.x1 = std::fmax(b.x1, right_of(s));
-    b.top = std::fmax(b.top, top_of(s));
-    b.bottom = std::fmin(b.bottom, s.bbox.y);
+    b.x0 = low(b.x0, s.bbox.x);
+    b.x1 = high(b.x1, right_of(s));
+    b.top = high(b.top, top_of(s));
+    b.bottom = low(b.bottom, s.bbox.y);
   }
   return blocks;
 }
@@ -136,7 +151,7 @@ bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, 
   return left > 3 && right > 3;
 }
 
-float overlap(float a0, float a1, float b0, float b1) { return std::fmin(a1, b1) - std::fmax(a0, b0); }
+float overlap(float a0, float a1, float b0, float b1) { return low(a1, b1) - high(a0, b0); }
 
 bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>& blocks, float tk,
                        std::optional<float> gutter) {

@@ -1,7 +1,6 @@
 #pragma once
-// The text facts the span routines ask of a span: whether its text is
-// blank, how many characters it holds, and whether it is a list of
-// footnote numbers.
+// The two text facts the span routines ask of every span: whether its text
+// is blank, and how many characters it holds.
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
@@ -31,19 +30,6 @@ inline std::size_t char_count(std::string_view text) {
   std::size_t n = pos;
   for (; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
   return n;
-}
-
-// At least 3 characters of ASCII digits and commas, with a comma, starting
-// and ending with a digit ("1,2" and "12,3"; not ",12" nor "12,", which is
-// a number before the sentence's comma).
-inline bool is_digit_comma_list(std::string_view text) {
-  if (text.size() < 3 || text.front() == ',' || text.back() == ',') return false;
-  bool comma = false;
-  for (const char c : text) {
-    if (c == ',') comma = true;
-    else if (c < '0' || c > '9') return false;
-  }
-  return comma;
 }
 
 // The element at a position a caller derived from the same list; anything

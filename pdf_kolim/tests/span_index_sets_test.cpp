@@ -1,12 +1,12 @@
-// Position orders, widths, line tops and the column-region flush.
-#include "document/spans/column_regions.h"
+// Position and band orders, widths, line tops and the column-region flush.
+#include "document/passes/span_index_sets.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "document/spans/span_text.h"
+#include "document/passes/column_region.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -22,29 +22,21 @@ std::vector<std::string> texts_of(const std::vector<TextSpan>& spans) {
   return out;
 }
 
-TEST(ColumnRegions, DigitCommaList) {
-  const std::pair<const char*, bool> cases[] = {
-      {"1,2", true}, {"12,3,45", true}, {"1,2,", false}, {",12", false}, {"12", false},
-      {"123", false}, {"1,", false}, {"1;2", false}, {"1, 2", false}, {"", false},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(spans::is_digit_comma_list(text), expected) << text;
-}
-
-TEST(ColumnRegions, PositionAndRowOrders) {
+TEST(SpanIndexSets, PositionAndRowOrders) {
   // Tops: a 710, b 710 (x 50), c NaN, d 700.
   const std::vector<TextSpan> spans = {at("a", 100, 700), at("b", 50, 700), at("c", 10, kNaN), at("d", kNaN, 690)};
   std::vector<std::size_t> idx = {0, 1, 2, 3};
   sort_span_indices_by_position(idx, spans);
   EXPECT_EQ(idx, (std::vector<std::size_t>{2, 1, 0, 3}));
 
-  // Rows of 3 units: 699 and 700 share a band, 695 is lower; NaN y is band 0.
+  // Bands of 3 units: 699 and 700 share one, 695 is lower; a NaN y first.
   std::vector<TextSpan> rows = {at("low", 10, 695), at("nan", 5, kNaN), at("right", 90, 699), at("left", 20, 700),
                                 at("nan-x", kNaN, 700)};
-  sort_spans_by_rows(rows);
-  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"left", "right", "nan-x", "low", "nan"}));
+  sort_spans_in_band_order(rows);
+  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"nan", "left", "right", "nan-x", "low"}));
 }
 
-TEST(ColumnRegions, WidthAndLineTops) {
+TEST(SpanIndexSets, WidthAndLineTops) {
   const std::vector<TextSpan> spans = {at("a", 100, 700, 50), at("b", 40, 701.5f, 20), at("c", 120, 690, 100),
                                        at("d", kNaN, 650, kNaN), at("e", -kInf, 600, 10)};
   const std::vector<std::size_t> abc = {0, 1, 2};
@@ -57,7 +49,7 @@ TEST(ColumnRegions, WidthAndLineTops) {
   EXPECT_EQ(count_distinct_line_tops(spans, std::vector<std::size_t>{}), 0u);
 }
 
-TEST(ColumnRegions, FlushColumnRegion) {
+TEST(SpanIndexSets, FlushColumnRegion) {
   // Left column 700..660, right column 700..680; "tail-l" is more than a
   // line (10) below the right column's lowest span.
   std::vector<TextSpan> pending = {at("r1", 320, 700, 200), at("l1", 50, 700, 200), at("tail-l", 50, 660, 200),
@@ -77,7 +69,7 @@ TEST(ColumnRegions, FlushColumnRegion) {
   EXPECT_EQ(lone_out.size(), 3u);
 }
 
-TEST(ColumnRegions, HostileInputs) {
+TEST(SpanIndexSets, HostileInputs) {
   testing::RandomPages pages(16);
   auto spans = pages.page(100000, 30);
   std::vector<std::size_t> all = testing::all_of(spans);
@@ -88,7 +80,7 @@ TEST(ColumnRegions, HostileInputs) {
   auto pending = spans;
   flush_column_region(kNaN, pending, out);
   EXPECT_EQ(out.size(), spans.size());
-  sort_spans_by_rows(spans);
+  sort_spans_in_band_order(spans);
   EXPECT_EQ(spans.size(), 100000u);
 }
 
