@@ -1,0 +1,26 @@
+#pragma once
+// Spans clustered into blocks (the lines of one paragraph and the
+// paragraph's lines) and the blocks read in order when the page really
+// shows two large blocks side by side: above before below where blocks
+// overlap horizontally, left before right where they overlap vertically.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// Past this many blocks the ordering gives up: the precedence graph
+// compares every ordered pair of blocks.
+inline constexpr std::size_t kMaxOrderedBlocks = 4096;
+
+// The spans block by block (each exactly once), or nothing when the page
+// does not show two side-by-side columns of text; the caller then keeps
+// its list. `text_height` is the page's median span height (at least 1);
+// no block joins two spans on one line across `gutter`.
+std::optional<std::vector<TextSpan>> order_span_blocks(std::span<const TextSpan> spans, float text_height,
+                                                       std::optional<float> gutter);
+
+}  // namespace pdf_kolim
