@@ -6,8 +6,8 @@
 
 #include "document/assembly/multi_column.h"
 #include "document/resolve.h"
-#include "document/assembly/pending_order_passes.h"
 #include "document/passes/page_row_order.h"
+#include "document/passes/side_column_anchor.h"
 #include "document/passes/sidebar_column.h"
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut.h"
@@ -20,7 +20,7 @@ using document_detail::kDocumentTarget;
 
 void rows_then_lines(std::vector<TextSpan>& spans) {
   order_page_spans_by_rows(spans);
-  anchor_side_column_spans_pending(spans);  // the line pass
+  anchor_side_column_spans(spans);  // the line pass
 }
 
 }  // namespace
