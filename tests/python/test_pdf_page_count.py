@@ -8,29 +8,12 @@ import re
 import pytest
 
 import _krel_documents as D
+from pdf_builders import classic
 
 FIXTURES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared", "fixtures", "pdf")
 PASSWORD_FIXTURE = "005-libreoffice-writer-password_libreoffice-writer-password.pdf"
 WRONG_PASSWORD = "Invalid PDF: the password did not unlock this PDF (authenticate() returned false)"
 ENCRYPTED = "PDF is encrypted and requires a password. Call authenticate(password) before extracting content."
-
-
-def classic(objects, trailer=b"/Root 1 0 R", startxref=None, with_table=True):
-    """A classic file over (number, body) pairs."""
-    out = b"%PDF-1.7\n"
-    offsets = {}
-    for number, body in objects:
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
-    if not with_table:
-        return out + b"%%EOF\n"
-    at = len(out)
-    size = max(offsets) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for number in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, at if startxref is None else startxref)
-    return out
 
 
 def three_pages(count=b"3"):

@@ -1,5 +1,9 @@
 // Opening a document: header and version, the cross-reference chain, the
 // trailer, and the record.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -220,19 +224,34 @@ PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::from_bytes(std::string byte
 }
 
 PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::open(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::unexpected(PdfError::io(platform::IoError::from_errno(errno)));
+  // Non-blocking, so that opening a FIFO does not wait for a writer; only
+  // regular files are read (a device or pipe may never end).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(PdfError::io(platform::IoError::from_errno(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(PdfError::io(platform::IoError::from_errno(err)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(PdfError::io(S_ISDIR(st.st_mode)
+                                            ? platform::IoError::from_errno(EISDIR)
+                                            : platform::IoError::custom(platform::IoKind::Other, "not a regular file")));
+  }
   std::string bytes;
   char buffer[65536];
+  int err = 0;
   while (true) {
-    std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  const bool failed = std::ferror(file) != 0;
-  const int err = errno;
-  std::fclose(file);
-  if (failed) return std::unexpected(PdfError::io(platform::IoError::from_errno(err)));
+  ::close(fd);
+  if (err != 0) return std::unexpected(PdfError::io(platform::IoError::from_errno(err)));
   return from_bytes(std::move(bytes));
 }
 

@@ -66,6 +66,9 @@ struct TjSpanBuffer {
   static TjSpanBuffer create(const GraphicsState& state, std::optional<std::uint32_t> mcid, const SharedFontInfo& font);
 };
 
+// The angle of text drawn with `m` (text matrix times CTM), snapped to
+// 0, 90, 180 or -90 within 5 degrees.
+float run_rotation_degrees(const Matrix& m);
 // Monospace class of a run's font (render mode and name rules).
 bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode);
 

@@ -3,7 +3,7 @@
 // no document, never throw, and are exported from the shared library.
 #include <stdbool.h>
 
-#define PDF_KOLIM_C_EXPORT __attribute__((visibility("default")))
+#include "pdf_kolim/ffi/export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -22,6 +22,8 @@ namespace pdf_kolim {
 namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
+// At most this many raw spans are reserved before interpretation.
+constexpr std::size_t kReservedRawSpans = 16384;
 
 bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
 
@@ -47,6 +49,24 @@ std::size_t char_count(std::string_view text) {
 
 std::int32_t floor_cell(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v / 16.0f)); }
 
+// Puts spans[order[k]] at position k, in place: each cycle of the
+// permutation is walked once, moving every span once.
+void apply_order(std::vector<TextSpan>& spans, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    TextSpan held = std::move(spans[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      spans[at] = std::move(spans[from]);
+      order[at] = at;
+      at = from;
+    }
+    spans[at] = std::move(held);
+    order[at] = at;
+  }
+}
+
 // Row first (higher first), then x (NaN last); a stable sort keeps ties.
 void sort_by_rows(std::vector<TextSpan>& spans) {
   std::vector<std::pair<std::int32_t, float>> keys(spans.size());
@@ -59,10 +79,7 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
   });
-  std::vector<TextSpan> out;
-  out.reserve(spans.size());
-  for (std::size_t i : order) out.push_back(std::move(spans[i]));
-  spans = std::move(out);
+  apply_order(spans, order);
 }
 
 }  // namespace
@@ -371,6 +388,11 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::stri
   ex.set_span_mode(true);
   ex.reset_output();
   ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
+  // Room for the raw spans up front: growing the list span by span moves
+  // every span again at each doubling and touches fresh pages each time.
+  // Typeset text makes about one raw span per six or seven content bytes;
+  // pages that show less leave the rest of the room untouched.
+  ex.mutable_spans().reserve(std::min(content.size() / 4, kReservedRawSpans));
   if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
   ex.flush_span_buffer();
   std::vector<TextSpan>& spans = ex.mutable_spans();
@@ -398,6 +420,8 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::stri
     s.provenance = it->second->text_provenance();
     if (!it->second->base_font.empty()) s.font_name = it->second->base_font;
   }
+  // Page caches keep the list: the room made for raw spans goes back.
+  if (out.capacity() > 2 * out.size()) out.shrink_to_fit();
   return out;
 }
 

@@ -20,7 +20,10 @@ std::string full_upper(std::string_view name) {
   return out;
 }
 
-float snap_rotation(float a, float b, float c, float d) {
+}  // namespace
+
+float run_rotation_degrees(const Matrix& m) {
+  const float a = m.a, b = m.b, c = m.c, d = m.d;
   if (std::fabs(b) < 0.0001f && std::fabs(c) < 0.0001f) return a < 0 ? 180.0f : 0.0f;
   float r = std::atan2(b, a) * 57.29578f;
   while (r > 180.0f) r -= 360.0f;
@@ -31,8 +34,6 @@ float snap_rotation(float a, float b, float c, float d) {
   }
   return r;
 }
-
-}  // namespace
 
 bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
   if (!font || render_mode == 3 || render_mode == 7) return false;
@@ -70,7 +71,7 @@ TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std:
   run.origin = {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
   run.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
   run.mirrored = m.a * m.d - m.b * m.c < 0;
-  run.rotation_degrees = snap_rotation(m.a, m.b, m.c, m.d);
+  run.rotation_degrees = run_rotation_degrees(m);
   run.text_rise = state.font_size > 0 ? state.text_rise / state.font_size : 0.0f;
   if (font) {
     // A /FontWeight the font states is compared as given (599 stays

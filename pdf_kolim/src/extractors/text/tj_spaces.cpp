@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/fonts/font_classification.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -89,11 +90,11 @@ void TextExtractor::emit_space_span() {
   span.word_spacing = gs.word_spacing;
   span.horizontal_scaling = gs.horizontal_scaling;
   // The same rotation rule as runs.
-  span.rotation_degrees = TjSpanBuffer::create(gs, std::nullopt, nullptr).rotation_degrees;
+  span.rotation_degrees = run_rotation_degrees(m);
   span.text_rise = gs.font_size > 0 ? gs.text_rise / gs.font_size : 0.0f;
   if (gs.font_name) {
     if (auto it = page_fonts_.find(*gs.font_name); it != page_fonts_.end() && it->second) {
-      span.is_italic = TjSpanBuffer::create(gs, std::nullopt, it->second).is_italic;
+      span.is_italic = is_italic_font_name(*it->second);
     }
   }
   span.offset_semantic = true;
