@@ -72,6 +72,36 @@ TEST(SpanBlocks, GutterKeepsTouchingLinesApart) {
   EXPECT_EQ((*ordered)[20].text, "R0" + kText);
 }
 
+TEST(SpanBlocks, CycleStillWritesEveryBlock) {
+  // A left of B, B above C, C above A (C is hook-shaped: an arm over A, a
+  // stem between A and B, an arm under B), so none of the three is free of
+  // a predecessor. Two columns D and E high above make the page qualify; F,
+  // low on the right, is free.
+  std::vector<TextSpan> spans;
+  auto stack = [&](const char* name, float x, float width, float bottom, int lines) {
+    for (int k = 0; k < lines; ++k) spans.push_back(at(name, x, bottom + 14.0f * static_cast<float>(k), width));
+  };
+  stack("A", 0, 100, 400, 6);    // 400..480
+  stack("B", 150, 100, 450, 8);  // 450..558
+  stack("C", 110, 30, 420, 6);   // stem 420..500
+  stack("C", 50, 80, 500, 1);    // arm over A
+  stack("C", 120, 80, 420, 1);   // arm under B
+  stack("F", 1000, 100, 100, 4);
+  for (int k = 0; k < 20; ++k) {
+    spans.push_back(at("D" + kText, 400, 772 + 12.0f * static_cast<float>(k), 240));
+    spans.push_back(at("E" + kText, 660, 772 + 12.0f * static_cast<float>(k), 240));
+  }
+  const auto ordered = order_span_blocks(spans, 10, std::nullopt);
+  ASSERT_TRUE(ordered);
+  ASSERT_EQ(ordered->size(), spans.size());
+  // The cycle's blocks follow every free one, top down: B, C, A.
+  std::string firsts;
+  for (const auto& s : *ordered) {
+    if (firsts.empty() || firsts.back() != s.text[0]) firsts += s.text[0];
+  }
+  EXPECT_EQ(firsts, "DEFBCA");
+}
+
 // `small` blocks of 4 short stacked spans below two long columns that
 // hold half of all spans.
 std::vector<TextSpan> many_blocks(std::size_t small) {
