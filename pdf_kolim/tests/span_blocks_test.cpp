@@ -38,13 +38,12 @@ std::vector<TextSpan> two_columns(int lines, float right_x = 310, float top = 70
 TEST(SpanBlocks, HeadingThenLeftThenRight) {
   std::vector<TextSpan> spans = two_columns(20);
   spans.push_back(at("Heading across both columns", 50, 730, 500));
-  const auto ordered = order_span_blocks(spans, 10, std::nullopt);
-  ASSERT_TRUE(ordered);
+  ASSERT_TRUE(order_span_blocks(spans, 10, std::nullopt));
   std::vector<std::string> expected = {"Heading across both columns"};
   for (const char* side : {"L", "R"}) {
     for (int k = 0; k < 20; ++k) expected.push_back(side + std::to_string(k) + kText);
   }
-  EXPECT_EQ(texts_of(*ordered), expected);
+  EXPECT_EQ(texts_of(spans), expected);
 }
 
 TEST(SpanBlocks, PagesLeftAlone) {
@@ -62,14 +61,18 @@ TEST(SpanBlocks, PagesLeftAlone) {
       {"mostly short blocks", labels},
       {"columns touching without a gutter", two_columns(20, 290)},
   };
-  for (const Case& c : cases) EXPECT_FALSE(order_span_blocks(c.spans, 10, std::nullopt).has_value()) << c.name;
+  for (const Case& c : cases) {
+    auto spans = c.spans;
+    EXPECT_FALSE(order_span_blocks(spans, 10, std::nullopt)) << c.name;
+    EXPECT_EQ(spans, c.spans) << c.name;
+  }
 }
 
 TEST(SpanBlocks, GutterKeepsTouchingLinesApart) {
-  const auto ordered = order_span_blocks(two_columns(20, 290), 10, 290.0f);
-  ASSERT_TRUE(ordered);
-  EXPECT_EQ(ordered->front().text, "L0" + kText);
-  EXPECT_EQ((*ordered)[20].text, "R0" + kText);
+  auto spans = two_columns(20, 290);
+  ASSERT_TRUE(order_span_blocks(spans, 10, 290.0f));
+  EXPECT_EQ(spans.front().text, "L0" + kText);
+  EXPECT_EQ(spans[20].text, "R0" + kText);
 }
 
 TEST(SpanBlocks, CycleStillWritesEveryBlock) {
@@ -91,12 +94,12 @@ TEST(SpanBlocks, CycleStillWritesEveryBlock) {
     spans.push_back(at("D" + kText, 400, 772 + 12.0f * static_cast<float>(k), 240));
     spans.push_back(at("E" + kText, 660, 772 + 12.0f * static_cast<float>(k), 240));
   }
-  const auto ordered = order_span_blocks(spans, 10, std::nullopt);
-  ASSERT_TRUE(ordered);
-  ASSERT_EQ(ordered->size(), spans.size());
+  const std::size_t count = spans.size();
+  ASSERT_TRUE(order_span_blocks(spans, 10, std::nullopt));
+  ASSERT_EQ(spans.size(), count);
   // The cycle's blocks follow every free one, top down: B, C, A.
   std::string firsts;
-  for (const auto& s : *ordered) {
+  for (const auto& s : spans) {
     if (firsts.empty() || firsts.back() != s.text[0]) firsts += s.text[0];
   }
   EXPECT_EQ(firsts, "DEFBCA");
@@ -119,8 +122,10 @@ std::vector<TextSpan> many_blocks(std::size_t small) {
 TEST(SpanBlocks, BlockLimit) {
   // Two columns and 4,094 small blocks make 4,096 blocks; one more block
   // passes the limit.
-  EXPECT_TRUE(order_span_blocks(many_blocks(kMaxOrderedBlocks - 2), 10, std::nullopt).has_value());
-  EXPECT_FALSE(order_span_blocks(many_blocks(kMaxOrderedBlocks - 1), 10, std::nullopt).has_value());
+  auto fits = many_blocks(kMaxOrderedBlocks - 2);
+  auto over = many_blocks(kMaxOrderedBlocks - 1);
+  EXPECT_TRUE(order_span_blocks(fits, 10, std::nullopt));
+  EXPECT_FALSE(order_span_blocks(over, 10, std::nullopt));
 }
 
 TEST(SpanBlocks, HostileInputs) {
@@ -132,11 +137,13 @@ TEST(SpanBlocks, HostileInputs) {
                                         i % 7 ? 700.0f - static_cast<float>(i % 50) * 12 : v, i % 11 ? 20.0f : v,
                                         i % 13 ? 10.0f : v}));
   }
+  const std::size_t count = spans.size();
   (void)order_span_blocks(spans, 10, 300.0f);
   (void)order_span_blocks(spans, kNaN, kNaN);
+  EXPECT_EQ(spans.size(), count);
   std::vector<TextSpan> baseline;
   for (std::size_t i = 0; i < 100000; ++i) baseline.push_back(at("ab", static_cast<float>(i % 5000) * 0.1f, 700, 8));
-  EXPECT_FALSE(order_span_blocks(baseline, 10, std::nullopt).has_value());
+  EXPECT_FALSE(order_span_blocks(baseline, 10, std::nullopt));
 }
 
 }  // namespace
