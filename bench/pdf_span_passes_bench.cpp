@@ -69,11 +69,10 @@ const std::vector<Pass>& passes() {
       {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, true},
       {"column_channel", [](Page& p) { p.sink += find_column_gutter(p.upright).gutter.has_value(); }},
       {"span_blocks", [](Page& p) {
-         if (p.upright.size() <= 7) return;
-         const ColumnChannel channel = find_column_gutter(p.upright);
-         if (!channel.text_height) return;
-         p.sink += order_span_blocks(p.upright, *channel.text_height, channel.gutter).has_value();
-       }},
+         if (p.scratch.size() <= 7) return;
+         const ColumnChannel channel = find_column_gutter(p.scratch);
+         if (channel.text_height) p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter);
+       }, true},
   };
   return all;
 }

@@ -128,20 +128,20 @@ TEST(ColumnGutter, RealTwoColumnPage) {
   ASSERT_TRUE(channel.text_height && channel.gutter);
   EXPECT_GT(*channel.gutter, 300.7f);
   EXPECT_LT(*channel.gutter, 310.6f);
-  const auto ordered = order_span_blocks(*spans, *channel.text_height, channel.gutter);
-  ASSERT_TRUE(ordered);
-  ASSERT_EQ(ordered->size(), spans->size());
+  std::vector<TextSpan> ordered = *spans;
+  ASSERT_TRUE(order_span_blocks(ordered, *channel.text_height, channel.gutter));
+  ASSERT_EQ(ordered.size(), spans->size());
   std::size_t right_starts = 0;
-  while (right_starts < ordered->size() && !(*ordered)[right_starts].text.starts_with("luctus et ultrices")) {
+  while (right_starts < ordered.size() && !ordered[right_starts].text.starts_with("luctus et ultrices")) {
     ++right_starts;
   }
-  ASSERT_LT(right_starts, ordered->size());
-  EXPECT_TRUE(ordered->front().text.starts_with("lacus vel est."));
-  EXPECT_TRUE((*ordered)[right_starts - 1].text.starts_with("odio. Vestibulum ante ipsum primis in faucibus orci"));
-  for (std::size_t i = 0; i + 1 < ordered->size(); ++i) {
-    EXPECT_EQ((*ordered)[i].bbox.x < *channel.gutter, i < right_starts) << (*ordered)[i].text;
+  ASSERT_LT(right_starts, ordered.size());
+  EXPECT_TRUE(ordered.front().text.starts_with("lacus vel est."));
+  EXPECT_TRUE(ordered[right_starts - 1].text.starts_with("odio. Vestibulum ante ipsum primis in faucibus orci"));
+  for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_EQ(ordered[i].bbox.x < *channel.gutter, i < right_starts) << ordered[i].text;
   }
-  EXPECT_EQ(ordered->back().text, "2");
+  EXPECT_EQ(ordered.back().text, "2");
 }
 
 TEST(ColumnGutter, HostileCoordinates) {

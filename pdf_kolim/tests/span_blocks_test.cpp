@@ -38,13 +38,12 @@ std::vector<TextSpan> two_columns(int lines, float right_x = 310, float top = 70
 TEST(SpanBlocks, HeadingThenLeftThenRight) {
   std::vector<TextSpan> spans = two_columns(20);
   spans.push_back(at("Heading across both columns", 50, 730, 500));
-  const auto ordered = order_span_blocks(spans, 10, std::nullopt);
-  ASSERT_TRUE(ordered);
+  ASSERT_TRUE(order_span_blocks(spans, 10, std::nullopt));
   std::vector<std::string> expected = {"Heading across both columns"};
   for (const char* side : {"L", "R"}) {
     for (int k = 0; k < 20; ++k) expected.push_back(side + std::to_string(k) + kText);
   }
-  EXPECT_EQ(texts_of(*ordered), expected);
+  EXPECT_EQ(texts_of(spans), expected);
 }
 
 TEST(SpanBlocks, PagesLeftAlone) {
@@ -62,14 +61,48 @@ TEST(SpanBlocks, PagesLeftAlone) {
       {"mostly short blocks", labels},
       {"columns touching without a gutter", two_columns(20, 290)},
   };
-  for (const Case& c : cases) EXPECT_FALSE(order_span_blocks(c.spans, 10, std::nullopt).has_value()) << c.name;
+  for (const Case& c : cases) {
+    auto spans = c.spans;
+    EXPECT_FALSE(order_span_blocks(spans, 10, std::nullopt)) << c.name;
+    EXPECT_EQ(spans, c.spans) << c.name;
+  }
 }
 
 TEST(SpanBlocks, GutterKeepsTouchingLinesApart) {
-  const auto ordered = order_span_blocks(two_columns(20, 290), 10, 290.0f);
-  ASSERT_TRUE(ordered);
-  EXPECT_EQ(ordered->front().text, "L0" + kText);
-  EXPECT_EQ((*ordered)[20].text, "R0" + kText);
+  auto spans = two_columns(20, 290);
+  ASSERT_TRUE(order_span_blocks(spans, 10, 290.0f));
+  EXPECT_EQ(spans.front().text, "L0" + kText);
+  EXPECT_EQ(spans[20].text, "R0" + kText);
+}
+
+TEST(SpanBlocks, CycleStillWritesEveryBlock) {
+  // A left of B, B above C, C above A (C is hook-shaped: an arm over A, a
+  // stem between A and B, an arm under B), so none of the three is free of
+  // a predecessor. Two columns D and E high above make the page qualify; F,
+  // low on the right, is free.
+  std::vector<TextSpan> spans;
+  auto stack = [&](const char* name, float x, float width, float bottom, int lines) {
+    for (int k = 0; k < lines; ++k) spans.push_back(at(name, x, bottom + 14.0f * static_cast<float>(k), width));
+  };
+  stack("A", 0, 100, 400, 6);    // 400..480
+  stack("B", 150, 100, 450, 8);  // 450..558
+  stack("C", 110, 30, 420, 6);   // stem 420..500
+  stack("C", 50, 80, 500, 1);    // arm over A
+  stack("C", 120, 80, 420, 1);   // arm under B
+  stack("F", 1000, 100, 100, 4);
+  for (int k = 0; k < 20; ++k) {
+    spans.push_back(at("D" + kText, 400, 772 + 12.0f * static_cast<float>(k), 240));
+    spans.push_back(at("E" + kText, 660, 772 + 12.0f * static_cast<float>(k), 240));
+  }
+  const std::size_t count = spans.size();
+  ASSERT_TRUE(order_span_blocks(spans, 10, std::nullopt));
+  ASSERT_EQ(spans.size(), count);
+  // The cycle's blocks follow every free one, top down: B, C, A.
+  std::string firsts;
+  for (const auto& s : spans) {
+    if (firsts.empty() || firsts.back() != s.text[0]) firsts += s.text[0];
+  }
+  EXPECT_EQ(firsts, "DEFBCA");
 }
 
 // `small` blocks of 4 short stacked spans below two long columns that
@@ -89,8 +122,10 @@ std::vector<TextSpan> many_blocks(std::size_t small) {
 TEST(SpanBlocks, BlockLimit) {
   // Two columns and 4,094 small blocks make 4,096 blocks; one more block
   // passes the limit.
-  EXPECT_TRUE(order_span_blocks(many_blocks(kMaxOrderedBlocks - 2), 10, std::nullopt).has_value());
-  EXPECT_FALSE(order_span_blocks(many_blocks(kMaxOrderedBlocks - 1), 10, std::nullopt).has_value());
+  auto fits = many_blocks(kMaxOrderedBlocks - 2);
+  auto over = many_blocks(kMaxOrderedBlocks - 1);
+  EXPECT_TRUE(order_span_blocks(fits, 10, std::nullopt));
+  EXPECT_FALSE(order_span_blocks(over, 10, std::nullopt));
 }
 
 TEST(SpanBlocks, HostileInputs) {
@@ -102,11 +137,13 @@ TEST(SpanBlocks, HostileInputs) {
                                         i % 7 ? 700.0f - static_cast<float>(i % 50) * 12 : v, i % 11 ? 20.0f : v,
                                         i % 13 ? 10.0f : v}));
   }
+  const std::size_t count = spans.size();
   (void)order_span_blocks(spans, 10, 300.0f);
   (void)order_span_blocks(spans, kNaN, kNaN);
+  EXPECT_EQ(spans.size(), count);
   std::vector<TextSpan> baseline;
   for (std::size_t i = 0; i < 100000; ++i) baseline.push_back(at("ab", static_cast<float>(i % 5000) * 0.1f, 700, 8));
-  EXPECT_FALSE(order_span_blocks(baseline, 10, std::nullopt).has_value());
+  EXPECT_FALSE(order_span_blocks(baseline, 10, std::nullopt));
 }
 
 }  // namespace

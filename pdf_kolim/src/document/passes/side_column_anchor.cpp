@@ -29,7 +29,6 @@ constexpr std::size_t kMinSpans = 10;
 constexpr float kEdgeStep = 15.0f;  // x step that starts a new left edge
 constexpr std::size_t kMinMainLines = 6;
 constexpr std::size_t kMinSharedRows = 4;
-constexpr float kMarkerAlign = 6.0f;
 constexpr std::size_t kMinMarkers = 3;
 constexpr float kSideLineStep = 10.0f;
 
@@ -73,7 +72,8 @@ std::vector<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const 
   return rows;
 }
 
-// Numbered list items standing in a column of their own.
+// Numbered list items standing in a column of their own (x within 6 of
+// the markers' median).
 std::unordered_set<std::size_t> aligned_markers(const std::vector<TextSpan>& spans) {
   const Indices markers = numbered_marker_indices(spans, 0, spans.size());
   if (markers.size() < kMinMarkers) return {};

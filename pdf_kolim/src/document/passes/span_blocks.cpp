@@ -9,6 +9,7 @@
 
 #include "document/passes/span_index_sets.h"
 #include "document/spans/index_selections.h"
+#include "layout/list_routines.h"
 #include "document/spans/span_text.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
@@ -241,24 +242,24 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 }  // namespace
 
-std::optional<std::vector<TextSpan>> order_span_blocks(std::span<const TextSpan> spans, float text_height,
-                                                       std::optional<float> gutter) {
+bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter) {
   const float tk = text_height;
   Indices sorted(spans.size());
   std::iota(sorted.begin(), sorted.end(), std::size_t{0});
   sort_span_indices_by_position(sorted, spans);
-  std::vector<Block> blocks = cluster_blocks(spans, sorted, tk, gutter);
-  if (blocks.size() > kMaxOrderedBlocks) return std::nullopt;
-  if (!shows_two_columns(spans, blocks, tk, gutter)) return std::nullopt;
+  const std::vector<Block> blocks = cluster_blocks(spans, sorted, tk, gutter);
+  if (blocks.size() > kMaxOrderedBlocks) return false;
+  if (!shows_two_columns(spans, blocks, tk, gutter)) return false;
 
-  std::vector<TextSpan> out;
-  out.reserve(spans.size());
+  Indices order;
+  order.reserve(spans.size());
   for (const std::size_t k : block_order(blocks, tk)) {
     Indices members = blocks[k].members;
     sort_span_indices_by_position(members, spans);
-    for (const std::size_t i : members) out.push_back(spans[i]);
+    order.insert(order.end(), members.begin(), members.end());
   }
-  return out;
+  spans = apply_permutation(std::move(spans), order);
+  return true;
 }
 
 }  // namespace pdf_kolim

@@ -5,7 +5,6 @@
 // overlap horizontally, left before right where they overlap vertically.
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
@@ -16,11 +15,11 @@ namespace pdf_kolim {
 // compares every ordered pair of blocks.
 inline constexpr std::size_t kMaxOrderedBlocks = 4096;
 
-// The spans block by block (each exactly once), or nothing when the page
-// does not show two side-by-side columns of text; the caller then keeps
-// its list. `text_height` is the page's median span height (at least 1);
-// no block joins two spans on one line across `gutter`.
-std::optional<std::vector<TextSpan>> order_span_blocks(std::span<const TextSpan> spans, float text_height,
-                                                       std::optional<float> gutter);
+// Puts the spans in block order (moved, not copied) and returns true; when
+// the page does not show two side-by-side columns of text the list is left
+// as it was and the result is false. `text_height` is the page's median
+// span height (at least 1); no block joins two spans on one line across
+// `gutter`.
+bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter);
 
 }  // namespace pdf_kolim
