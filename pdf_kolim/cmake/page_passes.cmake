@@ -1,15 +1,24 @@
 # Page passes that put a page's spans in reading order before text is
 # written: the dominant text rotation, the column gutter detectors and the
-# order of runs within one line.
+# order of runs within one line, side-column labels tied to their lines,
+# the margin number column, and span blocks read column by column.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_run_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/side_column_anchor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_index_sets_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp

@@ -14,9 +14,15 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_region.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_split_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rtl_lines.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/digit_comma_list.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rtl_marker_fixups.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/conversion_spans.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/split_words.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_layout_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joins_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_span_reordering_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rtl_marker_fixups_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion_spans_test.cpp
 )

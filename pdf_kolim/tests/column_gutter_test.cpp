@@ -1,11 +1,14 @@
 // The two column-gutter detectors on synthetic pages, a real two-column
-// page, and hostile coordinates.
+// page (also read by the channel sweep and the span blocks), and hostile
+// coordinates.
 #include "document/passes/column_gutter.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "document/passes/column_channel.h"
+#include "document/passes/span_blocks.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/text_extractor.h"
@@ -119,6 +122,26 @@ TEST(ColumnGutter, RealTwoColumnPage) {
   // The sweep finds the channel, but the right column holds 24 of the 84
   // narrow spans, under the 30% share both sides need.
   EXPECT_FALSE(detect_column_gutter_fallback(*spans).has_value());
+  // The margin-column pass finds the same channel by its sweep, and the
+  // span blocks read the left column, the right one, then the page number.
+  const ColumnChannel channel = find_column_gutter(*spans);
+  ASSERT_TRUE(channel.text_height && channel.gutter);
+  EXPECT_GT(*channel.gutter, 300.7f);
+  EXPECT_LT(*channel.gutter, 310.6f);
+  std::vector<TextSpan> ordered = *spans;
+  ASSERT_TRUE(order_span_blocks(ordered, *channel.text_height, channel.gutter));
+  ASSERT_EQ(ordered.size(), spans->size());
+  std::size_t right_starts = 0;
+  while (right_starts < ordered.size() && !ordered[right_starts].text.starts_with("luctus et ultrices")) {
+    ++right_starts;
+  }
+  ASSERT_LT(right_starts, ordered.size());
+  EXPECT_TRUE(ordered.front().text.starts_with("lacus vel est."));
+  EXPECT_TRUE(ordered[right_starts - 1].text.starts_with("odio. Vestibulum ante ipsum primis in faucibus orci"));
+  for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_EQ(ordered[i].bbox.x < *channel.gutter, i < right_starts) << ordered[i].text;
+  }
+  EXPECT_EQ(ordered.back().text, "2");
 }
 
 TEST(ColumnGutter, HostileCoordinates) {

@@ -6,39 +6,15 @@
 #include <cmath>
 #include <random>
 
+#include "literal_page_passes.h"
 #include "pdf_kolim/parser.h"
 
 namespace pdf_kolim {
 namespace {
 
-using Clusters = std::vector<std::vector<std::size_t>>;
+using testing::Clusters;
 
-// The plain definition: every cluster tried in creation order.
-Clusters cluster_naively(const std::vector<ClusterPoint>& points) {
-  struct Box {
-    float x0, x1, y0, y1;
-  };
-  std::vector<Box> boxes;
-  Clusters out;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto& p = points[i];
-    bool placed = false;
-    for (std::size_t c = 0; c < boxes.size() && !placed; ++c) {
-      Box b{std::min(boxes[c].x0, p.x), std::max(boxes[c].x1, p.x), std::min(boxes[c].y0, p.y),
-            std::max(boxes[c].y1, p.y)};
-      if (b.x1 - b.x0 <= 40 && b.y1 - b.y0 <= 24) {
-        boxes[c] = b;
-        out[c].push_back(i);
-        placed = true;
-      }
-    }
-    if (!placed) {
-      boxes.push_back({p.x, p.x, p.y, p.y});
-      out.push_back({i});
-    }
-  }
-  return out;
-}
+Clusters cluster_naively(const std::vector<ClusterPoint>& points) { return testing::literal_cluster_points(points); }
 
 TEST(ClusterPoints, Table) {
   EXPECT_EQ(cluster_points(std::vector<ClusterPoint>{{0, 0}, {39, 0}, {41, 0}}), (Clusters{{0, 1}, {2}}));

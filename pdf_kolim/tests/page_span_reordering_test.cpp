@@ -95,6 +95,19 @@ TEST(CjkVerticalText, ColumnsRightToLeftTopDown) {
   EXPECT_FALSE(regroup_cjk_glyph_spans(mixed).has_value());
 }
 
+TEST(CjkVerticalText, VerticalNeighboursMustOutnumberTwiceTheHorizontal) {
+  // Columns whose glyphs' nearest neighbours are above or below, and a row
+  // of 3 glyphs whose nearest neighbours are beside them.
+  auto page = [](int second_column) {
+    auto spans = vertical_page({500}, 3);
+    for (auto& s : vertical_page({470}, second_column)) spans.push_back(s);
+    for (int i = 0; i < 3; ++i) spans.push_back(at("\xE4\xB8\x80", 100.0f + 12.0f * i, 100, 10));
+    return spans;
+  };
+  EXPECT_FALSE(regroup_cjk_glyph_spans(page(3)).has_value()) << "6 vertical, 3 horizontal";
+  EXPECT_TRUE(regroup_cjk_glyph_spans(page(4)).has_value()) << "7 vertical, 3 horizontal";
+}
+
 // A journal page: an optional full-width title, 22 body lines from x 200
 // and a narrow sidebar at x 40 whose lines sit between the body lines.
 std::vector<TextSpan> journal_page(std::vector<std::string> sidebar, bool title) {

@@ -297,6 +297,14 @@ class PdfDocument {
   PdfResult<std::vector<TextSpan>> extract_raw_spans(std::uint64_t index, const TextExtractionConfig& config,
                                                      std::set<std::string> hidden_layers,
                                                      std::set<std::string> colorants);
+  // The finished spans of a page, the list every text output starts from:
+  // raw spans assembled by compute_page_spans, served from a cache of the
+  // 8 most recently used pages. The caller owns the returned copy.
+  PdfResult<std::vector<TextSpan>> extract_spans(std::uint64_t index);
+  // Crop, repairs, upright boxes, reading order, rotated runs last, erased
+  // regions, annotation texts, pagination marks and glyph positions over
+  // the raw spans of page `index`. Fails only when the page count does.
+  PdfResult<std::vector<TextSpan>> compute_page_spans(std::uint64_t index, std::vector<TextSpan> spans);
   // True when the page (its dictionary given) certainly shows no text.
   bool page_lacks_text_resources(const Object& page);
   // False only when the object cache or the object's first 1 KiB shows it

@@ -3,6 +3,7 @@
 // length caps, boilerplate and repeated-line tests, Arabic space repair.
 // Pure functions of valid UTF-8 text; none fails.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace pdf_kolim {
 // The text cut to 64 + width x height x 0.0175 characters (single
 // precision; negative or NaN sizes count as 0).
 std::string clamp_text_for_area(std::string text, float width, float height);
+
+// The value of an ASCII, Arabic-Indic, Extended Arabic-Indic, Devanagari
+// or fullwidth decimal digit; none for any other character.
+std::optional<int> decimal_digit_value(char32_t c);
 
 // Journal boilerplate: a line with a decimal digit that mentions a DOI,
 // volume, article or issue, or a web address.

@@ -119,7 +119,7 @@ struct TextSpan {
   bool rtl_draw_logical = false;
   std::optional<TextProvenance> provenance;
   // Not written to JSON.
-  std::int32_t page_rotation = 0;  // degrees the box was turned to the displayed page
+  std::uint32_t page_rotation_applied = 0;  // page rotation applied to the box during assembly, else 0
   bool mirrored = false;           // drawn with a negative-determinant matrix
 
   TextSpan clone() const { return *this; }

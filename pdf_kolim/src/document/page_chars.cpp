@@ -70,8 +70,14 @@ PdfResult<std::vector<TextChar>> PdfDocument::extract_raw_chars(std::uint64_t in
   }
   if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
   CharList chars = extractor.take_chars();
-  std::stable_sort(chars.begin(), chars.end(), reads_before);
-  return chars;
+  // Sorted through an index so that each character moves once.
+  std::vector<std::size_t> order(chars.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(chars[a], chars[b]); });
+  CharList sorted;
+  sorted.reserve(chars.size());
+  for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
+  return sorted;
 }
 
 }  // namespace pdf_kolim

@@ -24,7 +24,16 @@ struct Line {
 
 std::size_t non_space_chars(std::string_view text) {
   std::size_t n = 0, pos = 0;
-  while (pos < text.size()) n += !platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+  while (pos < text.size()) {
+    // ASCII decides without decoding: its white space is 0x09-0x0D and 0x20.
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      n += !(b == ' ' || (b >= 0x09 && b <= 0x0D));
+      ++pos;
+      continue;
+    }
+    n += !platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+  }
   return n;
 }
 

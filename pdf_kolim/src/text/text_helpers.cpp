@@ -4,19 +4,22 @@
 #include <cstdint>
 #include <limits>
 
+#include <optional>
+
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
+std::optional<int> decimal_digit_value(char32_t c) {
+  for (char32_t zero : {char32_t{'0'}, char32_t{0x0660}, char32_t{0x06F0}, char32_t{0x0966}, char32_t{0xFF10}})
+    if (c >= zero && c <= zero + 9) return static_cast<int>(c - zero);
+  return std::nullopt;
+}
+
 namespace {
 
-// The digits these helpers count: ASCII, Arabic-Indic, Extended
-// Arabic-Indic, Devanagari and fullwidth.
-bool is_decimal_digit(char32_t c) {
-  return (c >= '0' && c <= '9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9) ||
-         (c >= 0x0966 && c <= 0x096F) || (c >= 0xFF10 && c <= 0xFF19);
-}
+bool is_decimal_digit(char32_t c) { return decimal_digit_value(c).has_value(); }
 
 }  // namespace
 

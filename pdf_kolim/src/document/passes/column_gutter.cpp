@@ -116,17 +116,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
   // Two points off each side so that touching neighbours do not cross.
-  std::vector<float> starts;
-  std::vector<float> ends;
-  for (std::size_t i : narrow) {
-    const Rect& b = spans[i].bbox;
-    if (b.width > 4.0f) {
-      starts.push_back(b.x + 2.0f);
-      ends.push_back(b.x + b.width - 2.0f);
-    }
-  }
-  std::sort(starts.begin(), starts.end());
-  std::sort(ends.begin(), ends.end());
+  const IntervalCrossings crossings(span_intervals_by_index(spans, narrow), 2.0f);
 
   const float sweep_end = left + kMiddleHigh * extent;
   float best_start = 0.0f;
@@ -143,9 +133,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   for (std::size_t k = 0;; ++k) {
     const float p = left + kMiddleLow * extent + static_cast<float>(k) * step;
     if (!(p <= sweep_end)) break;
-    const auto started = static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), p) - starts.begin());
-    const auto ended = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), p) - ends.begin());
-    const std::size_t crossing = started > ended ? started - ended : 0;
+    const std::size_t crossing = crossings.at(p);
     if (crossing <= budget) {
       if (!open) {
         open = true;

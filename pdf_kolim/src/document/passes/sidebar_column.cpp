@@ -98,7 +98,8 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   }
   const float width = std::max(right - left, 1.0f);
   const float extent = std::max(top - bottom, 1.0f);
-  if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left)) return std::nullopt;
+  if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left) || !std::isfinite(right))
+    return std::nullopt;
 
   std::vector<Row> rows = build_rows(spans);
   if (rows.size() < kMinRows) return std::nullopt;

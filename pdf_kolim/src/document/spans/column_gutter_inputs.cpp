@@ -1,5 +1,6 @@
 #include "document/spans/column_gutter_inputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,24 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
   out.reserve(intervals.size());
   for (const SpanInterval& i : intervals) out.push_back(i.first);
   return out;
+}
+
+IntervalCrossings::IntervalCrossings(std::span<const SpanInterval> intervals, float inset) {
+  for (const auto& [start, end] : intervals) {
+    // Too short to be crossed once shrunk (NaN ends included).
+    if (!(start + inset < end - inset)) continue;
+    starts_.push_back(start + inset);
+    ends_.push_back(end - inset);
+  }
+  std::sort(starts_.begin(), starts_.end());
+  std::sort(ends_.begin(), ends_.end());
+}
+
+std::size_t IntervalCrossings::at(float x) const {
+  // Every interval that has ended by x has started before it.
+  const auto started = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), x) - starts_.begin());
+  const auto ended = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), x) - ends_.begin());
+  return started > ended ? started - ended : 0;
 }
 
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,

@@ -57,16 +57,35 @@ PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) 
   if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
   std::vector<TextChar>& chars = ex.mutable_chars();
   if (chars.size() >= 2) {
-    std::stable_sort(chars.begin(), chars.end(), [](const TextChar& a, const TextChar& b) {
-      const bool fa = std::isfinite(a.bbox.y), fb = std::isfinite(b.bbox.y);
-      if (fa != fb) return fa;
-      if (!fa) return false;
-      const std::int32_t ra = text_row(a.bbox.y), rb = text_row(b.bbox.y);
-      if (ra != rb) return ra > rb;
-      const bool xa = std::isfinite(a.bbox.x), xb = std::isfinite(b.bbox.x);
-      if (xa != xb) return xa;
-      return xa && a.bbox.x < b.bbox.x;
+    // Rows top down (a non-finite y last), then x; keys computed once and
+    // the characters moved once.
+    struct Key {
+      bool y_finite;
+      std::int32_t row;
+      bool x_finite;
+      float x;
+    };
+    std::vector<Key> keys;
+    keys.reserve(chars.size());
+    for (const TextChar& c : chars) {
+      const bool fy = std::isfinite(c.bbox.y);
+      keys.push_back({fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x});
+    }
+    std::vector<std::size_t> order(chars.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+      const Key& a = keys[ia];
+      const Key& b = keys[ib];
+      if (a.y_finite != b.y_finite) return a.y_finite;
+      if (!a.y_finite) return false;
+      if (a.row != b.row) return a.row > b.row;
+      if (a.x_finite != b.x_finite) return a.x_finite;
+      return a.x_finite && a.x < b.x;
     });
+    std::vector<TextChar> sorted;
+    sorted.reserve(chars.size());
+    for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
+    chars = std::move(sorted);
   }
   if (!chars.empty()) {
     const std::size_t before = chars.size();

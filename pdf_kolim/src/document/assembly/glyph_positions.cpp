@@ -1,0 +1,99 @@
+#include "document/assembly/glyph_positions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/float_order.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+constexpr std::size_t kLookAhead = 6;
+
+struct Candidate {
+  float x;
+  char32_t ch;
+};
+
+}  // namespace
+
+void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> page_chars) {
+  if (page_chars.empty()) return;
+  // Origins only, sorted by y: the characters themselves are not copied.
+  struct Origin {
+    float y, x;
+    char32_t ch;
+  };
+  std::vector<Origin> chars;
+  chars.reserve(page_chars.size());
+  for (const TextChar& c : page_chars) chars.push_back({c.origin[1], c.origin[0], c.ch});
+  std::stable_sort(chars.begin(), chars.end(), [](const Origin& a, const Origin& b) {
+    return platform::compare_f32_nan_greatest(a.y, b.y) < 0;
+  });
+  std::vector<float> ys;
+  ys.reserve(chars.size());
+  for (const Origin& c : chars) ys.push_back(c.y);
+  std::vector<Candidate> candidates;
+  std::u32string text;
+  for (TextSpan& span : spans) {
+    if (span.rotation_degrees != 0.0f) continue;
+    span.char_x_offsets.clear();
+    text.clear();
+    for (std::size_t pos = 0; pos < span.text.size();) text.push_back(platform::utf8::next_code_point(span.text, pos));
+    const std::size_t n = text.size();
+    if (n == 0) continue;
+    const float tol = std::max(span.font_size, 1.0f) * 0.6f;
+    const float y = span.bbox.y;
+    // The characters whose origin y lies within tol: a window of the sorted
+    // list found by two monotone searches on the difference.
+    const auto first = std::partition_point(ys.begin(), ys.end(), [&](float v) { return v - y < -tol; });
+    const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
+    candidates.clear();
+    for (auto it = first; it != last; ++it) {
+      const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
+      if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
+    });
+    std::size_t cursor = 0;
+    while (cursor < candidates.size() && !(candidates[cursor].x >= span.bbox.x - 0.5f)) ++cursor;
+    if (cursor == candidates.size()) cursor = 0;
+    std::vector<std::optional<float>> matched(n);
+    std::size_t found = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t c = cursor; c < candidates.size() && c < cursor + kLookAhead; ++c) {
+        if (candidates[c].ch == text[k]) {
+          matched[k] = candidates[c].x;
+          ++found;
+          cursor = c + 1;
+          break;
+        }
+      }
+    }
+    if (5 * found < 3 * n) continue;
+    const bool widths_fit = span.char_widths.size() == n;
+    auto width = [&](std::size_t j) { return widths_fit ? span.char_widths[j] : span.bbox.width / static_cast<float>(n); };
+    std::vector<float> offsets(n, 0.0f);
+    // Unmatched characters step on from the last match by the widths in
+    // between (before the first match, back from it), one width per step.
+    std::optional<std::size_t> last_matched;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (matched[k]) {
+        offsets[k] = *matched[k];
+        last_matched = k;
+      } else if (last_matched) {
+        offsets[k] = offsets[k - 1] + width(k - 1);
+      }
+    }
+    std::size_t first_matched = 0;
+    while (!matched[first_matched]) ++first_matched;
+    for (std::size_t k = first_matched; k-- > 0;) offsets[k] = offsets[k + 1] - width(k);
+    span.char_x_offsets = std::move(offsets);
+  }
+}
+
+}  // namespace pdf_kolim

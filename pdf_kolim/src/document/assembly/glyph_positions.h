@@ -1,0 +1,15 @@
+#pragma once
+// The x of each character of upright spans, matched against the page's
+// positioned characters, so that later passes can cut a span anywhere.
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// `chars` are the page's characters in any order. A span whose characters
+// are found for fewer than 60 % gets no offsets.
+void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> chars);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,32 @@
+// The finished spans of a page through a cache of the 8 most recently used
+// pages. The cache holds its own copy; every caller gets a copy of its own.
+#include "document/assembly/marginal_marks.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+namespace {
+
+using SpanList = std::vector<TextSpan>;
+
+struct PageSpanCache {
+  PageCache<SpanList> pages{kPageCacheCapacity};
+};
+
+}  // namespace
+
+PdfResult<std::vector<TextSpan>> PdfDocument::extract_spans(std::uint64_t index) {
+  auto& cache = state<PageSpanCache>().pages;
+  if (auto hit = cache.get(static_cast<std::size_t>(index))) return SpanList(*hit);
+  PdfResult<SpanList> raw = SpanList{};
+  if (auto handed = take_handed_raw_spans(*this, index)) *raw = std::move(*handed);
+  else raw = extract_raw_spans(index, TextExtractionConfig{}, {}, {});
+  if (!raw) return std::unexpected(std::move(raw.error()));
+  auto finished = compute_page_spans(index, std::move(*raw));
+  if (!finished) return finished;
+  cache.put(static_cast<std::size_t>(index), std::make_shared<const SpanList>(*finished));
+  return finished;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,140 @@
+#include "document/passes/column_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "document/spans/column_gutter_inputs.h"
+#include "document/spans/index_selections.h"
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+constexpr std::size_t kMinSpans = 8;
+constexpr std::size_t kMinSweepSpans = 12;
+constexpr float kMinWidth = 100.0f;
+constexpr float kMaxWidth = 100000.0f;
+constexpr float kMinGap = 18.0f;
+constexpr float kMiddleLow = 0.3f;
+constexpr float kMiddleHigh = 0.7f;
+constexpr float kMinChannel = 6.0f;
+
+struct TextExtent {
+  float left = 0;
+  float width = 0;
+};
+
+TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
+  float left = measurable.front()->bbox.x;
+  float right = left + measurable.front()->bbox.width;
+  for (const TextSpan* s : measurable) {
+    left = std::fmin(left, s->bbox.x);
+    right = std::fmax(right, s->bbox.x + s->bbox.width);
+  }
+  return {left, right - left};
+}
+
+// The single gap of 18 or more between the narrow spans, when it lies in
+// the middle 30-70 % of the text.
+std::optional<float> clean_gap(std::span<const TextSpan* const> measurable) {
+  const TextExtent e = horizontal_extent(measurable);
+  if (!(e.width >= kMinWidth)) return std::nullopt;
+  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
+  if (intervals.size() < kMinSpans) return std::nullopt;
+  std::stable_sort(intervals.begin(), intervals.end(), [](const SpanInterval& a, const SpanInterval& b) {
+    return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
+  });
+  float reach = intervals.front().second;
+  std::size_t gaps = 0;
+  float candidate = 0.0f;
+  for (std::size_t i = 1; i < intervals.size(); ++i) {
+    const auto [start, end] = intervals[i];
+    if (start - reach >= kMinGap) {
+      ++gaps;
+      candidate = (reach + start) * 0.5f;
+    }
+    reach = std::fmax(reach, end);
+  }
+  if (gaps != 1) return std::nullopt;
+  const float position = (candidate - e.left) / e.width;
+  if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
+  return candidate;
+}
+
+// The one channel of at least 6 units that at most 1 % of the narrow spans
+// cross, with a quarter of them or more on either side.
+std::optional<float> swept_channel(std::span<const TextSpan* const> measurable) {
+  const TextExtent e = horizontal_extent(measurable);
+  if (!std::isfinite(e.width) || e.width < kMinWidth || e.width > kMaxWidth) return std::nullopt;
+  const std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
+  const std::size_t n = intervals.size();
+  if (n < kMinSweepSpans) return std::nullopt;
+  const auto allowed = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(n)));
+  const float step = std::clamp(e.width / 400.0f, 0.5f, 3.0f);
+  const IntervalCrossings crossings(intervals, 2.0f);
+
+  const float first = e.left + kMiddleLow * e.width;
+  const float last = e.left + kMiddleHigh * e.width;
+  std::size_t channels = 0;
+  float widest = -1.0f;
+  float candidate = 0.0f;
+  bool open = false;
+  float open_at = 0.0f;
+  const auto close = [&](float at) {
+    open = false;
+    const float width = at - open_at;
+    if (!(width >= kMinChannel)) return;
+    ++channels;
+    if (width > widest) {
+      widest = width;
+      candidate = (open_at + at) * 0.5f;
+    }
+  };
+  // At most 0.4 * 100000 / 3 = 13,334 positions.
+  for (std::size_t k = 0;; ++k) {
+    const float x = first + static_cast<float>(k) * step;
+    if (!(x <= last)) break;
+    if (crossings.at(x) <= allowed) {
+      if (!open) {
+        open = true;
+        open_at = x;
+      }
+    } else if (open) {
+      close(x);
+    }
+  }
+  if (open) close(last);
+  if (channels != 1 || !std::isfinite(candidate)) return std::nullopt;
+
+  std::size_t left = 0;
+  for (const auto& [start, end] : intervals) {
+    if ((start + end) * 0.5f < candidate) ++left;
+  }
+  const std::size_t right = n - left;
+  if (4 * right < n || 4 * left < n) return std::nullopt;
+  return candidate;
+}
+
+}  // namespace
+
+ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
+  ColumnChannel out;
+  if (spans.size() < kMinSpans) return out;
+  std::vector<std::size_t> all(spans.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  std::vector<float> heights = positive_heights(spans, all);
+  if (heights.empty()) return out;
+  const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), mid, heights.end());
+  out.text_height = std::fmax(*mid, 1.0f);
+
+  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  if (measurable.size() >= kMinSpans) out.gutter = clean_gap(measurable);
+  if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(measurable);
+  return out;
+}
+
+}  // namespace pdf_kolim

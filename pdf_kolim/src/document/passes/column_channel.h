@@ -1,0 +1,23 @@
+#pragma once
+// The one vertical white channel that splits a page's text into a left and
+// a right column, found first as the single clean gap between the narrow
+// spans and else by a sweep of the page's middle for the one stretch
+// almost no span crosses. Its x keeps span blocks from joining across it.
+#include <optional>
+#include <span>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+struct ColumnChannel {
+  // Median span height, at least 1; none when no span has a finite,
+  // non-zero height (span blocks are then not formed).
+  std::optional<float> text_height;
+  std::optional<float> gutter;
+};
+
+// Looks for a channel only when more than 7 spans are given.
+ColumnChannel find_column_gutter(std::span<const TextSpan> spans);
+
+}  // namespace pdf_kolim

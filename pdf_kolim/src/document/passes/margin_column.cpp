@@ -1,0 +1,133 @@
+#include "document/passes/margin_column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <unordered_set>
+
+#include "document/passes/column_region.h"
+#include "document/spans/index_selections.h"
+#include "document/spans/span_filters.h"
+#include "document/spans/span_text.h"
+#include "platform/float_order.h"
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+using Indices = std::vector<std::size_t>;
+
+constexpr std::size_t kMinMeasurable = 12;
+constexpr float kMinTextWidth = 100.0f;
+constexpr float kColumnFontSizes = 3.0f;  // a margin item ends within 3 font sizes of the left edge
+constexpr std::size_t kMinItems = 3;
+constexpr std::size_t kMinBody = 8;
+constexpr float kLineStep = 0.6f;
+constexpr float kMaxCharsPerLine = 4.0f;
+constexpr std::size_t kMinLines = 3;
+constexpr float kShortShare = 0.7f;
+constexpr float kMinClearance = 18.0f;
+
+// The element at index n / 2 of the values sorted ascending.
+float upper_median(std::vector<float> values) {
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  return *mid;
+}
+
+bool is_short_item(std::string_view text) {
+  text = platform::unicode::trim_white_space(text);
+  if (text.empty() || spans::char_count(text) < 4) return true;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// 1 plus the steps between sorted tops larger than `gap`.
+std::size_t count_lines(std::vector<float> tops, float gap) {
+  std::sort(tops.begin(), tops.end(), [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::size_t lines = 1;
+  for (std::size_t k = 1; k < tops.size(); ++k) {
+    if (tops[k] - tops[k - 1] > gap) ++lines;
+  }
+  return lines;
+}
+
+struct Extent {
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+};
+
+// min y to max top.
+Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
+  Extent e;
+  for (const std::size_t i : set) {
+    e.low = std::fmin(e.low, spans[i].bbox.y);
+    e.high = std::fmax(e.high, spans[i].bbox.y + spans[i].bbox.height);
+  }
+  return e;
+}
+
+// The margin items, or nothing.
+Indices find_margin_items(const std::vector<TextSpan>& spans) {
+  const Indices measurable = text_span_indices(spans, 0, spans.size());
+  if (measurable.size() < kMinMeasurable) return {};
+  const std::vector<float> sizes = word_font_sizes(spans, measurable);
+  const std::vector<float> heights = positive_heights(spans, measurable);
+  if (sizes.empty() || heights.empty()) return {};
+  const float fs = upper_median(sizes);
+  const float hm = upper_median(heights);
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  for (const std::size_t i : measurable) {
+    left = std::fmin(left, spans[i].bbox.x);
+    right = std::fmax(right, spans[i].bbox.x + spans[i].bbox.width);
+  }
+  if (!(right - left >= kMinTextWidth)) return {};
+
+  Indices items, body;
+  const float reach = left + kColumnFontSizes * std::fmax(fs, 1.0f);
+  for (const std::size_t i : measurable) {
+    (spans[i].bbox.x + spans[i].bbox.width <= reach ? items : body).push_back(i);
+  }
+  if (items.size() < kMinItems || body.size() < kMinBody) return {};
+
+  const std::size_t lines = count_lines(top_edges_by_index(spans, items), kLineStep * std::fmax(hm, 1.0f));
+  std::size_t chars = 0;
+  for (const std::size_t i : items) chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
+  if (static_cast<float>(chars) / static_cast<float>(lines) >= kMaxCharsPerLine) return {};
+  if (lines < kMinLines) return {};
+  const auto short_items =
+      std::count_if(items.begin(), items.end(), [&](std::size_t i) { return is_short_item(spans[i].text); });
+  if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
+
+  float items_right = -std::numeric_limits<float>::infinity();
+  for (const std::size_t i : items) items_right = std::fmax(items_right, spans[i].bbox.x + spans[i].bbox.width);
+  float body_left = std::numeric_limits<float>::infinity();
+  for (const std::size_t i : body) body_left = std::fmin(body_left, spans[i].bbox.x);
+  if (!(body_left - items_right >= kMinClearance)) return {};
+
+  // The two vertical extents overlap by more than half of the items'.
+  const Extent c = vertical_extent(spans, items);
+  const Extent b = vertical_extent(spans, body);
+  if (!(std::fmax(c.high - c.low, 1.0f) * 0.5f < std::fmin(c.high, b.high) - std::fmax(c.low, b.low))) return {};
+  return items;
+}
+
+}  // namespace
+
+MarginSplit split_margin_column(std::vector<TextSpan> spans) {
+  MarginSplit out;
+  const Indices items = find_margin_items(spans);
+  if (!items.empty()) {
+    for (const std::size_t i : items) out.margin.push_back(spans[i]);
+    std::size_t position = 0;
+    remove_spans_by_index(spans, std::unordered_set<std::size_t>(items.begin(), items.end()), position);
+    sort_spans_in_band_order(out.margin);
+  }
+  out.body = std::move(spans);
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,19 @@
+#pragma once
+// A narrow column of short items at the left edge of a page's text (line
+// numbers, paragraph numbers, short margin labels) beside a wide body: its
+// spans are taken out so that they do not break the body's lines, and are
+// written after the rest of the page.
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+struct MarginSplit {
+  std::vector<TextSpan> body;    // the other spans, in their order
+  std::vector<TextSpan> margin;  // in band order (rows of 3 units top down, left to right); empty when none
+};
+
+MarginSplit split_margin_column(std::vector<TextSpan> spans);
+
+}  // namespace pdf_kolim

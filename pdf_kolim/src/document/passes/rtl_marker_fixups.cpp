@@ -1,0 +1,238 @@
+#include "document/passes/rtl_marker_fixups.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "document/passes/digit_comma_list.h"
+#include "document/spans/span_filters.h"
+#include "document/spans/span_text.h"
+#include "pdf_kolim/bidi.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+// How far back a marker looks for its base.
+constexpr std::size_t kMarkerLookBack = 30;
+
+bool is_latin_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_presentation_form(char32_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
+bool is_space(char32_t c) { return platform::unicode::is_white_space(c); }
+
+template <typename Pred>
+bool any_char(std::string_view text, Pred pred) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (pred(platform::utf8::next_code_point(text, pos))) return true;
+  return false;
+}
+
+template <typename Pred>
+bool all_chars(std::string_view text, Pred pred) {
+  return !any_char(text, [&](char32_t c) { return !pred(c); });
+}
+
+// Holds a right-to-left character and no Latin letter.
+bool is_rtl_text(std::string_view text) {
+  bool rtl = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_latin_letter(c)) return false;
+    rtl = rtl || is_rtl_char(c);
+  }
+  return rtl;
+}
+
+bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
+
+std::string reversed_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t start = platform::utf8::previous_boundary(text, end);
+    out.append(text.substr(start, end - start));
+    end = start;
+  }
+  return out;
+}
+
+float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
+
+// Superscript and subscript digits and letters of U+00B2, U+00B3, U+00B9
+// and U+2070-U+209F, beside ASCII digits and Latin letters.
+bool is_marker_char(char32_t c) {
+  return (c >= '0' && c <= '9') || is_latin_letter(c) || c == 0x00B2 || c == 0x00B3 || c == 0x00B9 ||
+         (c >= 0x2070 && c <= 0x209F);
+}
+
+bool can_be_base_text(std::string_view text) {
+  const std::size_t n = spans::char_count(text);
+  if (n == 0) return false;
+  if (n == 1) return true;
+  if (n == 2) {
+    std::size_t pos = 0;
+    const char32_t a = platform::utf8::next_code_point(text, pos);
+    const char32_t b = platform::utf8::next_code_point(text, pos);
+    return !((a >= 'a' && a <= 'z') && (b >= 'a' && b <= 'z'));
+  }
+  // Three or more: ends with two capitals A-Z (bytes, as both are ASCII).
+  const std::size_t size = text.size();
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  return upper(text[size - 1]) && upper(text[size - 2]);
+}
+
+void remove_flagged(std::vector<TextSpan>& spans, const std::vector<bool>& removed) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (removed[i]) continue;
+    if (kept != i) spans[kept] = std::move(spans[i]);
+    ++kept;
+  }
+  spans.resize(kept);
+}
+
+}  // namespace
+
+void reverse_presentation_form_spans(std::vector<TextSpan>& spans) {
+  for (TextSpan& s : spans) {
+    std::size_t visible = 0;
+    std::size_t rtl = 0;
+    bool forms = false;
+    for (std::size_t pos = 0; pos < s.text.size();) {
+      const char32_t c = platform::utf8::next_code_point(s.text, pos);
+      if (!is_space(c)) ++visible;
+      if (is_rtl_char(c)) ++rtl;
+      forms = forms || is_presentation_form(c);
+    }
+    if (!forms || visible <= 3 || visible >= 2 * rtl) continue;
+    if (!any_char(platform::unicode::trim_white_space(s.text), is_space)) continue;
+    s.text = reversed_chars(s.text);
+  }
+}
+
+void reverse_rtl_span_runs(std::vector<TextSpan>& spans) {
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    if (spans[i].text.empty() || !is_rtl_text(spans[i].text)) {
+      ++i;
+      continue;
+    }
+    const float y = spans[i].bbox.y;
+    std::size_t end = i + 1;
+    while (end < spans.size() && std::fabs(spans[end].bbox.y - y) < 2.0f &&
+           (is_rtl_text(spans[end].text) || is_blank(spans[end].text))) {
+      ++end;
+    }
+    std::size_t last = end;
+    while (last > i && is_blank(spans[last - 1].text)) --last;
+    if (last - i >= 2) {
+      std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(i), spans.begin() + static_cast<std::ptrdiff_t>(last));
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void merge_rtl_fragments(std::vector<TextSpan>& spans) {
+  if (spans.size() <= 3) return;
+  const auto is_fragment = [](const TextSpan& s) { return spans::char_count(s.text) <= 2; };
+  std::vector<bool> removed(spans.size(), false);
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    TextSpan& start = spans[i];
+    if (!is_fragment(start) || !any_char(start.text, is_rtl_char)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < spans.size() && is_fragment(spans[end]) &&
+           all_chars(spans[end].text, [](char32_t c) { return is_space(c) || is_rtl_char(c); }) &&
+           std::fabs(spans[end].bbox.y - start.bbox.y) <= 2.0f) {
+      ++end;
+    }
+    if (end - i < 4) {
+      ++i;
+      continue;
+    }
+    std::string text;
+    for (std::size_t k = end; k > i; --k) text += spans[k - 1].text;
+    start.bbox.width = right_of(spans[end - 1]) - start.bbox.x;
+    start.text = std::move(text);
+    for (std::size_t k = i + 1; k < end; ++k) removed[k] = true;
+    i = end;
+  }
+  remove_flagged(spans, removed);
+}
+
+void attach_raised_markers(std::vector<TextSpan>& spans) {
+  if (spans.size() <= 1) return;
+  float top = 0.0f;
+  for (const TextSpan& s : spans) top = std::fmax(top, s.font_size);
+  if (!(top > 0.0f)) return;
+  std::vector<bool> used(spans.size(), false);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TextSpan& s = spans[i];
+    if (s.text.empty()) continue;
+    const bool list = is_digit_comma_list(s.text);
+    if (!(spans::char_count(s.text) < 4 || list)) continue;
+    const bool on_baseline = std::fabs(s.text_rise) < 0.1f;
+    if (on_baseline && !((all_chars(s.text, is_marker_char) || list) && s.font_size < 0.8f * top)) continue;
+    const bool plain = on_baseline && all_chars(s.text, [](char32_t c) { return (c >= '0' && c <= '9') || c == ','; });
+    std::optional<std::size_t> base;
+    float best_gap = 0.0f;
+    const std::size_t stop = i > kMarkerLookBack ? i - kMarkerLookBack : 0;
+    for (std::size_t k = i; k > stop; --k) {
+      const std::size_t b = k - 1;
+      if (used[b]) continue;
+      const TextSpan& candidate = spans[b];
+      if (on_baseline && !(candidate.font_size >= 1.25f * s.font_size)) continue;
+      if (!can_be_base_text(candidate.text)) continue;
+      const float d = std::max(candidate.font_size, 1.0f);
+      const float gap = s.bbox.x - right_of(candidate);
+      if (!(gap >= -0.1f * d && gap <= 0.25f * d)) continue;
+      const float v = std::fabs(candidate.bbox.y - s.bbox.y);
+      if (!(v >= (plain ? 0.0f : 0.12f * candidate.font_size) && v <= 0.75f * candidate.font_size)) continue;
+      if (!base || std::fabs(gap) < best_gap) {
+        base = b;
+        best_gap = std::fabs(gap);
+      }
+    }
+    if (base) {
+      pairs.emplace_back(*base, i);
+      used[i] = true;
+    }
+  }
+  for (const auto& [b, m] : pairs) {
+    TextSpan& base = spans[b];
+    const TextSpan& marker = spans[m];
+    base.text += marker.text;
+    if (right_of(marker) > right_of(base)) base.bbox.width = right_of(marker) - base.bbox.x;
+    if (!base.char_widths.empty()) {
+      if (!marker.char_widths.empty()) {
+        base.char_widths.insert(base.char_widths.end(), marker.char_widths.begin(), marker.char_widths.end());
+      } else {
+        base.char_widths.insert(base.char_widths.end(), spans::char_count(marker.text), marker.font_size * 0.5f);
+      }
+    }
+  }
+  remove_flagged(spans, used);
+}
+
+void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
+  reverse_presentation_form_spans(spans);
+  reverse_rtl_span_runs(spans);
+  merge_rtl_fragments(spans);
+  drop_nonfinite_spans(spans);
+  attach_raised_markers(spans);
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,265 @@
+#include "document/passes/span_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <queue>
+
+#include "document/passes/span_index_sets.h"
+#include "document/spans/index_selections.h"
+#include "layout/list_routines.h"
+#include "document/spans/span_text.h"
+#include "platform/float_order.h"
+#include "platform/unicode_props.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+using Indices = std::vector<std::size_t>;
+using platform::compare_f32_nan_greatest;
+
+constexpr std::size_t kNeighbours = 40;
+constexpr std::size_t kSmallBlock = 4;
+constexpr std::size_t kMinColumnSpans = 8;
+constexpr std::size_t kMinColumnLines = 4;
+constexpr float kMinCharsPerLine = 12.0f;
+
+float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
+float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
+
+// NaN-ignoring min and max, inlined (std::fmin is a library call).
+float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
+float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
+
+// The few numbers the clustering compares, packed for its inner loop.
+struct Box {
+  float x, right, y, top, centre;
+};
+
+Box box_of(const TextSpan& s) {
+  return {s.bbox.x, right_of(s), s.bbox.y, top_of(s), s.bbox.y + s.bbox.height * 0.5f};
+}
+
+// Union-find with path halving; a union hangs the first root under the
+// second.
+class Forest {
+ public:
+  explicit Forest(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+  std::size_t find(std::size_t i) {
+    while (parent_[i] != i) {
+      parent_[i] = parent_[parent_[i]];
+      i = parent_[i];
+    }
+    return i;
+  }
+  void join(std::size_t a, std::size_t b) {
+    const std::size_t ra = find(a), rb = find(b);
+    if (ra != rb) parent_[ra] = rb;
+  }
+
+ private:
+  std::vector<std::size_t> parent_;
+};
+
+struct Block {
+  Indices members;  // ascending
+  float x0 = std::numeric_limits<float>::quiet_NaN();
+  float x1 = std::numeric_limits<float>::quiet_NaN();
+  float top = std::numeric_limits<float>::quiet_NaN();
+  float bottom = std::numeric_limits<float>::quiet_NaN();
+};
+
+bool same_block(const Box& a, const Box& b, float tk, std::optional<float> gutter) {
+  if (std::fabs(a.centre - b.centre) < 0.5f * tk) {
+    const float gap = high(a.x, b.x) - low(a.right, b.right);
+    if (gap >= tk) return false;
+    if (gutter) {
+      const float g = *gutter;
+      if ((a.right <= g && g <= b.x) || (b.right <= g && g <= a.x)) return false;
+    }
+    return true;
+  }
+  const float extent = std::fabs(low(a.y, b.y) - high(a.top, b.top));
+  const float distance = low(std::fabs(a.y - b.top), std::fabs(b.y - a.top));
+  const float overlap = low(a.right, b.right) - high(a.x, b.x);
+  return extent < 6.0f * tk && distance < 1.5f * tk && overlap > 0.3f * tk;
+}
+
+std::vector<Block> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
+                                  std::optional<float> gutter) {
+  Forest forest(spans.size());
+  std::vector<Box> boxes;
+  boxes.reserve(sorted.size());
+  for (const std::size_t i : sorted) boxes.push_back(box_of(spans[i]));
+  for (std::size_t p = 0; p < sorted.size(); ++p) {
+    const std::size_t last = std::min(sorted.size(), p + 1 + kNeighbours);
+    for (std::size_t q = p + 1; q < last; ++q) {
+      if (same_block(boxes[p], boxes[q], tk, gutter)) forest.join(sorted[p], sorted[q]);
+    }
+  }
+  // Blocks by root index, members ascending.
+  std::vector<std::size_t> block_of_root(spans.size(), SIZE_MAX);
+  std::vector<std::size_t> roots(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) roots[i] = forest.find(i);
+  std::vector<std::size_t> root_order;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (roots[i] == i) root_order.push_back(i);
+  }
+  std::vector<Block> blocks(root_order.size());
+  for (std::size_t k = 0; k < root_order.size(); ++k) block_of_root[root_order[k]] = k;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    Block& b = blocks[block_of_root[roots[i]]];
+    const TextSpan& s = spans[i];
+    b.members.push_back(i);
+    b.x0 = low(b.x0, s.bbox.x);
+    b.x1 = high(b.x1, right_of(s));
+    b.top = high(b.top, top_of(s));
+    b.bottom = low(b.bottom, s.bbox.y);
+  }
+  return blocks;
+}
+
+struct BlockText {
+  std::size_t lines = 0;
+  float chars_per_line = 0;
+};
+
+BlockText block_text(std::span<const TextSpan> spans, const Block& b, float tk) {
+  std::vector<float> tops = top_edges_by_index(spans, b.members);
+  std::sort(tops.begin(), tops.end(), [](float x, float y) { return compare_f32_nan_greatest(x, y) < 0; });
+  BlockText t{1, 0};
+  for (std::size_t k = 1; k < tops.size(); ++k) {
+    if (tops[k] - tops[k - 1] > 0.6f * tk) ++t.lines;
+  }
+  std::size_t chars = 0;
+  for (const std::size_t i : b.members) chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
+  t.chars_per_line = static_cast<float>(chars) / static_cast<float>(t.lines);
+  return t;
+}
+
+// A block reaching well past the gutter on both sides while holding
+// columns of spans on both sides of it.
+bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, float tk) {
+  if (!(b.x0 < g - tk && b.x1 > g + tk)) return false;
+  std::size_t left = 0, right = 0;
+  for (const std::size_t i : b.members) {
+    if (right_of(spans[i]) <= g) ++left;
+    if (spans[i].bbox.x >= g) ++right;
+  }
+  return left > 3 && right > 3;
+}
+
+float overlap(float a0, float a1, float b0, float b1) { return low(a1, b1) - high(a0, b0); }
+
+bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>& blocks, float tk,
+                       std::optional<float> gutter) {
+  if (blocks.size() < 2) return false;
+  const auto large = static_cast<std::size_t>(
+      std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.members.size() >= kSmallBlock; }));
+  if (large < blocks.size() - large) return false;
+  if (gutter && std::any_of(blocks.begin(), blocks.end(),
+                            [&](const Block& b) { return straddles_gutter(spans, b, *gutter, tk); })) {
+    return false;
+  }
+  // Candidates for a column: enough spans, lines and characters per line.
+  std::vector<std::size_t> columns;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const Block& b = blocks[k];
+    if (b.members.size() < kMinColumnSpans) continue;
+    const BlockText t = block_text(spans, b, tk);
+    if (t.lines >= kMinColumnLines && t.chars_per_line >= kMinCharsPerLine) columns.push_back(k);
+  }
+  for (std::size_t u = 0; u < columns.size(); ++u) {
+    for (std::size_t v = u + 1; v < columns.size(); ++v) {
+      const Block& a = blocks[columns[u]];
+      const Block& b = blocks[columns[v]];
+      const bool apart = a.x1 <= b.x0 || a.x0 >= b.x1;
+      if (apart && overlap(a.bottom, a.top, b.bottom, b.top) > 3.0f * tk &&
+          2 * (a.members.size() + b.members.size()) >= spans.size()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool precedes(const Block& a, const Block& b, float tk) {
+  if (overlap(a.x0, a.x1, b.x0, b.x1) > 0.3f * tk && a.top > b.top && a.bottom > b.bottom) return true;
+  return a.x1 <= b.x0 && overlap(a.bottom, a.top, b.bottom, b.top) > 0.5f * tk;
+}
+
+// Highest top first, then smallest x0, then block order.
+bool reads_before(const Block& a, std::size_t ia, const Block& b, std::size_t ib) {
+  if (auto c = compare_f32_nan_greatest(b.top, a.top); c != 0) return c < 0;
+  if (auto c = compare_f32_nan_greatest(a.x0, b.x0); c != 0) return c < 0;
+  return ia < ib;
+}
+
+// Topological order of the precedence graph, topmost ready block first;
+// the blocks of a cycle follow top down, left to right. Successors are
+// recomputed rather than stored, keeping memory linear in the blocks.
+std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk) {
+  const std::size_t n = blocks.size();
+  std::vector<std::size_t> incoming(n, 0);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = 0; b < n; ++b) {
+      if (a != b && precedes(blocks[a], blocks[b], tk)) ++incoming[b];
+    }
+  }
+  const auto later = [&](std::size_t a, std::size_t b) { return reads_before(blocks[b], b, blocks[a], a); };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> ready(later);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (incoming[k] == 0) ready.push(k);
+  }
+  std::vector<bool> taken(n, false);
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  while (!ready.empty()) {
+    const std::size_t a = ready.top();
+    ready.pop();
+    if (taken[a]) continue;
+    taken[a] = true;
+    order.push_back(a);
+    for (std::size_t b = 0; b < n; ++b) {
+      if (b == a || !precedes(blocks[a], blocks[b], tk)) continue;
+      if (incoming[b] > 0 && --incoming[b] == 0) ready.push(b);
+    }
+  }
+  if (order.size() < n) {
+    std::vector<std::size_t> rest;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!taken[k]) rest.push_back(k);
+    }
+    std::sort(rest.begin(), rest.end(),
+              [&](std::size_t a, std::size_t b) { return reads_before(blocks[a], a, blocks[b], b); });
+    order.insert(order.end(), rest.begin(), rest.end());
+  }
+  return order;
+}
+
+}  // namespace
+
+bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter) {
+  const float tk = text_height;
+  Indices sorted(spans.size());
+  std::iota(sorted.begin(), sorted.end(), std::size_t{0});
+  sort_span_indices_by_position(sorted, spans);
+  const std::vector<Block> blocks = cluster_blocks(spans, sorted, tk, gutter);
+  if (blocks.size() > kMaxOrderedBlocks) return false;
+  if (!shows_two_columns(spans, blocks, tk, gutter)) return false;
+
+  Indices order;
+  order.reserve(spans.size());
+  for (const std::size_t k : block_order(blocks, tk)) {
+    Indices members = blocks[k].members;
+    sort_span_indices_by_position(members, spans);
+    order.insert(order.end(), members.begin(), members.end());
+  }
+  spans = apply_permutation(std::move(spans), order);
+  return true;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,75 @@
+#include "layout/split_words.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+bool offsets_usable(const TextSpan& span, std::size_t count) {
+  if (span.char_x_offsets.size() != count) return false;
+  const float a = span.bbox.x;
+  const float b = span.bbox.x + span.bbox.width;
+  const float lo = std::min(a, b) - 0.5f;
+  const float hi = std::max(a, b) + 0.5f;
+  return std::all_of(span.char_x_offsets.begin(), span.char_x_offsets.end(),
+                     [&](float x) { return std::isfinite(x) && x >= lo && x <= hi; });
+}
+
+}  // namespace
+
+std::vector<TextChar> split_words(const TextSpan& span) {
+  std::vector<char32_t> cps;
+  for (std::size_t pos = 0; pos < span.text.size();) cps.push_back(platform::utf8::next_code_point(span.text, pos));
+  std::vector<TextChar> out;
+  if (cps.empty()) return out;
+  out.reserve(cps.size());
+  const std::size_t n = cps.size();
+  const bool widths_complete = span.char_widths.size() == n;
+  const float right = span.bbox.x + span.bbox.width;
+  auto push = [&](std::size_t i, float x, float width) {
+    TextChar c;
+    c.ch = cps[i];
+    c.bbox = Rect{x, span.bbox.y, width, span.bbox.height};
+    c.font_name = span.font_name;
+    c.font_size = span.font_size;
+    c.color = span.color;
+    c.mcid = span.mcid;
+    c.origin = {x, span.bbox.y};
+    c.rotation_degrees = span.rotation_degrees;
+    c.font_weight = span.font_weight;
+    c.is_italic = span.is_italic;
+    out.push_back(std::move(c));
+  };
+  if (offsets_usable(span, n)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const float x = span.char_x_offsets[i];
+      float width = 0.0f;
+      const float step = i + 1 < n ? span.char_x_offsets[i + 1] - x : 0.0f;
+      if (i + 1 < n && step > 0.0f && step <= 1.5f * span.font_size) {
+        width = step;
+      } else if (widths_complete) {
+        width = span.char_widths[i];
+      } else {
+        width = std::max(right - x, 0.0f);
+      }
+      push(i, x, width);
+    }
+  } else if (widths_complete) {
+    float x = span.bbox.x;
+    for (std::size_t i = 0; i < n; ++i) {
+      push(i, x, span.char_widths[i]);
+      x += span.char_widths[i];
+    }
+  } else {
+    const float width = span.bbox.width / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i) push(i, span.bbox.x + width * static_cast<float>(i), width);
+  }
+  return out;
+}
+
+}  // namespace pdf_kolim

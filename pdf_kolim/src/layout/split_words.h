@@ -1,0 +1,17 @@
+#pragma once
+// A span split into its characters with a box each, from the span's own
+// glyph positions where it has trustworthy ones.
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+// One character per code point of the text (not per word), each with the
+// span's y and height. x comes from `char_x_offsets` when there is one
+// finite offset per character inside the span (widened by 0.5 each side);
+// else the characters are laid side by side by complete `char_widths`;
+// else the span's width is shared out evenly. An empty text gives none.
+std::vector<TextChar> split_words(const TextSpan& span);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,382 @@
+// Page span assembly and the span cache over generated documents, the
+// pagination marks, and every page of the shared fixtures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "document/assembly/annotation_spans.h"
+#include "document/assembly/glyph_positions.h"
+#include "document/assembly/marginal_marks.h"
+#include "document/assembly/page_rotation_passes.h"
+#include "document/assembly/text_repairs.h"
+#include "layout/span_compare.h"
+#include "literal_page_passes.h"
+#include "pdf_fixture_builder.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/text_extractor.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::make_span;
+using testing::PdfFixtureBuilder;
+
+const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
+
+struct Line {
+  float x, y;
+  std::string text;
+};
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// One page per entry of `pages`, Helvetica 10, media box 612 x 792;
+// `page_entries` go into every page dictionary, `extra` objects from 900.
+std::unique_ptr<PdfDocument> document_with(const std::vector<std::vector<Line>>& pages,
+                                           const std::string& page_entries = "",
+                                           const std::vector<std::pair<std::uint32_t, std::string>>& extra = {}) {
+  PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += fmt::format("{} 0 R ", 10 + 2 * i);
+  b.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size()));
+  b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::uint32_t size = 4;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const auto page = static_cast<std::uint32_t>(10 + 2 * i);
+    b.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+                               ">> >> /Contents {} 0 R {} >>",
+                               page + 1, page_entries));
+    std::string content;
+    for (const Line& l : pages[i]) content += fmt::format("BT /F1 10 Tf {} {} Td ({}) Tj ET\n", l.x, l.y, escaped(l.text));
+    b.stream_object(page + 1, "", content);
+    size = page + 2;
+  }
+  for (const auto& [id, body] : extra) {
+    b.object(id, body);
+    size = std::max(size, id + 1);
+  }
+  b.startxref(b.classic_xref(b.pending_rows_with_free_head(), fmt::format("/Size {} /Root 1 0 R", size)));
+  auto doc = PdfDocument::from_bytes(b.take());
+  EXPECT_TRUE(doc) << (doc ? "" : doc.error().display());
+  return doc ? std::move(*doc) : nullptr;
+}
+
+const TextSpan* find(const std::vector<TextSpan>& spans, std::string_view text) {
+  for (const TextSpan& s : spans)
+    if (s.text == text) return &s;
+  return nullptr;
+}
+
+std::vector<std::string> texts_of(const std::vector<TextSpan>& spans) {
+  std::vector<std::string> out;
+  for (const TextSpan& s : spans) out.push_back(s.text);
+  return out;
+}
+
+TextSpan at(std::string text, float x, float y, float width, float rotation = 0, std::uint8_t wmode = 0) {
+  TextSpan s = make_span({std::move(text), x, y, width, 10, 10, rotation, wmode});
+  s.font_name = "Helvetica";
+  return s;
+}
+
+TEST(PageSpanAssembly, CropBoxWidenedByTwo) {
+  auto doc = document_with({{}}, "/CropBox [100 100 500 700]");
+  ASSERT_TRUE(doc);
+  auto spans = doc->compute_page_spans(
+      0, {at("outside", 0, 400, 50), at("overlaps", 97.5f, 400, 1), at("touches", 90, 300, 8), at("inside", 200, 200, 50)});
+  ASSERT_TRUE(spans);
+  auto kept = texts_of(*spans);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"inside", "overlaps"}));
+}
+
+TEST(PageSpanAssembly, RotatedPagesTurnTheirBoxes) {
+  auto quarter = document_with({{}}, "/Rotate 90");
+  ASSERT_TRUE(quarter);
+  auto spans = quarter->compute_page_spans(0, {at("run", 100, 200, 50, 90), at("upright", 100, 300, 40)});
+  ASSERT_TRUE(spans);
+  ASSERT_TRUE(find(*spans, "run") && find(*spans, "upright"));
+  EXPECT_EQ(find(*spans, "run")->bbox, (Rect{200, 462, 10, 50}));
+  EXPECT_EQ(find(*spans, "run")->page_rotation_applied, 90u);
+  EXPECT_EQ(find(*spans, "upright")->bbox, (Rect{100, 300, 40, 10}));
+  EXPECT_EQ(find(*spans, "upright")->page_rotation_applied, 0u);
+  EXPECT_EQ(spans->back().text, "run");  // rotated runs follow the upright text
+
+  // Glyph positions on an upright page; none on a page turned upside down.
+  const std::vector<std::vector<Line>> hello{{{100, 700, "Hello"}}};
+  for (const char* rotate : {"", "/Rotate 180"}) {
+    auto doc = document_with(hello, rotate);
+    ASSERT_TRUE(doc);
+    auto out = doc->compute_page_spans(0, {at("Hello", 100, 700, 24)});
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), 1u);
+    if (*rotate) {
+      EXPECT_EQ((*out)[0].bbox, (Rect{488, 82, 24, 10}));
+      EXPECT_EQ((*out)[0].page_rotation_applied, 180u);
+      EXPECT_TRUE((*out)[0].char_x_offsets.empty());
+    } else {
+      EXPECT_EQ((*out)[0].char_x_offsets.size(), 5u);
+    }
+  }
+}
+
+TEST(PageSpanAssembly, VerticalPagesReadByColumns) {
+  auto doc = document_with({{}});
+  ASSERT_TRUE(doc);
+  for (int vertical : {3, 1}) {
+    std::vector<TextSpan> spans{at("A", 300, 700, 10, 0, 1), at("B", 100, 700, 10, 0, vertical > 1),
+                                at("C", 100, 600, 10, 0, vertical > 1)};
+    auto out = doc->compute_page_spans(0, spans);
+    ASSERT_TRUE(out);
+    if (vertical == 3) EXPECT_EQ(texts_of(*out), texts_of(order_spans_in_groups(spans)));
+    else EXPECT_EQ(texts_of(*out), (std::vector<std::string>{"B", "A", "C"}));
+  }
+}
+
+TEST(RotatedRuns, GroupedWithinHalfADegree) {
+  for (float angle : {90.4f, 90.5f}) {
+    auto out = order_rotated_spans({at("a", 100, 100, 10, 90), at("b", 100, 150, 10, angle), at("c", 100, 200, 10, 90)});
+    if (angle < 90.5f) EXPECT_EQ(texts_of(out), (std::vector<std::string>{"a", "b", "c"}));
+    else EXPECT_EQ(texts_of(out), (std::vector<std::string>{"a", "c", "b"}));
+  }
+  std::vector<TextSpan> page{at("a", 100, 100, 10, 90), at("upright", 50, 50, 10), at("c", 100, 200, 10, 90)};
+  move_rotated_runs_last(page);
+  EXPECT_EQ(texts_of(page), (std::vector<std::string>{"upright", "a", "c"}));
+}
+
+TEST(AnnotationSpans, FreeTextAndStampOnly) {
+  auto doc = document_with(
+      {{}}, "/Annots [900 0 R 901 0 R 902 0 R 903 0 R 904 0 R 905 0 R]",
+      {{900, "<< /Subtype /Widget /Contents (field) /Rect [0 0 10 10] >>"},
+       {901, "<< /Subtype /FreeText /Contents (  Note  ) /Rect [300 400 100 380] >>"},
+       {902, "<< /Subtype /FreeText /F 2 /Contents (hidden) /Rect [0 0 10 10] >>"},
+       {903, "<< /Subtype /FreeText /Contents (three) /Rect [0 0 10] >>"},
+       {904, "<< /Subtype /Stamp /Contents (Point) /Rect [50 60 50 60] >>"},
+       {905, "<< /Subtype /Text /Contents (sticky) /Rect [0 0 10 10] >>"}});
+  ASSERT_TRUE(doc);
+  std::vector<TextSpan> spans;
+  append_annotation_spans(*doc, 0, spans);
+  ASSERT_EQ(texts_of(spans), (std::vector<std::string>{"Note", "Point"}));
+  EXPECT_EQ(spans[0].font_size, 12.0f);
+  EXPECT_EQ(spans[0].sequence, 2'000'001u);
+  EXPECT_EQ(spans[0].bbox, (Rect{100, 380, 200, 20}));
+  EXPECT_EQ(spans[1].sequence, 2'000'004u);
+  EXPECT_EQ(spans[1].bbox, (Rect{50, 60, 1, 1}));
+}
+
+TEST(GlyphPositions, MatchedAgainstThePageCharacters) {
+  auto doc = document_with({{{100, 700, "Hello"}}});
+  ASSERT_TRUE(doc);
+  auto chars = doc->extract_chars(0);
+  ASSERT_TRUE(chars);
+  ASSERT_EQ((*chars)->size(), 5u);
+  std::vector<float> origins;
+  for (const TextChar& c : **chars) origins.push_back(c.origin[0]);
+  std::sort(origins.begin(), origins.end());
+  std::vector<TextSpan> spans{at("Hello", 100, 700, 24), at("Hqqqo", 100, 700, 24), at("Helqq", 100, 700, 25)};
+  assign_glyph_positions(spans, **chars);
+  EXPECT_EQ(spans[0].char_x_offsets, origins);
+  EXPECT_TRUE(spans[1].char_x_offsets.empty());
+  ASSERT_EQ(spans[2].char_x_offsets.size(), 5u);
+  EXPECT_EQ(spans[2].char_x_offsets[2], origins[2]);
+  EXPECT_FLOAT_EQ(spans[2].char_x_offsets[3], origins[2] + 5);  // width / n past the last match
+}
+
+TEST(MarginalMarks, PageNumbers) {
+  const PageBands bands{612, 792, false};
+  struct Case {
+    std::string text;
+    bool shares_line;
+    bool page_number;
+  };
+  for (const Case& c : std::vector<Case>{{"7", false, true}, {"0", false, false}, {"12345", false, false},
+                                         {"7a", false, false}, {"7", true, false}, {"\u0667", false, true}}) {
+    std::vector<TextSpan> spans{at(c.text, 300, 30, 10), at("Body text", 72, 400, 100)};
+    if (c.shares_line) spans.push_back(at("Chapter one", 72, 31, 100));
+    mark_marginal_spans(spans, 0, bands, MarginalAnalysis{});
+    const bool marked = spans[0].artifact_type == ArtifactType::PaginationPageNumber;
+    EXPECT_EQ(marked, c.page_number) << c.text << " " << c.shares_line;
+    EXPECT_FALSE(spans[1].artifact_type);
+  }
+}
+
+std::optional<ArtifactType> mark_of(PdfDocument& doc, std::uint64_t page, std::string_view text) {
+  auto spans = doc.extract_spans(page);
+  EXPECT_TRUE(spans);
+  if (!spans) return std::nullopt;
+  const TextSpan* span = find(*spans, text);
+  EXPECT_TRUE(span) << text << " on page " << page;
+  return span ? span->artifact_type : std::nullopt;
+}
+
+TEST(MarginalMarks, RunningTextsAcrossPages) {
+  std::vector<std::vector<Line>> pages;
+  for (int p = 0; p < 10; ++p) {
+    std::vector<Line> lines{{72, 400, fmt::format("Body text of page {}", p + 1)},
+                            {280, 30, fmt::format("Page {} of 10", p + 1)},
+                            {200, 760, "A Study of Things"}};
+    if (p < 6) lines.push_back({72, 740, "Journal of X, Vol. 12"});
+    pages.push_back(std::move(lines));
+  }
+  auto doc = document_with(pages);
+  ASSERT_TRUE(doc);
+  for (std::uint64_t p = 0; p < 10; ++p) {
+    const auto footer = mark_of(*doc, p, fmt::format("Page {} of 10", p + 1));
+    EXPECT_EQ(footer, p == 0 ? std::nullopt : std::optional(ArtifactType::PaginationOther)) << p;
+    EXPECT_FALSE(mark_of(*doc, p, "A Study of Things")) << p;
+    if (p < 6) {
+      const auto journal = mark_of(*doc, p, "Journal of X, Vol. 12");
+      EXPECT_EQ(journal, p == 0 ? std::nullopt : std::optional(ArtifactType::PaginationOther)) << p;
+    }
+  }
+  auto single = document_with({{{72, 400, "Body"}, {280, 30, "Page 1 of 1"}, {300, 20, "3"}}});
+  ASSERT_TRUE(single);
+  EXPECT_FALSE(mark_of(*single, 0, "Page 1 of 1"));
+  EXPECT_EQ(mark_of(*single, 0, "3"), ArtifactType::PaginationPageNumber);
+}
+
+TEST(SpanCache, ServesCopiesAndKeepsEightPages) {
+  std::vector<std::vector<Line>> pages;
+  for (int p = 0; p < 9; ++p) pages.push_back({{72, 400, fmt::format("Text {}", p)}});
+  auto doc = document_with(pages);
+  ASSERT_TRUE(doc);
+  auto first = doc->extract_spans(0);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(texts_of(*first), (std::vector<std::string>{"Text 0"}));
+  first->front().text = "changed by the caller";
+  // Erasing everything afterwards shows which pages come from the cache.
+  auto erase_all = [&] {
+    auto regions = lock_or_recover(doc->erase_regions());
+    for (std::size_t p = 0; p < 9; ++p) (*regions)[p] = {{-1000, -1000, 2000, 2000}};
+  };
+  for (std::uint64_t p = 1; p < 8; ++p) ASSERT_TRUE(doc->extract_spans(p));
+  ASSERT_TRUE(doc->extract_spans(0));
+  ASSERT_TRUE(doc->extract_spans(8));
+  erase_all();
+  EXPECT_EQ(texts_of(*doc->extract_spans(0)), (std::vector<std::string>{"Text 0"}));  // kept, unchanged
+  EXPECT_TRUE(doc->extract_spans(1)->empty());                                          // evicted, computed again
+  EXPECT_EQ(texts_of(*doc->extract_spans(8)), (std::vector<std::string>{"Text 8"}));
+}
+
+// --- The shared fixtures
+
+std::vector<fs::path> fixture_files() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kFixtures))
+    if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::unique_ptr<PdfDocument> open_fixture(const fs::path& path) {
+  auto doc = PdfDocument::open(path);
+  if (!doc) return nullptr;
+  if ((*doc)->is_encrypted()) (void)(*doc)->authenticate("openpassword");
+  return std::move(*doc);
+}
+
+TEST(PageSpanFixtures, MulticolumnLeftColumnFirst) {
+  auto doc = open_fixture(kFixtures / "026-latex-multicolumn_multicolumn.pdf");
+  ASSERT_TRUE(doc);
+  auto spans = doc->extract_spans(0);
+  ASSERT_TRUE(spans);
+  auto position = [&](std::string_view needle) {
+    for (std::size_t i = 0; i < spans->size(); ++i)
+      if ((*spans)[i].text.find(needle) != std::string::npos) return i;
+    return spans->size();
+  };
+  const std::size_t left = position("This is a sample document with two columns");
+  const std::size_t right = position("pellentesque ante. Phasellus adipiscing semper elit.");
+  ASSERT_LT(left, spans->size());
+  ASSERT_LT(right, spans->size());
+  EXPECT_LT(left, right);
+}
+
+TEST(PageSpanFixtures, EveryPageGivesSpansOrAnError) {
+  std::size_t pages = 0, spans = 0;
+  for (const fs::path& path : fixture_files()) {
+    auto doc = open_fixture(path);
+    if (!doc) continue;
+    for (std::uint64_t p = 0; p < doc->page_count_or_zero(); ++p) {
+      auto out = doc->extract_spans(p);
+      ++pages;
+      if (out) spans += out->size();
+      else EXPECT_FALSE(out.error().display().empty()) << path << " page " << p;
+    }
+  }
+  EXPECT_GT(pages, 40u);
+  EXPECT_GT(spans, 1000u);
+}
+
+// Asked front to back, pages after the first come from the raw spans the
+// margin analysis read; asked back to front, none do. Same spans either way.
+TEST(PageSpanFixtures, HandedRawSpansGiveTheSameSpans) {
+  std::size_t compared = 0;
+  for (const fs::path& path : fixture_files()) {
+    auto forward = open_fixture(path), backward = open_fixture(path);
+    if (!forward || !backward || forward->page_count_or_zero() < 2) continue;
+    const std::uint64_t n = forward->page_count_or_zero();
+    std::vector<std::string> ahead(n), behind(n);
+    for (std::uint64_t p = 0; p < n; ++p)
+      if (auto s = forward->extract_spans(p)) ahead[p] = testing::span_digest(*s);
+    for (std::uint64_t p = n; p-- > 0;)
+      if (auto s = backward->extract_spans(p)) behind[p] = testing::span_digest(*s);
+    EXPECT_EQ(ahead, behind) << path;
+    ++compared;
+  }
+  EXPECT_GE(compared, 5u);
+}
+
+TEST(PageSpanFixtures, IndexedPassesMatchPlainTranscriptions) {
+  std::size_t pages = 0;
+  for (const fs::path& path : fixture_files()) {
+    auto doc = open_fixture(path);
+    if (!doc) continue;
+    for (std::uint64_t p = 0; p < doc->page_count_or_zero(); ++p) {
+      auto raw = doc->extract_raw_spans(p, TextExtractionConfig{}, {}, {});
+      if (!raw) continue;
+      ++pages;
+      auto fast = *raw, plain = *raw;
+      merge_drop_capitals(fast);
+      testing::literal_drop_capitals(plain);
+      ASSERT_EQ(testing::span_digest(fast), testing::span_digest(plain)) << path << " page " << p;
+      apply_script_positions(fast);
+      testing::literal_script_positions(plain);
+      ASSERT_EQ(testing::span_digest(fast), testing::span_digest(plain)) << path << " page " << p;
+      std::vector<ClusterPoint> points;
+      for (const TextSpan& s : *raw) points.push_back({s.bbox.x, s.bbox.y});
+      ASSERT_EQ(cluster_points(points), testing::literal_cluster_points(points)) << path << " page " << p;
+    }
+  }
+  EXPECT_GT(pages, 40u);
+}
+
+TEST(PageSpanAssembly, HostileBaselineOfOneCharacterSpans) {
+  auto doc = document_with({{}});
+  ASSERT_TRUE(doc);
+  std::vector<TextSpan> spans;
+  spans.reserve(100'000);
+  for (int i = 0; i < 100'000; ++i) spans.push_back(at(std::string(1, static_cast<char>('a' + i % 26)), 0.005f * static_cast<float>(i), 400, 0.005f));
+  auto out = doc->compute_page_spans(0, std::move(spans));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->size(), 100'000u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,88 @@
+// Position and band orders, widths, line tops and the column-region flush.
+#include "document/passes/span_index_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/passes/column_region.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::kInf;
+using testing::kNaN;
+
+std::vector<std::string> texts_of(const std::vector<TextSpan>& spans) {
+  std::vector<std::string> out;
+  for (const auto& s : spans) out.push_back(s.text);
+  return out;
+}
+
+TEST(SpanIndexSets, PositionAndRowOrders) {
+  // Tops: a 710, b 710 (x 50), c NaN, d 700.
+  const std::vector<TextSpan> spans = {at("a", 100, 700), at("b", 50, 700), at("c", 10, kNaN), at("d", kNaN, 690)};
+  std::vector<std::size_t> idx = {0, 1, 2, 3};
+  sort_span_indices_by_position(idx, spans);
+  EXPECT_EQ(idx, (std::vector<std::size_t>{2, 1, 0, 3}));
+
+  // Bands of 3 units: 699 and 700 share one, 695 is lower; a NaN y first.
+  std::vector<TextSpan> rows = {at("low", 10, 695), at("nan", 5, kNaN), at("right", 90, 699), at("left", 20, 700),
+                                at("nan-x", kNaN, 700)};
+  sort_spans_in_band_order(rows);
+  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"nan", "left", "right", "nan-x", "low"}));
+}
+
+TEST(SpanIndexSets, WidthAndLineTops) {
+  const std::vector<TextSpan> spans = {at("a", 100, 700, 50), at("b", 40, 701.5f, 20), at("c", 120, 690, 100),
+                                       at("d", kNaN, 650, kNaN), at("e", -kInf, 600, 10)};
+  const std::vector<std::size_t> abc = {0, 1, 2};
+  EXPECT_EQ(span_set_width(spans, abc), 180.0f);
+  EXPECT_EQ(span_set_width(spans, std::vector<std::size_t>{}), 0.0f);
+  EXPECT_EQ(span_set_width(spans, std::vector<std::size_t>{3}), 0.0f);
+  EXPECT_EQ(span_set_width(spans, std::vector<std::size_t>{0, 4}), kInf);
+  // Tops 710, 711.5 (within 2: one line) and 700.
+  EXPECT_EQ(count_distinct_line_tops(spans, abc), 2u);
+  EXPECT_EQ(count_distinct_line_tops(spans, std::vector<std::size_t>{}), 0u);
+}
+
+TEST(SpanIndexSets, FlushColumnRegion) {
+  // Left column 700..660, right column 700..680; "tail-l" is more than a
+  // line (10) below the right column's lowest span.
+  std::vector<TextSpan> pending = {at("r1", 320, 700, 200), at("l1", 50, 700, 200), at("tail-l", 50, 660, 200),
+                                   at("l2", 50, 686, 200),  at("r2", 320, 680, 200)};
+  std::vector<TextSpan> out = {at("before", 0, 800)};
+  flush_column_region(300, pending, out);
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(texts_of(out), (std::vector<std::string>{"before", "l1", "l2", "r1", "r2", "tail-l"}));
+
+  // A lone right span holds nothing back; empty pending adds nothing.
+  std::vector<TextSpan> lone = {at("r", 320, 600, 200), at("l1", 50, 700, 200), at("l2", 50, 650, 200)};
+  std::vector<TextSpan> lone_out;
+  flush_column_region(300, lone, lone_out);
+  EXPECT_EQ(texts_of(lone_out), (std::vector<std::string>{"l1", "l2", "r"}));
+  std::vector<TextSpan> none;
+  flush_column_region(300, none, lone_out);
+  EXPECT_EQ(lone_out.size(), 3u);
+}
+
+TEST(SpanIndexSets, HostileInputs) {
+  testing::RandomPages pages(16);
+  auto spans = pages.page(100000, 30);
+  std::vector<std::size_t> all = testing::all_of(spans);
+  sort_span_indices_by_position(all, spans);
+  (void)span_set_width(spans, all);
+  (void)count_distinct_line_tops(spans, all);
+  std::vector<TextSpan> out;
+  auto pending = spans;
+  flush_column_region(kNaN, pending, out);
+  EXPECT_EQ(out.size(), spans.size());
+  sort_spans_in_band_order(spans);
+  EXPECT_EQ(spans.size(), 100000u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
