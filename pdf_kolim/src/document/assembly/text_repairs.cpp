@@ -69,8 +69,6 @@ std::string with_mark(std::string_view text_from_letter, char32_t mark) {
   return to_nfc(out);
 }
 
-bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
-
 // Sorted positions: [first, last) of the entries for which `before` holds
 // on a prefix and `within` on a longer prefix.
 template <typename Before, typename Within>
