@@ -123,16 +123,18 @@ class AlignedTextDetector {
       : spans_(spans), config_(config), k_(std::max<std::uint64_t>(2, config.min_columns)) {}
 
   std::vector<ExtractedTable> run() {
-    const std::vector<SpanBand> a =
-        cluster_columns(spans_, config_.column_tolerance, config_.column_merge_distance, nullptr);
-    std::vector<SpanBand> b =
-        cluster_columns(spans_, config_.column_tolerance, config_.column_merge_distance, &config_);
+    // B is A clustered with the adapted merge distance; the same distance
+    // gives the same bands.
+    const float merge = config_.column_merge_distance;
+    const std::vector<SpanBand> a = cluster_columns(spans_, config_.column_tolerance, merge, nullptr);
+    const float adapted = adapted_merge_distance(edge_columns(), merge);
+    std::vector<SpanBand> b = adapted == merge ? a : cluster_columns(spans_, config_.column_tolerance, adapted, nullptr);
     std::vector<SpanBand> columns = choose_columns(a, std::move(b));
     if (columns.size() > config_.max_columns) {
       const std::vector<SpanBand>& e = edge_columns();
       if (k_ <= e.size() && e.size() < columns.size()) columns = e;
     }
-    if (numeric_span_count() >= 10 && columns.size() <= config_.max_columns) {
+    if (columns.size() <= config_.max_columns && numeric_span_count() >= 10) {
       const std::vector<SpanBand>& d = edge_columns();
       if (d.size() <= config_.max_columns && d.size() > columns.size() && d.size() >= 5 && columns_evenly_spaced(d) &&
           rows().size() >= 2) {
@@ -186,12 +188,21 @@ class AlignedTextDetector {
     if (rows().size() < 2) return {};
     std::optional<ExtractedTable> t = plausible_candidate(columns);
     if (!t || !passes_all_checks(*t)) return {};
-    if (rows().size() == 2) return {std::move(*t)};
+    if (rows().size() == 2) return one(std::move(*t));
     const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
     if (pruned.size() < k_) return {};
+    // Pruning keeps the bands in order: with none dropped the grid, and so
+    // the table, is the one just built.
+    if (pruned.size() == columns.size()) return one(std::move(*t));
     std::optional<ExtractedTable> t2 = plausible_candidate(pruned);
     if (!t2 || !passes_all_checks(*t2)) return {};
-    return {std::move(*t2)};
+    return one(std::move(*t2));
+  }
+
+  static std::vector<ExtractedTable> one(ExtractedTable t) {
+    std::vector<ExtractedTable> out;
+    out.push_back(std::move(t));
+    return out;
   }
 
   std::span<const TextSpan> spans_;
