@@ -95,6 +95,7 @@ std::vector<std::size_t> first_containing_bands(std::span<const float> positions
                    [&](std::size_t a, std::size_t b) { return bands[a].min_centre < bands[b].min_centre; });
   // Upper ends, descending: "upper >= v" is a prefix of this order.
   std::vector<float> uppers;
+  uppers.reserve(open.size());
   for (std::size_t b : open) uppers.push_back(bands[b].max_centre);
   std::sort(uppers.begin(), uppers.end(), std::greater<>());
   uppers.erase(std::unique(uppers.begin(), uppers.end()), uppers.end());
