@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "document/spans/span_text.h"
 #include "document/spans/word_runs.h"
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
@@ -21,13 +22,16 @@ struct PageWords {
   std::vector<RotationMark> marks;  // one per word
 };
 
-// Each span's own characters clustered into words; white space ends a word
-// and is dropped, so a span's words never mix with another span's.
-PageWords words_of(std::span<const TextSpan> spans, const std::vector<std::vector<TextChar>>& chars, float gap) {
+// Each span's own characters (`chars[ranges[s], ranges[s + 1])`) clustered
+// into words; white space ends a word and is dropped, so a span's words
+// never mix with another span's. The characters are moved into the words.
+PageWords words_of(std::span<const TextSpan> spans, std::vector<TextChar>& chars,
+                   const std::vector<std::size_t>& ranges, float gap) {
   PageWords out;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const bool rotated = spans[s].rotation_degrees != 0.0f;  // NaN counts as rotated
-    for (const auto& cluster : cluster_chars_into_words(chars[s], gap)) {
+    const std::span<TextChar> own(chars.data() + ranges[s], ranges[s + 1] - ranges[s]);
+    for (const auto& cluster : cluster_chars_into_words(own, gap)) {
       std::vector<TextChar> word;
       const auto finish = [&] {
         if (word.empty()) return;
@@ -37,10 +41,10 @@ PageWords words_of(std::span<const TextSpan> spans, const std::vector<std::vecto
         out.marks.push_back({rotated, s});
       };
       for (const std::size_t i : cluster) {
-        if (platform::unicode::is_white_space(chars[s][i].ch)) {
+        if (platform::unicode::is_white_space(own[i].ch)) {
           finish();
         } else {
-          word.push_back(chars[s][i]);
+          word.push_back(std::move(own[i]));
         }
       }
       finish();
@@ -49,9 +53,14 @@ PageWords words_of(std::span<const TextSpan> spans, const std::vector<std::vecto
   return out;
 }
 
-std::vector<WordGroup> line_candidates(const std::vector<Word>& words, float line_gap) {
+// The words clustered into lines, moved into one group per line.
+std::vector<WordGroup> line_candidates(std::vector<Word> words, float line_gap) {
   std::vector<WordGroup> out;
-  for (const auto& cluster : cluster_words_into_lines(words, line_gap)) out.push_back(words_by_index(words, cluster));
+  for (const auto& cluster : cluster_words_into_lines(words, line_gap)) {
+    WordGroup& line = out.emplace_back();
+    line.reserve(cluster.size());
+    for (const std::size_t i : cluster) line.push_back(std::move(words[i]));
+  }
   return out;
 }
 
@@ -69,28 +78,32 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
     page_box.height = -page_box.height;
   }
 
-  std::vector<std::vector<TextChar>> chars;
-  chars.reserve(spans.size());
-  std::vector<TextChar> page_chars;
+  // One list of the page's characters; span s owns [ranges[s], ranges[s + 1]).
+  std::vector<TextChar> chars;
+  std::size_t total = 0;
+  for (const TextSpan& span : spans) total += spans::char_count(span.text);
+  chars.reserve(total);
+  std::vector<std::size_t> ranges = {0};
+  ranges.reserve(spans.size() + 1);
   for (const TextSpan& span : spans) {
-    chars.push_back(split_words(span));
-    page_chars.insert(page_chars.end(), chars.back().begin(), chars.back().end());
+    std::vector<TextChar> own = split_words(span);
+    chars.insert(chars.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    ranges.push_back(chars.size());
   }
-  auto stats = analyze_page_layout(page_chars, page_box);
+  auto stats = analyze_page_layout(chars, page_box);
   if (!stats) return std::unexpected(std::move(stats.error()));
-  page_chars = {};
 
   const float word_gap = 0.3f * stats->median_char_width;
   const float by_spacing = 1.3f * stats->line_spacing;
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  PageWords page = words_of(spans, chars, word_gap);
+  PageWords page = words_of(spans, chars, ranges, word_gap);
   if (page.words.empty()) return std::vector<TextLine>{};
   const bool any_rotated =
       std::any_of(page.marks.begin(), page.marks.end(), [](const RotationMark& m) { return m.rotated; });
   // Upright pages keep the clustering's order.
-  if (!any_rotated) return lines_from_word_groups(line_candidates(page.words, line_gap));
+  if (!any_rotated) return lines_from_word_groups(line_candidates(std::move(page.words), line_gap));
 
   std::vector<WordGroup> candidates = line_candidates(upright_words(page.words, page.marks), line_gap);
   std::vector<RotatedRun> runs;
