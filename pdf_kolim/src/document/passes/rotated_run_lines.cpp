@@ -33,6 +33,7 @@ PageWords words_of(std::span<const TextSpan> spans, std::vector<TextChar>& chars
     const std::span<TextChar> own(chars.data() + ranges[s], ranges[s + 1] - ranges[s]);
     for (const auto& cluster : cluster_chars_into_words(own, gap)) {
       std::vector<TextChar> word;
+      word.reserve(cluster.size());
       const auto finish = [&] {
         if (word.empty()) return;
         Word w = text_block_from_chars(std::exchange(word, {}));
