@@ -3,6 +3,7 @@
 // an embedded drawing) and the queries readers run over it. Names compare
 // as namespace URI plus local name, so prefixes never matter, and Strict
 // OOXML parts answer to the transitional URIs.
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -224,14 +225,14 @@ class XmlList {
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) grow(size_ < 2 ? 4 : std::size_t{size_} * 2);
+    if (size_ >= capacity_) grow(size_ < 2 ? 4 : std::size_t{size_} * 2);  // full, or borrowed
     T* item = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
     ++size_;
     return *item;
   }
   void push_back(T&& item) { emplace_back(std::move(item)); }
   void reserve(std::size_t n) {
-    if (n > capacity_) grow(n);
+    if (n > capacity_ || !owns_items()) grow(std::max<std::size_t>({n, size_, 1}));
   }
   void clear() noexcept {
     if (owns_items()) std::destroy(data_, data_ + size_);
@@ -240,6 +241,7 @@ class XmlList {
   }
 
  private:
+  // Moves the items to an owned array of `capacity` (at least size()).
   void grow(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::length_error("xml list too long");
     T* fresh = std::allocator<T>().allocate(capacity);
