@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dovrel/error.h"
+#include "platform/shared_bytes.h"
 
 namespace dovrel {
 
@@ -440,6 +441,11 @@ struct XmlPruning {
 // Nothing when a left-out subtree holds an element named in `wanted`: the
 // caller then parses whole, so lookups by those names see the same tree.
 DocResult<std::optional<XmlElement>> parse_xml_pruned(std::string_view data, const XmlPruning& pruning);
+
+// The same over shared bytes: a tree over text that needs no decoding
+// keeps a reference to the bytes instead of a copy of them.
+DocResult<XmlElement> parse_xml(const platform::SharedBytes& data);
+DocResult<std::optional<XmlElement>> parse_xml_pruned(const platform::SharedBytes& data, const XmlPruning& pruning);
 
 // A Strict OOXML namespace URI ("http://purl.oclc.org/ooxml/<area>/<rest>")
 // in its transitional form ("http://schemas.openxmlformats.org/<area>/2006/<rest>");

@@ -557,15 +557,26 @@ std::string strict_to_transitional(std::string_view uri) {
 
 namespace {
 
-DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const XmlPruning* pruning) {
+// `shared`, when given, holds `data`: a part that needs no decoding is then
+// kept by reference instead of copied.
+DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const XmlPruning* pruning,
+                                                const platform::SharedBytes* shared = nullptr) {
   PartText part;
   decode_part(data, part);
   // The storage keeps the part's text, so names, values and texts of the
   // tree view into it; decoded text moves in, bytes given by the caller are
   // copied once.
   auto storage = std::make_unique<XmlStorage>(std::clamp<std::size_t>(part.text.size() * 2, 4096, 4u << 20));
-  if (!part.owned.empty()) storage->text = std::move(part.owned);
-  else storage->text.assign(part.text);
+  if (!part.owned.empty()) {
+    storage->owned = std::move(part.owned);
+    storage->text = storage->owned;
+  } else if (shared) {
+    storage->shared = *shared;
+    storage->text = part.text;
+  } else {
+    storage->owned.assign(part.text);
+    storage->text = storage->owned;
+  }
   px::PullReader reader(storage->text, px::Options{limits::kMaxXmlAttributes.value});
   TreeBuilder builder(reader, part.valid, build_lists(), *storage);
   if (pruning) builder.prune(*pruning);
@@ -598,6 +609,16 @@ DocResult<XmlElement> parse_xml(std::string_view data) {
 
 DocResult<std::optional<XmlElement>> parse_xml_pruned(std::string_view data, const XmlPruning& pruning) {
   return parse_with(data, &pruning);
+}
+
+DocResult<XmlElement> parse_xml(const platform::SharedBytes& data) {
+  auto parsed = parse_with(data.view(), nullptr, &data);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::move(**parsed);
+}
+
+DocResult<std::optional<XmlElement>> parse_xml_pruned(const platform::SharedBytes& data, const XmlPruning& pruning) {
+  return parse_with(data.view(), &pruning, &data);
 }
 
 }  // namespace dovrel

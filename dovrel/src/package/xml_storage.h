@@ -14,12 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shared_bytes.h"
+
 namespace dovrel {
 
 struct XmlStorage {
   explicit XmlStorage(std::size_t first_block) : next_block_(first_block) {}
 
-  std::string text;                 // the part as UTF-8
+  std::string_view text;            // the part as UTF-8: in `owned`, or in `shared`
+  std::string owned;
+  platform::SharedBytes shared;
   std::forward_list<std::string> uris;  // namespace URIs not in the common table
 
   // Room for `count` objects of `T`, uninitialised.
