@@ -40,7 +40,9 @@ struct XmlStorage {
   }
 
  private:
-  static constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+  // Blocks stay small enough for the allocator to reuse them between parts
+  // instead of mapping fresh pages for every large part.
+  static constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 
   void* allocate_bytes(std::size_t size, std::size_t align) {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
