@@ -48,3 +48,17 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_grid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_bands_test.cpp
 )
+# Aligned-text tables, page layout columns, structure-tree tables and the
+# logarithmic band lookups they share.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/band_lookup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/aligned_text_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/page_columns.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/structure_tables.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/band_lookup_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/aligned_text_tables_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_columns_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_tables_test.cpp
+)

@@ -60,6 +60,9 @@ struct ExtractedTable {
   // above 0.6, and, with two columns, for a row whose first of two cells is
   // blank while the second is not.
   bool is_filled_grid() const;
+  // Whether the cells read as table data: at most four columns, half or
+  // more numeric, or not over 70 % of the texts single words.
+  bool has_tabular_content() const;
 };
 
 struct ExtractedPath;

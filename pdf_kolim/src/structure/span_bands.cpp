@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "platform/float_order.h"
+#include "structure/band_lookup.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim {
@@ -103,15 +104,9 @@ bool columns_evenly_spaced(std::span<const SpanBand> bands) {
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance) {
   // Rows: the first row within tolerance of the span's centre y.
-  std::vector<float> rows;
+  RowGrouper rows(row_tolerance);
   std::vector<std::uint64_t> row_of(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const float cy = centre_y(spans[i].bbox);
-    std::size_t r = 0;
-    while (r < rows.size() && !(std::fabs(cy - rows[r]) < row_tolerance)) ++r;
-    if (r == rows.size()) rows.push_back(cy);
-    row_of[i] = r;
-  }
+  for (std::size_t i = 0; i < spans.size(); ++i) row_of[i] = rows.row_of(centre_y(spans[i].bbox));
   struct Edge {
     float x;
     std::uint64_t row;
@@ -153,8 +148,9 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   if (merged.empty()) return {};
   std::vector<SpanBand> bands;
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  const NearestBandIndex nearest(bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[nearest_band(bands, spans[i].bbox.x)];
+    SpanBand& b = bands[nearest.nearest(spans[i].bbox.x)];
     b.span_indices.push_back(i);
     widen(b, spans[i].bbox.x);
   }
@@ -220,9 +216,11 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
   grid.row_bands.assign(row_bands.begin(), row_bands.end());
   grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
   if (column_bands.empty() || row_bands.empty()) return grid;
+  const NearestBandIndex nearest_column(column_bands);
+  const NearestBandIndex nearest_row(row_bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::size_t c = nearest_band(column_bands, centre_x(spans[i].bbox));
-    const std::size_t r = nearest_band(row_bands, centre_y(spans[i].bbox));
+    const std::size_t c = nearest_column.nearest(centre_x(spans[i].bbox));
+    const std::size_t r = nearest_row.nearest(centre_y(spans[i].bbox));
     grid.cell_span_indices[r][c].push_back(i);
   }
   return grid;
