@@ -38,9 +38,14 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/ruled_table_merge.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/path_regions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/region_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/rule_separated_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/rule_fallback.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/spatial_table_detector_driver.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_ruled_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_regions_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_detect_test.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_records_test.cpp

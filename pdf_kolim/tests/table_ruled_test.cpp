@@ -49,7 +49,9 @@ TEST(TableRulings, PathsBecomeRulings) {
     const PageRulings r = normalized(c.paths);
     EXPECT_EQ(r.horizontal.size(), c.horizontal) << c.name;
     EXPECT_EQ(r.vertical.size(), c.vertical) << c.name;
-    if (!r.horizontal.empty()) EXPECT_FLOAT_EQ(r.horizontal[0].position, c.first_position) << c.name;
+    if (!r.horizontal.empty()) {
+      EXPECT_FLOAT_EQ(r.horizontal[0].position, c.first_position) << c.name;
+    }
   }
   // The filled box keeps its four raw edges before normalising.
   EXPECT_EQ(collect_rulings(std::vector{box_path(10, 100, 100, 10)}).horizontal.size(), 2u);
