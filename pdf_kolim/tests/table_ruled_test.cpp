@@ -251,6 +251,17 @@ TEST(TableRuled, SplittingAtFullWidthRulesNoColumnRuleCrosses) {
   auto out = split_ruled_tables({boxed(small, 0, 120, 300, 20)}, std::vector{hline(80, 0, 300)}, {});
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(texts_of(out[0]).front(), (std::vector<std::string>{"e", "f", "g"}));
+  // A grid drawn as one box per cell stays one table: the cells' column
+  // rules join into rules crossing every row rule.
+  std::vector<ExtractedPath> cells;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) cells.push_back(box_path(100.0F * c, 10.0F * r, 100, 10, true));
+  std::vector<TextSpan> cell_words;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) cell_words.push_back(centred(std::to_string(10 * r + c), 50.0F + 100 * c, 5.0F + 10 * r));
+  auto boxed_tables = detect_ruled_tables(cell_words, cells, {});
+  ASSERT_EQ(boxed_tables.size(), 1u);
+  EXPECT_EQ(boxed_tables[0].rows.size(), 6u);
   // Two bordered 3 x 3 tables 10 pt apart merge and split back into two.
   const std::vector<float> xs{0, 100, 200, 300};
   std::vector<ExtractedPath> paths = lattice(xs, {0, 20, 40, 60});

@@ -53,6 +53,20 @@ bool single_character_band(const std::vector<TextSpan>& band) {
 
 float top_of(const Rect& r) { return r.y + r.height; }
 
+// Centres all finite and less than half the row tolerance apart fall into one
+// row band, and one row band never makes an aligned-text table: such a band
+// (one line between two rules of a ruled grid) is passed over uncopied.
+bool single_text_line(const std::vector<std::uint64_t>& members, std::span<const TextSpan> spans,
+                      float row_tolerance) {
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  for (std::uint64_t s : members) {
+    const float cy = centre_y_of(spans[s]);
+    if (!std::isfinite(cy)) return false;
+    low = std::min(low, cy), high = std::max(high, cy);
+  }
+  return high - low < 0.5F * row_tolerance;  // half: no rounding of the running mean matters
+}
+
 }  // namespace
 
 std::vector<ExtractedTable> detect_rule_separated_tables(std::span<const TextSpan> spans,
@@ -116,7 +130,7 @@ std::vector<ExtractedTable> detect_rule_separated_tables(std::span<const TextSpa
       const auto [vs, ve] = extent(v);
       const float left = std::max(us, vs), right = std::min(ue, ve);
       if (!(right - left >= kLeastBandWidth)) continue;
-      std::vector<TextSpan> band;
+      std::vector<std::uint64_t> members;
       float inside = 0, outside = 0;
       for (std::uint64_t s : index.in_band(v - kBandMargin, u + kBandMargin)) {
         const float weight = std::max(0.0F, spans[s].bbox.width);
@@ -124,11 +138,15 @@ std::vector<ExtractedTable> detect_rule_separated_tables(std::span<const TextSpa
         if (cx < left - kBandMargin || cx > right + kBandMargin) {
           outside += weight;
         } else {
-          band.push_back(spans[s].clone());
+          members.push_back(s);
           inside += weight;
         }
       }
-      if (band.empty() || outside > kOutsideShare * (inside + outside)) continue;
+      if (members.empty() || outside > kOutsideShare * (inside + outside)) continue;
+      if (single_text_line(members, spans, config.row_tolerance)) continue;
+      std::vector<TextSpan> band;
+      band.reserve(members.size());
+      for (std::uint64_t s : members) band.push_back(spans[s].clone());
       if (single_character_band(band)) continue;
       auto tables = detect_aligned_text_table(band, config);
       std::move(tables.begin(), tables.end(), std::back_inserter(found));

@@ -40,8 +40,10 @@ std::optional<Rect> enclose_row_cells(std::span<const TableRow> rows) {
 }
 
 // The page's vertical rulings sorted by position and snapped to anchors
-// 3 pt apart, not joined.
-std::vector<Ruling> snapped_verticals(std::vector<Ruling> v) {
+// 3 pt apart, then collinear pieces that touch joined: a grid drawn as one
+// box per cell has a column rule per cell, none of which reaches past a row
+// rule, and would otherwise split at every row.
+std::vector<Ruling> column_rules(std::vector<Ruling> v) {
   std::stable_sort(v.begin(), v.end(), [](const Ruling& a, const Ruling& b) { return less_nan_last(a.position, b.position); });
   if (v.empty()) return v;
   float anchor = v[0].position;
@@ -51,7 +53,20 @@ std::vector<Ruling> snapped_verticals(std::vector<Ruling> v) {
     else
       anchor = v[i].position;
   }
-  return v;
+  std::stable_sort(v.begin(), v.end(), [](const Ruling& a, const Ruling& b) {
+    const auto by_position = platform::compare_f32_nan_greatest(a.position, b.position);
+    if (by_position != 0) return by_position < 0;
+    return less_nan_last(a.start, b.start);
+  });
+  std::vector<Ruling> joined;
+  for (const Ruling& r : v) {
+    if (!joined.empty() && joined.back().position == r.position && r.start <= joined.back().end + kBand) {
+      joined.back().end = std::max(joined.back().end, r.end);
+      continue;
+    }
+    joined.push_back(r);
+  }
+  return joined;
 }
 
 // Rows after which the table breaks at the rule at `p`; none when no row
@@ -119,7 +134,7 @@ std::vector<ExtractedTable> split_ruled_tables(std::vector<ExtractedTable> table
                                                const TableDetectionConfig& config) {
   PageRulings rulings = collect_rulings(paths);
   normalize_horizontal_rulings(rulings.horizontal);
-  const std::vector<Ruling> verticals = snapped_verticals(std::move(rulings.vertical));
+  const std::vector<Ruling> verticals = column_rules(std::move(rulings.vertical));
   std::vector<ExtractedTable> out;
   for (ExtractedTable& table : tables) {
     if (!table.bbox || table.rows.size() < 2 || !(table.bbox->width > 0)) {

@@ -47,6 +47,17 @@ bool contains(const Rect& outer, const Rect& inner) {
          outer.y + outer.height >= inner.y + inner.height;
 }
 
+// Every span strictly overlapping a kept table's box: a text-column table
+// holds spans and its box encloses theirs, so it would overlap a kept
+// table and be dropped; the column search is then not run.
+bool spans_all_in_kept_tables(std::span<const TextSpan> spans, std::span<const ExtractedTable> kept) {
+  if (kept.empty()) return false;
+  return std::all_of(spans.begin(), spans.end(), [&](const TextSpan& s) {
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const ExtractedTable& k) { return k.bbox && overlaps(s.bbox, *k.bbox); });
+  });
+}
+
 // The rule and region methods are skipped past the path limit; the text
 // methods still run.
 bool within_path_limit(std::span<const ExtractedPath> paths) {
@@ -91,7 +102,8 @@ std::vector<ExtractedTable> SpatialTableDetector::detect(std::span<const TextSpa
       std::move(more.begin(), more.end(), std::back_inserter(kept));
     }
   }
-  if (h != TableStrategy::Lines && v != TableStrategy::Lines && config.text_column_fallback) {
+  if (h != TableStrategy::Lines && v != TableStrategy::Lines && config.text_column_fallback &&
+      !spans_all_in_kept_tables(spans, kept)) {
     for (ExtractedTable& candidate : detect_page_columns(spans, config))
       if (fits_beside_kept_tables(candidate, kept)) kept.push_back(std::move(candidate));
   }
