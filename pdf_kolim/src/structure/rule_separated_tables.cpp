@@ -117,11 +117,19 @@ std::vector<ExtractedTable> detect_rule_separated_tables(std::span<const TextSpa
     }
     if (levels.size() < 2) continue;
     std::stable_sort(levels.begin(), levels.end(), [](float a, float b) { return less_nan_last(b, a); });
+    // The members by position, so a level's rules are one bisected range.
+    std::vector<const Ruling*> by_position;
+    for (std::size_t m : members)
+      if (!std::isnan(rules[m]->position)) by_position.push_back(rules[m]);
+    std::sort(by_position.begin(), by_position.end(),
+              [](const Ruling* a, const Ruling* b) { return a->position < b->position; });
     auto extent = [&](float level) {
       float start = std::numeric_limits<float>::infinity(), end = -start;
-      for (std::size_t m : members)
-        if (std::fabs(rules[m]->position - level) <= kLevelSnap)
-          start = std::min(start, rules[m]->start), end = std::max(end, rules[m]->end);
+      auto it = std::lower_bound(by_position.begin(), by_position.end(), level - kLevelSnap,
+                                 [](const Ruling* r, float v) { return r->position < v; });
+      for (; it != by_position.end() && (*it)->position <= level + kLevelSnap; ++it)
+        if (std::fabs((*it)->position - level) <= kLevelSnap)
+          start = std::min(start, (*it)->start), end = std::max(end, (*it)->end);
       return std::pair{start, end};
     };
     for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
