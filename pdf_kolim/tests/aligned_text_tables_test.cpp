@@ -8,6 +8,7 @@
 #include "span_builders.h"
 #include "structure/aligned_text_tables.h"
 #include "structure/position_counts.h"
+#include "structure/span_bands.h"
 #include "table_test_util.h"
 
 namespace pdf_kolim {
@@ -120,6 +121,43 @@ TEST(AlignedTextTables, DetectsAlignedColumns) {
   ASSERT_EQ(tables[0].rows.size(), 6u);
   EXPECT_EQ(tables[0].rows[1].cells[0].text, "Apple");
   EXPECT_EQ(tables[0].rows[5].cells[3].text, "1.80");
+}
+
+TEST(AlignedTextTables, KeptTablesCarrySpanCopiesAndMcids) {
+  std::vector<TextSpan> spans = grid_spans(kPriceRows, {72, 200, 328, 456});
+  for (std::size_t i = 0; i < spans.size(); ++i) spans[i].mcid = static_cast<std::uint32_t>(i);
+  // A long text over an empty neighbour (colspan) and a tall one over the
+  // empty cell below (rowspan).
+  spans.push_back(at("A note reaching far right", 72, 580, 200));
+  spans.push_back(at("Tall", 456, 560, 20, 50));
+  spans.push_back(at("X", 200, 560));
+  spans.push_back(at("Y", 72, 560));
+  const auto tables = detect_aligned_text_table(spans, TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows[1].cells[0].spans.at(0).text, "Apple");
+  EXPECT_EQ(tables[0].rows[1].cells[0].mcids, (std::vector<std::uint32_t>{4}));
+  // A build without copies, completed, equals the build with them.
+  const auto columns = cluster_columns(spans, 15, 25);
+  const auto rows = cluster_rows(spans, 2.8F);
+  const CellGrid grid = build_cell_grid(spans, columns, rows);
+  const ExtractedTable full = build_table_from_grid(grid, spans);
+  ExtractedTable light = build_table_from_grid(grid, spans, std::nullopt, false);
+  EXPECT_TRUE(light.rows[1].cells[0].spans.empty());
+  copy_table_spans(light, grid, spans);
+  ASSERT_EQ(light.rows.size(), full.rows.size());
+  bool merged = false;
+  for (std::size_t r = 0; r < full.rows.size(); ++r) {
+    ASSERT_EQ(light.rows[r].cells.size(), full.rows[r].cells.size());
+    for (std::size_t c = 0; c < full.rows[r].cells.size(); ++c) {
+      const TableCell& a = light.rows[r].cells[c];
+      const TableCell& b = full.rows[r].cells[c];
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.spans, b.spans);
+      EXPECT_EQ(a.mcids, b.mcids);
+      merged = merged || b.colspan > 1 || b.rowspan > 1;
+    }
+  }
+  EXPECT_TRUE(merged);
 }
 
 TEST(AlignedTextTables, RefusesWhatIsNoTable) {

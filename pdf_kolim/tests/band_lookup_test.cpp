@@ -2,10 +2,12 @@
 // over random pages with ties, duplicates, overlaps, NaN and infinities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "platform/float_order.h"
 #include "span_builders.h"
 #include "structure/band_lookup.h"
 #include "structure/position_counts.h"
@@ -88,6 +90,114 @@ TEST(BandLookup, RowGroupingEqualsTheLiteralScanOnRandomPages) {
       ASSERT_EQ(fast.row_of(v), literal_row(v, rows, tolerance)) << "page " << page << " span " << i;
     }
     EXPECT_EQ(fast.row_count(), rows.size());
+  }
+}
+
+// Edge-supported columns as the rule states them: every scan over all rows,
+// clusters and bands.
+std::vector<SpanBand> literal_edge_columns(const std::vector<TextSpan>& spans, float ct, float rt) {
+  std::vector<float> rows;
+  std::vector<std::uint64_t> row_of;
+  for (const TextSpan& s : spans) row_of.push_back(literal_row(s.bbox.y + s.bbox.height * 0.5F, rows, rt));
+  std::vector<std::pair<float, std::uint64_t>> edges;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    edges.emplace_back(spans[i].bbox.x, row_of[i]);
+    edges.emplace_back(spans[i].bbox.x + spans[i].bbox.width, row_of[i]);
+  }
+  std::stable_sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) {
+    return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
+  });
+  struct Cluster {
+    float x;
+    float count;
+    std::vector<std::uint64_t> rows;
+  };
+  std::vector<Cluster> clusters;
+  for (const auto& [p, row] : edges) {
+    std::size_t c = 0;
+    while (c < clusters.size() && !(std::fabs(p - clusters[c].x) < ct)) ++c;
+    if (c == clusters.size()) {
+      clusters.push_back({p, 1, {row}});
+      continue;
+    }
+    const float k = clusters[c].count;
+    clusters[c].x = p / (k + 1.0F) + clusters[c].x * (k / (k + 1.0F));
+    clusters[c].count += 1;
+    clusters[c].rows.push_back(row);
+  }
+  std::vector<float> supported;
+  for (Cluster& c : clusters) {
+    std::sort(c.rows.begin(), c.rows.end());
+    c.rows.erase(std::unique(c.rows.begin(), c.rows.end()), c.rows.end());
+    if (c.rows.size() > 2) supported.push_back(c.x);
+  }
+  std::stable_sort(supported.begin(), supported.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::vector<float> merged;
+  for (float v : supported) {
+    if (!merged.empty() && std::fabs(v - merged.back()) < ct) merged.back() = (v + merged.back()) * 0.5F;
+    else merged.push_back(v);
+  }
+  std::vector<SpanBand> bands;
+  for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  if (bands.empty()) return bands;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    SpanBand& b = bands[nearest_band(bands, spans[i].bbox.x)];
+    b.span_indices.push_back(i);
+    const float x = spans[i].bbox.x;
+    if (!std::isnan(x)) {
+      if (std::isnan(b.min_centre) || x < b.min_centre) b.min_centre = x;
+      if (std::isnan(b.max_centre) || x > b.max_centre) b.max_centre = x;
+    }
+  }
+  std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return platform::compare_f32_nan_greatest(a.centre, b.centre) < 0;
+  });
+  return bands;
+}
+
+bool same_band(const SpanBand& a, const SpanBand& b) {
+  const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return a.span_indices == b.span_indices && same(a.centre, b.centre) && same(a.min_centre, b.min_centre) &&
+         same(a.max_centre, b.max_centre);
+}
+
+TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) {
+  std::mt19937 rng(391);
+  const float tolerances[][2] = {{15, 2.8F}, {10, 5}, {0, 0}, {1e30F, 1e30F}, {2.5F, 0.001F}};
+  for (int page = 0; page < 1000; ++page) {
+    std::vector<TextSpan> spans;
+    const std::size_t n = rng() % 60;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float x = random_value(rng), y = random_value(rng);
+      const float w = rng() % 10 == 0 ? random_value(rng) : static_cast<float>(rng() % 8) * 5.0F;
+      spans.push_back(testing::at("s", x, y, w));
+    }
+    const auto& [ct, rt] = tolerances[page % 5];
+    const auto fast = edge_supported_columns(spans, ct, rt);
+    const auto literal = literal_edge_columns(spans, ct, rt);
+    ASSERT_EQ(fast.size(), literal.size()) << "page " << page;
+    for (std::size_t b = 0; b < fast.size(); ++b) ASSERT_TRUE(same_band(fast[b], literal[b])) << "page " << page;
+    const auto columns = cluster_columns(spans, ct, 25);
+    const auto rows = cluster_rows(spans, rt);
+    const CellGrid grid = build_cell_grid(spans, columns, rows);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const Rect& box = spans[i].bbox;
+      const std::size_t c = nearest_band(columns, box.x + box.width * 0.5F);
+      const std::size_t r = nearest_band(rows, box.y + box.height * 0.5F);
+      if (columns.empty() || rows.empty()) continue;
+      const auto& cell = grid.cell_span_indices[r][c];
+      ASSERT_NE(std::find(cell.begin(), cell.end(), i), cell.end()) << "page " << page << " span " << i;
+    }
+    for (const SpanBand& column : columns) {
+      std::vector<std::uint64_t> literal_rows;
+      for (std::uint64_t s : column.span_indices) {
+        const float centre = spans[s].bbox.y + spans[s].bbox.height * 0.5F;
+        if (const std::size_t r = literal_first_containing(centre, rows); r != SIZE_MAX) literal_rows.push_back(r);
+      }
+      ASSERT_EQ(count_band_rows(column.span_indices, spans, rows), literal_rows) << "page " << page;
+    }
   }
 }
 

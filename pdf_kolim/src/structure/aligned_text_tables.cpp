@@ -123,20 +123,28 @@ class AlignedTextDetector {
       : spans_(spans), config_(config), k_(std::max<std::uint64_t>(2, config.min_columns)) {}
 
   std::vector<ExtractedTable> run() {
-    const std::vector<SpanBand> a =
-        cluster_columns(spans_, config_.column_tolerance, config_.column_merge_distance, nullptr);
-    std::vector<SpanBand> b =
-        cluster_columns(spans_, config_.column_tolerance, config_.column_merge_distance, &config_);
+    // B is A clustered with the adapted merge distance; the same distance
+    // gives the same bands.
+    const float merge = config_.column_merge_distance;
+    const std::vector<SpanBand> a = cluster_columns(spans_, config_.column_tolerance, merge, nullptr);
+    const float adapted = adapted_merge_distance(edge_columns(), merge);
+    std::vector<SpanBand> b = adapted == merge ? a : cluster_columns(spans_, config_.column_tolerance, adapted, nullptr);
     std::vector<SpanBand> columns = choose_columns(a, std::move(b));
     if (columns.size() > config_.max_columns) {
       const std::vector<SpanBand>& e = edge_columns();
-      if (k_ <= e.size() && e.size() < columns.size()) columns = e;
+      if (k_ <= e.size() && e.size() < columns.size()) {
+        columns = e;
+        accepted_.reset();
+      }
     }
-    if (numeric_span_count() >= 10 && columns.size() <= config_.max_columns) {
+    if (columns.size() <= config_.max_columns && numeric_span_count() >= 10) {
       const std::vector<SpanBand>& d = edge_columns();
       if (d.size() <= config_.max_columns && d.size() > columns.size() && d.size() >= 5 && columns_evenly_spaced(d) &&
           rows().size() >= 2) {
-        if (const auto candidate = plausible_candidate(d); candidate && passes_checks(*candidate)) columns = d;
+        if (auto candidate = plausible_candidate(d); candidate && passes_checks(candidate->table)) {
+          columns = d;
+          accepted_ = std::move(candidate);
+        }
       }
     }
     return final_build(columns);
@@ -156,17 +164,27 @@ class AlignedTextDetector {
     if (a.size() == b.size()) return b;
     if (rows().size() < 2) return a;
     if (k_ <= b.size() && b.size() <= config_.max_columns) {
-      if (const auto candidate = plausible_candidate(b); candidate && passes_checks(*candidate)) return b;
+      if (auto candidate = plausible_candidate(b); candidate && passes_checks(candidate->table)) {
+        accepted_ = std::move(candidate);
+        return b;
+      }
     }
     return a;
   }
 
-  // The table of the grid of `columns` and the row bands, when that grid is
-  // plausible.
-  std::optional<ExtractedTable> plausible_candidate(std::span<const SpanBand> columns) {
-    const CellGrid grid = build_cell_grid(spans_, columns, rows());
+  // A candidate: the grid of some columns and the row bands, and its table
+  // without span copies until it is kept.
+  struct Candidate {
+    CellGrid grid;
+    ExtractedTable table;
+  };
+
+  // The candidate of `columns`, when its grid is plausible.
+  std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
+    CellGrid grid = build_cell_grid(spans_, columns, rows());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
-    return build_table_from_grid(grid, spans_);
+    ExtractedTable table = build_table_from_grid(grid, spans_, std::nullopt, false);
+    return Candidate{std::move(grid), std::move(table)};
   }
 
   static bool passes_checks(const ExtractedTable& t) {
@@ -184,14 +202,27 @@ class AlignedTextDetector {
   std::vector<ExtractedTable> final_build(const std::vector<SpanBand>& columns) {
     if (columns.size() < k_ || columns.size() > config_.max_columns) return {};
     if (rows().size() < 2) return {};
-    std::optional<ExtractedTable> t = plausible_candidate(columns);
-    if (!t || !passes_all_checks(*t)) return {};
-    if (rows().size() == 2) return {std::move(*t)};
+    // The grid of the columns last taken from a candidate is that
+    // candidate's grid: its table is reused rather than built again.
+    std::optional<Candidate> t = accepted_ ? std::move(accepted_) : plausible_candidate(columns);
+    if (!t || !passes_all_checks(t->table)) return {};
+    if (rows().size() == 2) return kept(std::move(*t));
     const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
     if (pruned.size() < k_) return {};
-    std::optional<ExtractedTable> t2 = plausible_candidate(pruned);
-    if (!t2 || !passes_all_checks(*t2)) return {};
-    return {std::move(*t2)};
+    // Pruning keeps the bands in order: with none dropped the grid, and so
+    // the table, is the one just built.
+    if (pruned.size() == columns.size()) return kept(std::move(*t));
+    std::optional<Candidate> t2 = plausible_candidate(pruned);
+    if (!t2 || !passes_all_checks(t2->table)) return {};
+    return kept(std::move(*t2));
+  }
+
+  // The table of a kept candidate, completed with its span copies.
+  std::vector<ExtractedTable> kept(Candidate c) const {
+    copy_table_spans(c.table, c.grid, spans_);
+    std::vector<ExtractedTable> out;
+    out.push_back(std::move(c.table));
+    return out;
   }
 
   std::span<const TextSpan> spans_;
@@ -199,6 +230,7 @@ class AlignedTextDetector {
   std::uint64_t k_;
   std::optional<std::vector<SpanBand>> rows_;
   std::optional<std::vector<SpanBand>> edges_;
+  std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
 };
 
 }  // namespace

@@ -10,6 +10,11 @@
 namespace pdf_kolim {
 
 NearestBandIndex::NearestBandIndex(std::span<const SpanBand> bands) : count_(bands.size()) {
+  if (bands.size() <= kScanLimit) {
+    // Few bands: the plain scan is quicker than any index.
+    for (const SpanBand& b : bands) centres_.push_back(b.centre);
+    return;
+  }
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < bands.size(); ++i) {
     const float c = bands[i].centre;
@@ -42,6 +47,15 @@ std::size_t NearestBandIndex::min_index(std::size_t first, std::size_t last) con
 
 std::size_t NearestBandIndex::nearest(float p) const {
   if (count_ == 0) return 0;
+  if (count_ <= kScanLimit) {
+    std::size_t best = 0;
+    std::int32_t best_key = INT32_MAX;
+    for (std::size_t k = 0; k < centres_.size(); ++k) {
+      const std::int32_t key = nearest_band_key(p, centres_[k]);
+      if (k == 0 || key < best_key) best = k, best_key = key;
+    }
+    return best;
+  }
   // Every key against a NaN position is 0: the first band wins.
   if (std::isnan(p)) return 0;
   if (std::isinf(p)) {
@@ -81,6 +95,7 @@ std::vector<std::size_t> first_containing_bands(std::span<const float> positions
                    [&](std::size_t a, std::size_t b) { return bands[a].min_centre < bands[b].min_centre; });
   // Upper ends, descending: "upper >= v" is a prefix of this order.
   std::vector<float> uppers;
+  uppers.reserve(open.size());
   for (std::size_t b : open) uppers.push_back(bands[b].max_centre);
   std::sort(uppers.begin(), uppers.end(), std::greater<>());
   uppers.erase(std::unique(uppers.begin(), uppers.end()), uppers.end());

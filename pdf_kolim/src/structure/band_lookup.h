@@ -26,7 +26,9 @@ class NearestBandIndex {
  private:
   std::size_t min_index(std::size_t first, std::size_t last) const;  // over [first, last)
 
-  std::vector<float> centres_;                    // non-NaN centres, ascending
+  static constexpr std::size_t kScanLimit = 16;  // up to this many bands are scanned in list order
+
+  std::vector<float> centres_;                    // non-NaN centres, ascending (all, in list order, when scanned)
   std::vector<std::vector<std::size_t>> sparse_;  // sparse_[k][i]: least list index over [i, i + 2^k)
   std::size_t first_nan_ = SIZE_MAX;              // a NaN centre keys 0 against every position
   std::size_t first_pos_inf_ = SIZE_MAX;

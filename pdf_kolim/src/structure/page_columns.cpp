@@ -41,20 +41,28 @@ bool is_column_gutter(float left, std::span<const ColumnGap> gaps, float bin_wid
 
 std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
   if (spans.empty()) return {};
-  std::vector<float> centres;
+  // One pass over the (large) span records; the rest works on these lists.
+  std::vector<float> xs, rights, centres;
+  xs.reserve(spans.size());
+  rights.reserve(spans.size());
   centres.reserve(spans.size());
-  for (const TextSpan& s : spans) centres.push_back(centre_x(s));
+  for (const TextSpan& s : spans) {
+    xs.push_back(s.bbox.x);
+    rights.push_back(s.bbox.x + s.bbox.width);
+    centres.push_back(centre_x(s));
+  }
   std::vector<float> sorted = centres;
-  std::sort(sorted.begin(), sorted.end(), [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
-  const float median = sorted[sorted.size() / 2];
+  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const float median = *middle;
   // A NaN distance counts as an inlier.
   const auto inlier = [&](std::size_t i) { return !(std::fabs(centres[i] - median) > kOutlierDistance); };
   float left = FLT_MAX, right = -FLT_MAX;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (!inlier(i)) continue;
-    const Rect& b = spans[i].bbox;
-    if (b.x < left) left = b.x;
-    if (b.x + b.width > right) right = b.x + b.width;
+    if (xs[i] < left) left = xs[i];
+    if (rights[i] > right) right = rights[i];
   }
   if (!(left < right)) return {};
   const float width = right - left;
@@ -70,10 +78,9 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
   std::vector<std::int64_t> steps(bins + 1, 0);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (!inlier(i)) continue;
-    const Rect& b = spans[i].bbox;
-    const std::uint64_t first = platform::saturating_cast<std::uint64_t>(std::floor((b.x - left) * 0.5F));
+    const std::uint64_t first = platform::saturating_cast<std::uint64_t>(std::floor((xs[i] - left) * 0.5F));
     const std::uint64_t end =
-        std::min(platform::saturating_cast<std::uint64_t>(std::ceil((b.x + b.width - left) * 0.5F)), bins);
+        std::min(platform::saturating_cast<std::uint64_t>(std::ceil((rights[i] - left) * 0.5F)), bins);
     if (first >= end) continue;
     ++steps[first];
     --steps[end];

@@ -12,8 +12,8 @@
 
 namespace pdf_kolim {
 
-// Working record of edge clustering: an edge position and the rows its
-// member edges came from.
+// Working record of edge clustering: an edge position and the distinct
+// rows its member edges came from, in first-seen order.
 struct EdgeCluster {
   std::vector<std::uint64_t> row_indices;
   std::uint64_t member_count = 0;
@@ -24,6 +24,10 @@ struct EdgeCluster {
 // distance shrinks to 0.6 of the spacing of regularly spaced edge columns.
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
                                       const TableDetectionConfig* config = nullptr);
+// The merge distance of `cluster_columns` with a configuration: 0.6 of the
+// median spacing of the edge-supported columns when those are evenly
+// spaced and that is smaller.
+float adapted_merge_distance(std::span<const SpanBand> edge_columns, float merge_distance);
 // Row bands from centre y, top of the page first.
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance);
 // Column bands at left or right edges recurring in three rows or more.
