@@ -2,6 +2,10 @@
 // with cell clean-up, and the merging and splitting of ruled tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,63 @@ TEST(TableRuled, RulesShortOfTheCornersFallBackToTheRulingLattice) {
   // Far apart rules give nothing.
   r = normalized({hline(0, 0, 100), hline(50, 0, 100), vline(200, 0, 50), vline(300, 0, 50)});
   EXPECT_TRUE(ruled_grids(r.horizontal, r.vertical, {})->empty());
+}
+
+// The grouping rule as written: cells ordered by bottom edge, each compared
+// with the following ones until one starts more than 3 pt above its top.
+std::vector<std::vector<std::size_t>> literal_groups(const std::vector<CellRect>& cells) {
+  const std::size_t n = cells.size();
+  std::vector<std::size_t> parent(n), order(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::iota(order.begin(), order.end(), 0);
+  auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 3.0F; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cells[a].y0 < cells[b].y0; });
+  for (std::size_t k = 0; k < n; ++k) {
+    const CellRect& a = cells[order[k]];
+    for (std::size_t m = k + 1; m < n && !(cells[order[m]].y0 > a.y1 + 3.0F); ++m) {
+      const CellRect& b = cells[order[m]];
+      const bool side = (near(a.x1, b.x0) || near(a.x0, b.x1)) && near(a.y0, b.y0) && near(a.y1, b.y1);
+      const bool stacked = (near(a.y1, b.y0) || near(a.y0, b.y1)) && near(a.x0, b.x0) && near(a.x1, b.x1);
+      if (side || stacked) {
+        const std::size_t ra = root(order[k]), rb = root(order[m]);
+        if (ra != rb) parent[ra] = rb;
+      }
+    }
+  }
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::size_t> slot(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = root(i);
+    if (slot[r] == n) slot[r] = groups.size(), groups.emplace_back();
+    groups[slot[r]].push_back(i);
+  }
+  return groups;
+}
+
+TEST(TableRuled, CellGroupingByLookupEqualsTheLiteralScan) {
+  std::mt19937 rng(42);
+  for (int page = 0; page < 300; ++page) {
+    // Random lattices: edges more than 3 pt apart, some cells left out,
+    // some spanning two slots.
+    std::vector<float> xs{0}, ys{0};
+    const int nx = 2 + static_cast<int>(rng() % 8), ny = 2 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < nx; ++k) xs.push_back(xs.back() + 3.5F + static_cast<float>(rng() % 40));
+    for (int k = 0; k < ny; ++k) ys.push_back(ys.back() + 3.5F + static_cast<float>(rng() % 40));
+    std::vector<CellRect> cells;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const unsigned pick = rng() % 6;
+        if (pick == 0) continue;
+        const int i2 = (pick == 1 && i + 2 <= nx) ? i + 2 : i + 1;
+        const int j2 = (pick == 2 && j + 2 <= ny) ? j + 2 : j + 1;
+        cells.push_back({xs[i], ys[j], xs[i2], ys[j2]});
+      }
+    ASSERT_EQ(touching_cell_groups(cells), literal_groups(cells)) << page;
+  }
 }
 
 TEST(TableRuled, GridFillingMakesTablesOfFilledBlocks) {

@@ -171,11 +171,13 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
-// Groups of cells sharing a whole edge. Lattice edges are close-merged, so
-// distinct values lie more than 3 pt apart and "within 3 pt" of two edge
-// values means equal finite values: the neighbours are found by lookup
-// instead of a scan over every later cell of a row.
-std::vector<std::vector<std::size_t>> touching_groups(const std::vector<CellRect>& cells) {
+}  // namespace
+
+// Lattice edges are close-merged, so distinct values lie more than 3 pt
+// apart and "within 3 pt" of two edge values means equal finite values: the
+// neighbours are found by lookup instead of a scan over every later cell of
+// a row.
+std::vector<std::vector<std::size_t>> touching_cell_groups(const std::vector<CellRect>& cells) {
   const std::size_t n = cells.size();
   std::vector<std::size_t> parent(n);
   std::iota(parent.begin(), parent.end(), 0);
@@ -217,8 +219,6 @@ std::vector<std::vector<std::size_t>> touching_groups(const std::vector<CellRect
   return groups;
 }
 
-}  // namespace
-
 std::vector<CellRect> grid_cells_from_rulings(std::span<const Ruling> horizontal, std::span<const Ruling> vertical) {
   return lattice_cells(horizontal, vertical, UINT64_MAX).value_or(std::vector<CellRect>{});
 }
@@ -243,7 +243,7 @@ std::optional<std::vector<RuledGrid>> ruled_grids(std::span<const Ruling> horizo
     warn_crossings();
     return std::nullopt;
   }
-  for (const auto& members : touching_groups(*cells)) {
+  for (const auto& members : touching_cell_groups(*cells)) {
     RuledGrid grid;
     std::vector<float> xs, ys;
     for (std::size_t i : members) {

@@ -28,6 +28,11 @@ std::optional<std::vector<RulingCrossing>> ruling_crossings(std::span<const Ruli
 // the bottom left.
 std::vector<CellRect> grid_cells_from_rulings(std::span<const Ruling> horizontal, std::span<const Ruling> vertical);
 
+// Groups of lattice cells that share a whole edge (side by side with equal
+// bottoms and tops, or stacked with equal sides), by first member; members
+// ascending.
+std::vector<std::vector<std::size_t>> touching_cell_groups(const std::vector<CellRect>& cells);
+
 // The grids of normalised rulings; none (with a warning) when the
 // crossings or lattice cells exceed `limits::kMaxRulingCrossings`.
 std::optional<std::vector<RuledGrid>> ruled_grids(std::span<const Ruling> horizontal, std::span<const Ruling> vertical,
