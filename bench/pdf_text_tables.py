@@ -8,8 +8,9 @@ finder starts from. Four generated pages in Helvetica:
   1. a priced table: bold header Item, Qty, Price, Total and 5 rows at
      x 72, 200, 328, 456, 20 pt apart;
   2. a price list of 60 rows x 8 columns;
-  3. two prose columns of 5,000 word spans with a 30 pt gutter;
-  4. 100,000 spans scattered over the page.
+  3. two prose columns of 5,000 words (one Tj each) with a 30 pt gutter;
+  4. 100,000 words (one Tj each) scattered over the page.
+The extractor joins some neighbouring words, so fewer spans reach the detector.
 Ours: build/bench/bench_pdf_text_tables extracts each page's spans once and
 times detect_page_columns plus render_table_text of every table found.
 Fitz: load_page(i).get_text("words"). Both best of BENCH_ROUNDS (default 3).
@@ -83,7 +84,7 @@ def scattered():
 
 
 PAGES = (("priced table", priced_table), ("60 x 8 price list", price_list),
-         ("two-column prose, 5,000 spans", two_column_prose), ("100,000 scattered spans", scattered))
+         ("two-column prose, 5,000 words", two_column_prose), ("100,000 scattered words", scattered))
 
 
 def build_pdf(path):

@@ -179,6 +179,21 @@ TEST(AlignedTextTables, RefusesWhatIsNoTable) {
                   .empty());
 }
 
+TEST(AlignedTextTables, LongTablesAreFoundWhole) {
+  // 30,000 rows of three cells: every row its own band.
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 30000; ++r) {
+    const float y = 700 - 12 * static_cast<float>(r);
+    spans.push_back(at("Item" + std::to_string(r % 97), 72, y, 40));
+    spans.push_back(at(std::to_string(r % 13), 200, y, 10));
+    spans.push_back(at("Ok", 328, y, 10));
+  }
+  const auto tables = detect_aligned_text_table(spans, TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows.size(), 30000u);
+  EXPECT_EQ(tables[0].col_count, 3u);
+}
+
 TEST(AlignedTextTables, TwoRowBandsSkipPruning) {
   const auto tables = detect_aligned_text_table(grid_spans({{"Name", "Age", "City"}, {"Ann", "31", "Oslo"}}, {72, 200, 328}),
                                                 TableDetectionConfig{});

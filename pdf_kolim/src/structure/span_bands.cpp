@@ -101,10 +101,6 @@ void sort_by_centre(std::vector<SpanBand>& bands) {
 
 }  // namespace
 
-std::int32_t nearest_band_key(float position, float centre) {
-  return platform::saturating_cast<std::int32_t>(std::fabs(position - centre) * 1000.0F);
-}
-
 std::size_t nearest_band(std::span<const SpanBand> bands, float position) {
   std::size_t best = 0;
   std::int32_t best_key = INT32_MAX;

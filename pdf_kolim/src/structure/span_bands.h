@@ -1,12 +1,14 @@
 #pragma once
 // Column and row bands from span positions, the cell grid they span, and
 // the test whether a grid looks like a table.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "pdf_kolim/table.h"
+#include "platform/saturate.h"
 #include "pdf_kolim/text_span.h"
 #include "structure/spatial_table_detector.h"
 
@@ -41,7 +43,9 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
                          std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
-std::int32_t nearest_band_key(float position, float centre);
+inline std::int32_t nearest_band_key(float position, float centre) {
+  return platform::saturating_cast<std::int32_t>(std::fabs(position - centre) * 1000.0F);
+}
 // The index of the band nearest to `position` (first on ties); 0 when empty.
 std::size_t nearest_band(std::span<const SpanBand> bands, float position);
 
