@@ -169,6 +169,18 @@ TEST(TableDetect, RuleSeparatedBandsAndStackedMerges) {
   auto found = detect_rule_separated_tables(spans, std::vector<Ruling>{{700, 80, 520}, {600, 80, 520}}, {});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].rows.size(), 4u);
+  // Text past the rules' extent: 40 % of the band's text width skips it,
+  // 25 % does not; a band of single letters is skipped.
+  for (auto [outside_width, found_table] : {std::pair{150.0F, false}, std::pair{75.0F, true}}) {
+    std::vector<TextSpan> wide = spans;
+    wide.push_back(word("outside", 600, 650, outside_width));
+    EXPECT_EQ(detect_rule_separated_tables(wide, std::vector<Ruling>{{700, 80, 520}, {600, 80, 520}}, {}).size(),
+              found_table ? 1u : 0u)
+        << outside_width;
+  }
+  std::vector<TextSpan> letters = spans;
+  for (std::size_t k = 0; k < letters.size(); ++k) letters[k].text = std::string(1, static_cast<char>('A' + k));
+  EXPECT_TRUE(detect_rule_separated_tables(letters, std::vector<Ruling>{{700, 80, 520}, {600, 80, 520}}, {}).empty());
   // Stacked tables: left edges 1.5 apart, widths 2.0 apart, gap 5 / 7 with limit 6.
   for (float gap : {5.0F, 7.0F}) {
     ExtractedTable upper = testing::table_of({{"a", "b", "c"}}, 3);
