@@ -307,7 +307,7 @@ TEST(TableRuled, SplittingAtFullWidthRulesNoColumnRuleCrosses) {
       EXPECT_EQ(out[1].rows.size(), 4u);
     }
   }
-  // Pieces of 3 and 12 filled cells: only the second survives.
+  // Cuts of 3 and 12 filled cells: only the second survives.
   const Rows small{{"a", "b", "c"}, {"", "", ""}, {"e", "f", "g"}, {"h", "i", "j"}, {"k", "l", "m"}, {"n", "o", "p"}};
   auto out = split_ruled_tables({boxed(small, 0, 120, 300, 20)}, std::vector{hline(80, 0, 300)}, {});
   ASSERT_EQ(out.size(), 1u);

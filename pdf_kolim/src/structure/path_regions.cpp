@@ -66,7 +66,7 @@ void split_by_rule_runs(const PathRegion& region, std::span<const ExtractedPath>
     out.push_back(region);
     return;
   }
-  std::vector<PathRegion> pieces(runs.size());
+  std::vector<PathRegion> stacked(runs.size());
   std::vector<bool> used(runs.size(), false);
   for (std::uint64_t i : region.path_indices) {
     const float centre = painted[i].y + 0.5F * painted[i].height;
@@ -77,13 +77,13 @@ void split_by_rule_runs(const PathRegion& region, std::span<const ExtractedPath>
       const float d = (low <= centre && centre <= high) ? 0.0F : std::min(std::fabs(centre - low), std::fabs(centre - high));
       if (d < best_d) best = r, best_d = d;
     }
-    PathRegion& piece = pieces[best];
-    piece.bbox = used[best] ? union_of(piece.bbox, painted[i]) : normalized_rect(painted[i]);
+    PathRegion& target = stacked[best];
+    target.bbox = used[best] ? union_of(target.bbox, painted[i]) : normalized_rect(painted[i]);
     used[best] = true;
-    piece.path_indices.push_back(i);
+    target.path_indices.push_back(i);
   }
   for (std::size_t r = 0; r < runs.size(); ++r)
-    if (used[r]) out.push_back(std::move(pieces[r]));
+    if (used[r]) out.push_back(std::move(stacked[r]));
 }
 
 }  // namespace

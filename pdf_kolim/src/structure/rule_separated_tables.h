@@ -1,7 +1,7 @@
 #pragma once
 // Tables drawn with horizontal rules only: stacks of long rules spanning
 // the same extent, the text between two consecutive rules of a stack read
-// as an aligned-text table, and stacked pieces joined again.
+// as an aligned-text table, and stacked tables joined again.
 #include <span>
 #include <vector>
 

@@ -89,17 +89,17 @@ std::vector<WorkRow> split_by_lines(WorkRow&& work, std::span<const TextSpan> sp
   }
   std::stable_sort(lines.begin(), lines.end(), [](float a, float b) { return less_nan_last(b, a); });
   for (float line : lines) {
-    WorkRow piece;
-    piece.row.is_header = work.row.is_header;
+    WorkRow line_row;
+    line_row.row.is_header = work.row.is_header;
     for (std::size_t c = 0; c < work.members.size(); ++c) {
       std::vector<std::uint64_t> members = spans_of_line(work.members[c], spans, lines, line);
       TableCell cell = make_cell(members, spans);
       cell.bbox = members.empty() ? work.row.cells[c].bbox : enclose_spans(members, spans);
       cell.is_header = work.row.is_header;
-      piece.row.cells.push_back(std::move(cell));
-      piece.members.push_back(std::move(members));
+      line_row.row.cells.push_back(std::move(cell));
+      line_row.members.push_back(std::move(members));
     }
-    out.push_back(std::move(piece));
+    out.push_back(std::move(line_row));
   }
   return out;
 }
@@ -253,8 +253,8 @@ std::vector<ExtractedTable> fill_ruled_grid(const RuledGrid& grid, std::span<con
       work.row.cells.push_back(std::move(cell));
       work.members.push_back(occupied[slot] ? slot_spans[slot] : std::vector<std::uint64_t>{});
     }
-    for (WorkRow& piece : split_by_lines(std::move(work), spans, config.row_tolerance))
-      table_rows.push_back(std::move(piece.row));
+    for (WorkRow& line_row : split_by_lines(std::move(work), spans, config.row_tolerance))
+      table_rows.push_back(std::move(line_row.row));
   }
   drop_digit_marker_rows(table_rows);
   strip_list_markers(table_rows);

@@ -40,7 +40,7 @@ std::optional<Rect> enclose_row_cells(std::span<const TableRow> rows) {
 }
 
 // The page's vertical rulings sorted by position and snapped to anchors
-// 3 pt apart, then collinear pieces that touch joined: a grid drawn as one
+// 3 pt apart, then collinear segments that touch joined: a grid drawn as one
 // box per cell has a column rule per cell, none of which reaches past a row
 // rule, and would otherwise split at every row.
 std::vector<Ruling> column_rules(std::vector<Ruling> v) {
@@ -178,31 +178,31 @@ std::vector<ExtractedTable> split_ruled_tables(std::vector<ExtractedTable> table
       out.push_back(std::move(table));
       continue;
     }
-    std::vector<ExtractedTable> pieces;
+    std::vector<ExtractedTable> cuts;
     std::size_t start = 0;
-    auto take_piece = [&](std::size_t begin, std::size_t end) {
+    auto take_cut = [&](std::size_t begin, std::size_t end) {
       if (begin >= end) return;
       std::span<const TableRow> rows(table.rows.data() + begin, end - begin);
       std::uint64_t filled = 0;
       for (const TableRow& row : rows)
         for (const TableCell& cell : row.cells) filled += !cell.text.empty();
       if (filled < config.min_filled_cells) return;
-      ExtractedTable piece;
-      piece.rows.assign(rows.begin(), rows.end());
-      piece.col_count = table.col_count;
-      piece.bbox = enclose_row_cells(rows);
-      pieces.push_back(std::move(piece));
+      ExtractedTable cut;
+      cut.rows.assign(rows.begin(), rows.end());
+      cut.col_count = table.col_count;
+      cut.bbox = enclose_row_cells(rows);
+      cuts.push_back(std::move(cut));
     };
     for (std::size_t br : breaks) {
-      take_piece(start, std::min(br + 1, table.rows.size()));
+      take_cut(start, std::min(br + 1, table.rows.size()));
       start = std::max(start, br + 1);
     }
-    take_piece(start, table.rows.size());
-    if (pieces.empty()) {
+    take_cut(start, table.rows.size());
+    if (cuts.empty()) {
       out.push_back(std::move(table));
       continue;
     }
-    std::move(pieces.begin(), pieces.end(), std::back_inserter(out));
+    std::move(cuts.begin(), cuts.end(), std::back_inserter(out));
   }
   return out;
 }
