@@ -19,12 +19,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_tables")
 FIXTURE = os.path.join(ROOT, "..", "shared", "fixtures", "pdf", "011-google-doc-document_google-doc-document.pdf")
+
+from interleaved import best_of  # noqa: E402
 
 try:
     import fitz
@@ -102,16 +103,6 @@ def boxes_page():
             c += "%g %g 37 7.5 re S\n" % (x, y)
             c += text(x + 2, y + 1.5, str(10 + (r * col) % 89), size=5)
     return c
-
-
-def best_of(rounds, run):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
 
 
 def fitz_page(path):
