@@ -313,15 +313,24 @@ std::size_t next_collapse_stop(std::string_view text, std::size_t pos, bool deco
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, amp)));
   };
-  for (; s + 17 <= n; s += 16) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 1));
+  // The places needing work among the 16 positions from `at` (at >= 1, at + 17 <= n).
+  const auto block = [&](std::size_t at) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
     __m128i kept_before = _mm_setzero_si128();
     if (!single_line)
-      kept_before = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s - 1)), nl);
+      kept_before = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), nl);
     const __m128i lone = _mm_andnot_si128(_mm_or_si128(stops(next), kept_before), _mm_cmpeq_epi8(cur, sp));
-    if (const int mask = _mm_movemask_epi8(_mm_andnot_si128(lone, stops(cur))))
-      return s + static_cast<std::size_t>(__builtin_ctz(mask));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lone, stops(cur))));
+  };
+  for (; s + 17 <= n; s += 16)
+    if (const unsigned mask = block(s)) return s + static_cast<std::size_t>(__builtin_ctz(mask));
+  // The rest but the last byte, as one block ending there that overlaps
+  // positions already looked at; those are masked off.
+  if (n >= 18 && s + 1 < n) {
+    const std::size_t at = n - 17;
+    if (const unsigned mask = block(at) & (~0u << (s - at))) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    s = n - 1;
   }
 #endif
   for (; s < n; ++s) {
