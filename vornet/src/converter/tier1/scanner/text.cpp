@@ -490,8 +490,8 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   // Line breaks at the edges of a run outside single-line contexts.
   const bool single_line = in_cell || capture || (open_kinds & kind_bit(TagKind::Anchor));
   // The edges are written around the core rather than copied with it: the
-  // core starts and ends with a non-blank byte, so collapsing the pieces one
-  // by one gives what collapsing them joined gives.
+  // core starts and ends with a non-blank byte, so collapsing edge, core and
+  // edge one after another gives what collapsing them joined gives.
   std::string_view edge_before, edge_after;
   if (!single_line) {
     std::size_t lead = 0;
