@@ -201,7 +201,11 @@ bool ends_with_ordered_marker(std::string_view b) {
   return b[b.size() - 3] >= '0' && b[b.size() - 3] <= '9';
 }
 
-bool ends_with_bullet(std::string_view b) { return b.ends_with("- ") || b.ends_with("* ") || b.ends_with("+ "); }
+bool ends_with_bullet(std::string_view b) {
+  if (b.size() < 2 || b.back() != ' ') return false;
+  const char m = b[b.size() - 2];
+  return m == '-' || m == '*' || m == '+';
+}
 
 // The kinds of the open elements as bits, from one walk of the stack.
 std::uint32_t open_kind_bits(const ScannerState& state) {
