@@ -58,6 +58,15 @@ TEST(Tier1TextSupport, AppendCollapsedText) {
            Case{"x&#32; y", true, true, "x  y"},
            Case{"a&amp;b", false, true, "a&amp;b"},
            Case{"  lead", false, true, " lead"},
+           // Lone spaces are copied in blocks of 16; what needs collapsing
+           // may sit at either side of a block's edge.
+           Case{"one two three four five six", false, false, "one two three four five six"},
+           Case{"0123456789abcde  x", false, true, "0123456789abcde x"},
+           Case{"0123456789abcdef \t x", false, true, "0123456789abcdef x"},
+           Case{"0123456789abcd\n  y z", false, false, "0123456789abcd\ny z"},
+           Case{"0123456789abcdef\n\n x", false, true, "0123456789abcdef x"},
+           Case{"word word word wo &amp; end", true, false, "word word word wo & end"},
+           Case{"word word word word ", false, true, "word word word word "},
        }) {
     std::string out;
     append_collapsed_text(out, c.in, c.decode, c.single);
@@ -97,6 +106,11 @@ TEST(Tier1TextRun, NoBreakSpacesAndBackslashes) {
   EXPECT_EQ(run_in_paragraph("C:\\path\\"), "C:\\path\\\\");
   EXPECT_EQ(run_in_paragraph("a\\*b"), "a\\\\*b");
   EXPECT_EQ(run_in_paragraph("  a   b  "), "a b ");
+  // Runs read 16 bytes at a time: the marks sit past the first block.
+  EXPECT_EQ(run_in_paragraph("0123456789abcdefgh\xE3\x80\x80z"), "0123456789abcdefgh z");
+  EXPECT_EQ(run_in_paragraph("0123456789abcdefgh\vx&nbsp;y"), "0123456789abcdefgh x y");
+  EXPECT_EQ(run_in_paragraph("0123456789abcdefgh C:\\"), "0123456789abcdefgh C:\\\\");
+  EXPECT_EQ(run_in_paragraph("0123456789abcdefgh &#92;*"), "0123456789abcdefgh \\\\*");
 
   ScannerState pre(0);
   open(pre, "pre");

@@ -1,6 +1,8 @@
 #include "converter/tier1/scanner/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <numeric>
 
 #include "converter/handler_helpers.h"
@@ -22,10 +24,75 @@ constexpr std::string_view kNbspForms[] = {
 
 bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-bool is_blank_only(std::string_view text) {
-  for (const char c : text)
-    if (!is_ascii_blank(c)) return false;
-  return true;
+// What a run holds, read in one pass (16 bytes at a time): most runs are
+// indentation between tags, and the rest rarely hold '&', a backslash or a
+// byte a space rewrite starts at, so the later steps can skip their scans.
+struct RunBytes {
+  bool blank_only = true;
+  bool amp = false;
+  bool backslash = false;
+  bool space_lead = false;  // VT, FF, or the first byte of a wide space
+};
+
+constexpr bool is_space_lead(unsigned char c) { return c == '\v' || c == '\f' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3); }
+
+// Per byte: bit 0 blank, bit 1 '&', bit 2 backslash, bit 3 space-rewrite lead.
+constexpr std::array<std::uint8_t, 256> kRunByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {'\t', '\n', '\r', ' '}) t[c] = 1;
+  t['&'] = 2;
+  t['\\'] = 4;
+  for (unsigned c = 0; c < 256; ++c)
+    if (is_space_lead(static_cast<unsigned char>(c))) t[c] |= 8;
+  return t;
+}();
+
+RunBytes classify_run(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  RunBytes r;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
+    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), above_two = _mm_set1_epi8(3 - 128);
+    int blank_all = 0xFFFF, amp_any = 0, bs_any = 0, lead_any = 0;
+    // The last block overlaps the one before it: every flag is an "any" or
+    // an "all", so bytes read twice change nothing.
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)));
+      // 0xE1..0xE3: c - 0xE1 below 3 unsigned, compared signed after a bias.
+      const __m128i e_range = _mm_cmpgt_epi8(above_two, _mm_xor_si128(_mm_sub_epi8(c, e1), bias));
+      const __m128i lead = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, vt), _mm_cmpeq_epi8(c, ff)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(c, c2), e_range));
+      blank_all &= _mm_movemask_epi8(blank);
+      amp_any |= _mm_movemask_epi8(_mm_cmpeq_epi8(c, amp));
+      bs_any |= _mm_movemask_epi8(_mm_cmpeq_epi8(c, bs));
+      lead_any |= _mm_movemask_epi8(lead);
+      if (i + 16 == n) break;
+    }
+    r.blank_only = blank_all == 0xFFFF;
+    r.amp = amp_any != 0;
+    r.backslash = bs_any != 0;
+    r.space_lead = lead_any != 0;
+    return r;
+  }
+#endif
+  std::uint8_t any = 0, all = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t k = kRunByteClass[p[i]];
+    any |= k;
+    all &= k;
+  }
+  r.blank_only = all != 0;
+  r.amp = (any & 2) != 0;
+  r.backslash = (any & 4) != 0;
+  r.space_lead = (any & 8) != 0;
+  return r;
 }
 
 bool is_ascii_punct(unsigned char c) {
@@ -57,24 +124,28 @@ std::size_t wide_space_length(std::string_view text, std::size_t pos) {
   }
 }
 
-// The first byte from `from` on that is '&', VT, FF or non-ASCII (only
-// those can need a space rewrite), or the text's length.
+// The first byte from `from` on that is '&', VT, FF or the first byte of a
+// wide space (only those can start a space rewrite), or the text's length.
 std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i amp = _mm_set1_epi8('&'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
+  const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2)), e3 = _mm_set1_epi8(static_cast<char>(0xE3));
   for (; i + 16 <= n; i += 16) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i wide = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, c2), _mm_cmpeq_epi8(c, e1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(c, e2), _mm_cmpeq_epi8(c, e3)));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(c, vt)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(c, ff), c));
+                                     _mm_or_si128(_mm_cmpeq_epi8(c, ff), wide));
     if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    if (c == '&' || c == '\v' || c == '\f' || c >= 0x80) return i;
+    if (c == '&' || is_space_lead(c)) return i;
   }
   return n;
 }
@@ -130,11 +201,21 @@ bool ends_with_ordered_marker(std::string_view b) {
   return b[b.size() - 3] >= '0' && b[b.size() - 3] <= '9';
 }
 
-bool ends_with_bullet(std::string_view b) { return b.ends_with("- ") || b.ends_with("* ") || b.ends_with("+ "); }
-
-bool is_strong_like(TagKind k) {
-  return k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor;
+bool ends_with_bullet(std::string_view b) {
+  if (b.size() < 2 || b.back() != ' ') return false;
+  const char m = b[b.size() - 2];
+  return m == '-' || m == '*' || m == '+';
 }
+
+// The kinds of the open elements as bits, from one walk of the stack.
+std::uint32_t open_kind_bits(const ScannerState& state) {
+  std::uint32_t bits = 0;
+  for (const OpenElement& e : state.open_elements) bits |= std::uint32_t{1} << static_cast<unsigned>(e.kind());
+  return bits;
+}
+
+static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
+constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
 
 bool ends_with_space_or_lf(std::string_view b) { return !b.empty() && (b.back() == '\n' || b.back() == ' '); }
 
@@ -196,10 +277,12 @@ std::string_view pending_block_break(const ScannerState& state, bool next_is_spa
   return "\n";
 }
 
-void indent_continuation_line(ScannerState& state) {
+namespace {
+
+void indent_continuation_line_in(ScannerState& state, bool in_list_item) {
   if (!state.captures.empty()) return;
   if (!state.tables.empty() && (state.tables.back().in_cell || state.tables.back().in_caption)) return;
-  if (!state.has_open(TagKind::ListItem)) return;
+  if (!in_list_item) return;
   const std::size_t indent =
       std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0});
   if (indent == 0) return;
@@ -207,58 +290,72 @@ void indent_continuation_line(ScannerState& state) {
   if (out.ends_with('\n') && !out.ends_with("\n\n")) state.output.append(indent, ' ');
 }
 
-// Whether collapsing would change the text: a tab, two spaces in a row, a
-// space after a line feed (multi-line), a line feed (single-line), or a
-// reference to decode.
-bool collapse_changes(std::string_view text, bool decode_refs, bool single_line) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  unsigned carry_space = 0, carry_lf = 0;
-#if defined(__SSE2__)
-  const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), amp = _mm_set1_epi8('&');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned ms = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sp)));
-    const unsigned ml = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
-    unsigned bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, tab)));
-    if (decode_refs) bad |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, amp)));
-    if (single_line) bad |= ml;
-    bad |= ms & ((ms << 1) | carry_space);
-    if (!single_line) bad |= ms & ((ml << 1) | carry_lf);
-    if (bad) return true;
-    carry_space = ms >> 15;
-    carry_lf = ml >> 15;
-  }
-#endif
-  for (; i < n; ++i) {
-    const char c = p[i];
-    if (c == '\t' || (decode_refs && c == '&') || (single_line && c == '\n')) return true;
-    if (c == ' ' && (carry_space || (!single_line && carry_lf))) return true;
-    carry_space = c == ' ';
-    carry_lf = c == '\n';
-  }
-  return false;
+}  // namespace
+
+void indent_continuation_line(ScannerState& state) {
+  indent_continuation_line_in(state, state.has_open(TagKind::ListItem));
 }
 
-void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
-  if (!collapse_changes(text, decode_refs, single_line)) {
-    out.append(text);
-    return;
-  }
-  bool previous_space = false;
-  bool after_line_feed = false;
+namespace {
+
+// Where collapsing must look next, from the chunk starting at `pos`: a tab,
+// a line feed (single-line), '&' (decoding), or a space that is not a lone
+// space between two kept bytes. A lone space after a kept byte, not after a
+// line feed, is written as it is, so the chunk runs on through it.
+std::size_t next_collapse_stop(std::string_view text, std::size_t pos, bool decode_refs, bool single_line) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
   const char lf_stop = single_line ? '\n' : ' ';
   const char amp_stop = decode_refs ? '&' : ' ';
+  const auto is_stop = [&](char c) { return c == ' ' || c == '\t' || c == lf_stop || c == amp_stop; };
+  if (pos >= n || is_stop(p[pos])) return pos;
+  std::size_t s = pos + 1;
+#if defined(__SSE2__)
+  const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8(lf_stop),
+                amp = _mm_set1_epi8(amp_stop), nl = _mm_set1_epi8('\n');
+  const auto stops = [&](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
+                        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, amp)));
+  };
+  // The places needing work among the 16 positions from `at` (at >= 1, at + 17 <= n).
+  const auto block = [&](std::size_t at) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+    __m128i kept_before = _mm_setzero_si128();
+    if (!single_line)
+      kept_before = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), nl);
+    const __m128i lone = _mm_andnot_si128(_mm_or_si128(stops(next), kept_before), _mm_cmpeq_epi8(cur, sp));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lone, stops(cur))));
+  };
+  for (; s + 17 <= n; s += 16)
+    if (const unsigned mask = block(s)) return s + static_cast<std::size_t>(__builtin_ctz(mask));
+  // The rest but the last byte, as one block ending there that overlaps
+  // positions already looked at; those are masked off.
+  if (n >= 18 && s + 1 < n) {
+    const std::size_t at = n - 17;
+    if (const unsigned mask = block(at) & (~0u << (s - at))) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    s = n - 1;
+  }
+#endif
+  for (; s < n; ++s) {
+    const char c = p[s];
+    if (!is_stop(c)) continue;
+    if (c == ' ' && (single_line || p[s - 1] != '\n') && (s + 1 == n || !is_stop(p[s + 1]))) continue;
+    return s;
+  }
+  return n;
+}
+
+}  // namespace
+
+void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+  bool previous_space = false;
+  bool after_line_feed = false;
+  const std::size_t n = text.size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t stop = pos;
-    while (stop < text.size()) {
-      const char c = text[stop];
-      if (c == ' ' || c == '\t' || c == lf_stop || c == amp_stop) break;
-      ++stop;
-    }
-    if (stop == text.size()) {
+  while (pos < n) {
+    const std::size_t stop = next_collapse_stop(text, pos, decode_refs, single_line);
+    if (stop == n) {
       out.append(text.substr(pos));
       return;
     }
@@ -293,6 +390,9 @@ void append_collapsed_text(std::string& out, std::string_view text, bool decode_
       previous_space = true;
     }
     pos = stop + 1;
+    // Further blanks after a written space or a line feed change nothing.
+    if (previous_space || after_line_feed)
+      while (pos < n && (text[pos] == ' ' || text[pos] == '\t' || (single_line && text[pos] == '\n'))) ++pos;
   }
 }
 
@@ -310,8 +410,12 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   }
 
   const bool code_or_pre = (state.mode & (mode_bit::kCode | mode_bit::kPre)) != 0;
+  RunBytes bytes = classify_run(text);
   std::string rewritten;
-  if (!code_or_pre && rewrite_spaces(text, rewritten)) text = rewritten;
+  if (!code_or_pre && (bytes.amp || bytes.space_lead) && rewrite_spaces(text, rewritten)) {
+    text = rewritten;
+    bytes = classify_run(text);
+  }
 
   std::string& buf = state.current_buffer();
   const OpenElement* inner = state.innermost();
@@ -323,14 +427,15 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
                    (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
                                 k == TagKind::TransparentInline));
   }
-  const bool line_start =
-      buf.empty() || buf.back() == '\n' || ends_with_bullet(buf) || ends_with_ordered_marker(buf) || fresh_inline;
-  const bool blank_only = is_blank_only(text);
-  const bool no_list_item = !state.has_open(TagKind::ListItem);
+  const bool blank_only = bytes.blank_only;
+  const std::uint32_t open_kinds = open_kind_bits(state);
+  const bool no_list_item = !(open_kinds & kind_bit(TagKind::ListItem));
   const bool in_cell = state.in_cell();
   const bool heading = (state.mode & mode_bit::kHeading) != 0;
 
   if (!(state.mode & mode_bit::kPre) && blank_only) {
+    const bool line_start =
+        buf.empty() || buf.back() == '\n' || ends_with_bullet(buf) || ends_with_ordered_marker(buf) || fresh_inline;
     const bool drop = (state.first_text_pending && no_list_item && !in_cell) ? (line_start || !heading) : line_start;
     if (drop) return {};
     if (in_cell) {
@@ -339,8 +444,8 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
       if (!target.empty() && target.back() != '\n' && (target.back() != ' ' || was_custom_closed)) target += ' ';
     } else if (capture) {
       append_space_if_open(state.captures.back().text);
-    } else if (std::any_of(state.open_elements.begin(), state.open_elements.end(),
-                           [](const OpenElement& e) { return is_strong_like(e.kind()); })) {
+    } else if (open_kinds & (kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis) | kind_bit(TagKind::Code) |
+                             kind_bit(TagKind::Anchor))) {
       append_space_if_open(buf);
     } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image && was_image) {
       // white space between two images of a paragraph
@@ -359,14 +464,16 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   const bool was_first = state.first_text_pending;
   state.first_text_pending = false;
   const bool first_text = was_first && no_list_item && !in_cell && !heading;
-  const bool after_marker =
-      buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+  const auto after_marker = [&] {
+    return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+  };
   const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
   const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
                                      inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
   const bool cell_text_position = in_cell && !(inner && inner->kind() == TagKind::Anchor);
-  if (!code_or_pre && !cell_text_position &&
-      (first_text || fresh_inline || after_marker || anchor_line_start || after_space_in_inline)) {
+  // Only a run that starts with a blank has leading white space to drop.
+  if (!code_or_pre && !cell_text_position && is_ascii_blank(text[0]) &&
+      (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline)) {
     std::size_t lead = 0;
     while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
     if (lead == text.size()) return {};
@@ -379,14 +486,17 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   }
 
   if (code_or_pre) {
-    if (text.find('&') != std::string_view::npos) decode_char_refs_into(buf, text);
+    if (bytes.amp) decode_char_refs_into(buf, text);
     else buf.append(text);
     return {};
   }
 
   // Line breaks at the edges of a run outside single-line contexts.
-  const bool single_line = in_cell || capture || state.has_open(TagKind::Anchor);
-  std::string edged;
+  const bool single_line = in_cell || capture || (open_kinds & kind_bit(TagKind::Anchor));
+  // The edges are written around the core rather than copied with it: the
+  // core starts and ends with a non-blank byte, so collapsing edge, core and
+  // edge one after another gives what collapsing them joined gives.
+  std::string_view edge_before, edge_after;
   if (!single_line) {
     std::size_t lead = 0;
     while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
@@ -396,20 +506,28 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     const std::string_view trailing = text.substr(core_end);
     const auto has_break = [](std::string_view r) { return r.find_first_of("\n\r") != std::string_view::npos; };
     if (core_end > lead && (has_break(leading) || has_break(trailing))) {
-      edged.reserve(text.size() + 2);
-      if (!leading.empty()) edged += ' ';
-      edged.append(text.substr(lead, core_end - lead));
-      if (trailing.find("\n\n") != std::string_view::npos) edged += "\n\n";
-      else if (trailing.find_first_of(" \t") != std::string_view::npos) edged += ' ';
-      else if (!trailing.empty()) edged.append(pending_block_break(state, next.is_span));
-      text = edged;
+      if (!leading.empty()) edge_before = " ";
+      if (trailing.find("\n\n") != std::string_view::npos) edge_after = "\n\n";
+      else if (trailing.find_first_of(" \t") != std::string_view::npos) edge_after = " ";
+      else if (!trailing.empty()) edge_after = pending_block_break(state, next.is_span);
+      text = text.substr(lead, core_end - lead);
     }
   }
 
-  indent_continuation_line(state);
+  indent_continuation_line_in(state, !no_list_item);
   const std::size_t start = buf.size();
-  const bool has_amp = text.find('&') != std::string_view::npos;
-  if (single_line && !in_cell && text.find('\\') != std::string_view::npos) {
+  // Trimming took blanks only, so the run's bytes still tell what it holds.
+  const bool has_amp = bytes.amp;
+  // Without '&' or a backslash in the run, nothing written can hold one.
+  const bool may_escape = has_amp || bytes.backslash;
+  if (!single_line) {
+    buf.append(edge_before);
+    append_collapsed_text(buf, text, has_amp, false);
+    buf.append(edge_after);
+    if (may_escape) escape_backslashes_from(buf, start, in_cell);
+    return {};
+  }
+  if (!in_cell && bytes.backslash) {
     std::string temp;
     temp.reserve(text.size() + 8);
     if (has_amp) decode_char_refs_into(temp, text);
@@ -418,7 +536,7 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     append_collapsed_text(buf, temp, false, true);
   } else {
     append_collapsed_text(buf, text, has_amp, single_line);
-    escape_backslashes_from(buf, start, in_cell);
+    if (may_escape) escape_backslashes_from(buf, start, in_cell);
   }
   return {};
 }
