@@ -12,18 +12,18 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 }  // namespace
 
 GapBoxIndex::GapBoxIndex(std::vector<Rect> boxes) : boxes_(std::move(boxes)) {
-  std::stable_sort(boxes_.begin(), boxes_.end(), [](const Rect& a, const Rect& b) {
-    if (std::isnan(a.x)) return false;
-    if (std::isnan(b.x)) return true;
-    return a.x < b.x;
-  });
+  // Queries only ask whether a box exists, so the order of boxes with equal
+  // x does not matter and an unstable sort serves.
+  const auto numbered = std::partition(boxes_.begin(), boxes_.end(), [](const Rect& r) { return !std::isnan(r.x); });
+  std::sort(boxes_.begin(), numbered, [](const Rect& a, const Rect& b) { return a.x < b.x; });
   if (!boxes_.empty()) {
     tree_.resize(4 * boxes_.size());
     build(1, 0, boxes_.size());
   }
 }
 
-// fmax and fmin skip NaN, so a node's bounds cover every box that can match.
+// A leaf stores a NaN bound as an infinity that never matches, so the
+// bounds of inner nodes are plain maxima and minima of numbers.
 void GapBoxIndex::build(std::size_t node, std::size_t lo, std::size_t hi) {
   if (hi - lo == 1) {
     const Rect& r = boxes_[lo];
@@ -36,8 +36,8 @@ void GapBoxIndex::build(std::size_t node, std::size_t lo, std::size_t hi) {
   build(2 * node + 1, mid, hi);
   const Node& a = tree_[2 * node];
   const Node& b = tree_[2 * node + 1];
-  tree_[node] = {std::fmax(a.max_right, b.max_right), std::fmin(a.min_bottom, b.min_bottom),
-                 std::fmax(a.max_top, b.max_top)};
+  tree_[node] = {std::max(a.max_right, b.max_right), std::min(a.min_bottom, b.min_bottom),
+                 std::max(a.max_top, b.max_top)};
 }
 
 bool GapBoxIndex::search(std::size_t node, std::size_t lo, std::size_t hi, std::size_t limit, float x_lo, float x_hi,
