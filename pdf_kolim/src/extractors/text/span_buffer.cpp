@@ -116,6 +116,9 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
   const float tc = gs.char_spacing * th;
   const float tw = gs.word_spacing * th;
   float total = 0;
+  // A string adds at most one width per byte; room for them at once spares
+  // the list its regrowth on long strings.
+  run.char_widths.reserve(run.char_widths.size() + bytes.size());
   if (!font) {
     if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
     for (char ch : bytes) {
