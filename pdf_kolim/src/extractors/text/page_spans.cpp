@@ -347,6 +347,7 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   // Keyed by the text of the kept span in its final slot: kept slots are
   // never written again, so the views stay valid until the list is cut.
   std::unordered_map<std::string_view, std::vector<std::pair<float, float>>> positions;
+  positions.reserve(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
   std::optional<std::size_t> prev;  // index in the kept prefix
