@@ -359,6 +359,12 @@ struct Slot {
 
 // A number at `p` (sign, digits, ".", digits); false when a sign is not
 // followed by a digit or ".".
+// 10^0 to 10^22 are exact doubles, so the table equals std::pow for them and
+// a number's fraction costs no pow call.
+constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool read_number(std::string_view s, std::size_t& p, float& out) {
   const std::size_t n = s.size();
   bool negative = false;
@@ -377,7 +383,7 @@ bool read_number(std::string_view s, std::size_t& p, float& out) {
       frac = frac * 10 + (s[p++] - '0');
       ++digits;
     }
-    if (digits) v += frac / std::pow(10.0, digits);
+    if (digits) v += frac / (digits < static_cast<int>(kPowersOfTen.size()) ? kPowersOfTen[digits] : std::pow(10.0, digits));
   }
   out = static_cast<float>(negative ? -v : v);
   return true;

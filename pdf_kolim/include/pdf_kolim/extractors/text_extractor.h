@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "pdf_kolim/extractors/span_merging.h"
 #include "pdf_kolim/extractors/tj_glyph.h"
 #include "pdf_kolim/fonts/font_info.h"
+#include "pdf_kolim/fonts/unicode_decode.h"
 #include "pdf_kolim/object.h"
 #include "pdf_kolim/operator.h"
 #include "pdf_kolim/text_span.h"
@@ -200,6 +202,17 @@ class TextExtractor final : public OperatorSink {
   PdfResult<void> append_string_to_span_buffer(std::string_view bytes);
   // Decodes a string into `run`, returning the advance it adds.
   PdfResult<float> append_string(TjSpanBuffer& run, std::string_view bytes);
+  // The text of each code of one Identity-encoded Type0 font, as the
+  // string decoder gives it, so a page drawn a glyph at a time decodes each
+  // code once. Held per font of the page; the handle keeps the font alive,
+  // so a pointer is never reused for another font.
+  struct GlyphTextCache {
+    SharedFontInfo font;
+    CodeWidthMode mode = CodeWidthMode::TwoByte;
+    bool preserve_unmapped = false;
+    std::unordered_map<std::uint32_t, std::string> text;
+  };
+  GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
   PdfResult<void> show_text(std::string_view bytes);
   PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
   void advance_only(const std::vector<TextArrayElement>& elements);
@@ -241,6 +254,7 @@ class TextExtractor final : public OperatorSink {
   std::vector<McidScope> scope_stack_{McidScope{McidScope::Page{0}}};
   std::optional<TjSpanBuffer> tj_span_buffer_;
   SharedFontInfo current_font_;
+  std::vector<GlyphTextCache> glyph_text_caches_;
   std::optional<Object> resources_;
   PdfDocument* document_ = nullptr;
   bool reversed_chars_ = false;

@@ -12,32 +12,29 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 }  // namespace
 
 GapBoxIndex::GapBoxIndex(std::vector<Rect> boxes) : boxes_(std::move(boxes)) {
-  std::stable_sort(boxes_.begin(), boxes_.end(), [](const Rect& a, const Rect& b) {
-    if (std::isnan(a.x)) return false;
-    if (std::isnan(b.x)) return true;
-    return a.x < b.x;
-  });
-  if (!boxes_.empty()) {
-    tree_.resize(4 * boxes_.size());
-    build(1, 0, boxes_.size());
-  }
-}
-
-// fmax and fmin skip NaN, so a node's bounds cover every box that can match.
-void GapBoxIndex::build(std::size_t node, std::size_t lo, std::size_t hi) {
-  if (hi - lo == 1) {
-    const Rect& r = boxes_[lo];
+  // Queries only ask whether a box exists, so the order of boxes with equal
+  // x does not matter and an unstable sort serves.
+  const auto numbered = std::partition(boxes_.begin(), boxes_.end(), [](const Rect& r) { return !std::isnan(r.x); });
+  std::sort(boxes_.begin(), numbered, [](const Rect& a, const Rect& b) { return a.x < b.x; });
+  if (boxes_.empty()) return;
+  // A complete tree over a power-of-two count of leaves, built bottom-up;
+  // leaves past the last box hold bounds no query meets.
+  leaves_ = 1;
+  while (leaves_ < boxes_.size()) leaves_ *= 2;
+  tree_.assign(2 * leaves_, Node{-kInf, kInf, -kInf});
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    // A NaN bound is stored as an infinity that never matches, so inner
+    // bounds are plain maxima and minima of numbers.
+    const Rect& r = boxes_[i];
     const float right = r.x + r.width, top = r.y + r.height;
-    tree_[node] = {std::isnan(right) ? -kInf : right, std::isnan(r.y) ? kInf : r.y, std::isnan(top) ? -kInf : top};
-    return;
+    tree_[leaves_ + i] = {std::isnan(right) ? -kInf : right, std::isnan(r.y) ? kInf : r.y, std::isnan(top) ? -kInf : top};
   }
-  const std::size_t mid = lo + (hi - lo) / 2;
-  build(2 * node, lo, mid);
-  build(2 * node + 1, mid, hi);
-  const Node& a = tree_[2 * node];
-  const Node& b = tree_[2 * node + 1];
-  tree_[node] = {std::fmax(a.max_right, b.max_right), std::fmin(a.min_bottom, b.min_bottom),
-                 std::fmax(a.max_top, b.max_top)};
+  for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+    const Node& a = tree_[2 * node];
+    const Node& b = tree_[2 * node + 1];
+    tree_[node] = {std::max(a.max_right, b.max_right), std::min(a.min_bottom, b.min_bottom),
+                   std::max(a.max_top, b.max_top)};
+  }
 }
 
 bool GapBoxIndex::search(std::size_t node, std::size_t lo, std::size_t hi, std::size_t limit, float x_lo, float x_hi,
@@ -61,7 +58,7 @@ bool GapBoxIndex::any(float x_lo, float x_hi, float y_lo, float y_hi,
   // Boxes are sorted by x: only a prefix can start left of x_hi.
   const auto end = std::partition_point(boxes_.begin(), boxes_.end(), [&](const Rect& r) { return r.x < x_hi; });
   const std::size_t limit = static_cast<std::size_t>(end - boxes_.begin());
-  return search(1, 0, boxes_.size(), limit, x_lo, x_hi, y_lo, y_hi, accept);
+  return search(1, 0, leaves_, limit, x_lo, x_hi, y_lo, y_hi, accept);
 }
 
 }  // namespace pdf_kolim

@@ -32,10 +32,10 @@ class GapBoxIndex {
   };
   bool search(std::size_t node, std::size_t lo, std::size_t hi, std::size_t limit, float x_lo, float x_hi, float y_lo,
               float y_hi, const std::function<bool(const Rect&)>& accept) const;
-  void build(std::size_t node, std::size_t lo, std::size_t hi);
 
   std::vector<Rect> boxes_;  // by x ascending, NaN x last
-  std::vector<Node> tree_;
+  std::size_t leaves_ = 0;   // leaf count of the tree, a power of two
+  std::vector<Node> tree_;   // node k has children 2k and 2k + 1; leaves from leaves_
 };
 
 }  // namespace pdf_kolim

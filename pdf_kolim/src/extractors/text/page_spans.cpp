@@ -344,7 +344,10 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
 void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   if (spans.empty()) return;
   constexpr std::size_t kMaxPositions = 32;
-  std::unordered_map<std::string, std::vector<std::pair<float, float>>> positions;
+  // Keyed by the text of the kept span in its final slot: kept slots are
+  // never written again, so the views stay valid until the list is cut.
+  std::unordered_map<std::string_view, std::vector<std::pair<float, float>>> positions;
+  positions.reserve(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
   std::optional<std::size_t> prev;  // index in the kept prefix
@@ -359,7 +362,7 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
       geo = text_row(p.bbox.y) == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
     }
     bool repeat = false;
-    auto found = positions.find(s.text);
+    auto found = positions.find(std::string_view(s.text));
     if (found != positions.end()) {
       const float tol2 = s.text.size() > 4 ? 5.0f : tol;
       for (const auto& [px, py] : found->second) {
@@ -373,9 +376,10 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
       (geo ? geometric : content) += 1;
       continue;
     }
-    auto& list = found != positions.end() ? found->second : positions[s.text];
-    if (list.size() < kMaxPositions) list.emplace_back(s.bbox.x, s.bbox.y);
+    const float x = s.bbox.x, y = s.bbox.y;
     if (kept != i) spans[kept] = std::move(s);
+    auto& list = found != positions.end() ? found->second : positions[std::string_view(spans[kept].text)];
+    if (list.size() < kMaxPositions) list.emplace_back(x, y);
     prev = kept;
     ++kept;
   }

@@ -84,6 +84,29 @@ TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std:
   return run;
 }
 
+namespace {
+
+// Bounds of the per-page code text caches.
+constexpr std::size_t kMaxGlyphTextFonts = 64;
+constexpr std::size_t kMaxGlyphTextCodes = 8192;
+
+}  // namespace
+
+TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontInfo& font) {
+  if (!font || !font->is_type0() || !std::holds_alternative<font_encoding::Identity>(font->encoding)) return nullptr;
+  const bool preserve = preserve_unmapped_glyphs();
+  for (GlyphTextCache& cache : glyph_text_caches_) {
+    if (cache.font != font) continue;
+    if (cache.preserve_unmapped != preserve) {
+      cache.text.clear();
+      cache.preserve_unmapped = preserve;
+    }
+    return &cache;
+  }
+  if (glyph_text_caches_.size() >= kMaxGlyphTextFonts) return nullptr;
+  return &glyph_text_caches_.emplace_back(GlyphTextCache{font, code_width_mode(font.get()), preserve, {}});
+}
+
 PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_view bytes) {
   if (bytes.size() > kMaxShownStringBytes) bytes = bytes.substr(0, kMaxShownStringBytes);
   const GraphicsState& gs = state_stack_.current();
@@ -93,6 +116,9 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
   const float tc = gs.char_spacing * th;
   const float tw = gs.word_spacing * th;
   float total = 0;
+  // A string adds at most one width per byte; room for them at once spares
+  // the list its regrowth on long strings.
+  run.char_widths.reserve(run.char_widths.size() + bytes.size());
   if (!font) {
     if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
     for (char ch : bytes) {
@@ -102,9 +128,28 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       total += w;
     }
   } else if (font->is_type0()) {
-    if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
+    GlyphTextCache* cache = glyph_text_cache(current_font_);
+    if (!cache) {
+      if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
+    }
     const bool vertical = gs.wmode != 0;
-    for (CharCode cc : char_codes(bytes, font)) {
+    std::size_t at = 0;
+    for (CharCode cc : CharCodes(bytes, cache ? cache->mode : code_width_mode(font))) {
+      if (cache) {
+        // A code decoded alone gives the text it adds to the whole string:
+        // codes decode independently and control removal is per byte.
+        if (auto hit = cache->text.find(cc.code); hit != cache->text.end()) {
+          run.text += hit->second;
+        } else {
+          std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);
+          run.text += text;
+          // Codes the font does not map fall back with a note each time.
+          if (cache->text.size() < kMaxGlyphTextCodes && font_char_map(*font, cc.code)) {
+            cache->text.emplace(cc.code, std::move(text));
+          }
+        }
+        at += cc.length;
+      }
       const bool space = cc.length == 1 && cc.code == 32;
       float w;
       if (!vertical) {

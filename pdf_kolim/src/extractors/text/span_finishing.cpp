@@ -20,9 +20,10 @@ bool has_ascii_letter(std::string_view text) {
   return false;
 }
 
-// The run's text in logical order.
-std::string logical_text(const TjSpanBuffer& run) {
-  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) return run.text;
+// The run's text in logical order; the run's own string is taken when it
+// needs no reordering.
+std::string logical_text(TjSpanBuffer& run) {
+  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) return std::move(run.text);
   std::vector<std::pair<char32_t, float>> placed;
   std::size_t pos = 0;
   float sum = 0;
@@ -97,17 +98,23 @@ void TextExtractor::append_span(TextSpan span) {
 
 void TextExtractor::flush_span_buffer() {
   if (!tj_span_buffer_) return;
-  TjSpanBuffer run = std::move(*tj_span_buffer_);
+  TjSpanBuffer& run = *tj_span_buffer_;
+  if (run.text.empty()) {
+    tj_span_buffer_.reset();
+    return;
+  }
+  // A kept span moves once, straight into the list: a page drawn one glyph
+  // at a time flushes a run per glyph.
+  const bool suppressed = text_suppressed();
+  TextSpan made = make_span(run, true);
   tj_span_buffer_.reset();
-  if (run.text.empty()) return;
-  TextSpan span = make_span(run, true);
+  const TextSpan& span = suppressed ? made : spans_.emplace_back(std::move(made));
   if (platform::log::enabled(platform::log::Level::Trace)) {
     LOG_TRACE(kTarget,
               "FLUSH_TJ_SPAN_BUFFER creating span: text='{}', offset_semantic={} (space-only spans marked as "
               "offset_semantic)",
               trace_preview(span.text), span.offset_semantic);
   }
-  append_span(std::move(span));
 }
 
 void TextExtractor::finish_span_buffer(TjSpanBuffer run) {

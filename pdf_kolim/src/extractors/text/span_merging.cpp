@@ -169,8 +169,9 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
     return it == facts.end() ? nullptr : &it->second;
   };
   const std::size_t before = spans.size();
-  std::vector<TextSpan> out;
-  out.reserve(spans.size());
+  // Merged spans are written back into the list: the k-th span out uses at
+  // least k + 1 spans in, so its slot has been read already.
+  std::size_t written = 0;
   std::optional<TextSpan> pending;
   PendingText info;
   for (std::size_t idx = 0; idx < spans.size(); ++idx) {
@@ -214,13 +215,14 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
         LOG_TRACE(kTarget, "Not merging spans (gap={:.1f}pt > 3pt): '{}' | '{}'", s.gap, c.text, n.text);
       }
     }
-    out.push_back(std::move(c));
+    spans[written++] = std::move(c);
     pending = std::move(n);
     info = PendingText::of(pending->text);
   }
-  if (pending) out.push_back(std::move(*pending));
-  LOG_DEBUG(kTarget, "Merged adjacent spans: {} -> {} spans", before, out.size());
-  return out;
+  if (pending) spans[written++] = std::move(*pending);
+  spans.resize(written);
+  LOG_DEBUG(kTarget, "Merged adjacent spans: {} -> {} spans", before, spans.size());
+  return spans;
 }
 
 SpanMergeSettings TextExtractor::merge_settings() const {
