@@ -278,6 +278,27 @@ TEST(MarkdownConverterTest, HugePage) {
   const std::string out = md(specs);
   EXPECT_GT(out.size(), 100000U);
   EXPECT_EQ(out.find('\0'), std::string::npos);
+
+  // Blank bold spans line after line keep growing one block's trailing
+  // white space; the same with kept layout.
+  std::vector<S> blank;
+  for (int i = 0; i < 100000; ++i) blank.push_back({" \t ", 72, 100000.0F - static_cast<float>(i) * 12, 10, 700});
+  blank.push_back({"end", 72, -1e6F});
+  ConverterOptions bold_blank;
+  bold_blank.bold_blank_spans = true;
+  // Each line opens and closes bold; no span is visible, so the block is
+  // fenced as code.
+  const std::string fenced = md(blank, bold_blank);
+  EXPECT_TRUE(fenced.starts_with("```\n**** **** ")) << fenced.substr(0, 40);
+  EXPECT_TRUE(fenced.ends_with(" ****\n```\n\nend\n")) << fenced.substr(fenced.size() - std::min<std::size_t>(fenced.size(), 40));
+  bold_blank.preserve_layout = true;
+  EXPECT_FALSE(md(blank, bold_blank).empty());
+
+  // 100,000 headings of one level that never merge.
+  std::string headings;
+  for (int i = 0; i < 100000; ++i) headings += "## Three word heading\n";
+  EXPECT_TRUE(merge_heading_runs(headings) == headings);
+  EXPECT_TRUE(demote_weak_headings(headings) == headings);
 }
 
 }  // namespace

@@ -102,14 +102,13 @@ bool is_lower_start(std::string_view text) {
   return (c >= 'a' && c <= 'z') || (c >= 0xAA && platform::unicode::is_lowercase(c));
 }
 
-bool should_merge(const std::vector<std::string_view>& items) {
-  if (items.size() >= 3) {
-    for (const auto item : items)
-      if (word_count(item) > 2) return false;
-    return true;
-  }
-  if (items.size() != 2) return false;
-  const std::string_view first = trim_white_space_end(items[0]);
+// Whether the items from `from` on merge; `small_from[i]` tells whether
+// every item from i on has at most two words.
+bool should_merge(const std::vector<std::string_view>& items, const std::vector<bool>& small_from, std::size_t from) {
+  const std::size_t count = items.size() - from;
+  if (count >= 3) return small_from[from];
+  if (count != 2) return false;
+  const std::string_view first = trim_white_space_end(items[from]);
   if (!first.empty()) {
     const char32_t last = [&] {
       std::size_t p = platform::utf8::previous_boundary(first, first.size());
@@ -121,7 +120,7 @@ bool should_merge(const std::vector<std::string_view>& items) {
       default: break;
     }
   }
-  return is_lower_start(items[1]);
+  return is_lower_start(items[from + 1]);
 }
 
 // The heading text reads as a heading; a leading section number is read
@@ -290,7 +289,7 @@ std::string merge_heading_runs(std::string_view text) {
       continue;
     }
     std::vector<std::string_view> items{trim_white_space(start.substr(k + 1))};
-    std::size_t last = i;
+    std::vector<std::size_t> at{i};
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
       if (trim_white_space(lines[j]).empty()) continue;
       const std::string_view s = trim_white_space_start(lines[j]);
@@ -298,19 +297,24 @@ std::string merge_heading_runs(std::string_view text) {
       const std::string_view item = trim_white_space(s.substr(k + 1));
       if (word_count(item) >= 16) break;
       items.push_back(item);
-      last = j;
+      at.push_back(j);
     }
-    if (!should_merge(items)) {
-      out.emplace_back(lines[i++]);
-      continue;
-    }
+    // A run that does not merge is tried again from each later item; those
+    // runs end where this one ends, so one look at the items decides them all.
+    std::vector<bool> small_from(items.size() + 1, true);
+    for (std::size_t n = items.size(); n-- > 0;) small_from[n] = small_from[n + 1] && word_count(items[n]) <= 2;
+    std::size_t from = 0;
+    while (from < items.size() && !should_merge(items, small_from, from)) ++from;
+    const std::size_t keep_to = from < items.size() ? at[from] : at.back() + 1;
+    for (; i < keep_to; ++i) out.emplace_back(lines[i]);
+    if (from == items.size()) continue;
     std::string merged(k, '#');
-    for (std::size_t n = 0; n < items.size(); ++n) {
+    for (std::size_t n = from; n < items.size(); ++n) {
       merged.push_back(' ');
       merged.append(items[n]);
     }
     out.push_back(std::move(merged));
-    i = last + 1;
+    i = at.back() + 1;
   }
   return join(out, "\n");
 }

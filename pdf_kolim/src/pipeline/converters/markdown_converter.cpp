@@ -139,6 +139,30 @@ struct BlankAfterBullets {
   }
 };
 
+// The line without its trailing white space, kept up to date as the line
+// grows so that a long run of blank spans is not scanned again per span.
+struct TrailingSpace {
+  std::size_t seen = 0;
+  std::size_t end = 0;
+  bool valid = false;
+
+  void invalidate() { valid = false; }
+  std::string_view trimmed(const std::string& line) {
+    if (!valid || seen > line.size()) {
+      end = trim_white_space_end(line).size();
+      valid = true;
+    } else {
+      for (std::size_t pos = seen; pos < line.size();) {
+        std::size_t next = pos;
+        if (!is_white_space(platform::utf8::next_code_point(line, next))) end = next;
+        pos = next;
+      }
+    }
+    seen = line.size();
+    return std::string_view(line).substr(0, end);
+  }
+};
+
 // Spans holding a right-to-left letter, by y, for the punctuation test.
 class RtlIndex {
  public:
@@ -182,12 +206,20 @@ struct PageConversion {
   std::vector<std::vector<std::size_t>> table_spans;
   std::vector<float> list_indents;
   BlankAfterBullets blank_tracker;
+  TrailingSpace trailing;
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
 
   void clear_line() {
     line.clear();
     blank_tracker.reset();
+    trailing.invalidate();
+  }
+
+  void close_emphasis() {
+    if (!bold_open && !italic_open) return;
+    close_open_emphasis(line, bold_open, italic_open);
+    trailing.invalidate();
   }
 
   void write_heading(std::string_view text, bool final_line) {
@@ -253,7 +285,7 @@ struct PageConversion {
     const auto k = find_table_for_span(*refs[i], tables);
     if (!k) return false;
     if (!table_written[*k]) {
-      close_open_emphasis(line, bold_open, italic_open);
+      close_emphasis();
       if (!line.empty()) {
         push_block(output, trim_white_space(line), code_block);
         clear_line();
@@ -295,6 +327,7 @@ struct PageConversion {
       if (is_word_letter(a) && is_word_letter(b) && cur.bbox.x < p.bbox.x + p.bbox.width - lh && drop >= 0.6F * lh &&
           drop <= 1.6F * lh) {
         line.resize(line.size() - 2);
+        trailing.invalidate();
         j.same_line = true;
         j.separator_allowed = false;
       }
@@ -330,10 +363,10 @@ struct PageConversion {
                          (platform::unicode::is_alphabetic(c) && !platform::unicode::is_uppercase(c)))))
         return true;
       if (c >= '0' && c <= '9' && !cur_ordered) return true;
-      return trim_white_space_end(line).ends_with('-');
+      return trailing.trimmed(line).ends_with('-');
     };
     const auto open_sentence = [&] {
-      const std::string_view t = trim_white_space_end(line);
+      const std::string_view t = trailing.trimmed(line);
       if (t.empty()) return true;
       const char e = t.back();
       return e != '!' && e != '.' && e != ':' && e != ';' && e != '?';
@@ -364,28 +397,27 @@ struct PageConversion {
     }
 
     if (!cont) {
-      close_open_emphasis(line, bold_open, italic_open);
+      close_emphasis();
       write_block();
       if (has_list_role(cur_o) && !cur_ordered) push_list_bullet(line, cur.bbox.x, list_indents);
       take_heading_state(h);
-      j.same_line = true;  // a fresh block: no separator before its first text
       return j;
     }
     if (j.same_line) return j;
     const bool one_element = !(prev_o.struct_element && cur_o.struct_element);
     if (bullet_start(cur.text) || cur_ordered || (has_list_role(cur_o) && one_element)) {
-      close_open_emphasis(line, bold_open, italic_open);
+      close_emphasis();
       write_list_line();
       if (has_list_role(cur_o) && one_element && !cur_ordered) push_list_bullet(line, cur.bbox.x, list_indents);
       take_heading_state(h);
     } else {
-      close_open_emphasis(line, bold_open, italic_open);
+      close_emphasis();
       if (options.preserve_layout) {
         const float dx = std::max(cur.bbox.x - p.bbox.x, 0.0F);
         const std::size_t n = std::isnan(dx) ? 0 : static_cast<std::size_t>(std::min(dx, 20.0F));
         line.append(n, ' ');
       } else {
-        const std::string_view t = trim_white_space_end(line);
+        const std::string_view t = trailing.trimmed(line);
         if (t.empty() || !t.ends_with('-')) line.push_back(' ');
       }
     }
@@ -466,7 +498,7 @@ struct PageConversion {
         line.push_back(' ');
     }
     if (want_bold != bold_open || want_italic != italic_open) {
-      close_open_emphasis(line, bold_open, italic_open);
+      close_emphasis();
       if (want_bold) line.append("**"), bold_open = true;
       if (want_italic) line.push_back('*'), italic_open = true;
     }
@@ -588,7 +620,7 @@ struct PageConversion {
       const Join j = decide(i, h);
       assemble(i, j, fref);
     }
-    close_open_emphasis(line, bold_open, italic_open);
+    close_emphasis();
     place_table_leftovers();
     final_flush();
     return post_process();
