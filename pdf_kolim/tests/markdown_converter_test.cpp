@@ -191,6 +191,16 @@ TEST(MarkdownConverterTest, TablesArePlacedOnce) {
   const std::string out = MarkdownConverter{}.convert(spans, tables, {}).value();
   EXPECT_TRUE(out.starts_with("Before the table.\n\n| Name")) << out;
   EXPECT_EQ(MarkdownConverter{}.convert({}, tables, {}).value().find("| Name"), 0U);
+  // Spans inside the table box: the table is written once, where its first
+  // span falls, after the paragraph before it; a span no cell shows follows
+  // the table, before the page's last block.
+  const auto inside = page({{"Before the table."},
+                            {"Name", 80, 530},
+                            {"Stray", 150, 510},
+                            {"x", 80, 510},
+                            {"After the table.", 72, 300}});
+  EXPECT_EQ(MarkdownConverter{}.convert(inside, tables, {}).value(),
+            "Before the table.\n\n| Name | Value |\n|---|---|\n| x | 1 |\n\nStray\n\nAfter the table.\n");
   // A table without rows is never written.
   EXPECT_EQ(MarkdownConverter{}.convert({}, std::vector<ExtractedTable>(1), {}).value(), "");
 }

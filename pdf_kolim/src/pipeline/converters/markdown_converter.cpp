@@ -509,6 +509,7 @@ struct PageConversion {
   }
 
   void place_table_leftovers() {
+    bool wrote_leftovers = false;
     for (std::size_t k = 0; k < tables.size(); ++k) {
       if (!table_written[k] || table_spans[k].empty()) continue;
       const std::string reference = remove_whitespace(table_text[k]);
@@ -520,8 +521,12 @@ struct PageConversion {
       for (const std::size_t i : fresh) {
         if (!output.empty() && output.back() != '\n' && output.back() != ' ') output.push_back(' ');
         append_span_text(output, span(i));
+        wrote_leftovers = true;
       }
     }
+    // The leftovers end their own block, so the page's last block is not
+    // glued to the last of them.
+    if (wrote_leftovers && !output.ends_with('\n')) output.append("\n\n");
     for (std::size_t k = 0; k < tables.size(); ++k) {
       if (table_written[k] || tables[k].rows.empty()) continue;
       write_block();
