@@ -58,6 +58,9 @@ bool has_white_space(std::string_view t) {
   return false;
 }
 
+// White_Space, without a table look-up for ASCII.
+inline bool is_space_char(char32_t c) { return c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : is_white_space(c); }
+
 bool has_visible_char(std::string_view t) { return !trim_white_space(t).empty(); }
 
 // One or two characters, none a letter or number.
@@ -94,20 +97,19 @@ struct HeadingResult {
 HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) {
   if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
   if (!detection) return {};
-  const std::string_view trimmed = trim_white_space(s.span.text);
-  if (is_heading_candidate(trimmed)) {
-    if (body_size > 0) {
-      const float r = s.span.font_size / body_size;
-      if (r >= 1.8F) return {true, 1};
-      if (r >= 1.4F) return {true, 2};
-      if (r >= 1.2F) return {true, 3};
-      if (is_bold(s.span.font_weight) && r >= 1.05F) return {true, 4};
-    }
+  if (body_size > 0) {
+    const float r = s.span.font_size / body_size;
+    const std::uint8_t level = r >= 1.8F ? 1 : r >= 1.4F ? 2 : r >= 1.2F ? 3
+                             : is_bold(s.span.font_weight) && r >= 1.05F ? 4 : 0;
+    // The candidate test is the costly part; it only matters for a size
+    // that would make a heading.
+    if (level != 0 && is_heading_candidate(trim_white_space(s.span.text))) return {true, level};
   }
   // A section number such as "1.2" before a heading text: the candidate
   // test is made on the text after the number (it turns down a leading
   // digit, so testing the whole text would never let this rule fire).
   const std::string_view text = trim_white_space_start(s.span.text);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return {};
   const SectionNumber n = read_section_number(text);
   if (n.dots == 0) return {};
   const std::string_view rest = trim_white_space_start(text.substr(n.length));
@@ -166,9 +168,9 @@ struct TrailingSpace {
 // Spans holding a right-to-left letter, by y, for the punctuation test.
 class RtlIndex {
  public:
-  explicit RtlIndex(std::span<const OrderedSpan* const> refs) {
+  RtlIndex(std::span<const OrderedSpan* const> refs, const std::vector<bool>& has_rtl) {
     for (std::size_t i = 0; i < refs.size(); ++i)
-      if (!std::isnan(refs[i]->span.bbox.y) && contains_rtl_chars(refs[i]->span.text))
+      if (has_rtl[i] && !std::isnan(refs[i]->span.bbox.y))
         ys_.emplace_back(refs[i]->span.bbox.y, i);
     std::sort(ys_.begin(), ys_.end());
   }
@@ -206,6 +208,7 @@ struct PageConversion {
   std::vector<std::vector<std::size_t>> table_spans;
   std::vector<float> list_indents;
   BlankAfterBullets blank_tracker;
+  std::vector<bool> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
@@ -259,11 +262,9 @@ struct PageConversion {
 
   void collect_list_indents() {
     std::vector<float> xs;
-    bool found = false;
     for (const OrderedSpan* s : refs) {
       const std::string_view t = s->span.text;
-      if (bullet_start(t) || ordered_marker(t)) found = true;
-      if (found && (bullet_start(t) || ordered_marker(t)) && !std::isnan(s->span.bbox.x)) xs.push_back(s->span.bbox.x);
+      if ((bullet_start(t) || ordered_marker(t)) && !std::isnan(s->span.bbox.x)) xs.push_back(s->span.bbox.x);
     }
     std::sort(xs.begin(), xs.end());
     for (const float x : xs)
@@ -336,8 +337,8 @@ struct PageConversion {
     const bool heading_boundary = heading_pending ? (!h.is_heading || h.level != pending_level) : h.is_heading;
     const bool region_change = prev_o.group && cur_o.group && *prev_o.group != *cur_o.group && !j.same_line;
     bool layout_break;
-    const bool rtl_pair = is_rtl_or_neutral_text(p.text) && is_rtl_or_neutral_text(cur.text) &&
-                          (contains_rtl_chars(p.text) || contains_rtl_chars(cur.text));
+    const bool rtl_pair = (has_rtl[prev] || has_rtl[i]) && is_rtl_or_neutral_text(p.text) &&
+                          is_rtl_or_neutral_text(cur.text);
     if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
       const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
       layout_break = gap > 0 && gap > std::max(3 * m, 30.0F);
@@ -374,7 +375,7 @@ struct PageConversion {
     const auto full_line = [&] {
       if (!prev_o.struct_element) return false;
       const float ge = 1.5F * std::max(p.font_size, 8.0F);
-      if (contains_rtl_chars(p.text)) return group_left[*prev_o.struct_element] + ge >= p.bbox.x;
+      if (has_rtl[prev]) return group_left[*prev_o.struct_element] + ge >= p.bbox.x;
       return p.bbox.x + p.bbox.width >= group_right[*prev_o.struct_element] - ge;
     };
     const auto strict = [&] {
@@ -464,19 +465,25 @@ struct PageConversion {
       const bool trailing = !text.empty() && is_white_space(last_char(text));
       std::string words;
       words.reserve(text.size());
-      for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t next = pos;
-        if (is_white_space(platform::utf8::next_code_point(text, next))) {
-          pos = next;
+      // Runs of white space become one space; ASCII bytes skip the decoder.
+      const auto space_at = [&](std::size_t pos, std::size_t& next) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+          next = pos + 1;
+          return b == ' ' || (b >= 9 && b <= 13);
+        }
+        next = pos;
+        return is_white_space(platform::utf8::next_code_point(text, next));
+      };
+      bool pending_space = false;
+      for (std::size_t pos = 0, next = 0; pos < text.size(); pos = next) {
+        if (space_at(pos, next)) {
+          pending_space = !words.empty();
           continue;
         }
-        if (!words.empty()) words.push_back(' ');
-        while (pos < text.size()) {
-          next = pos;
-          if (is_white_space(platform::utf8::next_code_point(text, next))) break;
-          words.append(text, pos, next - pos);
-          pos = next;
-        }
+        if (pending_space) words.push_back(' ');
+        pending_space = false;
+        words.append(text, pos, next - pos);
       }
       text = std::move(words);
       if (leading && !text.starts_with(' ')) text.insert(text.begin(), ' ');
@@ -616,7 +623,14 @@ struct PageConversion {
     table_spans.assign(tables.size(), {});
     collect_list_indents();
 
-    const RtlIndex rtl(refs);
+    has_rtl.resize(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const std::string& t = refs[i]->span.text;
+      // Right-to-left letters start at U+0590, lead byte 0xD6.
+      has_rtl[i] = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+                   contains_rtl_chars(t);
+    }
+    const RtlIndex rtl(refs, has_rtl);
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const auto fit = footnotes.refs.find(i);
       const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
