@@ -37,6 +37,18 @@ using platform::unicode::trim_white_space_start;
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// Whether the character at `pos` is white space; `next` is set past it.
+// ASCII bytes skip the decoder.
+inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
+  const auto b = static_cast<unsigned char>(t[pos]);
+  if (b < 0x80) {
+    next = pos + 1;
+    return b == ' ' || (b >= 9 && b <= 13);
+  }
+  next = pos;
+  return is_white_space(platform::utf8::next_code_point(t, next));
+}
+
 char32_t first_char(std::string_view t) {
   std::size_t pos = 0;
   return t.empty() ? 0 : platform::utf8::next_code_point(t, pos);
@@ -53,8 +65,8 @@ bool is_word_letter(char32_t c) {
 }
 
 bool has_white_space(std::string_view t) {
-  for (std::size_t pos = 0; pos < t.size();)
-    if (is_white_space(platform::utf8::next_code_point(t, pos))) return true;
+  for (std::size_t pos = 0, next = 0; pos < t.size(); pos = next)
+    if (space_at(t, pos, next)) return true;
   return false;
 }
 
@@ -132,11 +144,8 @@ struct BlankAfterBullets {
     if (prefix > line.size() || scan > line.size()) reset();
     while (line.size() - prefix >= 2 && line[prefix] == '-' && line[prefix + 1] == ' ') prefix += 2;
     scan = std::max(scan, prefix);
-    while (scan < line.size()) {
-      std::size_t next = scan;
-      if (!is_white_space(platform::utf8::next_code_point(line, next))) return false;
-      scan = next;
-    }
+    for (std::size_t next = 0; scan < line.size(); scan = next)
+      if (!space_at(line, scan, next)) return false;
     return true;
   }
 };
@@ -154,11 +163,8 @@ struct TrailingSpace {
       end = trim_white_space_end(line).size();
       valid = true;
     } else {
-      for (std::size_t pos = seen; pos < line.size();) {
-        std::size_t next = pos;
-        if (!is_white_space(platform::utf8::next_code_point(line, next))) end = next;
-        pos = next;
-      }
+      for (std::size_t pos = seen, next = 0; pos < line.size(); pos = next)
+        if (!space_at(line, pos, next)) end = next;
     }
     seen = line.size();
     return std::string_view(line).substr(0, end);
@@ -466,18 +472,9 @@ struct PageConversion {
       std::string words;
       words.reserve(text.size());
       // Runs of white space become one space; ASCII bytes skip the decoder.
-      const auto space_at = [&](std::size_t pos, std::size_t& next) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-          next = pos + 1;
-          return b == ' ' || (b >= 9 && b <= 13);
-        }
-        next = pos;
-        return is_white_space(platform::utf8::next_code_point(text, next));
-      };
       bool pending_space = false;
       for (std::size_t pos = 0, next = 0; pos < text.size(); pos = next) {
-        if (space_at(pos, next)) {
+        if (space_at(text, pos, next)) {
           pending_space = !words.empty();
           continue;
         }
