@@ -258,7 +258,7 @@ TEST(MarkdownConverterTest, RandomPagesNeverFail) {
       if (rng() % 3 == 0) o.struct_role = {static_cast<std::uint8_t>(rng() % 4), static_cast<std::uint8_t>(rng() % 10)};
       if (rng() % 4 == 0) o.struct_element = rng() % 3;
       if (rng() % 4 == 0) o.group = rng() % 3;
-      if (rng() % 8 == 0) o.link_annotation = std::make_shared<const std::string>(std::string("http://a b)\0c", 13));
+      if (rng() % 8 == 0) o.link_annotation = std::make_shared<const std::string>(std::string("http://a b)\0c\xff", 14));
       spans.push_back(std::move(o));
     }
     ConverterOptions options;

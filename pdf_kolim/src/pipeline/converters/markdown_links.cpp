@@ -5,17 +5,22 @@
 #include "pipeline/converters/markdown_patterns.h"
 #include "pipeline/converters/text_tests.h"
 #include "platform/unicode_props.h"
+#include "platform/utf8.h"
 
 namespace pdf_kolim {
 namespace {
 
-std::string link_target(std::string_view uri) {
+// Annotation URIs come from the file as they are: invalid UTF-8 becomes
+// U+FFFD and NUL (the converter's code-block mark) is dropped, so the page
+// stays valid text.
+std::string link_target(std::string_view raw) {
+  const std::string uri = platform::utf8::decode_lossy(raw);
   std::string out;
   out.reserve(uri.size() + 8);
   for (const char c : uri) {
     if (c == ' ') out.append("%20");
     else if (c == ')') out.append("%29");
-    else if (c != '\0') out.push_back(c);  // NUL is the converter's own code-block mark
+    else if (c != '\0') out.push_back(c);
   }
   return out;
 }
