@@ -21,6 +21,7 @@
 #include "document/passes/line_run_order.h"
 #include "document/passes/margin_column.h"
 #include "document/passes/page_row_order.h"
+#include "document/passes/rotated_run_lines.h"
 #include "document/passes/rtl_marker_fixups.h"
 #include "document/passes/side_column_anchor.h"
 #include "document/passes/sidebar_column.h"
@@ -68,6 +69,13 @@ const std::vector<Pass>& passes() {
       {"rtl_markers", [](Page& p) { fix_rtl_and_markers(p.scratch); }, true},
       {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, true},
       {"column_channel", [](Page& p) { p.sink += find_column_gutter(p.upright).gutter.has_value(); }},
+      {"rotated_runs", [](Page& p) {
+         const auto box = p.doc->page_media_box(p.index);
+         const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
+                               : Rect{0, 0, 612, 792};
+         const auto turned = p.doc->page_rotation(p.index);
+         if (auto lines = group_spans_into_rotated_runs(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
+       }},
       {"span_blocks", [](Page& p) {
          if (p.scratch.size() <= 7) return;
          const ColumnChannel channel = find_column_gutter(p.scratch);

@@ -1,7 +1,8 @@
 // Fuzz target: bytes become positioned spans (raw float bits, so NaN and
 // infinite boxes occur), then the text-table routines run over them: bands,
-// cell grid, plausibility, table assembly, the filled-grid test and the
-// plain-text rendering.
+// cell grid, plausibility, table assembly, the filled-grid test, the
+// plain-text rendering, the layout columns with their aligned-text tables,
+// and structure-tree cells over the same spans.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,9 +11,12 @@
 
 #include "pdf_kolim/table.h"
 #include "pdf_kolim/text_span.h"
+#include "structure/aligned_text_tables.h"
+#include "structure/page_columns.h"
 #include "structure/position_counts.h"
 #include "structure/span_bands.h"
 #include "structure/spatial_table_detector.h"
+#include "structure/structure_tables.h"
 #include "structure/table_extractor.h"
 
 namespace {
@@ -51,5 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExtractedTable table = build_table_from_grid(grid, spans);
   (void)table.is_filled_grid();
   (void)render_table_text(table);
+  for (const ExtractedTable& t : detect_page_columns(spans, config)) (void)render_table_text(t);
+  // A table whose cells name the MCIDs the bytes gave, some twice.
+  StructElem cells;
+  cells.struct_type = StructType(StructType::Kind::TD);
+  for (const TextSpan& s : spans)
+    if (s.mcid) cells.kids.emplace_back(MarkedContentRef{McrScope{McrScope::Page{}}, *s.mcid, 0});
+  StructElem row;
+  row.struct_type = StructType(StructType::Kind::TR);
+  row.kids.emplace_back(cells);
+  row.kids.emplace_back(cells);
+  StructElem structure_table;
+  structure_table.struct_type = StructType(StructType::Kind::Table);
+  structure_table.kids.emplace_back(std::move(row));
+  (void)render_table_text(extract_structure_table(structure_table, spans, true, 0));
   return 0;
 }

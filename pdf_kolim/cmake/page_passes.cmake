@@ -1,7 +1,8 @@
 # Page passes that put a page's spans in reading order before text is
 # written: the dominant text rotation, the column gutter detectors and the
 # order of runs within one line, side-column labels tied to their lines,
-# the margin number column, and span blocks read column by column.
+# the margin number column, span blocks read column by column, and the
+# lines of a page with rotated runs.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
@@ -10,6 +11,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rotated_run_lines.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
@@ -19,6 +21,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_index_sets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_run_lines_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp

@@ -4,6 +4,7 @@
 // holds copies of its spans.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,20 @@ struct ExtractedTable {
   // above 0.6, and, with two columns, for a row whose first of two cells is
   // blank while the second is not.
   bool is_filled_grid() const;
+  // Whether the cells read as table data: at most four columns, half or
+  // more numeric, or not over 70 % of the texts single words.
+  bool has_tabular_content() const;
+};
+
+struct ExtractedPath;
+
+// The tables of one page from its spans and its table-primitive paths:
+// ruled grids, path regions, text between horizontal rules and aligned
+// text columns, chosen by the strategy pair. No state, never fails.
+class SpatialTableDetector {
+ public:
+  static std::vector<ExtractedTable> detect(std::span<const TextSpan> spans, std::span<const ExtractedPath> paths,
+                                            const TableDetectionConfig& config);
 };
 
 }  // namespace pdf_kolim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "structure/band_lookup.h"
+
 namespace pdf_kolim {
 
 std::size_t densest_window_count(std::span<const float> positions, std::span<const float> references, float tolerance,
@@ -25,16 +27,13 @@ std::size_t densest_window_count(std::span<const float> positions, std::span<con
 
 std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_indices,
                                            std::span<const TextSpan> spans, std::span<const SpanBand> row_bands) {
+  std::vector<float> centres;
+  centres.reserve(span_indices.size());
+  for (std::uint64_t s : span_indices)
+    if (s < spans.size()) centres.push_back(spans[s].bbox.y + spans[s].bbox.height * 0.5F);
   std::vector<std::uint64_t> out;
-  for (std::uint64_t s : span_indices) {
-    if (s >= spans.size()) continue;
-    const float centre = spans[s].bbox.y + spans[s].bbox.height * 0.5F;
-    for (std::size_t r = 0; r < row_bands.size(); ++r)
-      if (row_bands[r].min_centre <= centre && centre <= row_bands[r].max_centre) {
-        out.push_back(r);
-        break;
-      }
-  }
+  for (std::size_t r : first_containing_bands(centres, row_bands))
+    if (r != SIZE_MAX) out.push_back(r);
   return out;
 }
 
@@ -44,6 +43,14 @@ bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBan
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows.size() >= threshold;
+}
+
+std::optional<SpanBand> next_covering_column(CoveringColumnWalk& walk) {
+  while (walk.position < walk.columns.size()) {
+    const SpanBand& column = walk.columns[walk.position++];
+    if (column_covers_rows(walk.spans, walk.row_bands, walk.threshold, column)) return column;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pdf_kolim

@@ -3,6 +3,7 @@
 // reading-order cuts.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,18 @@ std::vector<std::uint64_t> count_band_rows(std::span<const std::uint64_t> span_i
 // bands: the test that keeps a column band of an aligned-text table.
 bool column_covers_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands, std::uint64_t threshold,
                         const SpanBand& column);
+
+// A walk over column bands that stops at those covering enough row bands.
+struct CoveringColumnWalk {
+  std::span<const SpanBand> columns;
+  std::span<const TextSpan> spans;
+  std::span<const SpanBand> row_bands;
+  std::uint64_t threshold = 0;
+  std::size_t position = 0;  // the next column to test
+};
+
+// A copy of the next column band from the walk's position on for which
+// `column_covers_rows` holds; nullopt at the end of the list.
+std::optional<SpanBand> next_covering_column(CoveringColumnWalk& walk);
 
 }  // namespace pdf_kolim

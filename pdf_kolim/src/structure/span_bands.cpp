@@ -6,11 +6,13 @@
 #include "structure/span_bands.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <numeric>
 
 #include "platform/float_order.h"
+#include "structure/band_lookup.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim {
@@ -34,21 +36,51 @@ float running_mean(float v, std::size_t count_after, float old) {
   return v / k + ((k - 1.0F) / k) * old;
 }
 
-// Indices ordered by `key` ascending, NaN last, stable.
-template <class Key>
-std::vector<std::uint64_t> order_by(std::size_t n, Key key) {
-  std::vector<std::uint64_t> order(n);
-  std::iota(order.begin(), order.end(), std::uint64_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint64_t a, std::uint64_t b) { return compare_f32_nan_greatest(key(a), key(b)) < 0; });
-  return order;
+struct Keyed {
+  float key;
+  std::uint64_t index;
+};
+
+// An unsigned image of a float that orders as the float does; both zeros
+// map to one value, as they compare equal.
+std::uint32_t order_bits(float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f == 0.0F ? 0.0F : f);
+  return (bits & 0x80000000U) ? ~bits : (bits | 0x80000000U);
+}
+
+// Keys with their indices ordered by key ascending, NaN last, ties in index
+// order (the order of a stable sort). Keys are read once into a compact
+// list; long lists take a radix sort, which is stable by construction.
+std::vector<Keyed> order_by_key(std::vector<float> keys) {
+  std::vector<Keyed> keyed, nan;
+  keyed.reserve(keys.size());
+  for (std::uint64_t i = 0; i < keys.size(); ++i)
+    (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
+  if (keyed.size() < 1024) {
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
+    });
+  } else {
+    std::vector<Keyed> buffer(keyed.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+      std::size_t counts[257] = {};
+      for (const Keyed& k : keyed) ++counts[((order_bits(k.key) >> shift) & 0xFF) + 1];
+      for (std::size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+      for (const Keyed& k : keyed) buffer[counts[(order_bits(k.key) >> shift) & 0xFF]++] = k;
+      keyed.swap(buffer);
+    }
+  }
+  keyed.insert(keyed.end(), nan.begin(), nan.end());
+  return keyed;
 }
 
 template <class Key>
 std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolerance, Key key) {
+  std::vector<float> keys;
+  keys.reserve(spans.size());
+  for (const TextSpan& s : spans) keys.push_back(key(s));
   std::vector<SpanBand> bands;
-  for (std::uint64_t i : order_by(spans.size(), [&](std::uint64_t s) { return key(spans[s]); })) {
-    const float v = key(spans[i]);
+  for (const auto& [v, i] : order_by_key(std::move(keys))) {
     if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
       SpanBand& b = bands.back();
       b.span_indices.push_back(i);
@@ -68,10 +100,6 @@ void sort_by_centre(std::vector<SpanBand>& bands) {
 }
 
 }  // namespace
-
-std::int32_t nearest_band_key(float position, float centre) {
-  return platform::saturating_cast<std::int32_t>(std::fabs(position - centre) * 1000.0F);
-}
 
 std::size_t nearest_band(std::span<const SpanBand> bands, float position) {
   std::size_t best = 0;
@@ -103,44 +131,38 @@ bool columns_evenly_spaced(std::span<const SpanBand> bands) {
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance) {
   // Rows: the first row within tolerance of the span's centre y.
-  std::vector<float> rows;
+  RowGrouper rows(row_tolerance);
   std::vector<std::uint64_t> row_of(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const float cy = centre_y(spans[i].bbox);
-    std::size_t r = 0;
-    while (r < rows.size() && !(std::fabs(cy - rows[r]) < row_tolerance)) ++r;
-    if (r == rows.size()) rows.push_back(cy);
-    row_of[i] = r;
+  for (std::size_t i = 0; i < spans.size(); ++i) row_of[i] = rows.row_of(centre_y(spans[i].bbox));
+  // Edges by position; an edge's row is that of its span (index / 2).
+  std::vector<float> edge_x;
+  edge_x.reserve(2 * spans.size());
+  for (const TextSpan& s : spans) {
+    edge_x.push_back(s.bbox.x);
+    edge_x.push_back(s.bbox.x + s.bbox.width);
   }
-  struct Edge {
-    float x;
-    std::uint64_t row;
-  };
-  std::vector<Edge> edges;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    edges.push_back({spans[i].bbox.x, row_of[i]});
-    edges.push_back({spans[i].bbox.x + spans[i].bbox.width, row_of[i]});
-  }
-  std::stable_sort(edges.begin(), edges.end(),
-                   [](const Edge& a, const Edge& b) { return compare_f32_nan_greatest(a.x, b.x) < 0; });
+  // Clusters keep each row once: a row stamped with the newest cluster is
+  // already listed, and only the newest cluster takes edges.
+  std::vector<std::size_t> stamp(rows.row_count(), SIZE_MAX);
   std::vector<EdgeCluster> clusters;
-  for (const Edge& e : edges) {
-    if (!clusters.empty() && std::fabs(e.x - clusters.back().edge_x) < column_tolerance) {
+  for (const auto& [x, e] : order_by_key(std::move(edge_x))) {
+    const std::uint64_t row = row_of[e / 2];
+    if (!clusters.empty() && std::fabs(x - clusters.back().edge_x) < column_tolerance) {
       EdgeCluster& c = clusters.back();
       const float k = static_cast<float>(c.member_count);
-      c.edge_x = e.x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
+      c.edge_x = x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
       ++c.member_count;
-      c.row_indices.push_back(e.row);
     } else {
-      clusters.push_back(EdgeCluster{{e.row}, 1, e.x});
+      clusters.push_back(EdgeCluster{{}, 1, x});
+    }
+    if (stamp[row] != clusters.size() - 1) {
+      stamp[row] = clusters.size() - 1;
+      clusters.back().row_indices.push_back(row);
     }
   }
   std::vector<float> supported;
-  for (EdgeCluster& c : clusters) {
-    std::sort(c.row_indices.begin(), c.row_indices.end());
-    c.row_indices.erase(std::unique(c.row_indices.begin(), c.row_indices.end()), c.row_indices.end());
+  for (const EdgeCluster& c : clusters)
     if (c.row_indices.size() > 2) supported.push_back(c.edge_x);
-  }
   std::stable_sort(supported.begin(), supported.end(),
                    [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
   std::vector<float> merged;
@@ -153,8 +175,9 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   if (merged.empty()) return {};
   std::vector<SpanBand> bands;
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  const NearestBandIndex nearest(bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[nearest_band(bands, spans[i].bbox.x)];
+    SpanBand& b = bands[nearest.nearest(spans[i].bbox.x)];
     b.span_indices.push_back(i);
     widen(b, spans[i].bbox.x);
   }
@@ -163,24 +186,29 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   return bands;
 }
 
+float adapted_merge_distance(std::span<const SpanBand> edges, float merge_distance) {
+  float d = merge_distance;
+  if (columns_evenly_spaced(edges)) {
+    std::vector<float> diffs;
+    for (std::size_t i = 1; i < edges.size(); ++i)
+      if (const float g = edges[i].centre - edges[i - 1].centre; g > 0) diffs.push_back(g);
+    if (!diffs.empty()) {
+      std::sort(diffs.begin(), diffs.end());
+      const float m = 0.6F * diffs[diffs.size() / 2];
+      if (!std::isnan(m)) d = std::min(d, m);
+    }
+  }
+  return d;
+}
+
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
                                       const TableDetectionConfig* config) {
   std::vector<SpanBand> bands = greedy_bands(spans, column_tolerance, [](const TextSpan& s) { return s.bbox.x; });
   sort_by_centre(bands);
-  float d = merge_distance;
-  if (config) {
-    const std::vector<SpanBand> edges = edge_supported_columns(spans, config->column_tolerance, config->row_tolerance);
-    if (columns_evenly_spaced(edges)) {
-      std::vector<float> diffs;
-      for (std::size_t i = 1; i < edges.size(); ++i)
-        if (const float g = edges[i].centre - edges[i - 1].centre; g > 0) diffs.push_back(g);
-      if (!diffs.empty()) {
-        std::sort(diffs.begin(), diffs.end());
-        const float m = 0.6F * diffs[diffs.size() / 2];
-        if (!std::isnan(m)) d = std::min(d, m);
-      }
-    }
-  }
+  const float d = config ? adapted_merge_distance(
+                               edge_supported_columns(spans, config->column_tolerance, config->row_tolerance),
+                               merge_distance)
+                         : merge_distance;
   std::vector<SpanBand> out;
   for (SpanBand& b : bands) {
     if (out.empty()) {
@@ -220,9 +248,11 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
   grid.row_bands.assign(row_bands.begin(), row_bands.end());
   grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
   if (column_bands.empty() || row_bands.empty()) return grid;
+  const NearestBandIndex nearest_column(column_bands);
+  const NearestBandIndex nearest_row(row_bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::size_t c = nearest_band(column_bands, centre_x(spans[i].bbox));
-    const std::size_t r = nearest_band(row_bands, centre_y(spans[i].bbox));
+    const std::size_t c = nearest_column.nearest(centre_x(spans[i].bbox));
+    const std::size_t r = nearest_row.nearest(centre_y(spans[i].bbox));
     grid.cell_span_indices[r][c].push_back(i);
   }
   return grid;

@@ -1,19 +1,21 @@
 #pragma once
 // Column and row bands from span positions, the cell grid they span, and
 // the test whether a grid looks like a table.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "pdf_kolim/table.h"
+#include "platform/saturate.h"
 #include "pdf_kolim/text_span.h"
 #include "structure/spatial_table_detector.h"
 
 namespace pdf_kolim {
 
-// Working record of edge clustering: an edge position and the rows its
-// member edges came from.
+// Working record of edge clustering: an edge position and the distinct
+// rows its member edges came from, in first-seen order.
 struct EdgeCluster {
   std::vector<std::uint64_t> row_indices;
   std::uint64_t member_count = 0;
@@ -24,6 +26,10 @@ struct EdgeCluster {
 // distance shrinks to 0.6 of the spacing of regularly spaced edge columns.
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
                                       const TableDetectionConfig* config = nullptr);
+// The merge distance of `cluster_columns` with a configuration: 0.6 of the
+// median spacing of the edge-supported columns when those are evenly
+// spaced and that is smaller.
+float adapted_merge_distance(std::span<const SpanBand> edge_columns, float merge_distance);
 // Row bands from centre y, top of the page first.
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance);
 // Column bands at left or right edges recurring in three rows or more.
@@ -37,7 +43,9 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
                          std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
-std::int32_t nearest_band_key(float position, float centre);
+inline std::int32_t nearest_band_key(float position, float centre) {
+  return platform::saturating_cast<std::int32_t>(std::fabs(position - centre) * 1000.0F);
+}
 // The index of the band nearest to `position` (first on ties); 0 when empty.
 std::size_t nearest_band(std::span<const SpanBand> bands, float position);
 

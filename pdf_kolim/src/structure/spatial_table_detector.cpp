@@ -10,6 +10,7 @@
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/table.h"
+#include "text/cjk_seam.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "structure/table_extractor.h"
@@ -54,20 +55,6 @@ bool ExtractedTable::is_filled_grid() const {
 
 namespace {
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x20000 && c <= 0x2A6DF);
-}
-
-bool is_seam_symbol(char32_t c) {
-  switch (c) {
-    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
-    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
-      return true;
-    default:
-      return false;
-  }
-}
 
 float centre_y(const Rect& box) { return box.y + box.height * 0.5F; }
 
@@ -181,7 +168,7 @@ std::string_view span_join_separator(const TextSpan& previous, const TextSpan& n
   const char32_t c1 = platform::utf8::next_code_point(a, pos);
   pos = 0;
   const char32_t c2 = platform::utf8::next_code_point(b, pos);
-  if ((is_cjk(c1) && (is_cjk(c2) || is_seam_symbol(c2))) || (is_seam_symbol(c1) && is_cjk(c2))) return "";
+  if (joins_at_cjk_seam(c1, c2)) return "";
   return " ";
 }
 
@@ -215,6 +202,7 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
 
 std::vector<TextSpan> clone_spans_at(std::span<const std::uint64_t> indices, std::span<const TextSpan> spans) {
   std::vector<TextSpan> out;
+  out.reserve(indices.size());
   for (std::uint64_t i : indices)
     if (i < spans.size()) out.push_back(spans[i].clone());
   return out;
@@ -227,8 +215,23 @@ std::vector<std::uint32_t> collect_mcids_at(std::span<const std::uint64_t> indic
   return out;
 }
 
+void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans) {
+  const CellSpanMap map = derive_span_map(grid, spans);
+  const auto& cells = grid.cell_span_indices;
+  for (std::size_t i = 0; i < cells.size() && i < table.rows.size(); ++i) {
+    std::size_t emitted = 0;
+    for (std::size_t j = 0; j < cells[i].size(); ++j) {
+      if (i < map.size() && j < map[i].size() && map[i][j].covered) continue;
+      if (emitted >= table.rows[i].cells.size()) break;
+      TableCell& cell = table.rows[i].cells[emitted++];
+      cell.spans = clone_spans_at(cells[i][j], spans);
+      cell.mcids = collect_mcids_at(cells[i][j], spans);
+    }
+  }
+}
+
 ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
-                                     std::optional<CellSpanMap> spans_map) {
+                                     std::optional<CellSpanMap> spans_map, bool copy_spans) {
   const CellSpanMap map = spans_map ? std::move(*spans_map) : derive_span_map(grid, spans);
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
@@ -236,8 +239,10 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
   ExtractedTable table;
   table.col_count = cols;
   table.has_header = guess_header(grid, spans);
+  table.rows.reserve(row_count);
   for (std::size_t i = 0; i < row_count; ++i) {
     TableRow row;
+    row.cells.reserve(cells[i].size());
     row.is_header = table.has_header && i == 0;
     for (std::size_t j = 0; j < cells[i].size(); ++j) {
       const CellSpan entry = (i < map.size() && j < map[i].size()) ? map[i][j] : CellSpan{};
@@ -245,8 +250,10 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
       if (entry.covered) continue;
       TableCell cell;
       cell.text = assemble_cell_text(cells[i][j], spans);
-      cell.spans = clone_spans_at(cells[i][j], spans);
-      cell.mcids = collect_mcids_at(cells[i][j], spans);
+      if (copy_spans) {
+        cell.spans = clone_spans_at(cells[i][j], spans);
+        cell.mcids = collect_mcids_at(cells[i][j], spans);
+      }
       cell.bbox = enclose_members(cells[i][j], spans);
       cell.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.colspan, cols > j ? cols - j : 1));
       cell.rowspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.rowspan, row_count - i));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/spans/table_helpers.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/text_span.h"
@@ -168,41 +169,7 @@ std::string render_table_text(const ExtractedTable& table) {
 
 namespace pdf_kolim {
 
-std::string split_merged_decimal(const TextSpan& span) {
-  const std::string& t = span.text;
-  const std::size_t dot = t.find('.');
-  const auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (dot == std::string::npos || !all_digits(std::string_view(t).substr(0, dot)) ||
-      !all_digits(std::string_view(t).substr(dot + 1)))
-    return t;
-  const std::size_t n = t.size();  // ASCII only by now
-  const std::size_t w = span.char_widths.size();
-  bool split = false;
-  if (w > 0 && w < n) {
-    split = true;
-  } else {
-    float estimated = 0;
-    if (w > 0) {
-      float sum = 0;
-      for (float cw : span.char_widths) sum += cw;
-      estimated = static_cast<float>(n) / static_cast<float>(w) * sum;
-    } else {
-      if (!(span.font_size > 0)) return t;
-      estimated = 0.5F * span.font_size * static_cast<float>(n);
-    }
-    split = span.font_size > 0 && span.font_size < span.bbox.width - estimated;
-  }
-  if (!split) return t;
-  std::string out = t;
-  out[dot] = ' ';
-  return out;
-}
-
-}  // namespace pdf_kolim
-
-namespace pdf_kolim {
+std::string split_merged_decimal(const TextSpan& span) { return word_text_from_span(span); }
 
 std::vector<std::string_view> trimmed_nonempty_lines(std::string_view text) {
   std::vector<std::string_view> out;

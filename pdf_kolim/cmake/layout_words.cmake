@@ -1,0 +1,10 @@
+# Words and lines from loose characters: word and line clustering, words
+# built from characters, and the page statistics their thresholds come from.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/clustering.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/text_blocks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/page_layout_stats.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout_words_test.cpp
+)

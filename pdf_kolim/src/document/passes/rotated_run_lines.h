@@ -1,0 +1,24 @@
+#pragma once
+// The lines of a page whose text may run at an angle: upright words are
+// clustered into lines by the page's own statistics, a span drawn at an
+// angle stays one line of its own, and quarter-turned spans (vertical
+// writing, spine labels, rotated table headers) are stacked into columns
+// and cut into lines along their own direction.
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/error.h"
+#include "pdf_kolim/text_span.h"
+#include "pdf_kolim/words.h"
+
+namespace pdf_kolim {
+
+// `spans` in reading order (artifacts kept), `page_box` the media box
+// (a negative extent is turned round), `page_turned` whether the page has
+// a /Rotate other than 0 (then no quarter-turned span joins a column).
+// No spans or no words give no lines; spans without any character fail
+// with LayoutAnalysis "Cannot analyze empty page".
+PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const TextSpan> spans, Rect page_box,
+                                                               bool page_turned);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,110 @@
+#include "layout/clustering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+using platform::compare_f32_nan_greatest;
+using Indices = std::vector<std::size_t>;
+
+Indices all_indices(std::size_t n) {
+  Indices order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return order;
+}
+
+template <typename Item>
+void sort_by_x(Indices& group, std::span<const Item> items) {
+  std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+    return compare_f32_nan_greatest(items[a].bbox.x, items[b].bbox.x) < 0;
+  });
+}
+
+}  // namespace
+
+IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap) {
+  IndexGroups words;
+  if (chars.empty()) return words;
+  const auto centre_y = [&](std::size_t i) { return chars[i].bbox.y + 0.5f * chars[i].bbox.height; };
+  const auto centre_x = [&](std::size_t i) { return chars[i].bbox.x + 0.5f * chars[i].bbox.width; };
+  Indices order = all_indices(chars.size());
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (auto c = compare_f32_nan_greatest(centre_y(b), centre_y(a)); c != 0) return c < 0;
+    return compare_f32_nan_greatest(centre_x(a), centre_x(b)) < 0;
+  });
+
+  Indices word;
+  const auto finish = [&] {
+    sort_by_x(word, chars);
+    words.push_back(std::move(word));
+    word.clear();
+  };
+  std::size_t row_first = order.front();
+  for (const std::size_t i : order) {
+    if (!word.empty()) {
+      const float reach = std::max(0.5f * chars[i].font_size, 0.5f * chars[row_first].font_size);
+      if (!(reach > std::fabs(centre_y(i) - centre_y(row_first)))) {
+        finish();  // a new row
+        row_first = i;
+      } else {
+        const TextChar& p = chars[word.back()];
+        const float step = chars[i].bbox.x - (p.bbox.x + p.bbox.width);
+        if (!(gap >= std::max(step, 0.0f))) finish();
+      }
+    }
+    word.push_back(i);
+  }
+  finish();
+  return words;
+}
+
+IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {
+  IndexGroups lines;
+  if (words.empty()) return lines;
+  Indices order = all_indices(words.size());
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
+    return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
+  });
+
+  std::vector<Indices> bands;
+  float band_y = 0.0f;
+  for (const std::size_t i : order) {
+    if (bands.empty() || !(tolerance >= std::fabs(words[i].bbox.y - band_y))) {
+      bands.emplace_back();
+      band_y = words[i].bbox.y;
+    }
+    bands.back().push_back(i);
+  }
+  for (Indices& band : bands) {
+    sort_by_x(band, words);
+    Indices line;
+    for (const std::size_t c : band) {
+      if (!line.empty()) {
+        const Word& p = words[line.back()];
+        const Word& w = words[c];
+        const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
+        const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
+        float distance = std::min(d1, d2);
+        if (std::isnan(distance)) distance = d1;
+        float larger = std::max(w.font_size, p.font_size);
+        if (std::isnan(larger)) larger = w.font_size;
+        float limit = 3.0f * larger;
+        limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
+        if (!(limit > distance)) lines.push_back(std::exchange(line, {}));
+      }
+      line.push_back(c);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,27 @@
+#pragma once
+// Loose characters into words and loose words into lines, by geometry
+// alone. Both return index groups over the caller's list, so the caller
+// keeps the records and builds words and lines from the groups.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+#include "pdf_kolim/words.h"
+
+namespace pdf_kolim {
+
+using IndexGroups = std::vector<std::vector<std::size_t>>;
+
+// Rows by centre y (a character joins while its centre lies within half
+// the larger font size of the row's first character's), then words where
+// the gap to the previous character exceeds `gap`; each word left to
+// right. Every index lands in exactly one word.
+IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap);
+
+// Bands of y within `tolerance` of the band's first word, then lines where
+// the horizontal gap reaches 3 font sizes (at least 30). Bands top down,
+// lines and words left to right.
+IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,26 @@
+#pragma once
+// A page's characters measured once: the typical sizes the word and line
+// passes take their thresholds from, and a rough count of text columns.
+#include <cstddef>
+#include <span>
+
+#include "pdf_kolim/error.h"
+#include "pdf_kolim/text_span.h"
+
+namespace pdf_kolim {
+
+struct PageLayoutStats {
+  std::size_t column_count = 1;  // 1 to 4
+  float median_font_size = 0;
+  float median_char_width = 0;
+  float line_spacing = 12;  // median gap between rows of 5 units
+  float page_width = 0;
+  float page_height = 0;
+  float chars_per_row = 0;
+  float row_variance = 0;  // population variance of the row positions
+};
+
+// Fails with LayoutAnalysis "Cannot analyze empty page" for no characters.
+PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, const Rect& page);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,65 @@
+#include "layout/text_blocks.h"
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+// A NaN coordinate on one side yields the other side's value.
+float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
+float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
+
+}  // namespace
+
+Word text_block_from_chars(std::vector<TextChar> chars) {
+  if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
+  Word w;
+  const Rect& first = chars.front().bbox;
+  float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
+  float size_sum = 0.0f;
+  // Most words have one font; the count is only kept when they do not.
+  bool one_font = true;
+  bool same_mcid = chars.front().mcid.has_value();
+  bool same_rotation = true;
+  for (const TextChar& c : chars) {
+    platform::utf8::append_code_point(w.text, c.ch);
+    x0 = low(x0, c.bbox.x);
+    y0 = low(y0, c.bbox.y);
+    x1 = high(x1, c.bbox.x + c.bbox.width);
+    y1 = high(y1, c.bbox.y + c.bbox.height);
+    size_sum += c.font_size;
+    one_font = one_font && c.font_name == chars.front().font_name;
+    same_mcid = same_mcid && c.mcid == chars.front().mcid;
+    same_rotation = same_rotation && c.rotation_degrees == chars.front().rotation_degrees;
+    w.is_bold = w.is_bold || is_bold_weight(c.font_weight);
+    w.is_italic = w.is_italic || c.is_italic;
+  }
+  if (one_font) {
+    w.font_name = chars.front().font_name;
+  } else {
+    // Ties between equally frequent names go to the bytewise smallest.
+    std::map<std::string, std::size_t> names;
+    for (const TextChar& c : chars) ++names[c.font_name];
+    std::size_t best = 0;
+    for (const auto& [name, count] : names) {
+      if (count > best) {
+        best = count;
+        w.font_name = name;
+      }
+    }
+  }
+  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  w.font_size = size_sum / static_cast<float>(chars.size());
+  if (same_mcid) w.mcid = chars.front().mcid;
+  w.rotation = same_rotation ? chars.front().rotation_degrees : 0.0f;
+  w.chars = std::move(chars);
+  return w;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,16 @@
+#pragma once
+// A word built from its characters: their text, the union of their boxes,
+// their mean size, the most frequent font and the flags they share.
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+#include "pdf_kolim/words.h"
+
+namespace pdf_kolim {
+
+// The characters are taken over, in the given order; `sequence` is 0. An
+// empty list is an internal fault ("Cannot create TextBlock from empty
+// chars"): every caller builds words from non-empty groups.
+Word text_block_from_chars(std::vector<TextChar> chars);
+
+}  // namespace pdf_kolim

@@ -1,0 +1,344 @@
+#include "structure/aligned_text_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/saturate.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "pdf_kolim/converters/shared_checks.h"
+#include "structure/position_counts.h"
+#include "structure/span_bands.h"
+#include "structure/table_extractor.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::unicode::is_white_space;
+using platform::unicode::trim_white_space;
+
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
+bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
+bool is_ascii_letter(char32_t c) { return is_ascii_lower(c) || is_ascii_upper(c); }
+
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(platform::utf8::next_code_point(text, pos));
+  return out;
+}
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
+std::size_t word_count(std::string_view text) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const bool space = is_white_space(platform::utf8::next_code_point(text, pos));
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+// "word. Next": a lower-case letter or digit, a stop, a space, then an
+// upper-case letter followed by a lower-case one.
+bool has_latin_sentence_break(const std::u32string& c) {
+  for (std::size_t i = 1; i + 3 < c.size(); ++i) {
+    if (c[i] != U'.' && c[i] != U'!' && c[i] != U'?') continue;
+    if ((is_ascii_digit(c[i - 1]) || is_ascii_lower(c[i - 1])) && c[i + 1] == U' ' && is_ascii_upper(c[i + 2]) &&
+        is_ascii_lower(c[i + 3]))
+      return true;
+  }
+  return false;
+}
+
+// A danda between letters or digits (spaces around it allowed).
+bool has_danda_break(const std::u32string& c) {
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c[i] != 0x0964 && c[i] != 0x0965) continue;
+    std::optional<char32_t> before, after;
+    for (std::size_t j = i; j > 0; --j)
+      if (c[j - 1] != U' ') {
+        before = c[j - 1];
+        break;
+      }
+    for (std::size_t j = i + 1; j < c.size(); ++j)
+      if (c[j] != U' ') {
+        after = c[j];
+        break;
+      }
+    if (!before || !after) continue;
+    const char32_t b = *before, a = *after;
+    const bool word_before = is_ascii_letter(b) || is_ascii_digit(b) ||
+                             (b >= 0xAA && platform::unicode::is_alphabetic(b)) ||
+                             (b >= 0xB2 && platform::unicode::is_numeric(b));
+    const bool word_after = is_ascii_letter(a) || (a >= 0xAA && platform::unicode::is_alphabetic(a));
+    if (word_before && word_after) return true;
+  }
+  return false;
+}
+
+bool starts_lower_case(std::string_view text) {
+  std::size_t pos = 0;
+  const char32_t c = platform::utf8::next_code_point(text, pos);
+  return is_ascii_lower(c) || (c >= 0xAA && platform::unicode::is_lowercase(c));
+}
+
+bool is_vertical_text(std::string_view text) {
+  const std::vector<std::string_view> lines = trimmed_nonempty_lines(text);
+  if (lines.size() < 3) return false;
+  std::size_t single = 0;
+  for (std::string_view line : lines) {
+    std::size_t pos = 0;
+    platform::utf8::next_code_point(line, pos);
+    if (pos == line.size()) ++single;
+  }
+  return static_cast<float>(single) / static_cast<float>(lines.size()) > 0.5F;
+}
+
+bool has_cjk_run(std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_cjk(c)) {
+      if (++run >= 12) return true;
+    } else if (!is_white_space(c)) {
+      run = 0;
+    }
+  }
+  return false;
+}
+
+// The detector's working state over one span list: row bands and edge
+// columns depend on the configuration only, so they are made once.
+class AlignedTextDetector {
+ public:
+  AlignedTextDetector(std::span<const TextSpan> spans, const TableDetectionConfig& config)
+      : spans_(spans), config_(config), k_(std::max<std::uint64_t>(2, config.min_columns)) {}
+
+  std::vector<ExtractedTable> run() {
+    // B is A clustered with the adapted merge distance; the same distance
+    // gives the same bands.
+    const float merge = config_.column_merge_distance;
+    const std::vector<SpanBand> a = cluster_columns(spans_, config_.column_tolerance, merge, nullptr);
+    const float adapted = adapted_merge_distance(edge_columns(), merge);
+    std::vector<SpanBand> b = adapted == merge ? a : cluster_columns(spans_, config_.column_tolerance, adapted, nullptr);
+    std::vector<SpanBand> columns = choose_columns(a, std::move(b));
+    if (columns.size() > config_.max_columns) {
+      const std::vector<SpanBand>& e = edge_columns();
+      if (k_ <= e.size() && e.size() < columns.size()) {
+        columns = e;
+        accepted_.reset();
+      }
+    }
+    if (columns.size() <= config_.max_columns && numeric_span_count() >= 10) {
+      const std::vector<SpanBand>& d = edge_columns();
+      if (d.size() <= config_.max_columns && d.size() > columns.size() && d.size() >= 5 && columns_evenly_spaced(d) &&
+          rows().size() >= 2) {
+        if (auto candidate = plausible_candidate(d); candidate && passes_checks(candidate->table)) {
+          columns = d;
+          accepted_ = std::move(candidate);
+        }
+      }
+    }
+    return final_build(columns);
+  }
+
+ private:
+  const std::vector<SpanBand>& rows() {
+    if (!rows_) rows_ = cluster_rows(spans_, config_.row_tolerance);
+    return *rows_;
+  }
+  const std::vector<SpanBand>& edge_columns() {
+    if (!edges_) edges_ = edge_supported_columns(spans_, config_.column_tolerance, config_.row_tolerance);
+    return *edges_;
+  }
+
+  std::vector<SpanBand> choose_columns(const std::vector<SpanBand>& a, std::vector<SpanBand> b) {
+    if (a.size() == b.size()) return b;
+    if (rows().size() < 2) return a;
+    if (k_ <= b.size() && b.size() <= config_.max_columns) {
+      if (auto candidate = plausible_candidate(b); candidate && passes_checks(candidate->table)) {
+        accepted_ = std::move(candidate);
+        return b;
+      }
+    }
+    return a;
+  }
+
+  // A candidate: the grid of some columns and the row bands, and its table
+  // without span copies until it is kept.
+  struct Candidate {
+    CellGrid grid;
+    ExtractedTable table;
+  };
+
+  // The candidate of `columns`, when its grid is plausible.
+  std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
+    CellGrid grid = build_cell_grid(spans_, columns, rows());
+    if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
+    ExtractedTable table = build_table_from_grid(grid, spans_, std::nullopt, false);
+    return Candidate{std::move(grid), std::move(table)};
+  }
+
+  static bool passes_checks(const ExtractedTable& t) {
+    return t.is_filled_grid() && t.has_tabular_content() && !looks_like_prose(t.rows);
+  }
+  static bool passes_all_checks(const ExtractedTable& t) {
+    return passes_checks(t) && !has_bullet_cells(t.rows) && !has_cjk_run_cells(t.rows);
+  }
+
+  std::size_t numeric_span_count() const {
+    return static_cast<std::size_t>(std::count_if(spans_.begin(), spans_.end(),
+                                                  [](const TextSpan& s) { return is_numeric_span_text(s.text); }));
+  }
+
+  std::vector<ExtractedTable> final_build(const std::vector<SpanBand>& columns) {
+    if (columns.size() < k_ || columns.size() > config_.max_columns) return {};
+    if (rows().size() < 2) return {};
+    // The grid of the columns last taken from a candidate is that
+    // candidate's grid: its table is reused rather than built again.
+    std::optional<Candidate> t = accepted_ ? std::move(accepted_) : plausible_candidate(columns);
+    if (!t || !passes_all_checks(t->table)) return {};
+    if (rows().size() == 2) return kept(std::move(*t));
+    const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
+    if (pruned.size() < k_) return {};
+    // Pruning keeps the bands in order: with none dropped the grid, and so
+    // the table, is the one just built.
+    if (pruned.size() == columns.size()) return kept(std::move(*t));
+    std::optional<Candidate> t2 = plausible_candidate(pruned);
+    if (!t2 || !passes_all_checks(t2->table)) return {};
+    return kept(std::move(*t2));
+  }
+
+  // The table of a kept candidate, completed with its span copies.
+  std::vector<ExtractedTable> kept(Candidate c) const {
+    copy_table_spans(c.table, c.grid, spans_);
+    std::vector<ExtractedTable> out;
+    out.push_back(std::move(c.table));
+    return out;
+  }
+
+  std::span<const TextSpan> spans_;
+  const TableDetectionConfig& config_;
+  std::uint64_t k_;
+  std::optional<std::vector<SpanBand>> rows_;
+  std::optional<std::vector<SpanBand>> edges_;
+  std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
+};
+
+}  // namespace
+
+bool is_numeric_span_text(std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  if (t.empty() || t.size() > 8) return false;
+  if (t.back() == '%') t.remove_suffix(1);
+  if (t.starts_with("+") || t.starts_with("-")) {
+    t.remove_prefix(1);
+  } else if (t.starts_with("\u2212")) {
+    t.remove_prefix(3);
+  }
+  std::size_t digits = 0, points = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return false;
+  }
+  return digits > 0 && points <= 1;
+}
+
+bool is_numeric_like_text(std::string_view text) {
+  bool digit = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (is_ascii_digit(c)) {
+      digit = true;
+      continue;
+    }
+    switch (c) {
+      case U'$': case U'%': case U'+': case U',': case U'-': case U'.': case U'\u00A3': case U'\u2212':
+      case U'\u20AC':
+        break;
+      default:
+        return false;
+    }
+  }
+  return digit;
+}
+
+bool ExtractedTable::has_tabular_content() const {
+  if (col_count <= 4) return true;
+  std::size_t texts = 0, numeric = 0, short_texts = 0;
+  for (const TableRow& row : rows)
+    for (const TableCell& cell : row.cells) {
+      const std::string_view t = trim_white_space(cell.text);
+      if (t.empty()) continue;
+      ++texts;
+      if (is_numeric_like_text(t)) ++numeric;
+      if (word_count(t) < 2) ++short_texts;
+    }
+  if (texts == 0 || 2 * numeric >= texts) return true;
+  return static_cast<float>(short_texts) / static_cast<float>(texts) <= 0.7F;
+}
+
+bool looks_like_prose(std::span<const TableRow> rows) {
+  for (const TableRow& row : rows) {
+    std::string joined;
+    for (std::string_view t : trimmed_nonempty_texts(row.cells)) {
+      if (!joined.empty()) joined += ' ';
+      joined += t;
+    }
+    const std::u32string c = code_points(joined);
+    if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
+  }
+  for (const TableRow& row : rows) {
+    const std::vector<std::string_view> texts = trimmed_nonempty_texts(row.cells);
+    if (texts.size() < 2) continue;
+    const auto lower = std::count_if(texts.begin(), texts.end(), starts_lower_case);
+    if (static_cast<float>(lower) / static_cast<float>(texts.size()) > 0.5F) return true;
+  }
+  for (const TableRow& row : rows)
+    for (const TableCell& cell : row.cells)
+      if (is_vertical_text(cell.text)) return true;
+  return false;
+}
+
+bool has_bullet_cells(std::span<const TableRow> rows) {
+  for (const TableRow& row : rows)
+    for (const TableCell& cell : row.cells)
+      if (const std::string_view t = trim_white_space(cell.text); !t.empty() && starts_with_bullet_glyph(t))
+        return true;
+  return false;
+}
+
+bool has_cjk_run_cells(std::span<const TableRow> rows) {
+  for (const TableRow& row : rows)
+    for (const TableCell& cell : row.cells)
+      if (has_cjk_run(cell.text)) return true;
+  return false;
+}
+
+std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, std::span<const SpanBand> rows,
+                                           std::span<const TextSpan> spans) {
+  const std::uint64_t threshold =
+      std::max<std::uint64_t>(2, platform::saturating_cast<std::uint64_t>(std::ceil(0.6F * static_cast<float>(rows.size()))));
+  std::vector<SpanBand> kept;
+  CoveringColumnWalk walk{columns, spans, rows, threshold};
+  while (std::optional<SpanBand> band = next_covering_column(walk)) kept.push_back(std::move(*band));
+  if (kept.size() < 2) return {columns.begin(), columns.end()};
+  return kept;
+}
+
+std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
+                                                      const TableDetectionConfig& config) {
+  if (spans.empty() || !config.enabled) return {};
+  return AlignedTextDetector(spans, config).run();
+}
+
+}  // namespace pdf_kolim

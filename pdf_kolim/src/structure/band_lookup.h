@@ -1,0 +1,61 @@
+#pragma once
+// Band lookups in logarithmic time with the answers of the plain list
+// scans: the nearest band by the thousandths key (first on ties), the first
+// row band whose range holds a position, and grouping positions into rows by
+// the first row value within a tolerance. A page of 100,000 one-span lines
+// has as many bands; scanning them all for every span would be quadratic.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "structure/spatial_table_detector.h"
+
+namespace pdf_kolim {
+
+// The answer of `nearest_band(bands, p)` for any p. The key falls with the
+// distance on both sides of p, so the bands sharing the least key lie next
+// to each other in centre order; a range-minimum table then gives the first
+// of them in list order.
+class NearestBandIndex {
+ public:
+  explicit NearestBandIndex(std::span<const SpanBand> bands);
+  std::size_t nearest(float position) const;
+
+ private:
+  std::size_t min_index(std::size_t first, std::size_t last) const;  // over [first, last)
+
+  static constexpr std::size_t kScanLimit = 16;  // up to this many bands are scanned in list order
+
+  std::vector<float> centres_;                    // non-NaN centres, ascending (all, in list order, when scanned)
+  std::vector<std::vector<std::size_t>> sparse_;  // sparse_[k][i]: least list index over [i, i + 2^k)
+  std::size_t first_nan_ = SIZE_MAX;              // a NaN centre keys 0 against every position
+  std::size_t first_pos_inf_ = SIZE_MAX;
+  std::size_t first_neg_inf_ = SIZE_MAX;
+  std::size_t count_ = 0;
+};
+
+// For each position, the index of the first band (list order) with
+// min_centre <= position <= max_centre, or SIZE_MAX; bands may overlap.
+// Answered offline: positions in ascending order against the bands opened
+// so far, keyed by their upper ends.
+std::vector<std::size_t> first_containing_bands(std::span<const float> positions, std::span<const SpanBand> bands);
+
+// Rows of positions in list order: a position takes the first row (in
+// creation order) whose fixed value lies closer than the tolerance, else
+// starts a row at itself. Row values stay at least a tolerance apart, so
+// only the neighbours of a position in value order can qualify.
+class RowGrouper {
+ public:
+  explicit RowGrouper(float tolerance) : tolerance_(tolerance) {}
+  std::uint64_t row_of(float position);
+  std::size_t row_count() const { return rows_; }
+
+ private:
+  float tolerance_;
+  std::size_t rows_ = 0;
+  std::multimap<float, std::uint64_t> by_value_;  // finite row values only: others never match
+};
+
+}  // namespace pdf_kolim

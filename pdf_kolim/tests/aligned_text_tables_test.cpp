@@ -1,0 +1,206 @@
+// Aligned-text tables: the content tests (numeric, prose, bullets, CJK
+// runs, tabular content), sparse-column pruning and whole detections.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "span_builders.h"
+#include "structure/aligned_text_tables.h"
+#include "structure/position_counts.h"
+#include "structure/span_bands.h"
+#include "table_test_util.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::at;
+using testing::table_of;
+
+std::vector<TableRow> rows_of(const std::vector<std::vector<std::string>>& texts) {
+  return table_of(texts, texts.empty() ? 0 : texts.front().size()).rows;
+}
+
+// Rows of cells at the given column x positions, 20 pt apart from y 700 down.
+// Each span 5 pt per byte, about as wide as its glyphs at size 10.
+std::vector<TextSpan> grid_spans(const std::vector<std::vector<std::string>>& rows, const std::vector<float>& xs) {
+  std::vector<TextSpan> spans;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size() && c < xs.size(); ++c)
+      if (!rows[r][c].empty()) spans.push_back(at(rows[r][c], xs[c], 700 - 20 * static_cast<float>(r),
+                            5.0F * static_cast<float>(rows[r][c].size())));
+  return spans;
+}
+
+TEST(AlignedTextTables, NumericSpanTexts) {
+  for (const char* yes : {"12.5", "-3", "45%", "+0.5", "\u22127", " 7 ", "12345678"})
+    EXPECT_TRUE(is_numeric_span_text(yes)) << yes;
+  for (const char* no : {"1,234", "12.5.6", "3e5", "$5", "123456789", "", "-", "%", ".", "+-1"})
+    EXPECT_FALSE(is_numeric_span_text(no)) << no;
+  EXPECT_TRUE(is_numeric_like_text("$1,234.50"));
+  EXPECT_TRUE(is_numeric_like_text("\u20AC5"));
+  EXPECT_FALSE(is_numeric_like_text("$"));
+  EXPECT_FALSE(is_numeric_like_text("12 kg"));
+}
+
+TEST(AlignedTextTables, ProseTests) {
+  struct Case {
+    std::vector<std::vector<std::string>> rows;
+    bool prose;
+  };
+  const Case cases[] = {
+      {{{"It ends here.", "Next one"}}, true},             // sentence break across the joined cells
+      {{{"v. 2", "Item"}}, false},                         // a stop before a digit
+      {{{"U.S. Army", "Item"}}, false},                    // upper case before the stop
+      {{{"No. 12", "A. B"}}, false},
+      {{{"\u0915\u0964 \u0916", "x"}}, true},              // danda between letters
+      {{{"X", "12 \u0964"}}, false},                       // nothing after it
+      {{{"apple", "pear", "Fig"}}, true},                  // two of three start lower case
+      {{{"apple", "Pear"}, {"Kiwi", "Lime"}}, false},      // one half is not above one half
+      {{{"\u00e9t\u00e9", "\u00e0 la"}}, true},            // lower case beyond ASCII
+      {{{"A\nB\nC", "X"}}, true},                          // vertical text
+      {{{"AB\nB\nC", "X"}}, true},                         // two of three lines single
+      {{{"AB\nBC\nC", "X"}}, false},
+      {{{"ends here. Next one", "X"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(looks_like_prose(rows_of(c.rows)), c.prose) << c.rows[0][0];
+}
+
+TEST(AlignedTextTables, BulletAndCjkRunCells) {
+  EXPECT_TRUE(has_bullet_cells(rows_of({{"Name", "\u2022 item"}})));
+  EXPECT_TRUE(has_bullet_cells(rows_of({{"Name", " * "}})));
+  EXPECT_FALSE(has_bullet_cells(rows_of({{"Name", "* item"}})));
+  EXPECT_FALSE(has_bullet_cells(rows_of({{"", "x"}})));
+  const std::string han12 = "\u4EF7\u683C\u4EF7\u683C\u4EF7\u683C\u4EF7\u683C\u4EF7\u683C\u4EF7\u683C";
+  const std::string han11 = han12.substr(3);
+  const std::string spaced = "\u4EF7 \u683C \u4EF7 \u683C \u4EF7 \u683C \u4EF7 \u683C \u4EF7 \u683C \u4EF7 \u683C";
+  EXPECT_TRUE(has_cjk_run_cells(rows_of({{"x", han12}})));
+  EXPECT_TRUE(has_cjk_run_cells(rows_of({{"x", spaced}})));
+  EXPECT_FALSE(has_cjk_run_cells(rows_of({{"x", han11}})));
+  EXPECT_FALSE(has_cjk_run_cells(rows_of({{"x", han11 + "1" + han11}})));  // a digit ends the run
+}
+
+TEST(AlignedTextTables, TabularContent) {
+  // Six columns of mostly single words, less than half numeric: not tabular;
+  // the same words in four columns pass.
+  const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "eps", "zeta"};
+  EXPECT_FALSE(table_of({words, words, words}, 6).has_tabular_content());
+  EXPECT_TRUE(table_of({{"alpha", "beta", "gamma", "delta"}}, 4).has_tabular_content());
+  // Half numeric passes; multi-word cells pass.
+  EXPECT_TRUE(table_of({{"a", "b", "c", "1", "2", "3"}}, 6).has_tabular_content());
+  EXPECT_TRUE(table_of({{"red apple", "green pear", "x y", "blue", "t u", "v w"}}, 6).has_tabular_content());
+  EXPECT_TRUE(table_of({{"", "", "", "", "", ""}}, 6).has_tabular_content());
+}
+
+TEST(AlignedTextTables, PruneSparseColumns) {
+  // Three rows; the band at x 300 has one span only (threshold max(2, 1.8)).
+  const std::vector<TextSpan> spans = {at("a", 0, 100), at("b", 100, 100), at("c", 0, 80), at("d", 100, 80),
+                                       at("e", 0, 60),  at("f", 100, 60),  at("z", 300, 60)};
+  const std::vector<SpanBand> rows = {SpanBand{{}, 105, 105, 105}, SpanBand{{}, 85, 85, 85}, SpanBand{{}, 65, 65, 65}};
+  const std::vector<SpanBand> columns = {SpanBand{{0, 2, 4}, 0, 0, 0}, SpanBand{{1, 3, 5}, 100, 100, 100},
+                                         SpanBand{{6}, 300, 300, 300}};
+  EXPECT_EQ(prune_sparse_columns(columns, rows, spans).size(), 2u);
+  // Fewer than two would survive: all are kept.
+  const std::vector<SpanBand> sparse = {SpanBand{{0, 2, 4}, 0, 0, 0}, SpanBand{{6}, 300, 300, 300}};
+  EXPECT_EQ(prune_sparse_columns(sparse, rows, spans).size(), 2u);
+  // The walk yields the covering bands one by one, then ends.
+  CoveringColumnWalk walk{columns, spans, rows, 2};
+  EXPECT_EQ(next_covering_column(walk)->centre, 0);
+  EXPECT_EQ(next_covering_column(walk)->centre, 100);
+  EXPECT_FALSE(next_covering_column(walk));
+}
+
+const std::vector<std::vector<std::string>> kPriceRows = {
+    {"Item", "Qty", "Price", "Total"}, {"Apple", "3", "1.20", "3.60"}, {"Pear", "2", "0.80", "1.60"},
+    {"Fig", "10", "0.25", "2.50"},     {"Kiwi", "4", "0.50", "2.00"},  {"Lime", "6", "0.30", "1.80"}};
+
+TEST(AlignedTextTables, DetectsAlignedColumns) {
+  const auto tables = detect_aligned_text_table(grid_spans(kPriceRows, {72, 200, 328, 456}), TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].col_count, 4u);
+  ASSERT_EQ(tables[0].rows.size(), 6u);
+  EXPECT_EQ(tables[0].rows[1].cells[0].text, "Apple");
+  EXPECT_EQ(tables[0].rows[5].cells[3].text, "1.80");
+}
+
+TEST(AlignedTextTables, KeptTablesCarrySpanCopiesAndMcids) {
+  std::vector<TextSpan> spans = grid_spans(kPriceRows, {72, 200, 328, 456});
+  for (std::size_t i = 0; i < spans.size(); ++i) spans[i].mcid = static_cast<std::uint32_t>(i);
+  // A long text over an empty neighbour (colspan) and a tall one over the
+  // empty cell below (rowspan).
+  spans.push_back(at("A note reaching far right", 72, 580, 200));
+  spans.push_back(at("Tall", 456, 560, 20, 50));
+  spans.push_back(at("X", 200, 560));
+  spans.push_back(at("Y", 72, 560));
+  const auto tables = detect_aligned_text_table(spans, TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows[1].cells[0].spans.at(0).text, "Apple");
+  EXPECT_EQ(tables[0].rows[1].cells[0].mcids, (std::vector<std::uint32_t>{4}));
+  // A build without copies, completed, equals the build with them.
+  const auto columns = cluster_columns(spans, 15, 25);
+  const auto rows = cluster_rows(spans, 2.8F);
+  const CellGrid grid = build_cell_grid(spans, columns, rows);
+  const ExtractedTable full = build_table_from_grid(grid, spans);
+  ExtractedTable light = build_table_from_grid(grid, spans, std::nullopt, false);
+  EXPECT_TRUE(light.rows[1].cells[0].spans.empty());
+  copy_table_spans(light, grid, spans);
+  ASSERT_EQ(light.rows.size(), full.rows.size());
+  bool merged = false;
+  for (std::size_t r = 0; r < full.rows.size(); ++r) {
+    ASSERT_EQ(light.rows[r].cells.size(), full.rows[r].cells.size());
+    for (std::size_t c = 0; c < full.rows[r].cells.size(); ++c) {
+      const TableCell& a = light.rows[r].cells[c];
+      const TableCell& b = full.rows[r].cells[c];
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.spans, b.spans);
+      EXPECT_EQ(a.mcids, b.mcids);
+      merged = merged || b.colspan > 1 || b.rowspan > 1;
+    }
+  }
+  EXPECT_TRUE(merged);
+}
+
+TEST(AlignedTextTables, RefusesWhatIsNoTable) {
+  const TableDetectionConfig config;
+  // One column; one row band; nothing; disabled.
+  EXPECT_TRUE(detect_aligned_text_table(grid_spans({{"a"}, {"b"}, {"c"}, {"d"}}, {72}), config).empty());
+  EXPECT_TRUE(detect_aligned_text_table(grid_spans({{"a", "b", "c", "d", "e"}}, {72, 150, 230, 310, 390}), config).empty());
+  EXPECT_TRUE(detect_aligned_text_table({}, config).empty());
+  TableDetectionConfig off;
+  off.enabled = false;
+  EXPECT_TRUE(detect_aligned_text_table(grid_spans(kPriceRows, {72, 200, 328, 456}), off).empty());
+  // Bullets, prose and blank-first rows are turned away.
+  EXPECT_TRUE(detect_aligned_text_table(
+                  grid_spans({{"\u2022", "one"}, {"\u2022", "two"}, {"\u2022", "three"}}, {72, 200}), config)
+                  .empty());
+  EXPECT_TRUE(detect_aligned_text_table(
+                  grid_spans({{"It ends here.", "Next one goes"}, {"and then.", "Some more"}, {"x", "y"}}, {72, 200}),
+                  config)
+                  .empty());
+}
+
+TEST(AlignedTextTables, LongTablesAreFoundWhole) {
+  // 30,000 rows of three cells: every row its own band.
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 30000; ++r) {
+    const float y = 700 - 12 * static_cast<float>(r);
+    spans.push_back(at("Item" + std::to_string(r % 97), 72, y, 40));
+    spans.push_back(at(std::to_string(r % 13), 200, y, 10));
+    spans.push_back(at("Ok", 328, y, 10));
+  }
+  const auto tables = detect_aligned_text_table(spans, TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows.size(), 30000u);
+  EXPECT_EQ(tables[0].col_count, 3u);
+}
+
+TEST(AlignedTextTables, TwoRowBandsSkipPruning) {
+  const auto tables = detect_aligned_text_table(grid_spans({{"Name", "Age", "City"}, {"Ann", "31", "Oslo"}}, {72, 200, 328}),
+                                                TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows.size(), 2u);
+  EXPECT_EQ(tables[0].col_count, 3u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

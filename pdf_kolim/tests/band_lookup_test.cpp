@@ -1,0 +1,233 @@
+// The logarithmic band lookups against the plain list scans they replace,
+// over random pages with ties, duplicates, overlaps, NaN and infinities.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/float_order.h"
+#include "span_builders.h"
+#include "structure/band_lookup.h"
+#include "structure/position_counts.h"
+#include "structure/span_bands.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::kInf;
+using testing::kNaN;
+
+// Values drawn from a small grid (so ties and repeats are common), with an
+// occasional NaN or infinity.
+float random_value(std::mt19937& rng) {
+  const int pick = static_cast<int>(rng() % 40);
+  if (pick == 0) return kNaN;
+  if (pick == 1) return kInf;
+  if (pick == 2) return -kInf;
+  if (pick == 3) return static_cast<float>(rng() % 1000) * 0.0005F;  // within the key's resolution
+  return static_cast<float>(static_cast<int>(rng() % 200) - 20) * 2.5F;
+}
+
+std::size_t literal_first_containing(float v, const std::vector<SpanBand>& bands) {
+  for (std::size_t r = 0; r < bands.size(); ++r)
+    if (bands[r].min_centre <= v && v <= bands[r].max_centre) return r;
+  return SIZE_MAX;
+}
+
+std::uint64_t literal_row(float v, std::vector<float>& rows, float tolerance) {
+  std::size_t r = 0;
+  while (r < rows.size() && !(std::fabs(v - rows[r]) < tolerance)) ++r;
+  if (r == rows.size()) rows.push_back(v);
+  return r;
+}
+
+TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
+  std::mt19937 rng(39);
+  for (int page = 0; page < 1000; ++page) {
+    std::vector<SpanBand> bands;
+    const std::size_t n = 1 + rng() % 40;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float c = random_value(rng);
+      bands.push_back(SpanBand{{}, c, c, c});
+    }
+    const NearestBandIndex index(bands);
+    for (int q = 0; q < 60; ++q) {
+      const float p = q < 50 ? random_value(rng) : bands[rng() % n].centre + 0.0004F;
+      ASSERT_EQ(index.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
+    }
+  }
+}
+
+TEST(BandLookup, FirstContainingBandEqualsTheLiteralScanOnRandomPages) {
+  std::mt19937 rng(3939);
+  for (int page = 0; page < 1000; ++page) {
+    std::vector<SpanBand> bands;
+    const std::size_t n = rng() % 30;
+    for (std::size_t i = 0; i < n; ++i) {
+      float a = random_value(rng), b = random_value(rng);
+      if (rng() % 4 != 0 && a > b) std::swap(a, b);  // mostly proper ranges, some empty
+      bands.push_back(SpanBand{{}, a, a, b});
+    }
+    std::vector<float> positions;
+    for (int q = 0; q < 50; ++q) positions.push_back(random_value(rng));
+    const std::vector<std::size_t> fast = first_containing_bands(positions, bands);
+    for (std::size_t q = 0; q < positions.size(); ++q)
+      ASSERT_EQ(fast[q], literal_first_containing(positions[q], bands)) << "page " << page << " query " << q;
+  }
+}
+
+TEST(BandLookup, RowGroupingEqualsTheLiteralScanOnRandomPages) {
+  std::mt19937 rng(393939);
+  const float tolerances[] = {2.8F, 0.0F, 5.0F, kNaN, 1e30F, 0.001F};
+  for (int page = 0; page < 1000; ++page) {
+    const float tolerance = tolerances[page % 6];
+    RowGrouper fast(tolerance);
+    std::vector<float> rows;
+    for (int i = 0; i < 80; ++i) {
+      const float v = random_value(rng);
+      ASSERT_EQ(fast.row_of(v), literal_row(v, rows, tolerance)) << "page " << page << " span " << i;
+    }
+    EXPECT_EQ(fast.row_count(), rows.size());
+  }
+}
+
+// Edge-supported columns as the rule states them: every scan over all rows,
+// clusters and bands.
+std::vector<SpanBand> literal_edge_columns(const std::vector<TextSpan>& spans, float ct, float rt) {
+  std::vector<float> rows;
+  std::vector<std::uint64_t> row_of;
+  for (const TextSpan& s : spans) row_of.push_back(literal_row(s.bbox.y + s.bbox.height * 0.5F, rows, rt));
+  std::vector<std::pair<float, std::uint64_t>> edges;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    edges.emplace_back(spans[i].bbox.x, row_of[i]);
+    edges.emplace_back(spans[i].bbox.x + spans[i].bbox.width, row_of[i]);
+  }
+  std::stable_sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) {
+    return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
+  });
+  struct Cluster {
+    float x;
+    float count;
+    std::vector<std::uint64_t> rows;
+  };
+  std::vector<Cluster> clusters;
+  for (const auto& [p, row] : edges) {
+    std::size_t c = 0;
+    while (c < clusters.size() && !(std::fabs(p - clusters[c].x) < ct)) ++c;
+    if (c == clusters.size()) {
+      clusters.push_back({p, 1, {row}});
+      continue;
+    }
+    const float k = clusters[c].count;
+    clusters[c].x = p / (k + 1.0F) + clusters[c].x * (k / (k + 1.0F));
+    clusters[c].count += 1;
+    clusters[c].rows.push_back(row);
+  }
+  std::vector<float> supported;
+  for (Cluster& c : clusters) {
+    std::sort(c.rows.begin(), c.rows.end());
+    c.rows.erase(std::unique(c.rows.begin(), c.rows.end()), c.rows.end());
+    if (c.rows.size() > 2) supported.push_back(c.x);
+  }
+  std::stable_sort(supported.begin(), supported.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::vector<float> merged;
+  for (float v : supported) {
+    if (!merged.empty() && std::fabs(v - merged.back()) < ct) merged.back() = (v + merged.back()) * 0.5F;
+    else merged.push_back(v);
+  }
+  std::vector<SpanBand> bands;
+  for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  if (bands.empty()) return bands;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    SpanBand& b = bands[nearest_band(bands, spans[i].bbox.x)];
+    b.span_indices.push_back(i);
+    const float x = spans[i].bbox.x;
+    if (!std::isnan(x)) {
+      if (std::isnan(b.min_centre) || x < b.min_centre) b.min_centre = x;
+      if (std::isnan(b.max_centre) || x > b.max_centre) b.max_centre = x;
+    }
+  }
+  std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
+  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    return platform::compare_f32_nan_greatest(a.centre, b.centre) < 0;
+  });
+  return bands;
+}
+
+bool same_band(const SpanBand& a, const SpanBand& b) {
+  const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return a.span_indices == b.span_indices && same(a.centre, b.centre) && same(a.min_centre, b.min_centre) &&
+         same(a.max_centre, b.max_centre);
+}
+
+TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) {
+  std::mt19937 rng(391);
+  const float tolerances[][2] = {{15, 2.8F}, {10, 5}, {0, 0}, {1e30F, 1e30F}, {2.5F, 0.001F}};
+  for (int page = 0; page < 1000; ++page) {
+    std::vector<TextSpan> spans;
+    const std::size_t n = rng() % 60;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float x = random_value(rng), y = random_value(rng);
+      const float w = rng() % 10 == 0 ? random_value(rng) : static_cast<float>(rng() % 8) * 5.0F;
+      spans.push_back(testing::at("s", x, y, w));
+    }
+    const auto& [ct, rt] = tolerances[page % 5];
+    const auto fast = edge_supported_columns(spans, ct, rt);
+    const auto literal = literal_edge_columns(spans, ct, rt);
+    ASSERT_EQ(fast.size(), literal.size()) << "page " << page;
+    for (std::size_t b = 0; b < fast.size(); ++b) ASSERT_TRUE(same_band(fast[b], literal[b])) << "page " << page;
+    const auto columns = cluster_columns(spans, ct, 25);
+    const auto rows = cluster_rows(spans, rt);
+    const CellGrid grid = build_cell_grid(spans, columns, rows);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const Rect& box = spans[i].bbox;
+      const std::size_t c = nearest_band(columns, box.x + box.width * 0.5F);
+      const std::size_t r = nearest_band(rows, box.y + box.height * 0.5F);
+      if (columns.empty() || rows.empty()) continue;
+      const auto& cell = grid.cell_span_indices[r][c];
+      ASSERT_NE(std::find(cell.begin(), cell.end(), i), cell.end()) << "page " << page << " span " << i;
+    }
+    for (const SpanBand& column : columns) {
+      std::vector<std::uint64_t> literal_rows;
+      for (std::uint64_t s : column.span_indices) {
+        const float centre = spans[s].bbox.y + spans[s].bbox.height * 0.5F;
+        if (const std::size_t r = literal_first_containing(centre, rows); r != SIZE_MAX) literal_rows.push_back(r);
+      }
+      ASSERT_EQ(count_band_rows(column.span_indices, spans, rows), literal_rows) << "page " << page;
+    }
+  }
+}
+
+TEST(BandLookup, NearestTiesGoToTheFirstBandInListOrder) {
+  // 10 is as near to 5 as to 15; a later duplicate centre never wins.
+  const std::vector<SpanBand> bands = {SpanBand{{}, 15, 15, 15}, SpanBand{{}, 5, 5, 5}, SpanBand{{}, 15, 15, 15}};
+  const NearestBandIndex index(bands);
+  EXPECT_EQ(index.nearest(10), 0u);
+  EXPECT_EQ(index.nearest(6), 1u);
+  EXPECT_EQ(index.nearest(kNaN), 0u);
+  EXPECT_EQ(NearestBandIndex(std::vector<SpanBand>{}).nearest(3), 0u);
+}
+
+TEST(BandLookup, HostileLinesStayFastAndExact) {
+  // 100,000 one-span lines, each at its own x: the grid and row counting of
+  // as many bands (no wall clock here; the point is equal answers at scale).
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 100000; ++i) spans.push_back(testing::at("x", static_cast<float>(i) * 3.0F, static_cast<float>(i) * -12.0F));
+  const auto rows = cluster_rows(spans, 2.8F);
+  ASSERT_EQ(rows.size(), 100000u);
+  const auto columns = edge_supported_columns(spans, 15, 2.8F);
+  std::size_t assigned = 0;
+  for (const SpanBand& b : columns) assigned += b.span_indices.size();
+  EXPECT_EQ(assigned, spans.size());
+  const CellGrid grid = build_cell_grid(spans, std::vector<SpanBand>{SpanBand{{}, 0, 0, 0}, SpanBand{{}, 1e6F, 1e6F, 1e6F}}, rows);
+  EXPECT_EQ(grid.cell_span_indices[0][1].size() + grid.cell_span_indices[0][0].size(), 1u);
+  std::vector<std::uint64_t> all(spans.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  EXPECT_EQ(count_band_rows(all, spans, rows).size(), 100000u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim

@@ -1,0 +1,105 @@
+// Lines of a page with rotated runs, from its spans.
+#include "document/passes/rotated_run_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+const Rect kPage{0, 0, 612, 792};
+
+// A span of two-letter words "ab" at (x, y), 10 per character, drawn at
+// `rotation`, created `sequence`-th.
+TextSpan drawn(std::string text, float x, float y, float rotation, std::uint64_t sequence) {
+  TextSpan s = testing::make_span({text, x, y, 10.0f * static_cast<float>(text.size()), 10, 10, rotation});
+  s.sequence = sequence;
+  return s;
+}
+
+std::vector<std::string> line_texts(const std::vector<TextLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) out.push_back(l.text);
+  return out;
+}
+
+TEST(RotatedRunLines, VerticalColumns) {
+  struct Case {
+    const char* name;
+    float angle_a, angle_b, x_b;
+    bool turned;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"90 and 90.2 share a column", 90, 90.2f, 100.4f, false, {"ab cd"}},
+      {"90 and -90 do not", 90, -90, 100.4f, false, {"ab", "cd"}},
+      {"a turned page keeps every span apart", 90, 90, 100, true, {"ab", "cd"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TextSpan> spans = {drawn("ab", 100, 100, c.angle_a, 1), drawn("cd", c.x_b, 130, c.angle_b, 2)};
+    auto lines = group_spans_into_rotated_runs(spans, kPage, c.turned);
+    ASSERT_TRUE(lines) << c.name;
+    EXPECT_EQ(line_texts(*lines), c.expected) << c.name;
+  }
+}
+
+TEST(RotatedRunLines, ColumnsCutAtLargeGaps) {
+  // +90 reads bottom up; a gap of exactly 30 (3 sizes of 10) starts a new
+  // line, 5 does not. Lines then follow the creation order of their first
+  // word.
+  const std::vector<TextSpan> spans = {drawn("up", 100, 185, 90, 1), drawn("lo", 100, 100, 90, 2),
+                                       drawn("mid", 100, 125, 90, 3)};
+  auto lines = group_spans_into_rotated_runs(spans, kPage, false);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(line_texts(*lines), (std::vector<std::string>{"up", "lo mid"}));
+}
+
+TEST(RotatedRunLines, MixedPagesAndSequence) {
+  // A 45-degree span is one line however wide its gaps; a vertical label
+  // drawn first comes before the upright lines.
+  const std::vector<TextSpan> spans = {drawn("label", 20, 300, 90, 0), drawn("first line", 100, 700, 0, 5),
+                                       drawn("second", 100, 680, 0, 6), drawn("tilted   far", 300, 400, 45, 7)};
+  auto lines = group_spans_into_rotated_runs(spans, kPage, false);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(line_texts(*lines), (std::vector<std::string>{"label", "first line", "second", "tilted far"}));
+
+  // Upright only: the clustering's order (top band first), not sequence.
+  const std::vector<TextSpan> upright = {drawn("low", 100, 600, 0, 1), drawn("high", 100, 700, 0, 2)};
+  auto plain = group_spans_into_rotated_runs(upright, kPage, false);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(line_texts(*plain), (std::vector<std::string>{"high", "low"}));
+}
+
+TEST(RotatedRunLines, EmptyPages) {
+  auto none = group_spans_into_rotated_runs({}, kPage, false);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  const std::vector<TextSpan> blank = {drawn("", 100, 100, 0, 1), drawn("", 100, 200, 90, 2)};
+  auto failed = group_spans_into_rotated_runs(blank, kPage, false);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().display().find("Cannot analyze empty page"), std::string::npos);
+  // White space only: characters but no words.
+  auto spaces = group_spans_into_rotated_runs(std::vector<TextSpan>{drawn("   ", 100, 100, 0, 1)}, kPage, false);
+  ASSERT_TRUE(spaces);
+  EXPECT_TRUE(spaces->empty());
+}
+
+TEST(RotatedRunLines, HostileInputs) {
+  testing::RandomPages pages(121);
+  const auto spans = pages.page(100000, 30);
+  auto lines = group_spans_into_rotated_runs(spans, Rect{0, 0, -612, 792}, false);
+  EXPECT_TRUE(lines);
+  std::vector<TextSpan> baseline;
+  for (std::size_t i = 0; i < 100000; ++i) {
+    baseline.push_back(drawn("ab", static_cast<float>(i % 5000) * 0.1f, 700, i % 2 ? 0.0f : 90.0f, i));
+  }
+  auto one_row = group_spans_into_rotated_runs(baseline, kPage, false);
+  EXPECT_TRUE(one_row);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
