@@ -12,12 +12,17 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_writing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_patterns.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_converter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_footnotes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_links.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_cleanup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/bidi_lines.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/whitespace.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/file_name.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/hyphenation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/spans/span_text_joining.cpp
 )
-target_link_libraries(pdf_kolim PRIVATE PkgConfig::RE2)
+target_link_libraries(pdf_kolim PRIVATE PkgConfig::RE2 ICU::uc)
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_span_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_text_tests_test.cpp
@@ -27,4 +32,5 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/hyphenation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joining_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_passes_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_converter_test.cpp
 )

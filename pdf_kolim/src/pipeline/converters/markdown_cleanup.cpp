@@ -1,0 +1,350 @@
+#include "pipeline/converters/markdown_cleanup.h"
+
+#include <re2/re2.h>
+
+#include <vector>
+
+#include "pdf_kolim/bidi.h"
+#include "pipeline/converters/bidi_lines.h"
+#include "pipeline/converters/converter_text.h"
+#include "pipeline/converters/heading_candidate.h"
+#include "pipeline/converters/list_markers.h"
+#include "pipeline/converters/markdown_patterns.h"
+#include "pipeline/converters/markdown_writing.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::unicode::trim_white_space;
+using platform::unicode::trim_white_space_end;
+using platform::unicode::trim_white_space_start;
+
+std::vector<std::string_view> split_all(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(sep, start);
+    if (at == std::string_view::npos) break;
+    out.push_back(text.substr(start, at - start));
+    start = at + sep.size();
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::size_t total = 0;
+  for (const auto& p : parts) total += p.size() + sep.size();
+  std::string out;
+  out.reserve(total);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.append(sep);
+    out.append(parts[i]);
+  }
+  return out;
+}
+
+bool is_separator_line(std::string_view line) {
+  const std::string_view t = trim_white_space(line);
+  if (t.size() < 2 || t.front() != '|' || t.back() != '|') return false;
+  const auto pieces = split_all(t.substr(1, t.size() - 2), "|");
+  if (pieces.size() < 2) return false;
+  for (const std::string_view p : pieces) {
+    const std::string_view c = trim_white_space(p);
+    if (c.empty() || c.find_first_not_of("-:") != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool starts_with_pipe(std::string_view line) {
+  const std::string_view t = trim_white_space_start(line);
+  return !t.empty() && t.front() == '|';
+}
+
+// Number of leading '#' (1 to 6) followed by a space, else 0.
+std::size_t heading_hashes(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && line[k] == '#') ++k;
+  if (k == 0 || k > 6 || k >= line.size() || line[k] != ' ') return 0;
+  return k;
+}
+
+std::size_t hash_count(std::string_view line) {
+  const std::string_view t = trim_white_space_start(line);
+  std::size_t k = 0;
+  while (k < t.size() && t[k] == '#') ++k;
+  return k;
+}
+
+std::size_t word_count(std::string_view text) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const bool ws = platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+    if (!ws && !in_word) ++words;
+    in_word = !ws;
+  }
+  return words;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  return n;
+}
+
+bool is_lower_start(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  const char32_t c = platform::utf8::next_code_point(text, pos);
+  return (c >= 'a' && c <= 'z') || (c >= 0xAA && platform::unicode::is_lowercase(c));
+}
+
+// Whether the items from `from` on merge; `small_from[i]` tells whether
+// every item from i on has at most two words.
+bool should_merge(const std::vector<std::string_view>& items, const std::vector<bool>& small_from, std::size_t from) {
+  const std::size_t count = items.size() - from;
+  if (count >= 3) return small_from[from];
+  if (count != 2) return false;
+  const std::string_view first = trim_white_space_end(items[from]);
+  if (!first.empty()) {
+    const char32_t last = [&] {
+      std::size_t p = platform::utf8::previous_boundary(first, first.size());
+      return platform::utf8::next_code_point(first, p);
+    }();
+    switch (last) {
+      case '.': case '!': case '?': case 0x061F: case 0xFF01: case 0xFF1F: case 0x3002: return false;
+      case ',': case ';': case 0xB7: case 0x3001: case 0xFF1B: return true;
+      default: break;
+    }
+  }
+  return is_lower_start(items[from + 1]);
+}
+
+// The heading text reads as a heading; a leading section number is read
+// past, since the candidate test turns down any text starting with a digit.
+bool heading_text_holds(std::string_view rest) {
+  const SectionNumber n = read_section_number(rest);
+  if (n.dots > 0) return is_heading_candidate(trim_white_space(rest.substr(n.length)));
+  return is_heading_candidate(rest);
+}
+
+}  // namespace
+
+SectionNumber read_section_number(std::string_view text) {
+  SectionNumber out;
+  std::size_t i = 0, dots = 0, last_digit_end = 0;
+  bool digit = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      last_digit_end = ++i;
+    } else if (c == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      ++dots;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (!digit || dots == 0) return out;
+  out.length = last_digit_end;
+  out.dots = dots;
+  return out;
+}
+
+std::string normalize_blocks(std::string_view text) {
+  std::vector<std::string> kept;
+  for (const std::string_view piece : split_all(text, "\n\n")) {
+    const std::string_view t = trim_white_space(piece);
+    if (!t.empty()) kept.emplace_back(t);
+  }
+  std::string out = join(kept, "\n\n");
+  if (!text.empty() && text.back() == '\n' && (out.empty() || out.back() != '\n')) out.push_back('\n');
+  return out;
+}
+
+std::string protect_table_lines(std::string_view text) {
+  const auto lines = split_all(text, "\n");
+  std::vector<bool> marked(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!is_separator_line(lines[i])) continue;
+    marked[i] = true;
+    if (i > 0 && starts_with_pipe(lines[i - 1])) marked[i - 1] = true;
+    std::size_t j = i + 1;
+    for (; j < lines.size() && starts_with_pipe(lines[j]); ++j) marked[j] = true;
+    i = j - 1;  // lines taken here need no second look
+  }
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    const std::string_view line = lines[i];
+    const std::string_view rest = trim_white_space_start(line);
+    if (!marked[i] && !rest.empty() && rest.front() == '|') {
+      out.append(line.substr(0, line.size() - rest.size()));
+      out.append("\\|");
+      out.append(rest.substr(1));
+    } else {
+      out.append(line);
+    }
+  }
+  return out;
+}
+
+std::string repair_drop_capitals(std::string_view text) {
+  std::string out(text);
+  if (out.find("**") == std::string::npos) return out;
+  RE2::GlobalReplace(&out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
+  RE2::GlobalReplace(&out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
+  return out;
+}
+
+std::string fence_code_blocks(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return std::string(text);
+  std::vector<std::string> blocks, code;
+  for (const std::string_view piece : split_all(text, "\n\n")) {
+    const std::string_view t = trim_white_space(piece);
+    if (t.size() >= 2 && t.front() == '\0' && t.back() == '\0') {
+      code.emplace_back(t.substr(1, t.size() - 2));
+      continue;
+    }
+    flush_code_block(code, blocks);
+    std::string kept;
+    kept.reserve(piece.size());
+    for (const char c : piece)
+      if (c != '\0') kept.push_back(c);
+    blocks.push_back(std::move(kept));
+  }
+  flush_code_block(code, blocks);
+  std::string out = join(blocks, "\n\n");
+  // A NUL inside a marked piece is no mark of ours either.
+  std::erase(out, '\0');
+  return out;
+}
+
+std::string tighten_lists(std::string_view text) {
+  const auto lines = split_all(text, "\n");
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!first) out.push_back('\n');
+    first = false;
+    out.append(lines[i]);
+    if (!is_markdown_list_line(lines[i])) continue;
+    std::size_t j = i + 1;
+    while (j < lines.size() && trim_white_space(lines[j]).empty()) ++j;
+    if (j > i + 1 && j < lines.size() && is_markdown_list_line(lines[j])) i = j - 1;
+  }
+  return out;
+}
+
+std::string list_figure_headings(std::string_view text) {
+  const auto lines = split_all(text, "\n");
+  const RE2& re = NUMERIC_HEADING_RE();
+  const auto figure = [&](std::string_view line, std::string* value) {
+    std::string marker, v;
+    if (!RE2::FullMatch(line, re, &marker, &v)) return false;
+    if (value != nullptr) *value = std::string(trim_white_space(v));
+    return true;
+  };
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines.size();) {
+    if (!figure(lines[i], nullptr)) {
+      out.emplace_back(lines[i++]);
+      continue;
+    }
+    const std::size_t k = hash_count(lines[i]);
+    std::vector<std::string> values;
+    std::size_t last = i;
+    for (std::size_t j = i; j < lines.size(); ++j) {
+      if (trim_white_space(lines[j]).empty()) continue;
+      std::string value;
+      if (hash_count(lines[j]) != k || !figure(lines[j], &value) || char_count(value) >= 21) break;
+      values.push_back(std::move(value));
+      last = j;
+    }
+    if (values.size() < 2) {
+      out.emplace_back(lines[i++]);
+      continue;
+    }
+    for (const auto& v : values) out.push_back("- " + v);
+    out.emplace_back();
+    i = last + 1;
+  }
+  return join(out, "\n");
+}
+
+std::string merge_heading_runs(std::string_view text) {
+  const auto lines = split_all(text, "\n");
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::string_view start = trim_white_space_start(lines[i]);
+    const std::size_t k = heading_hashes(start);
+    if (k == 0) {
+      out.emplace_back(lines[i++]);
+      continue;
+    }
+    std::vector<std::string_view> items{trim_white_space(start.substr(k + 1))};
+    std::vector<std::size_t> at{i};
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+      if (trim_white_space(lines[j]).empty()) continue;
+      const std::string_view s = trim_white_space_start(lines[j]);
+      if (heading_hashes(s) != k) break;
+      const std::string_view item = trim_white_space(s.substr(k + 1));
+      if (word_count(item) >= 16) break;
+      items.push_back(item);
+      at.push_back(j);
+    }
+    // A run that does not merge is tried again from each later item; those
+    // runs end where this one ends, so one look at the items decides them all.
+    std::vector<bool> small_from(items.size() + 1, true);
+    for (std::size_t n = items.size(); n-- > 0;) small_from[n] = small_from[n + 1] && word_count(items[n]) <= 2;
+    std::size_t from = 0;
+    while (from < items.size() && !should_merge(items, small_from, from)) ++from;
+    const std::size_t keep_to = from < items.size() ? at[from] : at.back() + 1;
+    for (; i < keep_to; ++i) out.emplace_back(lines[i]);
+    if (from == items.size()) continue;
+    std::string merged(k, '#');
+    for (std::size_t n = from; n < items.size(); ++n) {
+      merged.push_back(' ');
+      merged.append(items[n]);
+    }
+    out.push_back(std::move(merged));
+    i = at.back() + 1;
+  }
+  return join(out, "\n");
+}
+
+std::string demote_weak_headings(std::string_view text) {
+  std::vector<std::string> out;
+  for (const std::string_view line : split_all(text, "\n")) {
+    const std::size_t k = heading_hashes(line);
+    if (k == 0) {
+      out.emplace_back(line);
+      continue;
+    }
+    const std::string_view rest = line.substr(k + 1);
+    if (heading_text_holds(trim_white_space(rest))) out.emplace_back(line);
+    else out.emplace_back(trim_white_space_start(rest));
+  }
+  return join(out, "\n");
+}
+
+std::string visual_order_rtl_lines(std::string_view text) {
+  if (!contains_rtl_chars(text)) return std::string(text);
+  const std::string tail = trailing_newlines(text);
+  const std::string_view body = text.substr(0, text.size() - tail.size());
+  std::vector<std::string> lines;
+  for (const std::string_view l : split_all(body, "\n")) lines.push_back(strip_rtl_emphasis(l));
+  for (auto& l : lines)
+    if (contains_rtl_chars(l)) l = bidi_reorder_line(l, bidi_paragraph_level(l));
+  std::string out = join(lines, "\n");
+  out.append(tail);
+  return out;
+}
+
+}  // namespace pdf_kolim

@@ -1,0 +1,43 @@
+#pragma once
+// Whole-text passes over a page's Markdown after its blocks are written.
+#include <string>
+#include <string_view>
+
+namespace pdf_kolim {
+
+// Blocks trimmed, empty ones dropped, one blank line between; a final line
+// feed is kept.
+std::string normalize_blocks(std::string_view text);
+// A line starting with '|' that is not part of a pipe table with a
+// separator line gets that '|' escaped.
+std::string protect_table_lines(std::string_view text);
+// Bold words split by a drop capital are rejoined.
+std::string repair_drop_capitals(std::string_view text);
+// Paragraphs marked with NUL at both ends become fenced code blocks; every
+// other NUL is removed.
+std::string fence_code_blocks(std::string_view text);
+// Blank lines between two list lines are dropped.
+std::string tighten_lists(std::string_view text);
+
+// Heading repairs for pages without structure tags: runs of figure
+// headings become a list, runs of short headings of one level one heading,
+// and headings that do not read as headings plain text.
+std::string list_figure_headings(std::string_view text);
+std::string merge_heading_runs(std::string_view text);
+std::string demote_weak_headings(std::string_view text);
+
+// Emphasis markers leave right-to-left runs, then every line holding a
+// right-to-left letter is put into visual order; the trailing line feeds
+// are kept as they are.
+std::string visual_order_rtl_lines(std::string_view text);
+
+// Length of a section number such as "1.2" or "1.2.3" at the start of the
+// text (digits and dots each followed by a digit) and its dot count; 0 when
+// there is no dot.
+struct SectionNumber {
+  std::size_t length = 0;
+  std::size_t dots = 0;
+};
+SectionNumber read_section_number(std::string_view text);
+
+}  // namespace pdf_kolim

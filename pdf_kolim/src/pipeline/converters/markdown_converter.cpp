@@ -1,0 +1,657 @@
+#include "pipeline/converters/markdown_converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "document/spans/span_text_output.h"
+#include "pdf_kolim/bidi.h"
+#include "pipeline/converters/bidi_lines.h"
+#include "pipeline/converters/converter_text.h"
+#include "pipeline/converters/heading_candidate.h"
+#include "pipeline/converters/label_value_lines.h"
+#include "pipeline/converters/list_markers.h"
+#include "pipeline/converters/markdown_cleanup.h"
+#include "pipeline/converters/markdown_footnotes.h"
+#include "pipeline/converters/markdown_links.h"
+#include "pipeline/converters/markdown_table.h"
+#include "pipeline/converters/markdown_writing.h"
+#include "pipeline/converters/span_tests.h"
+#include "pipeline/converters/text_tests.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
+#include "text/hyphenation.h"
+
+namespace pdf_kolim {
+namespace {
+
+using platform::unicode::is_white_space;
+using platform::unicode::trim_white_space;
+using platform::unicode::trim_white_space_end;
+using platform::unicode::trim_white_space_start;
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// Whether the character at `pos` is white space; `next` is set past it.
+// ASCII bytes skip the decoder.
+inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
+  const auto b = static_cast<unsigned char>(t[pos]);
+  if (b < 0x80) {
+    next = pos + 1;
+    return b == ' ' || (b >= 9 && b <= 13);
+  }
+  next = pos;
+  return is_white_space(platform::utf8::next_code_point(t, next));
+}
+
+char32_t first_char(std::string_view t) {
+  std::size_t pos = 0;
+  return t.empty() ? 0 : platform::utf8::next_code_point(t, pos);
+}
+
+char32_t last_char(std::string_view t) {
+  if (t.empty()) return 0;
+  std::size_t pos = platform::utf8::previous_boundary(t, t.size());
+  return platform::utf8::next_code_point(t, pos);
+}
+
+bool is_word_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
+}
+
+bool has_white_space(std::string_view t) {
+  for (std::size_t pos = 0, next = 0; pos < t.size(); pos = next)
+    if (space_at(t, pos, next)) return true;
+  return false;
+}
+
+// White_Space, without a table look-up for ASCII.
+inline bool is_space_char(char32_t c) { return c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : is_white_space(c); }
+
+bool has_visible_char(std::string_view t) { return !trim_white_space(t).empty(); }
+
+// One or two characters, none a letter or number.
+bool is_punctuation_fragment(std::string_view trimmed) {
+  if (trimmed.empty()) return false;
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < trimmed.size();) {
+    const char32_t c = platform::utf8::next_code_point(trimmed, pos);
+    if (++chars > 2) return false;
+    if ((c >= '0' && c <= '9') || is_word_letter(c) || (c >= 0xB2 && platform::unicode::is_numeric(c))) return false;
+  }
+  return true;
+}
+
+bool is_bold(FontWeight w) {
+  const auto v = static_cast<std::uint16_t>(w);
+  return v == 600 || v == 700 || v == 800 || v == 900;
+}
+
+bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
+
+bool bullet_start(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  return is_bullet_only(t) || starts_with_bullet(t);
+}
+
+bool ordered_marker(std::string_view text) { return parse_list_marker(trim_white_space_start(text)).is_marker; }
+
+struct HeadingResult {
+  bool is_heading = false;
+  std::uint8_t level = 1;
+};
+
+HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) {
+  if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
+  if (!detection) return {};
+  if (body_size > 0) {
+    const float r = s.span.font_size / body_size;
+    const std::uint8_t level = r >= 1.8F ? 1 : r >= 1.4F ? 2 : r >= 1.2F ? 3
+                             : is_bold(s.span.font_weight) && r >= 1.05F ? 4 : 0;
+    // The candidate test is the costly part; it only matters for a size
+    // that would make a heading.
+    if (level != 0 && is_heading_candidate(trim_white_space(s.span.text))) return {true, level};
+  }
+  // A section number such as "1.2" before a heading text: the candidate
+  // test is made on the text after the number (it turns down a leading
+  // digit, so testing the whole text would never let this rule fire).
+  const std::string_view text = trim_white_space_start(s.span.text);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return {};
+  const SectionNumber n = read_section_number(text);
+  if (n.dots == 0) return {};
+  const std::string_view rest = trim_white_space_start(text.substr(n.length));
+  if (rest.size() < 2 || rest.size() > 120) return {};
+  const char32_t c = first_char(rest);
+  if (!((c < 0x80 && is_word_letter(c)) || (c >= 0xAA && platform::unicode::is_alphabetic(c)))) return {};
+  if (!is_heading_candidate(trim_white_space(rest))) return {};
+  return {true, static_cast<std::uint8_t>(std::min<std::size_t>(n.dots + 1, 6))};
+}
+
+// Whether the line, read past leading "- " repetitions, is still blank.
+// Kept up to date incrementally: the line only grows at its end between
+// resets, so every byte is scanned a bounded number of times.
+struct BlankAfterBullets {
+  std::size_t prefix = 0;
+  std::size_t scan = 0;
+
+  void reset() { prefix = scan = 0; }
+  bool blank(const std::string& line) {
+    if (prefix > line.size() || scan > line.size()) reset();
+    while (line.size() - prefix >= 2 && line[prefix] == '-' && line[prefix + 1] == ' ') prefix += 2;
+    scan = std::max(scan, prefix);
+    for (std::size_t next = 0; scan < line.size(); scan = next)
+      if (!space_at(line, scan, next)) return false;
+    return true;
+  }
+};
+
+// The line without its trailing white space, kept up to date as the line
+// grows so that a long run of blank spans is not scanned again per span.
+struct TrailingSpace {
+  std::size_t seen = 0;
+  std::size_t end = 0;
+  bool valid = false;
+
+  void invalidate() { valid = false; }
+  std::string_view trimmed(const std::string& line) {
+    if (!valid || seen > line.size()) {
+      end = trim_white_space_end(line).size();
+      valid = true;
+    } else {
+      for (std::size_t pos = seen, next = 0; pos < line.size(); pos = next)
+        if (!space_at(line, pos, next)) end = next;
+    }
+    seen = line.size();
+    return std::string_view(line).substr(0, end);
+  }
+};
+
+// Spans holding a right-to-left letter, by y, for the punctuation test.
+class RtlIndex {
+ public:
+  RtlIndex(std::span<const OrderedSpan* const> refs, const std::vector<bool>& has_rtl) {
+    for (std::size_t i = 0; i < refs.size(); ++i)
+      if (has_rtl[i] && !std::isnan(refs[i]->span.bbox.y))
+        ys_.emplace_back(refs[i]->span.bbox.y, i);
+    std::sort(ys_.begin(), ys_.end());
+  }
+  // Another such span within `reach` of y (inclusive).
+  bool near(float y, float reach, std::size_t self) const {
+    auto it = std::lower_bound(ys_.begin(), ys_.end(), std::pair{y - reach, std::size_t{0}});
+    for (; it != ys_.end() && it->first <= y + reach; ++it)
+      if (it->second != self && std::fabs(it->first - y) <= reach) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<float, std::size_t>> ys_;
+};
+
+struct PageConversion {
+  const MarkdownConverter& converter;
+  const ConverterOptions& options;
+  std::span<const ExtractedTable> tables;
+  std::vector<const OrderedSpan*> refs;
+
+  float body_size = 12;
+  std::string output;
+  std::string line;
+  bool heading_pending = false;
+  std::uint8_t pending_level = 1;
+  bool code_block = true;
+  bool bold_open = false;
+  bool italic_open = false;
+  std::size_t prev = kNone;
+  PageFootnotes footnotes;
+  std::unordered_map<std::uint32_t, float> group_left, group_right;
+  std::vector<std::string> table_text;
+  std::vector<bool> table_written;
+  std::vector<std::vector<std::size_t>> table_spans;
+  std::vector<float> list_indents;
+  BlankAfterBullets blank_tracker;
+  std::vector<bool> has_rtl;  // per span index: holds a right-to-left letter
+  TrailingSpace trailing;
+
+  const TextSpan& span(std::size_t i) const { return refs[i]->span; }
+
+  void clear_line() {
+    line.clear();
+    blank_tracker.reset();
+    trailing.invalidate();
+  }
+
+  void close_emphasis() {
+    if (!bold_open && !italic_open) return;
+    close_open_emphasis(line, bold_open, italic_open);
+    trailing.invalidate();
+  }
+
+  void write_heading(std::string_view text, bool final_line) {
+    if (!output.empty() && output.back() != '\n') output.push_back('\n');
+    output.append(pending_level, '#');
+    output.push_back(' ');
+    output.append(remove_asterisks(trim_white_space(text)));
+    output.append(final_line ? "\n" : "\n\n");
+  }
+
+  // Written as a heading when one is pending, else as a paragraph.
+  void write_block() {
+    if (line.empty()) return;
+    if (heading_pending) write_heading(line, false);
+    else push_block(output, trim_white_space(line), code_block);
+    clear_line();
+  }
+
+  void write_list_line() {
+    if (line.empty()) return;
+    if (heading_pending) {
+      write_heading(line, false);
+    } else {
+      std::string_view t = trim_white_space_end(line);
+      const std::string_view start = trim_white_space_start(t);
+      if (!start.starts_with("- ")) t = start;
+      output.append(t);
+      output.push_back('\n');
+    }
+    clear_line();
+  }
+
+  void take_heading_state(const HeadingResult& h) {
+    heading_pending = h.is_heading;
+    pending_level = h.level;
+  }
+
+  void collect_list_indents() {
+    std::vector<float> xs;
+    for (const OrderedSpan* s : refs) {
+      const std::string_view t = s->span.text;
+      if ((bullet_start(t) || ordered_marker(t)) && !std::isnan(s->span.bbox.x)) xs.push_back(s->span.bbox.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    for (const float x : xs)
+      if (list_indents.empty() || x > list_indents.back() + 3.0F) list_indents.push_back(x);
+  }
+
+  // Filters and table placement; true when the span goes no further.
+  bool filtered(std::size_t i, const std::string* fref, const RtlIndex& rtl) {
+    const TextSpan& s = span(i);
+    if (!options.include_artifacts && s.artifact_type) return true;
+    if (footnotes.is_definition_span(i)) return true;
+    const std::string_view trimmed = trim_white_space(s.text);
+    if (is_punctuation_fragment(trimmed) && !is_bullet_only(trimmed) && !starts_with_bullet(trimmed) &&
+        fref == nullptr) {
+      if (!has_white_space(s.text)) return true;
+      if (!rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i)) return true;
+    }
+    if (tables.empty()) return false;
+    const auto k = find_table_for_span(*refs[i], tables);
+    if (!k) return false;
+    if (!table_written[*k]) {
+      close_emphasis();
+      if (!line.empty()) {
+        push_block(output, trim_white_space(line), code_block);
+        clear_line();
+      }
+      output.append(table_text[*k]);
+      output.push_back('\n');
+      table_written[*k] = true;
+      prev = kNone;
+    }
+    table_spans[*k].push_back(i);
+    return true;
+  }
+
+  struct Join {
+    bool same_line = true;
+    bool separator_allowed = true;
+  };
+
+  Join decide(std::size_t i, const HeadingResult& h) {
+    const OrderedSpan& cur_o = *refs[i];
+    const TextSpan& cur = cur_o.span;
+    Join j;
+    if (prev == kNone) {
+      if (has_list_role(cur_o) && !ordered_marker(cur.text)) push_list_bullet(line, cur.bbox.x, list_indents);
+      take_heading_state(h);
+      return j;
+    }
+    const OrderedSpan& prev_o = *refs[prev];
+    const TextSpan& p = prev_o.span;
+    const float m = std::max({p.font_size, cur.font_size, 1.0F});
+    const float lh = std::max({p.font_size, cur.font_size, 6.0F});
+    j.same_line = std::fabs(cur.bbox.y - p.bbox.y) < 0.5F * cur.font_size;
+
+    // A soft hyphen at the end of a wrapped line joins the word's halves.
+    if (line.ends_with("\u00AD") && line.size() > 2) {
+      const std::string_view before(line.data(), line.size() - 2);
+      const char32_t a = last_char(before), b = first_char(cur.text);
+      const float drop = p.bbox.y - cur.bbox.y;
+      if (is_word_letter(a) && is_word_letter(b) && cur.bbox.x < p.bbox.x + p.bbox.width - lh && drop >= 0.6F * lh &&
+          drop <= 1.6F * lh) {
+        line.resize(line.size() - 2);
+        trailing.invalidate();
+        j.same_line = true;
+        j.separator_allowed = false;
+      }
+    }
+
+    const bool heading_boundary = heading_pending ? (!h.is_heading || h.level != pending_level) : h.is_heading;
+    const bool region_change = prev_o.group && cur_o.group && *prev_o.group != *cur_o.group && !j.same_line;
+    bool layout_break;
+    const bool rtl_pair = (has_rtl[prev] || has_rtl[i]) && is_rtl_or_neutral_text(p.text) &&
+                          is_rtl_or_neutral_text(cur.text);
+    if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
+      const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
+      layout_break = gap > 0 && gap > std::max(3 * m, 30.0F);
+    } else {
+      const float drop = p.bbox.y - cur.bbox.y;
+      layout_break = !(0.5F * m < drop && drop < 2 * m);
+    }
+    const bool new_line = layout_break || !j.same_line;
+    bool boundary = new_line && heading_boundary;
+    bool same_group = false, group_change = false;
+    if (cur_o.struct_element) {
+      same_group = prev_o.struct_element && *prev_o.struct_element == *cur_o.struct_element;
+      group_change = new_line && prev_o.struct_element && *prev_o.struct_element != *cur_o.struct_element;
+    }
+    const bool role_change = has_list_role(prev_o) != has_list_role(cur_o);
+    const bool plain_pair = !heading_pending && !h.is_heading && !has_list_role(prev_o) && !has_list_role(cur_o) &&
+                            !prev_o.struct_flag && !cur_o.struct_flag;
+    const bool cur_ordered = ordered_marker(cur.text);
+    const auto continuation_start = [&] {
+      const char32_t c = first_char(trim_white_space_start(cur.text));
+      if ((c >= 'a' && c <= 'z') ||
+          (c >= 0xAA && (platform::unicode::is_lowercase(c) ||
+                         (platform::unicode::is_alphabetic(c) && !platform::unicode::is_uppercase(c)))))
+        return true;
+      if (c >= '0' && c <= '9' && !cur_ordered) return true;
+      return trailing.trimmed(line).ends_with('-');
+    };
+    const auto open_sentence = [&] {
+      const std::string_view t = trailing.trimmed(line);
+      if (t.empty()) return true;
+      const char e = t.back();
+      return e != '!' && e != '.' && e != ':' && e != ';' && e != '?';
+    };
+    const auto full_line = [&] {
+      if (!prev_o.struct_element) return false;
+      const float ge = 1.5F * std::max(p.font_size, 8.0F);
+      if (has_rtl[prev]) return group_left[*prev_o.struct_element] + ge >= p.bbox.x;
+      return p.bbox.x + p.bbox.width >= group_right[*prev_o.struct_element] - ge;
+    };
+    const auto strict = [&] {
+      return same_group && plain_pair && !role_change && !layout_break && full_line() && open_sentence() &&
+             continuation_start();
+    };
+
+    const float dy = std::fabs(p.bbox.y - cur.bbox.y);
+    bool cont;
+    if (region_change) {
+      cont = strict();
+    } else if (dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size)) {
+      cont = strict();
+    } else {
+      if (dy > 0.5F * cur.font_size && !bullet_start(p.text) && (bullet_start(cur.text) || cur_ordered) &&
+          !ordered_marker(p.text))
+        boundary = true;
+      if (boundary || group_change) cont = strict();
+      else cont = !(role_change || layout_break);
+    }
+
+    if (!cont) {
+      close_emphasis();
+      write_block();
+      if (has_list_role(cur_o) && !cur_ordered) push_list_bullet(line, cur.bbox.x, list_indents);
+      take_heading_state(h);
+      return j;
+    }
+    if (j.same_line) return j;
+    const bool one_element = !(prev_o.struct_element && cur_o.struct_element);
+    if (bullet_start(cur.text) || cur_ordered || (has_list_role(cur_o) && one_element)) {
+      close_emphasis();
+      write_list_line();
+      if (has_list_role(cur_o) && one_element && !cur_ordered) push_list_bullet(line, cur.bbox.x, list_indents);
+      take_heading_state(h);
+    } else {
+      close_emphasis();
+      if (options.preserve_layout) {
+        const float dx = std::max(cur.bbox.x - p.bbox.x, 0.0F);
+        const std::size_t n = std::isnan(dx) ? 0 : static_cast<std::size_t>(std::min(dx, 20.0F));
+        line.append(n, ' ');
+      } else {
+        const std::string_view t = trailing.trimmed(line);
+        if (t.empty() || !t.ends_with('-')) line.push_back(' ');
+      }
+    }
+    j.same_line = false;
+    return j;
+  }
+
+  void append_bullet(float x) {
+    if (line.ends_with("- ")) return;
+    if (!line.empty() && line.back() != ' ') line.push_back(' ');
+    push_list_bullet(line, x, list_indents);
+  }
+
+  void assemble(std::size_t i, const Join& j, const std::string* fref) {
+    const OrderedSpan& o = *refs[i];
+    const TextSpan& s = o.span;
+    if (is_bullet_only(s.text)) {
+      append_bullet(s.bbox.x);
+      prev = i;
+      return;
+    }
+    std::string text;
+    if (fref != nullptr) text = *fref;
+    else append_span_text(text, s);
+
+    {
+      const std::string_view rest = trim_white_space_start(text);
+      const char32_t c = first_char(rest);
+      if (c == 0x7F || c == 0x274D) {
+        std::size_t after = 0;
+        platform::utf8::next_code_point(rest, after);
+        text = std::string(text.substr(0, text.size() - rest.size())) + "\u2022" + std::string(rest.substr(after));
+      }
+    }
+    if (starts_with_bullet(text)) {
+      const std::string_view rest = trim_white_space_start(text);
+      std::size_t after = 0;
+      platform::utf8::next_code_point(rest, after);
+      text = std::string(trim_white_space_start(rest.substr(after)));
+      append_bullet(s.bbox.x);
+    }
+    if (!options.preserve_layout) {
+      const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(first_char(text));
+      const bool trailing = !text.empty() && is_white_space(last_char(text));
+      std::string words;
+      words.reserve(text.size());
+      // Runs of white space become one space; ASCII bytes skip the decoder.
+      bool pending_space = false;
+      for (std::size_t pos = 0, next = 0; pos < text.size(); pos = next) {
+        if (space_at(text, pos, next)) {
+          pending_space = !words.empty();
+          continue;
+        }
+        if (pending_space) words.push_back(' ');
+        pending_space = false;
+        words.append(text, pos, next - pos);
+      }
+      text = std::move(words);
+      if (leading && !text.starts_with(' ')) text.insert(text.begin(), ' ');
+      if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
+    }
+    text = link_span_text(std::move(text), o.link_annotation.get());
+
+    const bool visible = has_visible_char(s.text);
+    const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
+    const bool want_italic = s.is_italic && visible;
+
+    if (j.same_line && prev != kNone && !line.empty() && !line.ends_with(' ') &&
+        (text.empty() || text[0] != ' ') && j.separator_allowed) {
+      const TextSpan& p = span(prev);
+      const char e = line.back();
+      const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
+      const bool starts_upper = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || (text[0] >= 'A' && text[0] <= 'Z'));
+      if (needs_space_between_spans(p, s) || is_superscript_reference(p, s) || (punct && starts_upper))
+        line.push_back(' ');
+    }
+    if (want_bold != bold_open || want_italic != italic_open) {
+      close_emphasis();
+      if (want_bold) line.append("**"), bold_open = true;
+      if (want_italic) line.push_back('*'), italic_open = true;
+    }
+    if (blank_tracker.blank(line)) code_block = true;
+    if (visible) code_block = code_block && s.is_monospace;
+    line.append(text);
+    prev = i;
+  }
+
+  void place_table_leftovers() {
+    bool wrote_leftovers = false;
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      if (!table_written[k] || table_spans[k].empty()) continue;
+      const std::string reference = remove_whitespace(table_text[k]);
+      std::vector<std::size_t> fresh;
+      for (const std::size_t i : table_spans[k])
+        if (is_new_text(reference, remove_whitespace(trim_white_space(span(i).text)))) fresh.push_back(i);
+      std::stable_sort(fresh.begin(), fresh.end(),
+                       [&](std::size_t a, std::size_t b) { return refs[a]->order < refs[b]->order; });
+      for (const std::size_t i : fresh) {
+        if (!output.empty() && output.back() != '\n' && output.back() != ' ') output.push_back(' ');
+        append_span_text(output, span(i));
+        wrote_leftovers = true;
+      }
+    }
+    // The leftovers end their own block, so the page's last block is not
+    // glued to the last of them.
+    if (wrote_leftovers && !output.ends_with('\n')) output.append("\n\n");
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      if (table_written[k] || tables[k].rows.empty()) continue;
+      write_block();
+      output.append(table_text[k]);
+      output.push_back('\n');
+    }
+  }
+
+  void final_flush() {
+    if (line.empty()) return;
+    if (heading_pending) {
+      write_heading(line, true);
+    } else {
+      std::string_view t = trim_white_space_end(line);
+      const std::string_view start = trim_white_space_start(t);
+      if (!start.starts_with("- ")) t = start;
+      if (code_block) {
+        output.push_back('\0');
+        output.append(t);
+        output.append(std::string_view("\0\n", 2));
+      } else {
+        output.append(t);
+        output.push_back('\n');
+      }
+    }
+    clear_line();
+  }
+
+  bool tagged() const {
+    for (const OrderedSpan* s : refs)
+      if (s->struct_role[0] != 255) return true;
+    return false;
+  }
+
+  std::string post_process() {
+    std::string text = std::move(output);
+    if (!options.preserve_layout) text = normalize_blocks(text);
+    text = join_label_value_lines(text);
+    text = protect_table_lines(text);
+    text = repair_drop_capitals(text);
+    text = fence_code_blocks(text);
+    text = tighten_lists(text);
+    if (!tagged()) {
+      text = list_figure_headings(text);
+      text = merge_heading_runs(text);
+      text = demote_weak_headings(text);
+    }
+    if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
+    if (contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
+    if (!footnotes.lines.empty()) {
+      std::size_t newlines = 0;
+      while (newlines < text.size() && text[text.size() - 1 - newlines] == '\n') ++newlines;
+      for (; newlines < 2; ++newlines) text.push_back('\n');
+      for (const auto& l : footnotes.lines) text.append(l).push_back('\n');
+    }
+    return text;
+  }
+
+  std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
+    refs.reserve(spans.size());
+    for (const OrderedSpan& s : spans) {
+      const std::string& t = s.span.text;
+      if (t.find('\0') == std::string::npos && platform::utf8::is_valid(t)) {
+        refs.push_back(&s);
+        continue;
+      }
+      // NUL marks the converter's own code blocks; invalid UTF-8 would
+      // break every later character walk.
+      OrderedSpan& copy = cleaned.emplace_back(s);
+      copy.span.text = platform::utf8::decode_lossy(t);
+      std::erase(copy.span.text, '\0');
+      refs.push_back(&copy);
+    }
+    std::stable_sort(refs.begin(), refs.end(), [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; });
+    body_size = estimate_body_font_size(refs, options.heading_detection);
+    footnotes = find_footnotes(refs, body_size);
+    for (const OrderedSpan* s : refs) {
+      if (!s->struct_element) continue;
+      const float x = s->span.bbox.x, right = s->span.bbox.x + s->span.bbox.width;
+      auto [l, _] = group_left.try_emplace(*s->struct_element, std::numeric_limits<float>::max());
+      l->second = std::min(l->second, x);
+      auto [r, __] = group_right.try_emplace(*s->struct_element, -std::numeric_limits<float>::max());
+      r->second = std::max(r->second, right);
+    }
+    for (const ExtractedTable& t : tables) table_text.push_back(render_markdown_table(t, options));
+    table_written.assign(tables.size(), false);
+    table_spans.assign(tables.size(), {});
+    collect_list_indents();
+
+    has_rtl.resize(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const std::string& t = refs[i]->span.text;
+      // Right-to-left letters start at U+0590, lead byte 0xD6.
+      has_rtl[i] = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+                   contains_rtl_chars(t);
+    }
+    const RtlIndex rtl(refs, has_rtl);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const auto fit = footnotes.refs.find(i);
+      const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
+      if (filtered(i, fref, rtl)) continue;
+      const HeadingResult h = heading_of(*refs[i], body_size, options.heading_detection);
+      const Join j = decide(i, h);
+      assemble(i, j, fref);
+    }
+    close_emphasis();
+    place_table_leftovers();
+    final_flush();
+    return post_process();
+  }
+};
+
+}  // namespace
+
+PdfResult<std::string> MarkdownConverter::convert(std::span<const OrderedSpan> spans,
+                                                  std::span<const ExtractedTable> tables,
+                                                  const ConverterOptions& options) const {
+  if (spans.empty() && tables.empty()) return std::string();
+  std::deque<OrderedSpan> cleaned;
+  PageConversion page{*this, options, tables, {}};
+  return page.run(spans, cleaned);
+}
+
+}  // namespace pdf_kolim

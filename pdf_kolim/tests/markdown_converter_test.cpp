@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pipeline/converters/markdown_cleanup.h"
+#include "pipeline/converters/markdown_converter.h"
+#include "platform/utf8.h"
+
+namespace pdf_kolim {
+namespace {
+
+// One synthetic span: text, position, size and style.
+struct S {
+  std::string text;
+  float x = 72;
+  float y = 700;
+  float size = 10;
+  int weight = 400;
+  bool italic = false;
+  bool mono = false;
+  std::array<std::uint8_t, 2> role{255, 0};
+  const char* link = nullptr;
+};
+
+std::size_t chars(std::string_view t) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < t.size(); ++n) platform::utf8::next_code_point(t, pos);
+  return n;
+}
+
+std::vector<OrderedSpan> page(const std::vector<S>& specs) {
+  std::vector<OrderedSpan> out;
+  for (const S& s : specs) {
+    TextSpan t;
+    t.text = s.text;
+    t.font_size = s.size;
+    t.bbox = {s.x, s.y, 0.5F * s.size * static_cast<float>(chars(s.text)), s.size};
+    t.font_weight = static_cast<FontWeight>(s.weight);
+    t.is_italic = s.italic;
+    t.is_monospace = s.mono;
+    t.font_name = "Body";
+    OrderedSpan o = make_ordered_span(std::move(t), out.size(), OrderSource::XYCut);
+    o.struct_role = s.role;
+    if (s.link != nullptr) o.link_annotation = std::make_shared<const std::string>(s.link);
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+std::string md(const std::vector<S>& specs, const ConverterOptions& options = {}) {
+  const auto spans = page(specs);
+  const auto result = MarkdownConverter{}.convert(spans, {}, options);
+  EXPECT_TRUE(result.has_value());
+  return result.value_or("<error>");
+}
+
+struct Case {
+  const char* name;
+  std::vector<S> spans;
+  std::string expected;
+  ConverterOptions options{};
+};
+
+ConverterOptions no_headings() {
+  ConverterOptions o;
+  o.heading_detection = false;
+  return o;
+}
+ConverterOptions layout() {
+  ConverterOptions o;
+  o.preserve_layout = true;
+  return o;
+}
+
+const std::string kMarhaba = "\u0645\u0631\u062D\u0628\u0627";
+const std::string kMarhabaVisual = "\u0627\u0628\u062D\u0631\u0645";
+
+TEST(MarkdownConverterTest, GoldenPages) {
+  const S body{"Body text line.", 72, 670, 10};
+  const std::vector<Case> cases = {
+      {"empty", {}, ""},
+      {"bullet glyph", {{"\u2022", 72, 700}, {"Item", 80, 700}}, "- Item\n"},
+      {"size heading", {{"Introduction", 72, 700, 24, 700}, {"Body text here.", 72, 660, 12}},
+       "# Introduction\n\nBody text here.\n"},
+      {"code block", {{"Hello", 72, 700, 10, 400, false, true}, {" World", 97, 700, 10, 400, false, true}},
+       "```\nHello World\n```"},
+      {"footnote",
+       {{"See the results", 72, 600, 10}, {"1", 148, 602, 6}, {"1. See the appendix.", 72, 80, 8}},
+       "See the results[^1]\n\n[^1]: See the appendix.\n"},
+      {"section 1.2", {{"1.2 Scope"}}, "## 1.2 Scope\n"},
+      {"section 1.2.3", {{"1.2.3 Scope"}}, "### 1.2.3 Scope\n"},
+      {"section 1.2.3.4.5.6", {{"1.2.3.4.5.6 Scope"}}, "###### 1.2.3.4.5.6 Scope\n"},
+      {"list marker, no heading", {{"1. Scope"}}, "1. Scope\n"},
+      {"number alone", {{"1.2"}}, "1.2\n"},
+      {"no dot", {{"12 Scope"}}, "12 Scope\n"},
+      {"rest too short", {{"1.2 x"}}, "1.2 x\n"},
+      {"detection off", {{"Big Title", 72, 700, 24}, {"Body text.", 72, 660, 10}}, "Big Title\n\nBody text.\n",
+       no_headings()},
+      {"tagged heading, detection off", {{"Tagged", 72, 700, 10, 400, false, false, {0, 2}}}, "## Tagged\n",
+       no_headings()},
+      {"18 pt", {{"Overview", 72, 700, 18}, body}, "# Overview\n\nBody text line.\n"},
+      {"17.9 pt", {{"Overview", 72, 700, 17.9F}, body}, "## Overview\n\nBody text line.\n"},
+      {"bold 10.5 pt", {{"Overview", 72, 700, 10.5F, 700}, body}, "#### Overview\n\nBody text line.\n"},
+      {"regular 10.5 pt", {{"Overview", 72, 700, 10.5F}, body}, "Overview\n\nBody text line.\n"},
+      {"level byte 9", {{"Tagged", 72, 700, 10, 400, false, false, {0, 9}}, body}, "###### Tagged\n\nBody text line.\n"},
+      {"level byte 0", {{"Tagged", 72, 700, 10, 400, false, false, {0, 0}}, body}, "# Tagged\n\nBody text line.\n"},
+      {"bold heading without asterisks",
+       {{"Intro", 72, 700, 24, 700}, {"duction", 97, 700, 24}, {"Body text here.", 72, 660, 12}},
+       "# Introduction\n\nBody text here.\n"},
+      {"14 apart", {{"This is the first", 72, 700, 12}, {"second line here.", 72, 686, 12}},
+       "This is the first second line here.\n"},
+      {"20 apart", {{"This is the first", 72, 700, 12}, {"second line here.", 72, 680, 12}},
+       "This is the first\n\nsecond line here.\n"},
+      {"hard hyphen", {{"An exam-", 72, 700, 12}, {"ple here", 72, 686, 12}}, "An exam-ple here\n"},
+      {"soft hyphen", {{"An exam\u00AD", 72, 700, 12}, {"ple here", 72, 686, 12}}, "An example here\n"},
+      {"soft hyphen before parenthesis", {{"An exam\u00AD", 72, 700, 12}, {"(ple) here", 72, 686, 12}},
+       "An exam\u00AD (ple) here\n"},
+      {"40 pt right", {{"Left", 72, 700, 12}, {"Right", 136, 700, 12}}, "Left\n\nRight\n"},
+      {"35 pt right", {{"Left", 72, 700, 12}, {"Right", 131, 700, 12}}, "Left Right\n"},
+      {"layout spaces", {{"First line", 72, 700, 10}, {"second", 79.9F, 686, 10}}, "First line       second\n",
+       layout()},
+      {"bold label", {{"Note:", 72, 700, 10, 700}, {"text", 100, 700, 10}}, "**Note:** text\n"},
+      {"sentence join", {{"The end.", 72, 700, 10}, {"Next", 112, 700, 10}}, "The end. Next\n"},
+      {"list indents",
+       {{"\u2022 One", 72, 700}, {"\u2022 Two", 74.5F, 686}, {"\u2022 Three", 90, 672}},
+       "- One\n- Two\n  - Three\n"},
+      {"annotation link", {{"site", 72, 700, 10, 400, false, false, {255, 0}, "https://a.org/x y(z)"}},
+       "[site](https://a.org/x%20y(z%29)\n"},
+      {"script link", {{"site", 72, 700, 10, 400, false, false, {255, 0}, "javascript:alert(1)"}}, "site\n"},
+      {"address in text", {{"see https://x.org/a."}}, "see [https://x.org/a](https://x.org/a).\n"},
+      {"e-mail", {{"write to ann@example.org today"}}, "write to [ann@example.org](mailto:ann@example.org) today\n"},
+      {"symbol footnotes",
+       {{"Alpha word", 72, 600}, {"\u2020", 122, 602, 6}, {"and beta word", 127, 600}, {"*", 192, 602, 6},
+        {"* Star note text.", 72, 80, 8}, {"\u2020 Dagger note text.", 72, 70, 8}},
+       "Alpha word[^1] and beta word[^2]\n\n[^1]: Dagger note text.\n[^2]: Star note text.\n"},
+      // Lines that are no definitions stay in the body, where the label and
+      // value pass joins them to the line above.
+      {"five digits",
+       {{"See the results", 72, 600}, {"1", 148, 602, 6}, {"12345 Some text", 72, 80, 8}},
+       "See the results1 12345 Some text\n"},
+      {"two letters",
+       {{"See the results", 72, 600}, {"1", 148, 602, 6}, {"1 Ab", 72, 80, 8}}, "See the results1 1 Ab\n"},
+      {"three letters",
+       {{"See the results", 72, 600}, {"1", 148, 602, 6}, {"1 Abc", 72, 80, 8}},
+       "See the results[^1]\n\n[^1]: Abc\n"},
+      {"exponent",
+       {{"Area 10", 72, 600}, {"2", 107, 602, 6}, {"2 Square units here.", 72, 80, 8}},
+       "Area 102 2 Square units here.\n"},
+      {"right-to-left line",
+       {{kMarhaba, 72, 700, 12, 700}, {"world", 110, 700, 12}, {"Plain Latin text.", 72, 650, 12}},
+       "world " + kMarhabaVisual + "\n\nPlain Latin text.\n"},
+      {"artifact kept by default", {{"Page 3"}}, "Page 3\n"},
+      {"comma fragment dropped", {{"One", 72, 700}, {",", 87, 700}, {"two", 92, 700}}, "One two\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.spans, c.options), c.expected) << c.name;
+}
+
+TEST(MarkdownConverterTest, ArtifactsAndOrder) {
+  auto spans = page({{"Page 3", 72, 40}, {"Body", 72, 700}});
+  spans[0].span.artifact_type = ArtifactType::PaginationPageNumber;
+  ConverterOptions without;
+  without.include_artifacts = false;
+  EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, without).value(), "Body\n");
+  // Spans come out in `order`, not slice order.
+  std::swap(spans[0].order, spans[1].order);
+  EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+TEST(MarkdownConverterTest, TablesArePlacedOnce) {
+  ExtractedTable table;
+  table.has_header = true;
+  table.col_count = 2;
+  table.bbox = Rect{72, 500, 200, 40};
+  for (const auto& [a, b] : {std::pair{"Name", "Value"}, std::pair{"x", "1"}}) {
+    TableRow row;
+    row.is_header = row.cells.empty() && table.rows.empty();
+    for (const char* t : {a, b}) {
+      TableCell cell;
+      cell.text = t;
+      cell.is_header = row.is_header;
+      row.cells.push_back(cell);
+    }
+    table.rows.push_back(row);
+  }
+  // No span points into the table: it follows the text.
+  const auto spans = page({{"Before the table."}});
+  const std::vector<ExtractedTable> tables{table};
+  const std::string out = MarkdownConverter{}.convert(spans, tables, {}).value();
+  EXPECT_TRUE(out.starts_with("Before the table.\n\n| Name")) << out;
+  EXPECT_EQ(MarkdownConverter{}.convert({}, tables, {}).value().find("| Name"), 0U);
+  // Spans inside the table box: the table is written once, where its first
+  // span falls, after the paragraph before it; a span no cell shows follows
+  // the table, before the page's last block.
+  const auto inside = page({{"Before the table."},
+                            {"Name", 80, 530},
+                            {"Stray", 150, 510},
+                            {"x", 80, 510},
+                            {"After the table.", 72, 300}});
+  EXPECT_EQ(MarkdownConverter{}.convert(inside, tables, {}).value(),
+            "Before the table.\n\n| Name | Value |\n|---|---|\n| x | 1 |\n\nStray\n\nAfter the table.\n");
+  // A table without rows is never written.
+  EXPECT_EQ(MarkdownConverter{}.convert({}, std::vector<ExtractedTable>(1), {}).value(), "");
+}
+
+TEST(MarkdownConverterTest, CleanupPasses) {
+  EXPECT_EQ(normalize_blocks("A\n\n\n\n  B  \n\n"), "A\n\nB\n");
+  EXPECT_EQ(protect_table_lines("Use a|b here\n| not a table"), "Use a|b here\n\\| not a table");
+  EXPECT_EQ(protect_table_lines("| a | b |\n|---|---|\n| 1 | 2 |"), "| a | b |\n|---|---|\n| 1 | 2 |");
+  EXPECT_EQ(protect_table_lines("| a |\n|---|"), "\\| a |\n\\|---|");
+  EXPECT_EQ(tighten_lists("- one\n\n- two"), "- one\n- two");
+  EXPECT_EQ(tighten_lists("- one\n\ntext"), "- one\n\ntext");
+  EXPECT_EQ(fence_code_blocks(std::string("\0a\0\n\n\0b\0\n\nc", 13)), "```\na\nb\n```\n\nc");
+  EXPECT_EQ(fence_code_blocks(std::string("\0 \0\n\nc", 7)), "c");
+}
+
+TEST(MarkdownConverterTest, HeadingCleanup) {
+  EXPECT_EQ(list_figure_headings("# 45%\n# $1.2M\n# 12 days\nNext"), "- 45%\n- $1.2M\n- 12 days\n\nNext");
+  EXPECT_EQ(list_figure_headings("# 45%"), "# 45%");
+  EXPECT_EQ(list_figure_headings("## 2024\n# 2025"), "## 2024\n# 2025");
+  EXPECT_EQ(merge_heading_runs("# Annual\n# Report\n# 2024"), "# Annual Report 2024");
+  EXPECT_EQ(merge_heading_runs("## Results of the,\n## second quarter"), "## Results of the, second quarter");
+  EXPECT_EQ(merge_heading_runs("## Results.\n## Outlook"), "## Results.\n## Outlook");
+  EXPECT_EQ(merge_heading_runs("## Results\n## outlook"), "## Results outlook");
+  EXPECT_EQ(demote_weak_headings("# \n# 45%\n## 1.2 Scope\n# Scope"), "\n45%\n## 1.2 Scope\n# Scope");
+}
+
+TEST(MarkdownConverterTest, RightToLeftLines) {
+  const std::string arabic = "**" + kMarhaba + "** world";
+  EXPECT_EQ(visual_order_rtl_lines(arabic + "\nLatin **bold**\n\n\n"),
+            "world " + kMarhabaVisual + "\nLatin **bold**\n\n\n");
+  EXPECT_EQ(visual_order_rtl_lines("no change **x**\n\n\n"), "no change **x**\n\n\n");
+}
+
+// Random pages: texts with NUL, broken UTF-8 and every kind of white space,
+// hostile geometry and random roles convert without failure and without NUL.
+TEST(MarkdownConverterTest, RandomPagesNeverFail) {
+  std::mt19937 rng(1234);
+  const std::vector<std::string> pieces = {"a",    "Word", " ",   "\t",       std::string(1, '\0'), "\xff",  "-",
+                                           "\u00AD", "\u2022", "1.", "*",      "|",                  "**",    "\u0645",
+                                           "http://x.y/z", "@", "a@b.co", "\n", "1.2 ",               "\u274D", "\x7f"};
+  const std::vector<float> numbers = {0, 10, 72, 700, -5, 1e30F, std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity()};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<OrderedSpan> spans;
+    const int n = static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      TextSpan t;
+      for (int k = static_cast<int>(rng() % 5); k > 0; --k) t.text += pieces[rng() % pieces.size()];
+      t.bbox = {numbers[rng() % numbers.size()], numbers[rng() % numbers.size()], numbers[rng() % numbers.size()], 10};
+      t.font_size = numbers[rng() % numbers.size()];
+      t.font_weight = static_cast<FontWeight>((rng() % 9 + 1) * 100);
+      t.is_italic = rng() % 2;
+      t.is_monospace = rng() % 3 == 0;
+      OrderedSpan o = make_ordered_span(std::move(t), rng() % 50, OrderSource::XYCut);
+      if (rng() % 3 == 0) o.struct_role = {static_cast<std::uint8_t>(rng() % 4), static_cast<std::uint8_t>(rng() % 10)};
+      if (rng() % 4 == 0) o.struct_element = rng() % 3;
+      if (rng() % 4 == 0) o.group = rng() % 3;
+      if (rng() % 8 == 0) o.link_annotation = std::make_shared<const std::string>(std::string("http://a b)\0c\xff", 14));
+      spans.push_back(std::move(o));
+    }
+    ConverterOptions options;
+    options.preserve_layout = rng() % 2;
+    options.heading_detection = rng() % 2;
+    const auto out = MarkdownConverter{}.convert(spans, {}, options);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->find('\0'), std::string::npos) << round;
+    EXPECT_TRUE(platform::utf8::is_valid(*out)) << round;
+  }
+}
+
+// 100,000 spans: prose lines, bullets, white-space spans and headings. The
+// conversion is linear; this only checks that it finishes and is sane.
+TEST(MarkdownConverterTest, HugePage) {
+  std::vector<S> specs;
+  for (int i = 0; i < 100000; ++i) {
+    const float y = 100000.0F - static_cast<float>(i / 5) * 14;
+    const float x = 72 + static_cast<float>(i % 5) * 40;
+    switch (i % 7) {
+      case 0: specs.push_back({"\u2022", x, y}); break;
+      case 1: specs.push_back({"   ", x, y, 10, 700}); break;
+      case 2: specs.push_back({"Heading", x, y, 20}); break;
+      default: specs.push_back({"word text", x, y}); break;
+    }
+  }
+  const std::string out = md(specs);
+  EXPECT_GT(out.size(), 100000U);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
+
+  // Blank bold spans line after line keep growing one block's trailing
+  // white space; the same with kept layout.
+  std::vector<S> blank;
+  for (int i = 0; i < 100000; ++i) blank.push_back({" \t ", 72, 100000.0F - static_cast<float>(i) * 12, 10, 700});
+  blank.push_back({"end", 72, -1e6F});
+  ConverterOptions bold_blank;
+  bold_blank.bold_blank_spans = true;
+  // Each line opens and closes bold; no span is visible, so the block is
+  // fenced as code.
+  const std::string fenced = md(blank, bold_blank);
+  EXPECT_TRUE(fenced.starts_with("```\n**** **** ")) << fenced.substr(0, 40);
+  EXPECT_TRUE(fenced.ends_with(" ****\n```\n\nend\n")) << fenced.substr(fenced.size() - std::min<std::size_t>(fenced.size(), 40));
+  bold_blank.preserve_layout = true;
+  EXPECT_FALSE(md(blank, bold_blank).empty());
+
+  // 100,000 headings of one level that never merge.
+  std::string headings;
+  for (int i = 0; i < 100000; ++i) headings += "## Three word heading\n";
+  EXPECT_TRUE(merge_heading_runs(headings) == headings);
+  EXPECT_TRUE(demote_weak_headings(headings) == headings);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
