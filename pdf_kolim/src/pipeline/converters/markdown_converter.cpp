@@ -198,6 +198,9 @@ struct PageConversion {
   std::span<const ExtractedTable> tables;
   std::vector<const OrderedSpan*> refs;
 
+  PageConversion(const MarkdownConverter& c, const ConverterOptions& o, std::span<const ExtractedTable> t)
+      : converter(c), options(o), tables(t) {}
+
   float body_size = 12;
   std::string output;
   std::string line;
@@ -650,7 +653,7 @@ PdfResult<std::string> MarkdownConverter::convert(std::span<const OrderedSpan> s
                                                   const ConverterOptions& options) const {
   if (spans.empty() && tables.empty()) return std::string();
   std::deque<OrderedSpan> cleaned;
-  PageConversion page{*this, options, tables, {}};
+  PageConversion page(*this, options, tables);
   return page.run(spans, cleaned);
 }
 
