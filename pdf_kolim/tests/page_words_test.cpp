@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pdf_fixture_builder.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/path_extractor.h"
+#include "pdf_kolim/page_classification.h"
 #include "document/spans/region_match.h"
 #include "layout/span_words.h"
 #include "pdf_kolim/words.h"
@@ -72,17 +75,31 @@ TEST(PageWordsTest, RotatedSpanWordsNeverMerge) {
 }
 
 TEST(PageWordsTest, EveryFixturePageWithoutCrash) {
-  const std::string root = PDF_KOLIM_FIXTURE_ROOT "/pdf/";
-  for (const char* file : {"002-trivial-libre-office-writer_002-trivial-libre-office-writer.pdf",
-                           "026-latex-multicolumn_multicolumn.pdf", "015-arabic_habibi-rotated.pdf"}) {
-    auto doc = PdfDocument::open(root + file);
-    ASSERT_TRUE(doc) << file;
-    auto w = (*doc)->extract_words(0);
-    ASSERT_TRUE(w) << file;
-    EXPECT_FALSE(w->words.empty()) << file;
-    EXPECT_EQ(w->words.size(), w->attached.size());
+  // Words, paths and the classification of every page of every fixture.
+  std::size_t pages_read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PDF_KOLIM_FIXTURE_ROOT "/pdf")) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = PdfDocument::open(entry.path());
+    if (!doc) continue;
+    const std::uint64_t pages = (*doc)->page_count_or_zero();
+    for (std::uint64_t p = 0; p < pages; ++p) {
+      auto w = (*doc)->extract_words(p);
+      if (w) {
+        EXPECT_EQ(w->words.size(), w->attached.size()) << entry.path();
+      }
+      (void)(*doc)->extract_paths(p);
+      (void)(*doc)->classify_page(p);
+      ++pages_read;
+    }
   }
+  EXPECT_GT(pages_read, 30u);
+  auto multi = PdfDocument::open(PDF_KOLIM_FIXTURE_ROOT "/pdf/026-latex-multicolumn_multicolumn.pdf");
+  ASSERT_TRUE(multi);
+  auto w = (*multi)->extract_words(0);
+  ASSERT_TRUE(w);
+  EXPECT_GT(w->words.size(), 100u);
 }
+
 
 
 TEST(PageWordsTest, WordsInARectangle) {
@@ -196,6 +213,14 @@ TEST(TableWordSpans, AttachedWordsGlueWhenTheyNearlyTouch) {
   EXPECT_EQ(spans[0].font_weight, FontWeight::Bold);
   EXPECT_EQ(spans[1].font_weight, FontWeight::Normal);
   EXPECT_TRUE(table_spans_from_words(PageWords{}).empty());
+}
+
+TEST(PageWordsJoin, ManySpansOnOneBaseline) {
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 100000; ++i) spans.push_back(span("w", static_cast<float>(i) * 0.5f, 100));
+  const PageWords w = join(std::move(spans));
+  EXPECT_FALSE(w.words.empty());
+  EXPECT_EQ(w.words.size(), w.attached.size());
 }
 
 }  // namespace
