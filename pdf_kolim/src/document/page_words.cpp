@@ -89,10 +89,12 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
     const TextSpan& span = spans[si];
     const auto [start, end] = ranges[si];
     if (start == end) continue;
-    const std::span<const TextChar> span_chars(chars.data() + start, end - start);
+    // Each index lands in exactly one group, so characters are moved out.
+    const std::span<TextChar> span_chars(chars.data() + start, end - start);
     const std::size_t first_raw = raws.size();
     for (const std::vector<std::size_t>& group : cluster_chars_into_words(span_chars, gap)) {
       std::vector<TextChar> current;
+      current.reserve(group.size());
       std::size_t lo = 0, hi = 0;
       auto finish = [&] {
         if (current.empty()) return;
@@ -112,7 +114,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
         if (current.empty()) lo = hi = k;
         lo = std::min(lo, k);
         hi = std::max(hi, k);
-        current.push_back(span_chars[k]);
+        current.push_back(std::move(span_chars[k]));
       }
       finish();
     }
