@@ -38,6 +38,7 @@ struct RawWord {
   bool attached = false;
   bool hard_start = false;
   bool isolated = false;
+  bool rtl = false;  // holds a right-to-left character
 };
 
 Rect page_rect(PdfDocument& doc, std::uint64_t index) {
@@ -57,7 +58,7 @@ bool joins(const Word& p, bool p_rtl, const RawWord& raw) {
   const float dx = c.bbox.x - p.bbox.x;
   const float dy = std::fabs(c.bbox.y - p.bbox.y);
   const float hmax = std::max(p.bbox.height, c.bbox.height);
-  const bool ltr = !p_rtl && !has_rtl(c);
+  const bool ltr = !p_rtl && !raw.rtl;
   const bool close = dy <= 0.5f * hmax && gap <= 0.15f * s;
   if (dx < -5.0f * s) return close && !ltr;
   if (!close) return false;
@@ -101,6 +102,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
         RawWord raw;
         raw.word = text_block_from_chars(std::move(current));
         raw.word.sequence = span.sequence;
+        raw.rtl = has_rtl(raw.word);
         raw.first = lo;
         raw.last = hi;
         raws.push_back(std::move(raw));
@@ -134,11 +136,11 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
     RawWord& raw = raws[r];
     const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || result.words.empty();
     if (!fresh && joins(result.words.back(), word_rtl.back(), raw)) {
-      word_rtl.back() = word_rtl.back() || has_rtl(raw.word);
+      word_rtl.back() = word_rtl.back() || raw.rtl;
       merge_text_block(result.words.back(), std::move(raw.word));
       continue;
     }
-    word_rtl.push_back(has_rtl(raw.word));
+    word_rtl.push_back(raw.rtl);
     result.attached.push_back(raw.attached);
     result.words.push_back(std::move(raw.word));
   }
