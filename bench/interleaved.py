@@ -16,3 +16,13 @@ def interleaved(ours, peer, repeat=5, number=1):
             times.append((time.perf_counter() - start) / number)
     ratios = [p / o for o, p in zip(ours_times, peer_times)]
     return min(ours_times), min(peer_times), min(ratios), max(ratios)
+
+
+def best_of(rounds, run):
+    """The shortest of `rounds` timed calls of `run`, in seconds."""
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best

@@ -37,7 +37,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from interleaved import interleaved  # noqa: E402
+from interleaved import best_of as best_of_rounds, interleaved  # noqa: E402
 
 import _krel  # noqa: E402
 
@@ -165,12 +165,7 @@ process.stdout.write(JSON.stringify(out));
 
 
 def best_of(fn, n=3):
-    best = float("inf")
-    for _ in range(n):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
+    return best_of_rounds(n, fn)
 
 
 def steps(times):

@@ -19,7 +19,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -29,20 +28,12 @@ sys.path.insert(0, HERE)
 
 import pdf_text_spans as generated  # noqa: E402
 
+from interleaved import best_of  # noqa: E402
+
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def best_of(rounds, run):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
 
 
 def fitz_pages(path):

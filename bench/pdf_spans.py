@@ -24,20 +24,12 @@ ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_spans")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
+from interleaved import best_of  # noqa: E402
+
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def best_of(rounds, run):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
 
 
 def fitz_text(path):

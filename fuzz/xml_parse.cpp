@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const dovrel::XmlAttribute& a : e.attributes)
       if (!platform::utf8::is_valid(a.local_name) || !platform::utf8::is_valid(a.value)) std::abort();
     for (const dovrel::XmlNode& n : e.children) {
-      if (const std::string* t = n.text()) {
+      if (const dovrel::XmlString* t = n.text()) {
         if (!platform::utf8::is_valid(*t)) std::abort();
       } else {
         stack.push_back({n.element(), item.depth + 1});

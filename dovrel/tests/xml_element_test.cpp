@@ -11,16 +11,25 @@ namespace {
 constexpr std::string_view kA = "urn:a";
 constexpr std::string_view kB = "urn:b";
 
-XmlElement root_of(std::string_view xml) {
+// A parsed part: the document node owns what its elements view into.
+struct Parsed {
+  XmlElement document;
+  const XmlElement& root() const {
+    for (const XmlNode& n : document.children)
+      if (const XmlElement* e = n.element()) return *e;
+    return document;
+  }
+};
+
+Parsed parsed(std::string_view xml) {
   auto doc = parse_xml(xml);
   EXPECT_TRUE(doc);
-  for (XmlNode& n : doc->children)
-    if (XmlElement* e = n.element()) return std::move(*e);
-  return XmlElement();
+  return Parsed{doc ? std::move(*doc) : XmlElement()};
 }
 
 TEST(XmlElement, AttributeQueries) {
-  XmlElement e = root_of("<e xmlns:a='urn:a' xmlns:b='urn:b' plain='p' b:only_b='ob' x='un' a:x='ns'/>");
+  const Parsed part = parsed("<e xmlns:a='urn:a' xmlns:b='urn:b' plain='p' b:only_b='ob' x='un' a:x='ns'/>");
+  const XmlElement& e = part.root();
   // Unprefixed: found by attr (second try), attr_unqualified and attr_local, never attr_ns.
   EXPECT_EQ(e.attr(kA, "plain"), "p");
   EXPECT_EQ(e.attr_unqualified("plain"), "p");
@@ -38,10 +47,11 @@ TEST(XmlElement, AttributeQueries) {
 }
 
 TEST(XmlElement, ChildAndDescendantQueries) {
-  XmlElement r = root_of(
+  const Parsed part = parsed(
       "<r xmlns='urn:a' xmlns:b='urn:b'>"
       "<s n='1'><t n='nested'/></s><t n='2'/><b:t n='other'/><t n='3'><u xmlns=''>x</u></t>"
       "</r>");
+  const XmlElement& r = part.root();
   EXPECT_EQ(r.child(kA, "t")->attr_local("n"), "2");
   EXPECT_EQ(r.child(kA, "u"), nullptr);             // not a direct child
   EXPECT_EQ(r.find_descendant(kA, "t")->attr_local("n"), "nested");  // the nested match comes first
@@ -56,7 +66,8 @@ TEST(XmlElement, ChildAndDescendantQueries) {
 }
 
 TEST(XmlElement, TextContentJoinsEveryTextInOrder) {
-  XmlElement r = root_of("<r><x>a</x><y>b</y>c <z><w>d</w></z></r>");
+  const Parsed part = parsed("<r><x>a</x><y>b</y>c <z><w>d</w></z></r>");
+  const XmlElement& r = part.root();
   EXPECT_EQ(r.text_content(), "abc d");
   EXPECT_EQ(XmlElement("empty").text_content(), "");
 }
@@ -76,6 +87,28 @@ TEST(XmlElement, DeepTreesBuiltInCodeAreDestroyedWithoutRecursion) {
   XmlElement moved = std::move(top);
   moved = XmlElement("replaced");  // the old tree goes through move assignment
   EXPECT_TRUE(moved.children.empty());
+}
+
+TEST(XmlElement, ParsedDocumentsMoveWithTheirStorageAndTakeNodesBuiltInCode) {
+  // Decoded from windows-1252 (past the first 200 bytes), so the tree views
+  // into text the storage owns rather than into the input.
+  const std::string xml = "<?xml version='1.0' encoding='windows-1252'?><!--" + std::string(200, ' ') +
+                          "--><r a='x&amp;y'>t\x93<c/>u&amp;v</r>";
+  auto doc = parse_xml(xml);
+  ASSERT_TRUE(doc);
+  XmlElement document = std::move(*doc);
+  doc = XmlElement();  // the old place is reused: nothing may still point into it
+  document.children.emplace_back(XmlElement("added"));
+  document.children.emplace_back(std::string("tail"));
+  ASSERT_EQ(document.children.size(), 3u);
+  const XmlElement& r = *document.children[0].element();
+  EXPECT_EQ(r.local_name, "r");
+  EXPECT_EQ(r.attr_local("a"), "x&y");
+  EXPECT_EQ(r.text_content(), "t\u201Cu&v");
+  EXPECT_EQ(document.children[1].element()->local_name, "added");
+  EXPECT_EQ(*document.children[2].text(), "tail");
+  XmlElement other = std::move(document);
+  EXPECT_EQ(other.text_content(), "t\u201Cu&vtail");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const XmlElement& root_of(const XmlElement& document) {
 std::vector<std::string> child_texts(const XmlElement& e) {
   std::vector<std::string> out;
   for (const XmlNode& n : e.children)
-    if (const std::string* t = n.text()) out.push_back(*t);
+    if (const XmlString* t = n.text()) out.emplace_back(*t);
   return out;
 }
 
@@ -298,7 +298,7 @@ std::string outline(const XmlElement& e) {
   std::string s = "<" + std::string(e.ns.uri()) + ":" + e.local_name;
   for (const XmlAttribute& a : e.attributes) s += " " + a.local_name + "=" + a.value;
   s += ">";
-  for (const XmlNode& n : e.children) s += n.text() ? *n.text() : outline(*n.element());
+  for (const XmlNode& n : e.children) s += n.text() ? std::string(*n.text()) : outline(*n.element());
   return s + "</>";
 }
 

@@ -166,7 +166,7 @@ Answer dovrel_parse_xml_body(const Args& a) {
     PyObject* item = nullptr;
     if (step.end) {
       item = Py_BuildValue("(s)", "end");
-    } else if (const std::string* t = step.node->text()) {
+    } else if (const dovrel::XmlString* t = step.node->text()) {
       PyObject* text = str(*t);
       item = text ? Py_BuildValue("(sN)", "text", text) : nullptr;
     } else {

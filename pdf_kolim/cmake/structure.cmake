@@ -28,6 +28,25 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/table_extractor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/span_bands.cpp
 )
+# Drawn tables: rulings, ruled grids, path regions, rule-separated text
+# tables and the detection driver.
+target_sources(pdf_kolim PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/rulings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/span_centre_index.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/ruled_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/ruled_grid_fill.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/ruled_table_merge.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/path_regions.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/region_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/rule_separated_tables.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/rule_fallback.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/spatial_table_detector_driver.cpp
+)
+target_sources(pdf_kolim_tests PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_ruled_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_regions_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_detect_test.cpp
+)
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_records_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_text_test.cpp

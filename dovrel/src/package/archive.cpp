@@ -79,11 +79,11 @@ DocResult<std::optional<XmlElement>> Package::read_xml_part(std::string_view nam
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!*bytes) return std::nullopt;
   auto parsed = [&]() -> DocResult<XmlElement> {
-    if (pruning.skip.empty()) return parse_xml((*bytes)->view());
-    auto pruned = parse_xml_pruned((*bytes)->view(), pruning);
+    if (pruning.skip.empty()) return parse_xml(**bytes);
+    auto pruned = parse_xml_pruned(**bytes, pruning);
     if (!pruned) return std::unexpected(std::move(pruned.error()));
     if (*pruned) return std::move(**pruned);
-    return parse_xml((*bytes)->view());
+    return parse_xml(**bytes);
   }();
   if (parsed) return std::optional<XmlElement>(std::move(*parsed));
   if (parsed.error().is<DocError::ResourceLimit>()) return std::unexpected(std::move(parsed.error()));
@@ -95,7 +95,7 @@ DocResult<XmlElement> Package::read_xml_part_strict(std::string_view name) {
   auto bytes = read_entry_capped(name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!*bytes) return std::unexpected(DocError::missing_part(std::string(name)));
-  return parse_xml((*bytes)->view());
+  return parse_xml(**bytes);
 }
 
 bool Package::has_entry(std::string_view name) {

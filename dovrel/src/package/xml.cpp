@@ -7,6 +7,7 @@
 
 #include "dovrel/limits.h"
 #include "dovrel/xml.h"
+#include "package/xml_storage.h"
 #include "platform/encoding/encoding.h"
 #include "platform/encoding/utf16.h"
 #include "platform/log.h"
@@ -15,6 +16,14 @@
 #include "shared/white_space.h"
 
 namespace dovrel {
+
+// Hands a parsed document node the storage its tree views into.
+struct XmlStorageAccess {
+  static void adopt(XmlElement& document, std::unique_ptr<XmlStorage> storage) {
+    document.storage_.reset(storage.release());
+  }
+};
+
 namespace {
 
 constexpr std::string_view kTarget = "dovrel::package::xml";
@@ -242,8 +251,8 @@ BuildLists& build_lists() {
 
 class TreeBuilder {
  public:
-  TreeBuilder(const px::PullReader& reader, bool valid_utf8, BuildLists& lists)
-      : reader_(reader), valid_(valid_utf8), open_(lists.open), pending_(lists.pending) {
+  TreeBuilder(const px::PullReader& reader, bool valid_utf8, BuildLists& lists, XmlStorage& storage)
+      : reader_(reader), valid_(valid_utf8), open_(lists.open), pending_(lists.pending), storage_(storage) {
     open_.clear();
     pending_.clear();
     open_.emplace_back();
@@ -267,6 +276,7 @@ class TreeBuilder {
           skipped_.push_back(reader_.local_name());
           return {};
         }
+        end_text_run();
         Open& open = open_.emplace_back();
         open.first_child = pending_.size();
         build_element(open.element);
@@ -275,6 +285,7 @@ class TreeBuilder {
       case px::Token::EmptyTag: {
         if (auto r = count(); !r) return r;
         if (pruning_ && leave_out()) return {};
+        end_text_run();
         build_element(*pending_.emplace_back(XmlElement()).element());
         return {};
       }
@@ -290,7 +301,7 @@ class TreeBuilder {
         }
         if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
         std::string_view local = reader_.local_name();
-        const std::string& open_name = open_.back().element.local_name;
+        const std::string_view open_name = open_.back().element.local_name;
         if (valid_ ? local != open_name : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
         close_innermost();
         return {};
@@ -322,13 +333,15 @@ class TreeBuilder {
   // A left-out subtree held a wanted element: the tree would mislead.
   bool wanted_left_out() const { return wanted_left_out_; }
 
+  // The document node; its lists borrow from the storage, which the
+  // caller hands it next.
   XmlElement finish() {
     const bool unclosed = open_.size() > 1 || !skipped_.empty();
     while (open_.size() > 1) close_innermost();
     if (unclosed || mismatch_) LOG_WARN(kTarget, "recovered malformed xml (unclosed or mismatched elements)");
+    end_text_run();
     XmlElement document = std::move(open_.front().element);
-    document.children.reserve(pending_.size());
-    std::move(pending_.begin(), pending_.end(), std::back_inserter(document.children));
+    document.children = take_pending(0);
     return document;
   }
 
@@ -372,6 +385,13 @@ class TreeBuilder {
     return valid_ ? std::string(raw) : platform::utf8::decode_lossy(raw);
   }
 
+  // Text of the part as a tree string: a view into the part when it is
+  // valid UTF-8 (the storage holds the part), else a repaired copy.
+  XmlString tree_text(std::string_view raw) const {
+    if (valid_) return XmlString::view_of(raw);
+    return XmlString::view_of(storage_.copy(platform::utf8::decode_lossy(raw)));
+  }
+
   const XmlNamespace& namespace_for(std::uint32_t id) {
     static const XmlNamespace kNone;
     if (id == px::kNoNamespace) return kNone;
@@ -379,48 +399,49 @@ class TreeBuilder {
     XmlNamespace& ns = by_id_[id];
     if (!ns.has_value()) {
       const std::string_view written = reader_.namespace_uri(id);
+      // Either way the text outlives the tree and copies share no count.
       if (const std::string* known = common_namespace(written)) {
         ns = XmlNamespace::of_static(*known);
       } else {
         std::string uri = strict_to_transitional(platform::utf8::decode_lossy(written));
         const std::string* known_strict = common_namespace(uri);
-        ns = known_strict ? XmlNamespace::of_static(*known_strict) : XmlNamespace(std::move(uri));
+        if (!known_strict) {
+          storage_.uris.push_front(std::move(uri));
+          known_strict = &storage_.uris.front();
+        }
+        ns = XmlNamespace::of_static(*known_strict);
       }
     }
     return ns;
   }
 
-  // Writes decoded text into `out` in place (no temporary string).
-  void assign_decoded(std::string& out, std::string_view raw) const {
-    if (valid_) out.assign(raw);
-    else out = platform::utf8::decode_lossy(raw);
-  }
-
   // Fills an element in the place it will stay until its parent closes;
-  // attributes are built where they stay, without temporaries.
+  // its attributes go straight into one block of the storage.
   void build_element(XmlElement& e) {
-    assign_decoded(e.local_name, reader_.local_name());
+    e.local_name = tree_text(reader_.local_name());
     e.ns = namespace_for(reader_.element_namespace());
     for (const px::AttributeFault& f : reader_.attribute_faults())
       LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
     const auto& attributes = reader_.attributes();
-    e.attributes.reserve(attributes.size());
+    if (attributes.empty()) return;
+    XmlAttribute* const block = storage_.allocate<XmlAttribute>(attributes.size());
+    XmlAttribute* out = block;
     for (const px::Attribute& a : attributes) {
-      XmlAttribute& out = e.attributes.emplace_back();
-      assign_decoded(out.local_name, a.local_name);
+      ::new (static_cast<void*>(out)) XmlAttribute{tree_text(a.local_name), XmlString(), XmlNamespace()};
       const bool plain = a.raw_value.find('&') == std::string_view::npos;
       const bool valid = valid_ || platform::utf8::is_valid(a.raw_value);
       if (plain && valid) {
-        out.value.assign(a.raw_value);
+        out->value = XmlString::view_of(a.raw_value);
       } else if (valid) {
         std::optional<std::string> unescaped = unescape_value(a.raw_value);
-        if (unescaped) out.value = std::move(*unescaped);
-        else out.value.assign(a.raw_value);
+        out->value = XmlString::view_of(unescaped ? storage_.copy(*unescaped) : a.raw_value);
       } else {
-        out.value = platform::utf8::decode_lossy(a.raw_value);
+        out->value = XmlString::view_of(storage_.copy(platform::utf8::decode_lossy(a.raw_value)));
       }
-      if (a.ns != px::kNoNamespace) out.ns = namespace_for(a.ns);
+      if (a.ns != px::kNoNamespace) out->ns = namespace_for(a.ns);
+      ++out;
     }
+    e.attributes = XmlList<XmlAttribute>::borrowed(block, attributes.size());
     if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
   }
 
@@ -436,21 +457,48 @@ class TreeBuilder {
         if (id == px::kNoNamespace) rewritten += piece;
         else rewritten += namespace_for(id).uri();
       });
-      a.value = std::move(rewritten);
+      a.value = XmlString::view_of(storage_.copy(rewritten));
       return;
     }
   }
 
-  void append_text(std::string_view raw, bool valid) {
-    const Open& top = open_.back();
-    if (pending_.size() > top.first_child) {
-      if (std::string* last = pending_.back().text()) {
-        if (valid) last->append(raw);
-        else platform::utf8::append_lossy(*last, raw);
+  // Adjacent texts, CDATA sections and references make one text node. Its
+  // place in the pending list is taken at once; its text is settled when
+  // the run ends. A run of one valid piece of the part stays a view into it.
+  void append_text(std::string_view raw, bool valid, bool in_part = true) {
+    if (!run_open_) {
+      pending_.emplace_back(XmlString());
+      run_open_ = true;
+      if (valid && in_part) {
+        run_view_ = raw;
+        run_is_view_ = true;
         return;
       }
+      run_.clear();
+      run_is_view_ = false;
+    } else if (run_is_view_) {
+      run_.assign(run_view_);
+      run_is_view_ = false;
     }
-    pending_.emplace_back(valid ? std::string(raw) : platform::utf8::decode_lossy(raw));
+    if (valid) run_.append(raw);
+    else platform::utf8::append_lossy(run_, raw);
+  }
+
+  void end_text_run() {
+    if (!run_open_) return;
+    run_open_ = false;
+    *pending_.back().text() = XmlString::view_of(run_is_view_ ? run_view_ : storage_.copy(run_));
+  }
+
+  // The pending nodes from `first` on, moved into one block of the storage.
+  XmlList<XmlNode> take_pending(std::size_t first) {
+    const std::size_t n = pending_.size() - first;
+    if (n == 0) return {};
+    XmlNode* const block = storage_.allocate<XmlNode>(n);
+    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::uninitialized_move(from, pending_.end(), block);
+    pending_.erase(from, pending_.end());
+    return XmlList<XmlNode>::borrowed(block, n);
   }
 
   void append_reference(std::string_view name) {
@@ -466,17 +514,13 @@ class TreeBuilder {
       resolved += decode(name);
       resolved += ';';
     }
-    append_text(resolved, true);
+    append_text(resolved, true, false);
   }
 
   void close_innermost() {
+    end_text_run();
     Open& top = open_.back();
-    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(top.first_child);
-    if (first != pending_.end()) {
-      top.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
-      std::move(first, pending_.end(), std::back_inserter(top.element.children));
-      pending_.erase(first, pending_.end());
-    }
+    top.element.children = take_pending(top.first_child);
     pending_.emplace_back(std::move(top.element));
     open_.pop_back();
   }
@@ -491,6 +535,11 @@ class TreeBuilder {
   std::vector<std::string_view> skipped_;  // raw names of the open left-out elements
   bool wanted_left_out_ = false;
   std::vector<XmlNamespace> by_id_;  // the part's namespace table, by tokenizer id
+  XmlStorage& storage_;
+  bool run_open_ = false;  // the last pending node is a text node still growing
+  bool run_is_view_ = false;
+  std::string_view run_view_;
+  std::string run_;
 };
 
 }  // namespace
@@ -508,11 +557,28 @@ std::string strict_to_transitional(std::string_view uri) {
 
 namespace {
 
-DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const XmlPruning* pruning) {
+// `shared`, when given, holds `data`: a part that needs no decoding is then
+// kept by reference instead of copied.
+DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const XmlPruning* pruning,
+                                                const platform::SharedBytes* shared = nullptr) {
   PartText part;
   decode_part(data, part);
-  px::PullReader reader(part.text, px::Options{limits::kMaxXmlAttributes.value});
-  TreeBuilder builder(reader, part.valid, build_lists());
+  // The storage keeps the part's text, so names, values and texts of the
+  // tree view into it; decoded text moves in, bytes given by the caller are
+  // copied once.
+  auto storage = std::make_unique<XmlStorage>(std::clamp<std::size_t>(part.text.size() * 2, 4096, 4u << 20));
+  if (!part.owned.empty()) {
+    storage->owned = std::move(part.owned);
+    storage->text = storage->owned;
+  } else if (shared) {
+    storage->shared = *shared;
+    storage->text = part.text;
+  } else {
+    storage->owned.assign(part.text);
+    storage->text = storage->owned;
+  }
+  px::PullReader reader(storage->text, px::Options{limits::kMaxXmlAttributes.value});
+  TreeBuilder builder(reader, part.valid, build_lists(), *storage);
   if (pruning) builder.prune(*pruning);
   for (;;) {
     auto token = reader.next();
@@ -528,7 +594,9 @@ DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const Xml
     if (builder.wanted_left_out()) return std::nullopt;
     if (*token == px::Token::End) break;
   }
-  return builder.finish();
+  XmlElement document = builder.finish();
+  XmlStorageAccess::adopt(document, std::move(storage));
+  return document;
 }
 
 }  // namespace
@@ -541,6 +609,16 @@ DocResult<XmlElement> parse_xml(std::string_view data) {
 
 DocResult<std::optional<XmlElement>> parse_xml_pruned(std::string_view data, const XmlPruning& pruning) {
   return parse_with(data, &pruning);
+}
+
+DocResult<XmlElement> parse_xml(const platform::SharedBytes& data) {
+  auto parsed = parse_with(data.view(), nullptr, &data);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::move(**parsed);
+}
+
+DocResult<std::optional<XmlElement>> parse_xml_pruned(const platform::SharedBytes& data, const XmlPruning& pruning) {
+  return parse_with(data.view(), &pruning, &data);
 }
 
 }  // namespace dovrel

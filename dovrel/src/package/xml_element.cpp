@@ -1,6 +1,7 @@
 // The XML tree's elements: construction, destruction without recursion, and
 // the read-only queries readers use.
 #include "dovrel/xml.h"
+#include "package/xml_storage.h"
 #include "shared/white_space.h"
 
 namespace dovrel {
@@ -8,13 +9,17 @@ namespace dovrel {
 XmlElement::XmlElement() = default;
 XmlElement::XmlElement(std::string local_name, XmlNamespace ns) : local_name(std::move(local_name)), ns(std::move(ns)) {}
 
+void XmlElement::StorageDeleter::operator()(XmlStorage* storage) const noexcept { delete storage; }
+
 XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
   if (this != &other) {
-    release_children();
+    if (children.owns_items()) release_children();
     local_name = std::move(other.local_name);
     attributes = std::move(other.attributes);
     children = std::move(other.children);
     ns = std::move(other.ns);
+    // Last: the old storage may hold what the old fields viewed.
+    storage_ = std::move(other.storage_);
   }
   return *this;
 }
@@ -25,14 +30,15 @@ namespace {
 constexpr unsigned kRecursiveLevels = 64;
 
 // Empties a subtree below the recursion budget through one work list: every
-// element that holds children is moved there before its parent goes, so no
-// destructor meets more than leaves, however deep the tree.
-void release_iteratively(std::vector<XmlNode>& nodes) noexcept {
+// element that owns children is moved there before its parent goes, so no
+// destructor meets more than leaves, however deep the tree. Borrowed lists
+// (parsed trees) hold nothing to release.
+void release_iteratively(XmlList<XmlNode>& nodes) noexcept {
   try {
     std::vector<XmlElement> work;
-    auto take = [&](std::vector<XmlNode>& from) {
+    auto take = [&](XmlList<XmlNode>& from) {
       for (XmlNode& n : from)
-        if (XmlElement* e = n.element(); e && !e->children.empty()) work.push_back(std::move(*e));
+        if (XmlElement* e = n.element(); e && e->children.owns_items()) work.push_back(std::move(*e));
     };
     take(nodes);
     nodes.clear();
@@ -47,20 +53,20 @@ void release_iteratively(std::vector<XmlNode>& nodes) noexcept {
 }
 
 // Empties children bottom-up, so each destructor finds its children gone.
-void release(std::vector<XmlNode>& nodes, unsigned level) noexcept {
+void release(XmlList<XmlNode>& nodes, unsigned level) noexcept {
   if (level >= kRecursiveLevels) {
     release_iteratively(nodes);
     return;
   }
   for (XmlNode& n : nodes)
-    if (XmlElement* e = n.element(); e && !e->children.empty()) release(e->children, level + 1);
+    if (XmlElement* e = n.element(); e && e->children.owns_items()) release(e->children, level + 1);
   nodes.clear();
 }
 
 }  // namespace
 
 void XmlElement::release_children() noexcept {
-  if (!children.empty()) release(children, 0);
+  if (children.owns_items()) release(children, 0);
 }
 
 const XmlElement* XmlElement::child(std::string_view ns, std::string_view local) const {
@@ -107,7 +113,7 @@ std::string XmlElement::text_content() const {
   std::string out;
   XmlDescendants walk(*this);
   while (const XmlNode* n = walk.next())
-    if (const std::string* t = n->text()) out += *t;
+    if (const XmlString* t = n->text()) out += t->view();
   return out;
 }
 

@@ -38,7 +38,8 @@ TEST(OfficeArtBlip, BitmapsAndMetafiles) {
   EXPECT_EQ(empty->mime_type, "image/png");
   EXPECT_FALSE(decode_blip(0x6E00, kPngBlip, std::string(16, 'u'), 1 << 20));
 
-  const auto jpeg = decode_blip(0x46B0, kJpegBlip, std::string(33, 'u') + "JPEG", 1 << 20);
+  const std::string jpeg_body = std::string(33, 'u') + "JPEG";  // the result views its input
+  const auto jpeg = decode_blip(0x46B0, kJpegBlip, jpeg_body, 1 << 20);
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->bytes, "JPEG");
   EXPECT_EQ(jpeg->extension, "jpg");

@@ -14,13 +14,16 @@ constexpr std::string_view kNamespaces =
     " xmlns:m='http://schemas.openxmlformats.org/officeDocument/2006/math'"
     " xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'";
 
-XmlElement root_of(std::string_view xml) {
+// Calls `convert` on the root element of `xml`, while its document node
+// (which owns what the tree views into) is alive.
+template <class Convert>
+auto convert_root(std::string_view xml, Convert convert) {
   auto doc = parse_xml(xml);
   EXPECT_TRUE(doc) << xml;
   if (doc)
-    for (XmlNode& n : doc->children)
-      if (XmlElement* e = n.element()) return std::move(*e);
-  return XmlElement();
+    for (const XmlNode& n : doc->children)
+      if (const XmlElement* e = n.element()) return convert(*e);
+  return convert(XmlElement());
 }
 
 // The equations of an element named `tag` around `body`.
@@ -28,14 +31,14 @@ std::vector<std::string> math_of(std::string_view tag, std::string_view body) {
   std::string xml = "<m:" + std::string(tag) + std::string(kNamespaces) + ">";
   xml += body;
   xml += "</m:" + std::string(tag) + ">";
-  return omml_element_to_math(root_of(xml));
+  return convert_root(xml, [](const XmlElement& e) { return omml_element_to_math(e); });
 }
 
 std::string tex_of(std::string_view body) {
   std::string xml = "<m:oMath" + std::string(kNamespaces) + ">";
   xml += body;
   xml += "</m:oMath>";
-  return omml_element_to_tex(root_of(xml));
+  return convert_root(xml, [](const XmlElement& e) { return omml_element_to_tex(e); });
 }
 
 // A math run, and an element with one child of the given name.

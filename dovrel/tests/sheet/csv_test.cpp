@@ -88,7 +88,7 @@ TEST(CsvReader, DirectMarkdownMatchesTheModel) {
       "# x,- y,1. z\n*a*,b|c,\\d\n<b>,&amp;,`q`\n",
       "\"  two\nlines  \",\"a\r\nb\"\n\"\n\",x\n",
       "caf\xE9,x\ny,z\n",
-      std::string("a\0b,\x01c\n\xC2\xA0,\xEF\xBB\xBFz\n", 16),
+      std::string("a\0b,\x01" "c\n\xC2\xA0,\xEF\xBB\xBFz\n", 15),
       "1,2,3,4\na\nb,c\n",
       "\"open,quote\nrest",
       long_table,

@@ -79,6 +79,14 @@ inline constexpr std::uint64_t kStructTreeElementBudget = 1'000'000;
 inline constexpr std::size_t kMaxArticleThreadBeads = 4096;
 inline constexpr std::uint64_t kMaxArticleBeadLoads = 65'536;
 
+// Table detection.
+// Paths the rule and region methods take on one page; past it they give no
+// table (the text methods still run).
+inline constexpr std::uint64_t kMaxTablePrimitivePaths = 5'000;
+// Ruling crossings (and lattice cells) one ruled-table search builds; past
+// it the page gives no ruled table.
+inline constexpr std::uint64_t kMaxRulingCrossings = 100'000;
+
 // Bytes an image's samples, palette expansion or decoded pixels may take.
 inline constexpr std::uint64_t kMaxImageBufferBytes = 268'435'456;
 

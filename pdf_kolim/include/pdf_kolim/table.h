@@ -4,6 +4,7 @@
 // holds copies of its spans.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ struct ExtractedTable {
   // Whether the cells read as table data: at most four columns, half or
   // more numeric, or not over 70 % of the texts single words.
   bool has_tabular_content() const;
+};
+
+struct ExtractedPath;
+
+// The tables of one page from its spans and its table-primitive paths:
+// ruled grids, path regions, text between horizontal rules and aligned
+// text columns, chosen by the strategy pair. No state, never fails.
+class SpatialTableDetector {
+ public:
+  static std::vector<ExtractedTable> detect(std::span<const TextSpan> spans, std::span<const ExtractedPath> paths,
+                                            const TableDetectionConfig& config);
 };
 
 }  // namespace pdf_kolim

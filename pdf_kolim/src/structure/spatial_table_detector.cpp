@@ -10,6 +10,7 @@
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/table.h"
+#include "text/cjk_seam.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "structure/table_extractor.h"
@@ -54,20 +55,6 @@ bool ExtractedTable::is_filled_grid() const {
 
 namespace {
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x20000 && c <= 0x2A6DF);
-}
-
-bool is_seam_symbol(char32_t c) {
-  switch (c) {
-    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
-    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
-      return true;
-    default:
-      return false;
-  }
-}
 
 float centre_y(const Rect& box) { return box.y + box.height * 0.5F; }
 
@@ -181,7 +168,7 @@ std::string_view span_join_separator(const TextSpan& previous, const TextSpan& n
   const char32_t c1 = platform::utf8::next_code_point(a, pos);
   pos = 0;
   const char32_t c2 = platform::utf8::next_code_point(b, pos);
-  if ((is_cjk(c1) && (is_cjk(c2) || is_seam_symbol(c2))) || (is_seam_symbol(c1) && is_cjk(c2))) return "";
+  if (joins_at_cjk_seam(c1, c2)) return "";
   return " ";
 }
 

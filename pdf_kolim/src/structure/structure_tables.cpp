@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/spans/table_helpers.h"
+#include "text/cjk_seam.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -37,21 +38,6 @@ void for_each_content_ref(const StructElem& elem, Fn fn) {
   }
 }
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x20000 && c <= 0x2A6DF);
-}
-
-// Signs that sit against CJK text without a space.
-bool is_cjk_neighbour_symbol(char32_t c) {
-  switch (c) {
-    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
-    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
-      return true;
-    default:
-      return false;
-  }
-}
 
 char32_t first_char(std::string_view text) {
   std::size_t pos = 0;
@@ -79,9 +65,7 @@ bool needs_separator(std::string_view text, const Word* previous, const Word& it
   if (previous->text.empty() || item.text.empty()) return true;
   const char32_t last = last_char(previous->text);
   const char32_t first = first_char(item.text);
-  if (is_cjk(first) && (is_cjk(last) || is_cjk_neighbour_symbol(last))) return false;
-  if (is_cjk(last) && is_cjk_neighbour_symbol(first)) return false;
-  return true;
+  return !joins_at_cjk_seam(last, first);
 }
 
 TextSpan span_of_item(const Word& item, bool separated) {

@@ -186,7 +186,7 @@ DocResult<void> walk_docx_blocks(const XmlElement& element, DocxContext& context
       continue;
     }
     if (!e->ns.is(kWordNs)) continue;
-    const std::string& name = e->local_name;
+    const std::string_view name = e->local_name;
     if (name == "customXml") {
       if (auto r = walk_docx_blocks(*e, context, out, state); !r) return r;
     } else if (name == "sdt") {

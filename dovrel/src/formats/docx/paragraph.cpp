@@ -113,7 +113,7 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
       continue;
     }
     if (!e->ns.is(kWordNs)) continue;
-    const std::string& name = e->local_name;
+    const std::string_view name = e->local_name;
     if (name == "t") {
       std::string text = clean_text(e->text_content());
       if (!text.empty()) push_inline(content, text_inline(std::move(text), flags));
@@ -159,7 +159,7 @@ DocResult<void> read_paragraph_content(const XmlElement& element, ParagraphConte
       continue;
     }
     if (!e->ns.is(kWordNs)) continue;
-    const std::string& name = e->local_name;
+    const std::string_view name = e->local_name;
     DocResult<void> r;
     if (name == "r") {
       auto flags = run_flags(*e, content);

@@ -101,7 +101,7 @@ DocResult<void> odf_note(const XmlElement& note, OdfContext& ctx, std::vector<In
 DocResult<void> odf_inline_content(const XmlElement& element, OdfContext& ctx, const TextStyleFlags& flags,
                                    std::vector<Inline>& inlines, std::vector<Block>& hoisted) {
   for (const XmlNode& node : element.children) {
-    if (const std::string* text = node.text()) {
+    if (const XmlString* text = node.text()) {
       std::string run = collapse_whitespace(clean_text(*text));
       if (run.empty()) continue;
       const SettledFlags s = settle_style_flags(flags);
@@ -111,7 +111,7 @@ DocResult<void> odf_inline_content(const XmlElement& element, OdfContext& ctx, c
     const XmlElement& el = *node.element();
     DocResult<void> r;
     if (el.ns.is(kTextNs)) {
-      const std::string& name = el.local_name;
+      const std::string_view name = el.local_name;
       if (name == "s") {
         std::uint64_t count = 1;
         if (auto c = el.attr(kTextNs, "c")) count = parse_odf_unsigned(*c).value_or(1);

@@ -78,7 +78,7 @@ ListLevelStyle resolve_level_style(const PptxContext& context, const Placeholder
                                    const ListStyle& own, std::uint64_t level);
 
 // Shapes and text bodies.
-DocResult<void> pptx_shapes_to_blocks(const std::vector<XmlNode>& nodes, PptxContext& context, std::vector<Block>& out);
+DocResult<void> pptx_shapes_to_blocks(std::span<const XmlNode> nodes, PptxContext& context, std::vector<Block>& out);
 void pptx_text_body_to_blocks(const XmlElement& body, PptxContext& context, const PlaceholderInfo* placeholder,
                               std::vector<Block>& out);
 std::vector<Inline> pptx_runs_to_inlines(const XmlElement& paragraph, const PptxContext& context,

@@ -203,7 +203,7 @@ void pptx_text_body_to_blocks(const XmlElement& body, PptxContext& context, cons
   flush_pending_list_items(out, pending);
 }
 
-DocResult<void> pptx_shapes_to_blocks(const std::vector<XmlNode>& nodes, PptxContext& context,
+DocResult<void> pptx_shapes_to_blocks(std::span<const XmlNode> nodes, PptxContext& context,
                                       std::vector<Block>& out) {
   for (const XmlNode& node : nodes) {
     const XmlElement* e = node.element();

@@ -86,7 +86,7 @@ void push_id_anchors(HtmlContext& ctx, const XmlElement& element) {
       ctx.run.emplace_back(Anchor{ctx.resolver.anchor_id(*name)});
 }
 
-void push_text(HtmlContext& ctx, const std::string& raw, StyleFlags flags) {
+void push_text(HtmlContext& ctx, std::string_view raw, StyleFlags flags) {
   std::string text = collapse_whitespace(clean_text(raw));
   if (text.empty()) return;
   if (run_ends_in_white_space(ctx.run, ctx.trim_leading)) {
@@ -256,7 +256,7 @@ void flush_paragraph(HtmlContext& ctx) {
 
 DocResult<void> convert_children(HtmlContext& ctx, const XmlElement& element, StyleFlags flags) {
   for (const XmlNode& node : element.children) {
-    if (const std::string* text = node.text()) {
+    if (const XmlString* text = node.text()) {
       push_text(ctx, *text, flags);
     } else if (auto done = convert_element(ctx, *node.element(), flags); !done) {
       return done;

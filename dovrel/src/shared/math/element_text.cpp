@@ -24,7 +24,7 @@ bool is_ascii_letters(std::string_view text) {
 std::string direct_text(const XmlElement& element) {
   std::string out;
   for (const XmlNode& n : element.children)
-    if (const std::string* t = n.text()) out += *t;
+    if (const XmlString* t = n.text()) out += *t;
   return out;
 }
 
@@ -67,7 +67,7 @@ std::optional<char32_t> SingleCharCache::single_char(const XmlElement& element) 
         continue;
       }
       const XmlNode& node = top.element->children[top.next++];
-      if (const std::string* t = node.text()) {
+      if (const XmlString* t = node.text()) {
         add_text(top.summary, *t);
       } else if (const XmlElement* child = node.element()) {
         if (const auto it = summaries_.find(child); it != summaries_.end()) add(top.summary, it->second);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pipeline/converters/converter_text.h"
+#include "text/cjk_seam.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -24,20 +25,6 @@ bool is_rtl(char32_t c) {
   return in(c, 0x0590, 0x07FF) || in(c, 0x08A0, 0x08FF) || in(c, 0xFB1D, 0xFDFF) || in(c, 0xFE70, 0xFEFF);
 }
 
-bool is_cjk(char32_t c) {
-  return in(c, 0x3040, 0x30FF) || in(c, 0x3400, 0x4DBF) || in(c, 0x4E00, 0x9FFF) || in(c, 0xAC00, 0xD7AF) ||
-         in(c, 0x20000, 0x2A6DF);
-}
-
-bool is_operator_sign(char32_t c) {
-  switch (c) {
-    case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x03BC: case 0x2248: case 0x2260: case 0x2264:
-    case 0x2265: case 0xFF0B: case 0xFF0D: case 0xFF1A: case 0xFF1B: case 0xFF1C: case 0xFF1D: case 0xFF1E:
-      return true;
-    default:
-      return false;
-  }
-}
 
 template <typename Pred>
 bool any_char(std::string_view text, Pred pred) {
@@ -155,9 +142,7 @@ bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
   if (!skip_gap_test && gap <= 0.15F * max_of(size, 1.0F)) return false;
   if (prev.text.empty() || next.text.empty()) return true;
   const char32_t l = last_char(prev.text), f = first_char(next.text);
-  if ((is_cjk(l) || is_operator_sign(l)) && is_cjk(f)) return false;
-  if (is_cjk(l) && is_operator_sign(f)) return false;
-  return true;
+  return !joins_at_cjk_seam(l, f);
 }
 
 bool is_superscript_reference(const TextSpan& prev, const TextSpan& next) {

@@ -1,0 +1,69 @@
+#pragma once
+// What a parsed document node owns for its whole tree: the part's text,
+// which names, values and texts view into, and bump-allocated blocks for
+// the item lists and for the few texts that had to be rewritten. Nothing
+// in the blocks is destroyed item by item: everything placed there is
+// either trivially destructible or holds no resource of its own.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <forward_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/shared_bytes.h"
+
+namespace dovrel {
+
+struct XmlStorage {
+  explicit XmlStorage(std::size_t first_block) : next_block_(first_block) {}
+
+  std::string_view text;            // the part as UTF-8: in `owned`, or in `shared`
+  std::string owned;
+  platform::SharedBytes shared;
+  std::forward_list<std::string> uris;  // namespace URIs not in the common table
+
+  // Room for `count` objects of `T`, uninitialised.
+  template <class T>
+  T* allocate(std::size_t count) {
+    return static_cast<T*>(allocate_bytes(count * sizeof(T), alignof(T)));
+  }
+  // A copy of `s` that lives as long as the storage.
+  std::string_view copy(std::string_view s) {
+    if (s.empty()) return {};
+    char* out = allocate<char>(s.size());
+    std::memcpy(out, s.data(), s.size());
+    return {out, s.size()};
+  }
+
+ private:
+  // Blocks stay small enough for the allocator to reuse them between parts
+  // instead of mapping fresh pages for every large part.
+  static constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
+
+  void* allocate_bytes(std::size_t size, std::size_t align) {
+    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+    if (size + pad > left_) {
+      const std::size_t block = std::max(size + align, next_block_);
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block));
+      cursor_ = blocks_.back().get();
+      left_ = block;
+      next_block_ = std::min(next_block_ * 2, kLargestBlock);
+      pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+    }
+    void* out = cursor_ + pad;
+    cursor_ += pad + size;
+    left_ -= pad + size;
+    return out;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* cursor_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_block_;
+};
+
+}  // namespace dovrel
