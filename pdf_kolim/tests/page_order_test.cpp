@@ -66,22 +66,39 @@ TEST(PageOrder, EmptyPageGivesNothing) {
   EXPECT_TRUE(o->empty());
 }
 
-TEST(PageOrder, QuarterTurnedTextKeepsItsCoordinates) {
-  auto doc = one_page(
-      "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (first line) Tj ET "
-      "BT /F1 12 Tf 0 1 -1 0 130 100 Tm (second line) Tj ET");
-  ASSERT_TRUE(doc);
-  auto spans = doc->extract_spans(0);
-  ASSERT_TRUE(spans);
-  auto o = page_order(*doc, 0, false);
-  ASSERT_TRUE(o);
-  ASSERT_EQ(o->size(), spans->size());
-  for (const OrderedSpan& os : *o) {
-    const bool found = std::any_of(spans->begin(), spans->end(), [&](const TextSpan& s) {
-      return s.text == os.span.text && std::abs(s.bbox.x - os.span.bbox.x) < 0.01f &&
-             std::abs(s.bbox.y - os.span.bbox.y) < 0.01f;
-    });
-    EXPECT_TRUE(found) << os.span.text;
+TEST(PageOrder, TurnedTextKeepsItsCoordinates) {
+  // Text at 90 and -90 degrees is ordered in a turned frame and turned
+  // back; a page with /Rotate 90 is ordered as it stands.
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string page_entries;
+  };
+  const std::vector<Case> cases = {
+      {"90 degrees",
+       "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (first line) Tj ET BT /F1 12 Tf 0 1 -1 0 130 100 Tm (second line) Tj ET",
+       ""},
+      {"-90 degrees",
+       "BT /F1 12 Tf 0 -1 1 0 100 600 Tm (first line) Tj ET BT /F1 12 Tf 0 -1 1 0 130 600 Tm (second line) Tj ET",
+       ""},
+      {"page turned by /Rotate", "BT /F1 12 Tf 72 700 Td (first line) Tj 0 -20 Td (second line) Tj ET",
+       "/Rotate 90"},
+  };
+  for (const Case& c : cases) {
+    auto doc = one_page(c.content, c.page_entries);
+    ASSERT_TRUE(doc);
+    auto spans = doc->extract_spans(0);
+    ASSERT_TRUE(spans);
+    auto o = page_order(*doc, 0, false);
+    ASSERT_TRUE(o) << c.name;
+    ASSERT_EQ(o->size(), spans->size()) << c.name;
+    for (const OrderedSpan& os : *o) {
+      const bool found = std::any_of(spans->begin(), spans->end(), [&](const TextSpan& s) {
+        return s.text == os.span.text && std::abs(s.bbox.x - os.span.bbox.x) < 0.01f &&
+               std::abs(s.bbox.y - os.span.bbox.y) < 0.01f;
+      });
+      EXPECT_TRUE(found) << c.name << ": " << os.span.text;
+    }
   }
 }
 
