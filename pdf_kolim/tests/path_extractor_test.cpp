@@ -74,6 +74,20 @@ TEST(PathExtraction, SegmentsBoxesAndStyles) {
   EXPECT_TRUE(paths("S f").empty());
 }
 
+TEST(PathExtraction, ClipTransformAndGrey) {
+  EXPECT_TRUE(paths("").empty());
+  EXPECT_TRUE(paths("0 0 10 10 re W n").empty());  // a clip draws nothing
+  auto moved = paths("q 1 0 0 1 50 50 cm 0 0 10 10 re S Q 0 0 10 10 re S");
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].bbox, (Rect{50, 50, 10, 10}));
+  EXPECT_EQ(moved[1].bbox, (Rect{0, 0, 10, 10}));  // the transform came back with Q
+  EXPECT_TRUE(moved[0].stroke_color);
+  EXPECT_FALSE(moved[0].fill_color);
+  auto grey = paths("0.5 g 0 0 10 10 re f");
+  ASSERT_EQ(grey.size(), 1u);
+  EXPECT_EQ(grey[0].fill_color, (Rgb{0.5f, 0.5f, 0.5f}));
+}
+
 TEST(PathExtraction, OptionalContentGroupsAndForms) {
   auto doc = document_with({
       {5, "<< /Type /OCG /Name (Layer1) >>"},

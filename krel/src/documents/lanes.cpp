@@ -5,6 +5,7 @@
 #include "documents/pdf_lane.h"
 #include "dovrel/markdown.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/page_classification.h"
 #include "platform/utf8.h"
 #include "vornet/convert.h"
 
@@ -34,6 +35,15 @@ struct KolimEngine {
     return static_cast<std::uint64_t>(*count);
   }
   static std::uint64_t page_count_or_zero(Doc& d) { return d.page_count_or_zero(); }
+  static PdfResult<LaneClassification> classify_document(Doc& d) {
+    auto classified = d.classify_document();
+    if (!classified) return std::unexpected(std::move(classified.error()));
+    LaneClassification out;
+    out.page_kinds.reserve(classified->pages.size());
+    for (pdf_kolim::PageKind k : classified->pages) out.page_kinds.push_back(static_cast<std::uint8_t>(k));
+    out.pages_needing_ocr = std::move(classified->pages_needing_ocr);
+    return out;
+  }
 };
 
 // A member whose engine calls are not in this build still runs the worker
@@ -116,8 +126,8 @@ std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string b
 std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password&) {
   return audit_then_not_built<PdfExtractResult>(std::move(bytes));
 }
-std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string bytes, const Password&) {
-  return audit_then_not_built<PdfClassifyResult>(std::move(bytes));
+std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string bytes, const Password& password) {
+  return pdf_classify_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<std::vector<std::vector<std::string>>, PdfLaneFailure> pdf_link_uris_worker(std::string bytes,
                                                                                          const Password&) {

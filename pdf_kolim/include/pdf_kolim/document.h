@@ -37,6 +37,12 @@ namespace pdf_kolim {
 struct IccProfile;
 struct ExtractedImage;
 struct ExtractedPath;
+struct PageWords;
+struct Word;
+struct Rect;
+enum class RegionMatch : std::uint8_t;
+struct PageClassification;
+struct DocumentClassification;
 struct ImageSizeFilter;
 struct PageImageOptions;
 struct Matrix;
@@ -225,6 +231,22 @@ class PdfDocument {
   // The page's painted paths, forms included; a form that fails is logged
   // and skipped.
   PdfResult<std::vector<ExtractedPath>> extract_paths(std::uint64_t index);
+  // The page's words between white space, in reading order, with the
+  // flag of words split from the one before without white space.
+  PdfResult<PageWords> extract_words(std::uint64_t index);
+  // The words that meet `region` under `mode` (`threshold` is read by
+  // MinOverlap only), in word order.
+  PdfResult<std::vector<Word>> extract_words_in_rect(std::uint64_t index, const Rect& region, RegionMatch mode,
+                                                     float threshold);
+  // One plain span per word for the table detector: attached words that
+  // nearly touch the word before them are glued back on first.
+  PdfResult<std::vector<TextSpan>> table_word_spans(std::uint64_t index);
+  // The page's images (8 x 8 pixels or larger) behind the access check.
+  PdfResult<std::vector<ExtractedImage>> extract_images(std::uint64_t index);
+  // Whether a page reads from its text layer or needs OCR, with the
+  // signals the verdict came from; nothing is rendered.
+  PdfResult<PageClassification> classify_page(std::uint64_t index);
+  PdfResult<DocumentClassification> classify_document();
   // The Markdown lines of a page's images: data URIs (oversized ones become
   // warnings) or PNG files "page{p}_{i}.png" in the image directory.
   std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,

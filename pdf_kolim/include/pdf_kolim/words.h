@@ -34,4 +34,11 @@ struct TextLine {
   static PdfResult<TextLine> from_words(std::vector<Word> words);
 };
 
+// A page's words in output order; `attached[i]` tells that word i follows
+// the previous word of its span with no white space between them.
+struct PageWords {
+  std::vector<Word> words;
+  std::vector<bool> attached;
+};
+
 }  // namespace pdf_kolim

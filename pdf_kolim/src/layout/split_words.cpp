@@ -1,6 +1,7 @@
 #include "layout/split_words.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -34,7 +35,17 @@ std::vector<TextChar> split_words(const TextSpan& span) {
   auto push = [&](std::size_t i, float x, float width) {
     TextChar c;
     c.ch = cps[i];
-    c.bbox = Rect{x, span.bbox.y, width, span.bbox.height};
+    // The box never has a negative extent; origin and advance keep the
+    // character's own start and width.
+    Rect box{x, span.bbox.y, width, span.bbox.height};
+    if (box.width < 0) box.x += box.width, box.width = -box.width;
+    if (box.height < 0) box.y += box.height, box.height = -box.height;
+    c.bbox = box;
+    c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
+    c.advance_width = width;
+    c.glyph_width = width;
+    c.ascent = 0.95f * span.font_size;
+    c.descent = -0.35f * span.font_size;
     c.font_name = span.font_name;
     c.font_size = span.font_size;
     c.color = span.color;

@@ -1,6 +1,7 @@
 #include "layout/text_blocks.h"
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,22 @@ Word text_block_from_chars(std::vector<TextChar> chars) {
   w.rotation = same_rotation ? chars.front().rotation_degrees : 0.0f;
   w.chars = std::move(chars);
   return w;
+}
+
+void merge_text_block(Word& into, Word&& other) {
+  const float x0 = low(into.bbox.x, other.bbox.x), y0 = low(into.bbox.y, other.bbox.y);
+  const float x1 = high(into.bbox.x + into.bbox.width, other.bbox.x + other.bbox.width);
+  const float y1 = high(into.bbox.y + into.bbox.height, other.bbox.y + other.bbox.height);
+  into.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  const float n = static_cast<float>(into.chars.size()), m = static_cast<float>(other.chars.size());
+  if (n + m > 0) into.font_size = (into.font_size * n + other.font_size * m) / (n + m);
+  if (into.chars.size() < other.chars.size()) into.font_name = std::move(other.font_name);
+  if (into.mcid != other.mcid) into.mcid.reset();
+  into.text += other.text;
+  into.chars.insert(into.chars.end(), std::make_move_iterator(other.chars.begin()),
+                    std::make_move_iterator(other.chars.end()));
+  into.is_bold = into.is_bold || other.is_bold;
+  into.is_italic = into.is_italic || other.is_italic;
 }
 
 }  // namespace pdf_kolim

@@ -12,5 +12,10 @@ namespace pdf_kolim {
 // empty list is an internal fault ("Cannot create TextBlock from empty
 // chars"): every caller builds words from non-empty groups.
 Word text_block_from_chars(std::vector<TextChar> chars);
+// `other` appended to `into` without a separator: boxes united, the font
+// size averaged by character counts, the font of the side with more
+// characters (`into` on a tie), the mcid kept only when both agree, the
+// flags or-ed, text and characters appended.
+void merge_text_block(Word& into, Word&& other);
 
 }  // namespace pdf_kolim

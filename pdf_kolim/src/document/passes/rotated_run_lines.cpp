@@ -11,13 +11,15 @@
 #include "layout/page_layout_stats.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
+#include "pdf_kolim/document.h"
+#include "pipeline/page_order.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
 
 namespace {
 
-struct PageWords {
+struct MarkedWords {
   std::vector<Word> words;
   std::vector<RotationMark> marks;  // one per word
 };
@@ -25,9 +27,9 @@ struct PageWords {
 // Each span's own characters (`chars[ranges[s], ranges[s + 1])`) clustered
 // into words; white space ends a word and is dropped, so a span's words
 // never mix with another span's. The characters are moved into the words.
-PageWords words_of(std::span<const TextSpan> spans, std::vector<TextChar>& chars,
+MarkedWords words_of(std::span<const TextSpan> spans, std::vector<TextChar>& chars,
                    const std::vector<std::size_t>& ranges, float gap) {
-  PageWords out;
+  MarkedWords out;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const bool rotated = spans[s].rotation_degrees != 0.0f;  // NaN counts as rotated
     const std::span<TextChar> own(chars.data() + ranges[s], ranges[s + 1] - ranges[s]);
@@ -99,7 +101,7 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  PageWords page = words_of(spans, chars, ranges, word_gap);
+  MarkedWords page = words_of(spans, chars, ranges, word_gap);
   if (page.words.empty()) return std::vector<TextLine>{};
   const bool any_rotated =
       std::any_of(page.marks.begin(), page.marks.end(), [](const RotationMark& m) { return m.rotated; });
@@ -130,6 +132,21 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
     return a.front().sequence < b.front().sequence;
   });
   return lines_from_word_groups(std::move(candidates));
+}
+
+PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(PdfDocument& doc, std::uint64_t page) {
+  auto ordered = page_order(doc, page, true);
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  if (ordered->empty()) return std::vector<TextLine>{};
+  std::vector<TextSpan> spans;
+  spans.reserve(ordered->size());
+  for (OrderedSpan& o : *ordered) spans.push_back(std::move(o.span));
+  Rect box{0, 0, 612, 792};
+  if (auto media = doc.page_media_box(page)) {
+    box = {(*media)[0], (*media)[1], (*media)[2] - (*media)[0], (*media)[3] - (*media)[1]};
+  }
+  auto rotation = doc.page_rotation(page);
+  return group_spans_into_rotated_runs(spans, box, rotation && *rotation != 0);
 }
 
 }  // namespace pdf_kolim

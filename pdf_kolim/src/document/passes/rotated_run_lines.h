@@ -4,6 +4,7 @@
 // angle stays one line of its own, and quarter-turned spans (vertical
 // writing, spine labels, rotated table headers) are stacked into columns
 // and cut into lines along their own direction.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,5 +21,12 @@ namespace pdf_kolim {
 // with LayoutAnalysis "Cannot analyze empty page".
 PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const TextSpan> spans, Rect page_box,
                                                                bool page_turned);
+
+class PdfDocument;
+// The same for page `page` of `doc`: its spans from the word page order
+// (artifacts kept), its media box (612 x 792 when unreadable) and its
+// /Rotate (unreadable counts as not turned). Page order failures are
+// returned unchanged.
+PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(PdfDocument& doc, std::uint64_t page);
 
 }  // namespace pdf_kolim

@@ -13,7 +13,14 @@ bool intersects(const Rect& b, const Rect& r) {
 }  // namespace
 
 bool bbox_matches_region(const TextSpan& span, const Rect& region, RegionMatch mode, float threshold) {
-  const Rect& b = span.bbox;
+  return box_matches_region(span.bbox, region, mode, threshold);
+}
+
+bool word_in_region(const Word& word, const Rect& region, RegionMatch mode, float threshold) {
+  return box_matches_region(word.bbox, region, mode, threshold);
+}
+
+bool box_matches_region(const Rect& b, const Rect& region, RegionMatch mode, float threshold) {
   switch (mode) {
     case RegionMatch::Intersects:
       return intersects(b, region);

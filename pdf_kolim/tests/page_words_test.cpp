@@ -1,0 +1,227 @@
+// A page's words: white space and clustering gaps, fragments of one word
+// drawn as separate spans joined again, and the cases that never join.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture_builder.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/path_extractor.h"
+#include "pdf_kolim/page_classification.h"
+#include "document/spans/region_match.h"
+#include "layout/span_words.h"
+#include "pdf_kolim/words.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::PdfFixtureBuilder;
+
+std::unique_ptr<PdfDocument> one_page(const std::string& content) {
+  PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+           "/Resources << /Font << /F1 5 0 R >> >> >>");
+  b.stream_object(4, "", content);
+  b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  b.startxref(b.classic_xref(b.pending_rows_with_free_head(), "/Size 6 /Root 1 0 R"));
+  auto doc = PdfDocument::from_bytes(b.take());
+  EXPECT_TRUE(doc);
+  return doc ? std::move(*doc) : nullptr;
+}
+
+std::vector<std::string> texts(const PageWords& w) {
+  std::vector<std::string> out;
+  for (const Word& word : w.words) out.push_back(word.text);
+  return out;
+}
+
+PageWords words_of(const std::string& content) {
+  auto doc = one_page(content);
+  if (!doc) return {};
+  auto w = doc->extract_words(0);
+  EXPECT_TRUE(w) << w.error().display();
+  return w ? std::move(*w) : PageWords{};
+}
+
+TEST(PageWordsTest, SpaceSeparatedWordsAreNotAttached) {
+  const PageWords w = words_of("BT /F1 12 Tf 72 700 Td (ab cd) Tj ET");
+  EXPECT_EQ(texts(w), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_EQ(w.attached, (std::vector<bool>{false, false}));
+  ASSERT_EQ(w.words.size(), 2u);
+  EXPECT_NEAR(w.words[0].bbox.x, 72, 0.5);
+  EXPECT_FLOAT_EQ(w.words[0].font_size, 12);
+}
+
+
+
+TEST(PageWordsTest, EmptyPagesGiveEmptyLists) {
+  for (const char* content : {"", "BT /F1 12 Tf 72 700 Td (   ) Tj ET", "0 0 m 10 10 l S"}) {
+    const PageWords w = words_of(content);
+    EXPECT_TRUE(w.words.empty()) << content;
+    EXPECT_EQ(w.words.size(), w.attached.size());
+  }
+}
+
+TEST(PageWordsTest, RotatedSpanWordsNeverMerge) {
+  // A 90-degree span followed by an upright one at its end.
+  const PageWords w = words_of("BT /F1 12 Tf 0 1 -1 0 100 700 Tm (ab) Tj ET BT /F1 12 Tf 100 712 Td (cd) Tj ET");
+  EXPECT_EQ(w.words.size(), 2u);
+}
+
+TEST(PageWordsTest, EveryFixturePageWithoutCrash) {
+  // Words, paths and the classification of every page of every fixture.
+  std::size_t pages_read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PDF_KOLIM_FIXTURE_ROOT "/pdf")) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = PdfDocument::open(entry.path());
+    if (!doc) continue;
+    const std::uint64_t pages = (*doc)->page_count_or_zero();
+    for (std::uint64_t p = 0; p < pages; ++p) {
+      auto w = (*doc)->extract_words(p);
+      if (w) {
+        EXPECT_EQ(w->words.size(), w->attached.size()) << entry.path();
+      }
+      (void)(*doc)->extract_paths(p);
+      (void)(*doc)->classify_page(p);
+      ++pages_read;
+    }
+  }
+  EXPECT_GT(pages_read, 30u);
+  auto multi = PdfDocument::open(PDF_KOLIM_FIXTURE_ROOT "/pdf/026-latex-multicolumn_multicolumn.pdf");
+  ASSERT_TRUE(multi);
+  auto w = (*multi)->extract_words(0);
+  ASSERT_TRUE(w);
+  EXPECT_GT(w->words.size(), 100u);
+}
+
+
+
+TEST(PageWordsTest, WordsInARectangle) {
+  auto doc = one_page("BT /F1 12 Tf 72 700 Td (left) Tj 300 0 Td (right) Tj ET");
+  ASSERT_TRUE(doc);
+  auto left = doc->extract_words_in_rect(0, Rect{0, 600, 200, 200}, RegionMatch::Intersects, 0);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->size(), 1u);
+  EXPECT_EQ((*left)[0].text, "left");
+  auto both = doc->extract_words_in_rect(0, Rect{0, 0, 612, 792}, RegionMatch::Contained, 0);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->size(), 2u);
+  EXPECT_FALSE(doc->extract_words_in_rect(4, Rect{0, 0, 1, 1}, RegionMatch::Intersects, 0));
+}
+
+// A span of `text` at x with `size`, each character `size` wide.
+TextSpan span(const char* text, float x, float y, float size = 10) {
+  TextSpan s;
+  s.text = text;
+  std::size_t n = 0;
+  for (const char* p = text; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  s.bbox = {x, y, size * static_cast<float>(n), size};
+  s.font_size = size;
+  return s;
+}
+
+PageWords join(std::vector<TextSpan> spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = i;
+  auto w = words_from_spans(spans, Rect{0, 0, 612, 792});
+  EXPECT_TRUE(w);
+  return w ? std::move(*w) : PageWords{};
+}
+
+TEST(PageWordsJoin, KerningGapInsideASpanGivesAnAttachedWord) {
+  TextSpan s = span("abcd", 0, 100);
+  s.char_x_offsets = {0, 6, 30, 36};  // a step of 24 is over 1.5 x size: the width is used
+  s.char_widths = {6, 6, 6, 6};
+  const PageWords w = join({s});
+  EXPECT_EQ(texts(w), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_EQ(w.attached, (std::vector<bool>{false, true}));
+}
+
+TEST(PageWordsJoin, FragmentsAcrossSpans) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    std::vector<std::string> words;
+  };
+  TextSpan hard = span("de", 31, 100);
+  hard.split_boundary_before = true;
+  TextSpan turned = span("de", 31, 100);
+  turned.rotation_degrees = 90;
+  TextSpan after_turned = span("fg", 51, 100);
+  const std::vector<Case> cases = {
+      {"0.1 x size apart", {span("abc", 0, 100), span("de", 31, 100)}, {"abcde"}},
+      {"0.2 x size apart", {span("abc", 0, 100), span("de", 32, 100)}, {"abc", "de"}},
+      {"hard start", {span("abc", 0, 100), hard}, {"abc", "de"}},
+      {"rotated span and the one after", {span("abc", 0, 100), turned, after_turned}, {"abc", "de", "fg"}},
+      {"right-to-left piece far to the left", {span("\u05d0\u05d1", 200, 100), span("\u05d2", 100, 100)},
+       {"\u05d0\u05d1\u05d2"}},
+      {"Latin piece far to the left", {span("ab", 200, 100), span("c", 100, 100)}, {"ab", "c"}},
+      {"overprint 1.5 lower", {span("word", 0, 100), span("word", 0.4f, 98.5f)}, {"word", "word"}},
+      {"overprint 0.5 lower", {span("word", 0, 100), span("word", 0.4f, 99.5f)}, {"wordword"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(join(c.spans)), c.words) << c.name;
+}
+
+TEST(PageWordsJoin, NoCharactersAndHostileBoxes) {
+  EXPECT_TRUE(join({}).words.empty());
+  EXPECT_TRUE(join({span("", 0, 0)}).words.empty());
+  TextSpan nan = span("ab", std::nanf(""), 100);
+  const PageWords w = join({span("ab", 0, 100), nan});
+  EXPECT_EQ(w.words.size(), w.attached.size());
+  // NaN distances start new words: "ab", then each NaN-placed character.
+  EXPECT_EQ(texts(w), (std::vector<std::string>{"ab", "a", "b"}));
+}
+
+TEST(TableWordSpans, AttachedWordsGlueWhenTheyNearlyTouch) {
+  auto words = [](float gap, bool attached) {
+    PageWords w;
+    for (float x : {0.0f, 20.0f + gap}) {
+      Word word;
+      word.text = x == 0 ? "ab" : "cd";
+      word.bbox = {x, 100, 20, 10};
+      word.font_size = 10;
+      word.chars.resize(2);
+      w.words.push_back(word);
+    }
+    w.attached = {false, attached};
+    return w;
+  };
+  struct Case {
+    float gap;
+    bool attached;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {4.9f, true, {"abcd"}}, {5.0f, true, {"ab", "cd"}}, {0.0f, false, {"ab", "cd"}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const TextSpan& s : table_spans_from_words(words(c.gap, c.attached))) {
+      got.push_back(s.text);
+      EXPECT_EQ(s.sequence, 0u);
+      EXPECT_TRUE(s.char_widths.empty());
+    }
+    EXPECT_EQ(got, c.texts) << c.gap;
+  }
+  PageWords bold = words(50, false);
+  bold.words[0].is_bold = true;
+  const auto spans = table_spans_from_words(bold);
+  EXPECT_EQ(spans[0].font_weight, FontWeight::Bold);
+  EXPECT_EQ(spans[1].font_weight, FontWeight::Normal);
+  EXPECT_TRUE(table_spans_from_words(PageWords{}).empty());
+}
+
+TEST(PageWordsJoin, ManySpansOnOneBaseline) {
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 100000; ++i) spans.push_back(span("w", static_cast<float>(i) * 0.5f, 100));
+  const PageWords w = join(std::move(spans));
+  EXPECT_FALSE(w.words.empty());
+  EXPECT_EQ(w.words.size(), w.attached.size());
+}
+
+}  // namespace
+}  // namespace pdf_kolim
