@@ -214,6 +214,12 @@ std::string format_validation_error(const vjs::ValidationError& error) {
   return error.message + " (at " + error.instance_location + ")";
 }
 
+// A `$ref` beside other keywords: the validator applies both, so it takes
+// the node itself rather than the reference's target alone.
+static bool ref_has_siblings(const JsonValue& node) {
+  return node.is_object() && node.as_object().size() > 1 && find_member(node, "$ref");
+}
+
 bool is_schema_defect_error(std::string_view text) {
   for (std::string_view prefix : {"Unsupported schema type ", "Unsupported $ref", "Unresolvable $ref",
                                   "Circular $ref detected", "Schema must be an object", "$ref must be a string"})
@@ -281,11 +287,12 @@ std::expected<void, std::string> SchemaRepairContext::validate_against_schema(co
   if (check_deadline_now()) return std::unexpected(deadline_failure());
   auto target = resolve_schema_node(*root_schema_, node);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (target->kind == ResolvedSchema::Kind::AcceptAll) return {};
+  const bool whole = ref_has_siblings(node);
+  if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return {};
   if (target->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
   auto converted = to_validator_value(value, 0);
   if (!converted) return std::unexpected(std::move(converted.error()));
-  auto validator = validator_for(target->node);
+  auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return std::unexpected(std::move(validator.error()));
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
   const vjs::Outcome outcome = (*validator)->validate(*converted, true, deadline_start_ ? &stop : nullptr);
@@ -299,10 +306,12 @@ bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue
   if (check_deadline()) return false;
   auto target = resolve_schema_node(*root_schema_, node);
   if (!target) return false;
-  if (target->kind != ResolvedSchema::Kind::Resolved) return target->kind == ResolvedSchema::Kind::AcceptAll;
+  const bool whole = ref_has_siblings(node);
+  if (target->kind == ResolvedSchema::Kind::RejectAll) return false;
+  if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return true;
   auto converted = to_validator_value(value, 0);
   if (!converted) return false;
-  auto validator = validator_for(target->node);
+  auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return false;
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
   const vjs::Outcome outcome = (*validator)->validate(*converted, false, deadline_start_ ? &stop : nullptr);
