@@ -41,11 +41,14 @@ bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std
   if (value.is_array()) {
     const ArrayItemSchemas items = array_item_schemas(node);
     const auto& elements = value.as_array();
+    // Both passes look at keys only: scalar elements are skipped, paths unbuilt.
+    const auto holds_keys = [&](std::size_t i) { return elements[i].is_object() || elements[i].is_array(); };
     if (items.tuple) {
       for (std::size_t i = 0; i < elements.size() && i < items.tuple->size(); ++i)
-        pass((*items.tuple)[i], element_path(path, i), depth + 1, &i);
+        if (holds_keys(i)) pass((*items.tuple)[i], element_path(path, i), depth + 1, &i);
     } else if (items.items) {
-      for (std::size_t i = 0; i < elements.size(); ++i) pass(*items.items, element_path(path, i), depth + 1, &i);
+      for (std::size_t i = 0; i < elements.size(); ++i)
+        if (holds_keys(i)) pass(*items.items, element_path(path, i), depth + 1, &i);
     }
     return true;
   }
@@ -107,6 +110,8 @@ std::expected<KeyResolution, std::string> resolve_unknown_key(SchemaRepairContex
 
 void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,
                         std::size_t depth) {
+  // Only objects have keys to remap, at any depth: a scalar holds none.
+  if (!value.is_object() && !value.is_array()) return;
   if (depth > kSchemaDepthLimit || ctx.check_deadline()) return;
   auto r = resolve_schema_node(ctx.root_schema(), node);
   if (!r || r->kind != ResolvedSchema::Kind::Resolved) return;

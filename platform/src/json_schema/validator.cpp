@@ -13,6 +13,8 @@
 
 namespace platform::json_schema {
 
+using namespace std::string_view_literals;
+
 Value Value::integer(std::int64_t v) {
   Value x;
   if (v < 0) {
@@ -437,22 +439,22 @@ class Compiler {
           by_uri_.emplace(resources_.back().base, r);
         }
       }
-      resource_of_.emplace(&v, r);
+      if (r != 0) resource_of_.emplace(&v, r);  // absent: the root resource
       Resource& res = resources_[static_cast<std::size_t>(r)];
       for (const auto& [key, value] : v.object) {
-        if ((key == "$anchor" || key == "$dynamicAnchor") && value.kind == Value::Kind::String) {
+        if ((key == "$anchor"sv || key == "$dynamicAnchor"sv) && value.kind == Value::Kind::String) {
           res.anchors.emplace(value.s, &v);
-          if (key == "$dynamicAnchor") res.dynamic.emplace(value.s, &v);
-        } else if (key == "$defs" || key == "definitions" || key == "properties" || key == "patternProperties" ||
-                   key == "dependentSchemas" || key == "dependencies") {
+          if (key == "$dynamicAnchor"sv) res.dynamic.emplace(value.s, &v);
+        } else if (key == "$defs"sv || key == "definitions"sv || key == "properties"sv || key == "patternProperties"sv ||
+                   key == "dependentSchemas"sv || key == "dependencies"sv) {
           if (value.kind == Value::Kind::Object)
             for (const auto& [name, sub] : value.object) stack.push_back({&sub, r});
-        } else if (key == "allOf" || key == "anyOf" || key == "oneOf" || key == "prefixItems") {
+        } else if (key == "allOf"sv || key == "anyOf"sv || key == "oneOf"sv || key == "prefixItems"sv) {
           if (value.kind == Value::Kind::Array)
             for (const Value& e : value.array) stack.push_back({&e, r});
-        } else if (key == "items" || key == "not" || key == "if" || key == "then" || key == "else" ||
-                   key == "additionalProperties" || key == "propertyNames" || key == "contains" ||
-                   key == "unevaluatedProperties" || key == "unevaluatedItems") {
+        } else if (key == "items"sv || key == "not"sv || key == "if"sv || key == "then"sv || key == "else"sv ||
+                   key == "additionalProperties"sv || key == "propertyNames"sv || key == "contains"sv ||
+                   key == "unevaluatedProperties"sv || key == "unevaluatedItems"sv) {
           stack.push_back({&value, r});
         }
       }
@@ -462,6 +464,7 @@ class Compiler {
   // Every schema that can reach a scope-resolved `$dynamicRef` is marked:
   // its verdict at an instance is not a function of the instance alone.
   void mark_dynamic() {
+    if (!impl_.dynamic_scope) return;
     const std::size_t count = impl_.nodes.size();
     std::vector<std::vector<int>> callers(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -631,11 +634,12 @@ class Compiler {
     }
     auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
     for (const auto& [key, value] : v.object) {
-      const std::string kp = ptr + "/" + pointer_escape(key);
+      // Built only where a message or a sub-schema needs it.
+      const auto kp = [&] { return ptr + "/" + pointer_escape(key); };
 #define KREL_TRY(var, expr)                                   \
   auto var = (expr);                                          \
   if (!var) return std::unexpected(std::move(var.error()));
-      if (key == "type") {
+      if (key == "type"sv) {
         auto bit = [](std::string_view t) -> std::uint8_t {
           if (t == "null") return kNull;
           if (t == "boolean") return kBoolean;
@@ -650,76 +654,76 @@ class Compiler {
         if (value.kind == Value::Kind::String) names.push_back(&value);
         else if (value.kind == Value::Kind::Array)
           for (const Value& e : value.array) names.push_back(&e);
-        else return fail("Keyword 'type' at '" + kp + "' must be a type name or an array of them.");
+        else return fail("Keyword 'type' at '" + kp() + "' must be a type name or an array of them.");
         std::uint8_t bits = 0;
         for (const Value* e : names) {
           const std::uint8_t b = e->kind == Value::Kind::String ? bit(e->s) : 0;
-          if (!b) return fail("Keyword 'type' at '" + kp + "' names an unknown type.");
+          if (!b) return fail("Keyword 'type' at '" + kp() + "' names an unknown type.");
           bits |= b;
         }
         n.types = bits ? bits : 0x80;
-      } else if (key == "const") {
+      } else if (key == "const"sv) {
         n.const_value = &value;
-      } else if (key == "enum") {
-        if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp + "' must be an array.");
+      } else if (key == "enum"sv) {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp() + "' must be an array.");
         n.enum_values = &value;
-      } else if (key == "minimum" || key == "maximum" || key == "exclusiveMinimum" || key == "exclusiveMaximum" ||
-                 key == "multipleOf") {
-        if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp + "' must be a number.");
-        if (key == "minimum") n.minimum = &value;
-        else if (key == "maximum") n.maximum = &value;
-        else if (key == "exclusiveMinimum") n.exclusive_minimum = &value;
-        else if (key == "exclusiveMaximum") n.exclusive_maximum = &value;
+      } else if (key == "minimum"sv || key == "maximum"sv || key == "exclusiveMinimum"sv || key == "exclusiveMaximum"sv ||
+                 key == "multipleOf"sv) {
+        if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp() + "' must be a number.");
+        if (key == "minimum"sv) n.minimum = &value;
+        else if (key == "maximum"sv) n.maximum = &value;
+        else if (key == "exclusiveMinimum"sv) n.exclusive_minimum = &value;
+        else if (key == "exclusiveMaximum"sv) n.exclusive_maximum = &value;
         else {
           if (compare_numbers(value, Value::integer(0)) <= 0)
-            return fail("Keyword 'multipleOf' at '" + kp + "' must be greater than 0.");
+            return fail("Keyword 'multipleOf' at '" + kp() + "' must be greater than 0.");
           n.multiple_of = &value;
         }
-      } else if (key == "minLength" || key == "maxLength" || key == "minItems" || key == "maxItems" ||
-                 key == "minProperties" || key == "maxProperties" || key == "minContains" || key == "maxContains") {
-        KREL_TRY(c, count(value, kp));
-        if (key == "minLength") n.min_length = *c;
-        else if (key == "maxLength") n.max_length = *c;
-        else if (key == "minItems") n.min_items = *c;
-        else if (key == "maxItems") n.max_items = *c;
-        else if (key == "minProperties") n.min_properties = *c;
-        else if (key == "maxProperties") n.max_properties = *c;
-        else if (key == "minContains") n.min_contains = *c;
+      } else if (key == "minLength"sv || key == "maxLength"sv || key == "minItems"sv || key == "maxItems"sv ||
+                 key == "minProperties"sv || key == "maxProperties"sv || key == "minContains"sv || key == "maxContains"sv) {
+        KREL_TRY(c, count(value, kp()));
+        if (key == "minLength"sv) n.min_length = *c;
+        else if (key == "maxLength"sv) n.max_length = *c;
+        else if (key == "minItems"sv) n.min_items = *c;
+        else if (key == "maxItems"sv) n.max_items = *c;
+        else if (key == "minProperties"sv) n.min_properties = *c;
+        else if (key == "maxProperties"sv) n.max_properties = *c;
+        else if (key == "minContains"sv) n.min_contains = *c;
         else n.max_contains = *c;
-      } else if (key == "pattern") {
-        KREL_TRY(p, pattern(value, kp));
+      } else if (key == "pattern"sv) {
+        KREL_TRY(p, pattern(value, kp()));
         n.pattern = std::move(*p);
-      } else if (key == "uniqueItems") {
-        if (value.kind != Value::Kind::Bool) return fail("Keyword 'uniqueItems' at '" + kp + "' must be a boolean.");
+      } else if (key == "uniqueItems"sv) {
+        if (value.kind != Value::Kind::Bool) return fail("Keyword 'uniqueItems' at '" + kp() + "' must be a boolean.");
         n.unique_items = value.b;
-      } else if (key == "allOf" || key == "anyOf" || key == "oneOf") {
-        KREL_TRY(list, sub_list(value, kp, key));
-        (key == "allOf" ? n.all_of : key == "anyOf" ? n.any_of : n.one_of) = std::move(*list);
-      } else if (key == "not" || key == "if" || key == "then" || key == "else" || key == "additionalProperties" ||
-                 key == "propertyNames" || key == "contains") {
-        KREL_TRY(s, sub(value, kp));
-        if (key == "not") n.not_schema = *s;
-        else if (key == "if") n.if_schema = *s;
-        else if (key == "then") n.then_schema = *s;
-        else if (key == "else") n.else_schema = *s;
-        else if (key == "additionalProperties") n.additional_properties = *s;
-        else if (key == "propertyNames") n.property_names = *s;
+      } else if (key == "allOf"sv || key == "anyOf"sv || key == "oneOf"sv) {
+        KREL_TRY(list, sub_list(value, kp(), key));
+        (key == "allOf"sv ? n.all_of : key == "anyOf"sv ? n.any_of : n.one_of) = std::move(*list);
+      } else if (key == "not"sv || key == "if"sv || key == "then"sv || key == "else"sv || key == "additionalProperties"sv ||
+                 key == "propertyNames"sv || key == "contains"sv) {
+        KREL_TRY(s, sub(value, kp()));
+        if (key == "not"sv) n.not_schema = *s;
+        else if (key == "if"sv) n.if_schema = *s;
+        else if (key == "then"sv) n.then_schema = *s;
+        else if (key == "else"sv) n.else_schema = *s;
+        else if (key == "additionalProperties"sv) n.additional_properties = *s;
+        else if (key == "propertyNames"sv) n.property_names = *s;
         else n.contains = *s;
-      } else if (key == "items") {
+      } else if (key == "items"sv) {
         if (value.kind == Value::Kind::Array)
-          return fail("Keyword 'items' at '" + kp + "' must be a schema; use 'prefixItems' for a tuple.");
-        KREL_TRY(s, sub(value, kp));
+          return fail("Keyword 'items' at '" + kp() + "' must be a schema; use 'prefixItems' for a tuple.");
+        KREL_TRY(s, sub(value, kp()));
         n.items = *s;
-      } else if (key == "prefixItems") {
-        KREL_TRY(list, sub_list(value, kp, key));
+      } else if (key == "prefixItems"sv) {
+        KREL_TRY(list, sub_list(value, kp(), key));
         n.prefix_items = std::move(*list);
-      } else if (key == "unevaluatedProperties" || key == "unevaluatedItems") {
-        KREL_TRY(s, sub(value, kp));
-        (key == "unevaluatedProperties" ? n.unevaluated_properties : n.unevaluated_items) = *s;
-      } else if (key == "$dynamicRef") {
-        if (value.kind != Value::Kind::String) return fail("Keyword '$dynamicRef' at '" + kp + "' must be a string.");
+      } else if (key == "unevaluatedProperties"sv || key == "unevaluatedItems"sv) {
+        KREL_TRY(s, sub(value, kp()));
+        (key == "unevaluatedProperties"sv ? n.unevaluated_properties : n.unevaluated_items) = *s;
+      } else if (key == "$dynamicRef"sv) {
+        if (value.kind != Value::Kind::String) return fail("Keyword '$dynamicRef' at '" + kp() + "' must be a string.");
         KREL_TRY(target, resolve(value.s));
-        n.dynamic_ref = index_of(**target, kp);
+        n.dynamic_ref = index_of(**target, kp());
         if (n.ref < 0) n.ref_text = value.s;
         const std::size_t hash = value.s.find('#');
         const std::string name = hash == std::string::npos ? std::string() : value.s.substr(hash + 1);
@@ -728,39 +732,39 @@ class Compiler {
           n.dynamic_anchor = name;
           impl_.dynamic_scope = true;
         }
-      } else if (key == "$ref") {
-        if (value.kind != Value::Kind::String) return fail("Keyword '$ref' at '" + kp + "' must be a string.");
+      } else if (key == "$ref"sv) {
+        if (value.kind != Value::Kind::String) return fail("Keyword '$ref' at '" + kp() + "' must be a string.");
         KREL_TRY(target, resolve(value.s));
         n.ref = index_of(**target, value.s.size() > 1 ? value.s.substr(1) : "");
         n.ref_text = value.s;
-      } else if (key == "properties" || key == "patternProperties" || key == "dependentSchemas" ||
-                 key == "$defs" || key == "definitions") {
-        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+      } else if (key == "properties"sv || key == "patternProperties"sv || key == "dependentSchemas"sv ||
+                 key == "$defs"sv || key == "definitions"sv) {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp() + "' must be an object.");
+        // Definitions are compiled when referenced; a bad one is an error only then.
+        if (key == "$defs"sv || key == "definitions"sv) continue;
+        const std::string base = kp();
         for (const auto& [name, schema] : value.object) {
-          const std::string sp = kp + "/" + pointer_escape(name);
-          if (key == "$defs" || key == "definitions") {
-            // Compiled when referenced; a bad definition is an error only then.
-            continue;
-          }
+          const std::string sp = base + "/" + pointer_escape(name);
           KREL_TRY(s, sub(schema, sp));
-          if (key == "properties") n.properties.emplace_back(name, *s);
-          else if (key == "dependentSchemas") n.dependent_schemas.emplace_back(name, *s);
+          if (key == "properties"sv) n.properties.emplace_back(name, *s);
+          else if (key == "dependentSchemas"sv) n.dependent_schemas.emplace_back(name, *s);
           else {
             KREL_TRY(p, pattern(Value::string(name), sp));
             n.pattern_properties.emplace_back(std::move(*p), *s);
           }
         }
-      } else if (key == "required") {
-        if (value.kind != Value::Kind::Array) return fail("Keyword 'required' at '" + kp + "' must be an array.");
+      } else if (key == "required"sv) {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'required' at '" + kp() + "' must be an array.");
         for (const Value& e : value.array) {
           if (e.kind != Value::Kind::String)
-            return fail("Keyword 'required' at '" + kp + "' must hold only strings.");
+            return fail("Keyword 'required' at '" + kp() + "' must hold only strings.");
           n.required.push_back(e.s);
         }
-      } else if (key == "dependentRequired" || key == "dependencies") {
-        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+      } else if (key == "dependentRequired"sv || key == "dependencies"sv) {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp() + "' must be an object.");
+        const std::string base = kp();
         for (const auto& [name, dep] : value.object) {
-          const std::string sp = kp + "/" + pointer_escape(name);
+          const std::string sp = base + "/" + pointer_escape(name);
           if (dep.kind == Value::Kind::Array) {
             std::vector<std::string> names;
             for (const Value& e : dep.array) {
@@ -768,7 +772,7 @@ class Compiler {
               names.push_back(e.s);
             }
             n.dependent_required.emplace_back(name, std::move(names));
-          } else if (key == "dependencies") {
+          } else if (key == "dependencies"sv) {
             KREL_TRY(s, sub(dep, sp));
             n.dependent_schemas.emplace_back(name, *s);
           } else {
