@@ -39,16 +39,19 @@ bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std
   if (const JsonValue* all_of = find_member(node, "allOf"); all_of && all_of->is_array())
     for (const JsonValue& branch : all_of->as_array()) pass(branch, path, depth + 1, nullptr);
   if (value.is_array()) {
-    const ArrayItemSchemas items = array_item_schemas(node);
+    // The item schemas are the root schema's own nodes, not copies: their
+    // object views stay cached across the elements.
+    const JsonValue* items = node.is_object() ? find_member(node, "items") : nullptr;
     const auto& elements = value.as_array();
     // Both passes look at keys only: scalar elements are skipped, paths unbuilt.
     const auto holds_keys = [&](std::size_t i) { return elements[i].is_object() || elements[i].is_array(); };
-    if (items.tuple) {
-      for (std::size_t i = 0; i < elements.size() && i < items.tuple->size(); ++i)
-        if (holds_keys(i)) pass((*items.tuple)[i], element_path(path, i), depth + 1, &i);
-    } else if (items.items) {
+    if (items && items->is_array()) {
+      const auto& tuple = items->as_array();
+      for (std::size_t i = 0; i < elements.size() && i < tuple.size(); ++i)
+        if (holds_keys(i)) pass(tuple[i], element_path(path, i), depth + 1, &i);
+    } else if (items) {
       for (std::size_t i = 0; i < elements.size(); ++i)
-        if (holds_keys(i)) pass(*items.items, element_path(path, i), depth + 1, &i);
+        if (holds_keys(i)) pass(*items, element_path(path, i), depth + 1, &i);
     }
     return true;
   }
