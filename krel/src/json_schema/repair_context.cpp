@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
@@ -60,6 +62,38 @@ void walk_constrained(const JsonValue& root, Visit&& visit) {
   }
 }
 
+constexpr std::size_t kRootCacheEntries = 64;
+constexpr std::size_t kRootCacheTextBytes = 1 << 20;
+
+// Root validators by schema text: compiling is deterministic and its result
+// immutable, so calls passing one schema share one validator. Bounded by
+// entry count and text size; emptied when full.
+std::expected<ValidatorHandle, std::string> compile_root_validator(const JsonValue& root) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, ValidatorHandle> cache;
+  static std::size_t cached_bytes = 0;
+  std::string key;
+  dumps_value(key, root, true);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  auto converted = to_validator_schema(root, 0);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  auto compiled = vjs::compile(std::move(*converted));
+  if (!compiled) return std::unexpected(std::move(compiled.error()));
+  if (key.size() <= kRootCacheTextBytes / 4) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cache.size() >= kRootCacheEntries || cached_bytes + key.size() > kRootCacheTextBytes) {
+      cache.clear();
+      cached_bytes = 0;
+    }
+    cached_bytes += key.size();
+    cache.emplace(std::move(key), *compiled);
+  }
+  return *compiled;
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairContext::create(
@@ -108,14 +142,8 @@ std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairCon
                              "validator can only compile it as f64, whose neighboring integers alias, so the "
                              "constraint would silently accept values the schema rejects; the schema is refused.");
     }
-    auto converted = to_validator_schema(root, 0);
-    if (!converted) {
-      ctx->root_error_ = std::move(converted.error());
-    } else if (auto compiled = vjs::compile(std::move(*converted))) {
-      ctx->root_validator_ = std::move(*compiled);
-    } else {
-      ctx->root_error_ = std::move(compiled.error());
-    }
+    if (auto compiled = compile_root_validator(root)) ctx->root_validator_ = std::move(*compiled);
+    else ctx->root_error_ = std::move(compiled.error());
   }
 
   std::vector<const JsonValue*> stack{&root};
