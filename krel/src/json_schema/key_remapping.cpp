@@ -155,17 +155,26 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
     }
   }
   MemberIndex index = build_member_index(object);
-  for (const JsonMember& property : view.properties)
-    if (auto pos = member_position(index, object, property.key))
-      repair_object_keys(ctx, object[*pos].value, property.value, member_path(path, property.key), depth + 1);
+  // The view holds copies; the schema's own nodes (same order) keep the
+  // nested object views cached across calls.
+  const JsonValue* own = find_member(schema, "properties");
+  const bool same_order = own && own->is_object() && own->as_object().size() == view.properties.size();
+  for (std::size_t i = 0; i < view.properties.size(); ++i) {
+    const JsonMember& property = view.properties[i];
+    if (auto pos = member_position(index, object, property.key)) {
+      const JsonValue& sub = same_order ? own->as_object()[i].value : property.value;
+      repair_object_keys(ctx, object[*pos].value, sub, member_path(path, property.key), depth + 1);
+    }
+  }
+  const JsonValue* own_additional = find_member(schema, "additionalProperties");
   for (JsonMember& m : object) {
     if (ctx.check_deadline()) return;
     if (find_property(view, m.key)) continue;
     std::optional<JsonValue> first;
     if (view.pattern_properties && covered_by_patterns(ctx, view, m.key, &first) && first) {
       repair_object_keys(ctx, m.value, *first, member_path(path, m.key), depth + 1);
-    } else if (!first && view.additional_properties && view.additional_properties->is_object()) {
-      repair_object_keys(ctx, m.value, *view.additional_properties, member_path(path, m.key), depth + 1);
+    } else if (!first && own_additional && own_additional->is_object()) {
+      repair_object_keys(ctx, m.value, *own_additional, member_path(path, m.key), depth + 1);
     }
   }
 }
