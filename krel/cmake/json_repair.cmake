@@ -37,6 +37,7 @@ target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/repair_driver_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_repair/tolerant_parser_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/conformance_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/evaluated_and_dynamic_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/guided_repair_test.cpp
 )

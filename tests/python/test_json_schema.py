@@ -214,16 +214,88 @@ KEYWORD_TABLE = [
     ({"type": "integer"}, [1.0, 1.5, 10**19]),
 ]
 
+TREE = {"$id": "https://example.com/tree", "$dynamicAnchor": "node", "type": "object",
+        "properties": {"data": True, "children": {"type": "array", "items": {"$dynamicRef": "#node"}}}}
+# unevaluated* (what in-place applicators evaluated) and $dynamicRef.
+EVALUATED_TABLE = [
+    ({"properties": {"foo": {"type": "string"}}, "unevaluatedProperties": False},
+     [{"foo": "x"}, {"foo": "x", "bar": 1}, {}]),
+    ({"properties": {"foo": {}}, "allOf": [{"properties": {"bar": {}}}], "unevaluatedProperties": False},
+     [{"foo": 1, "bar": 2}, {"foo": 1, "bar": 2, "baz": 3}]),
+    ({"anyOf": [{"properties": {"foo": {"const": 1}}, "required": ["foo"]},
+                {"properties": {"bar": {"const": 2}}, "required": ["bar"]}], "unevaluatedProperties": False},
+     [{"foo": 1, "bar": 2}, {"foo": 1, "bar": 3}, {"foo": 1}]),
+    ({"oneOf": [{"properties": {"foo": {"const": 1}}, "required": ["foo"]},
+                {"properties": {"bar": {"const": 2}}, "required": ["bar"]}], "unevaluatedProperties": False},
+     [{"foo": 1}, {"foo": 1, "bar": 3}, {"foo": 1, "bar": 2}]),
+    ({"not": {"not": {"properties": {"foo": {}}}}, "unevaluatedProperties": False}, [{"foo": 1}, {}]),
+    ({"if": {"properties": {"foo": {"const": "then"}}, "required": ["foo"]}, "then": {"properties": {"bar": {}}},
+      "else": {"properties": {"baz": {}}}, "unevaluatedProperties": False},
+     [{"foo": "then", "bar": 1}, {"foo": "then", "baz": 1}, {"baz": 1}, {"foo": "else", "baz": 1}]),
+    ({"dependentSchemas": {"foo": {"properties": {"bar": {}}}}, "properties": {"foo": {}},
+      "unevaluatedProperties": False}, [{"foo": 1, "bar": 2}, {"bar": 2}]),
+    ({"$defs": {"b": {"properties": {"bar": {}}}}, "$ref": "#/$defs/b", "properties": {"foo": {}},
+      "unevaluatedProperties": False}, [{"foo": 1, "bar": 1}, {"foo": 1, "bar": 1, "baz": 1}]),
+    ({"properties": {"foo": {}}, "allOf": [{"unevaluatedProperties": True}], "unevaluatedProperties": False},
+     [{"foo": 1, "bar": 1}]),
+    ({"allOf": [{"properties": {"foo": {}}, "unevaluatedProperties": False}], "properties": {"bar": {}}},
+     [{"foo": 1, "bar": 1}, {"foo": 1}]),
+    ({"additionalProperties": True, "unevaluatedProperties": False}, [{"a": 1}]),
+    ({"patternProperties": {"^x": {}}, "unevaluatedProperties": {"type": "string"}},
+     [{"xa": 1, "b": "s"}, {"b": 1}]),
+    ({"properties": {"o": {"type": "object"}}, "unevaluatedProperties": False}, [{"o": {"z": 1}}]),
+    ({"$defs": {"a": {"properties": {"x": {"type": "integer"}}, "required": ["x"]}},
+      "anyOf": [{"$ref": "#/$defs/a"}, {"properties": {"y": {}}}], "unevaluatedProperties": False},
+     [{"x": "s", "y": 1}, {"x": 1, "y": 1}]),
+    # The same target first without, then with what it evaluated.
+    ({"$defs": {"a": {"properties": {"x": {}}}}, "not": {"not": {"$ref": "#/$defs/a"}},
+      "allOf": [{"$ref": "#/$defs/a"}], "unevaluatedProperties": False}, [{"x": 1}, {"x": 1, "y": 1}]),
+    ({"prefixItems": [{"type": "string"}], "unevaluatedItems": False}, [["a"], ["a", 1], []]),
+    ({"items": {"type": "integer"}, "unevaluatedItems": False}, [[1, 2]]),
+    ({"allOf": [{"prefixItems": [{}, {}]}], "unevaluatedItems": {"type": "string"}}, [[1, 2, "a"], [1, 2, 3]]),
+    ({"contains": {"type": "string"}, "unevaluatedItems": {"type": "integer"}}, [["a", 1, "b"], ["a", 1.5]]),
+    ({"anyOf": [{"prefixItems": [{"const": "a"}]}, {"prefixItems": [{"const": "a"}, {"const": "b"}]}],
+      "unevaluatedItems": False}, [["a", "b"], ["a", "c"]]),
+    ({"if": {"prefixItems": [{"const": "x"}]}, "then": {"prefixItems": [{}, {"const": "y"}]},
+      "unevaluatedItems": False}, [["x", "y"], ["z", "y"]]),
+    ({"unevaluatedItems": False, "unevaluatedProperties": False}, [{}, [], 1]),
+    # Dynamic references.
+    ({"$id": "https://example.com/root", "type": "array", "items": {"$dynamicRef": "#items"},
+      "$defs": {"foo": {"$dynamicAnchor": "items", "type": "string"}}}, [["a", "b"], ["a", 42]]),
+    ({"$id": "https://example.com/root", "$ref": "list",
+      "$defs": {"foo": {"$dynamicAnchor": "items", "type": "string"},
+                "list": {"$id": "list", "type": "array", "items": {"$dynamicRef": "#items"},
+                         "$defs": {"items": {"$dynamicAnchor": "items"}}}}}, [["a", "b"], ["a", 42]]),
+    ({"$id": "https://example.com/root", "$ref": "list",
+      "$defs": {"foo": {"$dynamicAnchor": "items", "type": "string"},
+                "list": {"$id": "list", "type": "array", "items": {"$dynamicRef": "#items"},
+                         "$defs": {"items": {"$anchor": "items"}}}}}, [["a", 42]]),
+    ({"$id": "https://example.com/strict-tree", "$dynamicAnchor": "node", "$ref": "tree",
+      "unevaluatedProperties": False, "$defs": {"tree": TREE}},
+     [{"children": [{"data": 1}]}, {"children": [{"daat": 1}]}]),
+    (TREE, [{"children": [{"daat": 1}]}]),
+    ({"$id": "https://example.com/r", "$defs": {"a": {"$dynamicAnchor": "a", "type": "integer"}},
+      "properties": {"p": {"$dynamicRef": "#/$defs/a"}}}, [{"p": 1}, {"p": "x"}]),
+]
+
+
+def wrapped(schema):
+    # Local references resolve from the root: definitions move up with them.
+    if "$defs" in schema and "$id" not in schema:
+        inner = {k: v for k, v in schema.items() if k != "$defs"}
+        return {"$defs": schema["$defs"], "properties": {"v": inner}}
+    return {"properties": {"v": schema}}
+
 
 def test_2020_12_keywords_agree_with_jsonschema():
     import json
-    for schema, instances in KEYWORD_TABLE:
+    for schema, instances in KEYWORD_TABLE + EVALUATED_TABLE:
         oracle = jsonschema.Draft202012Validator(schema)
         for instance in instances:
             expected = oracle.is_valid(instance)
             try:
                 # Wrapped: a bare scalar that fails goes on to the tolerant parse.
-                _krel.repair_json(json.dumps({"v": instance}), schema={"properties": {"v": schema}})
+                _krel.repair_json(json.dumps({"v": instance}), schema=wrapped(schema))
                 ours = True
             except ValueError:
                 ours = False

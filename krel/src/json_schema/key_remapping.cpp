@@ -39,13 +39,19 @@ bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std
   if (const JsonValue* all_of = find_member(node, "allOf"); all_of && all_of->is_array())
     for (const JsonValue& branch : all_of->as_array()) pass(branch, path, depth + 1, nullptr);
   if (value.is_array()) {
-    const ArrayItemSchemas items = array_item_schemas(node);
+    // The item schemas are the root schema's own nodes, not copies: their
+    // object views stay cached across the elements.
+    const JsonValue* items = node.is_object() ? find_member(node, "items") : nullptr;
     const auto& elements = value.as_array();
-    if (items.tuple) {
-      for (std::size_t i = 0; i < elements.size() && i < items.tuple->size(); ++i)
-        pass((*items.tuple)[i], element_path(path, i), depth + 1, &i);
-    } else if (items.items) {
-      for (std::size_t i = 0; i < elements.size(); ++i) pass(*items.items, element_path(path, i), depth + 1, &i);
+    // Both passes look at keys only: scalar elements are skipped, paths unbuilt.
+    const auto holds_keys = [&](std::size_t i) { return elements[i].is_object() || elements[i].is_array(); };
+    if (items && items->is_array()) {
+      const auto& tuple = items->as_array();
+      for (std::size_t i = 0; i < elements.size() && i < tuple.size(); ++i)
+        if (holds_keys(i)) pass(tuple[i], element_path(path, i), depth + 1, &i);
+    } else if (items) {
+      for (std::size_t i = 0; i < elements.size(); ++i)
+        if (holds_keys(i)) pass(*items, element_path(path, i), depth + 1, &i);
     }
     return true;
   }
@@ -107,6 +113,8 @@ std::expected<KeyResolution, std::string> resolve_unknown_key(SchemaRepairContex
 
 void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,
                         std::size_t depth) {
+  // Only objects have keys to remap, at any depth: a scalar holds none.
+  if (!value.is_object() && !value.is_array()) return;
   if (depth > kSchemaDepthLimit || ctx.check_deadline()) return;
   auto r = resolve_schema_node(ctx.root_schema(), node);
   if (!r || r->kind != ResolvedSchema::Kind::Resolved) return;
@@ -147,17 +155,26 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
     }
   }
   MemberIndex index = build_member_index(object);
-  for (const JsonMember& property : view.properties)
-    if (auto pos = member_position(index, object, property.key))
-      repair_object_keys(ctx, object[*pos].value, property.value, member_path(path, property.key), depth + 1);
+  // The view holds copies; the schema's own nodes (same order) keep the
+  // nested object views cached across calls.
+  const JsonValue* own = find_member(schema, "properties");
+  const bool same_order = own && own->is_object() && own->as_object().size() == view.properties.size();
+  for (std::size_t i = 0; i < view.properties.size(); ++i) {
+    const JsonMember& property = view.properties[i];
+    if (auto pos = member_position(index, object, property.key)) {
+      const JsonValue& sub = same_order ? own->as_object()[i].value : property.value;
+      repair_object_keys(ctx, object[*pos].value, sub, member_path(path, property.key), depth + 1);
+    }
+  }
+  const JsonValue* own_additional = find_member(schema, "additionalProperties");
   for (JsonMember& m : object) {
     if (ctx.check_deadline()) return;
     if (find_property(view, m.key)) continue;
     std::optional<JsonValue> first;
     if (view.pattern_properties && covered_by_patterns(ctx, view, m.key, &first) && first) {
       repair_object_keys(ctx, m.value, *first, member_path(path, m.key), depth + 1);
-    } else if (!first && view.additional_properties && view.additional_properties->is_object()) {
-      repair_object_keys(ctx, m.value, *view.additional_properties, member_path(path, m.key), depth + 1);
+    } else if (!first && own_additional && own_additional->is_object()) {
+      repair_object_keys(ctx, m.value, *own_additional, member_path(path, m.key), depth + 1);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
@@ -60,6 +62,38 @@ void walk_constrained(const JsonValue& root, Visit&& visit) {
   }
 }
 
+constexpr std::size_t kRootCacheEntries = 64;
+constexpr std::size_t kRootCacheTextBytes = 1 << 20;
+
+// Root validators by schema text: compiling is deterministic and its result
+// immutable, so calls passing one schema share one validator. Bounded by
+// entry count and text size; emptied when full.
+std::expected<ValidatorHandle, std::string> compile_root_validator(const JsonValue& root) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, ValidatorHandle> cache;
+  static std::size_t cached_bytes = 0;
+  std::string key;
+  dumps_value(key, root, true);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  auto converted = to_validator_schema(root, 0);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  auto compiled = vjs::compile(std::move(*converted));
+  if (!compiled) return std::unexpected(std::move(compiled.error()));
+  if (key.size() <= kRootCacheTextBytes / 4) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cache.size() >= kRootCacheEntries || cached_bytes + key.size() > kRootCacheTextBytes) {
+      cache.clear();
+      cached_bytes = 0;
+    }
+    cached_bytes += key.size();
+    cache.emplace(std::move(key), *compiled);
+  }
+  return *compiled;
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairContext::create(
@@ -108,14 +142,8 @@ std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairCon
                              "validator can only compile it as f64, whose neighboring integers alias, so the "
                              "constraint would silently accept values the schema rejects; the schema is refused.");
     }
-    auto converted = to_validator_schema(root, 0);
-    if (!converted) {
-      ctx->root_error_ = std::move(converted.error());
-    } else if (auto compiled = vjs::compile(std::move(*converted))) {
-      ctx->root_validator_ = std::move(*compiled);
-    } else {
-      ctx->root_error_ = std::move(compiled.error());
-    }
+    if (auto compiled = compile_root_validator(root)) ctx->root_validator_ = std::move(*compiled);
+    else ctx->root_error_ = std::move(compiled.error());
   }
 
   std::vector<const JsonValue*> stack{&root};
@@ -214,6 +242,12 @@ std::string format_validation_error(const vjs::ValidationError& error) {
   return error.message + " (at " + error.instance_location + ")";
 }
 
+// A `$ref` beside other keywords: the validator applies both, so it takes
+// the node itself rather than the reference's target alone.
+static bool ref_has_siblings(const JsonValue& node) {
+  return node.is_object() && node.as_object().size() > 1 && find_member(node, "$ref");
+}
+
 bool is_schema_defect_error(std::string_view text) {
   for (std::string_view prefix : {"Unsupported schema type ", "Unsupported $ref", "Unresolvable $ref",
                                   "Circular $ref detected", "Schema must be an object", "$ref must be a string"})
@@ -281,11 +315,12 @@ std::expected<void, std::string> SchemaRepairContext::validate_against_schema(co
   if (check_deadline_now()) return std::unexpected(deadline_failure());
   auto target = resolve_schema_node(*root_schema_, node);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (target->kind == ResolvedSchema::Kind::AcceptAll) return {};
+  const bool whole = ref_has_siblings(node);
+  if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return {};
   if (target->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
   auto converted = to_validator_value(value, 0);
   if (!converted) return std::unexpected(std::move(converted.error()));
-  auto validator = validator_for(target->node);
+  auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return std::unexpected(std::move(validator.error()));
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
   const vjs::Outcome outcome = (*validator)->validate(*converted, true, deadline_start_ ? &stop : nullptr);
@@ -299,10 +334,12 @@ bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue
   if (check_deadline()) return false;
   auto target = resolve_schema_node(*root_schema_, node);
   if (!target) return false;
-  if (target->kind != ResolvedSchema::Kind::Resolved) return target->kind == ResolvedSchema::Kind::AcceptAll;
+  const bool whole = ref_has_siblings(node);
+  if (target->kind == ResolvedSchema::Kind::RejectAll) return false;
+  if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return true;
   auto converted = to_validator_value(value, 0);
   if (!converted) return false;
-  auto validator = validator_for(target->node);
+  auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return false;
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
   const vjs::Outcome outcome = (*validator)->validate(*converted, false, deadline_start_ ? &stop : nullptr);

@@ -108,14 +108,16 @@ void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const Json
         repair_string_format(ctx, m.value, *view.additional_properties, member_path(path, m.key), depth + 1);
     }
   } else if (value.is_array()) {
-    const ArrayItemSchemas items = array_item_schemas(schema);
+    // The root schema's own item nodes, not copies: their views stay cached.
+    const JsonValue* items = schema.is_object() ? find_member(schema, "items") : nullptr;
     JsonArray& elements = value.as_array();
-    if (items.tuple) {
-      for (std::size_t i = 0; i < elements.size() && i < items.tuple->size(); ++i)
-        repair_string_format(ctx, elements[i], (*items.tuple)[i], element_path(path, i), depth + 1);
-    } else if (items.items) {
+    if (items && items->is_array()) {
+      const JsonArray& tuple = items->as_array();
+      for (std::size_t i = 0; i < elements.size() && i < tuple.size(); ++i)
+        repair_string_format(ctx, elements[i], tuple[i], element_path(path, i), depth + 1);
+    } else if (items) {
       for (std::size_t i = 0; i < elements.size(); ++i)
-        repair_string_format(ctx, elements[i], *items.items, element_path(path, i), depth + 1);
+        repair_string_format(ctx, elements[i], *items, element_path(path, i), depth + 1);
     }
   } else if (value.is_string()) {
     if (auto format = schema_format(schema)) normalize_string_format(ctx, value, *format, path);

@@ -49,54 +49,97 @@ bool is_number_value(const JsonValue& value) {
   return false;
 }
 
-std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth) {
-  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+namespace {
+
+// Fills `out` in place: containers are sized once and their elements
+// written where they live, with no intermediate values to move.
+bool fill_validator_value(const JsonValue& value, vjs::Value& out, std::size_t depth, std::string& error) {
+  if (depth > kSchemaDepthLimit) {
+    error = kSchemaNestingText;
+    return false;
+  }
   switch (value.kind()) {
-    case JsonKind::Null: return vjs::Value::null();
-    case JsonKind::Bool: return vjs::Value::boolean(value.as_bool());
-    case JsonKind::Int: return vjs::Value::integer(value.as_int());
+    case JsonKind::Null: out.kind = vjs::Value::Kind::Null; return true;
+    case JsonKind::Bool:
+      out.kind = vjs::Value::Kind::Bool;
+      out.b = value.as_bool();
+      return true;
+    case JsonKind::Int: {
+      const std::int64_t v = value.as_int();
+      if (v < 0) {
+        out.kind = vjs::Value::Kind::NegInt;
+        out.i = v;
+      } else {
+        out.kind = vjs::Value::Kind::UInt;
+        out.u = static_cast<std::uint64_t>(v);
+      }
+      return true;
+    }
     case JsonKind::BigInt: {
       std::string_view t = value.text();
       std::string_view digits = t.starts_with('+') ? t.substr(1) : t;
       std::uint64_t u = 0;
       if (auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), u);
-          ec == std::errc() && p == digits.data() + digits.size() && !digits.starts_with('-'))
-        return vjs::Value::unsigned_integer(u);
+          ec == std::errc() && p == digits.data() + digits.size() && !digits.starts_with('-')) {
+        out = vjs::Value::unsigned_integer(u);
+        return true;
+      }
       std::int64_t i = 0;
       if (auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
-          ec == std::errc() && p == t.data() + t.size())
-        return vjs::Value::integer(i);
+          ec == std::errc() && p == t.data() + t.size()) {
+        out = vjs::Value::integer(i);
+        return true;
+      }
       auto d = big_int_double(t);
-      if (!d) return std::unexpected(std::string(kNonFiniteText));
-      return vjs::Value::number(*d);
+      if (!d) {
+        error = kNonFiniteText;
+        return false;
+      }
+      out = vjs::Value::number(*d);
+      return true;
     }
     case JsonKind::Float:
-      if (!std::isfinite(value.as_float())) return std::unexpected(std::string(kNonFiniteText));
-      return vjs::Value::number(value.as_float());
-    case JsonKind::String: return vjs::Value::string(std::string(value.text()));
-    case JsonKind::Missing: return vjs::Value::string("");
-    case JsonKind::Array: {
-      std::vector<vjs::Value> out;
-      out.reserve(value.as_array().size());
-      for (const JsonValue& e : value.as_array()) {
-        auto c = to_validator_value(e, depth + 1);
-        if (!c) return c;
-        out.push_back(std::move(*c));
+      if (!std::isfinite(value.as_float())) {
+        error = kNonFiniteText;
+        return false;
       }
-      return vjs::Value::make_array(std::move(out));
+      out.kind = vjs::Value::Kind::Double;
+      out.d = value.as_float();
+      return true;
+    case JsonKind::String:
+      out.kind = vjs::Value::Kind::String;
+      out.s.assign(value.text());
+      return true;
+    case JsonKind::Missing: out.kind = vjs::Value::Kind::String; return true;
+    case JsonKind::Array: {
+      out.kind = vjs::Value::Kind::Array;
+      const auto& in = value.as_array();
+      out.array.resize(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i)
+        if (!fill_validator_value(in[i], out.array[i], depth + 1, error)) return false;
+      return true;
     }
     case JsonKind::Object: {
-      std::vector<std::pair<std::string, vjs::Value>> out;
-      out.reserve(value.as_object().size());
-      for (const JsonMember& m : value.as_object()) {
-        auto c = to_validator_value(m.value, depth + 1);
-        if (!c) return c;
-        out.emplace_back(m.key, std::move(*c));
+      out.kind = vjs::Value::Kind::Object;
+      const auto& in = value.as_object();
+      out.object.resize(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        out.object[i].first.assign(in[i].key);
+        if (!fill_validator_value(in[i].value, out.object[i].second, depth + 1, error)) return false;
       }
-      return vjs::Value::make_object(std::move(out));
+      return true;
     }
   }
-  return vjs::Value::null();
+  return true;
+}
+
+}  // namespace
+
+std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth) {
+  vjs::Value out;
+  std::string error;
+  if (!fill_validator_value(value, out, depth, error)) return std::unexpected(std::move(error));
+  return out;
 }
 
 std::expected<vjs::Value, std::string> to_validator_schema(const JsonValue& node, std::size_t depth) {

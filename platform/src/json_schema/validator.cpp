@@ -13,6 +13,8 @@
 
 namespace platform::json_schema {
 
+using namespace std::string_view_literals;
+
 Value Value::integer(std::int64_t v) {
   Value x;
   if (v < 0) {
@@ -178,6 +180,14 @@ struct Node {
   std::vector<int> prefix_items;
   int items = -1;
   int contains = -1;
+  int unevaluated_properties = -1, unevaluated_items = -1;
+  // `$dynamicRef`: its static target, and the anchor name when that target
+  // is a dynamic anchor (empty: it acts as `$ref`).
+  int dynamic_ref = -1;
+  std::string dynamic_anchor;
+  int resource = 0;      // the schema resource (`$id`) holding this schema
+  bool dynamic = false;  // reaches a dynamic reference: its verdict depends on the scope
+  bool collects() const { return unevaluated_properties >= 0 || unevaluated_items >= 0; }
 };
 
 std::string pointer_escape(std::string_view key) {
@@ -302,6 +312,9 @@ struct Validator::Impl {
   Value document;
   std::vector<Node> nodes;
   int root = 0;
+  // Per schema resource: its dynamic anchors by name.
+  std::vector<std::unordered_map<std::string, int>> dynamic_anchors;
+  bool dynamic_scope = false;  // some `$dynamicRef` resolves through the scope
 };
 
 namespace {
@@ -315,14 +328,24 @@ class Compiler {
   explicit Compiler(Validator::Impl& impl) : impl_(impl) {}
 
   std::expected<void, std::string> run() {
+    index_resources();
     impl_.root = index_of(impl_.document, "");
+    // Dynamic anchors are compiled up front: any `$dynamicRef` may land on them.
+    impl_.dynamic_anchors.resize(resources_.size());
+    for (std::size_t r = 0; r < resources_.size(); ++r)
+      for (const auto& [name, at] : resources_[r].dynamic)
+        impl_.dynamic_anchors[r][name] = index_of(*at, pointer_to(*at));
     while (!work_.empty()) {
       auto [value, pointer, index] = work_.front();
       work_.pop_front();
+      auto found = resource_of_.find(value);
+      current_resource_ = found == resource_of_.end() ? 0 : found->second;
       auto node = build(*value, pointer);
       if (!node) return std::unexpected(std::move(node.error()));
+      node->resource = current_resource_;
       impl_.nodes[static_cast<std::size_t>(index)] = std::move(*node);
     }
+    mark_dynamic();
     return refuse_in_place_cycles();
   }
 
@@ -335,6 +358,155 @@ class Compiler {
     seen_.emplace(&v, index);
     work_.push_back({&v, std::move(pointer), index});
     return index;
+  }
+
+  // `base` + `ref` as URIs, enough for `$id` and `$ref` values: absolute,
+  // network-path, absolute-path and relative-path references.
+  static std::string join_uri(const std::string& base, std::string_view ref) {
+    const auto has_scheme = [](std::string_view u) {
+      std::size_t i = 0;
+      while (i < u.size() && (std::isalnum(static_cast<unsigned char>(u[i])) || u[i] == '+' || u[i] == '-' ||
+                              u[i] == '.'))
+        ++i;
+      return i > 0 && i < u.size() && u[i] == ':' && std::isalpha(static_cast<unsigned char>(u[0]));
+    };
+    if (ref.empty()) return base;
+    if (has_scheme(ref) || base.empty()) return std::string(ref);
+    const std::size_t colon = base.find(':');
+    if (ref.starts_with("//")) return base.substr(0, colon + 1) + std::string(ref);
+    if (ref[0] == '/') {
+      std::size_t path = std::string::npos;
+      if (base.compare(colon + 1, 2, "//") == 0) path = base.find('/', colon + 3);
+      else path = colon + 1;
+      return (path == std::string::npos ? base : base.substr(0, path)) + std::string(ref);
+    }
+    const std::size_t slash = base.rfind('/');
+    if (slash == std::string::npos || slash < colon) return base.substr(0, colon + 1) + std::string(ref);
+    return base.substr(0, slash + 1) + std::string(ref);
+  }
+
+  // The JSON Pointer of a schema inside the document, for messages; rare.
+  std::string pointer_to(const Value& target) const {
+    std::string out;
+    const auto walk = [&](auto&& self, const Value& at, std::size_t depth) -> bool {
+      if (&at == &target) return true;
+      if (depth > kMaxEvaluationDepth) return false;
+      const std::size_t mark = out.size();
+      if (at.kind == Value::Kind::Object) {
+        for (const auto& [k, v] : at.object) {
+          out += "/" + pointer_escape(k);
+          if (self(self, v, depth + 1)) return true;
+          out.resize(mark);
+        }
+      } else if (at.kind == Value::Kind::Array) {
+        for (std::size_t i = 0; i < at.array.size(); ++i) {
+          out += "/" + std::to_string(i);
+          if (self(self, at.array[i], depth + 1)) return true;
+          out.resize(mark);
+        }
+      }
+      return false;
+    };
+    walk(walk, impl_.document, 0);
+    return out;
+  }
+
+  // Finds the schema resources (`$id`) and their anchors, walking only the
+  // keywords that hold schemas.
+  void index_resources() {
+    const auto id_of = [](const Value& v) -> std::string {
+      const Value* id = v.find("$id");
+      if (!id || id->kind != Value::Kind::String || id->s.starts_with("#")) return {};
+      return id->s.substr(0, id->s.find('#'));
+    };
+    resources_.push_back({id_of(impl_.document), &impl_.document, {}, {}});
+    by_uri_.emplace(resources_[0].base, 0);
+    struct Item {
+      const Value* v;
+      int resource;
+    };
+    std::vector<Item> stack{{&impl_.document, 0}};
+    while (!stack.empty()) {
+      const Item item = stack.back();
+      stack.pop_back();
+      const Value& v = *item.v;
+      if (v.kind != Value::Kind::Object) continue;
+      int r = item.resource;
+      if (&v != &impl_.document) {
+        if (std::string id = id_of(v); !id.empty()) {
+          r = static_cast<int>(resources_.size());
+          resources_.push_back({join_uri(resources_[static_cast<std::size_t>(item.resource)].base, id), &v, {}, {}});
+          by_uri_.emplace(resources_.back().base, r);
+        }
+      }
+      if (r != 0) resource_of_.emplace(&v, r);  // absent: the root resource
+      Resource& res = resources_[static_cast<std::size_t>(r)];
+      for (const auto& [key, value] : v.object) {
+        if ((key == "$anchor"sv || key == "$dynamicAnchor"sv) && value.kind == Value::Kind::String) {
+          res.anchors.emplace(value.s, &v);
+          if (key == "$dynamicAnchor"sv) res.dynamic.emplace(value.s, &v);
+        } else if (key == "$defs"sv || key == "definitions"sv || key == "properties"sv || key == "patternProperties"sv ||
+                   key == "dependentSchemas"sv || key == "dependencies"sv) {
+          if (value.kind == Value::Kind::Object)
+            for (const auto& [name, sub] : value.object) stack.push_back({&sub, r});
+        } else if (key == "allOf"sv || key == "anyOf"sv || key == "oneOf"sv || key == "prefixItems"sv) {
+          if (value.kind == Value::Kind::Array)
+            for (const Value& e : value.array) stack.push_back({&e, r});
+        } else if (key == "items"sv || key == "not"sv || key == "if"sv || key == "then"sv || key == "else"sv ||
+                   key == "additionalProperties"sv || key == "propertyNames"sv || key == "contains"sv ||
+                   key == "unevaluatedProperties"sv || key == "unevaluatedItems"sv) {
+          stack.push_back({&value, r});
+        }
+      }
+    }
+  }
+
+  // Every schema that can reach a scope-resolved `$dynamicRef` is marked:
+  // its verdict at an instance is not a function of the instance alone.
+  void mark_dynamic() {
+    if (!impl_.dynamic_scope) return;
+    const std::size_t count = impl_.nodes.size();
+    std::vector<std::vector<int>> callers(count);
+    for (std::size_t i = 0; i < count; ++i)
+      for (int to : all_edges(impl_.nodes[i])) callers[static_cast<std::size_t>(to)].push_back(static_cast<int>(i));
+    std::vector<int> todo;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!impl_.nodes[i].dynamic_anchor.empty()) {
+        impl_.nodes[i].dynamic = true;
+        todo.push_back(static_cast<int>(i));
+      }
+    while (!todo.empty()) {
+      const int at = todo.back();
+      todo.pop_back();
+      for (int from : callers[static_cast<std::size_t>(at)]) {
+        Node& f = impl_.nodes[static_cast<std::size_t>(from)];
+        if (!f.dynamic) {
+          f.dynamic = true;
+          todo.push_back(from);
+        }
+      }
+    }
+  }
+
+  static std::vector<int> in_place_edges(const Node& n) {
+    std::vector<int> e(n.all_of);
+    e.insert(e.end(), n.any_of.begin(), n.any_of.end());
+    e.insert(e.end(), n.one_of.begin(), n.one_of.end());
+    for (int x : {n.not_schema, n.if_schema, n.then_schema, n.else_schema, n.ref, n.dynamic_ref})
+      if (x >= 0) e.push_back(x);
+    for (const auto& [_, x] : n.dependent_schemas) e.push_back(x);
+    return e;
+  }
+
+  static std::vector<int> all_edges(const Node& n) {
+    std::vector<int> e = in_place_edges(n);
+    for (const auto& [_, x] : n.properties) e.push_back(x);
+    for (const auto& [_, x] : n.pattern_properties) e.push_back(x);
+    e.insert(e.end(), n.prefix_items.begin(), n.prefix_items.end());
+    for (int x : {n.additional_properties, n.property_names, n.items, n.contains, n.unevaluated_properties,
+                  n.unevaluated_items})
+      if (x >= 0) e.push_back(x);
+    return e;
   }
 
   std::expected<int, std::string> sub(const Value& v, const std::string& pointer) {
@@ -390,15 +562,31 @@ class Compiler {
     return Pattern{v.s, std::shared_ptr<re2_bridge::Regex>(re, &re2_bridge::release)};
   }
 
+  // A reference against the current resource: "#", "#/pointer", "#anchor",
+  // or a URI naming a resource by its `$id`, with either fragment.
   std::expected<const Value*, std::string> resolve(const std::string& ref) {
-    if (ref.empty() || ref[0] != '#') return std::unexpected("Unsupported $ref: " + ref);
-    const Value* at = &impl_.document;
-    if (ref.size() == 1) return at;
-    if (ref[1] != '/') return std::unexpected("Unsupported $ref: " + ref);
-    std::size_t pos = 2;
+    const std::size_t hash = ref.find('#');
+    const std::string uri = ref.substr(0, hash);
+    const std::string frag = hash == std::string::npos ? std::string() : ref.substr(hash + 1);
+    int r = current_resource_;
+    if (!uri.empty()) {
+      auto it = by_uri_.find(join_uri(resources_[static_cast<std::size_t>(r)].base, uri));
+      if (it == by_uri_.end()) return std::unexpected("Unresolvable $ref: " + ref);
+      r = it->second;
+    }
+    const Resource& res = resources_[static_cast<std::size_t>(r)];
+    const Value* at = res.root;
+    if (frag.empty()) return at;
+    if (frag[0] != '/') {
+      auto it = res.anchors.find(frag);
+      if (it == res.anchors.end()) return std::unexpected("Unresolvable $ref: " + ref);
+      return it->second;
+    }
+    const std::string& pointer_ref = frag;
+    std::size_t pos = 1;
     while (true) {
-      const std::size_t slash = ref.find('/', pos);
-      std::string raw = ref.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+      const std::size_t slash = pointer_ref.find('/', pos);
+      std::string raw = pointer_ref.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
       std::string seg;
       for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '%' && i + 2 < raw.size() &&
@@ -446,11 +634,12 @@ class Compiler {
     }
     auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
     for (const auto& [key, value] : v.object) {
-      const std::string kp = ptr + "/" + pointer_escape(key);
+      // Built only where a message or a sub-schema needs it.
+      const auto kp = [&] { return ptr + "/" + pointer_escape(key); };
 #define KREL_TRY(var, expr)                                   \
   auto var = (expr);                                          \
   if (!var) return std::unexpected(std::move(var.error()));
-      if (key == "type") {
+      if (key == "type"sv) {
         auto bit = [](std::string_view t) -> std::uint8_t {
           if (t == "null") return kNull;
           if (t == "boolean") return kBoolean;
@@ -465,102 +654,117 @@ class Compiler {
         if (value.kind == Value::Kind::String) names.push_back(&value);
         else if (value.kind == Value::Kind::Array)
           for (const Value& e : value.array) names.push_back(&e);
-        else return fail("Keyword 'type' at '" + kp + "' must be a type name or an array of them.");
+        else return fail("Keyword 'type' at '" + kp() + "' must be a type name or an array of them.");
         std::uint8_t bits = 0;
         for (const Value* e : names) {
           const std::uint8_t b = e->kind == Value::Kind::String ? bit(e->s) : 0;
-          if (!b) return fail("Keyword 'type' at '" + kp + "' names an unknown type.");
+          if (!b) return fail("Keyword 'type' at '" + kp() + "' names an unknown type.");
           bits |= b;
         }
         n.types = bits ? bits : 0x80;
-      } else if (key == "const") {
+      } else if (key == "const"sv) {
         n.const_value = &value;
-      } else if (key == "enum") {
-        if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp + "' must be an array.");
+      } else if (key == "enum"sv) {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp() + "' must be an array.");
         n.enum_values = &value;
-      } else if (key == "minimum" || key == "maximum" || key == "exclusiveMinimum" || key == "exclusiveMaximum" ||
-                 key == "multipleOf") {
-        if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp + "' must be a number.");
-        if (key == "minimum") n.minimum = &value;
-        else if (key == "maximum") n.maximum = &value;
-        else if (key == "exclusiveMinimum") n.exclusive_minimum = &value;
-        else if (key == "exclusiveMaximum") n.exclusive_maximum = &value;
+      } else if (key == "minimum"sv || key == "maximum"sv || key == "exclusiveMinimum"sv || key == "exclusiveMaximum"sv ||
+                 key == "multipleOf"sv) {
+        if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp() + "' must be a number.");
+        if (key == "minimum"sv) n.minimum = &value;
+        else if (key == "maximum"sv) n.maximum = &value;
+        else if (key == "exclusiveMinimum"sv) n.exclusive_minimum = &value;
+        else if (key == "exclusiveMaximum"sv) n.exclusive_maximum = &value;
         else {
           if (compare_numbers(value, Value::integer(0)) <= 0)
-            return fail("Keyword 'multipleOf' at '" + kp + "' must be greater than 0.");
+            return fail("Keyword 'multipleOf' at '" + kp() + "' must be greater than 0.");
           n.multiple_of = &value;
         }
-      } else if (key == "minLength" || key == "maxLength" || key == "minItems" || key == "maxItems" ||
-                 key == "minProperties" || key == "maxProperties" || key == "minContains" || key == "maxContains") {
-        KREL_TRY(c, count(value, kp));
-        if (key == "minLength") n.min_length = *c;
-        else if (key == "maxLength") n.max_length = *c;
-        else if (key == "minItems") n.min_items = *c;
-        else if (key == "maxItems") n.max_items = *c;
-        else if (key == "minProperties") n.min_properties = *c;
-        else if (key == "maxProperties") n.max_properties = *c;
-        else if (key == "minContains") n.min_contains = *c;
+      } else if (key == "minLength"sv || key == "maxLength"sv || key == "minItems"sv || key == "maxItems"sv ||
+                 key == "minProperties"sv || key == "maxProperties"sv || key == "minContains"sv || key == "maxContains"sv) {
+        KREL_TRY(c, count(value, kp()));
+        if (key == "minLength"sv) n.min_length = *c;
+        else if (key == "maxLength"sv) n.max_length = *c;
+        else if (key == "minItems"sv) n.min_items = *c;
+        else if (key == "maxItems"sv) n.max_items = *c;
+        else if (key == "minProperties"sv) n.min_properties = *c;
+        else if (key == "maxProperties"sv) n.max_properties = *c;
+        else if (key == "minContains"sv) n.min_contains = *c;
         else n.max_contains = *c;
-      } else if (key == "pattern") {
-        KREL_TRY(p, pattern(value, kp));
+      } else if (key == "pattern"sv) {
+        KREL_TRY(p, pattern(value, kp()));
         n.pattern = std::move(*p);
-      } else if (key == "uniqueItems") {
-        if (value.kind != Value::Kind::Bool) return fail("Keyword 'uniqueItems' at '" + kp + "' must be a boolean.");
+      } else if (key == "uniqueItems"sv) {
+        if (value.kind != Value::Kind::Bool) return fail("Keyword 'uniqueItems' at '" + kp() + "' must be a boolean.");
         n.unique_items = value.b;
-      } else if (key == "allOf" || key == "anyOf" || key == "oneOf") {
-        KREL_TRY(list, sub_list(value, kp, key));
-        (key == "allOf" ? n.all_of : key == "anyOf" ? n.any_of : n.one_of) = std::move(*list);
-      } else if (key == "not" || key == "if" || key == "then" || key == "else" || key == "additionalProperties" ||
-                 key == "propertyNames" || key == "contains") {
-        KREL_TRY(s, sub(value, kp));
-        if (key == "not") n.not_schema = *s;
-        else if (key == "if") n.if_schema = *s;
-        else if (key == "then") n.then_schema = *s;
-        else if (key == "else") n.else_schema = *s;
-        else if (key == "additionalProperties") n.additional_properties = *s;
-        else if (key == "propertyNames") n.property_names = *s;
+      } else if (key == "allOf"sv || key == "anyOf"sv || key == "oneOf"sv) {
+        KREL_TRY(list, sub_list(value, kp(), key));
+        (key == "allOf"sv ? n.all_of : key == "anyOf"sv ? n.any_of : n.one_of) = std::move(*list);
+      } else if (key == "not"sv || key == "if"sv || key == "then"sv || key == "else"sv || key == "additionalProperties"sv ||
+                 key == "propertyNames"sv || key == "contains"sv) {
+        KREL_TRY(s, sub(value, kp()));
+        if (key == "not"sv) n.not_schema = *s;
+        else if (key == "if"sv) n.if_schema = *s;
+        else if (key == "then"sv) n.then_schema = *s;
+        else if (key == "else"sv) n.else_schema = *s;
+        else if (key == "additionalProperties"sv) n.additional_properties = *s;
+        else if (key == "propertyNames"sv) n.property_names = *s;
         else n.contains = *s;
-      } else if (key == "items") {
+      } else if (key == "items"sv) {
         if (value.kind == Value::Kind::Array)
-          return fail("Keyword 'items' at '" + kp + "' must be a schema; use 'prefixItems' for a tuple.");
-        KREL_TRY(s, sub(value, kp));
+          return fail("Keyword 'items' at '" + kp() + "' must be a schema; use 'prefixItems' for a tuple.");
+        KREL_TRY(s, sub(value, kp()));
         n.items = *s;
-      } else if (key == "prefixItems") {
-        KREL_TRY(list, sub_list(value, kp, key));
+      } else if (key == "prefixItems"sv) {
+        KREL_TRY(list, sub_list(value, kp(), key));
         n.prefix_items = std::move(*list);
-      } else if (key == "$ref") {
-        if (value.kind != Value::Kind::String) return fail("Keyword '$ref' at '" + kp + "' must be a string.");
+      } else if (key == "unevaluatedProperties"sv || key == "unevaluatedItems"sv) {
+        KREL_TRY(s, sub(value, kp()));
+        (key == "unevaluatedProperties"sv ? n.unevaluated_properties : n.unevaluated_items) = *s;
+      } else if (key == "$dynamicRef"sv) {
+        if (value.kind != Value::Kind::String) return fail("Keyword '$dynamicRef' at '" + kp() + "' must be a string.");
+        KREL_TRY(target, resolve(value.s));
+        n.dynamic_ref = index_of(**target, kp());
+        if (n.ref < 0) n.ref_text = value.s;
+        const std::size_t hash = value.s.find('#');
+        const std::string name = hash == std::string::npos ? std::string() : value.s.substr(hash + 1);
+        const Value* anchor = (*target)->find("$dynamicAnchor");
+        if (!name.empty() && name[0] != '/' && anchor && anchor->kind == Value::Kind::String && anchor->s == name) {
+          n.dynamic_anchor = name;
+          impl_.dynamic_scope = true;
+        }
+      } else if (key == "$ref"sv) {
+        if (value.kind != Value::Kind::String) return fail("Keyword '$ref' at '" + kp() + "' must be a string.");
         KREL_TRY(target, resolve(value.s));
         n.ref = index_of(**target, value.s.size() > 1 ? value.s.substr(1) : "");
         n.ref_text = value.s;
-      } else if (key == "properties" || key == "patternProperties" || key == "dependentSchemas" ||
-                 key == "$defs" || key == "definitions") {
-        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+      } else if (key == "properties"sv || key == "patternProperties"sv || key == "dependentSchemas"sv ||
+                 key == "$defs"sv || key == "definitions"sv) {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp() + "' must be an object.");
+        // Definitions are compiled when referenced; a bad one is an error only then.
+        if (key == "$defs"sv || key == "definitions"sv) continue;
+        const std::string base = kp();
         for (const auto& [name, schema] : value.object) {
-          const std::string sp = kp + "/" + pointer_escape(name);
-          if (key == "$defs" || key == "definitions") {
-            // Compiled when referenced; a bad definition is an error only then.
-            continue;
-          }
+          const std::string sp = base + "/" + pointer_escape(name);
           KREL_TRY(s, sub(schema, sp));
-          if (key == "properties") n.properties.emplace_back(name, *s);
-          else if (key == "dependentSchemas") n.dependent_schemas.emplace_back(name, *s);
+          if (key == "properties"sv) n.properties.emplace_back(name, *s);
+          else if (key == "dependentSchemas"sv) n.dependent_schemas.emplace_back(name, *s);
           else {
             KREL_TRY(p, pattern(Value::string(name), sp));
             n.pattern_properties.emplace_back(std::move(*p), *s);
           }
         }
-      } else if (key == "required") {
-        if (value.kind != Value::Kind::Array) return fail("Keyword 'required' at '" + kp + "' must be an array.");
+      } else if (key == "required"sv) {
+        if (value.kind != Value::Kind::Array) return fail("Keyword 'required' at '" + kp() + "' must be an array.");
         for (const Value& e : value.array) {
           if (e.kind != Value::Kind::String)
-            return fail("Keyword 'required' at '" + kp + "' must hold only strings.");
+            return fail("Keyword 'required' at '" + kp() + "' must hold only strings.");
           n.required.push_back(e.s);
         }
-      } else if (key == "dependentRequired" || key == "dependencies") {
-        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp + "' must be an object.");
+      } else if (key == "dependentRequired"sv || key == "dependencies"sv) {
+        if (value.kind != Value::Kind::Object) return fail("Keyword '" + key + "' at '" + kp() + "' must be an object.");
+        const std::string base = kp();
         for (const auto& [name, dep] : value.object) {
-          const std::string sp = kp + "/" + pointer_escape(name);
+          const std::string sp = base + "/" + pointer_escape(name);
           if (dep.kind == Value::Kind::Array) {
             std::vector<std::string> names;
             for (const Value& e : dep.array) {
@@ -568,7 +772,7 @@ class Compiler {
               names.push_back(e.s);
             }
             n.dependent_required.emplace_back(name, std::move(names));
-          } else if (key == "dependencies") {
+          } else if (key == "dependencies"sv) {
             KREL_TRY(s, sub(dep, sp));
             n.dependent_schemas.emplace_back(name, *s);
           } else {
@@ -592,16 +796,7 @@ class Compiler {
       std::vector<int> next;
       std::size_t at = 0;
     };
-    auto edges = [&](int i) {
-      const Node& n = impl_.nodes[static_cast<std::size_t>(i)];
-      std::vector<int> e(n.all_of);
-      e.insert(e.end(), n.any_of.begin(), n.any_of.end());
-      e.insert(e.end(), n.one_of.begin(), n.one_of.end());
-      for (int x : {n.not_schema, n.if_schema, n.then_schema, n.else_schema, n.ref})
-        if (x >= 0) e.push_back(x);
-      for (const auto& [_, x] : n.dependent_schemas) e.push_back(x);
-      return e;
-    };
+    auto edges = [&](int i) { return in_place_edges(impl_.nodes[static_cast<std::size_t>(i)]); };
     for (std::size_t start = 0; start < count; ++start) {
       if (state[start]) continue;
       std::vector<Frame> stack;
@@ -619,7 +814,7 @@ class Compiler {
           std::string ref;
           for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             const Node& n = impl_.nodes[static_cast<std::size_t>(it->node)];
-            if (n.ref >= 0) ref = n.ref_text;
+            if (n.ref >= 0 || n.dynamic_ref >= 0) ref = n.ref_text;
             if (it->node == to) break;
           }
           return std::unexpected("Circular $ref detected: " + ref);
@@ -638,15 +833,63 @@ class Compiler {
     std::string pointer;
     int index;
   };
+  struct Resource {
+    std::string base;
+    const Value* root;
+    std::unordered_map<std::string, const Value*> anchors;  // `$anchor` and `$dynamicAnchor`
+    std::unordered_map<std::string, const Value*> dynamic;
+  };
   Validator::Impl& impl_;
   std::unordered_map<const Value*, int> seen_;
   std::deque<Work> work_;
+  std::vector<Resource> resources_;
+  std::unordered_map<std::string, int> by_uri_;
+  std::unordered_map<const Value*, int> resource_of_;
+  int current_resource_ = 0;
 };
 
 struct PairHash {
   std::size_t operator()(const std::pair<int, const Value*>& p) const {
     return mix(std::hash<const void*>{}(p.second), static_cast<std::size_t>(p.first));
   }
+};
+
+// The members and items of one instance that some keyword evaluated, for
+// `unevaluatedProperties` / `unevaluatedItems`.
+struct Evaluated {
+  std::vector<bool> props, items;
+  static void set(std::vector<bool>& v, std::size_t i, std::size_t n) {
+    if (v.size() != n) v.resize(n);
+    v[i] = true;
+  }
+  static void merge_into(std::vector<bool>& to, const std::vector<bool>& from) {
+    if (to.size() < from.size()) to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+      if (from[i]) to[i] = true;
+  }
+  void merge(const Evaluated& o) {
+    merge_into(props, o.props);
+    merge_into(items, o.items);
+  }
+  static bool has(const std::vector<bool>& v, std::size_t i) { return i < v.size() && v[i]; }
+};
+
+// The resources entered so far, outermost first; one entry per crossing.
+class ScopeEntry {
+ public:
+  ScopeEntry(std::vector<int>* scope, int resource) : scope_(scope) {
+    if (!scope_) return;
+    if (!scope_->empty() && scope_->back() == resource) scope_ = nullptr;
+    else scope_->push_back(resource);
+  }
+  ~ScopeEntry() {
+    if (scope_) scope_->pop_back();
+  }
+  ScopeEntry(const ScopeEntry&) = delete;
+  ScopeEntry& operator=(const ScopeEntry&) = delete;
+
+ private:
+  std::vector<int>* scope_;
 };
 
 class Evaluator {
@@ -656,7 +899,8 @@ class Evaluator {
   bool stopped = false;
   std::optional<ValidationError> error;
 
-  bool eval(int index, const Value& inst, bool want, int depth) {
+  // `seen`, when given, gathers what this schema evaluated at `inst`.
+  bool eval(int index, const Value& inst, bool want, int depth, Evaluated* seen = nullptr) {
     if (stopped) return false;
     if (stop_ && ++steps_ % kStopCheckSteps == 0 && (*stop_)()) {
       stopped = true;
@@ -667,8 +911,15 @@ class Evaluator {
                             std::to_string(kMaxEvaluationDepth) + " levels).");
     const Node& n = impl_.nodes[static_cast<std::size_t>(index)];
     if (n.is_bool) return n.bool_value || fail(want, "False schema does not allow " + show(inst));
+    ScopeEntry entry(impl_.dynamic_scope ? &scope_ : nullptr, n.resource);
 
-    if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth)) return false;
+    const bool own = (n.unevaluated_properties >= 0 && inst.kind == Value::Kind::Object) ||
+                     (n.unevaluated_items >= 0 && inst.kind == Value::Kind::Array);
+    Evaluated local;
+    Evaluated* const a = own ? &local : seen;
+
+    if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth, a)) return false;
+    if (n.dynamic_ref >= 0 && !eval_dynamic(n, inst, want, depth, a)) return false;
     if (n.types && !type_ok(n.types, inst)) return fail(want, show(inst) + " is not of type " + type_names(n.types));
     if (n.const_value && !json_equal(*n.const_value, inst))
       return fail(want, show(*n.const_value) + " was expected");
@@ -680,25 +931,43 @@ class Evaluator {
     }
     if (inst.is_number() && !numeric(n, inst, want)) return false;
     if (inst.kind == Value::Kind::String && !string_checks(n, inst, want)) return false;
-    if (inst.kind == Value::Kind::Array && !array_checks(n, inst, want, depth)) return false;
-    if (inst.kind == Value::Kind::Object && !object_checks(n, inst, want, depth)) return false;
+    if (inst.kind == Value::Kind::Array && !array_checks(n, inst, want, depth, a)) return false;
+    if (inst.kind == Value::Kind::Object && !object_checks(n, inst, want, depth, a)) return false;
 
     for (int s : n.all_of)
-      if (!eval(s, inst, want, depth + 1)) return false;
+      if (!eval(s, inst, want, depth + 1, a)) return false;
     if (!n.any_of.empty()) {
       bool any = false;
-      for (int s : n.any_of)
-        if ((any = eval(s, inst, false, depth + 1)) || stopped) break;
+      for (int s : n.any_of) {
+        if (!a) {
+          if ((any = eval(s, inst, false, depth + 1)) || stopped) break;
+          continue;
+        }
+        // Every passing branch counts towards what was evaluated.
+        Evaluated branch;
+        if (eval(s, inst, false, depth + 1, &branch)) {
+          any = true;
+          a->merge(branch);
+        }
+        if (stopped) return false;
+      }
+      if (stopped) return false;
       if (!any) return fail(want, show(inst) + " is not valid under any of the given schemas");
     }
     if (!n.one_of.empty()) {
       int matched = 0;
+      Evaluated passed;
       for (int s : n.one_of) {
-        if (eval(s, inst, false, depth + 1)) ++matched;
+        Evaluated branch;
+        if (eval(s, inst, false, depth + 1, a ? &branch : nullptr)) {
+          ++matched;
+          if (a) passed.merge(branch);
+        }
         if (stopped) return false;
       }
       if (matched == 0) return fail(want, show(inst) + " is not valid under any of the given schemas");
       if (matched > 1) return fail(want, show(inst) + " is valid under more than one of the given schemas");
+      if (a) a->merge(passed);
     }
     if (n.not_schema >= 0) {
       const bool v = eval(n.not_schema, inst, false, depth + 1);
@@ -706,10 +975,21 @@ class Evaluator {
       if (v) return fail(want, show(inst) + " should not be valid under the 'not' schema");
     }
     if (n.if_schema >= 0) {
-      const bool v = eval(n.if_schema, inst, false, depth + 1);
+      Evaluated cond;
+      const bool v = eval(n.if_schema, inst, false, depth + 1, a ? &cond : nullptr);
       if (stopped) return false;
+      if (v && a) a->merge(cond);
       const int branch = v ? n.then_schema : n.else_schema;
-      if (branch >= 0 && !eval(branch, inst, want, depth + 1)) return false;
+      if (branch >= 0 && !eval(branch, inst, want, depth + 1, a)) return false;
+    }
+    if (own) {
+      if (!unevaluated_checks(n, inst, want, depth, local)) return false;
+      if (seen) {
+        seen->merge(local);
+        if (n.unevaluated_properties >= 0 && inst.kind == Value::Kind::Object)
+          seen->props.assign(inst.object.size(), true);
+        if (n.unevaluated_items >= 0 && inst.kind == Value::Kind::Array) seen->items.assign(inst.array.size(), true);
+      }
     }
     return true;
   }
@@ -726,8 +1006,25 @@ class Evaluator {
 
   // A target's verdict at one instance is remembered, so schemas sharing
   // targets stay linear.
-  bool eval_ref(int target, const Value& inst, bool want, int depth) {
+  bool eval_ref(int target, const Value& inst, bool want, int depth, Evaluated* seen) {
+    // A verdict that depends on the dynamic scope is never reused.
+    if (impl_.nodes[static_cast<std::size_t>(target)].dynamic) return eval(target, inst, want, depth + 1, seen);
     const auto key = std::make_pair(target, &inst);
+    if (seen) {
+      // What was evaluated is remembered beside the verdict.
+      auto it = evaluated_memo_.find(key);
+      if (it != evaluated_memo_.end() && (it->second.first || !want)) {
+        if (it->second.first) seen->merge(it->second.second);
+        return it->second.first;
+      }
+      Evaluated got;
+      const bool v = eval(target, inst, want, depth + 1, &got);
+      if (stopped) return v;
+      if (v) seen->merge(got);
+      memo_[key] = v;
+      evaluated_memo_[key] = {v, std::move(got)};
+      return v;
+    }
     auto it = memo_.find(key);
     if (it != memo_.end()) {
       if (it->second || !want) return it->second;
@@ -735,6 +1032,56 @@ class Evaluator {
     const bool v = eval(target, inst, want, depth + 1);
     if (!stopped) memo_[key] = v;
     return v;
+  }
+
+  // `$dynamicRef` to a dynamic anchor: the outermost resource in scope that
+  // defines that anchor wins; otherwise it acts as `$ref`.
+  bool eval_dynamic(const Node& n, const Value& inst, bool want, int depth, Evaluated* seen) {
+    if (n.dynamic_anchor.empty()) return eval_ref(n.dynamic_ref, inst, want, depth, seen);
+    int target = n.dynamic_ref;
+    for (int r : scope_) {
+      const auto& anchors = impl_.dynamic_anchors[static_cast<std::size_t>(r)];
+      if (auto it = anchors.find(n.dynamic_anchor); it != anchors.end()) {
+        target = it->second;
+        break;
+      }
+    }
+    // Landing again on a target already running at this instance would
+    // repeat forever: the scope only grows, so it resolves the same way.
+    const auto key = std::make_pair(target, &inst);
+    if (std::find(dynamic_active_.begin(), dynamic_active_.end(), key) != dynamic_active_.end())
+      return fail(want, "Circular $dynamicRef detected: " + n.ref_text);
+    dynamic_active_.push_back(key);
+    const bool v = eval(target, inst, want, depth + 1, seen);
+    dynamic_active_.pop_back();
+    return v;
+  }
+
+  bool unevaluated_checks(const Node& n, const Value& v, bool want, int depth, const Evaluated& local) {
+    if (v.kind == Value::Kind::Object && n.unevaluated_properties >= 0) {
+      const Node& u = impl_.nodes[static_cast<std::size_t>(n.unevaluated_properties)];
+      for (std::size_t i = 0; i < v.object.size(); ++i) {
+        if (Evaluated::has(local.props, i)) continue;
+        const auto& [key, value] = v.object[i];
+        if (u.is_bool && !u.bool_value)
+          return fail(want, "Unevaluated properties are not allowed (\"" + key + "\" was unexpected)");
+        path_.push_back({&key, 0});
+        if (!eval(n.unevaluated_properties, value, want, depth + 1)) return pop_false();
+        path_.pop_back();
+      }
+    }
+    if (v.kind == Value::Kind::Array && n.unevaluated_items >= 0) {
+      const Node& u = impl_.nodes[static_cast<std::size_t>(n.unevaluated_items)];
+      for (std::size_t i = 0; i < v.array.size(); ++i) {
+        if (Evaluated::has(local.items, i)) continue;
+        if (u.is_bool && !u.bool_value)
+          return fail(want, "Unevaluated items are not allowed (item " + std::to_string(i) + " was unexpected)");
+        path_.push_back({nullptr, i});
+        if (!eval(n.unevaluated_items, v.array[i], want, depth + 1)) return pop_false();
+        path_.pop_back();
+      }
+    }
+    return true;
   }
 
   static bool type_ok(std::uint8_t types, const Value& v) {
@@ -802,7 +1149,7 @@ class Evaluator {
     return true;
   }
 
-  bool array_checks(const Node& n, const Value& v, bool want, int depth) {
+  bool array_checks(const Node& n, const Value& v, bool want, int depth, Evaluated* seen) {
     const auto& a = v.array;
     if (n.min_items && a.size() < *n.min_items)
       return fail(want, show(v) + " has fewer than " + std::to_string(*n.min_items) + " items");
@@ -816,11 +1163,15 @@ class Evaluator {
       const bool ok = eval(s, a[i], want, depth + 1);
       path_.pop_back();
       if (!ok) return false;
+      if (seen) Evaluated::set(seen->items, i, a.size());
     }
     if (n.contains >= 0) {
       std::uint64_t found = 0;
-      for (const Value& e : a) {
-        if (eval(n.contains, e, false, depth + 1)) ++found;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (eval(n.contains, a[i], false, depth + 1)) {
+          ++found;
+          if (seen) Evaluated::set(seen->items, i, a.size());
+        }
         if (stopped) return false;
       }
       const std::uint64_t least = n.min_contains.value_or(1);
@@ -848,7 +1199,7 @@ class Evaluator {
     return true;
   }
 
-  bool object_checks(const Node& n, const Value& v, bool want, int depth) {
+  bool object_checks(const Node& n, const Value& v, bool want, int depth, Evaluated* seen) {
     const auto& members = v.object;
     if (n.min_properties && members.size() < *n.min_properties)
       return fail(want, show(v) + " does not have enough properties");
@@ -862,11 +1213,12 @@ class Evaluator {
         if (!v.find(d)) return fail(want, "\"" + d + "\" is a dependency of \"" + name + "\"");
     }
     for (const auto& [name, s] : n.dependent_schemas)
-      if (v.find(name) && !eval(s, v, want, depth + 1)) return false;
+      if (v.find(name) && !eval(s, v, want, depth + 1, seen)) return false;
     const bool per_member = !n.properties.empty() || !n.pattern_properties.empty() ||
                             n.additional_properties >= 0 || n.property_names >= 0;
     if (!per_member) return true;
-    for (const auto& [key, value] : members) {
+    for (std::size_t index = 0; index < members.size(); ++index) {
+      const auto& [key, value] = members[index];
       if (n.property_names >= 0) {
         // Kept for the whole validation: verdicts are remembered by address.
         const Value& name = names_.emplace_back(Value::string(key));
@@ -895,6 +1247,7 @@ class Evaluator {
         if (!eval(n.additional_properties, value, want, depth + 1)) return pop_false();
       }
       path_.pop_back();
+      if (seen && (covered || n.additional_properties >= 0)) Evaluated::set(seen->props, index, members.size());
     }
     return true;
   }
@@ -914,6 +1267,9 @@ class Evaluator {
   };
   std::vector<Segment> path_;
   std::unordered_map<std::pair<int, const Value*>, bool, PairHash> memo_;
+  std::unordered_map<std::pair<int, const Value*>, std::pair<bool, Evaluated>, PairHash> evaluated_memo_;
+  std::vector<int> scope_;  // resources entered, when some `$dynamicRef` needs them
+  std::vector<std::pair<int, const Value*>> dynamic_active_;
   std::deque<Value> names_;  // property names validated as instances
 };
 

@@ -2,9 +2,12 @@
 // Our JSON Schema validator (2020-12 rules whatever `$schema` says): its own
 // JSON value model, compile-once immutable validators shared by handle, the
 // first error with its instance location as a JSON Pointer. Patterns run on
-// RE2 (linear time); `format` only annotates; references are local JSON
-// Pointers ("#", "#/..."); `definitions` resolves like `$defs` and
-// `dependencies` as `dependentRequired` / `dependentSchemas`.
+// RE2 (linear time); `format` only annotates; references resolve inside the
+// document: JSON Pointers, `$anchor` names and embedded `$id` resources;
+// `$dynamicRef` follows the resources entered; `unevaluatedProperties` /
+// `unevaluatedItems` see what in-place applicators evaluated; `definitions`
+// resolves like `$defs` and `dependencies` as `dependentRequired` /
+// `dependentSchemas`.
 #include <chrono>
 #include <cstdint>
 #include <expected>
