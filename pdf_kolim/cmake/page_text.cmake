@@ -4,9 +4,11 @@
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/actual_text_decisions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/structure_content_pass.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/link_annotations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/structure_order_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/page_text_assembly.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/page_text_cleanup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/table_span_suppression.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/page_text.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE

@@ -151,6 +151,7 @@ struct ScannedObject {
 class TextExtractor;
 struct TextSpan;
 struct RotatedSpans;
+struct RotatedFrame;
 struct TextChar;
 struct TextExtractionConfig;
 
@@ -355,6 +356,11 @@ class PdfDocument {
   void structure_content_pass(std::uint64_t index, std::vector<TextSpan>& spans);
   // The same over ordered elements; positions are renumbered afterwards.
   void apply_actual_text(std::uint64_t index, std::vector<OrderedSpan>& elements);
+  // Each element gets the URI of the first link annotation of the page
+  // whose rectangle overlaps its box (strictly), turned into `frame` when
+  // the page's text was moved into one.
+  void attach_link_annotations(std::uint64_t index, std::vector<OrderedSpan>& elements,
+                               const std::optional<RotatedFrame>& frame);
   // The page's text in structure-tree order; untagged content follows.
   std::string extract_text_structure_order(std::uint64_t index, std::vector<TextSpan> spans, bool keep_artifacts);
 

@@ -2,14 +2,14 @@
 // tables), then the structure road for tagged documents or the geometric
 // road (ActualText, margin column, columns and blocks, right-to-left
 // repairs, assembly), and one clean-up for both.
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "document/page_text/page_text_assembly.h"
 #include "document/page_text/page_text_cleanup.h"
+#include "document/page_text/table_span_suppression.h"
 #include "document/passes/cjk_vertical_text.h"
+#include "document/passes/column_channel.h"
 #include "document/passes/column_gutter.h"
 #include "document/passes/column_split_order.h"
 #include "document/passes/margin_column.h"
@@ -35,24 +35,11 @@ namespace {
 
 constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not be decrypted; returning empty text";
 
-// More spans than this before gutters and blocks are looked for.
-constexpr std::size_t kBlockOrderMinSpans = 7;
-
-float median_span_height(const std::vector<TextSpan>& spans) {
-  std::vector<float> heights;
-  for (const TextSpan& s : spans)
-    if (std::isfinite(s.bbox.height) && s.bbox.height > 0) heights.push_back(s.bbox.height);
-  if (heights.empty()) return 1.0F;
-  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  return std::fmax(heights[heights.size() / 2], 1.0F);
-}
-
 // Columns: blocks side by side first, then the sidebar, the gutter and
 // its fallback; spans already in reading order otherwise keep it.
 void order_columns(std::vector<TextSpan>& spans) {
-  if (spans.size() > kBlockOrderMinSpans &&
-      order_span_blocks(spans, median_span_height(spans), detect_column_gutter(spans)))
-    return;
+  const ColumnChannel channel = find_column_gutter(spans);
+  if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter)) return;
   if (auto reordered = reorder_multi_column_spans(spans)) {
     spans = std::move(*reordered);
     return;
@@ -111,6 +98,7 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
     text = extract_text_structure_order(index, std::move(spans), options.include_artifacts);
   } else {
     structure_content_pass(index, spans);
+    if (!tables.empty()) spans = suppress_table_spans(std::move(spans), tables);
     MarginSplit split = split_margin_column(std::move(spans));
     spans = std::move(split.body);
     order_columns(spans);
