@@ -107,10 +107,11 @@ def measure(label, files, rounds):
     lines = subprocess.check_output([HELPER, str(rounds)] + files, text=True).splitlines()
     pages = sum(int(l.split()[0]) for l in lines)
     ours = sum(float(l.split()[1]) for l in lines)
+    spans = sum(float(l.split()[3]) for l in lines)
     if pages == 0:
         return
     print("%s: %d files, %d pages" % (label, len(files), pages))
-    print("  ours       %8.3f ms/page" % (1000 * ours / pages))
+    print("  ours       %8.3f ms/page  (of which finished spans %.3f)" % (1000 * ours / pages, 1000 * spans / pages))
     peers = []
     if shutil.which("pdftotext"):
         t = sum(best_of(rounds, lambda f=f: subprocess.run(["pdftotext", "-q", f, "/dev/null"])) for f in files)

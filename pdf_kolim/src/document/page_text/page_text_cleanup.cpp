@@ -1,5 +1,6 @@
 #include "document/page_text/page_text_cleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -121,6 +122,11 @@ std::string repair_latin1_read_utf8(std::string_view text) {
 
 std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   std::string out = drop_color_space_lines(text);
+  // Every other step but the white-space one looks for characters beyond
+  // ASCII (radicals, presentation forms, Latin-1 runs, ligatures, CJK and
+  // primes): plain ASCII text skips them.
+  const bool ascii = std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return normalize_whitespace(out);
   if (has_char_in(out, 0x2E80, 0x2EFF) || has_char_in(out, 0x2F00, 0x2FD5)) out = fold_cjk_radicals(out);
   if (has_arabic_presentation_form(out)) out = fold_arabic_presentation_forms(out);
   out = normalize_whitespace(out);
