@@ -270,6 +270,36 @@ TEST(ActualTextTest, StructureOrderTextPlacesActualTextOnce) {
   EXPECT_EQ(doc->extract_text_structure_order(0, spans, true), "fi");
 }
 
+// A tagged page drawing "f" and "i" as MCIDs 0 and 1 under a /Span with
+// /ActualText (fi), a paragraph as MCID 2 and an untagged line.
+std::string tagged_page_file() {
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td /Span <</MCID 0>> BDC (f) Tj EMC /Span <</MCID 1>> BDC (i) Tj EMC ET\n"
+      "BT /F1 12 Tf 72 680 Td /P <</MCID 2>> BDC (tagged line) Tj EMC ET\n"
+      "BT /F1 12 Tf 72 660 Td (free text) Tj ET\n";
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 6 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+           "/Contents 4 0 R /StructParents 0 >>");
+  b.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.object(6, "<< /Type /StructTreeRoot /K [7 0 R 8 0 R] >>");
+  b.object(7, "<< /Type /StructElem /S /Span /P 6 0 R /Pg 3 0 R /ActualText (fi) /K [0 1] >>");
+  b.object(8, "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 2 >>");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 9 /Root 1 0 R");
+  b.startxref(at_xref);
+  return b.take();
+}
+
+TEST(PageTextTest, TaggedPageTakesStructureOrderAndActualText) {
+  auto doc = testing::open_bytes(tagged_page_file());
+  ASSERT_TRUE(doc);
+  const std::string text = page_text(*doc, 0);
+  EXPECT_EQ(text, "fi\ntagged line\nfree text") << text;
+}
+
 TEST(StructureTreeTest, SuspectsHidesTheTreeWithoutParsing) {
   TaggedPdf f = testing::tagged_with_root("[100 0 R]");
   f.catalog_entries += " /MarkInfo << /Marked true /Suspects true >>";

@@ -235,6 +235,13 @@ std::string PdfDocument::extract_text_structure_order(std::uint64_t index, std::
       if (a->second.text) {
         if (!w.out.empty() && !ends_with(w.out, '\n') && !ends_with(w.out, ' ')) w.out += '\n';
         w.out += *a->second.text;
+        // The text stands where its content was drawn: later spans are
+        // separated from that place, not glued to the text.
+        if (g && !groups[*g].empty()) {
+          w.prev = groups[*g].front();
+          w.prev->text = *a->second.text;
+          w.prev_in_table = e.in_table;
+        }
       }
       continue;
     }
