@@ -432,6 +432,14 @@ TEST(LinkAnnotationTest, TouchingRectangleDoesNotAttach) {
   elements.push_back(make_ordered_span(at("over", 150, 105), 0, OrderSource::Simple));
   elements.push_back(make_ordered_span(at("touch", 200, 105), 1, OrderSource::Simple));
   elements.push_back(make_ordered_span(at("far", 650, 750), 2, OrderSource::Simple));
+  // In the frame of text turned by a quarter, the first link covers x 100
+  // to 120, y 412 to 512: only "turned" lies on it.
+  std::vector<OrderedSpan> turned;
+  turned.push_back(make_ordered_span(at("turned", 105, 450), 0, OrderSource::Simple));
+  doc->attach_link_annotations(0, turned, RotatedFrame{0, 0, 612, 792, 90});
+  ASSERT_TRUE(turned[0].link_annotation);
+  EXPECT_EQ(*turned[0].link_annotation, "https://a.example/");
+
   doc->attach_link_annotations(0, elements, std::nullopt);
   ASSERT_TRUE(elements[0].link_annotation);
   EXPECT_EQ(*elements[0].link_annotation, "https://a.example/");
