@@ -54,7 +54,8 @@ TEST(PageTextTest, MinimalDocument) {
   auto doc = fixture("001-trivial_minimal-document.pdf");
   ASSERT_TRUE(doc);
   const std::string text = page_text(*doc, 0);
-  EXPECT_TRUE(text.starts_with("Lorem ipsum dolor sit amet, consetetur sadipscing elitr, sed diam nonumy eirmod\n")) << text;
+  EXPECT_TRUE(text.starts_with("Lorem ipsum dolor sit amet, consetetur sadipscing elitr, sed diam nonumy eirmod\n"))
+      << text;
   EXPECT_NE(text.find("takimata"), std::string::npos);
   EXPECT_EQ(text.find("taki-"), std::string::npos);
   EXPECT_TRUE(text.ends_with("amet.\n\n\n1")) << text;
@@ -374,7 +375,8 @@ TEST(TableSpanSuppressionTest, ByBoxAndWords) {
   };
   for (const Case& c : cases) {
     std::vector<TextSpan> cell_spans = {at("total", 100, 500, 20), at("total", 125, 500, 20)};
-    auto tables = std::vector<ExtractedTable>{one_cell_table(cell_with("total total", cell_spans, Rect{100, 500, 50, 20}))};
+    auto tables =
+        std::vector<ExtractedTable>{one_cell_table(cell_with("total total", cell_spans, Rect{100, 500, 50, 20}))};
     std::vector<TextSpan> spans = {at(c.text, c.x, 505, 20)};
     EXPECT_EQ(suppress_table_spans(spans, tables).empty(), c.removed) << c.text << " " << c.x;
   }

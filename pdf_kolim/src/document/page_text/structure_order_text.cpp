@@ -216,7 +216,8 @@ std::string PdfDocument::extract_text_structure_order(std::uint64_t index, std::
     auto present = [&](const McidKey& key) { return match(key).has_value(); };
     actions = decide_actual_text(*at_index, structure_keys, shown, present, actual_text_ids(index));
   }
-  LOG_DEBUG(kDocumentTarget, "Cached structure content: {} items for page {}, {} MCIDs with spans, {} ActualText actions on this page",
+  LOG_DEBUG(kDocumentTarget,
+            "Cached structure content: {} items for page {}, {} MCIDs with spans, {} ActualText actions on this page",
             entries.size(), index, groups.size(), actions.size());
 
   Writer w;
@@ -272,7 +273,8 @@ std::string PdfDocument::extract_text_structure_order(std::uint64_t index, std::
     return scope_text(a) < scope_text(b);
   });
   if (!rest.empty())
-    LOG_DEBUG(kDocumentTarget, "Appending {} unreferenced MCIDs (e.g., from Form XObjects without StructParents)", rest.size());
+    LOG_DEBUG(kDocumentTarget, "Appending {} unreferenced MCIDs (e.g., from Form XObjects without StructParents)",
+              rest.size());
   for (const McidKey& k : rest) {
     const auto& group = groups[k];
     const bool rtl = is_rtl_only_text(group);
@@ -280,7 +282,8 @@ std::string PdfDocument::extract_text_structure_order(std::uint64_t index, std::
   }
 
   if (!unmarked.empty()) {
-    LOG_DEBUG(kDocumentTarget, "Found {} text spans without MCID (including form field widgets) - appending sorted by position",
+    LOG_DEBUG(kDocumentTarget,
+              "Found {} text spans without MCID (including form field widgets) - appending sorted by position",
               unmarked.size());
     const bool finite = std::all_of(unmarked.begin(), unmarked.end(), [](const TextSpan& s) {
       return std::isfinite(s.bbox.x) && std::isfinite(s.bbox.y);
