@@ -147,16 +147,25 @@ TEST(PageTextTest, PageWithoutTextResourcesGivesAnnotationText) {
   b.object(3,
            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>");
   b.object(4, "<< /Type /Annot /Subtype /FreeText /Rect [10 10 100 40] /Contents (  Note  ) >>");
-  b.object(5, "<< /Type /Annot /Subtype /Square /Rect [10 100 100 140] /Contents (Box) >>");
-  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 6 /Root 1 0 R");
+  // The square's /Contents is not shown; its appearance draws "Box".
+  b.object(5, "<< /Type /Annot /Subtype /Square /Rect [10 100 100 140] /Contents (Hidden) /AP << /N 6 0 R >> >>");
+  const std::string drawn = "BT /F1 12 Tf 2 2 Td (Box) Tj ET";
+  b.object(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 90 40] /Resources << /Font << /F1 7 0 R >> >> /Length " +
+                  std::to_string(drawn.size()) + " >>\nstream\n" + drawn + "\nendstream");
+  b.object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 8 /Root 1 0 R");
   b.startxref(at_xref);
   auto doc = testing::open_bytes(b.take());
   ASSERT_TRUE(doc);
-  std::string expected;
-  doc->append_annotation_text(0, expected);
+  // Without spans the conversion falls back to the annotation texts.
+  auto fallback = doc->extract_page_text(0, {}, ConversionOptions{});
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(*fallback, "Note\nBox");
+  // The finished spans already carry the free-text note, so the page's own
+  // text comes from them.
   const std::string text = page_text(*doc, 0);
-  EXPECT_EQ(text, expected);
-  EXPECT_NE(text.find("Note"), std::string::npos);
+  EXPECT_NE(text.find("Note"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
 }
 
 TEST(PageTextAssemblyTest, LineBreaksFromBaselineDistance) {
