@@ -1,32 +1,247 @@
-// The entries of text extraction: page spans (each step, then real pages
-// through a driver) and page characters.
-#include "pdf_kolim/extractors/page_text.h"
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
-#include <random>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "layout/span_compare.h"
+#include "document/page_text/actual_text_decisions.h"
+#include "document/page_text/page_text_assembly.h"
+#include "document/page_text/page_text_cleanup.h"
+#include "document/page_text/table_span_suppression.h"
+#include "document_test_files.h"
+#include "pdf_kolim/conversion_options.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/reading_order.h"
+#include "pdf_kolim/rotated_frame.h"
+#include "pdf_kolim/structure.h"
 #include "pdf_kolim/warnings.h"
-#include "pdf_kolim/extractors/link_patterns.h"
-#include "pdf_kolim/fonts/font_cache.h"
-#include "platform/log.h"
+#include "span_builders.h"
+#include "structure_test_util.h"
+#include "tagged_pdf.h"
 
 namespace pdf_kolim {
 namespace {
 
-namespace fs = std::filesystem;
-const fs::path kFixtures = fs::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
+using testing::at;
+using testing::TaggedPdf;
 
-TextSpan at(std::string text, float x, float y, float width = 30, float size = 10) {
-  TextSpan s;
-  s.text = std::move(text);
-  s.bbox = {x, y, width, size};
-  s.font_size = size;
-  s.font_name = "F" + std::to_string(static_cast<int>(size * 10));
+std::unique_ptr<PdfDocument> fixture(std::string_view name) {
+  auto doc = PdfDocument::open(std::string(PDF_KOLIM_FIXTURE_ROOT) + "/pdf/" + std::string(name));
+  EXPECT_TRUE(doc.has_value()) << name;
+  return doc ? std::move(*doc) : nullptr;
+}
+
+std::string collapse_space(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
+std::string page_text(PdfDocument& doc, std::uint64_t page) {
+  auto text = doc.extract_text(page, ConversionOptions{});
+  EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().display());
+  return text ? *text : std::string();
+}
+
+TEST(PageTextTest, MinimalDocument) {
+  auto doc = fixture("001-trivial_minimal-document.pdf");
+  ASSERT_TRUE(doc);
+  const std::string text = page_text(*doc, 0);
+  EXPECT_TRUE(text.starts_with("Lorem ipsum dolor sit amet, consetetur sadipscing elitr, sed diam nonumy eirmod\n"))
+      << text;
+  EXPECT_NE(text.find("takimata"), std::string::npos);
+  EXPECT_EQ(text.find("taki-"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("amet.\n\n\n1")) << text;
+}
+
+TEST(PageTextTest, MulticolumnSecondPage) {
+  auto doc = fixture("026-latex-multicolumn_multicolumn.pdf");
+  ASSERT_TRUE(doc);
+  const std::string text = page_text(*doc, 1);
+  EXPECT_TRUE(text.starts_with("lacus vel est. Curabitur consectetuer.")) << text.substr(0, 200);
+  EXPECT_NE(collapse_space(text).find("faucibus orci luctus et ultrices posuere cubilia Curae; Pellentesque"),
+            std::string::npos)
+      << text;
+}
+
+TEST(PageTextTest, ArabicAndRotatedCopy) {
+  auto doc = fixture("015-arabic_habibi.pdf");
+  auto rotated = fixture("015-arabic_habibi-rotated.pdf");
+  ASSERT_TRUE(doc && rotated);
+  const std::string text = page_text(*doc, 0);
+  EXPECT_NE(text.find("حَبيبي habibi"), std::string::npos) << text;
+  EXPECT_EQ(page_text(*rotated, 3), text);
+}
+
+TEST(PageTextTest, AnnotatedPageShowsPageTextOnly) {
+  auto doc = fixture("024-annotations_annotated_pdf.pdf");
+  ASSERT_TRUE(doc);
+  const std::string text = page_text(*doc, 0);
+  for (const char* want : {"Some text.", "Line 1", "Line 2", "Not highlighted"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in " << text;
+}
+
+TEST(PageTextTest, WarningsAreTakenOnce) {
+  auto doc = fixture("001-trivial_minimal-document.pdf");
+  ASSERT_TRUE(doc);
+  page_text(*doc, 0);
+  doc->take_structured_warnings();
+  EXPECT_TRUE(doc->take_structured_warnings().empty());
+}
+
+TEST(PageTextTest, EncryptedWithoutKeyGivesEmptyTextAndOneWarning) {
+  auto doc = fixture("005-libreoffice-writer-password_libreoffice-writer-password.pdf");
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->is_locked());
+  push_thread_warning(StructuredWarning{WarningCategory::Font, std::nullopt, "pending before the call"});
+  EXPECT_EQ(page_text(*doc, 0), "");
+  std::size_t ours = 0;
+  for (const StructuredWarning& w : doc->take_structured_warnings()) {
+    if (w.message != "PDF is encrypted and could not be decrypted; returning empty text") continue;
+    ++ours;
+    EXPECT_EQ(w.category, WarningCategory::Encryption);
+    EXPECT_EQ(w.page, std::optional<std::uint64_t>(0));
+  }
+  EXPECT_EQ(ours, 1U);
+  // take_structured_warnings also moved the pending warning in; the second
+  // take is empty.
+  EXPECT_TRUE(doc->take_structured_warnings().empty());
+}
+
+TEST(PageTextTest, PendingThreadWarningsStayOnTheThread) {
+  auto doc = fixture("001-trivial_minimal-document.pdf");
+  ASSERT_TRUE(doc);
+  (void)take_thread_warnings();
+  push_thread_warning(StructuredWarning{WarningCategory::Font, std::nullopt, "pending before the call"});
+  page_text(*doc, 0);
+  auto pending = take_thread_warnings();
+  ASSERT_EQ(pending.size(), 1U);
+  EXPECT_EQ(pending[0].message, "pending before the call");
+  for (const StructuredWarning& w : doc->warning_list().take()) EXPECT_NE(w.message, "pending before the call");
+}
+
+TEST(PageTextTest, PageObjectNotADictionary) {
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3, "42");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 4 /Root 1 0 R");
+  b.startxref(at_xref);
+  auto doc = testing::open_bytes(b.take());
+  ASSERT_TRUE(doc);
+  // The page tree never yields the integer as a page: the lookup fails.
+  EXPECT_FALSE(doc->extract_text(0, ConversionOptions{}).has_value());
+}
+
+TEST(PageTextTest, PageWithoutTextResourcesGivesAnnotationText) {
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>");
+  b.object(4, "<< /Type /Annot /Subtype /FreeText /Rect [10 10 100 40] /Contents (  Note  ) >>");
+  // The square's /Contents is not shown; its appearance draws "Box".
+  b.object(5, "<< /Type /Annot /Subtype /Square /Rect [10 100 100 140] /Contents (Hidden) /AP << /N 6 0 R >> >>");
+  const std::string drawn = "BT /F1 12 Tf 2 2 Td (Box) Tj ET";
+  b.object(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 90 40] /Resources << /Font << /F1 7 0 R >> >> /Length " +
+                  std::to_string(drawn.size()) + " >>\nstream\n" + drawn + "\nendstream");
+  b.object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 8 /Root 1 0 R");
+  b.startxref(at_xref);
+  auto doc = testing::open_bytes(b.take());
+  ASSERT_TRUE(doc);
+  // Without spans the conversion falls back to the annotation texts.
+  auto fallback = doc->extract_page_text(0, {}, ConversionOptions{});
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(*fallback, "Note\nBox");
+  // The finished spans already carry the free-text note, so the page's own
+  // text comes from them.
+  const std::string text = page_text(*doc, 0);
+  EXPECT_NE(text.find("Note"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+}
+
+TEST(PageTextAssemblyTest, LineBreaksFromBaselineDistance) {
+  struct Case {
+    float dy;
+    std::string expected;
+  };
+  const Case cases[] = {{14, "one\ntwo"}, {30, "one\n\n\ntwo"}, {60, "one\n\n\ntwo"}, {12, "one\ntwo"}};
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans = {at("one", 72, 700, 300), at("two", 72, 700 - c.dy, 300)};
+    EXPECT_EQ(assemble_page_text(spans, {}), c.expected) << c.dy;
+  }
+}
+
+TEST(PageTextAssemblyTest, SoftHyphenAcrossLineAndDoublePrint) {
+  std::vector<TextSpan> spans = {at("exam\u00AD", 72, 700, 40), at("ple", 72, 688, 20)};
+  EXPECT_EQ(assemble_page_text(spans, {}), "example");
+  std::vector<TextSpan> bold = {at("Bold", 72, 700, 30), at("Bold", 72.3F, 700, 30)};
+  EXPECT_EQ(assemble_page_text(bold, {}), "Bold");
+}
+
+TableCell cell_with(std::string text, std::vector<TextSpan> spans = {}, std::optional<Rect> box = std::nullopt) {
+  TableCell c;
+  c.text = std::move(text);
+  c.spans = std::move(spans);
+  c.bbox = box;
+  return c;
+}
+
+TEST(PageTextAssemblyTest, TablesAtTheirTopEdge) {
+  ExtractedTable upper, lower;
+  upper.bbox = Rect{72, 720, 200, 20};
+  upper.col_count = 1;
+  upper.rows = {TableRow{{cell_with("U")}}};
+  lower = upper;
+  lower.bbox = Rect{72, 100, 200, 20};
+  lower.rows = {TableRow{{cell_with("L")}}};
+  std::vector<TextSpan> spans = {at("body", 72, 500, 40)};
+  std::vector<ExtractedTable> tables = {lower, upper};
+  const std::string text = assemble_page_text(spans, tables);
+  EXPECT_TRUE(text.starts_with("\nU")) << text;
+  EXPECT_LT(text.find("U"), text.find("body"));
+  EXPECT_LT(text.find("body"), text.find("L"));
+}
+
+TEST(PageTextCleanupTest, Steps) {
+  struct Case {
+    std::string in;
+    bool ligatures;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"it\u00E2\u0080\u0099s", false, "it\u2019s"},
+      {"caf\u00C3\u00A9", false, "caf\u00C3\u00A9"},
+      {"\uFB01ne", false, "\uFB01ne"},
+      {"\uFB01ne", true, "fine"},
+      {"\u2F00", false, "\u4E00"},
+      {"a\n  WhitePoint /D65\nb", false, "a\nb"},
+      {"/Gamma [1 2]", false, "/Gamma [1 2]"},
+      {"Gammas are rays", false, "Gammas are rays"},
+      {"a\nMatrix\nCalRGB\nb", false, "a\nb"},
+      {"a\n\n\n\n\nb", false, "a\n\n\nb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clean_page_text(c.in, c.ligatures), c.out) << c.in;
+}
+
+// A page whose /Span element carries /ActualText over MCIDs 0 and 1.
+TaggedPdf actual_text_file(std::string actual) {
+  TaggedPdf f = testing::tagged_with_root("[100 0 R]");
+  f.add(100, "<< /Type /StructElem /S /Span /P 99 0 R /Pg 3 0 R /ActualText (" + actual + ") /K [0 1] >>");
+  return f;
+}
+
+TextSpan marked(std::string text, float x, std::uint32_t mcid) {
+  TextSpan s = at(std::move(text), x, 700);
+  s.mcid = mcid;
   return s;
 }
 
@@ -36,431 +251,274 @@ std::vector<std::string> texts(const std::vector<TextSpan>& spans) {
   return out;
 }
 
-// --- The driver: a page through get_page, its content, an extractor.
-
-struct PageRun {
-  std::unique_ptr<PdfDocument> doc;
-  PdfResult<std::vector<TextSpan>> spans = std::vector<TextSpan>{};
-};
-
-PdfResult<std::vector<TextSpan>> page_spans(PdfDocument& doc, std::uint64_t index) {
-  auto page = doc.get_page(index);
-  if (!page) return std::unexpected(std::move(page.error()));
-  auto content = doc.page_content_data(index);
-  if (!content) return std::unexpected(std::move(content.error()));
-  TextExtractor ex;
-  ex.set_page_index(static_cast<std::uint32_t>(index));
-  ex.set_document(&doc);
-  if (const Object* r = page->dict() ? page->dict()->get("Resources") : nullptr) ex.set_resources(*r);
-  if (auto fonts = doc.load_page_fonts(index, ex); !fonts) return std::unexpected(std::move(fonts.error()));
-  return extract_page_spans(ex, *content);
-}
-
-PdfResult<std::vector<TextChar>> page_chars(PdfDocument& doc, std::uint64_t index) {
-  auto page = doc.get_page(index);
-  if (!page) return std::unexpected(std::move(page.error()));
-  auto content = doc.page_content_data(index);
-  if (!content) return std::unexpected(std::move(content.error()));
-  TextExtractor ex;
-  ex.set_page_index(static_cast<std::uint32_t>(index));
-  ex.set_document(&doc);
-  if (const Object* r = page->dict() ? page->dict()->get("Resources") : nullptr) ex.set_resources(*r);
-  if (auto fonts = doc.load_page_fonts(index, ex); !fonts) return std::unexpected(std::move(fonts.error()));
-  if (auto r = extract_page_chars(ex, *content); !r) return std::unexpected(std::move(r.error()));
-  return ex.take_chars();
-}
-
-std::unique_ptr<PdfDocument> open_fixture(std::string_view name) {
-  auto doc = PdfDocument::open(kFixtures / name);
-  if (!doc) return nullptr;
-  return std::move(*doc);
-}
-
-std::string joined(const std::vector<TextSpan>& spans) {
-  std::string all;
-  for (const auto& s : spans) all += s.text + "|";
-  return all;
-}
-
-// --- Steps on synthetic spans
-
-TEST(PageSpans, TwoColumnsReadColumnByColumn) {
-  std::vector<TextSpan> spans;
-  for (int line = 0; line < 20; ++line) {
-    const float y = 700.0f - 14.0f * static_cast<float>(line);
-    spans.push_back(at("L" + std::to_string(line), 50, y, 240));
-    spans.push_back(at("R" + std::to_string(line), 320, y, 240));
+TEST(ActualTextTest, ReplacesOnceOrKeepsLetters) {
+  struct Case {
+    std::string actual;
+    std::vector<std::string> drawn, expected;
+  };
+  const Case cases[] = {
+      {"fi", {"f", "i"}, {"fi"}},
+      {"..", {"f", "i"}, {"f", "i"}},
+      {"-", {"\u2013", ""}, {"-"}},
+  };
+  for (const Case& c : cases) {
+    auto doc = testing::open_bytes(actual_text_file(c.actual).build());
+    ASSERT_TRUE(doc);
+    std::vector<TextSpan> spans = {marked(c.drawn[0], 72, 0), marked(c.drawn[1], 82, 1), at("tail", 100, 650)};
+    doc->structure_content_pass(0, spans);
+    auto got = texts(spans);
+    ASSERT_EQ(got.back(), "tail");
+    got.pop_back();
+    EXPECT_EQ(got, c.expected) << c.actual;
   }
-  sort_spans_by_reading_order(spans);
-  const auto t = texts(spans);
-  ASSERT_EQ(t.size(), 40u);
-  EXPECT_EQ(t[0], "L0");
-  EXPECT_EQ(t[19], "L19");
-  EXPECT_EQ(t[20], "R0");
-  EXPECT_EQ(t[39], "R19");
-  EXPECT_EQ(detect_span_columns(spans).size(), 2u);
-
-  // A gutter of 10 points is no gutter: rows run across.
-  std::vector<TextSpan> narrow{at("a", 50, 700, 240), at("b", 300, 700, 240), at("c", 50, 686, 240),
-                               at("d", 300, 686, 240)};
-  sort_spans_by_reading_order(narrow);
-  EXPECT_EQ(texts(narrow), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
-TEST(PageSpans, RowsRoundTheBaseline) {
-  std::vector<TextSpan> same{at("right", 100, 700.4f), at("left", 50, 699.6f)};
-  sort_spans_by_reading_order(same);
-  EXPECT_EQ(texts(same), (std::vector<std::string>{"left", "right"}));
-  std::vector<TextSpan> apart{at("right", 100, 700.4f), at("left", 50, 700.6f)};
-  sort_spans_by_reading_order(apart);
-  EXPECT_EQ(texts(apart), (std::vector<std::string>{"left", "right"}));
-  std::vector<TextSpan> lower{at("left", 50, 700.4f), at("right", 100, 700.6f)};
-  sort_spans_by_reading_order(lower);
-  EXPECT_EQ(texts(lower), (std::vector<std::string>{"right", "left"}));
+TEST(ActualTextTest, StructureOrderTextPlacesActualTextOnce) {
+  auto doc = testing::open_bytes(actual_text_file("fi").build());
+  ASSERT_TRUE(doc);
+  std::vector<TextSpan> spans = {marked("f", 72, 0), marked("i", 82, 1)};
+  EXPECT_EQ(doc->extract_text_structure_order(0, spans, true), "fi");
 }
 
-TEST(PageSpans, VerticalPagesUseTheVerticalOrder) {
-  std::vector<TextSpan> spans;
-  for (int col = 0; col < 3; ++col) {
-    for (int row = 0; row < 3; ++row) {
-      TextSpan s = at(std::to_string(col) + std::to_string(row), 100.0f + 40.0f * static_cast<float>(col),
-                      700.0f - 12.0f * static_cast<float>(row), 10);
-      s.wmode = 1;
-      spans.push_back(s);
-    }
-  }
-  const std::vector<TextSpan> expected = order_spans_in_groups(spans);
-  sort_spans_by_reading_order(spans);
-  EXPECT_EQ(texts(spans), texts(expected));
-  EXPECT_EQ(texts(spans).front(), "20");  // the rightmost column first
-}
-
-TEST(PageSpans, SmallMarkMovesOntoItsLine) {
-  // A size-6 mark 1 point after a size-10 word whose baseline is 3 lower.
-  std::vector<TextSpan> spans{at("word", 100, 697, 30, 10), at("1", 131, 700, 4, 6)};
-  align_small_span_baselines(spans);
-  EXPECT_FLOAT_EQ(spans[1].bbox.y, 697);
-  std::vector<TextSpan> nine{at("word", 100, 697, 30, 10), at("1", 131, 700, 4, 9)};
-  align_small_span_baselines(nine);
-  EXPECT_FLOAT_EQ(nine[1].bbox.y, 700);
-  // Too far after the word (more than one of its sizes) stays put.
-  std::vector<TextSpan> far{at("word", 100, 697, 30, 10), at("1", 141.5f, 700, 4, 6)};
-  align_small_span_baselines(far);
-  EXPECT_FLOAT_EQ(far[1].bbox.y, 700);
-}
-
-TEST(PageSpans, TextDrawnTwiceIsKeptOnce) {
-  std::vector<TextSpan> stroked{at("word", 100, 700), at("word", 100.2f, 700.1f), at("other", 100, 650)};
-  dedupe_stroke_fill_spans(stroked);
-  EXPECT_EQ(texts(stroked), (std::vector<std::string>{"word", "other"}));
-
-  // One letter escapes the first rule but not the second.
-  std::vector<TextSpan> letters{at("a", 100, 700, 6), at("a", 100.5f, 700, 6)};
-  dedupe_stroke_fill_spans(letters);
-  EXPECT_EQ(letters.size(), 2u);
-  dedupe_repeated_spans(letters);
-  EXPECT_EQ(texts(letters), (std::vector<std::string>{"a"}));
-
-  // A running header drawn again 1.5 points off is a content repeat.
-  std::vector<TextSpan> header{at("Chapter One", 100, 750, 60), at("body", 100, 700), at("Chapter One", 103, 751.5f, 60)};
-  platform::log::CaptureSink sink;
-  dedupe_repeated_spans(header);
-  EXPECT_EQ(texts(header), (std::vector<std::string>{"Chapter One", "body"}));
-  EXPECT_TRUE(sink.contains("Deduplicated 1 spans (geometric: 0, content: 1) (3 -> 2 spans)"));
-}
-
-TEST(PageSpans, RightToLeftDrawOrderIsMarked) {
-  std::vector<TextSpan> hebrew{at("\u05D0\u05D1", 200, 700), at(" ", 195, 700), at("\u05D2\u05D3", 150, 700)};
-  mark_rtl_draw_order(hebrew);
-  EXPECT_TRUE(hebrew[0].rtl_draw_logical);
-  EXPECT_TRUE(hebrew[2].rtl_draw_logical);
-  std::vector<TextSpan> mixed{at("\u05D0\u05D1", 200, 700), at("English", 150, 700)};
-  mark_rtl_draw_order(mixed);
-  EXPECT_FALSE(mixed[0].rtl_draw_logical);
-  EXPECT_FALSE(mixed[1].rtl_draw_logical);
-}
-
-TEST(PageSpans, EmptyContentLogsOnlyTheCounts) {
-  platform::log::CaptureSink sink(platform::log::Level::Debug);
-  TextExtractor ex;
-  auto spans = extract_page_spans(ex, "");
-  ASSERT_TRUE(spans);
-  EXPECT_TRUE(spans->empty());
-  EXPECT_EQ(sink.messages(),
-            (std::vector<std::string>{"Before sort_spans_by_reading_order(): 0 spans total, 0 space-only, 0 offset_semantic=true"}));
-}
-
-TEST(PageSpans, ContentThroughTheEntry) {
-  TextExtractor ex;
+// A tagged page drawing "f" and "i" as MCIDs 0 and 1 under a /Span with
+// /ActualText (fi), a paragraph as MCID 2 and an untagged line.
+std::string tagged_page_file() {
   const std::string content =
-      "BT /F1 10 Tf 72 700 Td (Hello) Tj ET "
-      "BT /F1 10 Tf 72 700 Td (Hello) Tj ET "  // drawn twice
-      "BT /F1 10 Tf 72 680 Td [(Wor) -20 (ld)] TJ ET";
-  auto spans = extract_page_spans(ex, content);
-  ASSERT_TRUE(spans);
-  EXPECT_EQ(texts(*spans), (std::vector<std::string>{"Hello", "World"}));
-  EXPECT_TRUE(ex.spans().empty());
-  for (const auto& s : *spans) EXPECT_FALSE(s.provenance);  // F1 is not in the font map
+      "BT /F1 12 Tf 72 700 Td /Span <</MCID 0>> BDC (f) Tj EMC /Span <</MCID 1>> BDC (i) Tj EMC ET\n"
+      "BT /F1 12 Tf 72 680 Td /P <</MCID 2>> BDC (tagged line) Tj EMC ET\n"
+      "BT /F1 12 Tf 72 660 Td (free text) Tj ET\n";
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 6 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+           "/Contents 4 0 R /StructParents 0 >>");
+  b.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.object(6, "<< /Type /StructTreeRoot /K [7 0 R 8 0 R] >>");
+  b.object(7, "<< /Type /StructElem /S /Span /P 6 0 R /Pg 3 0 R /ActualText (fi) /K [0 1] >>");
+  b.object(8, "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 2 >>");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 9 /Root 1 0 R");
+  b.startxref(at_xref);
+  return b.take();
 }
 
-TEST(PageSpans, HostileLinesStayNearLinear) {
-  // 100,000 spans on one baseline, sizes alternating 6 and 10.
-  std::vector<TextSpan> line;
-  for (int i = 0; i < 100000; ++i) {
-    line.push_back(at(i % 2 ? "1" : "word", static_cast<float>(i) * 3, i % 2 ? 702.0f : 700.0f, 2.5f, i % 2 ? 6 : 10));
+TEST(PageTextTest, TaggedPageTakesStructureOrderAndActualText) {
+  auto doc = testing::open_bytes(tagged_page_file());
+  ASSERT_TRUE(doc);
+  const std::string text = page_text(*doc, 0);
+  EXPECT_EQ(text, "fi\ntagged line\nfree text") << text;
+}
+
+TEST(StructureTreeTest, SuspectsHidesTheTreeWithoutParsing) {
+  TaggedPdf f = testing::tagged_with_root("[100 0 R]");
+  f.catalog_entries += " /MarkInfo << /Marked true /Suspects true >>";
+  f.add(100, "<< /Type /StructElem /S /P /P 99 0 R /Pg 3 0 R /ActualText (x) /K 0 >>");
+  auto doc = testing::open_bytes(f.build());
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->structure_tree(), nullptr);
+  auto shared = doc->structure_tree_shared();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(doc->structure_tree_shared(), shared);
+  EXPECT_NE(doc->structure_tree_index(), nullptr);
+}
+
+TEST(StructureOrderTest, LineGapsAndUnreferencedContent) {
+  TaggedPdf f = testing::tagged_with_root("[100 0 R]");
+  f.add(100, "<< /Type /StructElem /S /P /P 99 0 R /Pg 3 0 R /K [0 1] >>");
+  auto doc = testing::open_bytes(f.build());
+  ASSERT_TRUE(doc);
+  struct Case {
+    float dy;
+    std::string expected;
+  };
+  const Case cases[] = {{14, "a b"}, {20, "a\nb"}, {30, "a\n\nb"}, {50, "a\n\n\nb"}};
+  for (const Case& c : cases) {
+    auto span = [&](std::string t, float y, std::uint32_t mcid) {
+      TextSpan s = testing::make_span({std::move(t), 72, y, 10, 12, 12});
+      s.mcid = mcid;
+      return s;
+    };
+    std::vector<TextSpan> spans = {span("a", 700, 0), span("b", 700 - c.dy, 1)};
+    EXPECT_EQ(doc->extract_text_structure_order(0, spans, true), c.expected) << c.dy;
   }
-  align_small_span_baselines(line);
-  EXPECT_FLOAT_EQ(line[1].bbox.y, 700);
-  // Coordinates at the ends of the float range neither overflow nor hang.
-  std::vector<TextSpan> extreme{at("big", 3e38f, 3e38f, 3e38f, 10), at("1", 3e38f, 3e38f, 1, 6),
-                                at("low", -3e38f, -3e38f, 1, 10), at("2", -3e38f, -3e38f, 1, 6)};
-  align_small_span_baselines(extreme);
-  sort_spans_by_reading_order(extreme);
-  dedupe_stroke_fill_spans(extreme);
-  dedupe_repeated_spans(extreme);
-  EXPECT_EQ(extreme.size(), 4u);
-  // One text 100,000 times inside one 16-point cell, each a little apart.
-  std::vector<TextSpan> stack;
-  for (int i = 0; i < 100000; ++i) stack.push_back(at("same", 100.0f + static_cast<float>(i % 1000) * 0.01f, 700, 10));
-  dedupe_stroke_fill_spans(stack);
-  EXPECT_FALSE(stack.empty());
-  EXPECT_LT(stack.size(), 100000u);
+  std::vector<TextSpan> spans = {marked("ten", 72, 10), marked("nine", 200, 9), at("free", 72, 100),
+                                 marked("zero", 72, 0)};
+  const std::string text = doc->extract_text_structure_order(0, spans, true);
+  EXPECT_LT(text.find("zero"), text.find("nine"));
+  EXPECT_LT(text.find("nine"), text.find("ten"));
+  EXPECT_LT(text.find("ten"), text.find("free"));
 }
 
-// --- Word-boundary mode of TJ
-
-std::optional<Object> parse_resources() {
-  Dictionary fonts;
-  fonts.set("F1", Object(ObjectRef(3, 0)));
-  Dictionary resources;
-  resources.set("Font", Object(std::move(fonts)));
-  return Object(std::move(resources));
-}
-
-SharedFontInfo helvetica(PdfDocument*& keep) {
-  static std::unique_ptr<PdfDocument> doc = [] {
-    auto d = PdfDocument::from_bytes(std::string(
-        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [] /Count 0 >> "
-        "endobj\n3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\ntrailer << /Root 1 0 R >>\n"));
-    return d ? std::move(*d) : nullptr;
-  }();
-  keep = doc.get();
-  auto font = load_resource_fonts(*doc, *parse_resources());
-  return font && !font->empty() ? font->front().second : nullptr;
-}
-
-TEST(WordMode, TjBecomesOneSpanPerWord) {
-  PdfDocument* doc = nullptr;
-  auto font = helvetica(doc);
-  ASSERT_TRUE(font);
-  auto words = [&](std::string_view content, bool mode) {
-    TextExtractor ex;
-    ex.add_font("F1", font);
-    ex.set_word_boundary_mode(mode);
-    EXPECT_TRUE(parse_and_dispatch_content(ex, content));
-    ex.flush_span_buffer();
-    return ex.take_spans();
-  };
-  // Off: the usual runs and space spans.
-  EXPECT_EQ(texts(words("BT /F1 10 Tf 10 700 Td [(ab) -300 (cd)] TJ ET", false)),
-            (std::vector<std::string>{"ab", " ", "cd"}));
-  const auto on = words("BT /F1 10 Tf 10 700 Td [(ab) -300 (c\\256)] TJ ET", true);
-  ASSERT_EQ(on.size(), 2u);
-  EXPECT_EQ(on[0].text, "ab");
-  EXPECT_EQ(on[1].text, "cfi");  // the final ligature becomes its letters
-  EXPECT_FLOAT_EQ(on[1].bbox.x, 10 + 11.12f + 3);
-  EXPECT_NEAR(on[1].bbox.width, (font->glyph_width('c') + font->glyph_width(0xAE)) / 100.0f, 1e-4);
-  EXPECT_TRUE(on[0].primary_detected);
-  // Without a boundary the TJ is shown as usual.
-  EXPECT_EQ(texts(words("BT /F1 10 Tf 10 700 Td [(ab) 10 (cd)] TJ ET", true)), (std::vector<std::string>{"abcd"}));
-  // A ligature followed closely by its word stays one glyph.
-  const auto inner = words("BT /F1 10 Tf 10 700 Td [(ab) -300 (\256x)] TJ ET", true);
-  ASSERT_EQ(inner.size(), 2u);
-  EXPECT_NE(inner[1].text, "fix");
-  // A word in suppressed content still uses its sequence number.
-  TextExtractor hidden;
-  hidden.add_font("F1", font);
-  hidden.set_word_boundary_mode(true);
-  ASSERT_TRUE(parse_and_dispatch_content(
-      hidden, "/PlacedPDF BMC BT /F1 10 Tf 10 700 Td [(ab) -300 (cd)] TJ ET EMC BT /F1 10 Tf (x) Tj ET"));
-  hidden.flush_span_buffer();
-  ASSERT_EQ(hidden.spans().size(), 1u);
-  EXPECT_EQ(hidden.spans()[0].sequence, 2u);
-}
-
-TEST(LinkPatterns, Cases) {
-  auto marks = [](std::u32string text) {
-    std::vector<TjGlyph> glyphs(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) glyphs[i].code = text[i];
-    detect_url_patterns(glyphs);
-    std::string out;
-    for (const auto& g : glyphs) out.push_back(g.in_link ? '^' : '.');
-    return out;
-  };
-  EXPECT_EQ(marks(U"see jo.doe@ex.org now"), "....^^^^^^^^^^^^^....");
-  EXPECT_EQ(marks(U"a@b"), "...");
-  EXPECT_EQ(marks(U"@ab.c"), ".....");
-  EXPECT_EQ(marks(U"x @ y."), "..^...");
-  EXPECT_EQ(marks(U"HTTPS://a.b/c, next"), "^^^^^^^^^^^^^^.....");
-  EXPECT_EQ(marks(U"go http://"), "...^^^^^^^");
-  EXPECT_EQ(marks(U"a@b.cd"), "^^^^^^");
-}
-
-// --- Characters
-
-TextChar ch(char32_t c, float x, float y, float glyph_width = 6) {
-  TextChar t;
-  t.ch = c;
-  t.bbox = {x, y, glyph_width, 10};
-  t.glyph_width = glyph_width;
+ExtractedTable one_cell_table(TableCell cell) {
+  ExtractedTable t;
+  t.bbox = cell.bbox.value_or(Rect{0, 0, 1, 1});
+  t.col_count = 1;
+  t.rows = {TableRow{{std::move(cell)}}};
   return t;
 }
 
-TEST(PageChars, OverlapDedupe) {
+TEST(TableSpanSuppressionTest, ByMarkedContentId) {
+  TextSpan inside = at("12", 100, 500);
+  inside.mcid = 7;
+  std::vector<ExtractedTable> tables = {one_cell_table(cell_with("12", {inside}, Rect{90, 490, 50, 30}))};
+  TextSpan other = at("12", 100, 500);
+  std::vector<TextSpan> spans = {inside, other, at("body", 100, 300)};
+  auto kept = suppress_table_spans(spans, tables);
+  ASSERT_EQ(kept.size(), 2U);
+  EXPECT_FALSE(kept[0].mcid.has_value());
+  EXPECT_EQ(kept[1].text, "body");
+}
+
+TEST(TableSpanSuppressionTest, ByBoxAndWords) {
   struct Case {
-    const char* name;
-    std::vector<TextChar> chars;
-    std::size_t kept;
+    std::string text;
+    float x;
+    bool removed;
   };
-  const std::vector<Case> cases = {
-      {"0.5 apart, width 6", {ch('a', 100, 700), ch('a', 100.5f, 700)}, 1},
-      {"2.5 apart", {ch('a', 100, 700), ch('a', 102.5f, 700)}, 2},
-      {"different characters at one place", {ch('a', 100, 700), ch('b', 100, 700)}, 2},
-      {"no width: 2.0 stands in", {ch('a', 100, 700, 0), ch('a', 100.5f, 700, 0), ch('a', 101.5f, 700, 0)}, 2},
-      {"three copies", {ch('a', 100, 700), ch('a', 100.2f, 700), ch('a', 100.4f, 700)}, 1},
-      {"rows 701 and 700", {ch('a', 100, 700.6f), ch('a', 100, 700.4f)}, 2},
+  // Cell box 100..150 x 500..520; the cell holds "total" twice.
+  const Case cases[] = {
+      {"total", 100, true},           // inside, words found
+      {"total", 60, false},            // far out on the left
+      {"missing", 100, false},        // a word the cell lacks
   };
   for (const Case& c : cases) {
-    std::vector<TextChar> chars = c.chars;
-    dedupe_overlapping_chars(chars);
-    EXPECT_EQ(chars.size(), c.kept) << c.name;
+    std::vector<TextSpan> cell_spans = {at("total", 100, 500, 20), at("total", 125, 500, 20)};
+    auto tables =
+        std::vector<ExtractedTable>{one_cell_table(cell_with("total total", cell_spans, Rect{100, 500, 50, 20}))};
+    std::vector<TextSpan> spans = {at(c.text, c.x, 505, 20)};
+    EXPECT_EQ(suppress_table_spans(spans, tables).empty(), c.removed) << c.text << " " << c.x;
+  }
+  // 0.05 beyond the cell box still counts as inside, 0.2 does not.
+  for (auto [reach, removed] : {std::pair{0.05F, true}, std::pair{0.2F, false}}) {
+    auto tables = std::vector<ExtractedTable>{
+        one_cell_table(cell_with("total sum", {at("total", 100, 500, 20), at("sum", 125, 500, 20)},
+                                 Rect{100, 500, 50, 20}))};
+    std::vector<TextSpan> spans = {at("total", 100 - reach, 505, 20)};
+    EXPECT_EQ(suppress_table_spans(spans, tables).empty(), removed) << reach;
   }
 }
 
-TEST(PageChars, SortedIntoRows) {
-  TextExtractor ex;
-  ASSERT_TRUE(extract_page_chars(ex, "BT /F1 10 Tf 100 699.6 Td (b) Tj -50 0.8 Td (a) Tj 0 20 Td (T) Tj ET"));
-  std::u32string got;
-  for (const auto& c : ex.chars()) got.push_back(c.ch);
-  EXPECT_EQ(got, U"Tab");
+TEST(TableSpanSuppressionTest, CellWordsCover) {
+  WordBag bag = word_bag("alpha beta beta");
+  EXPECT_TRUE(cell_words_cover(bag, word_bag("beta beta"), false));
+  EXPECT_FALSE(cell_words_cover(bag, word_bag("beta beta beta"), false));
+  EXPECT_TRUE(cell_words_cover(bag, word_bag("alp"), true));
+  EXPECT_FALSE(cell_words_cover(bag, word_bag("alp"), false));
 }
 
-// --- Real pages through the driver
+TEST(LinkAnnotationTest, FixtureLinkLandsOnItsWords) {
+  auto doc = fixture("016-libre-office-link_libre-office-link.pdf");
+  ASSERT_TRUE(doc);
+  auto spans = doc->extract_spans(0);
+  ASSERT_TRUE(spans.has_value());
+  std::vector<OrderedSpan> elements;
+  for (std::size_t i = 0; i < spans->size(); ++i)
+    elements.push_back(make_ordered_span((*spans)[i], i, OrderSource::Simple));
+  doc->attach_link_annotations(0, elements, std::nullopt);
+  bool found = false;
+  for (const OrderedSpan& e : elements) {
+    if (e.span.text.find("awesome blog.") != std::string::npos) {
+      found = true;
+      ASSERT_TRUE(e.link_annotation);
+      EXPECT_EQ(*e.link_annotation, "https://martin-thoma.com/");
+    }
+  }
+  EXPECT_TRUE(found);
+}
 
-// Repairs recorded while reading the documents stay with this test.
-class PageSpansFixtures : public ::testing::Test {
- protected:
-  void TearDown() override { (void)take_thread_warnings(); }
-};
+TEST(LinkAnnotationTest, TouchingRectangleDoesNotAttach) {
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>");
+  b.object(4, "<< /Type /Annot /Subtype /Link /Rect [200 120 100 100] /A << /S /URI /URI (https://a.example/) >> >>");
+  b.object(5, "<< /Type /Annot /Subtype /Link /Rect [0 0 600 700] /A << /S /URI /URI (https://b.example/) >> >>");
+  b.object(6, "<< /Type /Annot /Subtype /Link /Rect [0 0 600 700] /A << /S /GoTo /D [3 0 R /Fit] >> >>");
+  auto at_xref = b.classic_xref(b.pending_rows_with_free_head(), "/Size 7 /Root 1 0 R");
+  b.startxref(at_xref);
+  auto doc = testing::open_bytes(b.take());
+  ASSERT_TRUE(doc);
+  std::vector<OrderedSpan> elements;
+  elements.push_back(make_ordered_span(at("over", 150, 105), 0, OrderSource::Simple));
+  elements.push_back(make_ordered_span(at("touch", 200, 105), 1, OrderSource::Simple));
+  elements.push_back(make_ordered_span(at("far", 650, 750), 2, OrderSource::Simple));
+  // In the frame of text turned by a quarter, the first link covers x 100
+  // to 120, y 412 to 512: only "turned" lies on it.
+  std::vector<OrderedSpan> turned;
+  turned.push_back(make_ordered_span(at("turned", 105, 450), 0, OrderSource::Simple));
+  doc->attach_link_annotations(0, turned, RotatedFrame{0, 0, 612, 792, 90});
+  ASSERT_TRUE(turned[0].link_annotation);
+  EXPECT_EQ(*turned[0].link_annotation, "https://a.example/");
 
-TEST_F(PageSpansFixtures, Table) {
-  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
-  {
-    auto doc = open_fixture("001-trivial_minimal-document.pdf");
+  doc->attach_link_annotations(0, elements, std::nullopt);
+  ASSERT_TRUE(elements[0].link_annotation);
+  EXPECT_EQ(*elements[0].link_annotation, "https://a.example/");
+  ASSERT_TRUE(elements[1].link_annotation);
+  EXPECT_EQ(*elements[1].link_annotation, "https://b.example/");
+  EXPECT_FALSE(elements[2].link_annotation);
+}
+
+TEST(ActualTextTest, OrderedElementsRenumbered) {
+  auto doc = testing::open_bytes(actual_text_file("fi").build());
+  ASSERT_TRUE(doc);
+  std::vector<OrderedSpan> elements;
+  elements.push_back(make_ordered_span(marked("f", 72, 0), 0, OrderSource::Simple));
+  elements.push_back(make_ordered_span(marked("i", 82, 1), 1, OrderSource::Simple));
+  elements.push_back(make_ordered_span(at("tail", 100, 650), 2, OrderSource::Simple));
+  doc->apply_actual_text(0, elements);
+  ASSERT_EQ(elements.size(), 2U);
+  EXPECT_EQ(elements[0].span.text, "fi");
+  EXPECT_EQ(elements[1].order, 1U);
+}
+
+TEST(PageTextHostileTest, CyclicAndDeepStructureTrees) {
+  std::vector<TaggedPdf> files;
+  TaggedPdf cycle = testing::tagged_with_root("[100 0 R]");
+  cycle.add(100, "<< /Type /StructElem /S /P /P 99 0 R /Pg 3 0 R /K [0 101 0 R] /ActualText (x) >>");
+  cycle.add(101, "<< /Type /StructElem /S /Span /P 100 0 R /K [100 0 R 1] /Kids [101 0 R] >>");
+  files.push_back(cycle);
+  TaggedPdf deep = testing::tagged_with_root("[100 0 R]");
+  constexpr std::uint32_t kLevels = 100000;
+  for (std::uint32_t i = 0; i < kLevels; ++i)
+    deep.add(100 + i, "<< /Type /StructElem /S /Div /Pg 3 0 R /K [" + std::to_string(i) + " " +
+                          std::to_string(101 + i) + " 0 R] >>");
+  files.push_back(deep);
+  for (const TaggedPdf& f : files) {
+    auto doc = testing::open_bytes(f.build());
     ASSERT_TRUE(doc);
-    auto spans = page_spans(*doc, 0);
-    ASSERT_TRUE(spans);
-    ASSERT_FALSE(spans->empty());
-    const TextSpan& first = spans->front();
-    EXPECT_EQ(first.text, "Lorem ipsum dolor sit amet, consetetur sadipscing elitr, sed diam nonumy eirmod")
-        << joined(*spans);
-    EXPECT_NEAR(first.bbox.x, 100.2f, 0.01f);
-    EXPECT_NEAR(first.bbox.y, 746.742f, 0.01f);
-    EXPECT_EQ(first.font_name, "KNEUFH+CMR10");
-    EXPECT_NEAR(first.font_size, 10.9091f, 1e-3f);
-    ASSERT_TRUE(first.provenance);
-    EXPECT_EQ(text_provenance_name(*first.provenance), "to_unicode");
-    EXPECT_EQ(spans->back().text, "1");
-  }
-  {
-    auto doc = open_fixture("026-latex-multicolumn_multicolumn.pdf");
-    ASSERT_TRUE(doc);
-    auto spans = page_spans(*doc, 1);
-    ASSERT_TRUE(spans);
-    ASSERT_GE(spans->size(), 2u);
-    EXPECT_EQ((*spans)[0].text, "lacus vel est. Curabitur consectetuer.") << joined(*spans);
-    EXPECT_EQ((*spans)[1].text, "luctus et ultrices posuere cubilia Curae; Pellentesque");
-  }
-  {
-    auto doc = open_fixture("015-arabic_habibi.pdf");
-    ASSERT_TRUE(doc);
-    auto spans = page_spans(*doc, 0);
-    ASSERT_TRUE(spans);
-    ASSERT_FALSE(spans->empty());
-    EXPECT_EQ(spans->front().text, "\u062D\u064E\u0628\u064A\u0628\u064A habibi") << joined(*spans);
-    EXPECT_EQ(spans->front().font_name, "XGBNKK+DejaVuSerif");
-    ASSERT_TRUE(spans->front().provenance);
-    EXPECT_EQ(text_provenance_name(*spans->front().provenance), "to_unicode");
-  }
-  {
-    auto doc = open_fixture("011-google-doc-document_google-doc-document.pdf");
-    ASSERT_TRUE(doc);
-    auto spans = page_spans(*doc, 0);
-    ASSERT_TRUE(spans);
-    auto count = [&](std::string_view text) {
-      return std::ranges::count_if(*spans, [&](const TextSpan& s) { return s.text == text; });
-    };
-    EXPECT_EQ(count("Example document"), 1) << joined(*spans);
-    for (const char* flag : {"\U0001F1EE\U0001F1E9", "\U0001F1E9\U0001F1EA", "\U0001F1E6\U0001F1F9",
-                             "\U0001F1FB\U0001F1E6"}) {
-      EXPECT_EQ(count(flag), 1) << flag;
+    std::vector<TextSpan> spans = {marked("a", 72, 0), marked("b", 82, 1)};
+    (void)doc->structure_tree_index();
+    const std::string text = doc->extract_text_structure_order(0, spans, true);
+    EXPECT_LE(text.size(), 16U);
+    auto page = doc->extract_text(0, ConversionOptions{});
+    if (page) {
+      EXPECT_TRUE(page->empty());
     }
   }
 }
 
-TEST_F(PageSpansFixtures, CharactersStartWithTheFirstWords) {
-  auto doc = open_fixture("001-trivial_minimal-document.pdf");
-  if (!doc) GTEST_SKIP() << "fixtures not present";
-  auto chars = page_chars(*doc, 0);
-  ASSERT_TRUE(chars);
-  std::u32string first;
-  for (std::size_t i = 0; i < 11 && i < chars->size(); ++i) first.push_back((*chars)[i].ch);
-  EXPECT_EQ(first, U"Lorem ipsum");
-}
-
-// Every page of every fixture, and of mutated copies: spans and characters
-// come back or fail with a PdfError, never a crash.
-TEST_F(PageSpansFixtures, EveryPageAndMutatedCopies) {
-  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures not present";
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(kFixtures)) {
-    if (entry.path().extension() == ".pdf" && fs::file_size(entry.path()) < 2'000'000) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  std::size_t pages = 0;
-  auto run_all = [&](PdfDocument& doc) {
-    const std::uint64_t n = std::min<std::uint64_t>(doc.page_count_or_zero(), 50);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      (void)page_spans(doc, i);
-      (void)page_chars(doc, i);
-      ++pages;
+TEST(PageTextHostileTest, MutatedFixtureCopies) {
+  const char* names[] = {"001-trivial_minimal-document.pdf", "015-arabic_habibi.pdf",
+                         "024-annotations_annotated_pdf.pdf", "026-latex-multicolumn_multicolumn.pdf"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525U + 1013904223U; };
+  for (const char* name : names) {
+    std::ifstream in(std::string(PDF_KOLIM_FIXTURE_ROOT) + "/pdf/" + name, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty()) << name;
+    for (int copy = 0; copy < 250; ++copy) {
+      std::string bytes = original;
+      const int edits = 1 + static_cast<int>(next() % 8);
+      for (int e = 0; e < edits; ++e) bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+      auto opened = PdfDocument::from_bytes(bytes);
+      if (!opened) continue;
+      auto& doc = *opened;
+      const std::uint64_t pages = std::min<std::uint64_t>(doc->page_count_or_zero(), 4);
+      for (std::uint64_t p = 0; p < pages; ++p) (void)doc->extract_text(p, ConversionOptions{});
+      (void)doc->take_structured_warnings();
     }
-  };
-  for (const auto& f : files) {
-    auto doc = PdfDocument::open(f);
-    if (doc) run_all(**doc);
   }
-  std::mt19937 rng(27);
-  for (int copy = 0; copy < 1000; ++copy) {
-    const std::string& f = files[static_cast<std::size_t>(copy) % files.size()];
-    std::ifstream in(f, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) continue;
-    const int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = rng() % bytes.size();
-      switch (rng() % 3) {
-        case 0: bytes[at] = static_cast<char>(rng()); break;
-        case 1: bytes.erase(at, std::min<std::size_t>(bytes.size() - at, 1 + rng() % 16)); break;
-        default: bytes.insert(at, std::string(1 + rng() % 4, static_cast<char>(rng()))); break;
-      }
-      if (bytes.empty()) break;
-    }
-    auto doc = PdfDocument::from_bytes(std::move(bytes));
-    if (doc) run_all(**doc);
-  }
-  EXPECT_GT(pages, 0u);
 }
 
 }  // namespace

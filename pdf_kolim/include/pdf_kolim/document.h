@@ -49,6 +49,11 @@ struct Matrix;
 
 struct StructTree;
 struct McidKey;
+struct ActualTextIndex;
+struct StructureContentEntry;
+using StructureContentMap = std::map<std::uint32_t, std::vector<StructureContentEntry>>;
+struct ConversionOptions;
+struct OrderedSpan;
 
 struct PdfVersion {
   std::uint8_t major = 1;
@@ -152,6 +157,7 @@ struct ScannedObject {
 class TextExtractor;
 struct TextSpan;
 struct RotatedSpans;
+struct RotatedFrame;
 struct TextChar;
 struct TextExtractionConfig;
 
@@ -344,9 +350,41 @@ class PdfDocument {
   // The structure tree, parsed once per document; null when there is none,
   // it cannot be read, or /MarkInfo declares /Suspects.
   std::shared_ptr<const StructTree> structure_tree();
+  // The same tree without the /Suspects check, from the same cache.
+  std::shared_ptr<const StructTree> structure_tree_shared();
+  // Which content an element's /ActualText replaces or clears, derived once
+  // per document; null without a tree or without any such content.
+  std::shared_ptr<const ActualTextIndex> structure_tree_index();
   // The marked-content keys of `page` in structure order, from a content
   // map built once per document from `tree`; empty when the page has none.
   std::vector<McidKey> page_structure_order(const StructTree& tree, std::uint32_t page);
+  // That content map, built on first use.
+  std::shared_ptr<const StructureContentMap> structure_content_map(const StructTree& tree);
+
+  // The plain text of one page: geometric assembly for untagged documents,
+  // structure order for tagged ones, one clean-up for both; the warnings
+  // raised meanwhile go into the document's list.
+  PdfResult<std::string> extract_text(std::uint64_t index, const ConversionOptions& options);
+  // extract_text with the default options.
+  PdfResult<std::string> extract_text_default(std::uint64_t index);
+  // The page text conversion behind extract_text, over the page's spans.
+  PdfResult<std::string> extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
+                                           const ConversionOptions& options);
+  // The document's kept structured warnings, oldest first; the list is
+  // left empty.
+  std::vector<StructuredWarning> take_structured_warnings();
+  // Puts each element's /ActualText in place of the content it covers, once,
+  // and removes the rest of that content from the span list.
+  void structure_content_pass(std::uint64_t index, std::vector<TextSpan>& spans);
+  // The same over ordered elements; positions are renumbered afterwards.
+  void apply_actual_text(std::uint64_t index, std::vector<OrderedSpan>& elements);
+  // Each element gets the URI of the first link annotation of the page
+  // whose rectangle overlaps its box (strictly), turned into `frame` when
+  // the page's text was moved into one.
+  void attach_link_annotations(std::uint64_t index, std::vector<OrderedSpan>& elements,
+                               const std::optional<RotatedFrame>& frame);
+  // The page's text in structure-tree order; untagged content follows.
+  std::string extract_text_structure_order(std::uint64_t index, std::vector<TextSpan> spans, bool keep_artifacts);
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }

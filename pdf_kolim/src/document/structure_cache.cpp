@@ -15,6 +15,11 @@ struct StructureTreeCache {
   platform::PoisonMutex<std::optional<std::shared_ptr<const StructTree>>> decided;
 };
 
+struct ActualTextIndexCache {
+  // Empty: not decided yet; a null pointer: no /ActualText over content.
+  platform::PoisonMutex<std::optional<std::shared_ptr<const ActualTextIndex>>> decided;
+};
+
 struct StructureContentCache {
   platform::PoisonMutex<std::shared_ptr<const StructureContentMap>> map;
 };
@@ -30,13 +35,19 @@ bool has_struct_tree_root(PdfDocument& doc) {
 std::shared_ptr<const StructTree> PdfDocument::structure_tree() {
   auto marks = mark_info();
   if (marks && marks->suspects) return nullptr;
+  return structure_tree_shared();
+}
+
+std::shared_ptr<const StructTree> PdfDocument::structure_tree_shared() {
   auto& cache = state<StructureTreeCache>();
   {
     auto decided = lock_or_recover(cache.decided);
     if (decided->has_value()) return **decided;
   }
+  auto marks = mark_info();
   std::shared_ptr<const StructTree> tree;
   if ((marks && marks->marked) || has_struct_tree_root(*this)) {
+    // The element budget keeps a hostile tree from taking unbounded memory.
     auto parsed = parse_structure_tree(*this, StructParseBudget{limits::kStructTreeElementBudget, std::nullopt});
     if (parsed && *parsed) tree = std::make_shared<const StructTree>(std::move(**parsed));
   }
@@ -44,14 +55,33 @@ std::shared_ptr<const StructTree> PdfDocument::structure_tree() {
   return tree;
 }
 
-std::vector<McidKey> PdfDocument::page_structure_order(const StructTree& tree, std::uint32_t page) {
+std::shared_ptr<const ActualTextIndex> PdfDocument::structure_tree_index() {
+  auto& cache = state<ActualTextIndexCache>();
+  {
+    auto decided = lock_or_recover(cache.decided);
+    if (decided->has_value()) return **decided;
+  }
+  std::shared_ptr<const ActualTextIndex> index;
+  if (auto tree = structure_tree_shared()) {
+    ActualTextIndex built = build_actual_text_index(*tree);
+    if (!built.covered_keys.empty()) index = std::make_shared<const ActualTextIndex>(std::move(built));
+  }
+  *lock_or_recover(cache.decided) = index;
+  return index;
+}
+
+std::shared_ptr<const StructureContentMap> PdfDocument::structure_content_map(const StructTree& tree) {
   auto& cache = state<StructureContentCache>();
   std::shared_ptr<const StructureContentMap> map = *lock_or_recover(cache.map);
   if (!map) {
     map = std::make_shared<const StructureContentMap>(build_structure_content_map(tree));
     *lock_or_recover(cache.map) = map;
   }
-  return structure_order_keys(*map, page);
+  return map;
+}
+
+std::vector<McidKey> PdfDocument::page_structure_order(const StructTree& tree, std::uint32_t page) {
+  return structure_order_keys(*structure_content_map(tree), page);
 }
 
 }  // namespace pdf_kolim

@@ -1,0 +1,131 @@
+// The plain text of one page: the front steps (encryption, rotation frame,
+// tables), then the structure road for tagged documents or the geometric
+// road (ActualText, margin column, columns and blocks, right-to-left
+// repairs, assembly), and one clean-up for both.
+#include <string>
+#include <vector>
+
+#include "document/page_text/page_text_assembly.h"
+#include "document/page_text/page_text_cleanup.h"
+#include "document/page_text/table_span_suppression.h"
+#include "document/passes/cjk_vertical_text.h"
+#include "document/passes/column_channel.h"
+#include "document/passes/column_gutter.h"
+#include "document/passes/column_split_order.h"
+#include "document/passes/margin_column.h"
+#include "document/passes/rtl_marker_fixups.h"
+#include "document/passes/sidebar_column.h"
+#include "document/passes/span_blocks.h"
+#include "document/resolve.h"
+#include "document/spans/span_filters.h"
+#include "pdf_kolim/conversion_options.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/page_predicates.h"
+#include "pdf_kolim/rotated_frame.h"
+#include "pdf_kolim/structure.h"
+#include "pdf_kolim/table.h"
+#include "pdf_kolim/text_span.h"
+#include "platform/log.h"
+
+namespace pdf_kolim {
+
+using document_detail::kDocumentTarget;
+
+namespace {
+
+constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not be decrypted; returning empty text";
+
+// Columns: blocks side by side first, then the sidebar, the gutter and
+// its fallback; spans already in reading order otherwise keep it.
+void order_columns(std::vector<TextSpan>& spans) {
+  const ColumnChannel channel = find_column_gutter(spans);
+  if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter)) return;
+  if (auto reordered = reorder_multi_column_spans(spans)) {
+    spans = std::move(*reordered);
+    return;
+  }
+  if (auto split = detect_column_gutter(spans)) {
+    reorder_spans_by_columns(spans, *split);
+    return;
+  }
+  if (auto split = detect_column_gutter_fallback(spans)) reorder_spans_by_columns(spans, *split);
+}
+
+}  // namespace
+
+PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
+                                                      const ConversionOptions& options) {
+  (void)init_encryption();
+  bool handler = false;
+  bool keyed = false;
+  {
+    auto security = lock_or_recover(security_handler());
+    handler = security->has_value();
+    keyed = handler && (*security)->file_key.has_value();
+  }
+  if (handler && !keyed) {
+    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
+    push_thread_warning(StructuredWarning{WarningCategory::Encryption, index, std::string(kEncryptedMessage)});
+    return std::string();
+  }
+
+  RotatedSpans rotated = apply_dominant_rotation(index, std::move(spans));
+  spans = std::move(rotated.spans);
+  std::shared_ptr<const StructTree> tree = structure_tree();
+  // Form-field texts and detected tables come from their own passes; this
+  // conversion has none of either yet.
+  const std::vector<ExtractedTable> tables;
+
+  if (spans.empty()) {
+    auto page = get_page(index);
+    if (!page) return std::unexpected(std::move(page.error()));
+    if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
+    bool annotations_only = page_lacks_text_resources(*page);
+    if (!annotations_only) {
+      auto content = page_content_data(index);
+      annotations_only = content && !content_has_do_operator(*content);
+    }
+    if (annotations_only) {
+      std::string text;
+      append_annotation_text(index, text);
+      return text;
+    }
+  }
+
+  std::string text;
+  if (tree) {
+    (void)structure_content_map(*tree);
+    text = extract_text_structure_order(index, std::move(spans), options.include_artifacts);
+  } else {
+    structure_content_pass(index, spans);
+    if (!tables.empty()) spans = suppress_table_spans(std::move(spans), tables);
+    MarginSplit split = split_margin_column(std::move(spans));
+    spans = std::move(split.body);
+    order_columns(spans);
+    for (TextSpan& s : split.margin) spans.push_back(std::move(s));
+    if (!options.include_artifacts) drop_artifact_spans(spans);
+    fix_rtl_and_markers(spans);
+    text = assemble_page_text(spans, tables);
+  }
+  return clean_page_text(text, options.expand_ligatures);
+}
+
+PdfResult<std::string> PdfDocument::extract_text(std::uint64_t index, const ConversionOptions& options) {
+  WarningScope scope(warning_list());
+  auto spans = extract_spans(index);
+  if (!spans) return std::unexpected(std::move(spans.error()));
+  if (auto regrouped = regroup_cjk_glyph_spans(*spans)) return std::move(*regrouped);
+  // Lines mixing right-to-left script with Latin text stay as assembled.
+  return extract_page_text(index, std::move(*spans), options);
+}
+
+PdfResult<std::string> PdfDocument::extract_text_default(std::uint64_t index) {
+  return extract_text(index, ConversionOptions{});
+}
+
+std::vector<StructuredWarning> PdfDocument::take_structured_warnings() {
+  if (auto pending = take_thread_warnings(); !pending.empty()) warning_list().extend(std::move(pending));
+  return warning_list().take();
+}
+
+}  // namespace pdf_kolim
