@@ -161,11 +161,9 @@ TEST(PageTextTest, PageWithoutTextResourcesGivesAnnotationText) {
   auto fallback = doc->extract_page_text(0, {}, ConversionOptions{});
   ASSERT_TRUE(fallback.has_value());
   EXPECT_EQ(*fallback, "Note\nBox");
-  // The finished spans already carry the free-text note, so the page's own
-  // text comes from them.
-  const std::string text = page_text(*doc, 0);
-  EXPECT_NE(text.find("Note"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+  // The finished spans carry only the free-text note, which is no content
+  // text: the page takes the same fallback and keeps the square's "Box".
+  EXPECT_EQ(page_text(*doc, 0), "Note\nBox");
 }
 
 TEST(PageTextAssemblyTest, LineBreaksFromBaselineDistance) {

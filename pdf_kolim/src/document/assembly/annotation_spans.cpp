@@ -108,4 +108,6 @@ void append_annotation_spans(PdfDocument& document, std::uint64_t page_index, st
   }
 }
 
+bool is_annotation_span(const TextSpan& span) { return span.sequence >= kAnnotationSequenceBase; }
+
 }  // namespace pdf_kolim

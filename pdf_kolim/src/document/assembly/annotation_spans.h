@@ -15,4 +15,7 @@ class PdfDocument;
 // unreadable annotation or page adds nothing.
 void append_annotation_spans(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans);
 
+// True for a span made by append_annotation_spans rather than by page content.
+bool is_annotation_span(const TextSpan& span);
+
 }  // namespace pdf_kolim

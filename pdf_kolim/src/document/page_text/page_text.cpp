@@ -2,9 +2,11 @@
 // tables), then the structure road for tagged documents or the geometric
 // road (ActualText, margin column, columns and blocks, right-to-left
 // repairs, assembly), and one clean-up for both.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "document/assembly/annotation_spans.h"
 #include "document/page_text/page_text_assembly.h"
 #include "document/page_text/page_text_cleanup.h"
 #include "document/page_text/table_span_suppression.h"
@@ -76,7 +78,9 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
   // conversion has none of either yet.
   const std::vector<ExtractedTable> tables;
 
-  if (spans.empty()) {
+  // Spans made from annotations alone leave the page without content text:
+  // the annotation fallback then also reads what their appearances draw.
+  if (std::all_of(spans.begin(), spans.end(), is_annotation_span)) {
     auto page = get_page(index);
     if (!page) return std::unexpected(std::move(page.error()));
     if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
