@@ -39,19 +39,8 @@ void for_each_content_ref(const StructElem& elem, Fn fn) {
 }
 
 
-char32_t first_char(std::string_view text) {
-  std::size_t pos = 0;
-  return platform::utf8::next_code_point(text, pos);
-}
-
-char32_t last_char(std::string_view text) {
-  std::size_t pos = text.size() - 1;
-  while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
-  return platform::utf8::next_code_point(text, pos);
-}
-
 bool ends_with_blank(std::string_view text) {
-  return !text.empty() && platform::unicode::is_white_space(last_char(text));
+  return !text.empty() && platform::unicode::is_white_space(platform::utf8::last_code_point(text));
 }
 
 bool needs_separator(std::string_view text, const Word* previous, const Word& item) {
@@ -63,8 +52,8 @@ bool needs_separator(std::string_view text, const Word* previous, const Word& it
   const float gap = b.x - (a.x + a.width);
   if (gap <= 0.15F * std::max(std::max(previous->font_size, item.font_size), 1.0F)) return false;
   if (previous->text.empty() || item.text.empty()) return true;
-  const char32_t last = last_char(previous->text);
-  const char32_t first = first_char(item.text);
+  const char32_t last = platform::utf8::last_code_point(previous->text);
+  const char32_t first = platform::utf8::first_code_point(item.text);
   return !joins_at_cjk_seam(last, first);
 }
 

@@ -50,11 +50,6 @@ bool is_letter(char32_t c) {
   return (c < 0x80) ? platform::unicode::is_alphabetic(c) : (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
 
-char32_t first_char(std::string_view s) {
-  std::size_t pos = 0;
-  return platform::utf8::next_code_point(s, pos);
-}
-
 // The character that ends at `end` (0 < end <= s.size()).
 char32_t char_before(std::string_view s, std::size_t end) {
   std::size_t pos = platform::utf8::previous_boundary(s, end);
@@ -175,7 +170,7 @@ bool keeps_compound(std::string_view last, std::string_view w) {
     if (!lower_last.equals(pair.first)) continue;
     if (Lowered(w).starts_with(pair.second)) return true;
   }
-  if (!w.empty() && platform::unicode::is_lowercase(first_char(w)) && !last.empty() &&
+  if (!w.empty() && platform::unicode::is_lowercase(platform::utf8::first_code_point(w)) && !last.empty() &&
       platform::unicode::is_lowercase(char_before(last, last.size())))
     return !in_table(last, w, kKnownJoinedWords, kKnownWordLengths);
   return false;

@@ -11,18 +11,6 @@ namespace {
 
 bool is_hangul_syllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7AF; }
 
-char32_t first_char(std::string_view text) {
-  std::size_t pos = 0;
-  return platform::utf8::next_code_point(text, pos);
-}
-
-char32_t last_char(std::string_view text) {
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  std::size_t pos = start;
-  return platform::utf8::next_code_point(text, pos);
-}
-
 std::size_t char_count(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -33,7 +21,7 @@ std::size_t char_count(std::string_view text) {
 
 bool is_hangul_join(std::string_view output, std::string_view previous, std::string_view next) {
   if ((!output.empty() && output.back() == ' ') || previous.empty() || next.empty()) return false;
-  return is_hangul_syllable(last_char(previous)) && is_hangul_syllable(first_char(next));
+  return is_hangul_syllable(platform::utf8::last_code_point(previous)) && is_hangul_syllable(platform::utf8::first_code_point(next));
 }
 
 bool is_two_column_split(const std::vector<TextSpan>& spans, float split_x) {

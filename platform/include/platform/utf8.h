@@ -95,4 +95,16 @@ inline std::size_t previous_boundary(std::string_view text, std::size_t end) {
   return s;
 }
 
+// The first and the last code point of `text`; 0 when it is empty.
+inline char32_t first_code_point(std::string_view text) {
+  std::size_t pos = 0;
+  return text.empty() ? 0 : next_code_point(text, pos);
+}
+
+inline char32_t last_code_point(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t pos = previous_boundary(text, text.size());
+  return next_code_point(text, pos);
+}
+
 }  // namespace platform::utf8

@@ -34,17 +34,6 @@ std::string encode(std::u32string_view chars) {
   return out;
 }
 
-char32_t first_char(std::string_view text) {
-  std::size_t pos = 0;
-  return text.empty() ? 0 : platform::utf8::next_code_point(text, pos);
-}
-
-char32_t last_char(std::string_view text) {
-  if (text.empty()) return 0;
-  std::size_t pos = platform::utf8::previous_boundary(text, text.size());
-  return platform::utf8::next_code_point(text, pos);
-}
-
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 std::string to_nfc(const std::string& text) {
@@ -212,7 +201,7 @@ void merge_drop_capitals(std::vector<TextSpan>& spans) {
       const std::size_t j = it->second;
       const TextSpan& next = spans[j];
       const float s = next.font_size;
-      if (j == i || !(s > 0.0f) || next.text.empty() || !is_repair_letter(first_char(next.text))) continue;
+      if (j == i || !(s > 0.0f) || next.text.empty() || !is_repair_letter(platform::utf8::first_code_point(next.text))) continue;
       if (!(std::fabs(cap.bbox.y - next.bbox.y) <= 0.5f * s)) continue;
       const float dx = next.bbox.x - right;
       if (!(dx >= -0.5f * s && dx <= 0.12f * s)) continue;
@@ -295,7 +284,7 @@ void apply_script_positions(std::vector<TextSpan>& spans) {
           [&](float v) { return span.bbox.x - v >= -0.5f * line_size; });
       for (std::size_t k = lo; k < hi && !letter_left; ++k) {
         const std::size_t c = by_right[k].second;
-        letter_left = neighbour(c) && by_right[k].first < right && is_repair_letter(last_char(spans[c].text));
+        letter_left = neighbour(c) && by_right[k].first < right && is_repair_letter(platform::utf8::last_code_point(spans[c].text));
       }
     }
     if (letter_left) {
@@ -304,7 +293,7 @@ void apply_script_positions(std::vector<TextSpan>& spans) {
           [&](float v) { return v - right <= line_size; });
       for (std::size_t k = lo; k < hi && !letter_right; ++k) {
         const std::size_t c = by_left[k].second;
-        letter_right = neighbour(c) && by_left[k].first > span.bbox.x && is_repair_letter(first_char(spans[c].text));
+        letter_right = neighbour(c) && by_left[k].first > span.bbox.x && is_repair_letter(platform::utf8::first_code_point(spans[c].text));
       }
     }
     if (letter_left && letter_right) replacements[i] = to_script_chars(span.text, table);
@@ -320,7 +309,7 @@ void compose_leading_accents(std::vector<TextSpan>& spans) {
     const char32_t mark = combining_mark_for(platform::utf8::next_code_point(span.text, pos));
     if (mark == 0 || pos >= span.text.size()) continue;
     const std::string_view rest = std::string_view(span.text).substr(pos);
-    if (!is_repair_letter(first_char(rest))) continue;
+    if (!is_repair_letter(platform::utf8::first_code_point(rest))) continue;
     span.text = with_mark(rest, mark);
   }
 }
@@ -331,7 +320,7 @@ void compose_detached_accents(std::vector<TextSpan>& spans) {
     TextSpan& next = spans[i + 1];
     const std::u32string chars = accent.text.size() <= 4 ? decode(accent.text) : std::u32string();
     const char32_t mark = chars.size() == 1 ? combining_mark_for(chars[0]) : 0;
-    if (mark != 0 && !next.text.empty() && is_repair_letter(first_char(next.text)) &&
+    if (mark != 0 && !next.text.empty() && is_repair_letter(platform::utf8::first_code_point(next.text)) &&
         std::fabs(accent.bbox.y - next.bbox.y) < 0.6f * std::max(accent.font_size, next.font_size) &&
         std::fabs(accent.bbox.x - next.bbox.x) <= 1.5f) {
       next.text = with_mark(next.text, mark);

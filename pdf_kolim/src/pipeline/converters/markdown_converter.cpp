@@ -49,17 +49,6 @@ inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
   return is_white_space(platform::utf8::next_code_point(t, next));
 }
 
-char32_t first_char(std::string_view t) {
-  std::size_t pos = 0;
-  return t.empty() ? 0 : platform::utf8::next_code_point(t, pos);
-}
-
-char32_t last_char(std::string_view t) {
-  if (t.empty()) return 0;
-  std::size_t pos = platform::utf8::previous_boundary(t, t.size());
-  return platform::utf8::next_code_point(t, pos);
-}
-
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -126,7 +115,7 @@ HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) 
   if (n.dots == 0) return {};
   const std::string_view rest = trim_white_space_start(text.substr(n.length));
   if (rest.size() < 2 || rest.size() > 120) return {};
-  const char32_t c = first_char(rest);
+  const char32_t c = platform::utf8::first_code_point(rest);
   if (!((c < 0x80 && is_word_letter(c)) || (c >= 0xAA && platform::unicode::is_alphabetic(c)))) return {};
   if (!is_heading_candidate(trim_white_space(rest))) return {};
   return {true, static_cast<std::uint8_t>(std::min<std::size_t>(n.dots + 1, 6))};
@@ -332,7 +321,7 @@ struct PageConversion {
     // A soft hyphen at the end of a wrapped line joins the word's halves.
     if (line.ends_with("\u00AD") && line.size() > 2) {
       const std::string_view before(line.data(), line.size() - 2);
-      const char32_t a = last_char(before), b = first_char(cur.text);
+      const char32_t a = platform::utf8::last_code_point(before), b = platform::utf8::first_code_point(cur.text);
       const float drop = p.bbox.y - cur.bbox.y;
       if (is_word_letter(a) && is_word_letter(b) && cur.bbox.x < p.bbox.x + p.bbox.width - lh && drop >= 0.6F * lh &&
           drop <= 1.6F * lh) {
@@ -367,7 +356,7 @@ struct PageConversion {
                             !prev_o.struct_flag && !cur_o.struct_flag;
     const bool cur_ordered = ordered_marker(cur.text);
     const auto continuation_start = [&] {
-      const char32_t c = first_char(trim_white_space_start(cur.text));
+      const char32_t c = platform::utf8::first_code_point(trim_white_space_start(cur.text));
       if ((c >= 'a' && c <= 'z') ||
           (c >= 0xAA && (platform::unicode::is_lowercase(c) ||
                          (platform::unicode::is_alphabetic(c) && !platform::unicode::is_uppercase(c)))))
@@ -455,7 +444,7 @@ struct PageConversion {
 
     {
       const std::string_view rest = trim_white_space_start(text);
-      const char32_t c = first_char(rest);
+      const char32_t c = platform::utf8::first_code_point(rest);
       if (c == 0x7F || c == 0x274D) {
         std::size_t after = 0;
         platform::utf8::next_code_point(rest, after);
@@ -470,8 +459,8 @@ struct PageConversion {
       append_bullet(s.bbox.x);
     }
     if (!options.preserve_layout) {
-      const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(first_char(text));
-      const bool trailing = !text.empty() && is_white_space(last_char(text));
+      const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(platform::utf8::first_code_point(text));
+      const bool trailing = !text.empty() && is_white_space(platform::utf8::last_code_point(text));
       std::string words;
       words.reserve(text.size());
       // Runs of white space become one space; ASCII bytes skip the decoder.

@@ -33,16 +33,6 @@ bool any_char(std::string_view text, Pred pred) {
   return false;
 }
 
-char32_t first_char(std::string_view s) {
-  std::size_t pos = 0;
-  return platform::utf8::next_code_point(s, pos);
-}
-
-char32_t last_char(std::string_view s) {
-  std::size_t pos = platform::utf8::previous_boundary(s, s.size());
-  return platform::utf8::next_code_point(s, pos);
-}
-
 // The larger value, ignoring a NaN on one side.
 float max_of(float a, float b) { return std::fmax(a, b); }
 
@@ -141,7 +131,7 @@ bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
                              (has_letter(prev.text) || has_letter(next.text));
   if (!skip_gap_test && gap <= 0.15F * max_of(size, 1.0F)) return false;
   if (prev.text.empty() || next.text.empty()) return true;
-  const char32_t l = last_char(prev.text), f = first_char(next.text);
+  const char32_t l = platform::utf8::last_code_point(prev.text), f = platform::utf8::first_code_point(next.text);
   return !joins_at_cjk_seam(l, f);
 }
 
@@ -155,7 +145,7 @@ bool is_superscript_reference(const TextSpan& prev, const TextSpan& next) {
 
   const std::string_view word = platform::unicode::trim_white_space_end(prev.text);
   if (word.empty()) return false;
-  const char32_t last = last_char(word);
+  const char32_t last = platform::utf8::last_code_point(word);
   if (!(last >= 'a' && last <= 'z')) return false;
   std::size_t letters = 0;
   for (std::size_t end = word.size(); end > 0 && letters < 3;) {
