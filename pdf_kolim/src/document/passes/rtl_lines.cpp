@@ -22,16 +22,6 @@ using Iter = std::vector<OrderedSpan>::iterator;
 
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool is_sentence_punctuation(char32_t c) {
-  switch (c) {
-    case '!': case ',': case '.': case ':': case ';': case '?':
-    case 0x05BE: case 0x05C3: case 0x060C: case 0x061B: case 0x061F: case 0x06D4:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::size_t count_ascii_letters(std::string_view text) {
   std::size_t n = 0;
   for (const char c : text) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
@@ -57,7 +47,7 @@ std::string logical_text(const std::string& text) {
     ++chars;
     const bool space = platform::unicode::is_white_space(c);
     if (!space && is_rtl_char(c)) ++rtl;
-    if (is_sentence_punctuation(c)) {
+    if (is_rtl_sentence_mark(c)) {
       punctuation = true;
     } else if (!space) {
       only_punctuation = false;

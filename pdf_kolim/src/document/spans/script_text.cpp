@@ -101,6 +101,16 @@ std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
 
 }  // namespace
 
+bool is_rtl_sentence_mark(char32_t c) {
+  switch (c) {
+    case '!': case ',': case '.': case ':': case ';': case '?':
+    case 0x05BE: case 0x05C3: case 0x060C: case 0x061B: case 0x061F: case 0x06D4:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool is_cjk_span_char(char32_t c) {
   return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F);

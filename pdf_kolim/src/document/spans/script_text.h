@@ -19,6 +19,11 @@ namespace pdf_kolim {
 // half-width katakana.
 bool is_cjk_span_char(char32_t c);
 
+// Sentence punctuation of Latin, Hebrew and Arabic text: ! , . : ; ? and
+// the Hebrew maqaf and sof pasuq, the Arabic comma, semicolon, question mark
+// and full stop.
+bool is_rtl_sentence_mark(char32_t c);
+
 // The spans whose text holds a kana, CJK ideograph or half-width katakana
 // character, in list order.
 std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans);

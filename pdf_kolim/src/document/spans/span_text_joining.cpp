@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "document/passes/rtl_clusters.h"
+#include "document/spans/script_text.h"
 #include "document/spans/span_text_output.h"
 #include "pdf_kolim/bidi.h"
 #include "platform/unicode_props.h"
@@ -55,16 +56,6 @@ bool is_closing_mark(char32_t c) {
 
 bool is_opening_bracket(char32_t c) { return c == '(' || c == '[' || c == '{'; }
 bool is_danda(char32_t c) { return c == 0x0964 || c == 0x0965; }
-
-bool is_sentence_mark(char32_t c) {
-  switch (c) {
-    case '!': case ',': case '.': case ':': case ';': case '?':
-    case 0x05BE: case 0x05C3: case 0x060C: case 0x061B: case 0x061F: case 0x06D4:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_bidi_digit(char32_t c) { return is_ascii_digit(c) || in(c, 0x0660, 0x0669) || in(c, 0x06F0, 0x06F9); }
 
@@ -155,13 +146,13 @@ void append_span_text_bidi(std::string& out, const TextSpan& span, bool rtl_only
     const char32_t c = platform::utf8::next_code_point(text, pos);
     ++chars;
     const bool space = platform::unicode::is_white_space(c);
-    only_marks = only_marks && (space || is_sentence_mark(c));
+    only_marks = only_marks && (space || is_rtl_sentence_mark(c));
     if (is_bidi_digit(c)) {
       if (!in_digits) ++digit_runs;
       in_digits = true;
     } else if (space) {
       in_digits = false;
-    } else if (is_sentence_mark(c) || c == '-') {
+    } else if (is_rtl_sentence_mark(c) || c == '-') {
       punctuation = true;
       in_digits = false;
     } else {
