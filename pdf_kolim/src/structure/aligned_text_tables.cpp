@@ -9,7 +9,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/converters/shared_checks.h"
-#include "structure/position_counts.h"
+#include "structure/band_lookup.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
 
@@ -358,9 +358,26 @@ std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, st
                                            std::span<const TextSpan> spans) {
   const std::uint64_t threshold =
       std::max<std::uint64_t>(2, platform::saturating_cast<std::uint64_t>(std::ceil(0.6F * static_cast<float>(rows.size()))));
+  // The covering test of each column, with the row of every span looked up
+  // once rather than once per column: a span's containing row band does not
+  // depend on the column it is counted for.
+  std::vector<float> centres;
+  centres.reserve(spans.size());
+  for (const TextSpan& s : spans) centres.push_back(s.bbox.y + s.bbox.height * 0.5F);
+  const std::vector<std::size_t> row_of = first_containing_bands(centres, rows);
+  std::vector<std::size_t> stamp(rows.size(), SIZE_MAX);
   std::vector<SpanBand> kept;
-  CoveringColumnWalk walk{columns, spans, rows, threshold};
-  while (std::optional<SpanBand> band = next_covering_column(walk)) kept.push_back(std::move(*band));
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    std::uint64_t covered = 0;
+    for (std::uint64_t s : columns[k].span_indices) {
+      if (s >= spans.size()) continue;
+      const std::size_t r = row_of[s];
+      if (r == SIZE_MAX || stamp[r] == k) continue;
+      stamp[r] = k;
+      ++covered;
+    }
+    if (covered >= threshold) kept.push_back(columns[k]);
+  }
   if (kept.size() < 2) return {columns.begin(), columns.end()};
   return kept;
 }
