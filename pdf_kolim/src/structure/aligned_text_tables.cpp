@@ -9,7 +9,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/converters/shared_checks.h"
-#include "structure/position_counts.h"
+#include "structure/band_lookup.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
 
@@ -24,10 +24,10 @@ bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
 bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
 bool is_ascii_letter(char32_t c) { return is_ascii_lower(c) || is_ascii_upper(c); }
 
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
+// Decodes into a buffer the caller reuses across rows.
+void code_points(std::string_view text, std::u32string& out) {
+  out.clear();
   for (std::size_t pos = 0; pos < text.size();) out.push_back(platform::utf8::next_code_point(text, pos));
-  return out;
 }
 
 bool is_cjk(char32_t c) {
@@ -90,16 +90,26 @@ bool starts_lower_case(std::string_view text) {
   return is_ascii_lower(c) || (c >= 0xAA && platform::unicode::is_lowercase(c));
 }
 
+// Counted over the trimmed non-empty lines in place: most cells are one
+// line, and a list of them per cell would be a heap allocation each.
 bool is_vertical_text(std::string_view text) {
-  const std::vector<std::string_view> lines = trimmed_nonempty_lines(text);
-  if (lines.size() < 3) return false;
-  std::size_t single = 0;
-  for (std::string_view line : lines) {
-    std::size_t pos = 0;
-    platform::utf8::next_code_point(line, pos);
-    if (pos == line.size()) ++single;
+  if (text.find('\n') == std::string_view::npos) return false;  // one line at most
+  std::size_t lines = 0, single = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim_white_space(text.substr(start, end - start));
+    if (!line.empty()) {
+      ++lines;
+      std::size_t pos = 0;
+      platform::utf8::next_code_point(line, pos);
+      if (pos == line.size()) ++single;
+    }
+    start = end + 1;
   }
-  return static_cast<float>(single) / static_cast<float>(lines.size()) > 0.5F;
+  if (lines < 3) return false;
+  return static_cast<float>(single) / static_cast<float>(lines) > 0.5F;
 }
 
 bool has_cjk_run(std::string_view text) {
@@ -141,7 +151,7 @@ class AlignedTextDetector {
       const std::vector<SpanBand>& d = edge_columns();
       if (d.size() <= config_.max_columns && d.size() > columns.size() && d.size() >= 5 && columns_evenly_spaced(d) &&
           rows().size() >= 2) {
-        if (auto candidate = plausible_candidate(d); candidate && passes_checks(candidate->table)) {
+        if (auto candidate = plausible_candidate(d); candidate && passes_checks(*candidate)) {
           columns = d;
           accepted_ = std::move(candidate);
         }
@@ -164,7 +174,7 @@ class AlignedTextDetector {
     if (a.size() == b.size()) return b;
     if (rows().size() < 2) return a;
     if (k_ <= b.size() && b.size() <= config_.max_columns) {
-      if (auto candidate = plausible_candidate(b); candidate && passes_checks(candidate->table)) {
+      if (auto candidate = plausible_candidate(b); candidate && passes_checks(*candidate)) {
         accepted_ = std::move(candidate);
         return b;
       }
@@ -174,24 +184,33 @@ class AlignedTextDetector {
 
   // A candidate: the grid of some columns and the row bands, and its table
   // without span copies until it is kept.
+  // The merges are kept for completing it, and the verdict of the checks
+  // once made, as the table does not change until it is kept.
   struct Candidate {
     CellGrid grid;
+    CellSpanMap map;
     ExtractedTable table;
+    std::optional<bool> checks;
   };
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
     CellGrid grid = build_cell_grid(spans_, columns, rows());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
-    ExtractedTable table = build_table_from_grid(grid, spans_, std::nullopt, false);
-    return Candidate{std::move(grid), std::move(table)};
+    CellSpanMap map = derive_span_map(grid, spans_);
+    ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
+    return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
   }
 
-  static bool passes_checks(const ExtractedTable& t) {
-    return t.is_filled_grid() && t.has_tabular_content() && !looks_like_prose(t.rows);
+  static bool passes_checks(Candidate& c) {
+    if (!c.checks) {
+      const ExtractedTable& t = c.table;
+      c.checks = t.is_filled_grid() && t.has_tabular_content() && !looks_like_prose(t.rows);
+    }
+    return *c.checks;
   }
-  static bool passes_all_checks(const ExtractedTable& t) {
-    return passes_checks(t) && !has_bullet_cells(t.rows) && !has_cjk_run_cells(t.rows);
+  static bool passes_all_checks(Candidate& c) {
+    return passes_checks(c) && !has_bullet_cells(c.table.rows) && !has_cjk_run_cells(c.table.rows);
   }
 
   std::size_t numeric_span_count() const {
@@ -205,7 +224,7 @@ class AlignedTextDetector {
     // The grid of the columns last taken from a candidate is that
     // candidate's grid: its table is reused rather than built again.
     std::optional<Candidate> t = accepted_ ? std::move(accepted_) : plausible_candidate(columns);
-    if (!t || !passes_all_checks(t->table)) return {};
+    if (!t || !passes_all_checks(*t)) return {};
     if (rows().size() == 2) return kept(std::move(*t));
     const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
     if (pruned.size() < k_) return {};
@@ -213,13 +232,13 @@ class AlignedTextDetector {
     // the table, is the one just built.
     if (pruned.size() == columns.size()) return kept(std::move(*t));
     std::optional<Candidate> t2 = plausible_candidate(pruned);
-    if (!t2 || !passes_all_checks(t2->table)) return {};
+    if (!t2 || !passes_all_checks(*t2)) return {};
     return kept(std::move(*t2));
   }
 
   // The table of a kept candidate, completed with its span copies.
   std::vector<ExtractedTable> kept(Candidate c) const {
-    copy_table_spans(c.table, c.grid, spans_);
+    copy_table_spans(c.table, c.grid, spans_, c.map);
     std::vector<ExtractedTable> out;
     out.push_back(std::move(c.table));
     return out;
@@ -288,20 +307,31 @@ bool ExtractedTable::has_tabular_content() const {
 }
 
 bool looks_like_prose(std::span<const TableRow> rows) {
+  // One joined row and one decoded row, reused: a buffer per row would be
+  // two heap allocations a row.
+  std::string joined;
+  std::u32string c;
   for (const TableRow& row : rows) {
-    std::string joined;
-    for (std::string_view t : trimmed_nonempty_texts(row.cells)) {
+    joined.clear();
+    for (const TableCell& cell : row.cells) {
+      const std::string_view t = trim_white_space(cell.text);
+      if (t.empty()) continue;
       if (!joined.empty()) joined += ' ';
       joined += t;
     }
-    const std::u32string c = code_points(joined);
+    code_points(joined, c);
     if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
   }
   for (const TableRow& row : rows) {
-    const std::vector<std::string_view> texts = trimmed_nonempty_texts(row.cells);
-    if (texts.size() < 2) continue;
-    const auto lower = std::count_if(texts.begin(), texts.end(), starts_lower_case);
-    if (static_cast<float>(lower) / static_cast<float>(texts.size()) > 0.5F) return true;
+    std::size_t texts = 0, lower = 0;
+    for (const TableCell& cell : row.cells) {
+      const std::string_view t = trim_white_space(cell.text);
+      if (t.empty()) continue;
+      ++texts;
+      if (starts_lower_case(t)) ++lower;
+    }
+    if (texts < 2) continue;
+    if (static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
   }
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells)
@@ -328,9 +358,26 @@ std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, st
                                            std::span<const TextSpan> spans) {
   const std::uint64_t threshold =
       std::max<std::uint64_t>(2, platform::saturating_cast<std::uint64_t>(std::ceil(0.6F * static_cast<float>(rows.size()))));
+  // The covering test of each column, with the row of every span looked up
+  // once rather than once per column: a span's containing row band does not
+  // depend on the column it is counted for.
+  std::vector<float> centres;
+  centres.reserve(spans.size());
+  for (const TextSpan& s : spans) centres.push_back(s.bbox.y + s.bbox.height * 0.5F);
+  const std::vector<std::size_t> row_of = first_containing_bands(centres, rows);
+  std::vector<std::size_t> stamp(rows.size(), SIZE_MAX);
   std::vector<SpanBand> kept;
-  CoveringColumnWalk walk{columns, spans, rows, threshold};
-  while (std::optional<SpanBand> band = next_covering_column(walk)) kept.push_back(std::move(*band));
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    std::uint64_t covered = 0;
+    for (std::uint64_t s : columns[k].span_indices) {
+      if (s >= spans.size()) continue;
+      const std::size_t r = row_of[s];
+      if (r == SIZE_MAX || stamp[r] == k) continue;
+      stamp[r] = k;
+      ++covered;
+    }
+    if (covered >= threshold) kept.push_back(columns[k]);
+  }
   if (kept.size() < 2) return {columns.begin(), columns.end()};
   return kept;
 }

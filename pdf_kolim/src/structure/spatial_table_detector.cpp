@@ -82,6 +82,8 @@ std::optional<Rect> enclose_members(std::span<const std::uint64_t> members, std:
   return box;
 }
 
+}  // namespace
+
 CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans) {
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
@@ -120,6 +122,8 @@ CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> span
   }
   return map;
 }
+
+namespace {
 
 bool guess_header(const CellGrid& grid, std::span<const TextSpan> spans) {
   const auto& cells = grid.cell_span_indices;
@@ -178,11 +182,17 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
     float centre;
     std::string text;
   };
+  // Most cells hold one span: its text needs no list of items.
+  std::size_t valid = 0;
+  const TextSpan* only = nullptr;
+  for (std::uint64_t i : members)
+    if (i < spans.size()) ++valid, only = &spans[i];
+  if (valid == 0) return {};
+  if (valid == 1) return split_merged_decimal(*only);
   std::vector<Item> items;
+  items.reserve(valid);
   for (std::uint64_t i : members)
     if (i < spans.size()) items.push_back({&spans[i], centre_y(spans[i].bbox), split_merged_decimal(spans[i])});
-  if (items.empty()) return {};
-  if (items.size() == 1) return std::move(items[0].text);
   std::stable_sort(items.begin(), items.end(), [](const Item& l, const Item& r) {
     return compare_positions_reading_order(l.span->bbox.y, l.span->bbox.x, r.span->bbox.y, r.span->bbox.x) < 0;
   });
@@ -216,7 +226,11 @@ std::vector<std::uint32_t> collect_mcids_at(std::span<const std::uint64_t> indic
 }
 
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans) {
-  const CellSpanMap map = derive_span_map(grid, spans);
+  copy_table_spans(table, grid, spans, derive_span_map(grid, spans));
+}
+
+void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
+                      const CellSpanMap& map) {
   const auto& cells = grid.cell_span_indices;
   for (std::size_t i = 0; i < cells.size() && i < table.rows.size(); ++i) {
     std::size_t emitted = 0;
@@ -233,6 +247,11 @@ void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<con
 ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
                                      std::optional<CellSpanMap> spans_map, bool copy_spans) {
   const CellSpanMap map = spans_map ? std::move(*spans_map) : derive_span_map(grid, spans);
+  return build_table_from_grid(grid, spans, map, copy_spans);
+}
+
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
+                                     bool copy_spans) {
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
   const std::size_t row_count = cells.size();

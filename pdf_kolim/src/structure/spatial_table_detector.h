@@ -50,6 +50,18 @@ using CellSpanMap = std::vector<std::vector<CellSpan>>;
 ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
                                      std::optional<CellSpanMap> spans_map = std::nullopt, bool copy_spans = true);
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans);
+// The same with the merges already derived for the grid (kept from the
+// build, so they are not worked out twice).
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
+                                     bool copy_spans);
+void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
+                      const CellSpanMap& map);
+
+// The merges of a grid without an explicit map: an empty cell is absorbed
+// by its left neighbour whose text reaches past its column centre, or by
+// the single-column cell above whose lowest span bottom lies below its row
+// band's centre.
+CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans);
 
 // The text of one cell: its spans in reading order, lines of centres within
 // 2 pt joined by `span_join_separator`, lines joined by "\n".

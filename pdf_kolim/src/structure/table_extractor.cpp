@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "document/spans/table_helpers.h"
@@ -35,9 +37,9 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text without the currency, sign, grouping and bracket marks a number
-// column carries.
-std::string strip_number_marks(std::string_view text) {
-  std::string out;
+// column carries, into a buffer reused across cells.
+void strip_number_marks(std::string_view text, std::string& out) {
+  out.clear();
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t c = platform::utf8::next_code_point(text, pos);
@@ -49,7 +51,6 @@ std::string strip_number_marks(std::string_view text) {
         out.append(text.substr(start, pos - start));
     }
   }
-  return out;
 }
 
 struct Placed {
@@ -94,55 +95,63 @@ std::string render_table_text(const ExtractedTable& table) {
   if (table.col_count == 0 || table.rows.empty()) return {};
   const std::uint64_t cols = table.col_count;
 
-  // Each cell with its starting column and trimmed text.
-  std::vector<std::vector<Placed>> rows(table.rows.size());
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+  // Each cell with its starting column and trimmed text, in one list; row
+  // r is [starts[r], starts[r + 1]).
+  std::size_t cell_total = 0;
+  for (const TableRow& row : table.rows) cell_total += row.cells.size();
+  std::vector<Placed> placed;
+  placed.reserve(cell_total);
+  std::vector<std::size_t> starts;
+  starts.reserve(table.rows.size() + 1);
+  for (const TableRow& row : table.rows) {
+    starts.push_back(placed.size());
     std::uint64_t column = 0;
-    for (const TableCell& cell : table.rows[r].cells) {
-      rows[r].push_back({&cell, column, trim_white_space(cell.text)});
+    for (const TableCell& cell : row.cells) {
+      placed.push_back({&cell, column, trim_white_space(cell.text)});
       column = column > UINT64_MAX - cell.colspan ? UINT64_MAX : column + cell.colspan;
     }
   }
+  starts.push_back(placed.size());
+  const std::span<const Placed> all(placed);
+  const auto row_at = [&](std::size_t r) { return all.subspan(starts[r], starts[r + 1] - starts[r]); };
 
   // Widths are only tracked for columns that can hold text; a column count
   // far beyond the cells present would otherwise allocate for nothing.
   std::uint64_t reach = 0;
-  for (const auto& row : rows)
-    for (const Placed& p : row) {
-      if (p.text.empty() || p.column >= cols || p.cell->colspan == 0) continue;
-      reach = std::max(reach, std::min<std::uint64_t>(p.column + p.cell->colspan, cols));
-    }
+  for (const Placed& p : all) {
+    if (p.text.empty() || p.column >= cols || p.cell->colspan == 0) continue;
+    reach = std::max(reach, std::min<std::uint64_t>(p.column + p.cell->colspan, cols));
+  }
   // Rendered column count: the last column some row fills with text.
   const std::uint64_t c = reach;
   if (c == 0) return {};
 
   std::vector<std::size_t> widths(c, 0);
-  for (const auto& row : rows)
-    for (const Placed& p : row)
-      if (p.cell->colspan == 1 && p.column < c)
-        widths[p.column] = std::max(widths[p.column], std::min(char_count(p.text), kMaxRenderedColumnWidth));
+  for (const Placed& p : all)
+    if (p.cell->colspan == 1 && p.column < c)
+      widths[p.column] = std::max(widths[p.column], std::min(char_count(p.text), kMaxRenderedColumnWidth));
   for (std::size_t& w : widths) w = std::max<std::size_t>(w, 2);
 
   std::vector<bool> numeric(c, false);
   std::vector<bool> failed(c, false);
-  for (const auto& row : rows)
-    for (const Placed& p : row) {
-      if (p.column >= c || p.cell->colspan != 1 || p.text.empty() || failed[p.column]) continue;
-      const std::string bare = strip_number_marks(p.text);
-      if (!bare.empty() && is_decimal_number_text(bare)) {
-        numeric[p.column] = true;
-      } else {
-        numeric[p.column] = false;
-        failed[p.column] = true;
-      }
+  std::string bare;
+  for (const Placed& p : all) {
+    if (p.column >= c || p.cell->colspan != 1 || p.text.empty() || failed[p.column]) continue;
+    strip_number_marks(p.text, bare);
+    if (!bare.empty() && is_decimal_number_text(bare)) {
+      numeric[p.column] = true;
+    } else {
+      numeric[p.column] = false;
+      failed[p.column] = true;
     }
+  }
 
   std::string out;
   std::string line;
-  for (const auto& row : rows) {
+  for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
     line.clear();
     bool first = true;
-    for (const Placed& p : row) {
+    for (const Placed& p : row_at(r)) {
       if (!first) line.append("  ");
       first = false;
       if (p.column >= c) {
