@@ -50,6 +50,28 @@ class CowText {
   bool is_owned_ = false;
 };
 
+// Lends a spare buffer to the builders of this thread while it lives: a
+// builder that starts its output takes the buffer (and its capacity) instead
+// of allocating. A chain of operations hands each replaced result back as
+// the next spare, so its steps do not each build in fresh memory.
+class SpareBufferScope {
+ public:
+  explicit SpareBufferScope(std::string& spare) : previous_(slot()) { slot() = &spare; }
+  ~SpareBufferScope() { slot() = previous_; }
+  SpareBufferScope(const SpareBufferScope&) = delete;
+  SpareBufferScope& operator=(const SpareBufferScope&) = delete;
+
+  // The lent buffer, or null outside any scope.
+  static std::string* lent() { return slot(); }
+
+ private:
+  static std::string*& slot() {
+    static thread_local std::string* spare = nullptr;
+    return spare;
+  }
+  std::string* previous_;
+};
+
 // Builds an operation's result from its input. Nothing is allocated until
 // the first change; from then on unchanged stretches are copied in bulk
 // between the replacements. Positions are input offsets and only grow.
@@ -81,6 +103,10 @@ class CowBuilder {
   void start_output() {
     if (started_) return;
     started_ = true;
+    if (std::string* spare = SpareBufferScope::lent(); spare != nullptr && spare->capacity() > 0) {
+      out_.swap(*spare);
+      out_.clear();
+    }
     out_.reserve(input_.size() + extra_);
   }
 

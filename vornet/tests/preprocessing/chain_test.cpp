@@ -11,6 +11,7 @@
 #include "converter/utility/preprocessing/markup_cleanup.h"
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "converter/utility/preprocessing/script_style.h"
+#include "text/cow_text.h"
 
 namespace vornet {
 namespace {
@@ -34,6 +35,35 @@ TEST(PreprocessingChain, ShortExamples) {
   const CowText r = run_preprocessing_chain(clean);
   EXPECT_TRUE(r.is_borrowed());
   EXPECT_EQ(r.data(), clean.data());
+}
+
+TEST(PreprocessingChain, EveryPassChanging) {
+  // Seven changed results in turn, each built in the buffer of the one
+  // before last.
+  const std::string page =
+      "<!DOCTYPE html>a<script>x()</script>b<?pi?><p hidden>h</p><!--->c</p\n><ul><li>1<li>2</ul><BR>d < e"
+      "<style>p{}</style>";
+  EXPECT_EQ(run_preprocessing_chain(page), "a b<!-- -->c</p><ul><li>1</li><li>2</li></ul><br>d &lt; e");
+  EXPECT_EQ(run_repair_preprocessing_chain(page), "a b<?pi?><!-- -->c</p><ul><li>1<li>2</ul><br>d &lt; e");
+}
+
+TEST(SpareBuffer, BuilderTakesTheLentBuffer) {
+  std::string spare;
+  spare.reserve(4096);
+  const char* lent = spare.data();
+  CowText built;
+  {
+    const SpareBufferScope scope(spare);
+    CowBuilder out("abc");
+    out.replace(1, 2, "x");
+    built = std::move(out).finish();
+    // Unchanged results take nothing.
+    CowBuilder untouched("abc");
+    EXPECT_TRUE(std::move(untouched).finish().is_borrowed());
+  }
+  EXPECT_EQ(built, "axc");
+  EXPECT_EQ(built.data(), lent);
+  EXPECT_EQ(SpareBufferScope::lent(), nullptr);
 }
 
 TEST(PreprocessingChain, EveryFixturePage) {

@@ -75,6 +75,13 @@ TEST(BrokenEndTags, Joined) {
       {"</div >\n", "</div >\n"},
       {"</h1\nclass=x>", "</h1\nclass=x>"},
       {"a</p \t\n >b", "a</p>b"},
+      // Line breaks that end no tag name, before one that does.
+      {"a\n\nb \n>c\n</\n>d</x\n", "a\n\nb \n>c\n</\n>d</x\n"},
+      {"<a t='x\n'>\n\n</b\n\n\n>", "<a t='x\n'>\n\n</b>"},
+      {"\n</q\r>", "\n</q>"},
+      {"\n<p\r>", "\n<p\r>"},
+      {"</a\r>", "</a\r>"},
+      {"\n\n\n", "\n\n\n"},
   });
   const std::string one_line = "</div  >";
   EXPECT_EQ(join_broken_end_tags(one_line).data(), one_line.data());

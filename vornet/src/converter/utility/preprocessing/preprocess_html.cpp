@@ -178,27 +178,34 @@ CowText preprocess_html(std::string_view text) {
 namespace {
 
 // Runs one pass on the current text; a pass that changed nothing leaves
-// the current text (and its buffer) as it is.
-void apply(CowText& current, CowText (*pass)(std::string_view)) {
+// the current text (and its buffer) as it is. A replaced text's buffer
+// becomes the spare the next changing pass builds in.
+void apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view)) {
   CowText next = pass(current.view());
-  if (!next.is_borrowed()) current = std::move(next);
+  if (next.is_borrowed()) return;
+  if (!current.is_borrowed()) spare = std::move(current).into_string();
+  current = std::move(next);
 }
 
 }  // namespace
 
 CowText run_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
+  std::string spare;
+  const SpareBufferScope lend(spare);
   for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements, normalize_comment_delimiters,
                      join_broken_end_tags, close_open_list_items, preprocess_html})
-    apply(current, pass);
+    apply(current, spare, pass);
   return current;
 }
 
 CowText run_repair_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
+  std::string spare;
+  const SpareBufferScope lend(spare);
   for (auto* pass : {strip_script_style, remove_hidden_elements, normalize_comment_delimiters, join_broken_end_tags,
                      preprocess_html})
-    apply(current, pass);
+    apply(current, spare, pass);
   return current;
 }
 
