@@ -23,21 +23,6 @@ constexpr float kRtlShareLimit = 0.3F;
 constexpr std::size_t kFewPrimitives = 3;
 constexpr std::size_t kRelaxedMinRows = 3;
 
-bool is_straight_line(const ExtractedPath& path) {
-  const auto& ops = path.operations;
-  using K = PathSegment::Kind;
-  if (ops.size() == 2) return ops[0].kind == K::MoveTo && ops[1].kind == K::LineTo;
-  if (ops.size() == 3)
-    return ops[0].kind == K::MoveTo && ops[1].kind == K::LineTo && ops[2].kind == K::ClosePath;
-  return false;
-}
-
-bool is_vertical_line(const ExtractedPath& path) {
-  if (!is_straight_line(path) && !path.is_rectangle()) return false;
-  const Rect r = path.rendered_bbox();
-  return std::fabs(path.bbox.width) < 2.0F && std::fabs(r.height) >= std::fabs(r.width);
-}
-
 std::vector<std::vector<std::string>> cell_texts(const ExtractedTable& table) {
   std::vector<std::vector<std::string>> rows;
   rows.reserve(table.rows.size());
@@ -66,9 +51,8 @@ std::vector<ExtractedTable> relaxed_text_tables(const SpatialTableInput& input,
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
   bool any_vertical = false;
-  for (const ExtractedPath& path : input.primitives) {
-    if (!is_vertical_line(path)) continue;
-    const Rect r = path.rendered_bbox();
+  for (const ExtractedPath* path : vertical_ruling_paths(input.primitives)) {
+    const Rect r = path->rendered_bbox();
     any_vertical = true;
     y_min = std::min(y_min, r.y);
     y_max = std::max(y_max, r.y + r.height);
