@@ -195,6 +195,31 @@ TEST(PageTree, CatalogWithoutPages) {
   EXPECT_EQ(p.error().display(), "Invalid PDF: Catalog missing /Pages entry");
 }
 
+TEST(PageTree, CountByScanRefusesBadCatalogs) {
+  struct Case {
+    std::string catalog;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>", "Invalid PDF: /Pages is not a reference"},
+      {"<< /Type /Catalog >>", "Invalid PDF: Catalog missing /Pages entry"},
+      {"<< >>", "Invalid PDF: Catalog missing /Pages entry"},
+      {"[1 2]", "Invalid object type: expected Dictionary, found Array"},
+  };
+  for (const Case& c : cases) {
+    auto doc = open_bytes(classic_file({{1, c.catalog}}));
+    ASSERT_TRUE(doc) << c.catalog;
+    auto count = document_detail::count_pages_by_scan(*doc);
+    ASSERT_FALSE(count.has_value()) << c.catalog;
+    EXPECT_EQ(count.error().display(), c.error) << c.catalog;
+  }
+  auto doc = open_bytes(testing::three_page_classic());
+  ASSERT_TRUE(doc);
+  auto count = document_detail::count_pages_by_scan(*doc);
+  ASSERT_TRUE(count.has_value()) << count.error().display();
+  EXPECT_EQ(*count, 3u);
+}
+
 TEST(PageTree, InheritedFieldValue) {
   auto doc = open_bytes(classic_file({{1, "<< /Type /Catalog >>"},
                                       {2, "<< /Parent 3 0 R >>"},

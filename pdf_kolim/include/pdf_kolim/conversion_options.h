@@ -1,5 +1,9 @@
 #pragma once
 // The caller's switches for turning a page into text.
+#include <optional>
+
+#include "pdf_kolim/table.h"
+
 namespace pdf_kolim {
 
 struct ConversionOptions {
@@ -10,6 +14,10 @@ struct ConversionOptions {
   bool expand_ligatures = false;
   // false: content marked as an artifact is left out.
   bool include_artifacts = true;
+  // The table detector's settings for the conversions; absent, the page
+  // tables use their own defaults. Its text-fallback flag is always set by
+  // the conversion road.
+  std::optional<TableDetectionConfig> table_detection;
 };
 
 }  // namespace pdf_kolim

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -54,6 +55,9 @@ struct StructureContentEntry;
 using StructureContentMap = std::map<std::uint32_t, std::vector<StructureContentEntry>>;
 struct ConversionOptions;
 struct OrderedSpan;
+struct ExtractedTable;
+struct TableDetectionConfig;
+struct TextLine;
 
 struct PdfVersion {
   std::uint8_t major = 1;
@@ -247,6 +251,17 @@ class PdfDocument {
   // One plain span per word for the table detector: attached words that
   // nearly touch the word before them are glued back on first.
   PdfResult<std::vector<TextSpan>> table_word_spans(std::uint64_t index);
+  // The tables a page converter renders in place of their text: the
+  // tagged Table elements of the page, else the spatial detector over the
+  // page's rulings and words (with a text-only retry when
+  // `allow_text_fallback`). Never fails: a failing step gives fewer tables.
+  std::vector<ExtractedTable> conversion_tables(std::uint64_t index, std::span<const TextSpan> spans,
+                                                const ConversionOptions& options, bool allow_text_fallback);
+  // The spatial detector's tables of a page under `config`, with the
+  // implausible and prose-like candidates dropped.
+  PdfResult<std::vector<ExtractedTable>> extract_tables(std::uint64_t index, const TableDetectionConfig& config);
+  // The page's text lines whose box meets `rect` (touching edges do not).
+  PdfResult<std::vector<TextLine>> extract_lines_in_rect(std::uint64_t index, const Rect& rect);
   // The page's images (8 x 8 pixels or larger) behind the access check.
   PdfResult<std::vector<ExtractedImage>> extract_images(std::uint64_t index);
   // Whether a page reads from its text layer or needs OCR, with the

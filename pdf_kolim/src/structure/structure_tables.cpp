@@ -100,12 +100,14 @@ void collect_page_set(const StructElem& elem, std::set<std::uint32_t>& pages) {
   for_each_content_ref(elem, [&](const std::uint32_t*, std::uint32_t p) { pages.insert(p); });
 }
 
-void collect_structure_tables(const StructElem& elem, StructureTableMap& map) {
-  // Explicit stack: element order is kept by pushing children in reverse.
-  std::vector<const StructElem*> stack{&elem};
+void collect_table_elements_by_page(const StructElem& elem, StructureTableMap& map) {
+  // Children are pushed in reverse so that tables keep document order.
+  std::vector<std::pair<const StructElem*, std::size_t>> stack{{&elem, 0}};
+  std::unordered_set<const StructElem*> visited;
   while (!stack.empty()) {
-    const StructElem* e = stack.back();
+    const auto [e, depth] = stack.back();
     stack.pop_back();
+    if (!visited.insert(e).second) continue;
     if (e->struct_type.kind() == Kind::Table) {
       std::set<std::uint32_t> pages;
       collect_page_set(*e, pages);
@@ -114,9 +116,14 @@ void collect_structure_tables(const StructElem& elem, StructureTableMap& map) {
       for (std::uint32_t p : pages) map[p].push_back(shared);
       continue;
     }
+    if (depth >= kTableWalkDepthLimit) continue;
     for (auto it = e->kids.rbegin(); it != e->kids.rend(); ++it)
-      if (const StructElem* sub = it->element()) stack.push_back(sub);
+      if (const StructElem* sub = it->element()) stack.emplace_back(sub, depth + 1);
   }
+}
+
+void collect_structure_tables(const StructElem& elem, StructureTableMap& map) {
+  collect_table_elements_by_page(elem, map);
 }
 
 StructureTableMap collect_structure_tables(const StructTree& tree) {

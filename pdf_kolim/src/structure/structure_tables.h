@@ -31,6 +31,14 @@ void collect_structure_tables(const StructElem& elem, StructureTableMap& map);
 // The map of a whole tree, root elements in order.
 StructureTableMap collect_structure_tables(const StructTree& tree);
 
+// Deepest element level the per-page Table walk enters; a deeper branch is
+// skipped, so a hostile tree cannot make the walk unbounded.
+inline constexpr std::size_t kTableWalkDepthLimit = 256;
+// Files a copy of every Table element at or below `elem` (not below a
+// Table) under each page it names. Explicit stack, each element visited
+// once, depth at most kTableWalkDepthLimit.
+void collect_table_elements_by_page(const StructElem& elem, StructureTableMap& map);
+
 // (MCID, page) of every marked-content reference below `elem`, depth first.
 void collect_mcid_pages(const StructElem& elem, std::vector<std::pair<std::uint32_t, std::uint32_t>>& out);
 // The element's own page or that of a content reference below it is `page`.
