@@ -169,7 +169,9 @@ TEST(ConversionTableSpatial, BusyPagesSkipTheSweep) {
     const auto tables = run(in);
     const bool skipped = capture.contains("Page 0 has 1501 line/rect paths (> 1500) \u2014 skipping spatial table sweep");
     EXPECT_EQ(skipped, count == 1501) << count;
-    if (count == 1501) EXPECT_TRUE(tables.empty());
+    if (count == 1501) {
+      EXPECT_TRUE(tables.empty());
+    }
   }
 }
 
@@ -231,7 +233,9 @@ TEST(ConversionTableSpatial, RightToLeftPagesWithFewPrimitives) {
         std::string(22, ' '));
     EXPECT_EQ(capture.contains(declined), c.declined) << c.rtl;
     EXPECT_EQ(capture.contains("Declining"), c.declined) << c.rtl;
-    if (c.declined) EXPECT_TRUE(tables.empty());
+    if (c.declined) {
+      EXPECT_TRUE(tables.empty());
+    }
   }
 }
 
