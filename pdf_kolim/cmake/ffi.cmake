@@ -7,6 +7,7 @@ add_library(pdf_kolim_ffi OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/src/ffi/page_geometry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/ffi/settings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/ffi/strings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/ffi/structured_page.cpp
 )
 target_include_directories(pdf_kolim_ffi PRIVATE include src)
 target_link_libraries(pdf_kolim_ffi PRIVATE platform)

@@ -164,6 +164,11 @@ struct RotatedSpans;
 struct RotatedFrame;
 struct TextChar;
 struct TextExtractionConfig;
+struct StructuredPage;
+struct StructuredPageInput;
+
+// The band of a page that header or footer erasing covers.
+enum class PageBand : std::uint8_t { Top = 0, Bottom = 1 };
 
 class PdfDocument {
  public:
@@ -400,6 +405,28 @@ class PdfDocument {
                                const std::optional<RotatedFrame>& frame);
   // The page's text in structure-tree order; untagged content follows.
   std::string extract_text_structure_order(std::uint64_t index, std::vector<TextSpan> spans, bool keep_artifacts);
+
+  // The page's spans in reading order for the structured output: cropped,
+  // erased regions removed, ActualText applied.
+  PdfResult<std::vector<TextSpan>> structured_page(std::uint64_t index);
+  // Those spans with the page size (the media box's upper-right corner).
+  PdfResult<StructuredPageInput> structured_page_input(std::uint64_t index);
+  // The page as typed regions, with list labels and sections taken from
+  // the structure tree.
+  PdfResult<StructuredPage> extract_structured(std::uint64_t index, bool flag);
+  // A stream object with its data decrypted and /Length set to match, for
+  // writing it out again; anything else, cross-reference and object
+  // streams, and every object of an unencrypted document come back as
+  // they are.
+  PdfResult<Object> decrypt_stream_object(Object object, std::uint32_t number, std::uint16_t generation);
+  // Marks the page's spans in the top or bottom 15 % of the page for
+  // erasure; later span and text reads leave them out.
+  PdfResult<void> erase_page_band(std::uint64_t index, PageBand band);
+  // Records one erased region (x0, y0, x1, y1) of a page and drops the
+  // cached finished spans so that the next read honours it.
+  PdfResult<void> add_erase_region(std::uint64_t index, const std::array<float, 4>& region);
+  // Empties the cache of finished page spans.
+  void forget_page_spans();
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }

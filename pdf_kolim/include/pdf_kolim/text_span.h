@@ -146,6 +146,8 @@ struct TextChar {
   friend bool operator==(const TextChar&, const TextChar&) = default;
 };
 
+// {"x":..,"y":..,"width":..,"height":..}.
+void append_rect_json(std::string& out, const Rect& r);
 // The JSON form of an artifact type ({"Pagination":"Header"}, "Layout", ...).
 std::string_view artifact_type_json(ArtifactType type);
 // The span as one JSON object: keys in field order, empty lists, absent

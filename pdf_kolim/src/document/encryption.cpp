@@ -174,4 +174,25 @@ PdfResult<std::vector<std::uint8_t>> PdfDocument::decode_stream(const Object& ob
   return pdf_kolim::decode_stream(object, nullptr, number, generation);
 }
 
+PdfResult<Object> PdfDocument::decrypt_stream_object(Object object, std::uint32_t number, std::uint16_t generation) {
+  Stream* s = object.as_stream_mut();
+  if (!s) return object;
+  const Object* type = s->dict.get("Type");
+  if (type && (type->is_name("XRef") || type->is_name("ObjStm"))) return object;
+  std::vector<std::uint8_t> plain;
+  {
+    auto handler = lock_or_recover(security_handler_);
+    if (!handler->has_value()) return object;
+    // Under embedded-file-only encryption every other stream is stored in
+    // the clear; decrypting it would scramble it.
+    if (only_embedded_files_encrypted(**handler) && !(type && type->is_name("EmbeddedFile"))) return object;
+    auto decrypted = decrypt_object_data(**handler, s->data.span(), number, generation, CryptTarget::Stream);
+    if (!decrypted) return std::unexpected(std::move(decrypted.error()));
+    plain = std::move(*decrypted);
+  }
+  s->dict.set("Length", Object(static_cast<std::int64_t>(plain.size())));
+  s->data = platform::SharedBytes(std::string(plain.begin(), plain.end()));
+  return object;
+}
+
 }  // namespace pdf_kolim

@@ -36,9 +36,7 @@ std::string_view text_provenance_name(TextProvenance provenance) {
   return {};
 }
 
-namespace {
-
-void put_rect(std::string& out, const Rect& r) {
+void append_rect_json(std::string& out, const Rect& r) {
   out += "{\"x\":";
   platform::append_f32_json(out, r.x);
   out += ",\"y\":";
@@ -49,6 +47,8 @@ void put_rect(std::string& out, const Rect& r) {
   platform::append_f32_json(out, r.height);
   out += '}';
 }
+
+namespace {
 
 void put_floats(std::string& out, const std::vector<float>& values) {
   out += '[';
@@ -81,7 +81,7 @@ std::string text_span_json(const TextSpan& span) {
   std::string out = "{\"text\":";
   platform::json::append_string(out, span.text);
   out += ",\"bbox\":";
-  put_rect(out, span.bbox);
+  append_rect_json(out, span.bbox);
   out += ",\"font_name\":";
   platform::json::append_string(out, span.font_name);
   out += ",\"font_size\":";

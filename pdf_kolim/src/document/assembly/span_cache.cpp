@@ -29,4 +29,6 @@ PdfResult<std::vector<TextSpan>> PdfDocument::extract_spans(std::uint64_t index)
   return finished;
 }
 
+void PdfDocument::forget_page_spans() { state<PageSpanCache>().pages.clear(); }
+
 }  // namespace pdf_kolim
