@@ -19,12 +19,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_page_text")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
+
+from interleaved import best_of  # noqa: E402
 
 try:
     import fitz
@@ -72,16 +73,6 @@ def build_two_columns(path, pages=500, lines=48):
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
         f.write(out)
-
-
-def best_of(rounds, run):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
 
 
 def fitz_pages(path):

@@ -14,27 +14,18 @@ import glob
 import os
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_structured_page")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
+from interleaved import best_of  # noqa: E402
+
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def best_of(rounds, run):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
 
 
 def fitz_pages(path):
