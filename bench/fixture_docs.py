@@ -36,3 +36,30 @@ def fitz_seconds_per_page(files, rounds):
                 page.get_text()
         best = min(best, time.perf_counter() - start)
     return best / pages, pages
+
+
+def fitz_peer_per_page(files, rounds):
+    """fitz_seconds_per_page, printed as the peer line; (None, 0) and a note
+    without PyMuPDF."""
+    try:
+        peer, pages = fitz_seconds_per_page(files, rounds)
+    except ImportError:
+        print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
+        return None, 0
+    print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    return peer, pages
+
+
+def fitz_read_pages(path, *text_args):
+    """Opens `path` with PyMuPDF and calls get_text(*text_args) on every page;
+    a file it cannot read counts as read."""
+    import fitz
+    try:
+        doc = fitz.open(path)
+        if doc.needs_pass:
+            doc.authenticate("")
+        for page in doc:
+            page.get_text(*text_args)
+        doc.close()
+    except Exception:
+        pass

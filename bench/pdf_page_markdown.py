@@ -15,7 +15,7 @@ import os
 import subprocess
 import sys
 
-from fixture_docs import fitz_seconds_per_page, fixture_files
+from fixture_docs import fitz_peer_per_page, fixture_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.10
@@ -31,13 +31,7 @@ def main():
 
     out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
     rows = [(int(a), float(b), int(c)) for a, b, c in (line.split() for line in out.splitlines())]
-    try:
-        peer, pages = fitz_seconds_per_page(files, rounds)
-    except ImportError:
-        peer, pages = None, 0
-        print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
-    if peer:
-        print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    peer, pages = fitz_peer_per_page(files, rounds)
     for spans, seconds, size in rows:
         line = f"convert {spans:5} spans  {seconds * 1e6:9.1f} us/page  ({size} bytes of Markdown)"
         if peer:

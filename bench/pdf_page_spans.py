@@ -28,24 +28,13 @@ sys.path.insert(0, HERE)
 
 import pdf_text_spans as generated  # noqa: E402
 
+from fixture_docs import fitz_read_pages  # noqa: E402
 from interleaved import best_of  # noqa: E402
 
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def fitz_pages(path):
-    try:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate("")
-        for page in doc:
-            page.get_text("dict")
-        doc.close()
-    except Exception:
-        pass
 
 
 def measure(label, files, rounds):
@@ -63,7 +52,7 @@ def measure(label, files, rounds):
         peers.append(t)
         print("  pdftotext  %8.3f ms/page  (-raw, one process per file)" % (1000 * t / pages))
     if fitz is not None:
-        t = sum(best_of(rounds, lambda f=f: fitz_pages(f)) for f in files)
+        t = sum(best_of(rounds, lambda f=f: fitz_read_pages(f, "dict")) for f in files)
         peers.append(t)
         print("  fitz       %8.3f ms/page  (dict)" % (1000 * t / pages))
     if peers:

@@ -25,6 +25,7 @@ ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_page_text")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
+from fixture_docs import fitz_read_pages  # noqa: E402
 from interleaved import best_of  # noqa: E402
 
 try:
@@ -75,18 +76,6 @@ def build_two_columns(path, pages=500, lines=48):
         f.write(out)
 
 
-def fitz_pages(path):
-    try:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate("")
-        for page in doc:
-            page.get_text()
-        doc.close()
-    except Exception:
-        pass
-
-
 def pdfminer_file(path):
     try:
         pdfminer_text(path)
@@ -109,7 +98,7 @@ def measure(label, files, rounds):
         peers.append(t)
         print("  pdftotext  %8.3f ms/page  (one process per file)" % (1000 * t / pages))
     if fitz is not None:
-        t = sum(best_of(rounds, lambda f=f: fitz_pages(f)) for f in files)
+        t = sum(best_of(rounds, lambda f=f: fitz_read_pages(f)) for f in files)
         peers.append(t)
         print("  fitz       %8.3f ms/page  (get_text)" % (1000 * t / pages))
     if peers:

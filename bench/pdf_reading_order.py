@@ -18,7 +18,7 @@ import os
 import subprocess
 import sys
 
-from fixture_docs import fitz_seconds_per_page, fixture_files
+from fixture_docs import fitz_peer_per_page, fixture_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.05
@@ -43,13 +43,7 @@ def main():
     files = fixture_files()
 
     rows = ours(binary, rounds)
-    try:
-        peer, pages = fitz_seconds_per_page(files, rounds)
-    except ImportError:
-        peer, pages = None, 0
-        print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
-    if peer:
-        print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    peer, pages = fitz_peer_per_page(files, rounds)
     for layout, spans, method, seconds in rows:
         line = f"{layout:16} {spans:5} spans  {method:9} {seconds * 1e6:9.1f} us/page"
         if peer:

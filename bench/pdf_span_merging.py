@@ -56,19 +56,6 @@ def glyph_page(n):
     return "\n".join(out).encode()
 
 
-def fitz_seconds(path, rounds):
-    best = None
-    for _ in range(rounds):
-        start = time.perf_counter()
-        doc = fitz.open(path)
-        for page in doc:
-            page.get_text("dict")
-        doc.close()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
-
-
 def main():
     if not os.path.exists(HELPER):
         sys.exit("build first: %s missing" % HELPER)
@@ -81,7 +68,7 @@ def main():
         fields = subprocess.check_output([HELPER, path, str(rounds)], text=True).split()
         pages, ours, merge = int(fields[0]), float(fields[1]), float(fields[2])
         before, after = fields[3], fields[4]
-        peer = fitz_seconds(path, rounds)
+        peer = generated.fitz_seconds(path, rounds, "dict")
     ours_rate = pages / ours
     peer_rate = pages / peer
     print("span merging, %d generated pages drawn one glyph per Td (%s spans -> %s)" % (pages, before, after))

@@ -24,24 +24,13 @@ ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_spans")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
+from fixture_docs import fitz_read_pages  # noqa: E402
 from interleaved import best_of  # noqa: E402
 
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def fitz_text(path):
-    try:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate("")
-        for page in doc:
-            page.get_text()
-        doc.close()
-    except Exception:
-        pass
 
 
 def main():
@@ -60,7 +49,7 @@ def main():
     print("  ours cold    %8.3f ms/page  (open, margin analysis, assembly)" % (1000 * cold / pages))
     print("  ours cached  %8.3f ms/page  (copy from the span cache)" % (1000 * cached / pages))
     if fitz is not None:
-        peer = sum(best_of(rounds, lambda f=f: fitz_text(f)) for f in files)
+        peer = sum(best_of(rounds, lambda f=f: fitz_read_pages(f)) for f in files)
         print("  fitz         %8.3f ms/page  (open, get_text())" % (1000 * peer / pages))
         print("  ours cold / fitz  %.2f  (target 0.6 or less)" % (cold / peer))
     else:

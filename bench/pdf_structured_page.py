@@ -20,24 +20,13 @@ ROOT = os.path.dirname(HERE)
 HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_structured_page")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
+from fixture_docs import fitz_read_pages  # noqa: E402
 from interleaved import best_of  # noqa: E402
 
 try:
     import fitz
 except ImportError:
     fitz = None
-
-
-def fitz_pages(path):
-    try:
-        doc = fitz.open(path)
-        if doc.needs_pass:
-            doc.authenticate("")
-        for page in doc:
-            page.get_text("dict")
-        doc.close()
-    except Exception:
-        pass
 
 
 def main():
@@ -53,7 +42,7 @@ def main():
     print("fixture pages: %d files, %d pages" % (len(files), pages))
     print("  ours  %8.3f ms/page  (structured JSON)" % (1000 * ours / pages))
     if fitz is not None:
-        t = sum(best_of(rounds, lambda f=f: fitz_pages(f)) for f in files)
+        t = sum(best_of(rounds, lambda f=f: fitz_read_pages(f, "dict")) for f in files)
         print("  fitz  %8.3f ms/page  (get_text(\"dict\"))" % (1000 * t / pages))
         print("  ours / fitz  %.2f  (target 1.0 or less)" % (ours / t))
 

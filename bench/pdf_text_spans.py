@@ -99,13 +99,13 @@ def build_pdf(path):
         f.write(out)
 
 
-def fitz_seconds(path, rounds):
+def fitz_seconds(path, rounds, mode="rawdict"):
     best = None
     for _ in range(rounds):
         start = time.perf_counter()
         doc = fitz.open(path)
         for page in doc:
-            page.get_text("rawdict")
+            page.get_text(mode)
         doc.close()
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
