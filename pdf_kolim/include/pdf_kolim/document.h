@@ -49,6 +49,7 @@ struct PageImageOptions;
 struct Matrix;
 
 struct StructTree;
+struct ArticleThread;
 struct McidKey;
 struct ActualTextIndex;
 struct StructureContentEntry;
@@ -162,6 +163,9 @@ class TextExtractor;
 struct TextSpan;
 struct RotatedSpans;
 struct RotatedFrame;
+struct PageAnnotation;
+struct Destination;
+struct LinkAction;
 struct TextChar;
 struct TextExtractionConfig;
 struct StructuredPage;
@@ -321,6 +325,27 @@ class PdfDocument {
   // The span texts of an annotation's normal appearance joined by spaces;
   // none when it draws no text.
   std::optional<std::string> appearance_stream_spans(const Dictionary& annotation);
+  // One span per visible widget of the page that shows text (its value, a
+  // caption, a check mark or its appearance), in /Annots order, with
+  // sequence 1,000,000 + the /Annots position; moved into `frame` when one
+  // is given. Never fails: what cannot be read gives fewer spans.
+  std::vector<TextSpan> form_field_texts(std::uint64_t page, const std::optional<RotatedFrame>& frame);
+  // The annotations of a page in /Annots order; entries that cannot be read
+  // and direct dictionaries in /Annots are left out. Fails only when the
+  // page cannot be found or loaded, or a referenced /Annots cannot be.
+  PdfResult<std::vector<PageAnnotation>> get_annotations(std::uint64_t page);
+  PdfResult<PageAnnotation> read_annotation(ObjectRef ref);
+  // A destination: a name or string (named), an explicit array, or a
+  // reference to one; reference chains end after 32 hops or at a repeat.
+  PdfResult<Destination> read_destination(const Object& value);
+  // The /A value of a link.
+  PdfResult<LinkAction> read_link_action(const Object& value);
+  // A field attribute from the widget's own value, else from the nearest of
+  // at most 10 /Parent levels that holds one of the right kind; the default
+  // appearance finally from the document's /AcroForm.
+  std::optional<std::string> inherited_field_type(std::optional<std::string> own, const Dictionary& widget);
+  std::optional<std::uint32_t> inherited_field_flags(std::optional<std::uint32_t> own, const Dictionary& widget);
+  std::optional<std::string> inherited_default_appearance(std::optional<std::string> own, const Dictionary& widget);
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();
@@ -375,6 +400,15 @@ class PdfDocument {
   // Which content an element's /ActualText replaces or clears, derived once
   // per document; null without a tree or without any such content.
   std::shared_ptr<const ActualTextIndex> structure_tree_index();
+  // The document's article threads, read once and shared; empty when it
+  // has none or they cannot be read.
+  std::shared_ptr<const std::vector<ArticleThread>> article_threads_shared();
+  // A copy of `object` in which references are replaced by the objects they
+  // name, `depth` levels down (each array, dictionary and reference costs
+  // one; at most limits::kMaxResolveDeepDepth). A reference that cannot be
+  // loaded stays as it is, with a warning; stream dictionaries are not
+  // entered.
+  PdfResult<Object> resolve_deep(const Object& object, std::uint32_t depth);
   // The marked-content keys of `page` in structure order, from a content
   // map built once per document from `tree`; empty when the page has none.
   std::vector<McidKey> page_structure_order(const StructTree& tree, std::uint32_t page);

@@ -74,8 +74,10 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
   RotatedSpans rotated = apply_dominant_rotation(index, std::move(spans));
   spans = std::move(rotated.spans);
   std::shared_ptr<const StructTree> tree = structure_tree();
-  // Form-field texts and detected tables come from their own passes; this
-  // conversion has none of either yet.
+  // The values of filled-in form fields, which the content does not draw,
+  // follow the page's spans in the same frame.
+  for (TextSpan& field : form_field_texts(index, rotated.frame)) spans.push_back(std::move(field));
+  // Detected tables come from their own pass; this conversion has none yet.
   const std::vector<ExtractedTable> tables;
 
   // Spans made from annotations alone leave the page without content text:
