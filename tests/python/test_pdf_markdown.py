@@ -61,6 +61,15 @@ def test_structure_tree_orders_and_types_the_page():
     assert md(data=document([Page(content)], tagged=tagged)) == "## Scope\n\nText here.\n"
 
 
+def test_link_uris_keep_uri_actions_only():
+    annots = [
+        b"<< /Type /Annot /Subtype /Link /Rect [72 390 200 412] /A << /S /URI /URI (https://example.com/a b) >> >>",
+        b"<< /Type /Annot /Subtype /Link /Rect [72 300 200 320] /A << /S /GoTo /D [{page} /Fit] >> >>",
+    ]
+    data = document([Page(text(72, 400, b"Hello"), annots=annots)])
+    assert D.pdf_link_uris(data=data) == [["https://example.com/a b"]]
+
+
 def test_form_field_values_without_passwords():
     fields = [
         (b"/FT /Tx /T (name) /V (Hello) /Rect [100 700 300 720]", 0),
@@ -113,6 +122,13 @@ def test_fixture_texts():
     for word in ("Example for a Form", "Alice", "Bob"):
         assert word in form
 
+    link = fixture("016-libre-office-link_libre-office-link.pdf")
+    assert D.pdf_link_uris(path=link) == [["https://martin-thoma.com/"]]
+    linked = md(path=link)
+    assert "awesome blog" in linked and "](https://martin-thoma.com/)" in linked
+
+    assert D.pdf_link_uris(path=fixture("006-pdflatex-outline_pdflatex-outline.pdf")) == [[], [], [], []]
+
     four = fixture("004-pdflatex-4-pages_pdflatex-4-pages.pdf")
     whole = md(path=four)
     assert whole.count("\n---\n\n") == 3
@@ -148,6 +164,7 @@ def test_every_fixture_through_the_five_calls(name):
     pages, markdown = D.pdf_extract(**kw)
     assert len(pages) == count and isinstance(markdown, str)
     assert D.pdf_classify(**kw).page_count == count
+    assert len(D.pdf_link_uris(**kw)) == count
 
 
 def mutate(data, rng):

@@ -4,6 +4,7 @@
 
 #include "documents/pdf_lane.h"
 #include "dovrel/markdown.h"
+#include "pdf_kolim/annotations.h"
 #include "pdf_kolim/conversion_options.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/page_classification.h"
@@ -18,11 +19,7 @@ std::string lane_not_built_message(std::string_view format_name, std::string_vie
 }
 
 namespace {
-PdfLaneFailure pdf_not_built() { return {PdfLaneFailure::Kind::LaneMessage, lane_not_built_message("pdf", "pdf_kolim"), {}}; }
-
-// The PDF engine as the lane calls it (see pdf_lane.h). A template so that
-// each call is checked only once a member below uses it: the members that
-// still answer "not built" wait for their engine calls.
+// The PDF engine as the lane calls it (see pdf_lane.h).
 template <typename Doc = pdf_kolim::PdfDocument>
 struct KolimEngine {
   using Document = Doc;
@@ -41,6 +38,20 @@ struct KolimEngine {
   }
   static PdfResult<std::string> to_markdown_all(Doc& d) { return d.to_markdown_all(pdf_kolim::ConversionOptions{}); }
   static PdfResult<std::string> extract_text(Doc& d, std::uint64_t page) { return d.extract_text_default(page); }
+  static PdfResult<std::vector<LaneAnnotation>> annotations(Doc& d, std::uint64_t page) {
+    auto read = d.get_annotations(page);
+    if (!read) return std::unexpected(std::move(read.error()));
+    std::vector<LaneAnnotation> out;
+    out.reserve(read->size());
+    for (const pdf_kolim::PageAnnotation& a : *read) {
+      LaneAnnotation lane;
+      lane.is_link = a.subtype == pdf_kolim::AnnotationSubtype::Link;
+      if (a.action)
+        if (const std::string* uri = a.action->uri()) lane.uri = *uri;
+      out.push_back(std::move(lane));
+    }
+    return out;
+  }
   static PdfResult<LaneClassification> classify_document(Doc& d) {
     auto classified = d.classify_document();
     if (!classified) return std::unexpected(std::move(classified.error()));
@@ -51,19 +62,6 @@ struct KolimEngine {
     return out;
   }
 };
-
-// A member whose engine calls are not in this build still runs the worker
-// and the audit, so hostile input is refused the same way before the
-// member reports that it is not built.
-template <typename T>
-std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
-  auto audited = run_pdf_worker([owned = std::move(bytes)]() -> PdfResult<void> {
-    if (auto r = audit_pdf_bytes(owned, true); !r) return std::unexpected(PdfError::invalid_pdf(r.error()));
-    return {};
-  });
-  if (!audited) return std::unexpected(to_lane_failure(audited.error()));
-  return std::unexpected(pdf_not_built());
-}
 
 }  // namespace
 
@@ -136,8 +134,8 @@ std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string
   return pdf_classify_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<std::vector<std::vector<std::string>>, PdfLaneFailure> pdf_link_uris_worker(std::string bytes,
-                                                                                         const Password&) {
-  return audit_then_not_built<std::vector<std::vector<std::string>>>(std::move(bytes));
+                                                                                         const Password& password) {
+  return pdf_link_uris_member<KolimEngine<>>(std::move(bytes), password);
 }
 
 }  // namespace krel::documents
