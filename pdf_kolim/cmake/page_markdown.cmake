@@ -14,3 +14,5 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion_page_helpers_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_markdown_test.cpp
 )
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_markdown_test.cpp PROPERTIES
+  COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -2,7 +2,9 @@
 // running headers and footers, the repeat threshold, page joins.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include "pdf_fixture_builder.h"
 #include "pdf_kolim/conversion_options.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/warnings.h"
 
 namespace pdf_kolim {
 namespace {
@@ -106,6 +109,53 @@ TEST(PageMarkdown, PagesJoinWithARule) {
 }
 
 TEST(PageMarkdown, NoPagesGiveNoText) { EXPECT_EQ(markdown_all(pages_pdf({}), false), ""); }
+
+std::unique_ptr<PdfDocument> fixture(std::string_view name) {
+  auto doc = PdfDocument::open(std::string(PDF_KOLIM_FIXTURE_ROOT) + "/pdf/" + std::string(name));
+  return doc ? std::move(*doc) : nullptr;
+}
+
+TEST(PageMarkdown, LockedDocumentGivesNothing) {
+  auto doc = fixture("005-libreoffice-writer-password_libreoffice-writer-password.pdf");
+  ASSERT_TRUE(doc);
+  auto page = doc->to_markdown(0, ConversionOptions{});
+  auto all = doc->to_markdown_all(ConversionOptions{});
+  ASSERT_TRUE(page && all);
+  EXPECT_EQ(*page, "");
+  EXPECT_EQ(*all, "");
+  ASSERT_TRUE(doc->authenticate("openpassword").value_or(false));
+  auto unlocked = doc->to_markdown_all(ConversionOptions{});
+  ASSERT_TRUE(unlocked);
+  EXPECT_NE(unlocked->find("Lorem ipsum dolor sit amet"), std::string::npos) << *unlocked;
+}
+
+TEST(PageMarkdown, ScannedPageWarnsCountingPagesFromOne) {
+  auto doc = fixture("007-imagemagick-images_imagemagick-CCITTFaxDecode.pdf");
+  ASSERT_TRUE(doc);
+  auto out = doc->to_markdown(0, ConversionOptions{});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, "");
+  const std::string message =
+      "page 1 has no extractable text layer; it looks like a scan and OCR is what would recover its content";
+  bool found = false;
+  for (const StructuredWarning& w : doc->take_structured_warnings()) {
+    if (w.message != message) continue;
+    found = true;
+    EXPECT_EQ(w.category, WarningCategory::NoTextLayer);
+    EXPECT_EQ(w.page, std::optional<std::uint64_t>(0));
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(PageMarkdown, ImagesFollowTheTextAsDataUris) {
+  auto doc = fixture("003-pdflatex-image_pdflatex-image.pdf");
+  ASSERT_TRUE(doc);
+  ConversionOptions options;
+  options.include_images = true;
+  auto out = doc->to_markdown(0, options);
+  ASSERT_TRUE(out);
+  EXPECT_NE(out->find("\n\n---\n\n![Image 1 from page 1](data:image/"), std::string::npos) << out->substr(0, 400);
+}
 
 TEST(PageMarkdown, RegionOptionsDropText) {
   auto doc = PdfDocument::from_bytes(pages_pdf({line(700, "Keep me") + line(100, "Drop me")}));
