@@ -1,6 +1,6 @@
 // Fuzz target: a tagged document's structure tree, its content map and
-// ActualText index, the document's cached per-page order, and the article
-// threads.
+// ActualText index, the document's cached per-page order, the article
+// threads, and the catalog resolved a few levels deep.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto tree = d.structure_tree()) (void)d.page_structure_order(*tree, 0);
     (void)pdf_kolim::read_article_threads(d);
+    (void)d.article_threads_shared();
+    (void)d.structure_tree_index();
+    if (auto catalog = d.catalog()) (void)d.resolve_deep(*catalog, 3);
   }
   (void)pdf_kolim::take_thread_warnings();
   return 0;

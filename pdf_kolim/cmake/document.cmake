@@ -1,6 +1,7 @@
 # Object resolution, object streams, catalog, page tree and page count.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/resolve.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/resolve_deep.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/read_object.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/objstm.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/catalog.cpp

@@ -1,6 +1,7 @@
 # Structure tree: element types, the parser with its page index map, the
 # content map and ActualText walks, article threads, and the document's
-# cached tree and per-page structure order.
+# cached tree, ActualText index, article threads and per-page structure
+# order.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/struct_type.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/elapsed.cpp
@@ -21,6 +22,7 @@ target_sources(pdf_kolim_tests PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_access_test.cpp
 )
 # Table records, grid assembly and plain-text rendering.
 target_sources(pdf_kolim PRIVATE

@@ -49,6 +49,7 @@ struct PageImageOptions;
 struct Matrix;
 
 struct StructTree;
+struct ArticleThread;
 struct McidKey;
 struct ActualTextIndex;
 struct StructureContentEntry;
@@ -399,6 +400,15 @@ class PdfDocument {
   // Which content an element's /ActualText replaces or clears, derived once
   // per document; null without a tree or without any such content.
   std::shared_ptr<const ActualTextIndex> structure_tree_index();
+  // The document's article threads, read once and shared; empty when it
+  // has none or they cannot be read.
+  std::shared_ptr<const std::vector<ArticleThread>> article_threads_shared();
+  // A copy of `object` in which references are replaced by the objects they
+  // name, `depth` levels down (each array, dictionary and reference costs
+  // one; at most limits::kMaxResolveDeepDepth). A reference that cannot be
+  // loaded stays as it is, with a warning; stream dictionaries are not
+  // entered.
+  PdfResult<Object> resolve_deep(const Object& object, std::uint32_t depth);
   // The marked-content keys of `page` in structure order, from a content
   // map built once per document from `tree`; empty when the page has none.
   std::vector<McidKey> page_structure_order(const StructTree& tree, std::uint32_t page);

@@ -79,6 +79,13 @@ inline constexpr std::uint64_t kStructTreeElementBudget = 1'000'000;
 inline constexpr std::size_t kMaxArticleThreadBeads = 4096;
 inline constexpr std::uint64_t kMaxArticleBeadLoads = 65'536;
 
+// Deep resolution of an object: levels followed at most (callers resolve
+// one or two), and references loaded per call; past the budget references
+// stay as they are, so a small object naming itself many times cannot grow
+// the copy without bound.
+inline constexpr std::uint32_t kMaxResolveDeepDepth = 32;
+inline constexpr std::uint64_t kResolveDeepReferenceBudget = 100'000;
+
 // Table detection.
 // Paths the rule and region methods take on one page; past it they give no
 // table (the text methods still run).

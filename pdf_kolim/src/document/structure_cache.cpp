@@ -1,5 +1,5 @@
-// The document's structure tree and its content map, each decided once per
-// document and shared read-only. No lock is held while the catalog is read,
+// The document's structure tree, its content map and its article threads,
+// each decided once per document and shared read-only. No lock is held while the catalog is read,
 // the tree parsed or the map built; when two threads race, the later store
 // wins and both get equivalent values.
 #include "pdf_kolim/document.h"
@@ -18,6 +18,10 @@ struct StructureTreeCache {
 struct ActualTextIndexCache {
   // Empty: not decided yet; a null pointer: no /ActualText over content.
   platform::PoisonMutex<std::optional<std::shared_ptr<const ActualTextIndex>>> decided;
+};
+
+struct ArticleThreadCache {
+  platform::PoisonMutex<std::shared_ptr<const std::vector<ArticleThread>>> threads;
 };
 
 struct StructureContentCache {
@@ -68,6 +72,14 @@ std::shared_ptr<const ActualTextIndex> PdfDocument::structure_tree_index() {
   }
   *lock_or_recover(cache.decided) = index;
   return index;
+}
+
+std::shared_ptr<const std::vector<ArticleThread>> PdfDocument::article_threads_shared() {
+  auto& cache = state<ArticleThreadCache>();
+  if (auto held = *lock_or_recover(cache.threads)) return held;
+  auto threads = std::make_shared<const std::vector<ArticleThread>>(read_article_threads(*this));
+  *lock_or_recover(cache.threads) = threads;
+  return threads;
 }
 
 std::shared_ptr<const StructureContentMap> PdfDocument::structure_content_map(const StructTree& tree) {

@@ -80,7 +80,7 @@ bool same_place(const Rect& a, const Rect& b) {
 
 std::vector<Rect> page_beads(PdfDocument& doc, std::uint64_t page) {
   std::vector<Rect> out;
-  for (const ArticleThread& thread : read_article_threads(doc)) {
+  for (const ArticleThread& thread : *doc.article_threads_shared()) {
     for (const ThreadBead& bead : thread.beads) {
       if (bead.page == page) out.push_back(bead.rect);
     }
