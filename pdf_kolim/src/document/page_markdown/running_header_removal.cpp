@@ -1,5 +1,6 @@
 #include "document/page_markdown/running_header_removal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -57,7 +58,8 @@ std::optional<std::vector<MarginLine>> margin_lines(PdfDocument& doc, std::uint6
 
 std::shared_ptr<const MarginSurvey> survey_document(PdfDocument& doc, std::uint64_t pages) {
   auto survey = std::make_shared<MarginSurvey>();
-  survey->pages.reserve(pages);
+  // A claimed page count is not trusted with memory up front.
+  survey->pages.reserve(std::min<std::uint64_t>(pages, 1024));
   std::unordered_map<std::string, std::uint64_t> counts;
   for (std::uint64_t i = 0; i < pages; ++i) {
     survey->pages.push_back(margin_lines(doc, i));
