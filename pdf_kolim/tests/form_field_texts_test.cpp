@@ -170,6 +170,21 @@ TEST(FormFieldTexts, RealForm) {
   for (const TextSpan& s : doc->form_field_texts(0, std::nullopt)) texts.push_back(s.text);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Alice"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Bob"), texts.end());
+  // The page's plain text carries the field values after its own text.
+  auto text = doc->extract_text_default(0);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Example for a Form"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Alice"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Bob"), std::string::npos) << *text;
+}
+
+TEST(FormFieldTexts, PageTextShowsPasswordsMasked) {
+  auto doc = widget("/FT /Tx /Ff 8192 /V (hunter2)").open();
+  ASSERT_TRUE(doc);
+  auto text = doc->extract_text_default(0);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("********"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("hunter2"), std::string::npos) << *text;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // road (ActualText, margin column, columns and blocks, right-to-left
 // repairs, assembly), and one clean-up for both.
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,9 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
   RotatedSpans rotated = apply_dominant_rotation(index, std::move(spans));
   spans = std::move(rotated.spans);
   std::shared_ptr<const StructTree> tree = structure_tree();
-  std::vector<TextSpan> fields = form_field_texts(index, rotated.frame);
-  spans.insert(spans.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+  // The values of filled-in form fields, which the content does not draw,
+  // follow the page's spans in the same frame.
+  for (TextSpan& field : form_field_texts(index, rotated.frame)) spans.push_back(std::move(field));
   std::vector<ExtractedTable> tables;
   if (options.extract_tables) tables = apply_page_rotation(conversion_tables(index, spans, options, true), rotated.frame);
 
