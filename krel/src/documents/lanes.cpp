@@ -4,6 +4,8 @@
 
 #include "documents/pdf_lane.h"
 #include "dovrel/markdown.h"
+#include "pdf_kolim/annotations.h"
+#include "pdf_kolim/conversion_options.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/page_classification.h"
 #include "platform/utf8.h"
@@ -17,11 +19,7 @@ std::string lane_not_built_message(std::string_view format_name, std::string_vie
 }
 
 namespace {
-PdfLaneFailure pdf_not_built() { return {PdfLaneFailure::Kind::LaneMessage, lane_not_built_message("pdf", "pdf_kolim"), {}}; }
-
-// The PDF engine as the lane calls it (see pdf_lane.h). A template so that
-// each call is checked only once a member below uses it: the members that
-// still answer "not built" wait for their engine calls.
+// The PDF engine as the lane calls it (see pdf_lane.h).
 template <typename Doc = pdf_kolim::PdfDocument>
 struct KolimEngine {
   using Document = Doc;
@@ -35,6 +33,25 @@ struct KolimEngine {
     return static_cast<std::uint64_t>(*count);
   }
   static std::uint64_t page_count_or_zero(Doc& d) { return d.page_count_or_zero(); }
+  static PdfResult<std::string> to_markdown(Doc& d, std::uint64_t page) {
+    return d.to_markdown(page, pdf_kolim::ConversionOptions{});
+  }
+  static PdfResult<std::string> to_markdown_all(Doc& d) { return d.to_markdown_all(pdf_kolim::ConversionOptions{}); }
+  static PdfResult<std::string> extract_text(Doc& d, std::uint64_t page) { return d.extract_text_default(page); }
+  static PdfResult<std::vector<LaneAnnotation>> annotations(Doc& d, std::uint64_t page) {
+    auto read = d.get_annotations(page);
+    if (!read) return std::unexpected(std::move(read.error()));
+    std::vector<LaneAnnotation> out;
+    out.reserve(read->size());
+    for (const pdf_kolim::PageAnnotation& a : *read) {
+      LaneAnnotation lane;
+      lane.is_link = a.subtype == pdf_kolim::AnnotationSubtype::Link;
+      if (a.action)
+        if (const std::string* uri = a.action->uri()) lane.uri = *uri;
+      out.push_back(std::move(lane));
+    }
+    return out;
+  }
   static PdfResult<LaneClassification> classify_document(Doc& d) {
     auto classified = d.classify_document();
     if (!classified) return std::unexpected(std::move(classified.error()));
@@ -45,19 +62,6 @@ struct KolimEngine {
     return out;
   }
 };
-
-// A member whose engine calls are not in this build still runs the worker
-// and the audit, so hostile input is refused the same way before the
-// member reports that it is not built.
-template <typename T>
-std::expected<T, PdfLaneFailure> audit_then_not_built(std::string bytes) {
-  auto audited = run_pdf_worker([owned = std::move(bytes)]() -> PdfResult<void> {
-    if (auto r = audit_pdf_bytes(owned, true); !r) return std::unexpected(PdfError::invalid_pdf(r.error()));
-    return {};
-  });
-  if (!audited) return std::unexpected(to_lane_failure(audited.error()));
-  return std::unexpected(pdf_not_built());
-}
 
 }  // namespace
 
@@ -115,23 +119,23 @@ std::expected<std::string, DocumentsError> run_dovrel_lane(std::string_view byte
   return std::move(*markdown);
 }
 
-std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection&,
-                                                              const Password&) {
-  return audit_then_not_built<std::string>(std::move(bytes));
+std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection& pages,
+                                                              const Password& password) {
+  return convert_pdf_member<KolimEngine<>>(std::move(bytes), pages, password);
 }
 
 std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string bytes, const Password& password) {
   return pdf_page_count_member<KolimEngine<>>(std::move(bytes), password);
 }
-std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password&) {
-  return audit_then_not_built<PdfExtractResult>(std::move(bytes));
+std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password& password) {
+  return pdf_extract_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string bytes, const Password& password) {
   return pdf_classify_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<std::vector<std::vector<std::string>>, PdfLaneFailure> pdf_link_uris_worker(std::string bytes,
-                                                                                         const Password&) {
-  return audit_then_not_built<std::vector<std::vector<std::string>>>(std::move(bytes));
+                                                                                         const Password& password) {
+  return pdf_link_uris_member<KolimEngine<>>(std::move(bytes), password);
 }
 
 }  // namespace krel::documents

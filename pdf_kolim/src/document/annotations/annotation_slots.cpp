@@ -4,9 +4,9 @@ namespace pdf_kolim {
 
 PdfResult<std::vector<AnnotationSlot>> page_annotation_slots(PdfDocument& doc, std::uint64_t page) {
   std::vector<AnnotationSlot> slots;
-  auto ref = doc.page_ref(page);
-  if (!ref) return std::unexpected(std::move(ref.error()));
-  auto page_object = doc.load_object(*ref);
+  // The page lookup with its fallbacks for damaged page trees, the one the
+  // text of the page came from.
+  auto page_object = doc.get_page(page);
   if (!page_object) return std::unexpected(std::move(page_object.error()));
   const Dictionary* d = page_object->dict();
   if (!d || d->empty()) return slots;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/assembly/annotation_spans.h"
+#include "document/conversion_access.h"
 #include "document/page_text/page_text_assembly.h"
 #include "document/page_text/page_text_cleanup.h"
 #include "document/page_text/table_span_suppression.h"
@@ -15,9 +16,11 @@
 #include "document/passes/column_gutter.h"
 #include "document/passes/column_split_order.h"
 #include "document/passes/margin_column.h"
+#include "document/passes/region_filters.h"
 #include "document/passes/rtl_marker_fixups.h"
 #include "document/passes/sidebar_column.h"
 #include "document/passes/span_blocks.h"
+#include "document/passes/table_rotation.h"
 #include "document/resolve.h"
 #include "document/spans/span_filters.h"
 #include "pdf_kolim/conversion_options.h"
@@ -57,28 +60,21 @@ void order_columns(std::vector<TextSpan>& spans) {
 
 PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
                                                       const ConversionOptions& options) {
-  (void)init_encryption();
-  bool handler = false;
-  bool keyed = false;
-  {
-    auto security = lock_or_recover(security_handler());
-    handler = security->has_value();
-    keyed = handler && (*security)->file_key.has_value();
-  }
-  if (handler && !keyed) {
+  if (conversion_locked(*this)) {
     LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
     push_thread_warning(StructuredWarning{WarningCategory::Encryption, index, std::string(kEncryptedMessage)});
     return std::string();
   }
 
+  spans = apply_region_filters(std::move(spans), options);
   RotatedSpans rotated = apply_dominant_rotation(index, std::move(spans));
   spans = std::move(rotated.spans);
   std::shared_ptr<const StructTree> tree = structure_tree();
   // The values of filled-in form fields, which the content does not draw,
   // follow the page's spans in the same frame.
   for (TextSpan& field : form_field_texts(index, rotated.frame)) spans.push_back(std::move(field));
-  // Detected tables come from their own pass; this conversion has none yet.
-  const std::vector<ExtractedTable> tables;
+  std::vector<ExtractedTable> tables;
+  if (options.extract_tables) tables = apply_page_rotation(conversion_tables(index, spans, options, true), rotated.frame);
 
   // Spans made from annotations alone leave the page without content text:
   // the annotation fallback then also reads what their appearances draw.
