@@ -14,6 +14,7 @@
 #include "document/spans/region_match.h"
 #include "layout/span_words.h"
 #include "pdf_kolim/words.h"
+#include "pipeline/page_order.h"
 
 namespace pdf_kolim {
 namespace {
@@ -213,6 +214,63 @@ TEST(TableWordSpans, AttachedWordsGlueWhenTheyNearlyTouch) {
   EXPECT_EQ(spans[0].font_weight, FontWeight::Bold);
   EXPECT_EQ(spans[1].font_weight, FontWeight::Normal);
   EXPECT_TRUE(table_spans_from_words(PageWords{}).empty());
+}
+
+// The table word spans built directly equal the ones built from full words.
+void expect_same_table_words(const std::vector<TextSpan>& spans, const Rect& page, const std::string& what) {
+  auto words = words_from_spans(spans, page);
+  ASSERT_TRUE(words) << what;
+  EXPECT_EQ(table_words_from_spans(spans), table_spans_from_words(std::move(*words))) << what;
+}
+
+TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
+  auto with = [](TextSpan s, auto&& change) {
+    change(s);
+    return s;
+  };
+  TextSpan kerned = span("abcd", 0, 100);
+  kerned.char_x_offsets = {0, 6, 30, 36};
+  kerned.char_widths = {6, 6, 6, 6};
+  const std::vector<std::vector<TextSpan>> cases = {
+      {},
+      {span("   ", 0, 100)},
+      {span("ab cd  ef", 0, 100), span("gh", 90, 100, 14)},
+      {kerned, span("x", 40, 100)},
+      {span("Tab", 0, 100), span("le", 30, 100), span("(\xE2\x82\xAC)", 52, 100, 8)},
+      {span("ab", 0, 100), with(span("cd", 20, 100), [](TextSpan& s) { s.split_boundary_before = true; })},
+      {with(span("up", 0, 100), [](TextSpan& s) { s.rotation_degrees = 90; }), span("x", 20, 100)},
+      {with(span("ab", 0, 100), [](TextSpan& s) { s.rotation_degrees = std::nanf(""); }), span("cd", 20, 100)},
+      {span("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 50, 100), span("\xD8\xB9", 10, 100)},
+      {with(span("ab", 0, 100), [](TextSpan& s) {
+         s.mcid = 3;
+         s.font_name = "F1";
+         s.font_weight = FontWeight::Bold;
+       }),
+       with(span("cd", 20, 100, 12), [](TextSpan& s) {
+         s.mcid = 4;
+         s.font_name = "F2-long-font-name-beyond-inline";
+         s.is_italic = true;
+       })},
+      {with(span("wide", 40, 100), [](TextSpan& s) { s.bbox.width = -40; })},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    expect_same_table_words(cases[i], Rect{0, 0, 612, 792}, "case " + std::to_string(i));
+  // Every page of the sample documents, in reading order.
+  const std::filesystem::path dir = std::filesystem::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample documents";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = PdfDocument::open(entry.path());
+    if (!doc) continue;
+    (void)(*doc)->authenticate("openpassword");
+    for (std::uint64_t p = 0; p < (*doc)->page_count_or_zero(); ++p) {
+      auto ordered = page_order(**doc, p, true);
+      if (!ordered) continue;
+      std::vector<TextSpan> spans;
+      for (const OrderedSpan& o : *ordered) spans.push_back(o.span);
+      expect_same_table_words(spans, Rect{0, 0, 612, 792}, entry.path().filename().string());
+    }
+  }
 }
 
 TEST(PageWordsJoin, ManySpansOnOneBaseline) {

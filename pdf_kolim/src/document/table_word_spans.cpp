@@ -2,11 +2,20 @@
 // one word glued back together.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "layout/clustering.h"
+#include "layout/page_layout_stats.h"
 #include "layout/span_words.h"
+#include "layout/split_words.h"
 #include "layout/text_blocks.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/words.h"
+#include "pipeline/page_order.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
 
 namespace pdf_kolim {
 
@@ -32,7 +41,202 @@ TextSpan word_span(Word&& w) {
   return s;
 }
 
+// A word as the table detector reads it: the fields a plain span keeps and
+// the character count the merges weigh sizes by.
+struct LeanWord {
+  std::string text;
+  std::string font_name;
+  std::optional<std::uint32_t> mcid;
+  Rect bbox;
+  float font_size = 0;
+  std::size_t chars = 0;
+  bool is_bold = false;
+  bool is_italic = false;
+};
+
+struct LeanRaw {
+  LeanWord word;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool attached = false;
+  bool hard_start = false;
+  bool isolated = false;
+  bool rtl = false;
+};
+
+// A NaN coordinate on one side yields the other side's value.
+float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
+float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
+
+bool is_rtl_char(char32_t c) {
+  return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// merge_text_block over the lean form.
+void merge_lean(LeanWord& into, LeanWord&& other) {
+  const float x0 = low(into.bbox.x, other.bbox.x), y0 = low(into.bbox.y, other.bbox.y);
+  const float x1 = high(into.bbox.x + into.bbox.width, other.bbox.x + other.bbox.width);
+  const float y1 = high(into.bbox.y + into.bbox.height, other.bbox.y + other.bbox.height);
+  into.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  const float n = static_cast<float>(into.chars), m = static_cast<float>(other.chars);
+  if (n + m > 0) into.font_size = (into.font_size * n + other.font_size * m) / (n + m);
+  if (into.chars < other.chars) into.font_name = std::move(other.font_name);
+  if (into.mcid != other.mcid) into.mcid.reset();
+  into.text += other.text;
+  into.chars += other.chars;
+  into.is_bold = into.is_bold || other.is_bold;
+  into.is_italic = into.is_italic || other.is_italic;
+}
+
+// The word joining rule of the page words, over the lean form.
+bool joins(const LeanWord& p, bool p_rtl, const LeanRaw& raw) {
+  const LeanWord& c = raw.word;
+  const float s = std::max({p.font_size, c.font_size, 1.0f});
+  const float gap = c.bbox.x - (p.bbox.x + p.bbox.width);
+  const float dx = c.bbox.x - p.bbox.x;
+  const float dy = std::fabs(c.bbox.y - p.bbox.y);
+  const float hmax = std::max(p.bbox.height, c.bbox.height);
+  const bool ltr = !p_rtl && !raw.rtl;
+  const bool close = dy <= 0.5f * hmax && gap <= 0.15f * s;
+  if (dx < -5.0f * s) return close && !ltr;
+  if (!close) return false;
+  return !(ltr && dy > 1.0f && dx <= 0.5f && gap < -s);
+}
+
+// The raw words of one span: its characters clustered, white space
+// dropped; every character carries the span's font, size and id.
+void span_raw_words(const TextSpan& span, std::span<const TextChar> chars, float gap, std::vector<LeanRaw>& raws) {
+  const std::size_t first_raw = raws.size();
+  for (const std::vector<std::size_t>& group : cluster_chars_into_words(chars, gap)) {
+    LeanRaw raw;
+    bool open = false;
+    float x1 = 0, y1 = 0, size_sum = 0;
+    auto finish = [&] {
+      if (!open) return;
+      LeanWord& w = raw.word;
+      w.bbox = Rect{w.bbox.x, w.bbox.y, x1 - w.bbox.x, y1 - w.bbox.y};
+      w.font_size = size_sum / static_cast<float>(w.chars);
+      w.font_name = span.font_name;
+      w.mcid = span.mcid;
+      w.is_bold = is_bold_weight(span.font_weight);
+      w.is_italic = span.is_italic;
+      raws.push_back(std::move(raw));
+      raw = LeanRaw{};
+      size_sum = 0;
+      open = false;
+    };
+    for (std::size_t k : group) {
+      const TextChar& c = chars[k];
+      if (platform::unicode::is_white_space(c.ch)) {
+        finish();
+        continue;
+      }
+      LeanWord& w = raw.word;
+      if (!open) {
+        open = true;
+        raw.first = raw.last = k;
+        w.bbox.x = c.bbox.x;
+        w.bbox.y = c.bbox.y;
+        x1 = c.bbox.x + c.bbox.width;
+        y1 = c.bbox.y + c.bbox.height;
+      }
+      raw.first = std::min(raw.first, k);
+      raw.last = std::max(raw.last, k);
+      platform::utf8::append_code_point(w.text, c.ch);
+      w.bbox.x = low(w.bbox.x, c.bbox.x);
+      w.bbox.y = low(w.bbox.y, c.bbox.y);
+      x1 = high(x1, c.bbox.x + c.bbox.width);
+      y1 = high(y1, c.bbox.y + c.bbox.height);
+      size_sum += c.font_size;
+      ++w.chars;
+      raw.rtl = raw.rtl || is_rtl_char(c.ch);
+    }
+    finish();
+  }
+  if (span.rotation_degrees == 0.0f && span.wmode == 0) {
+    for (std::size_t r = first_raw + 1; r < raws.size(); ++r) raws[r].attached = raws[r].first == raws[r - 1].last + 1;
+  }
+  if (span.split_boundary_before && raws.size() > first_raw) raws[first_raw].hard_start = true;
+  if (span.rotation_degrees != 0.0f) {  // NaN included
+    for (std::size_t r = first_raw; r < raws.size(); ++r) raws[r].isolated = true;
+  }
+}
+
 }  // namespace
+
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
+  if (spans.empty()) return {};
+  // Characters with the fields the clustering reads; the rest comes from
+  // their span.
+  std::vector<TextChar> chars;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::vector<float> widths;
+  ranges.reserve(spans.size());
+  for (const TextSpan& span : spans) {
+    const std::size_t start = chars.size();
+    for (const SplitGlyph& g : split_glyphs(span)) {
+      TextChar& c = chars.emplace_back();
+      c.ch = g.ch;
+      c.bbox = split_glyph_box(span, g);
+      c.font_size = span.font_size;
+      widths.push_back(c.bbox.width);
+    }
+    ranges.emplace_back(start, chars.size());
+  }
+  if (chars.empty()) return {};
+  const float gap = 0.3f * median_char_width(std::move(widths));
+
+  std::vector<LeanRaw> raws;
+  for (std::size_t si = 0; si < spans.size(); ++si) {
+    const auto [start, end] = ranges[si];
+    if (start == end) continue;
+    span_raw_words(spans[si], std::span<const TextChar>(chars.data() + start, end - start), gap, raws);
+  }
+
+  std::vector<LeanWord> words;
+  std::vector<bool> attached;
+  std::vector<bool> word_rtl;
+  for (std::size_t r = 0; r < raws.size(); ++r) {
+    LeanRaw& raw = raws[r];
+    const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || words.empty();
+    if (!fresh && joins(words.back(), word_rtl.back(), raw)) {
+      word_rtl.back() = word_rtl.back() || raw.rtl;
+      merge_lean(words.back(), std::move(raw.word));
+      continue;
+    }
+    word_rtl.push_back(raw.rtl);
+    attached.push_back(raw.attached);
+    words.push_back(std::move(raw.word));
+  }
+
+  std::vector<LeanWord> merged;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    LeanWord& w = words[i];
+    if (!merged.empty() && attached[i]) {
+      const LeanWord& last = merged.back();
+      const float gap_x = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
+      if (gap_x < 0.5f * larger_size(w.font_size, last.font_size)) {
+        merge_lean(merged.back(), std::move(w));
+        continue;
+      }
+    }
+    merged.push_back(std::move(w));
+  }
+  std::vector<TextSpan> out;
+  out.reserve(merged.size());
+  for (LeanWord& w : merged) {
+    TextSpan& s = out.emplace_back();
+    s.text = std::move(w.text);
+    s.font_name = std::move(w.font_name);
+    s.bbox = w.bbox;
+    s.font_size = w.font_size;
+    s.mcid = w.mcid;
+    s.font_weight = w.is_bold ? FontWeight::Bold : FontWeight::Normal;
+    s.is_italic = w.is_italic;
+  }
+  return out;
+}
 
 std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
   PageWords* page = &page_words;
@@ -57,9 +261,12 @@ std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
 }
 
 PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index) {
-  auto page = extract_words(index);
-  if (!page) return std::unexpected(std::move(page.error()));
-  return table_spans_from_words(std::move(*page));
+  auto ordered = page_order(*this, index, true);
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  std::vector<TextSpan> spans;
+  spans.reserve(ordered->size());
+  for (OrderedSpan& o : *ordered) spans.push_back(std::move(o.span));
+  return table_words_from_spans(spans);
 }
 
 }  // namespace pdf_kolim

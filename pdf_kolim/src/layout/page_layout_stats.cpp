@@ -57,6 +57,11 @@ std::size_t estimate_columns(std::span<const TextChar> chars, float page_width) 
 
 }  // namespace
 
+float median_char_width(std::vector<float> widths) {
+  if (widths.empty()) return 0.0f;
+  return median(std::move(widths));
+}
+
 PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, const Rect& page) {
   if (chars.empty()) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot analyze empty page"}));
   PageLayoutStats stats;

@@ -3,6 +3,7 @@
 // passes take their thresholds from, and a rough count of text columns.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/text_span.h"
@@ -22,5 +23,7 @@ struct PageLayoutStats {
 
 // Fails with LayoutAnalysis "Cannot analyze empty page" for no characters.
 PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, const Rect& page);
+// analyze_page_layout's median_char_width from the widths alone (0 for none).
+float median_char_width(std::vector<float> widths);
 
 }  // namespace pdf_kolim

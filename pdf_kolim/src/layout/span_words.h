@@ -20,4 +20,8 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
 // half the larger size (at least 1), then one plain span per word.
 std::vector<TextSpan> table_spans_from_words(PageWords words);
 
+// table_spans_from_words(words_from_spans(spans, page)) for any page, built
+// without the per-character records the words keep.
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans);
+
 }  // namespace pdf_kolim

@@ -23,39 +23,16 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 
 }  // namespace
 
-std::vector<TextChar> split_words(const TextSpan& span) {
+std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
   std::vector<char32_t> cps;
   for (std::size_t pos = 0; pos < span.text.size();) cps.push_back(platform::utf8::next_code_point(span.text, pos));
-  std::vector<TextChar> out;
+  std::vector<SplitGlyph> out;
   if (cps.empty()) return out;
   out.reserve(cps.size());
   const std::size_t n = cps.size();
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
-  auto push = [&](std::size_t i, float x, float width) {
-    TextChar c;
-    c.ch = cps[i];
-    // The box never has a negative extent; origin and advance keep the
-    // character's own start and width.
-    Rect box{x, span.bbox.y, width, span.bbox.height};
-    if (box.width < 0) box.x += box.width, box.width = -box.width;
-    if (box.height < 0) box.y += box.height, box.height = -box.height;
-    c.bbox = box;
-    c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
-    c.advance_width = width;
-    c.glyph_width = width;
-    c.ascent = 0.95f * span.font_size;
-    c.descent = -0.35f * span.font_size;
-    c.font_name = span.font_name;
-    c.font_size = span.font_size;
-    c.color = span.color;
-    c.mcid = span.mcid;
-    c.origin = {x, span.bbox.y};
-    c.rotation_degrees = span.rotation_degrees;
-    c.font_weight = span.font_weight;
-    c.is_italic = span.is_italic;
-    out.push_back(std::move(c));
-  };
+  auto push = [&](std::size_t i, float x, float width) { out.push_back(SplitGlyph{cps[i], x, width}); };
   if (offsets_usable(span, n)) {
     for (std::size_t i = 0; i < n; ++i) {
       const float x = span.char_x_offsets[i];
@@ -79,6 +56,41 @@ std::vector<TextChar> split_words(const TextSpan& span) {
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) push(i, span.bbox.x + width * static_cast<float>(i), width);
+  }
+  return out;
+}
+
+Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
+  // The box never has a negative extent; origin and advance keep the
+  // character's own start and width.
+  Rect box{glyph.x, span.bbox.y, glyph.width, span.bbox.height};
+  if (box.width < 0) box.x += box.width, box.width = -box.width;
+  if (box.height < 0) box.y += box.height, box.height = -box.height;
+  return box;
+}
+
+std::vector<TextChar> split_words(const TextSpan& span) {
+  std::vector<TextChar> out;
+  const std::vector<SplitGlyph> glyphs = split_glyphs(span);
+  out.reserve(glyphs.size());
+  for (const SplitGlyph& g : glyphs) {
+    TextChar c;
+    c.ch = g.ch;
+    c.bbox = split_glyph_box(span, g);
+    c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
+    c.advance_width = g.width;
+    c.glyph_width = g.width;
+    c.ascent = 0.95f * span.font_size;
+    c.descent = -0.35f * span.font_size;
+    c.font_name = span.font_name;
+    c.font_size = span.font_size;
+    c.color = span.color;
+    c.mcid = span.mcid;
+    c.origin = {g.x, span.bbox.y};
+    c.rotation_degrees = span.rotation_degrees;
+    c.font_weight = span.font_weight;
+    c.is_italic = span.is_italic;
+    out.push_back(std::move(c));
   }
   return out;
 }

@@ -14,4 +14,15 @@ namespace pdf_kolim {
 // else the span's width is shared out evenly. An empty text gives none.
 std::vector<TextChar> split_words(const TextSpan& span);
 
+// The same characters as code point, start and advance only, for callers
+// that need no full character record.
+struct SplitGlyph {
+  char32_t ch = 0;
+  float x = 0;
+  float width = 0;
+};
+std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
+// The character's box as split_words gives it.
+Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph);
+
 }  // namespace pdf_kolim
