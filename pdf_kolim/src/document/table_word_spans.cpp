@@ -173,6 +173,11 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::vector<float> widths;
   ranges.reserve(spans.size());
+  // A code point takes at least one byte: the text sizes bound the count.
+  std::size_t bytes = 0;
+  for (const TextSpan& span : spans) bytes += span.text.size();
+  chars.reserve(bytes);
+  widths.reserve(bytes);
   for (const TextSpan& span : spans) {
     const std::size_t start = chars.size();
     for (const SplitGlyph& g : split_glyphs(span)) {
@@ -197,6 +202,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   std::vector<LeanWord> words;
   std::vector<bool> attached;
   std::vector<bool> word_rtl;
+  words.reserve(raws.size());
   for (std::size_t r = 0; r < raws.size(); ++r) {
     LeanRaw& raw = raws[r];
     const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || words.empty();
@@ -211,6 +217,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   }
 
   std::vector<LeanWord> merged;
+  merged.reserve(words.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     LeanWord& w = words[i];
     if (!merged.empty() && attached[i]) {
