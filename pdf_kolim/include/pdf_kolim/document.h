@@ -46,6 +46,7 @@ struct PageClassification;
 struct DocumentClassification;
 struct ImageSizeFilter;
 struct PageImageOptions;
+struct PageImageTarget;
 struct Matrix;
 
 struct StructTree;
@@ -277,6 +278,9 @@ class PdfDocument {
   // warnings) or PNG files "page{p}_{i}.png" in the image directory.
   std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
                                 const PageImageOptions& options, std::uint64_t page_index);
+  // The targets behind write_page_images, for the other output formats.
+  std::vector<PageImageTarget> page_image_targets(const std::vector<ExtractedImage>& images, std::size_t count,
+                                                  const PageImageOptions& options, std::uint64_t page_index);
   // An inline image placed by `ctm`.
   PdfResult<ExtractedImage> inline_image_record(const Dictionary& params, std::string_view data, const Matrix& ctm,
                                                 const Dictionary* color_space_resources = nullptr);
