@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "pipeline/converters/html/heading_rule.h"
 #include "pipeline/converters/html/html_converter.h"
+#include "pipeline/converters/html/layout_html.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -47,6 +49,8 @@ std::vector<OrderedSpan> page(const std::vector<S>& specs) {
   }
   return out;
 }
+
+std::string render_html_layout_for_test(const std::vector<S>& specs) { return render_html_layout(page(specs), true); }
 
 std::string html(const std::vector<S>& specs, std::span<const ExtractedTable> tables = {}, bool headings = true) {
   return render_html(page(specs), tables, 1.5F, headings, true);
@@ -143,6 +147,17 @@ TEST(HtmlConverter, TablesInPlaceOrphansAndLeftovers) {
             "<table>\n<tbody>\n<tr><td>late</td></tr>\n</tbody>\n</table>\n");
   // Tables alone still render.
   EXPECT_EQ(html({}, tables).substr(0, 7), "<table>");
+}
+
+TEST(HtmlConverter, OddGeometryAndTextNeverBreakTheMarkup) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<S> specs;
+  for (const float v : {nan, inf, -inf, 0.0F, -1.0F, 1e30F})
+    for (const char* t : {"", " ", "\u00AD", "1.", "\u2022", "<", "a\u00AD"}) specs.push_back({t, v, v, v, 700});
+  const std::string out = render_html(page(specs), {}, 1.5F, true, true);
+  EXPECT_EQ(out.find("<<"), std::string::npos);
+  EXPECT_EQ(out.find("< "), std::string::npos);
+  EXPECT_EQ(render_html_layout_for_test(specs).find("<<"), std::string::npos);
 }
 
 }  // namespace
