@@ -325,6 +325,17 @@ class PdfDocument {
   // The span texts of an annotation's normal appearance joined by spaces;
   // none when it draws no text.
   std::optional<std::string> appearance_stream_spans(const Dictionary& annotation);
+  // One span per visible widget of the page that shows text (its value, a
+  // caption, a check mark or its appearance), in /Annots order, with
+  // sequence 1,000,000 + the /Annots position; moved into `frame` when one
+  // is given. Never fails: what cannot be read gives fewer spans.
+  std::vector<TextSpan> form_field_texts(std::uint64_t page, const std::optional<RotatedFrame>& frame);
+  // A field attribute from the widget's own value, else from the nearest of
+  // at most 10 /Parent levels that holds one of the right kind; the default
+  // appearance finally from the document's /AcroForm.
+  std::optional<std::string> inherited_field_type(std::optional<std::string> own, const Dictionary& widget);
+  std::optional<std::uint32_t> inherited_field_flags(std::optional<std::uint32_t> own, const Dictionary& widget);
+  std::optional<std::string> inherited_default_appearance(std::optional<std::string> own, const Dictionary& widget);
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();
