@@ -402,6 +402,12 @@ class PdfDocument {
   PdfResult<std::string> extract_text(std::uint64_t index, const ConversionOptions& options);
   // extract_text with the default options.
   PdfResult<std::string> extract_text_default(std::uint64_t index);
+  // One page as GitHub-Flavored Markdown; a locked document gives "" and a
+  // warn record. The warnings raised meanwhile go into the document's list.
+  PdfResult<std::string> to_markdown(std::uint64_t index, const ConversionOptions& options);
+  // Every page's Markdown, pages joined by "\n---\n\n"; the first failing
+  // page is the failure of the whole call.
+  PdfResult<std::string> to_markdown_all(const ConversionOptions& options);
   // The page text conversion behind extract_text, over the page's spans.
   PdfResult<std::string> extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
                                            const ConversionOptions& options);
