@@ -435,6 +435,13 @@ class PdfDocument {
   // The page as typed regions, with list labels and sections taken from
   // the structure tree.
   PdfResult<StructuredPage> extract_structured(std::uint64_t index, bool flag);
+  // One page as an HTML fragment: semantic elements, or positioned blocks
+  // with `preserve_layout`; a locked document gives "" and a warn record.
+  // The warnings raised meanwhile go into the document's list.
+  PdfResult<std::string> to_html(std::uint64_t index, const ConversionOptions& options);
+  // Every page's HTML, each inside "<div class=\"page\" data-page=\"n\">";
+  // the first failing page is the failure of the whole call.
+  PdfResult<std::string> to_html_all(const ConversionOptions& options);
   // A stream object with its data decrypted and /Length set to match, for
   // writing it out again; anything else, cross-reference and object
   // streams, and every object of an unencrypted document come back as
