@@ -58,6 +58,8 @@ struct OrderedSpan;
 struct ExtractedTable;
 struct TableDetectionConfig;
 struct TextLine;
+struct OutlineItem;
+struct OutlineDest;
 
 struct PdfVersion {
   std::uint8_t major = 1;
@@ -427,6 +429,20 @@ class PdfDocument {
   PdfResult<void> add_erase_region(std::uint64_t index, const std::array<float, 4>& region);
   // Empties the cache of finished page spans.
   void forget_page_spans();
+
+  // The outline's top-level items with their subtrees; absent when the
+  // document has no usable outline or no top-level item could be read. An
+  // item that cannot be read is left out with its subtree.
+  PdfResult<std::optional<std::vector<OutlineItem>>> outline();
+  // One outline item: its title ("(No Title)" when unreadable), where /Dest
+  // or the /D of /A leads, and its children.
+  PdfResult<OutlineItem> read_outline_item(ObjectRef ref);
+  // A destination (array, name, string or a reference to one) as a page
+  // index, or as the name when the name leads to no page; absent when it
+  // leads nowhere.
+  PdfResult<std::optional<OutlineDest>> resolve_outline_dest(const Object& value);
+  // The page a named destination leads to.
+  PdfResult<std::optional<std::uint64_t>> named_destination_page(std::string_view name);
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }
