@@ -60,6 +60,7 @@ struct TableDetectionConfig;
 struct TextLine;
 struct OutlineItem;
 struct OutlineDest;
+struct PageSearchIndex;
 
 struct PdfVersion {
   std::uint8_t major = 1;
@@ -425,10 +426,24 @@ class PdfDocument {
   // erasure; later span and text reads leave them out.
   PdfResult<void> erase_page_band(std::uint64_t index, PageBand band);
   // Records one erased region (x0, y0, x1, y1) of a page and drops the
-  // cached finished spans so that the next read honours it.
+  // cached finished spans and search indexes so that the next read honours
+  // it.
   PdfResult<void> add_erase_region(std::uint64_t index, const std::array<float, 4>& region);
   // Empties the cache of finished page spans.
   void forget_page_spans();
+  // add_erase_region for a box (x, y, width, height).
+  PdfResult<void> add_erase_rect(std::uint64_t index, const Rect& rect);
+  // Erases the band's tagged pagination artifacts on every page; without
+  // any, the text that repeats in the band (top or bottom 15 % of the media
+  // box) at one place on at least ceil(threshold x pages) pages. The
+  // threshold is clamped to [0, 1]. Returns the regions registered.
+  PdfResult<std::uint64_t> remove_headers_footers(PageBand band, float threshold);
+  // Both bands; a threshold outside [0, 1] is refused.
+  PdfResult<std::uint64_t> remove_artifacts(float threshold);
+  // The page's spans prepared for search, built once until the next erasure.
+  PdfResult<std::shared_ptr<const PageSearchIndex>> prepare_search(std::uint64_t index);
+  // Empties the cache of search indexes.
+  void forget_search_indexes();
 
   // The outline's top-level items with their subtrees; absent when the
   // document has no usable outline or no top-level item could be read. An
