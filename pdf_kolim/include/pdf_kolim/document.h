@@ -396,6 +396,16 @@ class PdfDocument {
   // The document's kept structured warnings, oldest first; the list is
   // left empty.
   std::vector<StructuredWarning> take_structured_warnings();
+  // One page as plain text: structure order on tagged documents, else the
+  // page's spans in reading order with its tables through the plain-text
+  // converter. A locked document gives "" and a warn record.
+  PdfResult<std::string> to_plain_text(std::uint64_t index, const ConversionOptions& options);
+  // Every page's plain text joined by "\n\n---\n\n"; the first failing
+  // page is the failure of the whole call.
+  PdfResult<std::string> to_plain_text_all(const ConversionOptions& options);
+  // Every page's extract_text joined by form feeds; a failing page is
+  // logged and left empty, so page k still follows the k-th form feed.
+  PdfResult<std::string> extract_all_text();
   // Puts each element's /ActualText in place of the content it covers, once,
   // and removes the rest of that content from the span list.
   void structure_content_pass(std::uint64_t index, std::vector<TextSpan>& spans);
