@@ -10,6 +10,7 @@
 
 #include "document/conversion_access.h"
 #include "document/page_html/body_close.h"
+#include "document/page_joining.h"
 #include "document/page_markdown/structure_roles.h"
 #include "document/passes/centre_split_runs.h"
 #include "document/passes/cjk_vertical_text.h"
@@ -46,10 +47,6 @@ using document_detail::kDocumentTarget;
 namespace {
 
 constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not be decrypted; returning empty HTML";
-// Room reserved up front for a whole document: a guess per page, for at
-// most this many pages (a crafted /Count must not reserve gigabytes).
-constexpr std::size_t kReservedBytesPerPage = 4096;
-constexpr std::uint64_t kMaxReservedPages = 1024;
 constexpr std::uint64_t kDefaultMaxImagePixels = 16'000'000;
 
 ReadingOrderKind html_strategy_kind(ReadingOrderChoice choice) {
@@ -173,7 +170,7 @@ PdfResult<std::string> PdfDocument::to_html_all(const ConversionOptions& options
   auto count = page_count();
   if (!count) return std::unexpected(std::move(count.error()));
   std::string out;
-  out.reserve(kReservedBytesPerPage * std::min(*count, kMaxReservedPages));
+  out.reserve(reserved_document_bytes(*count));
   for (std::uint64_t page = 0; page < *count; ++page) {
     out += "<div class=\"page\" data-page=\"";
     out += std::to_string(page + 1);
