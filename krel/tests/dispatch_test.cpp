@@ -56,7 +56,8 @@ TEST(Dispatch, MeteredLaneCeiling) {
 
 TEST(Dispatch, LanesNotBuiltNameTheirFormat) {
   const std::tuple<const char*, Backend, const char*> cases[] = {
-      {"pdf", Backend::Auto, "unsupported format \"pdf\": the pdf_kolim engine lane is not built into this release"},
+      // The PDF lane is built: bytes that are no PDF get the engine's answer.
+      {"pdf", Backend::Auto, "Invalid cross-reference table"},
       {"docx", Backend::Kolim,
        "unsupported format \"docx\": the office_kolim engine lane is not built into this release"},
   };

@@ -2,7 +2,8 @@
 # written: the dominant text rotation, the column gutter detectors and the
 # order of runs within one line, side-column labels tied to their lines,
 # the margin number column, span blocks read column by column, and the
-# lines of a page with rotated runs.
+# lines of a page with rotated runs, and lines cut at the page centre
+# joined back.
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
@@ -12,6 +13,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rotated_run_lines.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/centre_split_runs.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
@@ -22,6 +24,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_run_lines_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/centre_split_runs_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp

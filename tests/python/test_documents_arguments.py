@@ -127,7 +127,7 @@ def test_positional_format_and_path_like(tmp_path):
     p = tmp_path / "table.bin"
     p.write_bytes(b"a,b\n1,2\n")
     # ("path", None, "pdf") passes pdf as format: the PDF lane answers
-    assert "pdf" in _refusal(lambda: D.to_markdown(str(p), None, "pdf"))[1]
+    assert _refusal(lambda: D.to_markdown(str(p), None, "pdf")) == (ValueError, "Invalid cross-reference table")
     # a path object gives the same answer as its str
     assert D.to_markdown(p) == D.to_markdown(str(p)) == ("csv", "| a | b |\n| --- | --- |\n| 1 | 2 |\n")
     assert D.to_text(pathlib.PurePosixPath(str(p))) == D.to_text(str(p))

@@ -43,7 +43,6 @@ def test_unsupported_backend_pairs():
 
 
 @pytest.mark.parametrize("kwargs, name, engine", [
-    (dict(data=b"%PDF-1.4\n"), "pdf", "pdf_kolim"),
     (dict(data=b"x", format="docx", backend="kolim"), "docx", "office_kolim"),
 ])
 def test_lanes_not_built_refuse_with_the_format(kwargs, name, engine):
@@ -51,10 +50,13 @@ def test_lanes_not_built_refuse_with_the_format(kwargs, name, engine):
         with pytest.raises(ValueError) as e:
             fn(**kwargs)
         assert e.value.args == (NOT_BUILT.format(name, engine),)
-    # The page count is served by the PDF lane: a bare header is no document.
-    with pytest.raises(ValueError) as e:
-        D.pdf_page_count(data=b"%PDF-1.4\n")
-    assert e.value.args == ("Invalid cross-reference table",)
+
+
+def test_pdf_lane_refuses_a_bare_header_as_no_document():
+    for fn in (D.to_markdown, D.to_text, D.pdf_page_count, D.pdf_extract, D.pdf_classify):
+        with pytest.raises(ValueError) as e:
+            fn(data=b"%PDF-1.4\n")
+        assert e.value.args == ("Invalid cross-reference table",), fn.__name__
 
 
 def test_explicit_budget_on_data():

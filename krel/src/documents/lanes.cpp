@@ -4,6 +4,7 @@
 
 #include "documents/pdf_lane.h"
 #include "dovrel/markdown.h"
+#include "pdf_kolim/conversion_options.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/page_classification.h"
 #include "platform/utf8.h"
@@ -35,6 +36,11 @@ struct KolimEngine {
     return static_cast<std::uint64_t>(*count);
   }
   static std::uint64_t page_count_or_zero(Doc& d) { return d.page_count_or_zero(); }
+  static PdfResult<std::string> to_markdown(Doc& d, std::uint64_t page) {
+    return d.to_markdown(page, pdf_kolim::ConversionOptions{});
+  }
+  static PdfResult<std::string> to_markdown_all(Doc& d) { return d.to_markdown_all(pdf_kolim::ConversionOptions{}); }
+  static PdfResult<std::string> extract_text(Doc& d, std::uint64_t page) { return d.extract_text_default(page); }
   static PdfResult<LaneClassification> classify_document(Doc& d) {
     auto classified = d.classify_document();
     if (!classified) return std::unexpected(std::move(classified.error()));
@@ -115,16 +121,16 @@ std::expected<std::string, DocumentsError> run_dovrel_lane(std::string_view byte
   return std::move(*markdown);
 }
 
-std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection&,
-                                                              const Password&) {
-  return audit_then_not_built<std::string>(std::move(bytes));
+std::expected<std::string, PdfLaneFailure> convert_pdf_worker(std::string bytes, const PageSelection& pages,
+                                                              const Password& password) {
+  return convert_pdf_member<KolimEngine<>>(std::move(bytes), pages, password);
 }
 
 std::expected<std::uint64_t, PdfLaneFailure> pdf_page_count_worker(std::string bytes, const Password& password) {
   return pdf_page_count_member<KolimEngine<>>(std::move(bytes), password);
 }
-std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password&) {
-  return audit_then_not_built<PdfExtractResult>(std::move(bytes));
+std::expected<PdfExtractResult, PdfLaneFailure> pdf_extract_worker(std::string bytes, const Password& password) {
+  return pdf_extract_member<KolimEngine<>>(std::move(bytes), password);
 }
 std::expected<PdfClassifyResult, PdfLaneFailure> pdf_classify_worker(std::string bytes, const Password& password) {
   return pdf_classify_member<KolimEngine<>>(std::move(bytes), password);

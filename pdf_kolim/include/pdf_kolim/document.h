@@ -165,6 +165,9 @@ class TextExtractor;
 struct TextSpan;
 struct RotatedSpans;
 struct RotatedFrame;
+struct PageAnnotation;
+struct Destination;
+struct LinkAction;
 struct TextChar;
 struct TextExtractionConfig;
 struct StructuredPage;
@@ -324,6 +327,27 @@ class PdfDocument {
   // The span texts of an annotation's normal appearance joined by spaces;
   // none when it draws no text.
   std::optional<std::string> appearance_stream_spans(const Dictionary& annotation);
+  // One span per visible widget of the page that shows text (its value, a
+  // caption, a check mark or its appearance), in /Annots order, with
+  // sequence 1,000,000 + the /Annots position; moved into `frame` when one
+  // is given. Never fails: what cannot be read gives fewer spans.
+  std::vector<TextSpan> form_field_texts(std::uint64_t page, const std::optional<RotatedFrame>& frame);
+  // The annotations of a page in /Annots order; entries that cannot be read
+  // and direct dictionaries in /Annots are left out. Fails only when the
+  // page cannot be found or loaded, or a referenced /Annots cannot be.
+  PdfResult<std::vector<PageAnnotation>> get_annotations(std::uint64_t page);
+  PdfResult<PageAnnotation> read_annotation(ObjectRef ref);
+  // A destination: a name or string (named), an explicit array, or a
+  // reference to one; reference chains end after 32 hops or at a repeat.
+  PdfResult<Destination> read_destination(const Object& value);
+  // The /A value of a link.
+  PdfResult<LinkAction> read_link_action(const Object& value);
+  // A field attribute from the widget's own value, else from the nearest of
+  // at most 10 /Parent levels that holds one of the right kind; the default
+  // appearance finally from the document's /AcroForm.
+  std::optional<std::string> inherited_field_type(std::optional<std::string> own, const Dictionary& widget);
+  std::optional<std::uint32_t> inherited_field_flags(std::optional<std::uint32_t> own, const Dictionary& widget);
+  std::optional<std::string> inherited_default_appearance(std::optional<std::string> own, const Dictionary& widget);
   PdfResult<std::uint64_t> page_count();
   // The page count, or 0 when it cannot be determined.
   std::uint64_t page_count_or_zero();
@@ -390,6 +414,12 @@ class PdfDocument {
   PdfResult<std::string> extract_text(std::uint64_t index, const ConversionOptions& options);
   // extract_text with the default options.
   PdfResult<std::string> extract_text_default(std::uint64_t index);
+  // One page as GitHub-Flavored Markdown; a locked document gives "" and a
+  // warn record. The warnings raised meanwhile go into the document's list.
+  PdfResult<std::string> to_markdown(std::uint64_t index, const ConversionOptions& options);
+  // Every page's Markdown, pages joined by "\n---\n\n"; the first failing
+  // page is the failure of the whole call.
+  PdfResult<std::string> to_markdown_all(const ConversionOptions& options);
   // The page text conversion behind extract_text, over the page's spans.
   PdfResult<std::string> extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
                                            const ConversionOptions& options);

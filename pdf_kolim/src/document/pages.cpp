@@ -9,6 +9,7 @@
 
 #include "document/recovery.h"
 #include "document/resolve.h"
+#include "pdf_kolim/form_fields.h"
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/log.h"
@@ -395,12 +396,7 @@ std::optional<std::string> inherited_field_value(PdfDocument& doc, const Object&
     auto object = doc.load_object(*next);
     if (!object || !object->dict()) return std::nullopt;
     const Dictionary* pd = object->dict();
-    if (const Object* v = pd->get("V")) {
-      if (auto i = v->as_integer()) return fmt::format("{}", *i);
-      if (v->is_real()) return fmt::format("{}", *v->as_real());
-      if (const std::string* s = v->as_string()) return decode_text_string(*s);
-      if (const std::string* n = v->as_name()) return *n;
-    }
+    if (auto text = form_value_text(pd->get("V"))) return text;
     const Object* up = pd->get("Parent");
     next = up ? up->as_reference() : std::nullopt;
   }

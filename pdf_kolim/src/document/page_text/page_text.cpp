@@ -3,10 +3,12 @@
 // road (ActualText, margin column, columns and blocks, right-to-left
 // repairs, assembly), and one clean-up for both.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "document/assembly/annotation_spans.h"
+#include "document/conversion_access.h"
 #include "document/page_text/page_text_assembly.h"
 #include "document/page_text/page_text_cleanup.h"
 #include "document/page_text/table_span_suppression.h"
@@ -15,9 +17,11 @@
 #include "document/passes/column_gutter.h"
 #include "document/passes/column_split_order.h"
 #include "document/passes/margin_column.h"
+#include "document/passes/region_filters.h"
 #include "document/passes/rtl_marker_fixups.h"
 #include "document/passes/sidebar_column.h"
 #include "document/passes/span_blocks.h"
+#include "document/passes/table_rotation.h"
 #include "document/resolve.h"
 #include "document/spans/span_filters.h"
 #include "pdf_kolim/conversion_options.h"
@@ -57,26 +61,20 @@ void order_columns(std::vector<TextSpan>& spans) {
 
 PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
                                                       const ConversionOptions& options) {
-  (void)init_encryption();
-  bool handler = false;
-  bool keyed = false;
-  {
-    auto security = lock_or_recover(security_handler());
-    handler = security->has_value();
-    keyed = handler && (*security)->file_key.has_value();
-  }
-  if (handler && !keyed) {
+  if (conversion_locked(*this)) {
     LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
     push_thread_warning(StructuredWarning{WarningCategory::Encryption, index, std::string(kEncryptedMessage)});
     return std::string();
   }
 
+  spans = apply_region_filters(std::move(spans), options);
   RotatedSpans rotated = apply_dominant_rotation(index, std::move(spans));
   spans = std::move(rotated.spans);
   std::shared_ptr<const StructTree> tree = structure_tree();
-  // Form-field texts and detected tables come from their own passes; this
-  // conversion has none of either yet.
-  const std::vector<ExtractedTable> tables;
+  std::vector<TextSpan> fields = form_field_texts(index, rotated.frame);
+  spans.insert(spans.end(), std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+  std::vector<ExtractedTable> tables;
+  if (options.extract_tables) tables = apply_page_rotation(conversion_tables(index, spans, options, true), rotated.frame);
 
   // Spans made from annotations alone leave the page without content text:
   // the annotation fallback then also reads what their appearances draw.

@@ -3,18 +3,11 @@
 // options of the conversions and the word filter of the extraction entries.
 #include <cstdint>
 
+#include "pdf_kolim/region_match.h"
 #include "pdf_kolim/text_span.h"
 #include "pdf_kolim/words.h"
 
 namespace pdf_kolim {
-
-// How a span must meet a region. A value other than 0 and 1 (the C
-// interface passes plain integers) acts as MinOverlap.
-enum class RegionMatch : std::uint8_t {
-  Intersects = 0,  // the boxes overlap (strict; a zero-area span inside counts)
-  Contained = 1,   // the span lies inside, edges may touch
-  MinOverlap = 2,  // the covered share of the span's area is at least the threshold
-};
 
 // A NaN coordinate never intersects and is never contained. Under
 // MinOverlap a span that does not intersect has share 0 and one whose

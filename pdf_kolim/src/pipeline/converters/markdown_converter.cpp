@@ -417,7 +417,9 @@ struct PageConversion {
         line.append(n, ' ');
       } else {
         const std::string_view t = trailing.trimmed(line);
-        if (t.empty() || !t.ends_with('-')) line.push_back(' ');
+        // A line that already ends in a blank (a span's own trailing space)
+        // takes no second one.
+        if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) line.push_back(' ');
       }
     }
     j.same_line = false;
