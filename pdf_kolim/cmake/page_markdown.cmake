@@ -12,4 +12,5 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion_page_helpers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_markdown_test.cpp
 )

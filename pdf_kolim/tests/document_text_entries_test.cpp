@@ -66,6 +66,29 @@ TEST(DocumentText, ThreePages) {
   EXPECT_NE(all->find("Beta"), std::string::npos);
 }
 
+TEST(DocumentText, FailingPageIsLoggedAndLeftEmpty) {
+  // /Count claims a third page that the tree does not hold.
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 3 /MediaBox [0 0 612 792] >>");
+  b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  b.object(10, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+  b.stream_object(11, "", text_at(72, 700, "First"));
+  b.object(12, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+  b.stream_object(13, "", text_at(72, 700, "Third"));
+  b.startxref(b.classic_xref(b.pending_rows_with_free_head(), "/Size 14 /Root 1 0 R"));
+  auto doc = open_bytes(b.take());
+  ASSERT_TRUE(doc);
+  CaptureSink capture(Level::Warn);
+  auto all = doc->extract_all_text();
+  ASSERT_TRUE(all.has_value()) << all.error().display();
+  const auto first = doc->extract_text_default(0), third = doc->extract_text_default(1);
+  ASSERT_TRUE(first && third);
+  EXPECT_EQ(*all, *first + "\f" + *third + "\f");
+  EXPECT_TRUE(capture.contains("Failed to extract text from page 2: ")) << ::testing::PrintToString(capture.messages());
+  EXPECT_FALSE(doc->to_plain_text_all(ConversionOptions{}).has_value());
+}
+
 TEST(DocumentText, LockedDocumentGivesNothingWithOneWarning) {
   auto doc = PdfDocument::open(PDF_KOLIM_FIXTURE_ROOT "/pdf/005-libreoffice-writer-password_libreoffice-writer-password.pdf");
   ASSERT_TRUE(doc);

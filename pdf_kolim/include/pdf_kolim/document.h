@@ -166,6 +166,9 @@ class TextExtractor;
 struct TextSpan;
 struct RotatedSpans;
 struct RotatedFrame;
+struct PageAnnotation;
+struct Destination;
+struct LinkAction;
 struct TextChar;
 struct TextExtractionConfig;
 struct StructuredPage;
@@ -333,6 +336,16 @@ class PdfDocument {
   // sequence 1,000,000 + the /Annots position; moved into `frame` when one
   // is given. Never fails: what cannot be read gives fewer spans.
   std::vector<TextSpan> form_field_texts(std::uint64_t page, const std::optional<RotatedFrame>& frame);
+  // The annotations of a page in /Annots order; entries that cannot be read
+  // and direct dictionaries in /Annots are left out. Fails only when the
+  // page cannot be found or loaded, or a referenced /Annots cannot be.
+  PdfResult<std::vector<PageAnnotation>> get_annotations(std::uint64_t page);
+  PdfResult<PageAnnotation> read_annotation(ObjectRef ref);
+  // A destination: a name or string (named), an explicit array, or a
+  // reference to one; reference chains end after 32 hops or at a repeat.
+  PdfResult<Destination> read_destination(const Object& value);
+  // The /A value of a link.
+  PdfResult<LinkAction> read_link_action(const Object& value);
   // A field attribute from the widget's own value, else from the nearest of
   // at most 10 /Parent levels that holds one of the right kind; the default
   // appearance finally from the document's /AcroForm.

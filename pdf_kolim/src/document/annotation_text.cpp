@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_kolim/annotations.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/page_predicates.h"
@@ -13,7 +14,7 @@
 namespace pdf_kolim {
 namespace {
 
-constexpr std::int64_t kHiddenFlags = 0x23;  // Invisible, Hidden, NoView
+constexpr std::uint32_t kHiddenFlags = 0x23;  // Invisible, Hidden, NoView
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -37,6 +38,10 @@ bool only_appearance(std::string_view subtype) {
     if (subtype == s) return true;
   }
   return false;
+}
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return text ? std::string(platform::unicode::trim_white_space(*text)) : std::string();
 }
 
 }  // namespace
@@ -84,50 +89,32 @@ std::optional<std::string> PdfDocument::appearance_stream_spans(const Dictionary
 }
 
 void PdfDocument::append_annotation_text(std::uint64_t page_index, std::string& text) {
-  auto page = get_page(page_index);
-  if (!page || !page->dict()) return;
-  const Object* annots_entry = page->dict()->get("Annots");
-  if (!annots_entry) return;
-  Object annots = *annots_entry;
-  if (auto ref = annots.as_reference()) {
-    auto loaded = load_object(*ref);
-    if (!loaded) return;
-    annots = std::move(*loaded);
-  }
-  const Array* list = annots.as_array();
-  if (!list) return;
+  auto annotations = get_annotations(page_index);
+  if (!annotations) return;
   std::vector<std::string> texts;
-  for (const Object& element : *list) {
-    const auto ref = element.as_reference();
-    if (!ref) continue;  // direct dictionaries are passed over
-    auto loaded = load_object(*ref);
-    if (!loaded || !loaded->dict() || loaded->dict()->empty()) continue;
-    const Dictionary& annot = *loaded->dict();
-    if (const Object* f = annot.get("F")) {
-      if (auto flags = f->as_integer(); flags && (*flags & kHiddenFlags) != 0) continue;
-    }
-    const Object* subtype_entry = annot.get("Subtype");
-    if (!subtype_entry) continue;
-    const std::string* name = subtype_entry->as_name();
-    const std::string subtype = name ? ascii_lower(*name) : std::string();
-    if (name && subtype == "widget") continue;
+  for (const PageAnnotation& annot : *annotations) {
+    if (annot.dictionary.empty() || (annot.flags & kHiddenFlags) != 0) continue;
+    if (!annot.dictionary.contains("Subtype")) continue;
+    // A /Subtype that is no name still shows its /Contents.
+    const std::string subtype = annot.subtype_name ? ascii_lower(*annot.subtype_name) : std::string();
+    if (subtype == "widget") continue;
     const std::size_t before = texts.size();
     auto add = [&](std::string t) {
       if (!t.empty()) texts.push_back(std::move(t));
     };
-    if (name && subtype == "popup") {
+    if (subtype == "popup") {
       std::string parent_text;
-      if (const Object* parent = annot.get("Parent")) {
+      if (const Object* parent = annot.dictionary.get("Parent")) {
         if (auto parent_ref = parent->as_reference()) {
           if (auto p = load_object(*parent_ref); p && p->dict()) parent_text = contents_text(*p->dict());
         }
       }
-      add(parent_text.empty() ? contents_text(annot) : std::move(parent_text));
-    } else if (!(name && only_appearance(subtype))) {
-      add(contents_text(annot));
+      add(parent_text.empty() ? trimmed(annot.contents) : std::move(parent_text));
+    } else if (!only_appearance(subtype)) {
+      add(trimmed(annot.contents));
     }
     if (texts.size() == before) {
-      if (auto drawn = appearance_stream_spans(annot)) {
+      if (auto drawn = appearance_stream_spans(annot.dictionary)) {
         add(std::string(platform::unicode::trim_white_space(*drawn)));
       }
     }

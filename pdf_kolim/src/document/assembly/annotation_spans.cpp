@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "document/annotations/annotation_slots.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/unicode_props.h"
@@ -70,25 +71,10 @@ TextSpan annotation_span(std::string text, const Rect& box, std::uint64_t positi
 }  // namespace
 
 void append_annotation_spans(PdfDocument& document, std::uint64_t page_index, std::vector<TextSpan>& spans) {
-  auto page = document.get_page(page_index);
-  if (!page || !page->dict() || page->dict()->empty()) return;
-  const Object* annots_entry = page->dict()->get("Annots");
-  if (!annots_entry) return;
-  std::optional<Object> annots;
-  if (auto ref = annots_entry->as_reference()) {
-    auto object = document.load_object(*ref);
-    if (!object || !object->as_array()) return;
-    annots = std::move(*object);
-  } else if (annots_entry->as_array()) {
-    annots = *annots_entry;
-  } else {
-    return;
-  }
-  const Array& list = *annots->as_array();
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const auto ref = list[i].as_reference();
-    if (!ref) continue;
-    auto object = document.load_object(*ref);
+  auto slots = page_annotation_slots(document, page_index);
+  if (!slots) return;
+  for (const AnnotationSlot& slot : *slots) {
+    auto object = document.load_object(slot.ref);
     if (!object || !object->dict() || object->dict()->empty()) continue;
     const Dictionary& annotation = *object->dict();
     const Object* subtype_entry = annotation.get("Subtype");
@@ -104,7 +90,7 @@ void append_annotation_spans(PdfDocument& document, std::uint64_t page_index, st
     if (text.empty()) continue;
     const auto box = annotation_box(document, annotation);
     if (!box) continue;
-    spans.push_back(annotation_span(std::move(text), *box, i));
+    spans.push_back(annotation_span(std::move(text), *box, slot.position));
   }
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf_kolim/annotations.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/reading_order.h"
 #include "pdf_kolim/rotated_frame.h"
-#include "platform/utf8.h"
 
 namespace pdf_kolim {
 
@@ -43,58 +43,19 @@ void turn_point(const RotatedFrame& f, float& x, float& y) {
   }
 }
 
-const Dictionary* loaded_dict(PdfDocument& doc, const Object& value, Object& holder) {
-  if (auto ref = value.as_reference()) {
-    auto loaded = doc.load_object(*ref);
-    if (!loaded) return nullptr;
-    holder = std::move(*loaded);
-    return holder.dict();
-  }
-  return value.dict();
-}
-
 // Link annotations with a non-empty URI action and a /Rect, in /Annots
-// order. Direct dictionaries in /Annots are passed over, as every reader
-// of the page's annotations does.
+// order.
 std::vector<LinkTarget> page_link_targets(PdfDocument& doc, std::uint64_t index) {
   std::vector<LinkTarget> out;
-  auto page = doc.get_page(index);
-  if (!page || !page->dict()) return out;
-  const Object* entry = page->dict()->get("Annots");
-  if (!entry) return out;
-  Object annots = *entry;
-  if (auto ref = annots.as_reference()) {
-    auto loaded = doc.load_object(*ref);
-    if (!loaded) return out;
-    annots = std::move(*loaded);
-  }
-  const Array* list = annots.as_array();
-  if (!list) return out;
-  for (const Object& element : *list) {
-    auto ref = element.as_reference();
-    if (!ref) continue;
-    auto loaded = doc.load_object(*ref);
-    if (!loaded || !loaded->dict()) continue;
-    const Dictionary& annot = *loaded->dict();
-    const Object* subtype = annot.get("Subtype");
-    const std::string* subtype_name = subtype ? subtype->as_name() : nullptr;
-    if (!subtype_name || *subtype_name != "Link") continue;
-    const Object* rect_value = annot.get("Rect");
-    const Array* rect = rect_value ? rect_value->as_array() : nullptr;
-    if (!rect || rect->size() != 4) continue;
-    const Object* action_value = annot.get("A");
-    if (!action_value) continue;
-    Object holder;
-    const Dictionary* action = loaded_dict(doc, *action_value, holder);
-    if (!action) continue;
-    const Object* kind = action->get("S");
-    const std::string* kind_name = kind ? kind->as_name() : nullptr;
-    const Object* uri_value = action->get("URI");
-    const std::string* uri = uri_value ? uri_value->as_string() : nullptr;
-    if (!kind_name || *kind_name != "URI" || !uri || uri->empty()) continue;
-    float c[4];
-    for (int i = 0; i < 4; ++i) c[i] = static_cast<float>((*rect)[i].as_number().value_or(0.0));
-    LinkTarget t{c[0], c[1], c[2], c[3], std::make_shared<const std::string>(platform::utf8::decode_lossy(*uri))};
+  auto annotations = doc.get_annotations(index);
+  if (!annotations) return out;
+  for (PageAnnotation& a : *annotations) {
+    if (a.subtype != AnnotationSubtype::Link || !a.rect || !a.action) continue;
+    const std::string* uri = a.action->uri();
+    if (!uri || uri->empty()) continue;
+    const auto& c = *a.rect;
+    LinkTarget t{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                 static_cast<float>(c[3]), std::make_shared<const std::string>(*uri)};
     order_corners(t);
     out.push_back(std::move(t));
   }
