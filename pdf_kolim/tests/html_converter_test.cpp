@@ -115,6 +115,13 @@ TEST(HtmlConverter, ListsAndParagraphs) {
   EXPECT_EQ(html({{"J.", 72, 700}, {"Smith", 84, 700}}), "<p>J. Smith</p>\n");
   // A soft hyphen at a line end joins with the next line's start.
   EXPECT_EQ(html({{"exam\u00AD", 300, 700}, {"ple text", 72, 686}}), "<p>example text</p>\n");
+  // A line-end hyphen inside a paragraph, decided as the line-end hyphen
+  // pass decides: a known word break is joined, anything else keeps its
+  // hyphen; neither leaves a space.
+  EXPECT_EQ(html({{"the govern-", 72, 700}, {"ment of it", 72, 686}}), "<p>the government of it</p>\n");
+  EXPECT_EQ(html({{"an exam-", 72, 700}, {"ple of it", 72, 686}}), "<p>an exam-ple of it</p>\n");
+  EXPECT_EQ(html({{"her self-", 72, 700}, {"esteem grew", 72, 686}}), "<p>her self-esteem grew</p>\n");
+  EXPECT_EQ(html({{"pages 1-", 72, 700}, {"and more", 72, 686}}), "<p>pages 1- and more</p>\n");
   EXPECT_EQ(html({}), "");
 }
 

@@ -214,7 +214,8 @@ class HtmlWriter {
         const float h = 0.5F * s.font_size;
         const bool text_starts_blank = s.text.starts_with(' ');
         if (d != 0 && std::fabs(d) >= h) {
-          if (!para_.empty() && para_.back() != '\n' && para_.back() != ' ' && !text_starts_blank)
+          if (!para_.empty() && para_.back() != '\n' && para_.back() != ' ' && !text_starts_blank &&
+              !joined_line_end_hyphen(s.text))
             para_.push_back(' ');
         } else if (std::fabs(d) < h && !para_.empty() && para_.back() != ' ' && !text_starts_blank) {
           if (is_initial(p.text) || needs_space_between_spans(p, s) || is_superscript_reference(p, s))
@@ -227,6 +228,23 @@ class HtmlWriter {
     para_ += format_span_inline(el, s.text);
     prev_ = &el;
     prev_in_list_ = false;
+  }
+
+  // A paragraph line ending in a letter and "-" before a line starting
+  // with a letter: the lines are one paragraph line in the output, so the
+  // line-end hyphen pass never sees the break: it is decided here by the
+  // same rules. A joined break loses its hyphen, a kept one ('self-' over
+  // 'esteem') keeps it; neither takes a space. True when the line change
+  // needs no space.
+  bool joined_line_end_hyphen(std::string_view next) {
+    if (para_.empty() || para_.back() != '-' || next.empty()) return false;
+    if (!is_letter(platform::utf8::first_code_point(next))) return false;
+    const std::size_t space = para_.find_last_of(" >");
+    const std::string_view tail =
+        std::string_view(para_).substr(space == std::string::npos ? 0 : space + 1);
+    if (!ends_with_letter_hyphen(tail)) return false;
+    if (join_hyphenated_pair(tail, next, HyphenationConfig{2, true}).second) para_.pop_back();
+    return true;
   }
 
   void flush_heading() {
