@@ -89,6 +89,35 @@ TEST(DocumentText, FailingPageIsLoggedAndLeftEmpty) {
   EXPECT_FALSE(doc->to_plain_text_all(ConversionOptions{}).has_value());
 }
 
+TEST(DocumentText, TaggedDocumentReadsThroughThePageTextExtraction) {
+  const std::string content =
+      "BT /F1 12 Tf 72 680 Td /P <</MCID 0>> BDC (second in tree) Tj EMC ET\n"
+      "BT /F1 12 Tf 72 700 Td /P <</MCID 1>> BDC (first in tree) Tj EMC ET\n";
+  testing::PdfFixtureBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 6 0 R >>");
+  b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+           "/Contents 4 0 R /StructParents 0 >>");
+  b.stream_object(4, "", content);
+  b.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.object(6, "<< /Type /StructTreeRoot /K [7 0 R 8 0 R] >>");
+  b.object(7, "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 1 >>");
+  b.object(8, "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 0 >>");
+  b.startxref(b.classic_xref(b.pending_rows_with_free_head(), "/Size 9 /Root 1 0 R"));
+  auto doc = open_bytes(b.take());
+  ASSERT_TRUE(doc);
+  ASSERT_NE(doc->structure_tree(), nullptr);
+  auto spans = doc->extract_spans(0);
+  ASSERT_TRUE(spans.has_value());
+  auto expected = doc->extract_page_text(0, *spans, ConversionOptions{});
+  ASSERT_TRUE(expected.has_value());
+  auto text = doc->to_plain_text(0, ConversionOptions{});
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, *expected);
+  EXPECT_LT(text->find("first in tree"), text->find("second in tree")) << *text;
+}
+
 TEST(DocumentText, LockedDocumentGivesNothingWithOneWarning) {
   auto doc = PdfDocument::open(PDF_KOLIM_FIXTURE_ROOT "/pdf/005-libreoffice-writer-password_libreoffice-writer-password.pdf");
   ASSERT_TRUE(doc);

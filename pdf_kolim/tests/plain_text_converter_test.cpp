@@ -24,9 +24,9 @@ struct S {
   float width = -1;  // -1: half the size per byte
 };
 
-std::vector<OrderedSpan> page(const std::vector<S>& specs) {
+std::vector<OrderedSpan> page(const std::vector<S>& items) {
   std::vector<OrderedSpan> out;
-  for (const S& s : specs) {
+  for (const S& s : items) {
     TextSpan t;
     t.text = s.text;
     t.font_size = s.size;
@@ -38,8 +38,8 @@ std::vector<OrderedSpan> page(const std::vector<S>& specs) {
   return out;
 }
 
-std::string text_of(const std::vector<S>& specs, const std::vector<ExtractedTable>& tables = {}) {
-  const auto spans = page(specs);
+std::string text_of(const std::vector<S>& items, const std::vector<ExtractedTable>& tables = {}) {
+  const auto spans = page(items);
   auto result = render_plain_text(spans, tables, 1.5F, true);
   EXPECT_TRUE(result.has_value());
   return result.value_or("<error>");
@@ -178,14 +178,14 @@ std::vector<LineGroup> group_lines_by_scan(std::span<const float> ys, std::span<
 
 TEST(PlainTextLines, IndexedGroupingMatchesTheScan) {
   std::mt19937 rng(7);
-  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+  const float unusual[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), 0.0F, -0.0F, 1e30F};
   for (int round = 0; round < 400; ++round) {
     const std::size_t n = rng() % 60;
     std::vector<float> ys(n), halves(n);
     for (std::size_t i = 0; i < n; ++i) {
       const unsigned pick = rng() % 20;
-      ys[i] = pick == 0 ? specials[rng() % std::size(specials)] : static_cast<float>(rng() % 400) * 0.25F;
+      ys[i] = pick == 0 ? unusual[rng() % std::size(unusual)] : static_cast<float>(rng() % 400) * 0.25F;
       const unsigned size = rng() % 10;
       const float fs = size == 0 ? std::numeric_limits<float>::quiet_NaN()
                                  : size == 1 ? std::numeric_limits<float>::infinity()
