@@ -276,6 +276,13 @@ EVALUATED_TABLE = [
     (TREE, [{"children": [{"daat": 1}]}]),
     ({"$id": "https://example.com/r", "$defs": {"a": {"$dynamicAnchor": "a", "type": "integer"}},
       "properties": {"p": {"$dynamicRef": "#/$defs/a"}}}, [{"p": 1}, {"p": "x"}]),
+    # Identifiers and references with "." and ".." segments name the resource they resolve to.
+    ({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+      "$defs": {"n": {"$id": "/a/x/../c/num", "type": "integer"}}}, [1, "x"]),
+    ({"$id": "https://example.com/a/b/root", "$ref": "https://example.com/a/c/num",
+      "$defs": {"n": {"$id": "../c/num", "type": "integer"}}}, [1, "x"]),
+    ({"$id": "https://example.com/a/b/root", "properties": {"p": {"$ref": "d/../../c/num#/$defs/t"}},
+      "$defs": {"n": {"$id": "./../c/num", "$defs": {"t": {"type": "string"}}}}}, [{"p": 1}, {"p": "x"}]),
 ]
 
 

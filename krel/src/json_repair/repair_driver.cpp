@@ -33,7 +33,10 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
 
   std::unique_ptr<SchemaRepairContext> context;
   if (options.schema) {
-    auto created = SchemaRepairContext::create(*options.schema, options.salvage, options.log_actions, options.locale);
+    auto prepared = prepare_schema(options.schema);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto created =
+        SchemaRepairContext::create(std::move(*prepared), options.salvage, options.log_actions, options.locale);
     if (!created) return std::unexpected(std::move(created.error()));
     context = std::move(*created);
     if (clock.limited()) context->set_deadline(clock.start(), *clock.deadline_ms());

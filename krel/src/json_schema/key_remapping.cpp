@@ -162,8 +162,10 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   for (std::size_t i = 0; i < view.properties.size(); ++i) {
     const JsonMember& property = view.properties[i];
     if (auto pos = member_position(index, object, property.key)) {
+      JsonValue& member = object[*pos].value;
+      if (!member.is_object() && !member.is_array()) continue;  // no keys below: no path to build
       const JsonValue& sub = same_order ? own->as_object()[i].value : property.value;
-      repair_object_keys(ctx, object[*pos].value, sub, member_path(path, property.key), depth + 1);
+      repair_object_keys(ctx, member, sub, member_path(path, property.key), depth + 1);
     }
   }
   const JsonValue* own_additional = find_member(schema, "additionalProperties");

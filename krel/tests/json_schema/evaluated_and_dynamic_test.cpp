@@ -73,6 +73,11 @@ TEST(JsonSchemaEvaluated, VerdictTable) {
           "$defs": {"n": {"$anchor": "num", "type": "number"}}}}})", R"("x")", false},
       {R"({"$id": "https://example.com/a/root", "$ref": "b#num", "$defs": {"b": {"$id": "/a/b",
           "$defs": {"n": {"$anchor": "num", "type": "number"}}}}})", R"(1)", true},
+      // "." and ".." segments: both spellings name the same resource.
+      {R"({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+          "$defs": {"n": {"$id": "/a/x/../c/num", "type": "number"}}})", R"("x")", false},
+      {R"({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+          "$defs": {"n": {"$id": "/a/x/../c/num", "type": "number"}}})", R"(1)", true},
   };
   for (const Case& c : cases) {
     auto v = compile(c.schema);
