@@ -12,6 +12,22 @@ namespace krel {
 
 namespace {
 
+// The position of the first member named `key` in a sequence of unique
+// names. Members and properties mostly come in one order: the search starts
+// after the last one found and goes round.
+template <typename Members>
+std::optional<std::size_t> position_from(const Members& members, std::string_view key, std::size_t& hint) {
+  const std::size_t n = members.size();
+  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    if (members[j].key == key) {
+      hint = j + 1;
+      return j;
+    }
+  }
+  return std::nullopt;
+}
+
 bool object_has_key(const JsonObject& object, std::string_view key) {
   for (const JsonMember& m : object)
     if (m.key == key) return true;
@@ -159,9 +175,12 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   // nested object views cached across calls.
   const JsonValue* own = find_member(schema, "properties");
   const bool same_order = own && own->is_object() && own->as_object().size() == view.properties.size();
+  std::size_t member_hint = 0;
   for (std::size_t i = 0; i < view.properties.size(); ++i) {
     const JsonMember& property = view.properties[i];
-    if (auto pos = member_position(index, object, property.key)) {
+    const auto pos = index.map ? member_position(index, object, property.key)
+                               : position_from(object, property.key, member_hint);
+    if (pos) {
       JsonValue& member = object[*pos].value;
       if (!member.is_object() && !member.is_array()) continue;  // no keys below: no path to build
       const JsonValue& sub = same_order ? own->as_object()[i].value : property.value;
@@ -169,9 +188,11 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
     }
   }
   const JsonValue* own_additional = find_member(schema, "additionalProperties");
+  std::size_t property_hint = 0;
   for (JsonMember& m : object) {
     if (ctx.check_deadline()) return;
-    if (find_property(view, m.key)) continue;
+    if (view.indexes ? find_property(view, m.key) != nullptr : position_from(view.properties, m.key, property_hint))
+      continue;
     std::optional<JsonValue> first;
     if (view.pattern_properties && covered_by_patterns(ctx, view, m.key, &first) && first) {
       repair_object_keys(ctx, m.value, *first, member_path(path, m.key), depth + 1);
