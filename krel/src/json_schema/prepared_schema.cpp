@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "json_schema/guided_repair.h"
 #include "json_schema/object_view.h"
 #include "json_schema/validator_values.h"
 
@@ -153,6 +154,7 @@ std::expected<PreparedSchemaHandle, std::string> prepare_uncached(std::shared_pt
   }
   std::sort(prepared->object_nodes.begin(), prepared->object_nodes.end(), std::less<const JsonValue*>());
   prepared->has_string_formats = schema_has_string_formats(root, 0);
+  prepared->key_pass_idle = prepared->root_validator && key_pass_idle_when_valid(root);
   return prepared;
 }
 

@@ -29,6 +29,7 @@ class PreparedSchema {
   std::string root_error;
   std::vector<const JsonValue*> object_nodes;  // every object node, by address
   bool has_string_formats = false;
+  bool key_pass_idle = false;  // the key pass changes no value the root validator accepts
   std::size_t nodes = 0;
 
   const JsonValue& root() const { return *tree; }
