@@ -230,6 +230,7 @@ def test_pydantic_missing(monkeypatch):
 jsonschema = pytest.importorskip("jsonschema")
 
 KEYWORD_TABLE = [
+    ({"enum": ["a", "b", "c", "d", "e"]}, ["c", "cc", ["a"], 1]),
     ({"prefixItems": [{"type": "integer"}, {"type": "string"}]}, [[1, "a"], [1, 2], [1], [1, "a", None], []]),
     ({"prefixItems": [{"type": "integer"}], "items": False}, [[1], [1, 2], []]),
     ({"dependentRequired": {"a": ["b"]}}, [{"a": 1}, {"a": 1, "b": 2}, {"b": 1}]),

@@ -275,6 +275,9 @@ struct Node {
   std::uint8_t types = 0;  // 0: any
   const Value* const_value = nullptr;
   const Value* enum_values = nullptr;
+  // An `enum` of strings only (past a few): its members by text, which is
+  // what JSON equality comes to for them.
+  std::shared_ptr<const std::unordered_set<std::string_view>> enum_strings;
   const Value* minimum = nullptr;
   const Value* maximum = nullptr;
   const Value* exclusive_minimum = nullptr;
@@ -766,6 +769,12 @@ class Compiler {
       } else if (key == "enum"sv) {
         if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp() + "' must be an array.");
         n.enum_values = &value;
+        if (value.array.size() > 4 &&
+            std::all_of(value.array.begin(), value.array.end(), [](const Value& e) { return e.kind == Value::Kind::String; })) {
+          auto set = std::make_shared<std::unordered_set<std::string_view>>();
+          for (const Value& e : value.array) set->insert(e.s);
+          n.enum_strings = std::move(set);
+        }
       } else if (key == "minimum"sv || key == "maximum"sv || key == "exclusiveMinimum"sv || key == "exclusiveMaximum"sv ||
                  key == "multipleOf"sv) {
         if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp() + "' must be a number.");
@@ -1030,8 +1039,12 @@ class Evaluator {
       return fail(want, show(*n.const_value) + " was expected");
     if (n.enum_values) {
       bool found = false;
-      for (const Value& e : n.enum_values->array)
-        if ((found = equal_values(e, inst))) break;
+      if (n.enum_strings) {
+        found = kind == Value::Kind::String && n.enum_strings->contains(text_of(inst));
+      } else {
+        for (const Value& e : n.enum_values->array)
+          if ((found = equal_values(e, inst))) break;
+      }
       if (!found) return fail(want, show(inst) + " is not one of " + show(*n.enum_values));
     }
     if (is_number_kind(kind) && !numeric(n, inst, want)) return false;
