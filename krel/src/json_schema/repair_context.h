@@ -18,8 +18,8 @@
 #include "platform/json_schema/validator.h"
 #include "text/deadline.h"
 
-namespace re2 {
-class RE2;
+namespace platform::json_schema::re2_bridge {
+struct Regex;
 }
 
 namespace krel {
@@ -99,7 +99,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
   std::vector<ActiveRepair> active_repairs;
   // Patterns the literal matcher leaves out, compiled for this call only to
   // keep the keys they allow (a pattern that does not compile is null).
-  std::unordered_map<std::string, std::shared_ptr<const re2::RE2>> pattern_cache;
+  std::unordered_map<std::string, std::shared_ptr<const platform::json_schema::re2_bridge::Regex>> pattern_cache;
 
   // The object view of a node; cached for nodes of the root schema.
   const ObjectSchemaView& object_view(const JsonValue& node, std::optional<ObjectSchemaView>& scratch);

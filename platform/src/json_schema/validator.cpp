@@ -1,7 +1,7 @@
 #include "platform/json_schema/validator.h"
 
 #include "platform/json/value.h"
-#include "re2_bridge.h"
+#include "platform/json_schema/re2_bridge.h"
 #include "platform/json_schema/uri_reference.h"
 
 #include <algorithm>
