@@ -102,25 +102,29 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   std::unordered_set<std::size_t> body_pages;
   std::unordered_map<std::uint64_t, std::vector<TextSpan>> handed;
   for (std::uint64_t page = 0; page < n; ++page) {
-    PdfResult<std::vector<TextSpan>> spans = std::vector<TextSpan>{};
-    if (requested.raw_spans && page == requested.index) *spans = *requested.raw_spans;
-    else spans = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
-    if (!spans) continue;
-    if (requested.raw_spans && page > requested.index && page - requested.index <= kRawHandoffPages)
-      handed.emplace(page, *spans);
-    const auto bands = page_bands(document, page, *spans);
-    if (!bands) continue;
-    for (const TextSpan& span : *spans) {
-      const std::string_view text = platform::unicode::trim_white_space(span.text);
-      if (text.empty()) continue;
-      if (!bands->is_marginal(span.bbox)) {
-        body_pages.insert(page);
-        continue;
-      }
-      std::string key = text_shape_key(text);
-      if (char_count(key) < kMinKeyChars) continue;
-      occurrences[std::move(key)].push_back({span.bbox, page, std::string(text)});
+    PdfResult<std::vector<TextSpan>> read = std::vector<TextSpan>{};
+    const std::vector<TextSpan>* spans = requested.raw_spans;
+    if (!spans || page != requested.index) {
+      read = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
+      if (!read) continue;
+      spans = &*read;
     }
+    if (const auto bands = page_bands(document, page, *spans)) {
+      for (const TextSpan& span : *spans) {
+        const std::string_view text = platform::unicode::trim_white_space(span.text);
+        if (text.empty()) continue;
+        if (!bands->is_marginal(span.bbox)) {
+          body_pages.insert(page);
+          continue;
+        }
+        std::string key = text_shape_key(text);
+        if (char_count(key) < kMinKeyChars) continue;
+        occurrences[std::move(key)].push_back({span.bbox, page, std::string(text)});
+      }
+    }
+    // Read last, so the list is handed on without a copy.
+    if (requested.raw_spans && page > requested.index && page - requested.index <= kRawHandoffPages)
+      handed.emplace(page, std::move(*read));
   }
 
   RepeatedCandidates candidates;

@@ -28,22 +28,30 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     bytes = bytes.substr(0, kMaxShownStringBytes);
   }
   const FontInfo* font = current_font_.get();
+  // A simple font's codes that map to one character, from the font's table
+  // (no lock per code).
+  const std::array<char32_t, 256>* single = font && !font->is_type0() ? &simple_char_table(*font) : nullptr;
   for (CharCode cc : char_codes(bytes, font)) {
-    std::string text;
-    if (font) {
-      if (auto mapped = font_char_map(*font, cc.code)) text = std::move(*mapped);
-      else text = decode_unicode_code(cc.code);
-    } else {
-      text = cc.code < 0x80 ? std::string(1, static_cast<char>(cc.code)) : std::string("?");
-    }
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++count) {
-      const char32_t c = platform::utf8::next_code_point(text, pos);
-      if (count < chars.size()) chars[count] = c;
+    if (single && cc.code < 256 && (*single)[cc.code] != 0) {
+      chars[0] = (*single)[cc.code];
+      count = 1;
+    } else {
+      std::string text;
+      if (font) {
+        if (auto mapped = font_char_map(*font, cc.code)) text = std::move(*mapped);
+        else text = decode_unicode_code(cc.code);
+      } else {
+        text = cc.code < 0x80 ? std::string(1, static_cast<char>(cc.code)) : std::string("?");
+      }
+      for (std::size_t pos = 0; pos < text.size(); ++count) {
+        const char32_t c = platform::utf8::next_code_point(text, pos);
+        if (count < chars.size()) chars[count] = c;
+      }
+      if (count > chars.size()) count = 1;
     }
-    if (count > chars.size()) count = 1;
 
     const GraphicsState& gs = state_stack_.current();
     const Matrix& tm = gs.text_matrix;
