@@ -28,15 +28,16 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     bytes = bytes.substr(0, kMaxShownStringBytes);
   }
   const FontInfo* font = current_font_.get();
-  // A simple font's codes that map to one character, from the font's table
-  // (no lock per code).
-  const std::array<char32_t, 256>* single = font && !font->is_type0() ? &simple_char_table(*font) : nullptr;
+  // A simple font's codes that map to one character come from the font's
+  // table (no lock per code).
+  const bool simple = font && !font->is_type0();
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
     std::size_t count = 0;
-    if (single && cc.code < 256 && (*single)[cc.code] != 0) {
-      chars[0] = (*single)[cc.code];
+    const char32_t single = simple && cc.code < 256 ? simple_font_char(*font, static_cast<std::uint8_t>(cc.code)) : 0;
+    if (single != 0) {
+      chars[0] = single;
       count = 1;
     } else {
       std::string text;
