@@ -85,17 +85,15 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
         if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;
-        TextChar out;
+        // Built in place in the list.
+        TextChar& out = chars_.emplace_back();
         out.ch = c;
         const float ox = x0 + static_cast<float>(i) * advance;
         out.bbox = Rect{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
         out.font_size = s;
         out.origin = {ox, y0};
         out.glyph_width = advance;
-        if (char_positions_only_) {
-          chars_.push_back(std::move(out));
-          continue;
-        }
+        if (char_positions_only_) continue;
         out.font_name = font ? font->base_font : std::string();
         out.mcid = current_mcid_;
         const float me = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
@@ -108,7 +106,6 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
         out.descent = font ? font->descent * s : -0.35f * s;
         out.font_weight = weight_of(font);
         out.is_italic = font && is_italic_font_name(*font);
-        chars_.push_back(std::move(out));
       }
     }
     move_text_origin(full);
