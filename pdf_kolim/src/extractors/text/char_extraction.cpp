@@ -31,6 +31,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   // A simple font's codes that map to one character come from the font's
   // table (no lock per code).
   const bool simple = font && !font->is_type0();
+  // Without /Widths a simple font's widths are its table's (built once).
+  const bool table_widths = simple && !font->widths;
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
@@ -64,8 +66,10 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float x0 = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
     const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
     const bool space = cc.length == 1 && cc.code == 32;
-    const float g = font ? font->glyph_width(static_cast<std::uint16_t>(cc.code)) * gs.font_size * scale * th
-                         : gs.font_size * (0.001f * 500.0f) * th;
+    const float glyph = !font ? 0.0f
+                        : table_widths && cc.code < 256 ? font->simple_width(static_cast<std::uint8_t>(cc.code))
+                                                        : font->glyph_width(static_cast<std::uint16_t>(cc.code));
+    const float g = font ? glyph * gs.font_size * scale * th : gs.font_size * (0.001f * 500.0f) * th;
     float full;
     if (gs.wmode == 0) {
       full = g + gs.char_spacing * th + (space ? gs.word_spacing * th : 0.0f);
