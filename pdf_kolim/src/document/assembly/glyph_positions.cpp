@@ -71,9 +71,12 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextCh
         const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
         if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
       }
-      std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      auto x_before = [](const Candidate& a, const Candidate& b) {
         return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
-      });
+      };
+      // One baseline's characters come in x order already.
+      if (!std::is_sorted(candidates.begin(), candidates.end(), x_before))
+        std::stable_sort(candidates.begin(), candidates.end(), x_before);
       candidates_for.emplace(y, tol);
     }
     std::size_t cursor = 0;
