@@ -195,6 +195,9 @@ class PdfDocument {
   const ByteSource& source() const { return source_; }
   const platform::SharedBytes& data() const { return source_.bytes(); }
   const XrefTable& xref() const { return xref_; }
+  // Every object number the document knows: those of the cross-reference
+  // table and of the object cache, ascending, each once.
+  std::vector<std::uint32_t> object_numbers();
   // The trailer dictionary (or a stream whose dictionary serves as one);
   // null when the file had none.
   const Object& trailer() const { return trailer_; }
