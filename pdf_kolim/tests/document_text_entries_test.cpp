@@ -143,11 +143,15 @@ TEST(DocumentText, EveryFixtureConverts) {
     const std::string name = entry.path().filename().string();
     auto doc = PdfDocument::open(entry.path());
     if (!doc) continue;
-    if (name.starts_with("005-")) ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false));
+    if (name.starts_with("005-")) {
+      ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false));
+    }
     auto plain = (*doc)->to_plain_text_all(ConversionOptions{});
     auto all = (*doc)->extract_all_text();
     EXPECT_TRUE(plain.has_value() || all.has_value()) << name;
-    if (plain && all && !all->empty()) EXPECT_FALSE(plain->empty()) << name;
+    if (plain && all && !all->empty()) {
+      EXPECT_FALSE(plain->empty()) << name;
+    }
     (void)take_thread_warnings();
   }
 }

@@ -202,7 +202,9 @@ TEST(PageHtml, EveryFixtureConvertsWithEscapedText) {
     const std::string name = entry.path().filename().string();
     auto doc = PdfDocument::open(entry.path());
     if (!doc) continue;
-    if (name.starts_with("005-")) ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false));
+    if (name.starts_with("005-")) {
+      ASSERT_TRUE((*doc)->authenticate("openpassword").value_or(false));
+    }
     for (const bool layout : {false, true}) {
       ConversionOptions options;
       options.preserve_layout = layout;
