@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Valid documents checked against a JSON Schema, beside peers from the same run.
 
-Ours: repair_json_loads(t, schema=S), which reads the text strictly, prepares
-the schema (every call) and validates the value with our validator.
+Ours: repair_json_loads(t, schema=S), which reads the text strictly, takes the
+schema argument (each call; one equal to a recent one is compared rather than
+converted, and its preparation reused) and validates the value with our
+validator.
 Peers (each also parses with json.loads):
 
 - python3-jsonschema's Draft202012Validator, built once; targets 20x on the

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto schema = platform::json::parse_strict_json(reader);
   if (!schema) std::abort();
   krel::RepairOptions options;
-  options.schema = *schema;
+  options.schema = std::make_shared<const krel::JsonValue>(*schema);
   options.salvage = (data[0] & 0x08) != 0;
   options.skip_json_loads = (data[0] & 0x10) != 0;
   options.log_actions = (data[0] & 0x20) != 0;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto schema = platform::json::parse_strict_json(reader);
   if (!schema) return 0;
   krel::RepairOptions options;
-  options.schema = *schema;
+  options.schema = std::make_shared<const krel::JsonValue>(*schema);
   options.salvage = (data[0] & 1) != 0;
   options.skip_json_loads = (data[0] & 2) != 0;
   options.log_actions = (data[0] & 4) != 0;

@@ -12,6 +12,7 @@ add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_repair/value_compare.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/locale_separators.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/object_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/prepared_schema.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_context.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/schema_refs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/validator_values.cpp

@@ -11,6 +11,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/raw_spans.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_chars.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/font_programs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/object_numbers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/text_presence.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE

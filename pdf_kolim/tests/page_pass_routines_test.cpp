@@ -1,16 +1,23 @@
 // Line statistics, two-column order and the small predicates the page
-// passes share.
+// passes share; restoring a path drawing state, the fallback object of a
+// failed lookup and the object numbers of a document.
 #include "document/spans/page_pass_routines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "document/passes/column_region.h"
 #include "document/passes/span_index_sets.h"
+#include "font_dict_builder.h"
+#include "pdf_kolim/cache.h"
 #include "pdf_kolim/content/graphics_state.h"
+#include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/path_extractor.h"
+#include "pdf_kolim/object_fallback.h"
 #include "pdf_kolim/table.h"
 #include "span_builders.h"
 
@@ -82,6 +89,56 @@ TEST(TableBlock, BlankLineBeforeAndLineFeedAfter) {
   std::string none;
   append_table_block(none, empty);
   EXPECT_EQ(none, "\n");
+}
+
+
+TEST(PathStateRestore, SavedStateBecomesCurrent) {
+  PathExtractor ex;
+  const PathGraphicsState saved{Matrix{2, 0, 0, 2, 5, 6}, Rgb{1, 0, 0}, Rgb{0, 1, 0}, 3.0f, 2, 7};
+  EXPECT_EQ(ex.restore_state(saved), 2);
+  ex.move_to(0, 0);
+  ex.line_to(1, 0);
+  ex.paint_path(true, true);
+  ASSERT_EQ(ex.paths().size(), 1u);
+  const ExtractedPath& path = ex.paths()[0];
+  EXPECT_EQ(path.operations.back().values[0], 7.0f);  // 2 x 1 + 5
+  EXPECT_EQ(path.operations.back().values[1], 6.0f);
+  EXPECT_EQ(path.stroke_color, (Rgb{1, 0, 0}));
+  EXPECT_EQ(path.fill_color, (Rgb{0, 1, 0}));
+  EXPECT_EQ(path.stroke_width, 6.0f);  // 3 x sqrt(det 4)
+  EXPECT_EQ(path.line_cap, 2);
+  EXPECT_EQ(path.line_join, 0);  // 7 is no join style
+  // Cap and join values outside 1 and 2 read as 0.
+  for (const auto& [cap, mapped] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 0}, {1, 1}, {3, 0}, {255, 0}}) {
+    PathGraphicsState s;
+    s.line_cap = cap;
+    EXPECT_EQ(ex.restore_state(s), mapped) << int(cap);
+  }
+  // Q on the bottom entry keeps it and makes it current again.
+  ex.restore_state();
+  EXPECT_EQ(ex.ctm(), Matrix{});
+}
+
+TEST(ObjectFallback, FailureGivesTheObjectInHand) {
+  const Object held = Object::integer(42);
+  EXPECT_EQ(object_or_fallback(held, PdfError::parse(0, "lookup failed")), held);
+  EXPECT_EQ(object_or_fallback(Object(), PdfError::invalid_pdf("x")), Object());
+}
+
+TEST(ObjectNumbers, TableAndCacheAscendingEachOnce) {
+  auto doc = testing::document_with({{5, "<< /A 1 >>"}, {3, "42"}});
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->load_object(ObjectRef{3, 0}));  // cached and listed: still once
+  lock_or_recover(doc->object_cache())->insert(ObjectRef{40, 0}, Object::integer(1));
+  lock_or_recover(doc->object_cache())->insert(ObjectRef{4, 2}, Object::integer(2));
+  std::vector<std::uint32_t> expected;
+  for (const auto& [number, entry] : doc->xref()) expected.push_back(number);
+  expected.push_back(4);
+  expected.push_back(40);
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(doc->object_numbers(), expected);
+  for (std::uint32_t n : {1u, 2u, 3u, 4u, 5u, 40u}) EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), n)) << n;
 }
 
 }  // namespace

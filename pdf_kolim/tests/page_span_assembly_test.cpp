@@ -274,6 +274,25 @@ TEST(SpanCache, ServesCopiesAndKeepsEightPages) {
   EXPECT_EQ(texts_of(*doc->extract_spans(8)), (std::vector<std::string>{"Text 8"}));
 }
 
+TEST(SpanCache, HandedRawSpansOfALongDocument) {
+  // Pages well past the first request come from the margin analysis's
+  // reading; asked for in the opposite order, every page is read afresh.
+  std::vector<std::vector<Line>> pages;
+  for (int p = 0; p < 14; ++p) {
+    pages.push_back({{72, 400, fmt::format("Body text of page {}", p + 1)},
+                     {280, 30, fmt::format("Page {} of 14", p + 1)},
+                     {200, 760, "Journal of X, Vol. 12"}});
+  }
+  auto forward = document_with(pages), backward = document_with(pages);
+  ASSERT_TRUE(forward && backward);
+  std::vector<std::string> ahead(pages.size()), behind(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) ahead[p] = testing::span_digest(*forward->extract_spans(p));
+  for (std::size_t p = pages.size(); p-- > 0;) behind[p] = testing::span_digest(*backward->extract_spans(p));
+  EXPECT_EQ(ahead, behind);
+  EXPECT_NE(ahead[13].find("Body text of page 14"), std::string::npos);
+  EXPECT_LT(estimated_span_bytes({}), estimated_span_bytes(*forward->extract_spans(0)));
+}
+
 // --- The shared fixtures
 
 std::vector<fs::path> fixture_files() {

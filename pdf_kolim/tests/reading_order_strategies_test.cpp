@@ -215,6 +215,10 @@ TEST(TategakiStrategy, ColumnsRightToLeft) {
   expect_numbered(ordered, OrderSource::Simple, 0.75f);
   EXPECT_FALSE(ordered[0].group.has_value());
   EXPECT_TRUE(tategaki.order({}, ReadingOrderContext{}).empty());
+  // Centres 100, 97 and 103 differ by less than the median width: one
+  // column, top to bottom.
+  auto wobbly = tategaki.order({at("b", 92, 680), at("a", 95, 700), at("c", 98, 660)}, ReadingOrderContext{});
+  EXPECT_EQ(texts(wobbly), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(SpanListRoutines, SplitsKeepOrderAndSendOddValuesRight) {

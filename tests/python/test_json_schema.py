@@ -43,6 +43,36 @@ def test_schema_argument_kinds():
     assert _krel.repair_json("[1]", schema={"items": ({"type": "integer"},)}) == "[1]"
 
 
+def test_a_schema_changed_between_calls_is_read_again():
+    # Schemas are shared between calls by structure: each change of one dict
+    # (a leaf's type, a member added or removed) shows in the next call.
+    schema = {"properties": {"a": {"const": 1}}}
+
+    def answer():
+        try:
+            return _krel.repair_json_loads('{"a": 1}', schema=schema)
+        except ValueError as e:
+            return str(e)
+
+    assert answer() == {"a": 1}
+    mismatch = "Value at $.a does not match const."
+    for const, expected in [(True, "true was expected (at /a)"), (1.0, {"a": 1}), (2, mismatch), ("1", mismatch),
+                            ((1,), mismatch), (None, mismatch), (2**70, "Schema constraint at /properties/a/const"),
+                            (1, {"a": 1})]:
+        schema["properties"]["a"]["const"] = const
+        got = answer()
+        if isinstance(expected, dict):
+            assert got == expected, const
+        else:
+            assert isinstance(got, str) and got.startswith(expected), (const, got)
+    schema["properties"]["a"]["maximum"] = 0
+    assert answer() == "1 is greater than the maximum of 0 (at /a)"
+    del schema["properties"]["a"]["maximum"]
+    assert answer() == {"a": 1}
+    schema["required"] = ["b"]
+    assert answer() == "Missing required properties at $: b"
+
+
 def test_schema_budgets():
     assert _krel.repair_json("{}", schema={"default": nested(200)}) == "{}"
     assert _krel.repair_json("{}", schema={"default": [[]] * 1999998}) == "{}"
@@ -200,6 +230,7 @@ def test_pydantic_missing(monkeypatch):
 jsonschema = pytest.importorskip("jsonschema")
 
 KEYWORD_TABLE = [
+    ({"enum": ["a", "b", "c", "d", "e"]}, ["c", "cc", ["a"], 1]),
     ({"prefixItems": [{"type": "integer"}, {"type": "string"}]}, [[1, "a"], [1, 2], [1], [1, "a", None], []]),
     ({"prefixItems": [{"type": "integer"}], "items": False}, [[1], [1, 2], []]),
     ({"dependentRequired": {"a": ["b"]}}, [{"a": 1}, {"a": 1, "b": 2}, {"b": 1}]),
@@ -276,6 +307,13 @@ EVALUATED_TABLE = [
     (TREE, [{"children": [{"daat": 1}]}]),
     ({"$id": "https://example.com/r", "$defs": {"a": {"$dynamicAnchor": "a", "type": "integer"}},
       "properties": {"p": {"$dynamicRef": "#/$defs/a"}}}, [{"p": 1}, {"p": "x"}]),
+    # Identifiers and references with "." and ".." segments name the resource they resolve to.
+    ({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+      "$defs": {"n": {"$id": "/a/x/../c/num", "type": "integer"}}}, [1, "x"]),
+    ({"$id": "https://example.com/a/b/root", "$ref": "https://example.com/a/c/num",
+      "$defs": {"n": {"$id": "../c/num", "type": "integer"}}}, [1, "x"]),
+    ({"$id": "https://example.com/a/b/root", "properties": {"p": {"$ref": "d/../../c/num#/$defs/t"}},
+      "$defs": {"n": {"$id": "./../c/num", "$defs": {"t": {"type": "string"}}}}}, [{"p": 1}, {"p": "x"}]),
 ]
 
 

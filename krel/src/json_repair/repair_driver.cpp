@@ -33,7 +33,10 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
 
   std::unique_ptr<SchemaRepairContext> context;
   if (options.schema) {
-    auto created = SchemaRepairContext::create(*options.schema, options.salvage, options.log_actions, options.locale);
+    auto prepared = prepare_schema(options.schema);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto created =
+        SchemaRepairContext::create(std::move(*prepared), options.salvage, options.log_actions, options.locale);
     if (!created) return std::unexpected(std::move(created.error()));
     context = std::move(*created);
     if (clock.limited()) context->set_deadline(clock.start(), *clock.deadline_ms());
@@ -46,8 +49,16 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
         if (!context) return RepairOutcome{std::move(*value), {}};
         const JsonValue& root = context->root_schema();
         if (context->has_string_formats()) repair_string_format(*context, *value, root, "$", 0);
-        repair_object_keys(*context, *value, root, "$", 0);
-        if (context->value_is_valid(*value, root)) {
+        // Where the key pass cannot change a valid value, a valid value
+        // skips it.
+        const bool keys_first = !context->prepared_schema().key_pass_idle;
+        if (keys_first) repair_object_keys(*context, *value, root, "$", 0);
+        bool valid = context->value_is_valid(*value, root);
+        if (!valid && !keys_first) {
+          repair_object_keys(*context, *value, root, "$", 0);
+          valid = context->value_is_valid(*value, root);
+        }
+        if (valid) {
           if (context->logging()) handle_unknown_key(*context, *value, root, "$", 0);
           return RepairOutcome{std::move(*value), context->take_log()};
         }

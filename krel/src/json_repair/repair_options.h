@@ -1,5 +1,6 @@
 #pragma once
 // What one repair call is asked to do, and what it gives back.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ struct RepairOptions {
   // A clock already running (a nested repair counts the outer call's time);
   // when present it replaces deadline_ms.
   std::optional<Deadline> running_clock;
-  std::optional<JsonValue> schema;
+  // Shared and immutable: calls passing the same tree share its preparation.
+  std::shared_ptr<const JsonValue> schema;
   bool skip_json_loads = false;  // do not try the strict reader first
   bool strict = false;           // strict mode of the tolerant parser
   bool salvage = false;          // salvage mode of the schema-guided parse

@@ -58,6 +58,12 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
                         std::size_t depth);
 void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const JsonValue& node,
                         std::string_view path, std::size_t depth);
+// Whether the key pass above leaves every value that is valid under `root`
+// as it is: each node it visits is closed (`additionalProperties` false, no
+// `patternProperties`) or admits no object, so a valid value holds no key
+// the node does not declare. Schemas whose references the pass and the
+// validator could resolve apart (resources, anchors, escapes) answer false.
+bool key_pass_idle_when_valid(const JsonValue& root);
 
 // ---- missing values ----
 RepairResult fill_missing_value(SchemaRepairContext& ctx, const JsonValue& node, std::string_view path,

@@ -1,6 +1,7 @@
 // Undeclared keys: renamed to a declared property, reported, or left.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "json_schema/guided_repair.h"
@@ -11,6 +12,22 @@
 namespace krel {
 
 namespace {
+
+// The position of the first member named `key` in a sequence of unique
+// names. Members and properties mostly come in one order: the search starts
+// after the last one found and goes round.
+template <typename Members>
+std::optional<std::size_t> position_from(const Members& members, std::string_view key, std::size_t& hint) {
+  const std::size_t n = members.size();
+  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    if (members[j].key == key) {
+      hint = j + 1;
+      return j;
+    }
+  }
+  return std::nullopt;
+}
 
 bool object_has_key(const JsonObject& object, std::string_view key) {
   for (const JsonMember& m : object)
@@ -159,17 +176,24 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   // nested object views cached across calls.
   const JsonValue* own = find_member(schema, "properties");
   const bool same_order = own && own->is_object() && own->as_object().size() == view.properties.size();
+  std::size_t member_hint = 0;
   for (std::size_t i = 0; i < view.properties.size(); ++i) {
     const JsonMember& property = view.properties[i];
-    if (auto pos = member_position(index, object, property.key)) {
+    const auto pos = index.map ? member_position(index, object, property.key)
+                               : position_from(object, property.key, member_hint);
+    if (pos) {
+      JsonValue& member = object[*pos].value;
+      if (!member.is_object() && !member.is_array()) continue;  // no keys below: no path to build
       const JsonValue& sub = same_order ? own->as_object()[i].value : property.value;
-      repair_object_keys(ctx, object[*pos].value, sub, member_path(path, property.key), depth + 1);
+      repair_object_keys(ctx, member, sub, member_path(path, property.key), depth + 1);
     }
   }
   const JsonValue* own_additional = find_member(schema, "additionalProperties");
+  std::size_t property_hint = 0;
   for (JsonMember& m : object) {
     if (ctx.check_deadline()) return;
-    if (find_property(view, m.key)) continue;
+    if (view.indexes ? find_property(view, m.key) != nullptr : position_from(view.properties, m.key, property_hint))
+      continue;
     std::optional<JsonValue> first;
     if (view.pattern_properties && covered_by_patterns(ctx, view, m.key, &first) && first) {
       repair_object_keys(ctx, m.value, *first, member_path(path, m.key), depth + 1);
@@ -211,6 +235,74 @@ void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const 
       log_entry(ctx, "suggest", mpath, "Unknown key '" + m.key + "'", std::nullopt, std::nullopt,
                 "did you mean '" + resolution->name + "'?");
   }
+}
+
+namespace {
+
+// Identifiers the validator resolves by resource, which the pass's own
+// reference walk (plain pointers from the root) does not see.
+bool has_resource_keywords(const JsonValue& node, std::size_t depth) {
+  if (depth > kSchemaDepthLimit) return true;
+  if (node.is_array()) {
+    for (const JsonValue& e : node.as_array())
+      if (has_resource_keywords(e, depth + 1)) return true;
+  } else if (node.is_object()) {
+    for (const JsonMember& m : node.as_object()) {
+      if (m.key == "$id" || m.key == "$anchor" || m.key == "$dynamicRef" || m.key == "$dynamicAnchor" ||
+          m.key == "$recursiveRef" || m.key == "$recursiveAnchor")
+        return true;
+      if (m.key == "$ref" && (!m.value.is_string() || m.value.text().find('%') != std::string_view::npos)) return true;
+      if (has_resource_keywords(m.value, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+bool admits_objects(const JsonValue& schema) {
+  if (const JsonValue* t = find_member(schema, "type"); t && (t->is_string() || t->is_array()))
+    return schema_type_includes(schema, "object");
+  if (const JsonValue* e = find_member(schema, "enum"); e && e->is_array())
+    return std::any_of(e->as_array().begin(), e->as_array().end(), [](const JsonValue& v) { return v.is_object(); });
+  if (const JsonValue* c = find_member(schema, "const")) return c->is_object();
+  return true;
+}
+
+// The nodes repair_object_keys recurses into, checked as it would visit
+// them; a node met again is not walked twice.
+bool idle_below(const JsonValue& root, const JsonValue& node, std::size_t depth,
+                std::unordered_set<const JsonValue*>& seen) {
+  if (depth > kSchemaDepthLimit) return false;
+  auto r = resolve_schema_node(root, node);
+  if (!r || r->kind != ResolvedSchema::Kind::Resolved) return true;  // the pass stops there
+  const JsonValue& schema = *r->node;
+  if (!seen.insert(&schema).second) return true;
+  if (const JsonValue* all_of = find_member(schema, "allOf"); all_of && all_of->is_array())
+    for (const JsonValue& branch : all_of->as_array())
+      if (!idle_below(root, branch, depth + 1, seen)) return false;
+  if (const JsonValue* items = find_member(schema, "items")) {
+    if (items->is_array()) {
+      for (const JsonValue& e : items->as_array())
+        if (!idle_below(root, e, depth + 1, seen)) return false;
+    } else if (!idle_below(root, *items, depth + 1, seen)) {
+      return false;
+    }
+  }
+  if (!admits_objects(schema)) return true;
+  const JsonValue* additional = find_member(schema, "additionalProperties");
+  if (!additional || !additional->is_bool() || additional->as_bool() || find_member(schema, "patternProperties"))
+    return false;
+  if (const JsonValue* properties = find_member(schema, "properties"); properties && properties->is_object())
+    for (const JsonMember& m : properties->as_object())
+      if (!idle_below(root, m.value, depth + 1, seen)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool key_pass_idle_when_valid(const JsonValue& root) {
+  if (has_resource_keywords(root, 0)) return false;
+  std::unordered_set<const JsonValue*> seen;
+  return idle_below(root, root, 0, seen);
 }
 
 }  // namespace krel

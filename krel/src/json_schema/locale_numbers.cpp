@@ -8,12 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include <re2/re2.h>
-
 #include "json_repair/integer_text.h"
 #include "json_repair/value_compare.h"
 #include "json_schema/guided_repair.h"
 #include "platform/float_repr.h"
+#include "platform/json_schema/re2_bridge.h"
 #include "platform/parse_number.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -31,16 +30,17 @@ constexpr const char* kLocaleGrammar =
     R"(|(?P<eu_struct>\p{Nd}{1,3}(?:\.\p{Nd}{3})+,\p{Nd}+)|(?P<us_single>\p{Nd}{1,3},\p{Nd}{3}))"
     R"(|(?P<plain>\p{Nd}+(?:\.\p{Nd}+)?(?:[eE][-+]?\p{Nd}+)?))";
 
+namespace re2_bridge = platform::json_schema::re2_bridge;
+
 struct Grammar {
-  std::unique_ptr<RE2> re;
-  int eu_group = 0;  // capture index of eu_struct
+  re2_bridge::Regex* re = nullptr;  // kept for the process
+  int eu_group = 0;                 // capture index of eu_struct
 };
 
 Grammar build(const char* pattern) {
-  RE2::Options options;
-  options.set_log_errors(false);  // leftmost-first (longest_match stays off)
-  Grammar g{std::make_unique<RE2>(pattern, options)};
-  if (!g.re->ok()) throw std::logic_error("the number-token grammar is a compile-time constant");
+  // Leftmost-first, as RE2 matches by default.
+  Grammar g{re2_bridge::compile_bounded(pattern, std::char_traits<char>::length(pattern), 0)};
+  if (!g.re) throw std::logic_error("the number-token grammar is a compile-time constant");
   // Both grammars put eu_struct third. The regex library's name map is a
   // standard-library container, which a build on another standard library
   // cannot take from the system library, so the index is fixed here.
@@ -139,20 +139,20 @@ std::optional<ExtractedNumber> extract_single_number(std::string_view text, std:
   std::string n = fold_number_chars(text);
   if (locale) n = apply_locale_marks(n, *locale);
   const Grammar& g = locale ? locale_grammar() : plain_grammar();
-  const int groups = g.re->NumberOfCapturingGroups();
-  std::vector<re2::StringPiece> caps(static_cast<std::size_t>(groups) + 1);
+  const int groups = re2_bridge::capture_groups(g.re);
+  std::vector<re2_bridge::Span> caps(static_cast<std::size_t>(groups) + 1);
   std::size_t pos = 0;
   std::optional<std::size_t> start, end;
   bool eu = false;
   int found = 0;
   while (pos <= n.size()) {
-    if (!g.re->Match(n, pos, n.size(), RE2::UNANCHORED, caps.data(), groups + 1)) break;
-    const std::size_t s = static_cast<std::size_t>(caps[0].data() - n.data());
-    const std::size_t e = s + caps[0].size();
+    if (!re2_bridge::search_from(g.re, n.data(), n.size(), pos, caps.data(), groups + 1)) break;
+    const std::size_t s = caps[0].begin;
+    const std::size_t e = s + caps[0].size;
     if (++found > 1) return std::nullopt;
     start = s;
     end = e;
-    eu = caps[static_cast<std::size_t>(g.eu_group)].data() != nullptr;
+    eu = caps[static_cast<std::size_t>(g.eu_group)].matched;
     pos = e > s ? e : e + 1;
   }
   if (found != 1) return std::nullopt;

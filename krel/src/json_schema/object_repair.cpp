@@ -1,6 +1,5 @@
 // Objects bent towards an object schema: unwrapping, required filling,
 // undeclared members, declared properties in schema order.
-#include <re2/re2.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "json_schema/object_view.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/json_schema/re2_bridge.h"
 
 namespace krel {
 
@@ -55,15 +55,16 @@ std::optional<JsonValue> required_fill(SchemaRepairContext& ctx, const JsonValue
 
 // Whether a pattern the literal matcher does not support finds the key.
 bool unsupported_pattern_matches(SchemaRepairContext& ctx, const std::string& pattern, std::string_view key) {
+  namespace re2_bridge = platform::json_schema::re2_bridge;
   auto it = ctx.pattern_cache.find(pattern);
   if (it == ctx.pattern_cache.end()) {
-    RE2::Options options;
-    options.set_log_errors(false);
-    options.set_max_mem(1 << 20);
-    auto re = std::make_shared<const RE2>(pattern, options);
-    it = ctx.pattern_cache.emplace(pattern, re->ok() ? re : nullptr).first;
+    std::shared_ptr<const re2_bridge::Regex> re(re2_bridge::compile_bounded(pattern.data(), pattern.size(), 1 << 20),
+                                                [](const re2_bridge::Regex* r) {
+                                                  re2_bridge::release(const_cast<re2_bridge::Regex*>(r));
+                                                });
+    it = ctx.pattern_cache.emplace(pattern, re).first;
   }
-  return it->second && RE2::PartialMatch(key, *it->second);
+  return it->second && re2_bridge::search(it->second.get(), key.data(), key.size());
 }
 
 RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,

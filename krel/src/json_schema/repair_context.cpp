@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <unordered_map>
 #include <stdexcept>
 
@@ -17,153 +16,25 @@ namespace krel {
 namespace vjs = platform::json_schema;
 
 namespace {
-
-constexpr std::string_view kNodeBudgetText =
-    "Input schema exceeds the supported schema node budget; refusing the walk rather than scan unbounded.";
-
-bool is_numeric_constraint(std::string_view key) {
-  return key == "enum" || key == "const" || key == "minimum" || key == "maximum" || key == "multipleOf" ||
-         key == "exclusiveMinimum" || key == "exclusiveMaximum";
-}
-
-std::string pointer_segment(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-// Depth-first in document order; `visit` returns false to stop.
-template <typename Visit>
-void walk_constrained(const JsonValue& root, Visit&& visit) {
-  struct Entry {
-    const JsonValue* node;
-    bool constrained;
-    std::string pointer;
-  };
-  std::vector<Entry> stack{{&root, false, ""}};
-  while (!stack.empty()) {
-    Entry e = std::move(stack.back());
-    stack.pop_back();
-    if (!visit(*e.node, e.constrained, e.pointer)) return;
-    if (e.node->is_array()) {
-      const auto& a = e.node->as_array();
-      for (std::size_t i = a.size(); i-- > 0;)
-        stack.push_back({&a[i], e.constrained, e.pointer + "/" + std::to_string(i)});
-    } else if (e.node->is_object()) {
-      const auto& o = e.node->as_object();
-      for (std::size_t i = o.size(); i-- > 0;)
-        stack.push_back(
-            {&o[i].value, e.constrained || is_numeric_constraint(o[i].key), e.pointer + "/" + pointer_segment(o[i].key)});
-    }
-  }
-}
-
-constexpr std::size_t kRootCacheEntries = 64;
-constexpr std::size_t kRootCacheTextBytes = 1 << 20;
-
-// Root validators by schema text: compiling is deterministic and its result
-// immutable, so calls passing one schema share one validator. Bounded by
-// entry count and text size; emptied when full.
-std::expected<ValidatorHandle, std::string> compile_root_validator(const JsonValue& root) {
-  static std::mutex mutex;
-  static std::unordered_map<std::string, ValidatorHandle> cache;
-  static std::size_t cached_bytes = 0;
-  std::string key;
-  dumps_value(key, root, true);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-  }
-  auto converted = to_validator_schema(root, 0);
-  if (!converted) return std::unexpected(std::move(converted.error()));
-  auto compiled = vjs::compile(std::move(*converted));
-  if (!compiled) return std::unexpected(std::move(compiled.error()));
-  if (key.size() <= kRootCacheTextBytes / 4) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (cache.size() >= kRootCacheEntries || cached_bytes + key.size() > kRootCacheTextBytes) {
-      cache.clear();
-      cached_bytes = 0;
-    }
-    cached_bytes += key.size();
-    cache.emplace(std::move(key), *compiled);
-  }
-  return *compiled;
-}
-
+constexpr std::size_t kRecentViews = 16;
 }  // namespace
 
 std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairContext::create(
-    JsonValue schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale) {
+    PreparedSchemaHandle schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale) {
   std::unique_ptr<SchemaRepairContext> ctx(new SchemaRepairContext());
-  ctx->root_schema_ = std::make_unique<JsonValue>(std::move(schema));
-  const JsonValue& root = *ctx->root_schema_;
-
-  if (schema_nesting_depth(root, 0) > kSchemaDepthLimit) {
-    ctx->root_error_ = std::string(kSchemaNestingText);
-  } else {
-    // The budget and the exact-integer check walk without pointers; only a
-    // found offender pays for a second walk that names it.
-    std::vector<std::pair<const JsonValue*, bool>> stack{{&root, false}};
-    std::size_t processed = 0;
-    bool offender = false;
-    while (!stack.empty()) {
-      auto [node, constrained] = stack.back();
-      stack.pop_back();
-      if (processed == kSchemaNodeBudget) return std::unexpected(std::string(kNodeBudgetText));
-      if (constrained && node->is_big_int() && is_inexact_integer_text(node->text())) {
-        offender = true;
-        break;
-      }
-      if (node->is_array()) {
-        const auto& a = node->as_array();
-        for (std::size_t i = a.size(); i-- > 0;) stack.emplace_back(&a[i], constrained);
-      } else if (node->is_object()) {
-        const auto& o = node->as_object();
-        for (std::size_t i = o.size(); i-- > 0;)
-          stack.emplace_back(&o[i].value, constrained || is_numeric_constraint(o[i].key));
-      }
-      ++processed;
-    }
-    if (offender) {
-      std::string pointer = "/";
-      walk_constrained(root, [&](const JsonValue& node, bool constrained, const std::string& p) {
-        if (constrained && node.is_big_int() && is_inexact_integer_text(node.text())) {
-          pointer = p;
-          return false;
-        }
-        return true;
-      });
-      return std::unexpected("Schema constraint at " + pointer +
-                             " carries an integer outside the exact-integer range (i64::MIN..=u64::MAX): the "
-                             "validator can only compile it as f64, whose neighboring integers alias, so the "
-                             "constraint would silently accept values the schema rejects; the schema is refused.");
-    }
-    if (auto compiled = compile_root_validator(root)) ctx->root_validator_ = std::move(*compiled);
-    else ctx->root_error_ = std::move(compiled.error());
-  }
-
-  std::vector<const JsonValue*> stack{&root};
-  while (!stack.empty()) {
-    const JsonValue* node = stack.back();
-    stack.pop_back();
-    if (node->is_array()) {
-      for (const JsonValue& e : node->as_array()) stack.push_back(&e);
-    } else if (node->is_object()) {
-      ctx->object_node_index_.push_back(node);
-      for (const JsonMember& m : node->as_object()) stack.push_back(&m.value);
-    }
-  }
-  std::sort(ctx->object_node_index_.begin(), ctx->object_node_index_.end(), std::less<const JsonValue*>());
-
-  ctx->has_string_formats_ = schema_has_string_formats(root, 0);
+  ctx->prepared_ = std::move(schema);
+  ctx->root_schema_ = &ctx->prepared_->root();
   ctx->locale_ = locale;
   ctx->salvage_ = salvage;
   if (log_actions) ctx->action_log_.emplace();
   return ctx;
+}
+
+std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairContext::create(
+    JsonValue schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale) {
+  auto prepared = prepare_schema(std::make_shared<const JsonValue>(std::move(schema)));
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  return create(std::move(*prepared), salvage, log_actions, locale);
 }
 
 // ---- deadline ----
@@ -274,17 +145,16 @@ std::expected<ValidatorHandle, std::string> SchemaRepairContext::compile_node_va
   return vjs::compile(vjs::Value::make_object(std::move(wrapper)));
 }
 
-bool SchemaRepairContext::in_root_schema(const JsonValue& node) const {
-  return std::binary_search(object_node_index_.begin(), object_node_index_.end(), &node,
-                            std::less<const JsonValue*>());
-}
+bool SchemaRepairContext::in_root_schema(const JsonValue& node) const { return prepared_->holds(node); }
 
 const ObjectSchemaView& SchemaRepairContext::object_view(const JsonValue& node,
                                                          std::optional<ObjectSchemaView>& scratch) {
+  for (const auto& [at, view] : recent_views_)
+    if (at == &node) return *view;
   if (!in_root_schema(node)) return scratch.emplace(object_schema_view(node));
-  auto& slot = view_cache_[&node];
-  if (!slot) slot = std::make_unique<ObjectSchemaView>(object_schema_view(node));
-  return *slot;
+  const ObjectSchemaView& view = prepared_->object_view(node);
+  if (recent_views_.size() < kRecentViews) recent_views_.emplace_back(&node, &view);
+  return view;
 }
 
 std::expected<ValidatorHandle, std::string> SchemaRepairContext::get_or_compile_validator(const JsonValue& node) {
@@ -303,9 +173,9 @@ std::expected<ValidatorHandle, std::string> SchemaRepairContext::get_or_compile_
 }
 
 std::expected<ValidatorHandle, std::string> SchemaRepairContext::validator_for(const JsonValue* resolved) {
-  if (resolved == root_schema_.get()) {
-    if (!root_validator_) return std::unexpected(root_error_);
-    return root_validator_;
+  if (resolved == root_schema_) {
+    if (!prepared_->root_validator) return std::unexpected(prepared_->root_error);
+    return prepared_->root_validator;
   }
   return get_or_compile_validator(*resolved);
 }
@@ -318,12 +188,11 @@ std::expected<void, std::string> SchemaRepairContext::validate_against_schema(co
   const bool whole = ref_has_siblings(node);
   if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return {};
   if (target->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
-  auto converted = to_validator_value(value, 0);
-  if (!converted) return std::unexpected(std::move(converted.error()));
+  if (auto refused = validator_value_error(value, 0)) return std::unexpected(std::move(*refused));
   auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return std::unexpected(std::move(validator.error()));
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
-  const vjs::Outcome outcome = (*validator)->validate(*converted, true, deadline_start_ ? &stop : nullptr);
+  const vjs::Outcome outcome = (*validator)->validate(value, true, deadline_start_ ? &stop : nullptr);
   if (outcome.stopped) return std::unexpected(deadline_failure());
   if (outcome.valid) return {};
   if (!outcome.error) return std::unexpected(std::string("The value does not satisfy the schema."));
@@ -337,12 +206,11 @@ bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue
   const bool whole = ref_has_siblings(node);
   if (target->kind == ResolvedSchema::Kind::RejectAll) return false;
   if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return true;
-  auto converted = to_validator_value(value, 0);
-  if (!converted) return false;
+  if (validator_value_error(value, 0)) return false;
   auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return false;
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };
-  const vjs::Outcome outcome = (*validator)->validate(*converted, false, deadline_start_ ? &stop : nullptr);
+  const vjs::Outcome outcome = (*validator)->validate(value, false, deadline_start_ ? &stop : nullptr);
   return outcome.valid && !outcome.stopped;
 }
 

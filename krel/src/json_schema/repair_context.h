@@ -1,7 +1,7 @@
 #pragma once
-// The state of one schema-guided repair: the schema (on the heap, so node
-// identities survive moves of the context), the root validator and the
-// validator caches, the deadline, the action log.
+// The state of one schema-guided repair: the prepared schema (shared and
+// immutable, so node identities hold for the whole call), the validator
+// caches, the deadline, the action log.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -13,25 +13,25 @@
 
 #include "json_repair/parse_schema.h"
 #include "json_repair/repair_options.h"
+#include "json_schema/prepared_schema.h"
 #include "json_schema/schema_refs.h"
 #include "platform/json_schema/validator.h"
 #include "text/deadline.h"
 
-namespace re2 {
-class RE2;
+namespace platform::json_schema::re2_bridge {
+struct Regex;
 }
 
 namespace krel {
-
-inline constexpr std::size_t kSchemaNodeBudget = 2'000'000;
-
-using ValidatorHandle = std::shared_ptr<const platform::json_schema::Validator>;
 
 class SchemaRepairContext final : public SchemaParseHooks {
  public:
   using Clock = Deadline::Clock;
   using NowFn = Clock::time_point (*)();
 
+  static std::expected<std::unique_ptr<SchemaRepairContext>, std::string> create(
+      PreparedSchemaHandle schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale);
+  // Prepares `schema` first.
   static std::expected<std::unique_ptr<SchemaRepairContext>, std::string> create(
       JsonValue schema, bool salvage, bool log_actions, std::optional<LocaleSeparators> locale);
 
@@ -70,6 +70,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
   // ---- schema queries and parse guides ----
   bool salvage() const override { return salvage_; }
   const JsonValue& root_schema() const override { return *root_schema_; }
+  const PreparedSchema& prepared_schema() const { return *prepared_; }
   std::expected<SchemaTarget, std::string> resolve_schema_ref(const JsonValue& node) override;
   std::expected<JsonValue, std::string> repair_to_schema(JsonValue value, const JsonValue& node, std::string_view path,
                                                          std::size_t depth) override;
@@ -98,40 +99,40 @@ class SchemaRepairContext final : public SchemaParseHooks {
   std::vector<ActiveRepair> active_repairs;
   // Patterns the literal matcher leaves out, compiled for this call only to
   // keep the keys they allow (a pattern that does not compile is null).
-  std::unordered_map<std::string, std::shared_ptr<const re2::RE2>> pattern_cache;
+  std::unordered_map<std::string, std::shared_ptr<const platform::json_schema::re2_bridge::Regex>> pattern_cache;
 
   // The object view of a node; cached for nodes of the root schema.
   const ObjectSchemaView& object_view(const JsonValue& node, std::optional<ObjectSchemaView>& scratch);
   bool in_root_schema(const JsonValue& node) const;
 
-  bool has_string_formats() const { return has_string_formats_; }
+  bool has_string_formats() const { return prepared_->has_string_formats; }
   const std::optional<LocaleSeparators>& locale() const { return locale_; }
   // The root validator's compile error, when it has one.
-  const std::string* root_validator_error() const { return root_validator_ ? nullptr : &root_error_; }
+  const std::string* root_validator_error() const {
+    return prepared_->root_validator ? nullptr : &prepared_->root_error;
+  }
   std::size_t cached_validators() const { return node_validator_cache_.size() + text_validator_cache_.size(); }
 
  private:
   SchemaRepairContext() = default;
   std::expected<ValidatorHandle, std::string> validator_for(const JsonValue* resolved);
 
-  std::vector<const JsonValue*> object_node_index_;
   std::optional<LocaleSeparators> locale_;
   std::optional<Clock::time_point> deadline_start_;
   double deadline_ms_ = 0;
-  ValidatorHandle root_validator_;
-  std::string root_error_;
-  std::unique_ptr<JsonValue> root_schema_;
+  PreparedSchemaHandle prepared_;
+  const JsonValue* root_schema_ = nullptr;  // the prepared tree's root
   std::optional<std::vector<RepairAction>> action_log_;
   std::unordered_map<const JsonValue*, ValidatorHandle> node_validator_cache_;
   std::unordered_map<std::string, ValidatorHandle> text_validator_cache_;
   std::optional<std::string> deadline_expiry_;
   std::uint32_t deadline_ticks_ = 0;
   bool salvage_ = false;
-  bool has_string_formats_ = false;
   std::uint64_t steps_ = 0;
   std::uint64_t step_budget_ = kBaseStepBudget;
   std::optional<std::string> final_failure_;
-  std::unordered_map<const JsonValue*, std::unique_ptr<ObjectSchemaView>> view_cache_;
+  // The views this call used last, in front of the prepared schema's lock.
+  std::vector<std::pair<const JsonValue*, const ObjectSchemaView*>> recent_views_;
 };
 
 // Errors that blame the schema rather than the value.

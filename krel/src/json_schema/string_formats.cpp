@@ -1,6 +1,5 @@
 // Strings under a uuid, date, date-time or time format brought to one
 // canonical text; the pre-pass over a strictly read value.
-#include <re2/re2.h>
 
 #include <memory>
 #include <stdexcept>
@@ -11,22 +10,23 @@
 #include "json_schema/object_view.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/json_schema/re2_bridge.h"
 #include "platform/unicode_props.h"
 
 namespace krel {
 
 namespace {
 
-const RE2& uuid_shape() {
-  static const std::unique_ptr<const RE2> re = [] {
-    RE2::Options options;
-    options.set_log_errors(false);
-    auto r = std::make_unique<const RE2>(
-        "(?i)^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$", options);
-    if (!r->ok()) throw std::logic_error("the uuid shape is a compile-time constant");
+namespace re2_bridge = platform::json_schema::re2_bridge;
+
+const re2_bridge::Regex* uuid_shape() {
+  static const re2_bridge::Regex* const re = [] {
+    constexpr std::string_view shape = "(?i)^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$";
+    re2_bridge::Regex* r = re2_bridge::compile_bounded(shape.data(), shape.size(), 0);
+    if (!r) throw std::logic_error("the uuid shape is a compile-time constant");
     return r;
   }();
-  return *re;
+  return re;
 }
 
 std::optional<DateKind> date_format_kind(std::string_view name) {
@@ -40,7 +40,7 @@ std::optional<DateKind> date_format_kind(std::string_view name) {
 
 std::optional<std::string> normalize_uuid_text(std::string_view text) {
   const std::string_view trimmed = platform::unicode::trim_white_space(text);
-  if (!RE2::FullMatch(trimmed, uuid_shape())) return std::nullopt;
+  if (!re2_bridge::full_match(uuid_shape(), trimmed.data(), trimmed.size())) return std::nullopt;
   std::string lower(trimmed);
   for (char& c : lower)
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');

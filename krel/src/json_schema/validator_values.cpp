@@ -135,6 +135,35 @@ bool fill_validator_value(const JsonValue& value, vjs::Value& out, std::size_t d
 
 }  // namespace
 
+std::optional<std::string> validator_value_error(const JsonValue& value, std::size_t depth) {
+  // The copy's refusals, in the order it meets them: nesting past the
+  // limit, and numbers no finite double holds.
+  if (depth > kSchemaDepthLimit) return std::string(kSchemaNestingText);
+  switch (value.kind()) {
+    case JsonKind::Float:
+      if (!std::isfinite(value.as_float())) return std::string(kNonFiniteText);
+      return std::nullopt;
+    case JsonKind::BigInt:
+      if (is_inexact_integer_text(value.text()) && !big_int_double(value.text())) return std::string(kNonFiniteText);
+      return std::nullopt;
+    case JsonKind::Array:
+      if (value.as_array().empty()) return std::nullopt;
+      if (depth == kSchemaDepthLimit) return std::string(kSchemaNestingText);
+      for (const JsonValue& e : value.as_array())
+        if (e.is_array() || e.is_object() || e.is_float() || e.is_big_int())
+          if (auto error = validator_value_error(e, depth + 1)) return error;
+      return std::nullopt;
+    case JsonKind::Object:
+      if (value.as_object().empty()) return std::nullopt;
+      if (depth == kSchemaDepthLimit) return std::string(kSchemaNestingText);
+      for (const JsonMember& m : value.as_object())
+        if (m.value.is_array() || m.value.is_object() || m.value.is_float() || m.value.is_big_int())
+          if (auto error = validator_value_error(m.value, depth + 1)) return error;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
 std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth) {
   vjs::Value out;
   std::string error;

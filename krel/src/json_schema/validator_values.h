@@ -3,6 +3,7 @@
 // schema walks of preparation.
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ inline constexpr std::string_view kNonFiniteText =
 // as `items`); `additionalItems` never reaches the validator.
 std::expected<vjs::Value, std::string> to_validator_schema(const JsonValue& node, std::size_t depth);
 std::expected<vjs::Value, std::string> to_validator_value(const JsonValue& value, std::size_t depth);
+// What to_validator_value would refuse in `value` (its text), or nothing:
+// the validator then takes `value` itself and answers as for the copy.
+std::optional<std::string> validator_value_error(const JsonValue& value, std::size_t depth);
 
 // The greatest depth below `node`; stops once past the limit.
 std::size_t schema_nesting_depth(const JsonValue& node, std::size_t depth);

@@ -98,43 +98,56 @@ PyObject* new_py_str(std::string_view utf8) {
 }
 
 // Repeated member keys share one str: a direct-mapped table of short keys,
-// so a hostile key set only costs misses. The views borrow the value tree,
-// which outlives the conversion.
+// so a hostile key set only costs misses. Keys are copied in (the tree may
+// be released while it is converted). The table starts small (a small result
+// pays little to set it up) and grows once when its misses show many keys.
 class KeyCache {
  public:
   KeyCache() = default;
   KeyCache(const KeyCache&) = delete;
   KeyCache& operator=(const KeyCache&) = delete;
-  ~KeyCache() {
-    for (Slot& s : slots_) Py_XDECREF(s.str);
-  }
+  ~KeyCache() { clear(); }
 
   // A new reference, or nullptr with the interpreter's error set.
   PyObject* get(std::string_view key) {
     if (key.size() > kMaxCachedKey) return decode(key);
-    Slot& s = slots_[hash(key) & (kSlots - 1)];
-    if (s.str != nullptr && s.key == key) {
+    Slot& s = slots_[hash(key) & (slots_.size() - 1)];
+    if (s.str != nullptr && std::string_view(s.key, s.size) == key) {
       Py_INCREF(s.str);
       return s.str;
     }
     PyObject* str = decode(key);
     if (str == nullptr) return nullptr;
+    if (++misses_ > slots_.size() * 4 && slots_.size() < kMaxSlots) {
+      clear();
+      slots_.assign(kMaxSlots, Slot{});
+      return str;
+    }
     Py_XDECREF(s.str);
     Py_INCREF(str);
     s.str = str;
-    s.key = key;
+    std::memcpy(s.key, key.data(), key.size());
+    s.size = static_cast<std::uint8_t>(key.size());
     return str;
   }
 
   static PyObject* decode(std::string_view utf8) { return new_py_str(utf8); }
 
  private:
-  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kFirstSlots = 64;
+  static constexpr std::size_t kMaxSlots = 1024;
   static constexpr std::size_t kMaxCachedKey = 64;
   struct Slot {
-    std::string_view key;
     PyObject* str = nullptr;
+    std::uint8_t size = 0;
+    char key[kMaxCachedKey];
   };
+  void clear() {
+    for (Slot& s : slots_) {
+      Py_XDECREF(s.str);
+      s.str = nullptr;
+    }
+  }
   static std::size_t hash(std::string_view s) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     std::size_t i = 0;
@@ -149,7 +162,8 @@ class KeyCache {
     h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
-  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
+  std::size_t misses_ = 0;
 };
 
 // builtins.int(text, 10): the interpreter's own limit on integer text
@@ -202,8 +216,10 @@ class GcPause {
 };
 
 // The Python objects of a value: lists, dicts with str keys in member
-// order, ints, floats, str, bool, None. Written without recursion.
-Answer json_value_to_py(const JsonValue& root) {
+// order, ints, floats, str, bool, None. Written without recursion. With
+// `consume`, each container of `root` is released as soon as it has been
+// converted, while its memory is still at hand (one pass, not two).
+Answer json_value_to_py(JsonValue& root, bool consume) {
   if (!root.has_children()) {
     PyObject* leaf = leaf_to_py(root);
     if (!leaf) return std::unexpected(Failure::pending());
@@ -212,13 +228,13 @@ Answer json_value_to_py(const JsonValue& root) {
   GcPause pause;
   KeyCache keys;
   struct Open {
-    const JsonValue* node;
+    JsonValue* node;
     PyObject* target;  // borrowed: its parent (or `result`) owns it
     std::size_t next;
   };
   std::vector<Open> stack;
   // A new container for `v` (a list already at its length), or a leaf.
-  const auto make = [&](const JsonValue& v) -> PyObject* {
+  const auto make = [&](JsonValue& v) -> PyObject* {
     if (!v.has_children()) return leaf_to_py(v);
     PyObject* c = v.is_array() ? PyList_New(static_cast<Py_ssize_t>(v.as_array().size())) : PyDict_New();
     if (c) {
@@ -235,12 +251,13 @@ Answer json_value_to_py(const JsonValue& root) {
   if (!result) return std::unexpected(Failure::pending());
   while (!stack.empty()) {
     const std::size_t top = stack.size() - 1;
-    const JsonValue& node = *stack[top].node;
+    JsonValue& node = *stack[top].node;
     PyObject* target = stack[top].target;
     const std::size_t i = stack[top].next;
     if (node.is_array()) {
-      const JsonArray& items = node.as_array();
+      JsonArray& items = node.as_array();
       if (i == items.size()) {
+        if (consume) node = JsonValue();  // its containers are released already
         stack.pop_back();
         continue;
       }
@@ -249,8 +266,9 @@ Answer json_value_to_py(const JsonValue& root) {
       if (!item) return std::unexpected(Failure::pending());
       PyList_SetItem(target, static_cast<Py_ssize_t>(i), item);  // steals
     } else {
-      const JsonObject& members = node.as_object();
+      JsonObject& members = node.as_object();
       if (i == members.size()) {
+        if (consume) node = JsonValue();
         stack.pop_back();
         continue;
       }
@@ -266,7 +284,7 @@ Answer json_value_to_py(const JsonValue& root) {
 
 Answer optional_value_to_py(const std::optional<JsonValue>& v) {
   if (!v) return none();
-  return json_value_to_py(*v);
+  return json_value_to_py(const_cast<JsonValue&>(*v), false);  // not consumed: left as it is
 }
 
 // One action-log entry as a dict with its six keys in order.
@@ -411,7 +429,7 @@ Answer repair_json_loads_body(const Args& a) {
   PY_TRY(options, build_repair_options(c, false));
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
-  return json_value_to_py(outcome->value);
+  return json_value_to_py(outcome->value, true);
 }
 
 Answer repair_json_diagnostics_body(const Args& a) {
@@ -419,7 +437,7 @@ Answer repair_json_diagnostics_body(const Args& a) {
   PY_TRY(options, build_repair_options(c, true));
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
-  PY_TRY(value, json_value_to_py(outcome->value));
+  PY_TRY(value, json_value_to_py(outcome->value, true));
   Ref actions = Ref::steal(PyList_New(0));
   if (!actions) return std::unexpected(Failure::pending());
   for (const RepairAction& action : outcome->actions) {

@@ -1,6 +1,9 @@
 #include "py/schema_arguments.h"
 
 #include <charconv>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "json_schema/locale_separators.h"
@@ -82,6 +85,104 @@ Result<JsonValue> convert(PyObject* o, std::size_t depth, std::size_t& container
     elements.push_back(std::move(*v));
   }
   return JsonValue::array(std::move(elements));
+}
+
+// Whether converting `o` would give exactly `v`: the structure of convert()
+// followed without building anything. Anything convert() might refuse, or
+// an integer past 64 bits, answers false (the caller converts instead).
+// Runs no Python code, so the objects cannot change under it.
+bool converts_to(PyObject* o, const JsonValue& v, std::size_t depth) {
+  if (depth > kSchemaDepth) return false;
+  if (PyBool_Check(o)) return v.is_bool() && v.as_bool() == (o == Py_True);
+  if (PyUnicode_Check(o)) {
+    if (!v.is_string()) return false;
+    auto text = py::utf8_view_or_clear(o);
+    return text && *text == v.text();
+  }
+  if (PyLong_Check(o)) {
+    if (!v.is_int()) return false;
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (n == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    return !overflow && n == v.as_int();
+  }
+  if (PyFloat_Check(o)) {
+    if (!v.is_float()) return false;
+    const double d = PyFloat_AsDouble(o);
+    const double mine = v.as_float();
+    return std::memcmp(&d, &mine, sizeof d) == 0;
+  }
+  if (o == Py_None) return v.is_null();
+  if (PyDict_Check(o)) {
+    if (!v.is_object() || static_cast<std::size_t>(PyDict_Size(o)) != v.as_object().size()) return false;
+    Py_ssize_t pos = 0;
+    std::size_t i = 0;
+    PyObject *key = nullptr, *value = nullptr;
+    const JsonObject& members = v.as_object();
+    while (PyDict_Next(o, &pos, &key, &value)) {
+      if (i >= members.size() || !PyUnicode_Check(key)) return false;
+      auto k = py::utf8_view_or_clear(key);
+      if (!k || *k != members[i].key || !converts_to(value, members[i].value, depth + 1)) return false;
+      ++i;
+    }
+    return i == members.size();
+  }
+  const bool list = PyList_Check(o);
+  if (!list && !PyTuple_Check(o)) return false;
+  const Py_ssize_t n = list ? PyList_Size(o) : PyTuple_Size(o);
+  if (!v.is_array() || static_cast<std::size_t>(n) != v.as_array().size()) return false;
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (!converts_to(list ? PyList_GetItem(o, i) : PyTuple_GetItem(o, i), v.as_array()[static_cast<std::size_t>(i)],
+                     depth + 1))
+      return false;
+  return true;
+}
+
+// Schemas converted lately, most recent first. A schema reused call after
+// call is compared, not converted, and the repair finds its preparation
+// by the shared value. Small schemas only; bounded in count.
+constexpr std::size_t kRecentSchemas = 8;
+constexpr std::size_t kRecentSchemaNodes = 1 << 16;
+
+// Whether `v` holds at most `budget` values in all.
+bool fits_nodes(const JsonValue& v, std::size_t& budget) {
+  if (budget == 0) return false;
+  --budget;
+  if (v.is_array()) {
+    for (const JsonValue& e : v.as_array())
+      if (!fits_nodes(e, budget)) return false;
+  } else if (v.is_object()) {
+    for (const JsonMember& m : v.as_object())
+      if (!fits_nodes(m.value, budget)) return false;
+  }
+  return true;
+}
+
+std::mutex recent_mutex;
+std::vector<std::shared_ptr<const JsonValue>>& recent_schemas() {
+  static std::vector<std::shared_ptr<const JsonValue>> recent;
+  return recent;
+}
+
+std::shared_ptr<const JsonValue> find_recent(PyObject* object) {
+  std::vector<std::shared_ptr<const JsonValue>> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(recent_mutex);
+    snapshot = recent_schemas();
+  }
+  for (auto& candidate : snapshot)
+    if (converts_to(object, *candidate, 0)) return candidate;
+  return nullptr;
+}
+
+void remember_recent(const std::shared_ptr<const JsonValue>& schema) {
+  std::lock_guard<std::mutex> lock(recent_mutex);
+  auto& recent = recent_schemas();
+  recent.insert(recent.begin(), schema);
+  if (recent.size() > kRecentSchemas) recent.pop_back();
 }
 
 // An attribute, or nothing (with the error cleared) when the lookup fails.
@@ -228,22 +329,31 @@ bool is_grouping_space(char32_t c) {
 
 }  // namespace
 
-Result<JsonValue> schema_argument(PyObject* schema) {
+Result<std::shared_ptr<const JsonValue>> schema_argument(PyObject* schema) {
   Ref object = Ref::borrow(schema);
-  Ref method = Ref::steal(PyObject_GetAttrString(schema, "model_json_schema"));
-  if (method) {
-    auto generated = model_schema(schema);
-    if (!generated) return std::unexpected(std::move(generated.error()));
-    object = std::move(*generated);
-  } else if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-    PyErr_Clear();
-  } else {
-    return std::unexpected(Failure::pending());
+  // A plain dict or a bool has no model method: no failed lookup to pay for.
+  if (!PyDict_CheckExact(schema) && !PyBool_Check(schema)) {
+    Ref method = Ref::steal(PyObject_GetAttrString(schema, "model_json_schema"));
+    if (method) {
+      auto generated = model_schema(schema);
+      if (!generated) return std::unexpected(std::move(generated.error()));
+      object = std::move(*generated);
+    } else if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+    } else {
+      return std::unexpected(Failure::pending());
+    }
   }
   if (!PyDict_Check(object.get()) && !PyBool_Check(object.get()))
     return std::unexpected(py::value_error(kSchemaKinds));
+  if (auto recent = find_recent(object.get())) return recent;
   std::size_t containers = 0;
-  return convert(object.get(), 0, containers);
+  auto converted = convert(object.get(), 0, containers);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  auto shared = std::make_shared<const JsonValue>(std::move(*converted));
+  std::size_t budget = kRecentSchemaNodes;
+  if (fits_nodes(*shared, budget)) remember_recent(shared);
+  return shared;
 }
 
 Result<LocaleSeparators> locale_argument(PyObject* locale) {

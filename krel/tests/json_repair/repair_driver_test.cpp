@@ -29,16 +29,16 @@ RepairOptions expired_clock() {
 
 TEST(RepairDriver, OptionConflictsComeFirst) {
   RepairOptions o = expired_clock();
-  o.schema = krel::JsonValue::object();
+  o.schema = std::make_shared<const krel::JsonValue>(krel::JsonValue::object());
   o.strict = true;
   EXPECT_EQ(repaired("{}", o), "error: schema and strict cannot be used together.");
   RepairOptions s = expired_clock();
   s.salvage = true;
   EXPECT_EQ(repaired("{}", s), "error: salvage=True requires schema.");
   RepairOptions schema;
-  schema.schema = krel::JsonValue::boolean(true);
+  schema.schema = std::make_shared<const krel::JsonValue>(krel::JsonValue::boolean(true));
   EXPECT_EQ(repaired("{}", schema), "{}");
-  schema.schema = krel::JsonValue::boolean(false);
+  schema.schema = std::make_shared<const krel::JsonValue>(krel::JsonValue::boolean(false));
   EXPECT_EQ(repaired("{}", schema), "error: Schema does not allow any values.");
 }
 

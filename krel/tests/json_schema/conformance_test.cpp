@@ -44,7 +44,17 @@ bool verdict(const JsonValue& schema, const JsonValue& instance) {
   auto validator = vjs::compile(*converted);
   if (!validator) return false;
   auto value = krel::to_validator_value(instance, 0);
-  return value && (*validator)->is_valid(*value);
+  if (!value) return false;
+  // The parsed value itself answers as its copy does, error included.
+  const vjs::Outcome copied = (*validator)->validate(*value, true, nullptr);
+  const vjs::Outcome direct = (*validator)->validate(instance, true, nullptr);
+  EXPECT_EQ(direct.valid, copied.valid);
+  EXPECT_EQ(direct.error.has_value(), copied.error.has_value());
+  if (direct.error && copied.error) {
+    EXPECT_EQ(direct.error->message, copied.error->message);
+    EXPECT_EQ(direct.error->instance_location, copied.error->instance_location);
+  }
+  return copied.valid;
 }
 
 TEST(JsonSchemaConformance, Draft7KeywordCases) {

@@ -73,6 +73,16 @@ TEST(JsonSchemaEvaluated, VerdictTable) {
           "$defs": {"n": {"$anchor": "num", "type": "number"}}}}})", R"("x")", false},
       {R"({"$id": "https://example.com/a/root", "$ref": "b#num", "$defs": {"b": {"$id": "/a/b",
           "$defs": {"n": {"$anchor": "num", "type": "number"}}}}})", R"(1)", true},
+      // Enums of strings only are looked up by text: JSON equality still holds.
+      {R"({"enum": ["a", "b", "c", "d", "e"]})", R"("c")", true},
+      {R"({"enum": ["a", "b", "c", "d", "e"]})", R"("cc")", false},
+      {R"({"enum": ["a", "b", "c", "d", "e"]})", R"(["a"])", false},
+      {R"({"enum": ["1", "b", "c", "d", "e"]})", R"(1)", false},
+      // "." and ".." segments: both spellings name the same resource.
+      {R"({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+          "$defs": {"n": {"$id": "/a/x/../c/num", "type": "number"}}})", R"("x")", false},
+      {R"({"$id": "https://example.com/a/b/root", "$ref": "../c/./num",
+          "$defs": {"n": {"$id": "/a/x/../c/num", "type": "number"}}})", R"(1)", true},
   };
   for (const Case& c : cases) {
     auto v = compile(c.schema);

@@ -401,3 +401,42 @@ TEST(GuidedRepair, ArraysAndScalars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyRemapping, IdleWhenValid) {
+  const std::pair<std::string_view, bool> schemas[] = {
+      {R"({"properties": {"a": {"type": "string"}}, "additionalProperties": false})", true},
+      {R"({"type": "array", "items": {"properties": {"t": {"type": "array", "items": {"enum": ["x", 1]}},
+          "o": {"properties": {}, "additionalProperties": false}}, "additionalProperties": false}})", true},
+      {R"({"$ref": "#/$defs/r", "$defs": {"r": {"properties": {"k": {"$ref": "#/$defs/r"}},
+          "additionalProperties": false}}})", true},
+      {R"({"type": "integer"})", true},
+      {R"({"properties": {"a": {}}, "additionalProperties": false})", false},  // `a` may hold any object
+      {R"({"properties": {"a": {"type": "string"}}})", false},
+      {R"({"properties": {"a": {"type": "string"}}, "additionalProperties": {}})", false},
+      {R"({"patternProperties": {"^x": {}}, "additionalProperties": false})", false},
+      {R"({"allOf": [{"properties": {}}], "additionalProperties": false})", false},
+      {R"({"items": [{"enum": [{"k": 1}]}], "type": "array"})", false},
+      {R"({"$id": "https://example.com/s", "additionalProperties": false})", false},
+      {R"({"$ref": "#/$defs/a%20b", "$defs": {"a b": {"additionalProperties": false}}})", false},
+  };
+  for (const auto& [schema, idle] : schemas) EXPECT_EQ(krel::key_pass_idle_when_valid(json(schema)), idle) << schema;
+
+  // A closed schema still renames the keys of a value it refuses.
+  krel::RepairOptions options;
+  options.schema = std::make_shared<const JsonValue>(
+      json(R"({"type": "object", "properties": {"firstName": {"type": "string"}}, "additionalProperties": false})"));
+  options.log_actions = true;
+  auto renamed = krel::repair_json_text(R"({"first_name": "x"})", options);
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ(dumps(renamed->value), R"({"firstName": "x"})");
+  ASSERT_EQ(renamed->actions.size(), 1u);
+  EXPECT_EQ(renamed->actions[0].action, "remap_key");
+  auto kept = krel::repair_json_text(R"({"firstName": "y"})", options);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(dumps(kept->value), R"({"firstName": "y"})");
+  EXPECT_TRUE(kept->actions.empty());
+}
+
+}  // namespace

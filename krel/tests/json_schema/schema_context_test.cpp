@@ -170,6 +170,57 @@ TEST(SchemaPreparation, ExactIntegersAndValues) {
   EXPECT_EQ(krel::to_validator_value(JsonValue::big_integer(std::string(400, '9')), 0).error(), krel::kNonFiniteText);
   EXPECT_EQ(krel::to_validator_value(JsonValue::floating(NAN), 0).error(), krel::kNonFiniteText);
 
+  // The validator takes the parsed value itself: the pre-check refuses what
+  // the copy refuses, and the answers (message and location) match the copy's.
+  auto deep = [](int levels, JsonValue inner) {
+    for (int i = 0; i < levels; ++i) inner = JsonValue::array({std::move(inner)});
+    return inner;
+  };
+  const JsonValue refusals[] = {
+      JsonValue::missing(), JsonValue::big_integer(std::string(400, '9')), JsonValue::floating(NAN),
+      JsonValue::big_integer("-" + std::string(30, '9')), JsonValue::big_integer("-0"),
+      json(R"([1, {"a": [2.5, 3]}])"), JsonValue::array({JsonValue::integer(1), JsonValue::floating(INFINITY)}),
+      deep(200, JsonValue::integer(1)), deep(201, JsonValue::integer(1)), deep(200, JsonValue::array()),
+      deep(199, JsonValue::floating(NAN))};
+  for (std::size_t i = 0; i < std::size(refusals); ++i) {
+    const JsonValue& v = refusals[i];
+    auto copied = krel::to_validator_value(v, 0);
+    auto refused = krel::validator_value_error(v, 0);
+    EXPECT_EQ(refused.has_value(), !copied.has_value()) << "case " << i;
+    if (refused && !copied) {
+      EXPECT_EQ(*refused, copied.error());
+    }
+  }
+  struct Direct {
+    std::string_view schema;
+    JsonValue instance;
+  };
+  const Direct direct[] = {
+      {R"({"maximum": 18446744073709551615})", JsonValue::big_integer("18446744073709551615")},
+      {R"({"maximum": 18446744073709551615})", JsonValue::big_integer("18446744073709551616")},
+      {R"({"minimum": -1})", JsonValue::big_integer("-9223372036854775808")},
+      {R"({"type": "integer", "const": 1e20})", JsonValue::big_integer("100000000000000000000")},
+      {R"({"enum": ["", 0]})", JsonValue::missing()},
+      {R"({"maxLength": 0, "properties": {"a/b~c": {"type": "string", "minLength": 2}}})",
+       json(R"({"a/b~c": "x"})")},
+      {R"({"uniqueItems": true})", json(R"([1, 1.0])")},
+      {R"({"uniqueItems": true})", json(R"([{"a": [1]}, {"a": [1.5]}])")},
+      {R"({"propertyNames": {"maxLength": 2}, "additionalProperties": {"type": "null"}})", json(R"({"ab": null, "abc": 1})")},
+      {R"({"contains": {"type": "string"}, "minContains": 2})", json(R"([[], "x", {"k": "\u0001"}])")},
+  };
+  for (const Direct& d : direct) {
+    auto v = vjs::compile(*krel::to_validator_schema(json(d.schema), 0));
+    ASSERT_TRUE(v) << d.schema;
+    const vjs::Outcome copied = (*v)->validate(*krel::to_validator_value(d.instance, 0), true, nullptr);
+    const vjs::Outcome got = (*v)->validate(d.instance, true, nullptr);
+    EXPECT_EQ(got.valid, copied.valid) << d.schema;
+    ASSERT_EQ(got.error.has_value(), copied.error.has_value()) << d.schema;
+    if (got.error) {
+      EXPECT_EQ(got.error->message, copied.error->message);
+      EXPECT_EQ(got.error->instance_location, copied.error->instance_location);
+    }
+  }
+
   EXPECT_TRUE(krel::schema_has_string_formats(json(R"({"definitions": {"a": {"enum": [{"format": "uuid"}]}}})"), 0));
   EXPECT_FALSE(krel::schema_has_string_formats(json(R"({"a": {"format": "email"}, "b": {"format": "uri"}})"), 0));
 

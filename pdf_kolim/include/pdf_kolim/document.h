@@ -46,6 +46,7 @@ struct PageClassification;
 struct DocumentClassification;
 struct ImageSizeFilter;
 struct PageImageOptions;
+struct PageImageTarget;
 struct Matrix;
 
 struct StructTree;
@@ -59,6 +60,9 @@ struct OrderedSpan;
 struct ExtractedTable;
 struct TableDetectionConfig;
 struct TextLine;
+struct OutlineItem;
+struct OutlineDest;
+struct PageSearchIndex;
 
 struct PdfVersion {
   std::uint8_t major = 1;
@@ -191,6 +195,9 @@ class PdfDocument {
   const ByteSource& source() const { return source_; }
   const platform::SharedBytes& data() const { return source_.bytes(); }
   const XrefTable& xref() const { return xref_; }
+  // Every object number the document knows: those of the cross-reference
+  // table and of the object cache, ascending, each once.
+  std::vector<std::uint32_t> object_numbers();
   // The trailer dictionary (or a stream whose dictionary serves as one);
   // null when the file had none.
   const Object& trailer() const { return trailer_; }
@@ -281,6 +288,9 @@ class PdfDocument {
   // warnings) or PNG files "page{p}_{i}.png" in the image directory.
   std::string write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
                                 const PageImageOptions& options, std::uint64_t page_index);
+  // The targets behind write_page_images, for the other output formats.
+  std::vector<PageImageTarget> page_image_targets(const std::vector<ExtractedImage>& images, std::size_t count,
+                                                  const PageImageOptions& options, std::uint64_t page_index);
   // An inline image placed by `ctm`.
   PdfResult<ExtractedImage> inline_image_record(const Dictionary& params, std::string_view data, const Matrix& ctm,
                                                 const Dictionary* color_space_resources = nullptr);
@@ -433,6 +443,16 @@ class PdfDocument {
   // The document's kept structured warnings, oldest first; the list is
   // left empty.
   std::vector<StructuredWarning> take_structured_warnings();
+  // One page as plain text: structure order on tagged documents, else the
+  // page's spans in reading order with its tables through the plain-text
+  // converter. A locked document gives "" and a warn record.
+  PdfResult<std::string> to_plain_text(std::uint64_t index, const ConversionOptions& options);
+  // Every page's plain text joined by "\n\n---\n\n"; the first failing
+  // page is the failure of the whole call.
+  PdfResult<std::string> to_plain_text_all(const ConversionOptions& options);
+  // Every page's extract_text joined by form feeds; a failing page is
+  // logged and left empty, so page k still follows the k-th form feed.
+  PdfResult<std::string> extract_all_text();
   // Puts each element's /ActualText in place of the content it covers, once,
   // and removes the rest of that content from the span list.
   void structure_content_pass(std::uint64_t index, std::vector<TextSpan>& spans);
@@ -454,6 +474,13 @@ class PdfDocument {
   // The page as typed regions, with list labels and sections taken from
   // the structure tree.
   PdfResult<StructuredPage> extract_structured(std::uint64_t index, bool flag);
+  // One page as an HTML fragment: semantic elements, or positioned blocks
+  // with `preserve_layout`; a locked document gives "" and a warn record.
+  // The warnings raised meanwhile go into the document's list.
+  PdfResult<std::string> to_html(std::uint64_t index, const ConversionOptions& options);
+  // Every page's HTML, each inside "<div class=\"page\" data-page=\"n\">";
+  // the first failing page is the failure of the whole call.
+  PdfResult<std::string> to_html_all(const ConversionOptions& options);
   // A stream object with its data decrypted and /Length set to match, for
   // writing it out again; anything else, cross-reference and object
   // streams, and every object of an unencrypted document come back as
@@ -463,10 +490,38 @@ class PdfDocument {
   // erasure; later span and text reads leave them out.
   PdfResult<void> erase_page_band(std::uint64_t index, PageBand band);
   // Records one erased region (x0, y0, x1, y1) of a page and drops the
-  // cached finished spans so that the next read honours it.
+  // cached finished spans and search indexes so that the next read honours
+  // it.
   PdfResult<void> add_erase_region(std::uint64_t index, const std::array<float, 4>& region);
   // Empties the cache of finished page spans.
   void forget_page_spans();
+  // add_erase_region for a box (x, y, width, height).
+  PdfResult<void> add_erase_rect(std::uint64_t index, const Rect& rect);
+  // Erases the band's tagged pagination artifacts on every page; without
+  // any, the text that repeats in the band (top or bottom 15 % of the media
+  // box) at one place on at least ceil(threshold x pages) pages. The
+  // threshold is clamped to [0, 1]. Returns the regions registered.
+  PdfResult<std::uint64_t> remove_headers_footers(PageBand band, float threshold);
+  // Both bands; a threshold outside [0, 1] is refused.
+  PdfResult<std::uint64_t> remove_artifacts(float threshold);
+  // The page's spans prepared for search, built once until the next erasure.
+  PdfResult<std::shared_ptr<const PageSearchIndex>> prepare_search(std::uint64_t index);
+  // Empties the cache of search indexes.
+  void forget_search_indexes();
+
+  // The outline's top-level items with their subtrees; absent when the
+  // document has no usable outline or no top-level item could be read. An
+  // item that cannot be read is left out with its subtree.
+  PdfResult<std::optional<std::vector<OutlineItem>>> outline();
+  // One outline item: its title ("(No Title)" when unreadable), where /Dest
+  // or the /D of /A leads, and its children.
+  PdfResult<OutlineItem> read_outline_item(ObjectRef ref);
+  // A destination (array, name, string or a reference to one) as a page
+  // index, or as the name when the name leads to no page; absent when it
+  // leads nowhere.
+  PdfResult<std::optional<OutlineDest>> resolve_outline_dest(const Object& value);
+  // The page a named destination leads to.
+  PdfResult<std::optional<std::uint64_t>> named_destination_page(std::string_view name);
 
   // Lock-guarded state; take these through lock_or_recover.
   platform::PoisonMutex<ObjectCache>& object_cache() { return object_cache_; }

@@ -55,6 +55,11 @@ inline constexpr std::size_t kCatalogScanCandidates = 4096;
 // Document helpers.
 // Levels below the root a name-tree search descends.
 inline constexpr std::uint32_t kMaxNameTreeDepth = 32;
+// Outline levels read below the top level; deeper items are left out.
+inline constexpr std::uint32_t kMaxOutlineDepth = 256;
+// Hops through references and named destinations while one outline
+// destination is resolved.
+inline constexpr std::uint32_t kMaxOutlineDestHops = 32;
 // Candidate tokens tried while spelling one word from a token bag.
 inline constexpr std::uint32_t kMaxComposeTries = 100'000;
 

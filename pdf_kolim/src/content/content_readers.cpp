@@ -32,17 +32,6 @@ std::uint64_t max_ops_per_stream() {
 
 namespace content_detail {
 
-bool is_white(unsigned char c) {
-  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
-bool is_w(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
-bool is_delimiter_or_white(unsigned char c) {
-  switch (c) {
-    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}': return true;
-    default: return is_white(c);
-  }
-}
-
 void report_operator_cap(std::uint64_t cap) {
   std::string message = fmt::format("Content stream exceeded {} operators, truncating", cap);
   LOG_WARN(kParserTarget, "{}", message);

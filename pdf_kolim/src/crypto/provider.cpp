@@ -56,12 +56,32 @@ std::string CryptoError::message() const {
 
 namespace {
 
+// The implementation fetched once per process: initialising with the
+// legacy getter looks it up again on every call, which costs more than
+// hashing a short key. The getter remains the answer when a fetch fails.
+const EVP_MD* fetched(const char* name, const EVP_MD* legacy) {
+  const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+  return md ? md : legacy;
+}
+
 const EVP_MD* evp_md(HashAlgorithm algorithm) {
   switch (algorithm) {
-    case HashAlgorithm::Md5: return EVP_md5();
-    case HashAlgorithm::Sha256: return EVP_sha256();
-    case HashAlgorithm::Sha384: return EVP_sha384();
-    case HashAlgorithm::Sha512: return EVP_sha512();
+    case HashAlgorithm::Md5: {
+      static const EVP_MD* const md = fetched("MD5", EVP_md5());
+      return md;
+    }
+    case HashAlgorithm::Sha256: {
+      static const EVP_MD* const md = fetched("SHA2-256", EVP_sha256());
+      return md;
+    }
+    case HashAlgorithm::Sha384: {
+      static const EVP_MD* const md = fetched("SHA2-384", EVP_sha384());
+      return md;
+    }
+    case HashAlgorithm::Sha512: {
+      static const EVP_MD* const md = fetched("SHA2-512", EVP_sha512());
+      return md;
+    }
     case HashAlgorithm::Sha1: return nullptr;
   }
   return nullptr;

@@ -240,15 +240,26 @@ PdfResult<std::unique_ptr<PdfDocument>> PdfDocument::open(const std::filesystem:
                                             ? platform::IoError::from_errno(EISDIR)
                                             : platform::IoError::custom(platform::IoKind::Other, "not a regular file")));
   }
+  // Read straight into a buffer of the file's size (grown only if the file
+  // grows meanwhile), so that the bytes are not copied again.
   std::string bytes;
-  char buffer[65536];
+  std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  std::size_t used = 0;
   int err = 0;
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  for (bool more = true; more; capacity *= 2) {
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      while (used < size) {
+        const ssize_t n = ::read(fd, data + used, size - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) {
+          more = false;
+          break;
+        }
+        used += static_cast<std::size_t>(n);
+      }
+      return used;
+    });
   }
   ::close(fd);
   if (err != 0) return std::unexpected(PdfError::io(platform::IoError::from_errno(err)));

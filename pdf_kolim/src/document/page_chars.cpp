@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/page_chars.h"
 #include "document/resolve.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
@@ -22,12 +23,17 @@ struct PageCharCache {
   PageCache<CharList> pages{kPageCacheCapacity};
 };
 
+// A character's place: its box's lower edge and left edge.
+struct ReadKey {
+  float y, x;
+};
+
 // y descending with NaN first, then x ascending with NaN last.
-bool reads_before(const TextChar& a, const TextChar& b) {
-  const float ay = a.bbox.y, by = b.bbox.y;
+bool reads_before(const ReadKey& a, const ReadKey& b) {
+  const float ay = a.y, by = b.y;
   if (std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
   if (!std::isnan(ay) && ay != by) return ay > by;
-  const float ax = a.bbox.x, bx = b.bbox.x;
+  const float ax = a.x, bx = b.x;
   if (std::isnan(ax) != std::isnan(bx)) return std::isnan(bx);
   return !std::isnan(ax) && ax < bx;
 }
@@ -47,10 +53,16 @@ PdfResult<std::shared_ptr<const std::vector<TextChar>>> PdfDocument::extract_cha
 PdfResult<std::vector<TextChar>> PdfDocument::extract_raw_chars(std::uint64_t index,
                                                                 std::set<std::string> hidden_layers,
                                                                 std::set<std::string> colorants) {
-  auto page = get_page(index);
+  return read_page_chars(*this, index, std::move(hidden_layers), std::move(colorants), false);
+}
+
+PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,
+                                                 std::set<std::string> hidden_layers,
+                                                 std::set<std::string> colorants, bool positions_only) {
+  auto page = document.get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
   if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
-  auto content = page_content_data(index);
+  auto content = document.page_content_data(index);
   if (!content) {
     LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
              content.error().display());
@@ -59,21 +71,28 @@ PdfResult<std::vector<TextChar>> PdfDocument::extract_raw_chars(std::uint64_t in
   if (!content_has_bt_or_do(*content)) return CharList{};
   TextExtractor extractor;
   extractor.set_page_index(static_cast<std::uint32_t>(index));
-  extractor.set_document(this);
+  extractor.set_document(&document);
+  extractor.set_char_positions_only(positions_only);
   if (!hidden_layers.empty()) extractor.set_hidden_ocg_names(std::move(hidden_layers));
   if (!colorants.empty()) extractor.set_excluded_inks(std::move(colorants));
   if (const Object* resources = page->dict()->get("Resources")) {
     extractor.set_resources(*resources);
-    if (auto fonts = load_page_fonts(*resources, extractor); !fonts)
+    if (auto fonts = document.load_page_fonts(*resources, extractor); !fonts)
       LOG_WARN(kDocumentTarget, "Failed to load fonts for page {}: {}, continuing with defaults", index,
                fonts.error().display());
   }
   if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
   CharList chars = extractor.take_chars();
-  // Sorted through an index so that each character moves once.
+  // Sorted through an index over the keys alone, so that each character
+  // moves once.
+  std::vector<ReadKey> keys;
+  keys.reserve(chars.size());
+  for (const TextChar& c : chars) keys.push_back({c.bbox.y, c.bbox.x});
+  // The rows of character mode mostly leave them in this order already.
+  if (std::is_sorted(keys.begin(), keys.end(), reads_before)) return chars;
   std::vector<std::size_t> order(chars.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(chars[a], chars[b]); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); });
   CharList sorted;
   sorted.reserve(chars.size());
   for (std::size_t i : order) sorted.push_back(std::move(chars[i]));

@@ -316,15 +316,10 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_page_images(std::uin
   return out;
 }
 
-std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
-                                           const PageImageOptions& options, std::uint64_t page_index) {
-  std::string out;
-  bool any = false;
-  auto append = [&](std::size_t i, const std::string& target) {
-    if (!any) out += "\n\n---\n\n";
-    any = true;
-    out += fmt::format("![Image {} from page {}]({})\n\n", i + 1, page_index + 1, target);
-  };
+std::vector<PageImageTarget> PdfDocument::page_image_targets(const std::vector<ExtractedImage>& images,
+                                                             std::size_t count, const PageImageOptions& options,
+                                                             std::uint64_t page_index) {
+  std::vector<PageImageTarget> targets;
   const std::size_t n = std::min(count, images.size());
   for (std::size_t i = 0; i < n; ++i) {
     const ExtractedImage& image = images[i];
@@ -335,7 +330,7 @@ std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& im
         continue;
       }
       if (uri->size() <= kMaxInlineImageUriBytes) {
-        append(i, *uri);
+        targets.push_back({i, std::move(*uri)});
         continue;
       }
       std::string_view payload = *uri;
@@ -359,7 +354,17 @@ std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& im
       LOG_WARN(kDocumentTarget, "Failed to save image {}: {}", i, saved.error().display());
       continue;
     }
-    append(i, *options.image_output_dir + "/" + name);
+    targets.push_back({i, *options.image_output_dir + "/" + name});
+  }
+  return targets;
+}
+
+std::string PdfDocument::write_page_images(const std::vector<ExtractedImage>& images, std::size_t count,
+                                           const PageImageOptions& options, std::uint64_t page_index) {
+  std::string out;
+  for (const PageImageTarget& target : page_image_targets(images, count, options, page_index)) {
+    if (out.empty()) out += "\n\n---\n\n";
+    out += fmt::format("![Image {} from page {}]({})\n\n", target.index + 1, page_index + 1, target.target);
   }
   return out;
 }

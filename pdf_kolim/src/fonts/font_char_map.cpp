@@ -92,11 +92,10 @@ PdfResult<void> decode_glyph_codes(std::string& out, const SharedFontInfo& font,
     out += bytes;
     return {};
   }
-  const auto& table = simple_char_table(*font);
   for (char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
-    if (table[b] != 0) {
-      platform::utf8::append_code_point(out, table[b]);
+    if (const char32_t single = simple_font_char(*font, b); single != 0) {
+      platform::utf8::append_code_point(out, single);
       continue;
     }
     auto text = font_char_map(*font, b);

@@ -102,21 +102,17 @@ std::string decode_unicode_code(std::uint32_t code) {
   return "?";
 }
 
-std::array<char32_t, 256> build_simple_char_table(const FontInfo& font) {
-  std::array<char32_t, 256> table{};
-  for (std::uint32_t code = 0; code < 256; ++code) {
-    auto text = font_char_map(font, code);
-    if (!text || text->empty()) continue;
+char32_t simple_font_char(const FontInfo& font, std::uint8_t code) {
+  const char32_t known = font.single_chars.get(code);
+  if (known != SingleCharTable::kUnknown) return known;
+  char32_t single = 0;
+  if (auto text = font_char_map(font, code); text && !text->empty()) {
     std::size_t pos = 0;
     const char32_t c = platform::utf8::next_code_point(*text, pos);
-    if (pos != text->size() || c == 0xFFFD || !kept_control(c)) continue;
-    table[code] = c;
+    if (pos == text->size() && c != 0xFFFD && kept_control(c)) single = c;
   }
-  return table;
-}
-
-const std::array<char32_t, 256>& simple_char_table(const FontInfo& font) {
-  return font.simple_char_table.get_or_init([&] { return build_simple_char_table(font); });
+  font.single_chars.set(code, single);
+  return single;
 }
 
 std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool preserve_unmapped) {
@@ -125,11 +121,10 @@ std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool
     LOG_WARN(kTarget, "⚠️  No font provided for {} bytes, using Latin-1 fallback (PDF spec compliant)", bytes.size());
     for (char ch : bytes) platform::utf8::append_code_point(out, static_cast<unsigned char>(ch));
   } else if (!font->is_type0()) {
-    const auto& table = simple_char_table(*font);
     for (char ch : bytes) {
       const auto b = static_cast<std::uint8_t>(ch);
-      if (table[b] != 0) {
-        platform::utf8::append_code_point(out, table[b]);
+      if (const char32_t single = simple_font_char(*font, b); single != 0) {
+        platform::utf8::append_code_point(out, single);
       } else {
         append_code(out, *font, b, preserve_unmapped);
       }

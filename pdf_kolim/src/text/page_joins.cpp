@@ -24,7 +24,7 @@ bool is_hangul_join(std::string_view output, std::string_view previous, std::str
   return is_hangul_syllable(platform::utf8::last_code_point(previous)) && is_hangul_syllable(platform::utf8::first_code_point(next));
 }
 
-bool is_two_column_split(const std::vector<TextSpan>& spans, float split_x) {
+bool is_two_column_split(std::span<const TextSpan> spans, float split_x) {
   struct Measured {
     float y, centre;
     std::size_t chars;

@@ -1,15 +1,19 @@
 #include "platform/json_schema/validator.h"
 
-#include "re2_bridge.h"
+#include "platform/json/value.h"
+#include "platform/json_schema/re2_bridge.h"
+#include "platform/json_schema/uri_reference.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::json_schema {
 
@@ -36,10 +40,113 @@ const Value* Value::find(std::string_view key) const {
 
 namespace {
 
+using platform::json::JsonKind;
+using platform::json::JsonValue;
 using i128 = __int128;
 
-bool is_integer_kind(const Value& v) { return v.kind == Value::Kind::UInt || v.kind == Value::Kind::NegInt; }
-i128 as_i128(const Value& v) { return v.kind == Value::Kind::UInt ? static_cast<i128>(v.u) : static_cast<i128>(v.i); }
+// ---- instances ------------------------------------------------------------
+// The validator reads two kinds of instance: its own values, and the JSON
+// readers' values as parsed (no copy). Both are seen through the overloads
+// below; a reader's big integer reads as the exact integer when it fits 64
+// bits and as the nearest double otherwise, and `Missing` as "".
+
+// A number as the comparisons take it.
+struct Number {
+  Value::Kind kind = Value::Kind::UInt;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double d = 0;
+};
+
+Number big_number(std::string_view t) {
+  Number n;
+  const std::string_view digits = t.starts_with('+') ? t.substr(1) : t;
+  if (auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n.u);
+      ec == std::errc() && p == digits.data() + digits.size() && !digits.starts_with('-'))
+    return n;
+  std::int64_t i = 0;
+  if (auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i); ec == std::errc() && p == t.data() + t.size()) {
+    if (i < 0) {
+      n.kind = Value::Kind::NegInt;
+      n.i = i;
+    } else {
+      n.u = static_cast<std::uint64_t>(i);
+    }
+    return n;
+  }
+  const std::string copy(t);
+  n.kind = Value::Kind::Double;
+  n.d = std::strtod(copy.c_str(), nullptr);
+  return n;
+}
+
+Value::Kind kind_of(const Value& v) { return v.kind; }
+Value::Kind kind_of(const JsonValue& v) {
+  switch (v.kind()) {
+    case JsonKind::Null: return Value::Kind::Null;
+    case JsonKind::Bool: return Value::Kind::Bool;
+    case JsonKind::Int: return v.as_int() < 0 ? Value::Kind::NegInt : Value::Kind::UInt;
+    case JsonKind::BigInt: return big_number(v.text()).kind;
+    case JsonKind::Float: return Value::Kind::Double;
+    case JsonKind::String:
+    case JsonKind::Missing: return Value::Kind::String;
+    case JsonKind::Array: return Value::Kind::Array;
+    case JsonKind::Object: return Value::Kind::Object;
+  }
+  return Value::Kind::Null;
+}
+
+Number number_of(const Value& v) { return {v.kind, v.u, v.i, v.d}; }
+Number number_of(const JsonValue& v) {
+  Number n;
+  if (v.is_int()) {
+    if (v.as_int() < 0) {
+      n.kind = Value::Kind::NegInt;
+      n.i = v.as_int();
+    } else {
+      n.u = static_cast<std::uint64_t>(v.as_int());
+    }
+  } else if (v.is_float()) {
+    n.kind = Value::Kind::Double;
+    n.d = v.as_float();
+  } else if (v.is_big_int()) {
+    n = big_number(v.text());
+  }
+  return n;
+}
+
+bool bool_of(const Value& v) { return v.b; }
+bool bool_of(const JsonValue& v) { return v.as_bool(); }
+std::string_view text_of(const Value& v) { return v.s; }
+std::string_view text_of(const JsonValue& v) { return v.is_missing() ? std::string_view() : v.text(); }
+
+std::size_t array_size(const Value& v) { return v.array.size(); }
+std::size_t array_size(const JsonValue& v) { return v.as_array().size(); }
+const Value& array_at(const Value& v, std::size_t i) { return v.array[i]; }
+const JsonValue& array_at(const JsonValue& v, std::size_t i) { return v.as_array()[i]; }
+
+std::size_t object_size(const Value& v) { return v.object.size(); }
+std::size_t object_size(const JsonValue& v) { return v.as_object().size(); }
+std::string_view member_key(const Value& v, std::size_t i) { return v.object[i].first; }
+std::string_view member_key(const JsonValue& v, std::size_t i) { return v.as_object()[i].key; }
+const Value& member_value(const Value& v, std::size_t i) { return v.object[i].second; }
+const JsonValue& member_value(const JsonValue& v, std::size_t i) { return v.as_object()[i].value; }
+
+// The first member named `key`, or nullptr.
+template <typename I>
+const I* member_named(const I& v, std::string_view key) {
+  const std::size_t n = object_size(v);
+  for (std::size_t i = 0; i < n; ++i)
+    if (member_key(v, i) == key) return &member_value(v, i);
+  return nullptr;
+}
+
+Value string_instance(std::string_view s, const Value*) { return Value::string(std::string(s)); }
+JsonValue string_instance(std::string_view s, const JsonValue*) { return JsonValue::string(s); }
+
+constexpr bool is_integer_kind(Value::Kind k) { return k == Value::Kind::UInt || k == Value::Kind::NegInt; }
+constexpr bool is_number_kind(Value::Kind k) { return is_integer_kind(k) || k == Value::Kind::Double; }
+i128 as_i128(const Number& v) { return v.kind == Value::Kind::UInt ? static_cast<i128>(v.u) : static_cast<i128>(v.i); }
 
 // Sign of (x - d), exactly.
 int compare_int_double(i128 x, double d) {
@@ -53,8 +160,8 @@ int compare_int_double(i128 x, double d) {
 }
 
 // Sign of (a - b) for two numbers, exactly.
-int compare_numbers(const Value& a, const Value& b) {
-  const bool ai = is_integer_kind(a), bi = is_integer_kind(b);
+int compare_numbers(const Number& a, const Number& b) {
+  const bool ai = is_integer_kind(a.kind), bi = is_integer_kind(b.kind);
   if (ai && bi) {
     const i128 x = as_i128(a), y = as_i128(b);
     return x < y ? -1 : (x > y ? 1 : 0);
@@ -64,80 +171,91 @@ int compare_numbers(const Value& a, const Value& b) {
   return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
 }
 
-bool is_integral(const Value& v) {
-  if (is_integer_kind(v)) return true;
+bool is_integral(const Number& v) {
+  if (is_integer_kind(v.kind)) return true;
   return v.kind == Value::Kind::Double && std::floor(v.d) == v.d;
 }
 
 std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
 // Consistent with json_equal: equal numbers hash alike whatever their kind.
-std::size_t json_hash(const Value& v) {
-  switch (v.kind) {
+template <typename I>
+std::size_t json_hash(const I& v) {
+  switch (const Value::Kind k = kind_of(v)) {
     case Value::Kind::Null: return 0x51;
-    case Value::Kind::Bool: return v.b ? 0x52 : 0x53;
+    case Value::Kind::Bool: return bool_of(v) ? 0x52 : 0x53;
     case Value::Kind::UInt:
     case Value::Kind::NegInt:
     case Value::Kind::Double: {
-      if (is_integer_kind(v)) {
-        const i128 x = as_i128(v);
+      const Number n = number_of(v);
+      if (is_integer_kind(k)) {
+        const i128 x = as_i128(n);
         return mix(static_cast<std::size_t>(static_cast<std::uint64_t>(x)), static_cast<std::size_t>(x >> 64));
       }
-      if (std::floor(v.d) == v.d && std::fabs(v.d) < 18446744073709551616.0) {
-        const i128 x = static_cast<i128>(v.d);
+      if (std::floor(n.d) == n.d && std::fabs(n.d) < 18446744073709551616.0) {
+        const i128 x = static_cast<i128>(n.d);
         return mix(static_cast<std::size_t>(static_cast<std::uint64_t>(x)), static_cast<std::size_t>(x >> 64));
       }
-      return std::hash<double>{}(v.d);
+      return std::hash<double>{}(n.d);
     }
-    case Value::Kind::String: return std::hash<std::string>{}(v.s);
+    case Value::Kind::String: return std::hash<std::string_view>{}(text_of(v));
     case Value::Kind::Array: {
       std::size_t h = 0x54;
-      for (const Value& e : v.array) h = mix(h, json_hash(e));
+      for (std::size_t i = 0, n = array_size(v); i < n; ++i) h = mix(h, json_hash(array_at(v, i)));
       return h;
     }
     case Value::Kind::Object: {
       std::size_t h = 0x55;
-      for (const auto& [k, e] : v.object) h += mix(std::hash<std::string>{}(k), json_hash(e));
+      for (std::size_t i = 0, n = object_size(v); i < n; ++i)
+        h += mix(std::hash<std::string_view>{}(member_key(v, i)), json_hash(member_value(v, i)));
       return h;
     }
   }
   return 0;
 }
 
-}  // namespace
-
-bool json_equal(const Value& a, const Value& b) {
-  if (a.is_number() && b.is_number()) return compare_numbers(a, b) == 0;
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
+// JSON equality across the two instance kinds.
+template <typename A, typename B>
+bool equal_values(const A& a, const B& b) {
+  const Value::Kind ka = kind_of(a), kb = kind_of(b);
+  if (is_number_kind(ka) && is_number_kind(kb)) return compare_numbers(number_of(a), number_of(b)) == 0;
+  if (ka != kb) return false;
+  switch (ka) {
     case Value::Kind::Null: return true;
-    case Value::Kind::Bool: return a.b == b.b;
-    case Value::Kind::String: return a.s == b.s;
-    case Value::Kind::Array:
-      if (a.array.size() != b.array.size()) return false;
-      for (std::size_t i = 0; i < a.array.size(); ++i)
-        if (!json_equal(a.array[i], b.array[i])) return false;
+    case Value::Kind::Bool: return bool_of(a) == bool_of(b);
+    case Value::Kind::String: return text_of(a) == text_of(b);
+    case Value::Kind::Array: {
+      const std::size_t n = array_size(a);
+      if (n != array_size(b)) return false;
+      for (std::size_t i = 0; i < n; ++i)
+        if (!equal_values(array_at(a, i), array_at(b, i))) return false;
       return true;
+    }
     case Value::Kind::Object: {
-      if (a.object.size() != b.object.size()) return false;
-      if (a.object.size() <= 32) {
-        for (const auto& [k, v] : a.object) {
-          const Value* o = b.find(k);
-          if (!o || !json_equal(v, *o)) return false;
+      const std::size_t n = object_size(a);
+      if (n != object_size(b)) return false;
+      if (n <= 32) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const B* o = member_named(b, member_key(a, i));
+          if (!o || !equal_values(member_value(a, i), *o)) return false;
         }
         return true;
       }
-      std::unordered_map<std::string_view, const Value*> index;
-      for (const auto& [k, v] : b.object) index.emplace(k, &v);
-      for (const auto& [k, v] : a.object) {
-        auto it = index.find(k);
-        if (it == index.end() || !json_equal(v, *it->second)) return false;
+      std::unordered_map<std::string_view, const B*> index;
+      for (std::size_t i = 0; i < n; ++i) index.emplace(member_key(b, i), &member_value(b, i));
+      for (std::size_t i = 0; i < n; ++i) {
+        auto it = index.find(member_key(a, i));
+        if (it == index.end() || !equal_values(member_value(a, i), *it->second)) return false;
       }
       return true;
     }
     default: return false;
   }
 }
+
+}  // namespace
+
+bool json_equal(const Value& a, const Value& b) { return equal_values(a, b); }
 
 namespace {
 
@@ -157,6 +275,9 @@ struct Node {
   std::uint8_t types = 0;  // 0: any
   const Value* const_value = nullptr;
   const Value* enum_values = nullptr;
+  // An `enum` of strings only (past a few): its members by text, which is
+  // what JSON equality comes to for them.
+  std::shared_ptr<const std::unordered_set<std::string_view>> enum_strings;
   const Value* minimum = nullptr;
   const Value* maximum = nullptr;
   const Value* exclusive_minimum = nullptr;
@@ -171,6 +292,7 @@ struct Node {
   int ref = -1;
   std::string ref_text;
   std::vector<std::pair<std::string, int>> properties;
+  bool unique_property_names = true;  // at most one property matches a name
   std::vector<std::pair<Pattern, int>> pattern_properties;
   int additional_properties = -1;
   int property_names = -1;
@@ -244,7 +366,7 @@ std::string ecma_to_re2(std::string_view p) {
   return out;
 }
 
-std::string render_number(const Value& v) {
+std::string render_number(const Number& v) {
   if (v.kind == Value::Kind::UInt) return std::to_string(v.u);
   if (v.kind == Value::Kind::NegInt) return std::to_string(v.i);
   char buf[32];
@@ -252,17 +374,18 @@ std::string render_number(const Value& v) {
   return std::string(buf, r.ptr);
 }
 
-void render(const Value& v, std::string& out, std::size_t limit) {
+template <typename I>
+void render(const I& v, std::string& out, std::size_t limit) {
   if (out.size() > limit) return;
-  switch (v.kind) {
+  switch (kind_of(v)) {
     case Value::Kind::Null: out += "null"; break;
-    case Value::Kind::Bool: out += v.b ? "true" : "false"; break;
+    case Value::Kind::Bool: out += bool_of(v) ? "true" : "false"; break;
     case Value::Kind::UInt:
     case Value::Kind::NegInt:
-    case Value::Kind::Double: out += render_number(v); break;
+    case Value::Kind::Double: out += render_number(number_of(v)); break;
     case Value::Kind::String:
       out += '"';
-      for (char c : v.s) {
+      for (char c : text_of(v)) {
         if (c == '"' || c == '\\') out += '\\';
         if (static_cast<unsigned char>(c) < 0x20) out += ' ';
         else out += c;
@@ -272,25 +395,28 @@ void render(const Value& v, std::string& out, std::size_t limit) {
       break;
     case Value::Kind::Array:
       out += '[';
-      for (std::size_t i = 0; i < v.array.size() && out.size() <= limit; ++i) {
+      for (std::size_t i = 0; i < array_size(v) && out.size() <= limit; ++i) {
         if (i) out += ", ";
-        render(v.array[i], out, limit);
+        render(array_at(v, i), out, limit);
       }
       out += ']';
       break;
     case Value::Kind::Object:
       out += '{';
-      for (std::size_t i = 0; i < v.object.size() && out.size() <= limit; ++i) {
+      for (std::size_t i = 0; i < object_size(v) && out.size() <= limit; ++i) {
         if (i) out += ", ";
-        out += '"' + v.object[i].first + "\": ";
-        render(v.object[i].second, out, limit);
+        out += '"';
+        out += member_key(v, i);
+        out += "\": ";
+        render(member_value(v, i), out, limit);
       }
       out += '}';
       break;
   }
 }
 
-std::string show(const Value& v) {
+template <typename I>
+std::string show(const I& v) {
   std::string out;
   render(v, out, 80);
   if (out.size() > 80) {
@@ -360,31 +486,6 @@ class Compiler {
     return index;
   }
 
-  // `base` + `ref` as URIs, enough for `$id` and `$ref` values: absolute,
-  // network-path, absolute-path and relative-path references.
-  static std::string join_uri(const std::string& base, std::string_view ref) {
-    const auto has_scheme = [](std::string_view u) {
-      std::size_t i = 0;
-      while (i < u.size() && (std::isalnum(static_cast<unsigned char>(u[i])) || u[i] == '+' || u[i] == '-' ||
-                              u[i] == '.'))
-        ++i;
-      return i > 0 && i < u.size() && u[i] == ':' && std::isalpha(static_cast<unsigned char>(u[0]));
-    };
-    if (ref.empty()) return base;
-    if (has_scheme(ref) || base.empty()) return std::string(ref);
-    const std::size_t colon = base.find(':');
-    if (ref.starts_with("//")) return base.substr(0, colon + 1) + std::string(ref);
-    if (ref[0] == '/') {
-      std::size_t path = std::string::npos;
-      if (base.compare(colon + 1, 2, "//") == 0) path = base.find('/', colon + 3);
-      else path = colon + 1;
-      return (path == std::string::npos ? base : base.substr(0, path)) + std::string(ref);
-    }
-    const std::size_t slash = base.rfind('/');
-    if (slash == std::string::npos || slash < colon) return base.substr(0, colon + 1) + std::string(ref);
-    return base.substr(0, slash + 1) + std::string(ref);
-  }
-
   // The JSON Pointer of a schema inside the document, for messages; rare.
   std::string pointer_to(const Value& target) const {
     std::string out;
@@ -419,7 +520,7 @@ class Compiler {
       if (!id || id->kind != Value::Kind::String || id->s.starts_with("#")) return {};
       return id->s.substr(0, id->s.find('#'));
     };
-    resources_.push_back({id_of(impl_.document), &impl_.document, {}, {}});
+    resources_.push_back({resolve_uri_reference({}, id_of(impl_.document)), &impl_.document, {}, {}});
     by_uri_.emplace(resources_[0].base, 0);
     struct Item {
       const Value* v;
@@ -435,7 +536,8 @@ class Compiler {
       if (&v != &impl_.document) {
         if (std::string id = id_of(v); !id.empty()) {
           r = static_cast<int>(resources_.size());
-          resources_.push_back({join_uri(resources_[static_cast<std::size_t>(item.resource)].base, id), &v, {}, {}});
+          resources_.push_back(
+              {resolve_uri_reference(resources_[static_cast<std::size_t>(item.resource)].base, id), &v, {}, {}});
           by_uri_.emplace(resources_.back().base, r);
         }
       }
@@ -570,7 +672,7 @@ class Compiler {
     const std::string frag = hash == std::string::npos ? std::string() : ref.substr(hash + 1);
     int r = current_resource_;
     if (!uri.empty()) {
-      auto it = by_uri_.find(join_uri(resources_[static_cast<std::size_t>(r)].base, uri));
+      auto it = by_uri_.find(resolve_uri_reference(resources_[static_cast<std::size_t>(r)].base, uri));
       if (it == by_uri_.end()) return std::unexpected("Unresolvable $ref: " + ref);
       r = it->second;
     }
@@ -667,6 +769,12 @@ class Compiler {
       } else if (key == "enum"sv) {
         if (value.kind != Value::Kind::Array) return fail("Keyword 'enum' at '" + kp() + "' must be an array.");
         n.enum_values = &value;
+        if (value.array.size() > 4 &&
+            std::all_of(value.array.begin(), value.array.end(), [](const Value& e) { return e.kind == Value::Kind::String; })) {
+          auto set = std::make_shared<std::unordered_set<std::string_view>>();
+          for (const Value& e : value.array) set->insert(e.s);
+          n.enum_strings = std::move(set);
+        }
       } else if (key == "minimum"sv || key == "maximum"sv || key == "exclusiveMinimum"sv || key == "exclusiveMaximum"sv ||
                  key == "multipleOf"sv) {
         if (!value.is_number()) return fail("Keyword '" + key + "' at '" + kp() + "' must be a number.");
@@ -675,7 +783,7 @@ class Compiler {
         else if (key == "exclusiveMinimum"sv) n.exclusive_minimum = &value;
         else if (key == "exclusiveMaximum"sv) n.exclusive_maximum = &value;
         else {
-          if (compare_numbers(value, Value::integer(0)) <= 0)
+          if (compare_numbers(number_of(value), Number{}) <= 0)
             return fail("Keyword 'multipleOf' at '" + kp() + "' must be greater than 0.");
           n.multiple_of = &value;
         }
@@ -783,6 +891,9 @@ class Compiler {
 #undef KREL_TRY
     }
     if (n.types == 0x80) n.types = 0;
+    std::unordered_set<std::string_view> names;
+    for (const auto& [name, _] : n.properties)
+      if (!names.insert(name).second) n.unique_property_names = false;
     return n;
   }
 
@@ -849,7 +960,7 @@ class Compiler {
 };
 
 struct PairHash {
-  std::size_t operator()(const std::pair<int, const Value*>& p) const {
+  std::size_t operator()(const std::pair<int, const void*>& p) const {
     return mix(std::hash<const void*>{}(p.second), static_cast<std::size_t>(p.first));
   }
 };
@@ -892,15 +1003,16 @@ class ScopeEntry {
   std::vector<int>* scope_;
 };
 
+template <typename I>
 class Evaluator {
  public:
-  Evaluator(const Validator::Impl& impl, const StopCheck* stop) : impl_(impl), stop_(stop) {}
+  Evaluator(const Validator::Impl& impl, const StopCheck* stop) : impl_(impl), stop_(stop) { path_.reserve(16); }
 
   bool stopped = false;
   std::optional<ValidationError> error;
 
   // `seen`, when given, gathers what this schema evaluated at `inst`.
-  bool eval(int index, const Value& inst, bool want, int depth, Evaluated* seen = nullptr) {
+  bool eval(int index, const I& inst, bool want, int depth, Evaluated* seen = nullptr) {
     if (stopped) return false;
     if (stop_ && ++steps_ % kStopCheckSteps == 0 && (*stop_)()) {
       stopped = true;
@@ -913,26 +1025,32 @@ class Evaluator {
     if (n.is_bool) return n.bool_value || fail(want, "False schema does not allow " + show(inst));
     ScopeEntry entry(impl_.dynamic_scope ? &scope_ : nullptr, n.resource);
 
-    const bool own = (n.unevaluated_properties >= 0 && inst.kind == Value::Kind::Object) ||
-                     (n.unevaluated_items >= 0 && inst.kind == Value::Kind::Array);
-    Evaluated local;
-    Evaluated* const a = own ? &local : seen;
+    const Value::Kind kind = kind_of(inst);
+    const bool own = (n.unevaluated_properties >= 0 && kind == Value::Kind::Object) ||
+                     (n.unevaluated_items >= 0 && kind == Value::Kind::Array);
+    std::optional<Evaluated> local;  // only a schema with `unevaluated*` keeps its own
+    if (own) local.emplace();
+    Evaluated* const a = own ? &*local : seen;
 
     if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth, a)) return false;
     if (n.dynamic_ref >= 0 && !eval_dynamic(n, inst, want, depth, a)) return false;
-    if (n.types && !type_ok(n.types, inst)) return fail(want, show(inst) + " is not of type " + type_names(n.types));
-    if (n.const_value && !json_equal(*n.const_value, inst))
+    if (n.types && !type_ok(n.types, kind, inst)) return fail(want, show(inst) + " is not of type " + type_names(n.types));
+    if (n.const_value && !equal_values(*n.const_value, inst))
       return fail(want, show(*n.const_value) + " was expected");
     if (n.enum_values) {
       bool found = false;
-      for (const Value& e : n.enum_values->array)
-        if ((found = json_equal(e, inst))) break;
+      if (n.enum_strings) {
+        found = kind == Value::Kind::String && n.enum_strings->contains(text_of(inst));
+      } else {
+        for (const Value& e : n.enum_values->array)
+          if ((found = equal_values(e, inst))) break;
+      }
       if (!found) return fail(want, show(inst) + " is not one of " + show(*n.enum_values));
     }
-    if (inst.is_number() && !numeric(n, inst, want)) return false;
-    if (inst.kind == Value::Kind::String && !string_checks(n, inst, want)) return false;
-    if (inst.kind == Value::Kind::Array && !array_checks(n, inst, want, depth, a)) return false;
-    if (inst.kind == Value::Kind::Object && !object_checks(n, inst, want, depth, a)) return false;
+    if (is_number_kind(kind) && !numeric(n, inst, want)) return false;
+    if (kind == Value::Kind::String && !string_checks(n, inst, want)) return false;
+    if (kind == Value::Kind::Array && !array_checks(n, inst, want, depth, a)) return false;
+    if (kind == Value::Kind::Object && !object_checks(n, inst, want, depth, a)) return false;
 
     for (int s : n.all_of)
       if (!eval(s, inst, want, depth + 1, a)) return false;
@@ -983,12 +1101,11 @@ class Evaluator {
       if (branch >= 0 && !eval(branch, inst, want, depth + 1, a)) return false;
     }
     if (own) {
-      if (!unevaluated_checks(n, inst, want, depth, local)) return false;
+      if (!unevaluated_checks(n, inst, kind, want, depth, *local)) return false;
       if (seen) {
-        seen->merge(local);
-        if (n.unevaluated_properties >= 0 && inst.kind == Value::Kind::Object)
-          seen->props.assign(inst.object.size(), true);
-        if (n.unevaluated_items >= 0 && inst.kind == Value::Kind::Array) seen->items.assign(inst.array.size(), true);
+        seen->merge(*local);
+        if (n.unevaluated_properties >= 0 && kind == Value::Kind::Object) seen->props.assign(object_size(inst), true);
+        if (n.unevaluated_items >= 0 && kind == Value::Kind::Array) seen->items.assign(array_size(inst), true);
       }
     }
     return true;
@@ -998,7 +1115,7 @@ class Evaluator {
   bool fail(bool want, std::string message) {
     if (want && !error) {
       std::string location;
-      for (const Segment& s : path_) location += "/" + (s.key ? pointer_escape(*s.key) : std::to_string(s.index));
+      for (const Segment& s : path_) location += "/" + (s.keyed ? pointer_escape(s.key) : std::to_string(s.index));
       error = ValidationError{std::move(message), std::move(location)};
     }
     return false;
@@ -1006,10 +1123,10 @@ class Evaluator {
 
   // A target's verdict at one instance is remembered, so schemas sharing
   // targets stay linear.
-  bool eval_ref(int target, const Value& inst, bool want, int depth, Evaluated* seen) {
+  bool eval_ref(int target, const I& inst, bool want, int depth, Evaluated* seen) {
     // A verdict that depends on the dynamic scope is never reused.
     if (impl_.nodes[static_cast<std::size_t>(target)].dynamic) return eval(target, inst, want, depth + 1, seen);
-    const auto key = std::make_pair(target, &inst);
+    const auto key = std::make_pair(target, static_cast<const void*>(&inst));
     if (seen) {
       // What was evaluated is remembered beside the verdict.
       auto it = evaluated_memo_.find(key);
@@ -1036,7 +1153,7 @@ class Evaluator {
 
   // `$dynamicRef` to a dynamic anchor: the outermost resource in scope that
   // defines that anchor wins; otherwise it acts as `$ref`.
-  bool eval_dynamic(const Node& n, const Value& inst, bool want, int depth, Evaluated* seen) {
+  bool eval_dynamic(const Node& n, const I& inst, bool want, int depth, Evaluated* seen) {
     if (n.dynamic_anchor.empty()) return eval_ref(n.dynamic_ref, inst, want, depth, seen);
     int target = n.dynamic_ref;
     for (int r : scope_) {
@@ -1048,7 +1165,7 @@ class Evaluator {
     }
     // Landing again on a target already running at this instance would
     // repeat forever: the scope only grows, so it resolves the same way.
-    const auto key = std::make_pair(target, &inst);
+    const auto key = std::make_pair(target, static_cast<const void*>(&inst));
     if (std::find(dynamic_active_.begin(), dynamic_active_.end(), key) != dynamic_active_.end())
       return fail(want, "Circular $dynamicRef detected: " + n.ref_text);
     dynamic_active_.push_back(key);
@@ -1057,40 +1174,41 @@ class Evaluator {
     return v;
   }
 
-  bool unevaluated_checks(const Node& n, const Value& v, bool want, int depth, const Evaluated& local) {
-    if (v.kind == Value::Kind::Object && n.unevaluated_properties >= 0) {
+  bool unevaluated_checks(const Node& n, const I& v, Value::Kind kind, bool want, int depth,
+                          const Evaluated& local) {
+    if (kind == Value::Kind::Object && n.unevaluated_properties >= 0) {
       const Node& u = impl_.nodes[static_cast<std::size_t>(n.unevaluated_properties)];
-      for (std::size_t i = 0; i < v.object.size(); ++i) {
+      for (std::size_t i = 0, size = object_size(v); i < size; ++i) {
         if (Evaluated::has(local.props, i)) continue;
-        const auto& [key, value] = v.object[i];
+        const std::string_view key = member_key(v, i);
         if (u.is_bool && !u.bool_value)
-          return fail(want, "Unevaluated properties are not allowed (\"" + key + "\" was unexpected)");
-        path_.push_back({&key, 0});
-        if (!eval(n.unevaluated_properties, value, want, depth + 1)) return pop_false();
+          return fail(want, "Unevaluated properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
+        path_.push_back(Segment::member(key));
+        if (!eval(n.unevaluated_properties, member_value(v, i), want, depth + 1)) return pop_false();
         path_.pop_back();
       }
     }
-    if (v.kind == Value::Kind::Array && n.unevaluated_items >= 0) {
+    if (kind == Value::Kind::Array && n.unevaluated_items >= 0) {
       const Node& u = impl_.nodes[static_cast<std::size_t>(n.unevaluated_items)];
-      for (std::size_t i = 0; i < v.array.size(); ++i) {
+      for (std::size_t i = 0, size = array_size(v); i < size; ++i) {
         if (Evaluated::has(local.items, i)) continue;
         if (u.is_bool && !u.bool_value)
           return fail(want, "Unevaluated items are not allowed (item " + std::to_string(i) + " was unexpected)");
-        path_.push_back({nullptr, i});
-        if (!eval(n.unevaluated_items, v.array[i], want, depth + 1)) return pop_false();
+        path_.push_back(Segment::item(i));
+        if (!eval(n.unevaluated_items, array_at(v, i), want, depth + 1)) return pop_false();
         path_.pop_back();
       }
     }
     return true;
   }
 
-  static bool type_ok(std::uint8_t types, const Value& v) {
-    switch (v.kind) {
+  static bool type_ok(std::uint8_t types, Value::Kind kind, const I& v) {
+    switch (kind) {
       case Value::Kind::Null: return types & kNull;
       case Value::Kind::Bool: return types & kBoolean;
       case Value::Kind::UInt:
       case Value::Kind::NegInt: return types & (kInteger | kNumber);
-      case Value::Kind::Double: return (types & kNumber) || ((types & kInteger) && is_integral(v));
+      case Value::Kind::Double: return (types & kNumber) || ((types & kInteger) && is_integral(number_of(v)));
       case Value::Kind::String: return types & kString;
       case Value::Kind::Array: return types & kArray;
       case Value::Kind::Object: return types & kObject;
@@ -1113,22 +1231,23 @@ class Evaluator {
     return out;
   }
 
-  bool numeric(const Node& n, const Value& v, bool want) {
-    if (n.minimum && compare_numbers(v, *n.minimum) < 0)
-      return fail(want, show(v) + " is less than the minimum of " + show(*n.minimum));
-    if (n.maximum && compare_numbers(v, *n.maximum) > 0)
-      return fail(want, show(v) + " is greater than the maximum of " + show(*n.maximum));
-    if (n.exclusive_minimum && compare_numbers(v, *n.exclusive_minimum) <= 0)
-      return fail(want, show(v) + " is less than or equal to the minimum of " + show(*n.exclusive_minimum));
-    if (n.exclusive_maximum && compare_numbers(v, *n.exclusive_maximum) >= 0)
-      return fail(want, show(v) + " is greater than or equal to the maximum of " + show(*n.exclusive_maximum));
-    if (n.multiple_of && !multiple(v, *n.multiple_of))
-      return fail(want, show(v) + " is not a multiple of " + show(*n.multiple_of));
+  bool numeric(const Node& n, const I& inst, bool want) {
+    const Number v = number_of(inst);
+    if (n.minimum && compare_numbers(v, number_of(*n.minimum)) < 0)
+      return fail(want, show(inst) + " is less than the minimum of " + show(*n.minimum));
+    if (n.maximum && compare_numbers(v, number_of(*n.maximum)) > 0)
+      return fail(want, show(inst) + " is greater than the maximum of " + show(*n.maximum));
+    if (n.exclusive_minimum && compare_numbers(v, number_of(*n.exclusive_minimum)) <= 0)
+      return fail(want, show(inst) + " is less than or equal to the minimum of " + show(*n.exclusive_minimum));
+    if (n.exclusive_maximum && compare_numbers(v, number_of(*n.exclusive_maximum)) >= 0)
+      return fail(want, show(inst) + " is greater than or equal to the maximum of " + show(*n.exclusive_maximum));
+    if (n.multiple_of && !multiple(v, number_of(*n.multiple_of)))
+      return fail(want, show(inst) + " is not a multiple of " + show(*n.multiple_of));
     return true;
   }
 
-  static bool multiple(const Value& v, const Value& m) {
-    if (is_integer_kind(v) && is_integer_kind(m)) return as_i128(v) % as_i128(m) == 0;
+  static bool multiple(const Number& v, const Number& m) {
+    if (is_integer_kind(v.kind) && is_integer_kind(m.kind)) return as_i128(v) % as_i128(m) == 0;
     const double x = v.kind == Value::Kind::Double ? v.d : static_cast<double>(as_i128(v));
     const double d = m.kind == Value::Kind::Double ? m.d : static_cast<double>(as_i128(m));
     const double q = x / d;
@@ -1136,41 +1255,42 @@ class Evaluator {
     return std::floor(q) == q;
   }
 
-  bool string_checks(const Node& n, const Value& v, bool want) {
+  bool string_checks(const Node& n, const I& v, bool want) {
+    const std::string_view s = text_of(v);
     if (n.min_length || n.max_length) {
-      const std::size_t len = code_points(v.s);
+      const std::size_t len = code_points(s);
       if (n.min_length && len < *n.min_length)
         return fail(want, show(v) + " is shorter than " + std::to_string(*n.min_length) + " characters");
       if (n.max_length && len > *n.max_length)
         return fail(want, show(v) + " is longer than " + std::to_string(*n.max_length) + " characters");
     }
-    if (n.pattern && !n.pattern->search(v.s))
+    if (n.pattern && !n.pattern->search(s))
       return fail(want, show(v) + " does not match \"" + n.pattern->text + "\"");
     return true;
   }
 
-  bool array_checks(const Node& n, const Value& v, bool want, int depth, Evaluated* seen) {
-    const auto& a = v.array;
-    if (n.min_items && a.size() < *n.min_items)
+  bool array_checks(const Node& n, const I& v, bool want, int depth, Evaluated* seen) {
+    const std::size_t size = array_size(v);
+    if (n.min_items && size < *n.min_items)
       return fail(want, show(v) + " has fewer than " + std::to_string(*n.min_items) + " items");
-    if (n.max_items && a.size() > *n.max_items)
+    if (n.max_items && size > *n.max_items)
       return fail(want, show(v) + " has more than " + std::to_string(*n.max_items) + " items");
-    if (n.unique_items && !unique(a)) return fail(want, show(v) + " has non-unique elements");
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    if (n.unique_items && !unique(v, size)) return fail(want, show(v) + " has non-unique elements");
+    for (std::size_t i = 0; i < size; ++i) {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
-      path_.push_back({nullptr, i});
-      const bool ok = eval(s, a[i], want, depth + 1);
+      path_.push_back(Segment::item(i));
+      const bool ok = eval(s, array_at(v, i), want, depth + 1);
       path_.pop_back();
       if (!ok) return false;
-      if (seen) Evaluated::set(seen->items, i, a.size());
+      if (seen) Evaluated::set(seen->items, i, size);
     }
     if (n.contains >= 0) {
       std::uint64_t found = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (eval(n.contains, a[i], false, depth + 1)) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (eval(n.contains, array_at(v, i), false, depth + 1)) {
           ++found;
-          if (seen) Evaluated::set(seen->items, i, a.size());
+          if (seen) Evaluated::set(seen->items, i, size);
         }
         if (stopped) return false;
       }
@@ -1185,53 +1305,70 @@ class Evaluator {
     return true;
   }
 
-  static bool unique(const std::vector<Value>& a) {
-    if (a.size() < 2) return true;
-    std::unordered_multimap<std::size_t, const Value*> seen;
-    seen.reserve(a.size());
-    for (const Value& e : a) {
+  static bool unique(const I& v, std::size_t size) {
+    if (size < 2) return true;
+    std::unordered_multimap<std::size_t, const I*> seen;
+    seen.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const I& e = array_at(v, i);
       const std::size_t h = json_hash(e);
       auto [lo, hi] = seen.equal_range(h);
       for (auto it = lo; it != hi; ++it)
-        if (json_equal(*it->second, e)) return false;
+        if (equal_values(*it->second, e)) return false;
       seen.emplace(h, &e);
     }
     return true;
   }
 
-  bool object_checks(const Node& n, const Value& v, bool want, int depth, Evaluated* seen) {
-    const auto& members = v.object;
-    if (n.min_properties && members.size() < *n.min_properties)
-      return fail(want, show(v) + " does not have enough properties");
-    if (n.max_properties && members.size() > *n.max_properties)
-      return fail(want, show(v) + " has too many properties");
+  bool object_checks(const Node& n, const I& v, bool want, int depth, Evaluated* seen) {
+    const std::size_t size = object_size(v);
+    if (n.min_properties && size < *n.min_properties) return fail(want, show(v) + " does not have enough properties");
+    if (n.max_properties && size > *n.max_properties) return fail(want, show(v) + " has too many properties");
+    // Members usually come in the order the schema names them: each search
+    // starts after the last one found.
+    std::size_t hint = 0;
     for (const std::string& r : n.required)
-      if (!v.find(r)) return fail(want, "\"" + r + "\" is a required property");
+      if (!has_member(v, size, r, hint)) return fail(want, "\"" + r + "\" is a required property");
     for (const auto& [name, deps] : n.dependent_required) {
-      if (!v.find(name)) continue;
+      if (!member_named(v, name)) continue;
       for (const std::string& d : deps)
-        if (!v.find(d)) return fail(want, "\"" + d + "\" is a dependency of \"" + name + "\"");
+        if (!member_named(v, d)) return fail(want, "\"" + d + "\" is a dependency of \"" + name + "\"");
     }
     for (const auto& [name, s] : n.dependent_schemas)
-      if (v.find(name) && !eval(s, v, want, depth + 1, seen)) return false;
+      if (member_named(v, name) && !eval(s, v, want, depth + 1, seen)) return false;
     const bool per_member = !n.properties.empty() || !n.pattern_properties.empty() ||
                             n.additional_properties >= 0 || n.property_names >= 0;
     if (!per_member) return true;
-    for (std::size_t index = 0; index < members.size(); ++index) {
-      const auto& [key, value] = members[index];
+    std::size_t next_property = 0;  // where the next member's name is likely
+    for (std::size_t index = 0; index < size; ++index) {
+      const std::string_view key = member_key(v, index);
+      const I& value = member_value(v, index);
       if (n.property_names >= 0) {
         // Kept for the whole validation: verdicts are remembered by address.
-        const Value& name = names_.emplace_back(Value::string(key));
+        const I& name = names_.emplace_back(string_instance(key, static_cast<const I*>(nullptr)));
         const bool ok = eval(n.property_names, name, false, depth + 1);
         if (stopped) return false;
-        if (!ok) return fail(want, "\"" + key + "\" does not match the property names schema");
+        if (!ok) return fail(want, "\"" + std::string(key) + "\" does not match the property names schema");
       }
       bool covered = false;
-      path_.push_back({&key, 0});
-      for (const auto& [name, s] : n.properties) {
-        if (name != key) continue;
-        covered = true;
-        if (!eval(s, value, want, depth + 1)) return pop_false();
+      path_.push_back(Segment::member(key));
+      if (n.unique_property_names) {
+        const std::size_t count = n.properties.size();
+        for (std::size_t k = 0, j = next_property; k < count; ++k, ++j) {
+          if (j >= count) j = 0;
+          const auto& [name, s] = n.properties[j];
+          if (name != key) continue;
+          covered = true;
+          next_property = j + 1;
+          if (!eval(s, value, want, depth + 1)) return pop_false();
+          break;
+        }
+      } else {
+        for (const auto& [name, s] : n.properties) {
+          if (name != key) continue;
+          covered = true;
+          if (!eval(s, value, want, depth + 1)) return pop_false();
+        }
       }
       for (const auto& [p, s] : n.pattern_properties) {
         if (!p.search(key)) continue;
@@ -1242,12 +1379,12 @@ class Evaluator {
         const Node& ap = impl_.nodes[static_cast<std::size_t>(n.additional_properties)];
         if (ap.is_bool && !ap.bool_value) {
           path_.pop_back();
-          return fail(want, "Additional properties are not allowed (\"" + key + "\" was unexpected)");
+          return fail(want, "Additional properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
         }
         if (!eval(n.additional_properties, value, want, depth + 1)) return pop_false();
       }
       path_.pop_back();
-      if (seen && (covered || n.additional_properties >= 0)) Evaluated::set(seen->props, index, members.size());
+      if (seen && (covered || n.additional_properties >= 0)) Evaluated::set(seen->props, index, size);
     }
     return true;
   }
@@ -1257,20 +1394,35 @@ class Evaluator {
     return false;
   }
 
+  // Whether a member is named `key`, searching from `hint` round to it.
+  static bool has_member(const I& v, std::size_t size, std::string_view key, std::size_t& hint) {
+    for (std::size_t k = 0, j = hint; k < size; ++k, ++j) {
+      if (j >= size) j = 0;
+      if (member_key(v, j) == key) {
+        hint = j + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
   const Validator::Impl& impl_;
   const StopCheck* stop_;
   std::uint32_t steps_ = 0;
   // The instance location, rendered only for an error.
   struct Segment {
-    const std::string* key;
+    bool keyed;
+    std::string_view key;
     std::size_t index;
+    static Segment member(std::string_view k) { return {true, k, 0}; }
+    static Segment item(std::size_t i) { return {false, {}, i}; }
   };
   std::vector<Segment> path_;
-  std::unordered_map<std::pair<int, const Value*>, bool, PairHash> memo_;
-  std::unordered_map<std::pair<int, const Value*>, std::pair<bool, Evaluated>, PairHash> evaluated_memo_;
+  std::unordered_map<std::pair<int, const void*>, bool, PairHash> memo_;
+  std::unordered_map<std::pair<int, const void*>, std::pair<bool, Evaluated>, PairHash> evaluated_memo_;
   std::vector<int> scope_;  // resources entered, when some `$dynamicRef` needs them
-  std::vector<std::pair<int, const Value*>> dynamic_active_;
-  std::deque<Value> names_;  // property names validated as instances
+  std::vector<std::pair<int, const void*>> dynamic_active_;
+  std::deque<I> names_;  // property names validated as instances
 };
 
 }  // namespace
@@ -1278,13 +1430,26 @@ class Evaluator {
 Validator::Validator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Validator::~Validator() = default;
 
-Outcome Validator::validate(const Value& instance, bool want_error, const StopCheck* stop) const {
-  Evaluator e(*impl_, stop);
+namespace {
+
+template <typename I>
+Outcome run(const Validator::Impl& impl, const I& instance, bool want_error, const StopCheck* stop) {
+  Evaluator<I> e(impl, stop);
   Outcome out;
-  out.valid = e.eval(impl_->root, instance, want_error, 0);
+  out.valid = e.eval(impl.root, instance, want_error, 0);
   out.stopped = e.stopped;
   out.error = std::move(e.error);
   return out;
+}
+
+}  // namespace
+
+Outcome Validator::validate(const Value& instance, bool want_error, const StopCheck* stop) const {
+  return run(*impl_, instance, want_error, stop);
+}
+
+Outcome Validator::validate(const platform::json::JsonValue& instance, bool want_error, const StopCheck* stop) const {
+  return run(*impl_, instance, want_error, stop);
 }
 
 bool Validator::is_valid(const Value& instance) const { return validate(instance, false, nullptr).valid; }

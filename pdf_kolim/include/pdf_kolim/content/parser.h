@@ -95,12 +95,19 @@ std::vector<Operator> collect_image_operations(std::string_view stream);
 // Reader internals shared with dispatch and tests.
 namespace content_detail {
 inline constexpr std::string_view kParserTarget = "pdf_kolim::content::parser";
-// NUL HT LF FF CR SP.
-bool is_white(unsigned char c);
+// NUL HT LF FF CR SP. Inline: the scanners ask for every byte.
+inline bool is_white(unsigned char c) {
+  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
 // HT LF FF CR SP.
-bool is_w(unsigned char c);
+inline bool is_w(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
 // NUL, W and the delimiters % ( ) / < > [ ] { }.
-bool is_delimiter_or_white(unsigned char c);
+inline bool is_delimiter_or_white(unsigned char c) {
+  switch (c) {
+    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}': return true;
+    default: return is_white(c);
+  }
+}
 // The position after a literal string opened at `open` (nesting counted,
 // a backslash taking the next byte), or npos when it is not closed.
 std::size_t skip_literal_string(std::string_view s, std::size_t open);

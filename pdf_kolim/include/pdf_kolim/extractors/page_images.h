@@ -32,6 +32,12 @@ struct PageImageOptions {
   bool embed_images = false;
 };
 
+// Where one shown image of a page goes: its data URI or its file link.
+struct PageImageTarget {
+  std::size_t index = 0;  // position among the page's images, from 0
+  std::string target;
+};
+
 // Data URIs longer than this are reported instead of embedded.
 inline constexpr std::size_t kMaxInlineImageUriBytes = 204'800;
 

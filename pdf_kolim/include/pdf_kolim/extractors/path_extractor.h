@@ -79,7 +79,11 @@ class PathExtractor {
   void truncate_marked_content(std::size_t depth);
   std::size_t marked_content_depth() const { return marked_content_.size(); }
   void save_state();
+  // Pops the saved state (never the last) and makes the new top current.
   void restore_state();
+  // Makes `saved` the current drawing state, line cap and join other than
+  // 1 and 2 read as 0; returns the line cap now in force.
+  std::uint8_t restore_state(const PathGraphicsState& saved);
   // Sets the fields and the saved top entry together.
   void concat_matrix(const Matrix& m);
   void set_stroke_color(const Rgb& c);

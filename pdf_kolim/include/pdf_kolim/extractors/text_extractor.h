@@ -183,6 +183,10 @@ class TextExtractor final : public OperatorSink {
 
   // Spans (the default) or characters.
   void set_span_mode(bool on) { span_mode_ = on; }
+  // Characters with their code point, box, origin, size and glyph width
+  // only (font name, matrix, colour, metrics and style left at defaults),
+  // for callers that match glyph positions and nothing else.
+  void set_char_positions_only(bool on) { char_positions_only_ = on; }
   const std::vector<TextChar>& chars() const { return chars_; }
   std::vector<TextChar> take_chars() { return std::move(chars_); }
   // Character mode: one TextChar per character of the string's codes.
@@ -241,6 +245,7 @@ class TextExtractor final : public OperatorSink {
   std::vector<TextSpan> spans_;
   std::vector<TextChar> chars_;
   bool span_mode_ = true;
+  bool char_positions_only_ = false;
   std::uint64_t span_sequence_ = 0;
   GraphicsStateStack state_stack_;
   std::vector<MarkedContentEntry> marked_content_;

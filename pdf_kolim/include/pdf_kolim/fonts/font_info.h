@@ -20,6 +20,7 @@
 #include "pdf_kolim/fonts/code_memo.h"
 #include "pdf_kolim/fonts/deferred_program.h"
 #include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/single_char_table.h"
 #include "pdf_kolim/fonts/sorted_map.h"
 #include "pdf_kolim/fonts/truetype_cmap.h"
 #include "pdf_kolim/object.h"
@@ -125,7 +126,7 @@ struct FontInfo {
   float default_width = 0.0f;
   float cid_default_width = 1000.0f;
   // Lazily built tables of simple fonts.
-  platform::OnceCell<std::array<char32_t, 256>> simple_char_table;
+  SingleCharTable single_chars;
   platform::OnceCell<std::array<float, 256>> simple_width_table;
   // Lazily computed classifications (see font_classification.h).
   platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;

@@ -94,10 +94,9 @@ std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool
 // scalar value (logged).
 std::string decode_unicode_code(std::uint32_t code);
 
-// Code -> single character of a simple font, 0 where the slow path applies.
-std::array<char32_t, 256> build_simple_char_table(const FontInfo& font);
-// The font's table, built once.
-const std::array<char32_t, 256>& simple_char_table(const FontInfo& font);
+// The single character a byte code of a simple font maps to (not U+FFFD,
+// not a control), 0 where the slow path applies; kept in the font per code.
+char32_t simple_font_char(const FontInfo& font, std::uint8_t code);
 
 // Process-wide: keep U+FFFD for glyphs without a Unicode mapping (off by
 // default). The setter exchanges atomically and returns the old value.

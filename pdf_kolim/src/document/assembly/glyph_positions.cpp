@@ -27,16 +27,30 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextCh
     float y, x;
     char32_t ch;
   };
+  auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
   std::vector<Origin> chars;
   chars.reserve(page_chars.size());
   for (const TextChar& c : page_chars) chars.push_back({c.origin[1], c.origin[0], c.ch});
-  std::stable_sort(chars.begin(), chars.end(), [](const Origin& a, const Origin& b) {
-    return platform::compare_f32_nan_greatest(a.y, b.y) < 0;
-  });
+  // Page characters come top down: their runs of equal y, taken from the
+  // last run to the first, are already the stable ascending order.
+  std::vector<Origin> ascending;
+  ascending.reserve(chars.size());
+  for (std::size_t end = chars.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && !y_before(chars[begin - 1], chars[begin]) && !y_before(chars[begin], chars[begin - 1])) --begin;
+    ascending.insert(ascending.end(), chars.begin() + static_cast<std::ptrdiff_t>(begin),
+                     chars.begin() + static_cast<std::ptrdiff_t>(end));
+    end = begin;
+  }
+  if (std::is_sorted(ascending.begin(), ascending.end(), y_before)) chars = std::move(ascending);
+  else std::stable_sort(chars.begin(), chars.end(), y_before);
   std::vector<float> ys;
   ys.reserve(chars.size());
   for (const Origin& c : chars) ys.push_back(c.y);
   std::vector<Candidate> candidates;
+  // Spans of one line mostly share their baseline and size, and with them
+  // the candidates: the list of the previous span is kept for reuse.
+  std::optional<std::pair<float, float>> candidates_for;
   std::u32string text;
   for (TextSpan& span : spans) {
     if (span.rotation_degrees != 0.0f) continue;
@@ -49,16 +63,22 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextCh
     const float y = span.bbox.y;
     // The characters whose origin y lies within tol: a window of the sorted
     // list found by two monotone searches on the difference.
-    const auto first = std::partition_point(ys.begin(), ys.end(), [&](float v) { return v - y < -tol; });
-    const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
-    candidates.clear();
-    for (auto it = first; it != last; ++it) {
-      const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
-      if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
+    if (!(candidates_for && candidates_for->first == y && candidates_for->second == tol)) {
+      const auto first = std::partition_point(ys.begin(), ys.end(), [&](float v) { return v - y < -tol; });
+      const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
+      candidates.clear();
+      for (auto it = first; it != last; ++it) {
+        const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
+        if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
+      }
+      auto x_before = [](const Candidate& a, const Candidate& b) {
+        return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
+      };
+      // One baseline's characters come in x order already.
+      if (!std::is_sorted(candidates.begin(), candidates.end(), x_before))
+        std::stable_sort(candidates.begin(), candidates.end(), x_before);
+      candidates_for.emplace(y, tol);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-      return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
-    });
     std::size_t cursor = 0;
     while (cursor < candidates.size() && !(candidates[cursor].x >= span.bbox.x - 0.5f)) ++cursor;
     if (cursor == candidates.size()) cursor = 0;

@@ -27,7 +27,7 @@ struct MarginalAnalysisSlot {
 };
 
 // Raw spans read by the analysis for pages not yet requested (bounded by
-// kRawHandoffPages), so that their first request does not read them again.
+// kRawHandoffBytes), so that their first request does not read them again.
 struct RawSpanHandoff {
   platform::PoisonMutex<std::unordered_map<std::uint64_t, std::vector<TextSpan>>> pages;
 };
@@ -101,25 +101,35 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   TextOccurrences occurrences;
   std::unordered_set<std::size_t> body_pages;
   std::unordered_map<std::uint64_t, std::vector<TextSpan>> handed;
+  std::size_t handed_bytes = 0;
   for (std::uint64_t page = 0; page < n; ++page) {
-    PdfResult<std::vector<TextSpan>> spans = std::vector<TextSpan>{};
-    if (requested.raw_spans && page == requested.index) *spans = *requested.raw_spans;
-    else spans = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
-    if (!spans) continue;
-    if (requested.raw_spans && page > requested.index && page - requested.index <= kRawHandoffPages)
-      handed.emplace(page, *spans);
-    const auto bands = page_bands(document, page, *spans);
-    if (!bands) continue;
-    for (const TextSpan& span : *spans) {
-      const std::string_view text = platform::unicode::trim_white_space(span.text);
-      if (text.empty()) continue;
-      if (!bands->is_marginal(span.bbox)) {
-        body_pages.insert(page);
-        continue;
+    PdfResult<std::vector<TextSpan>> read = std::vector<TextSpan>{};
+    const std::vector<TextSpan>* spans = requested.raw_spans;
+    if (!spans || page != requested.index) {
+      read = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
+      if (!read) continue;
+      spans = &*read;
+    }
+    if (const auto bands = page_bands(document, page, *spans)) {
+      for (const TextSpan& span : *spans) {
+        const std::string_view text = platform::unicode::trim_white_space(span.text);
+        if (text.empty()) continue;
+        if (!bands->is_marginal(span.bbox)) {
+          body_pages.insert(page);
+          continue;
+        }
+        std::string key = text_shape_key(text);
+        if (char_count(key) < kMinKeyChars) continue;
+        occurrences[std::move(key)].push_back({span.bbox, page, std::string(text)});
       }
-      std::string key = text_shape_key(text);
-      if (char_count(key) < kMinKeyChars) continue;
-      occurrences[std::move(key)].push_back({span.bbox, page, std::string(text)});
+    }
+    // Read last, so the list is handed on without a copy.
+    if (requested.raw_spans && page > requested.index) {
+      const std::size_t bytes = estimated_span_bytes(*read);
+      if (bytes <= kRawHandoffBytes - handed_bytes) {
+        handed_bytes += bytes;
+        handed.emplace(page, std::move(*read));
+      }
     }
   }
 
@@ -151,6 +161,15 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
     std::stable_sort(entry.positions.begin(), entry.positions.end(),
                      [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
   return analysis;
+}
+
+std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans) {
+  std::size_t bytes = spans.capacity() * sizeof(TextSpan);
+  for (const TextSpan& s : spans) {
+    bytes += s.text.capacity() + s.font_name.capacity() +
+             (s.char_widths.capacity() + s.char_x_offsets.capacity()) * sizeof(float);
+  }
+  return bytes;
 }
 
 bool has_marginal_analysis(PdfDocument& document) {

@@ -47,11 +47,14 @@ struct RequestedPage {
 
 // Reads the raw spans of every page (the requested page's from `requested`);
 // fails only when the page count does. The raw spans of the pages after the
-// requested one, at most kRawHandoffPages of them, are handed on to their
-// first span request (take_handed_raw_spans).
+// requested one are handed on to their first span request
+// (take_handed_raw_spans) while their estimated size stays within
+// kRawHandoffBytes, so that a long document is not interpreted twice.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
                                                                            RequestedPage requested = {});
-inline constexpr std::size_t kRawHandoffPages = 8;
+inline constexpr std::size_t kRawHandoffBytes = std::size_t{32} << 20;
+// The bytes a span list holds: records, texts and width lists.
+std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans);
 
 // The analysis of the document, built on first use and kept.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document,

@@ -217,7 +217,7 @@ bool two_clusters_of_centres(std::span<const TextSpan> spans) {
   const float t = std::max(page_font_stats(spans).body_size, 4.0f);
   if (alignment_share(std::move(left_edges), t) >= 0.5f && alignment_share(std::move(right_edges), t) >= 0.5f)
     return true;
-  return is_two_column_split(std::vector<TextSpan>(spans.begin(), spans.end()), median);
+  return is_two_column_split(spans, median);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/assembly/page_rotation_passes.h"
 #include "document/assembly/reading_order_pass.h"
 #include "document/assembly/text_repairs.h"
+#include "document/page_chars.h"
 #include "document/spans/span_filters.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/text_span.h"
@@ -84,7 +85,9 @@ PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t i
   drop_empty_spans(spans);
   raw.reset();
   if (auto rotate = page_rotation(index); rotate && *rotate == 180) return spans;
-  if (auto chars = extract_chars(index); chars && !(*chars)->empty()) assign_glyph_positions(spans, **chars);
+  // Positions only: the characters serve the matching and are not kept.
+  if (auto chars = read_page_chars(*this, index, {}, {}, true); chars && !chars->empty())
+    assign_glyph_positions(spans, *chars);
   return spans;
 }
 

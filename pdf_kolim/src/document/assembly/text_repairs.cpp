@@ -28,6 +28,17 @@ std::u32string decode(std::string_view text) {
   return out;
 }
 
+// Whether the text decodes to more than one character (decode(text).size()
+// > 1, without building the string).
+bool more_than_one_char(std::string_view text) {
+  std::size_t pos = 0, count = 0;
+  while (pos < text.size() && count < 2) {
+    platform::utf8::next_code_point(text, pos);
+    ++count;
+  }
+  return count > 1;
+}
+
 std::string encode(std::u32string_view chars) {
   std::string out;
   for (char32_t c : chars) platform::utf8::append_code_point(out, c);
@@ -175,12 +186,18 @@ void merge_drop_capitals(std::vector<TextSpan>& spans) {
   std::vector<float> sizes;
   float largest = -std::numeric_limits<float>::infinity();
   for (const TextSpan& s : spans) {
-    if (s.font_size > 0.0f && decode(s.text).size() > 1) sizes.push_back(s.font_size);
+    if (s.font_size > 0.0f && more_than_one_char(s.text)) sizes.push_back(s.font_size);
     if (s.font_size > largest) largest = s.font_size;
   }
   if (sizes.empty()) return;
   std::sort(sizes.begin(), sizes.end());
   const float median = sizes[sizes.size() / 2];
+  auto is_capital = [&](const TextSpan& cap) {
+    return cap.text.size() == 1 && cap.text[0] >= 'A' && cap.text[0] <= 'Z' && cap.font_size > 0.0f &&
+           cap.font_size >= 1.5f * median;
+  };
+  // Most pages have no capital to merge: no index for them.
+  if (std::none_of(spans.begin(), spans.end(), is_capital)) return;
 
   // Spans by x; a span that received a capital moves left and is looked up
   // in the index under its new x.
@@ -190,8 +207,7 @@ void merge_drop_capitals(std::vector<TextSpan>& spans) {
   std::vector<bool> removed(spans.size(), false), received(spans.size(), false);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const TextSpan& cap = spans[i];
-    if (cap.text.size() != 1 || cap.text[0] < 'A' || cap.text[0] > 'Z') continue;
-    if (!(cap.font_size > 0.0f) || !(cap.font_size >= 1.5f * median)) continue;
+    if (!is_capital(cap)) continue;
     const float right = cap.bbox.x + cap.bbox.width;
     const float lo = right - 0.5f * largest, hi = right + 0.12f * largest;
     if (std::isnan(lo) || std::isnan(hi) || !(lo <= hi)) continue;

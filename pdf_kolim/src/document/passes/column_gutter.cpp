@@ -91,7 +91,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const std::vector<std::size_t> right_side = span_indices_on_side(spans, position_right, gutter, false);
   if (region_is_unclear(classify_page_regions(spans, left_side)) ||
       region_is_unclear(classify_page_regions(spans, right_side))) {
-    if (!is_two_column_split(std::vector<TextSpan>(spans.begin(), spans.end()), gutter)) return std::nullopt;
+    if (!is_two_column_split(spans, gutter)) return std::nullopt;
   }
   return gutter;
 }

@@ -10,6 +10,7 @@ namespace pdf_kolim {
 PdfResult<void> PdfDocument::add_erase_region(std::uint64_t index, const std::array<float, 4>& region) {
   lock_or_recover(erase_regions())->operator[](static_cast<std::size_t>(index)).push_back(region);
   forget_page_spans();
+  forget_search_indexes();
   return {};
 }
 

@@ -170,13 +170,18 @@ void PathExtractor::save_state() { stack_.push_back(stack_.back()); }
 
 void PathExtractor::restore_state() {
   if (stack_.size() > 1) stack_.pop_back();
-  const PathGraphicsState& s = stack_.back();
-  ctm_ = s.ctm;
-  stroke_color_ = s.stroke;
-  fill_color_ = s.fill;
-  line_width_ = s.line_width;
-  line_cap_ = s.line_cap;
-  line_join_ = s.line_join;
+  restore_state(stack_.back());
+}
+
+std::uint8_t PathExtractor::restore_state(const PathGraphicsState& saved) {
+  auto style = [](std::uint8_t v) -> std::uint8_t { return v == 1 || v == 2 ? v : 0; };
+  ctm_ = saved.ctm;
+  stroke_color_ = saved.stroke;
+  fill_color_ = saved.fill;
+  line_width_ = saved.line_width;
+  line_cap_ = style(saved.line_cap);
+  line_join_ = style(saved.line_join);
+  return line_cap_;
 }
 
 void PathExtractor::concat_matrix(const Matrix& m) {

@@ -1,4 +1,5 @@
 // Character mode: one positioned record per character of every shown code.
+#include <array>
 #include <cmath>
 
 #include "pdf_kolim/extractors/text_extractor.h"
@@ -27,17 +28,33 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     bytes = bytes.substr(0, kMaxShownStringBytes);
   }
   const FontInfo* font = current_font_.get();
+  // A simple font's codes that map to one character come from the font's
+  // table (no lock per code).
+  const bool simple = font && !font->is_type0();
+  // Without /Widths a simple font's widths are its table's (built once).
+  const bool table_widths = simple && !font->widths;
   for (CharCode cc : char_codes(bytes, font)) {
-    std::string text;
-    if (font) {
-      if (auto mapped = font_char_map(*font, cc.code)) text = std::move(*mapped);
-      else text = decode_unicode_code(cc.code);
+    // A code mapped to more than 8 characters keeps its first one only.
+    std::array<char32_t, 8> chars{};
+    std::size_t count = 0;
+    const char32_t single = simple && cc.code < 256 ? simple_font_char(*font, static_cast<std::uint8_t>(cc.code)) : 0;
+    if (single != 0) {
+      chars[0] = single;
+      count = 1;
     } else {
-      text = cc.code < 0x80 ? std::string(1, static_cast<char>(cc.code)) : std::string("?");
+      std::string text;
+      if (font) {
+        if (auto mapped = font_char_map(*font, cc.code)) text = std::move(*mapped);
+        else text = decode_unicode_code(cc.code);
+      } else {
+        text = cc.code < 0x80 ? std::string(1, static_cast<char>(cc.code)) : std::string("?");
+      }
+      for (std::size_t pos = 0; pos < text.size(); ++count) {
+        const char32_t c = platform::utf8::next_code_point(text, pos);
+        if (count < chars.size()) chars[count] = c;
+      }
+      if (count > chars.size()) count = 1;
     }
-    std::vector<char32_t> chars;
-    for (std::size_t pos = 0; pos < text.size();) chars.push_back(platform::utf8::next_code_point(text, pos));
-    if (chars.size() > 8) chars.resize(1);
 
     const GraphicsState& gs = state_stack_.current();
     const Matrix& tm = gs.text_matrix;
@@ -48,10 +65,11 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
     const float x0 = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
     const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
-    const float angle = std::atan2(m.b, m.a) * 57.29578f;
     const bool space = cc.length == 1 && cc.code == 32;
-    const float g = font ? font->glyph_width(static_cast<std::uint16_t>(cc.code)) * gs.font_size * scale * th
-                         : gs.font_size * (0.001f * 500.0f) * th;
+    const float glyph = !font ? 0.0f
+                        : table_widths && cc.code < 256 ? font->simple_width(static_cast<std::uint8_t>(cc.code))
+                                                        : font->glyph_width(static_cast<std::uint16_t>(cc.code));
+    const float g = font ? glyph * gs.font_size * scale * th : gs.font_size * (0.001f * 500.0f) * th;
     float full;
     if (gs.wmode == 0) {
       full = g + gs.char_spacing * th + (space ? gs.word_spacing * th : 0.0f);
@@ -64,33 +82,34 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       }
       full = v + gs.char_spacing + (space ? gs.word_spacing : 0.0f);
     }
-    const float n = chars.empty() ? 1.0f : static_cast<float>(chars.size());
+    const float n = count == 0 ? 1.0f : static_cast<float>(count);
     const float advance = g * std::fabs(m.a) / n;
     const float width = full * std::fabs(m.a) / n;
     if (!text_suppressed()) {
-      for (std::size_t i = 0; i < chars.size(); ++i) {
+      for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
         if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;
-        TextChar out;
+        // Built in place in the list.
+        TextChar& out = chars_.emplace_back();
         out.ch = c;
         const float ox = x0 + static_cast<float>(i) * advance;
         out.bbox = Rect{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
-        out.font_name = font ? font->base_font : std::string();
         out.font_size = s;
+        out.origin = {ox, y0};
+        out.glyph_width = advance;
+        if (char_positions_only_) continue;
+        out.font_name = font ? font->base_font : std::string();
         out.mcid = current_mcid_;
         const float me = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
         const float mf = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
         out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, me + static_cast<float>(i) * g / n, mf};
         out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
-        out.origin = {ox, y0};
-        out.rotation_degrees = angle;
-        out.glyph_width = advance;
+        out.rotation_degrees = std::atan2(m.b, m.a) * 57.29578f;
         out.advance_width = width;
         out.ascent = font ? font->ascent * s : 0.95f * s;
         out.descent = font ? font->descent * s : -0.35f * s;
         out.font_weight = weight_of(font);
         out.is_italic = font && is_italic_font_name(*font);
-        chars_.push_back(std::move(out));
       }
     }
     move_text_origin(full);
@@ -109,14 +128,18 @@ void TextExtractor::emit_space_char(float tx) {
   TextChar out;
   out.ch = U' ';
   out.bbox = Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)};
-  out.font_name = gs.font_name.value_or(std::string());
   out.font_size = s;
+  out.origin = {x, y};
+  out.glyph_width = out.advance_width = std::fabs(tx);
+  if (char_positions_only_) {
+    chars_.push_back(std::move(out));
+    return;
+  }
+  out.font_name = gs.font_name.value_or(std::string());
   out.mcid = current_mcid_;
   out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, m.e, m.f};
   out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
-  out.origin = {x, y};
   out.rotation_degrees = std::atan2(m.b, m.a) * 57.29578f;
-  out.glyph_width = out.advance_width = std::fabs(tx);
   const FontInfo* font = nullptr;
   if (gs.font_name) {
     if (auto it = page_fonts_.find(*gs.font_name); it != page_fonts_.end()) font = it->second.get();

@@ -71,21 +71,23 @@ PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) 
       const bool fy = std::isfinite(c.bbox.y);
       keys.push_back({fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x});
     }
-    std::vector<std::size_t> order(chars.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
-      const Key& a = keys[ia];
-      const Key& b = keys[ib];
+    auto before = [](const Key& a, const Key& b) {
       if (a.y_finite != b.y_finite) return a.y_finite;
       if (!a.y_finite) return false;
       if (a.row != b.row) return a.row > b.row;
       if (a.x_finite != b.x_finite) return a.x_finite;
       return a.x_finite && a.x < b.x;
-    });
-    std::vector<TextChar> sorted;
-    sorted.reserve(chars.size());
-    for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
-    chars = std::move(sorted);
+    };
+    // Content drawn row by row needs no sort at all.
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) {
+      std::vector<std::size_t> order(chars.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
+      std::vector<TextChar> sorted;
+      sorted.reserve(chars.size());
+      for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
+      chars = std::move(sorted);
+    }
   }
   if (!chars.empty()) {
     const std::size_t before = chars.size();

@@ -187,12 +187,11 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       run.text.append(bytes);
       for (std::size_t i = 0; i < count; ++i) run.char_widths.push_back(total / static_cast<float>(count));
     } else {
-      const auto& table = simple_char_table(*font);
       for (char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
         std::size_t added = 0;
-        if (table[b] != 0) {
-          platform::utf8::append_code_point(run.text, table[b]);
+        if (const char32_t single = simple_font_char(*font, b); single != 0) {
+          platform::utf8::append_code_point(run.text, single);
           added = 1;
         } else {
           std::string decoded;

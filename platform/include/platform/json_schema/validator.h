@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform::json {
+class JsonValue;
+}
+
 namespace platform::json_schema {
 
 // Null, bool, unsigned / negative 64-bit integers, finite doubles, strings,
@@ -73,6 +77,11 @@ class Validator {
   std::optional<ValidationError> first_error(const Value& instance) const;
   // Either answer under a stop check.
   Outcome validate(const Value& instance, bool want_error, const StopCheck* stop) const;
+  // A JSON reader's value as parsed, without a copy: answers as `Value`
+  // would for its copy (a big integer is its exact integer when it fits 64
+  // bits, else the nearest double; `Missing` is ""). Its numbers must be
+  // finite.
+  Outcome validate(const platform::json::JsonValue& instance, bool want_error, const StopCheck* stop) const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "converter/handler_helpers.h"
@@ -24,22 +25,13 @@ constexpr std::string_view kNbspForms[] = {
 
 bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-// What a run holds, read in one pass (16 bytes at a time): most runs are
-// indentation between tags, and the rest rarely hold '&', a backslash or a
-// byte a space rewrite starts at, so the later steps can skip their scans.
-struct RunBytes {
-  bool blank_only = true;
-  bool amp = false;
-  bool backslash = false;
-  bool space_lead = false;  // VT, FF, or the first byte of a wide space
-};
-
 constexpr bool is_space_lead(unsigned char c) { return c == '\v' || c == '\f' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3); }
 
-// Per byte: bit 0 blank, bit 1 '&', bit 2 backslash, bit 3 space-rewrite lead.
-constexpr std::array<std::uint8_t, 256> kRunByteClass = [] {
+bool is_line_break(char c) { return c == '\n' || c == '\r'; }
+
+// Per byte: bit 1 '&', bit 2 backslash, bit 3 space-rewrite lead.
+constexpr std::array<std::uint8_t, 256> kSpecialByteClass = [] {
   std::array<std::uint8_t, 256> t{};
-  for (const unsigned char c : {'\t', '\n', '\r', ' '}) t[c] = 1;
   t['&'] = 2;
   t['\\'] = 4;
   for (unsigned c = 0; c < 256; ++c)
@@ -47,48 +39,172 @@ constexpr std::array<std::uint8_t, 256> kRunByteClass = [] {
   return t;
 }();
 
-RunBytes classify_run(std::string_view text) {
+#if defined(__SSE2__)
+// Runs under 16 bytes are read as one block too: a run of 8 to 15 bytes
+// as its first and last 8 bytes, a run of 4 to 7 as its first and last 4
+// (the rest zero). Bytes read twice change no "any" answer; block bit k
+// stands for run position small_block_position(n, k).
+__m128i load_small_block(const unsigned char* p, std::size_t n) {
+  if (n >= 8) {
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+    return _mm_unpacklo_epi64(lo, hi);
+  }
+  std::int32_t lo, hi;
+  std::memcpy(&lo, p, 4);
+  std::memcpy(&hi, p + n - 4, 4);
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(lo), _mm_cvtsi32_si128(hi));
+}
+
+std::size_t small_block_position(std::size_t n, unsigned k) {
+  const unsigned half = n >= 8 ? 8 : 4;
+  return k < half ? k : n - half + (k - half);
+}
+
+// Blank and line-break bits of one block.
+inline void blank_masks(__m128i c, unsigned& blank, unsigned& brk) {
+  const __m128i br = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')));
+  const __m128i bl = _mm_or_si128(br, _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))));
+  blank = static_cast<unsigned>(_mm_movemask_epi8(bl));
+  brk = static_cast<unsigned>(_mm_movemask_epi8(br));
+}
+
+inline __m128i load_block(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The blank stretch at one end of a run: where it ends (the first
+// non-blank byte from the front, or the position after the last one from
+// the back) and whether it holds a line break (LF or CR).
+struct BlankEdge {
+  std::size_t pos = 0;
+  bool has_break = false;
+};
+
+BlankEdge leading_blanks(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  RunBytes r;
+  BlankEdge e;
+  std::size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
-    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    unsigned breaks = 0;
+    // The last block overlaps the one before it; the bytes read twice are
+    // blank, so the first kept byte and the breaks before it stay the same.
+    for (;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      unsigned blank, brk;
+      blank_masks(load_block(p + i), blank, brk);
+      if (const unsigned kept = ~blank & 0xFFFFu) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(kept));
+        e.pos = i + k;
+        e.has_break = breaks != 0 || (brk & ((1u << k) - 1)) != 0;
+        return e;
+      }
+      breaks |= brk;
+      if (i + 16 == n) break;
+    }
+    e.pos = n;
+    e.has_break = breaks != 0;
+    return e;
+  }
+  if (n >= 4) {
+    unsigned blank, brk;
+    blank_masks(load_small_block(p, n), blank, brk);
+    const unsigned used = n >= 8 ? 0xFFFFu : 0xFFu;
+    if (const unsigned kept = ~blank & used) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(kept));
+      e.pos = small_block_position(n, k);
+      e.has_break = (brk & ((1u << k) - 1)) != 0;
+    } else {
+      e.pos = n;
+      e.has_break = brk != 0;
+    }
+    return e;
+  }
+#endif
+  for (; i < n && is_ascii_blank(static_cast<char>(p[i])); ++i) e.has_break = e.has_break || is_line_break(static_cast<char>(p[i]));
+  e.pos = i;
+  return e;
+}
+
+// From the back, down to `floor` at the lowest.
+BlankEdge trailing_blanks(std::string_view text, std::size_t floor) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t end = text.size();
+  BlankEdge e;
+#if defined(__SSE2__)
+  for (; end >= floor + 16; end -= 16) {
+    unsigned blank, brk;
+    blank_masks(load_block(p + end - 16), blank, brk);
+    if (const unsigned kept = ~blank & 0xFFFFu) {
+      const unsigned k = 31u - static_cast<unsigned>(__builtin_clz(kept));
+      e.has_break = e.has_break || (brk >> k) != 0;
+      e.pos = end - 16 + k + 1;
+      return e;
+    }
+    e.has_break = e.has_break || brk != 0;
+  }
+#endif
+  for (; end > floor && is_ascii_blank(static_cast<char>(p[end - 1])); --end)
+    e.has_break = e.has_break || is_line_break(static_cast<char>(p[end - 1]));
+  e.pos = end;
+  return e;
+}
+
+// What a run holds: most runs are indentation between tags, and the rest
+// rarely hold '&', a backslash or a byte a space rewrite starts at, so the
+// later steps can skip their scans. The blank lead is read first; a run
+// that is all blank holds none of the others.
+struct RunBytes {
+  bool blank_only = true;
+  bool amp = false;
+  bool backslash = false;
+  bool space_lead = false;  // VT, FF, or the first byte of a wide space
+  std::size_t lead = 0;     // the first non-blank byte (the length when none)
+  bool lead_break = false;  // a line break before it
+};
+
+RunBytes classify_run(std::string_view text) {
+  RunBytes r;
+  const BlankEdge front = leading_blanks(text);
+  r.lead = front.pos;
+  r.lead_break = front.has_break;
+  r.blank_only = front.pos == text.size();
+  if (r.blank_only) return r;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + front.pos;
+  const std::size_t n = text.size() - front.pos;
+#if defined(__SSE2__)
+  if (n >= 4) {
     const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
     const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), above_two = _mm_set1_epi8(3 - 128);
-    int blank_all = 0xFFFF, amp_any = 0, bs_any = 0, lead_any = 0;
-    // The last block overlaps the one before it: every flag is an "any" or
-    // an "all", so bytes read twice change nothing.
-    for (std::size_t i = 0;; i += 16) {
-      if (i + 16 > n) i = n - 16;
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)));
+    __m128i amp_any = _mm_setzero_si128(), bs_any = _mm_setzero_si128(), lead_any = _mm_setzero_si128();
+    const auto mark = [&](__m128i c) {
       // 0xE1..0xE3: c - 0xE1 below 3 unsigned, compared signed after a bias.
       const __m128i e_range = _mm_cmpgt_epi8(above_two, _mm_xor_si128(_mm_sub_epi8(c, e1), bias));
-      const __m128i lead = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, vt), _mm_cmpeq_epi8(c, ff)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(c, c2), e_range));
-      blank_all &= _mm_movemask_epi8(blank);
-      amp_any |= _mm_movemask_epi8(_mm_cmpeq_epi8(c, amp));
-      bs_any |= _mm_movemask_epi8(_mm_cmpeq_epi8(c, bs));
-      lead_any |= _mm_movemask_epi8(lead);
-      if (i + 16 == n) break;
+      lead_any = _mm_or_si128(lead_any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, vt), _mm_cmpeq_epi8(c, ff)),
+                                                     _mm_or_si128(_mm_cmpeq_epi8(c, c2), e_range)));
+      amp_any = _mm_or_si128(amp_any, _mm_cmpeq_epi8(c, amp));
+      bs_any = _mm_or_si128(bs_any, _mm_cmpeq_epi8(c, bs));
+    };
+    if (n < 16) {
+      mark(load_small_block(p, n));
+    } else {
+      // The last block overlaps the one before it: "any" answers only.
+      for (std::size_t i = 0;; i += 16) {
+        if (i + 16 > n) i = n - 16;
+        mark(load_block(p + i));
+        if (i + 16 == n) break;
+      }
     }
-    r.blank_only = blank_all == 0xFFFF;
-    r.amp = amp_any != 0;
-    r.backslash = bs_any != 0;
-    r.space_lead = lead_any != 0;
+    r.amp = _mm_movemask_epi8(amp_any) != 0;
+    r.backslash = _mm_movemask_epi8(bs_any) != 0;
+    r.space_lead = _mm_movemask_epi8(lead_any) != 0;
     return r;
   }
 #endif
-  std::uint8_t any = 0, all = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t k = kRunByteClass[p[i]];
-    any |= k;
-    all &= k;
-  }
-  r.blank_only = all != 0;
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= kSpecialByteClass[p[i]];
   r.amp = (any & 2) != 0;
   r.backslash = (any & 4) != 0;
   r.space_lead = (any & 8) != 0;
@@ -262,7 +378,10 @@ bool contains_newline(std::string_view text) { return text.find('\n') != std::st
 
 void trim_trailing_blanks_current(ScannerState& state) { trim_trailing_blanks(state.current_buffer()); }
 
-std::string_view pending_block_break(const ScannerState& state, bool next_is_span) {
+namespace {
+
+// `open_kinds`: the open elements' kinds as bits (open_kind_bits).
+std::string_view pending_block_break_in(const ScannerState& state, bool next_is_span, std::uint32_t open_kinds) {
   if (next_is_span) return "";
   std::size_t start = 0;
   for (auto it = state.open_elements.rbegin(); it != state.open_elements.rend(); ++it) {
@@ -272,9 +391,14 @@ std::string_view pending_block_break(const ScannerState& state, bool next_is_spa
     }
   }
   if (state.output.size() - start >= 2 && state.output.ends_with("\n\n")) return "";
-  if (state.has_open(TagKind::Paragraph) || state.has_open(TagKind::Strong) || state.has_open(TagKind::Emphasis))
-    return " ";
+  if (open_kinds & (kind_bit(TagKind::Paragraph) | kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis))) return " ";
   return "\n";
+}
+
+}  // namespace
+
+std::string_view pending_block_break(const ScannerState& state, bool next_is_span) {
+  return pending_block_break_in(state, next_is_span, open_kind_bits(state));
 }
 
 namespace {
@@ -474,11 +598,12 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   // Only a run that starts with a blank has leading white space to drop.
   if (!code_or_pre && !cell_text_position && is_ascii_blank(text[0]) &&
       (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline)) {
-    std::size_t lead = 0;
-    while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
+    const std::size_t lead = bytes.lead;
     if (lead == text.size()) return {};
     if (lead > 0) {
       text.remove_prefix(lead);
+      bytes.lead = 0;
+      bytes.lead_break = false;
       if (fresh_inline && !first_text && inner &&
           (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
         buf += ' ';
@@ -498,18 +623,16 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   // edge one after another gives what collapsing them joined gives.
   std::string_view edge_before, edge_after;
   if (!single_line) {
-    std::size_t lead = 0;
-    while (lead < text.size() && is_ascii_blank(text[lead])) ++lead;
-    std::size_t core_end = text.size();
-    while (core_end > lead && is_ascii_blank(text[core_end - 1])) --core_end;
+    const std::size_t lead = bytes.lead;
+    const BlankEdge back = trailing_blanks(text, lead);
+    const std::size_t core_end = back.pos;
     const std::string_view leading = text.substr(0, lead);
     const std::string_view trailing = text.substr(core_end);
-    const auto has_break = [](std::string_view r) { return r.find_first_of("\n\r") != std::string_view::npos; };
-    if (core_end > lead && (has_break(leading) || has_break(trailing))) {
+    if (core_end > lead && (bytes.lead_break || back.has_break)) {
       if (!leading.empty()) edge_before = " ";
       if (trailing.find("\n\n") != std::string_view::npos) edge_after = "\n\n";
       else if (trailing.find_first_of(" \t") != std::string_view::npos) edge_after = " ";
-      else if (!trailing.empty()) edge_after = pending_block_break(state, next.is_span);
+      else if (!trailing.empty()) edge_after = pending_block_break_in(state, next.is_span, open_kinds);
       text = text.substr(lead, core_end - lead);
     }
   }
