@@ -173,11 +173,13 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::vector<float> widths;
   ranges.reserve(spans.size());
-  // A code point takes at least one byte: the text sizes bound the count.
-  std::size_t bytes = 0;
-  for (const TextSpan& span : spans) bytes += span.text.size();
-  chars.reserve(bytes);
-  widths.reserve(bytes);
+  // Lead bytes estimate the character count (a hint only: damaged text
+  // may split otherwise) without over-reserving for multi-byte text.
+  std::size_t estimate = 0;
+  for (const TextSpan& span : spans)
+    for (const char b : span.text) estimate += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  chars.reserve(estimate);
+  widths.reserve(estimate);
   for (const TextSpan& span : spans) {
     const std::size_t start = chars.size();
     for (const SplitGlyph& g : split_glyphs(span)) {
