@@ -21,6 +21,11 @@ namespace dovrel {
 
 struct XmlStorage {
   explicit XmlStorage(std::size_t first_block) : next_block_(first_block) {}
+  // The part's copy goes back first: the cache of freed memory then keeps
+  // the largest single block and the tree's blocks as far as room lasts.
+  ~XmlStorage() { copied = PageBlock(); }
+  XmlStorage(const XmlStorage&) = delete;
+  XmlStorage& operator=(const XmlStorage&) = delete;
 
   std::string_view text;            // the part as UTF-8: in `owned`, `copied` or `shared`
   std::string owned;
