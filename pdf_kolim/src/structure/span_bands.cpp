@@ -50,24 +50,39 @@ std::uint32_t order_bits(float f) {
 
 // Keys with their indices ordered by key ascending, NaN last, ties in index
 // order (the order of a stable sort). Keys are read once into a compact
-// list; long lists take a radix sort, which is stable by construction.
+// list; all but short lists take a radix sort, which is stable by
+// construction. The four byte counts come from one pass, and a byte that is
+// the same in every key (the top ones, on a page) is no pass at all.
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
   std::vector<Keyed> keyed, nan;
   keyed.reserve(keys.size());
   for (std::uint64_t i = 0; i < keys.size(); ++i)
     (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-  if (keyed.size() < 1024) {
+  if (keyed.size() < 128) {
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
     });
   } else {
+    std::vector<std::uint32_t> bits(keyed.size()), bits_buffer(keyed.size());
+    std::size_t counts[4][257] = {};
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      const std::uint32_t b = order_bits(keyed[i].key);
+      bits[i] = b;
+      for (int d = 0; d < 4; ++d) ++counts[d][((b >> (8 * d)) & 0xFF) + 1];
+    }
     std::vector<Keyed> buffer(keyed.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-      std::size_t counts[257] = {};
-      for (const Keyed& k : keyed) ++counts[((order_bits(k.key) >> shift) & 0xFF) + 1];
-      for (std::size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-      for (const Keyed& k : keyed) buffer[counts[(order_bits(k.key) >> shift) & 0xFF]++] = k;
+    for (int d = 0; d < 4; ++d) {
+      std::size_t* c = counts[d];
+      const int shift = 8 * d;
+      if (c[((bits[0] >> shift) & 0xFF) + 1] == keyed.size()) continue;  // one bucket: order unchanged
+      for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
+      for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::size_t to = c[(bits[i] >> shift) & 0xFF]++;
+        buffer[to] = keyed[i];
+        bits_buffer[to] = bits[i];
+      }
       keyed.swap(buffer);
+      bits.swap(bits_buffer);
     }
   }
   keyed.insert(keyed.end(), nan.begin(), nan.end());
