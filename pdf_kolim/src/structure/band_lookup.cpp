@@ -98,6 +98,7 @@ std::size_t NearestBandIndex::nearest(float p) const {
           centres_.begin());
     }
   }
+  if (last - first == 1) return std::min(best, sparse_[0][first]);  // one band: its own index
   if (first < last) best = std::min(best, min_index(first, last));
   return best;
 }

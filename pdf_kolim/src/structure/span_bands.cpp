@@ -68,7 +68,10 @@ std::vector<Keyed> order_by_key(std::vector<float> keys) {
     for (std::size_t i = 0; i < keyed.size(); ++i) {
       const std::uint32_t b = order_bits(keyed[i].key);
       bits[i] = b;
-      for (int d = 0; d < 4; ++d) ++counts[d][((b >> (8 * d)) & 0xFF) + 1];
+      ++counts[0][(b & 0xFF) + 1];
+      ++counts[1][((b >> 8) & 0xFF) + 1];
+      ++counts[2][((b >> 16) & 0xFF) + 1];
+      ++counts[3][(b >> 24) + 1];
     }
     std::vector<Keyed> buffer(keyed.size());
     for (int d = 0; d < 4; ++d) {
@@ -94,17 +97,31 @@ std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolera
   std::vector<float> keys;
   keys.reserve(spans.size());
   for (const TextSpan& s : spans) keys.push_back(key(s));
+  // A band's members are one run of the key order: the run is counted
+  // first and its indices copied at once, one allocation per band.
+  const std::vector<Keyed> order = order_by_key(std::move(keys));
   std::vector<SpanBand> bands;
-  for (const auto& [v, i] : order_by_key(std::move(keys))) {
+  std::size_t run_start = 0, count = 0;
+  const auto close_run = [&](std::size_t end) {
+    if (bands.empty()) return;
+    std::vector<std::uint64_t>& members = bands.back().span_indices;
+    members.reserve(end - run_start);
+    for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
+  };
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const float v = order[k].key;
     if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
       SpanBand& b = bands.back();
-      b.span_indices.push_back(i);
       widen(b, v);
-      b.centre = running_mean(v, b.span_indices.size(), b.centre);
+      b.centre = running_mean(v, ++count, b.centre);
     } else {
-      bands.push_back(SpanBand{{i}, v, v, v});
+      close_run(k);
+      bands.push_back(SpanBand{{}, v, v, v});
+      run_start = k;
+      count = 1;
     }
   }
+  close_run(order.size());
   return bands;
 }
 
