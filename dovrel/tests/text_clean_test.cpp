@@ -18,6 +18,10 @@ TEST(TextClean, CleanText) {
       {"a\tb\a\u0085c\u00A0d", "a\tbc d"},
       {"co\u00ADop\u200B\uFEFF\x7F", "coop"},
       {"  x  ", "  x  "},
+      {"\u00A1\u00E9\u20AC\U0001F600\uFFFD", "\u00A1\u00E9\u20AC\U0001F600\uFFFD"},
+      {"\xC3(\x80", "\uFFFD(\uFFFD"},
+      {"a\xED\xA0\x80" "b", "a\uFFFD\uFFFD\uFFFDb"},
+      {"x\xE2\x82", "x\uFFFD"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(clean_text(c.in), c.out) << c.in;

@@ -8,15 +8,19 @@ namespace dovrel {
 std::string clean_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // Bytes from `kept` on are copied only when something has to change, so
+  // printable text and well-formed sequences pass through in whole runs.
+  std::size_t kept = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(static_cast<char>(b));
+    if (static_cast<unsigned char>(text[pos]) - 0x20u < 0x5Fu) {
       ++pos;
       continue;
     }
+    const std::size_t start = pos;
     const char32_t c = platform::utf8::next_code_point(text, pos);
+    if (c > 0xA0 && c != 0xAD && c != 0x200B && c != 0xFEFF && c != 0xFFFD) continue;
+    out.append(text, kept, start - kept);
     switch (c) {
       case 0x0D:
         if (pos < text.size() && text[pos] == '\n') ++pos;
@@ -25,14 +29,13 @@ std::string clean_text(std::string_view text) {
       case 0x0A:
       case 0xA0: out.push_back(' '); break;
       case 0x09: out.push_back('\t'); break;
-      case 0xAD:
-      case 0x200B:
-      case 0xFEFF: break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) break;
-        platform::utf8::append_code_point(out, c);
+      // A broken sequence (or a literal one) becomes U+FFFD.
+      case 0xFFFD: out.append("\xEF\xBF\xBD"); break;
+      default: break;  // other controls, soft hyphens, zero-width marks
     }
+    kept = pos;
   }
+  out.append(text, kept, pos - kept);
   return out;
 }
 

@@ -91,6 +91,7 @@ TEST(MarkdownEscape, LinkDestinations) {
       {"a b", "<a b>"},          {"f(x)", "<f(x)>"},  {"x|y", "x%7Cy"},         {"", ""},
       {"<x>", "%3Cx%3E"},        {"a\x01", "a%01"},   {"a\u0085", "a%C2%85"},   {"é", "é"},
       {"C:\\dir", "C:\\dir"},    {"x\\", "x\\\\"},    {"a\\)", "<a\\\\)>"},     {"?a&amp;b", "?a&amp;amp;b"},
+      {"http://h/p?q=1&x=2#f\u00A0g", "<http://h/p?q=1&x=2#f\u00A0g>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(format_link_destination(in), out) << in;
 }

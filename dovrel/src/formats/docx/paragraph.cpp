@@ -41,6 +41,14 @@ DocResult<StyleFlags> run_flags(const XmlElement& run, ParagraphContent& content
   return out;
 }
 
+// The cleaned text of a text element. It nearly always holds a single text
+// node, which is read in place rather than gathered into a copy first.
+std::string element_text(const XmlElement& e) {
+  if (e.children.size() == 1)
+    if (const XmlString* t = e.children.front().text()) return clean_text(t->view());
+  return clean_text(e.text_content());
+}
+
 Inline text_inline(std::string text, const StyleFlags& f) {
   return Text{std::move(text), f.bold, f.italic, f.strikethrough, f.code};
 }
@@ -115,7 +123,7 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
     if (!e->ns.is(kWordNs)) continue;
     const std::string_view name = e->local_name;
     if (name == "t") {
-      std::string text = clean_text(e->text_content());
+      std::string text = element_text(*e);
       if (!text.empty()) push_inline(content, text_inline(std::move(text), flags));
     } else if (name == "br" || name == "cr") {
       push_inline(content, LineBreak{});

@@ -431,11 +431,25 @@ std::string fence_length(std::string_view text, std::size_t minimum) {
 
 std::string format_link_destination(std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Printable ASCII that a destination keeps as it is, copied in runs.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0x21; b < 0x7F; ++b) t[b] = true;
+    for (const unsigned char b : std::string_view("<>|\\&()")) t[b] = false;
+    return t;
+  }();
   std::string out;
   out.reserve(url.size() + 8);
   bool wrap = false;
   std::size_t pos = 0;
   while (pos < url.size()) {
+    std::size_t run = pos;
+    while (run < url.size() && kPlain[static_cast<unsigned char>(url[run])]) ++run;
+    if (run > pos) {
+      out.append(url, pos, run - pos);
+      pos = run;
+      continue;
+    }
     const std::size_t at = pos;
     const char32_t c = platform::utf8::next_code_point(url, pos);
     if (c == '<') {
