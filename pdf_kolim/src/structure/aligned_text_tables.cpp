@@ -165,6 +165,11 @@ class AlignedTextDetector {
     if (!rows_) rows_ = cluster_rows(spans_, config_.row_tolerance);
     return *rows_;
   }
+  // The nearest row band of every span, shared by the grids of all candidates.
+  const std::vector<std::size_t>& row_of() {
+    if (!row_of_) row_of_ = nearest_rows(spans_, rows());
+    return *row_of_;
+  }
   const std::vector<SpanBand>& edge_columns() {
     if (!edges_) edges_ = edge_supported_columns(spans_, config_.column_tolerance, config_.row_tolerance);
     return *edges_;
@@ -195,7 +200,7 @@ class AlignedTextDetector {
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
-    CellGrid grid = build_cell_grid(spans_, columns, rows());
+    CellGrid grid = build_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
     ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
@@ -249,6 +254,7 @@ class AlignedTextDetector {
   std::uint64_t k_;
   std::optional<std::vector<SpanBand>> rows_;
   std::optional<std::vector<SpanBand>> edges_;
+  std::optional<std::vector<std::size_t>> row_of_;
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
 };
 

@@ -241,19 +241,31 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
   return bands;
 }
 
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands) {
+  std::vector<std::size_t> out(spans.size(), 0);
+  if (row_bands.empty()) return out;
+  const NearestBandIndex nearest_row(row_bands);
+  for (std::size_t i = 0; i < spans.size(); ++i) out[i] = nearest_row.nearest(centre_y(spans[i].bbox));
+  return out;
+}
+
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands) {
+  if (column_bands.empty() || row_bands.empty()) return build_cell_grid(spans, column_bands, row_bands, {});
+  return build_cell_grid(spans, column_bands, row_bands, nearest_rows(spans, row_bands));
+}
+
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
   CellGrid grid;
   grid.column_bands.assign(column_bands.begin(), column_bands.end());
   grid.row_bands.assign(row_bands.begin(), row_bands.end());
   grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
   if (column_bands.empty() || row_bands.empty()) return grid;
   const NearestBandIndex nearest_column(column_bands);
-  const NearestBandIndex nearest_row(row_bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const std::size_t c = nearest_column.nearest(centre_x(spans[i].bbox));
-    const std::size_t r = nearest_row.nearest(centre_y(spans[i].bbox));
-    grid.cell_span_indices[r][c].push_back(i);
+    grid.cell_span_indices[row_of[i]][c].push_back(i);
   }
   return grid;
 }

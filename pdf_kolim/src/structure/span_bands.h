@@ -2,6 +2,7 @@
 // Column and row bands from span positions, the cell grid they span, and
 // the test whether a grid looks like a table.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,13 @@ bool columns_evenly_spaced(std::span<const SpanBand> bands);
 // Every span placed in the cell of its nearest column and row band.
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands);
+// The same grid with the nearest row band of every span given (`row_of`,
+// one per span, from `nearest_rows`): a detector trying several column
+// hypotheses over fixed rows looks the rows up once.
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of);
+// The nearest row band of every span by its centre y; zeros when there is none.
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
 inline std::int32_t nearest_band_key(float position, float centre) {
