@@ -9,6 +9,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/converters/shared_checks.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/band_lookup.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
@@ -129,8 +130,11 @@ bool has_cjk_run(std::string_view text) {
 // columns depend on the configuration only, so they are made once.
 class AlignedTextDetector {
  public:
-  AlignedTextDetector(std::span<const TextSpan> spans, const TableDetectionConfig& config)
-      : spans_(spans), config_(config), k_(std::max<std::uint64_t>(2, config.min_columns)) {}
+  AlignedTextDetector(std::span<const TextSpan> spans, const TableDetectionConfig& config, AlignedTextShared* shared)
+      : spans_(spans),
+        config_(config),
+        k_(std::max<std::uint64_t>(2, config.min_columns)),
+        shared_(shared && shared->serves(spans, config.row_tolerance) ? shared : &own_) {}
 
   std::vector<ExtractedTable> run() {
     // B is A clustered with the adapted merge distance; the same distance
@@ -162,13 +166,13 @@ class AlignedTextDetector {
 
  private:
   const std::vector<SpanBand>& rows() {
-    if (!rows_) rows_ = cluster_rows(spans_, config_.row_tolerance);
-    return *rows_;
+    if (!shared_->rows) shared_->rows = cluster_rows(spans_, config_.row_tolerance);
+    return *shared_->rows;
   }
   // The nearest row band of every span, shared by the grids of all candidates.
   const std::vector<std::size_t>& row_of() {
-    if (!row_of_) row_of_ = nearest_rows(spans_, rows());
-    return *row_of_;
+    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows());
+    return *shared_->row_of;
   }
   const std::vector<SpanBand>& edge_columns() {
     if (!edges_) edges_ = edge_supported_columns(spans_, config_.column_tolerance, config_.row_tolerance);
@@ -218,9 +222,11 @@ class AlignedTextDetector {
     return passes_checks(c) && !has_bullet_cells(c.table.rows) && !has_cjk_run_cells(c.table.rows);
   }
 
-  std::size_t numeric_span_count() const {
-    return static_cast<std::size_t>(std::count_if(spans_.begin(), spans_.end(),
-                                                  [](const TextSpan& s) { return is_numeric_span_text(s.text); }));
+  std::size_t numeric_span_count() {
+    if (!shared_->numeric_spans)
+      shared_->numeric_spans = static_cast<std::size_t>(std::count_if(
+          spans_.begin(), spans_.end(), [](const TextSpan& s) { return is_numeric_span_text(s.text); }));
+    return *shared_->numeric_spans;
   }
 
   std::vector<ExtractedTable> final_build(const std::vector<SpanBand>& columns) {
@@ -252,9 +258,9 @@ class AlignedTextDetector {
   std::span<const TextSpan> spans_;
   const TableDetectionConfig& config_;
   std::uint64_t k_;
-  std::optional<std::vector<SpanBand>> rows_;
   std::optional<std::vector<SpanBand>> edges_;
-  std::optional<std::vector<std::size_t>> row_of_;
+  AlignedTextShared own_;        // used when no fitting shared record was given
+  AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
 };
 
@@ -390,8 +396,14 @@ std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, st
 
 std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
                                                       const TableDetectionConfig& config) {
+  return detect_aligned_text_table(spans, config, nullptr);
+}
+
+std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
+                                                      const TableDetectionConfig& config,
+                                                      AlignedTextShared* shared) {
   if (spans.empty() || !config.enabled) return {};
-  return AlignedTextDetector(spans, config).run();
+  return AlignedTextDetector(spans, config, shared).run();
 }
 
 }  // namespace pdf_kolim
