@@ -175,7 +175,10 @@ class AlignedTextDetector {
     return *shared_->row_of;
   }
   const std::vector<SpanBand>& edge_columns() {
-    if (!edges_) edges_ = edge_supported_columns(spans_, config_.column_tolerance, config_.row_tolerance);
+    if (!edges_) {
+      if (!shared_->edge_order) shared_->edge_order = order_span_edges(spans_, config_.row_tolerance);
+      edges_ = edge_supported_columns(spans_, config_.column_tolerance, *shared_->edge_order);
+    }
     return *edges_;
   }
 

@@ -36,6 +36,23 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 // Column bands at left or right edges recurring in three rows or more.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance);
+// What edge clustering needs that no column tolerance changes: each span's
+// row (the first row value within the row tolerance of its centre y) and the
+// span edges (left at 2i, right at 2i + 1) by position, NaN last, ties in
+// edge order.
+struct SpanEdgeOrder {
+  struct Edge {
+    float x = 0;
+    std::uint64_t edge = 0;
+  };
+  std::vector<std::uint64_t> row_of;
+  std::size_t row_count = 0;
+  std::vector<Edge> edges;
+};
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance);
+// The same bands from an order made for these spans.
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             const SpanEdgeOrder& order);
 // Five bands or more whose spacings lie mostly within 0.6 to 1.6 of the
 // median spacing.
 bool columns_evenly_spaced(std::span<const SpanBand> bands);
