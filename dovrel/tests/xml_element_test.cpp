@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,35 @@ TEST(XmlElement, ParsedDocumentsMoveWithTheirStorageAndTakeNodesBuiltInCode) {
   EXPECT_EQ(*document.children[2].text(), "tail");
   XmlElement other = std::move(document);
   EXPECT_EQ(other.text_content(), "t\u201Cu&vtail");
+}
+
+TEST(XmlElement, LargeTreesDoNotSeeMemoryOfEarlierOnes) {
+  // Parts of several MB: their text and tree memory is handed on to later
+  // parts once a tree dies, while other trees stay alive.
+  const auto part = [](char letter, int count) {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i) xml += fmt::format("<e n='{}{}'>{}</e>", letter, i, std::string(40, letter));
+    return xml + "</r>";
+  };
+  const auto check = [](const Parsed& p, char letter, int count) {
+    const XmlElement& r = p.root();
+    ASSERT_EQ(r.children.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i += 997) {
+      const XmlElement& e = *r.children[static_cast<std::size_t>(i)].element();
+      EXPECT_EQ(e.attr_local("n"), fmt::format("{}{}", letter, i));
+      EXPECT_EQ(e.text_content(), std::string(40, letter));
+    }
+  };
+  std::optional<Parsed> a = parsed(part('a', 60'000));
+  const Parsed b = parsed(part('b', 50'000));
+  a.reset();
+  std::optional<Parsed> c = parsed(part('c', 60'000));
+  check(b, 'b', 50'000);
+  check(*c, 'c', 60'000);
+  c.reset();
+  const Parsed d = parsed(part('d', 30'000));
+  check(b, 'b', 50'000);
+  check(d, 'd', 30'000);
 }
 
 }  // namespace

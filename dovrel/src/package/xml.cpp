@@ -574,8 +574,7 @@ DocResult<std::optional<XmlElement>> parse_with(std::string_view data, const Xml
     storage->shared = *shared;
     storage->text = part.text;
   } else {
-    storage->owned.assign(part.text);
-    storage->text = storage->owned;
+    storage->keep_copy_of(part.text);
   }
   px::PullReader reader(storage->text, px::Options{limits::kMaxXmlAttributes.value});
   TreeBuilder builder(reader, part.valid, build_lists(), *storage);

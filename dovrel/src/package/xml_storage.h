@@ -14,15 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "package/page_block.h"
 #include "platform/shared_bytes.h"
 
 namespace dovrel {
 
 struct XmlStorage {
   explicit XmlStorage(std::size_t first_block) : next_block_(first_block) {}
+  // The part's copy goes back first: the cache of freed memory then keeps
+  // the largest single block and the tree's blocks as far as room lasts.
+  ~XmlStorage() { copied = PageBlock(); }
+  XmlStorage(const XmlStorage&) = delete;
+  XmlStorage& operator=(const XmlStorage&) = delete;
 
-  std::string_view text;            // the part as UTF-8: in `owned`, or in `shared`
+  std::string_view text;            // the part as UTF-8: in `owned`, `copied` or `shared`
   std::string owned;
+  PageBlock copied;
   platform::SharedBytes shared;
   std::forward_list<std::string> uris;  // namespace URIs not in the common table
 
@@ -31,6 +38,18 @@ struct XmlStorage {
   T* allocate(std::size_t count) {
     return static_cast<T*>(allocate_bytes(count * sizeof(T), alignof(T)));
   }
+  // Keeps a copy of the caller's part as `text`.
+  void keep_copy_of(std::string_view part) {
+    if (part.size() < PageBlock::kMappedFrom) {
+      owned.assign(part);
+      text = owned;
+      return;
+    }
+    copied = PageBlock(part.size());
+    std::memcpy(copied.data(), part.data(), part.size());
+    text = {reinterpret_cast<const char*>(copied.data()), part.size()};
+  }
+
   // A copy of `s` that lives as long as the storage.
   std::string_view copy(std::string_view s) {
     if (s.empty()) return {};
@@ -40,16 +59,15 @@ struct XmlStorage {
   }
 
  private:
-  // Blocks stay small enough for the allocator to reuse them between parts
-  // instead of mapping fresh pages for every large part.
+  // Past this size a block buys nothing but unused room at the end.
   static constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 
   void* allocate_bytes(std::size_t size, std::size_t align) {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
     if (size + pad > left_) {
       const std::size_t block = std::max(size + align, next_block_);
-      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block));
-      cursor_ = blocks_.back().get();
+      blocks_.emplace_back(block);
+      cursor_ = blocks_.back().data();
       left_ = block;
       next_block_ = std::min(next_block_ * 2, kLargestBlock);
       pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
@@ -60,7 +78,7 @@ struct XmlStorage {
     return out;
   }
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<PageBlock> blocks_;
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
   std::size_t next_block_;

@@ -23,16 +23,6 @@ bool is_numeric_constraint(std::string_view key) {
          key == "exclusiveMinimum" || key == "exclusiveMaximum";
 }
 
-std::string pointer_segment(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 // Depth-first in document order; `visit` returns false to stop.
 template <typename Visit>
 void walk_constrained(const JsonValue& root, Visit&& visit) {
@@ -54,7 +44,7 @@ void walk_constrained(const JsonValue& root, Visit&& visit) {
       const auto& o = e.node->as_object();
       for (std::size_t i = o.size(); i-- > 0;)
         stack.push_back(
-            {&o[i].value, e.constrained || is_numeric_constraint(o[i].key), e.pointer + "/" + pointer_segment(o[i].key)});
+            {&o[i].value, e.constrained || is_numeric_constraint(o[i].key), e.pointer + "/" + platform::json_schema::pointer_escape(o[i].key)});
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "document/conversion_access.h"
 #include "document/page_joining.h"
+#include "document/page_road/ordered_page.h"
 #include "document/passes/conversion_spans.h"
 #include "document/passes/rtl_lines.h"
 #include "document/passes/table_rotation.h"
@@ -30,14 +31,6 @@ constexpr std::string_view kTarget = "pdf_kolim::document";
 constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not be decrypted; returning empty text";
 constexpr std::string_view kPageSeparator = "\n\n---\n\n";
 constexpr float kParagraphGapRatio = 1.5F;
-
-ReadingOrderKind strategy_kind(ReadingOrderChoice choice) {
-  switch (choice) {
-    case ReadingOrderChoice::XYCut: return ReadingOrderKind::XYCut;
-    case ReadingOrderChoice::Simple: return ReadingOrderKind::Simple;
-    default: return ReadingOrderKind::StructureTree;
-  }
-}
 
 }  // namespace
 
@@ -65,7 +58,7 @@ PdfResult<std::string> PdfDocument::to_plain_text(std::uint64_t index, const Con
   std::vector<ExtractedTable> tables;
   if (options.extract_tables) tables = apply_page_rotation(conversion_tables(index, spans, options, false), frame);
 
-  const TextPipeline pipeline(create_reading_order_strategy(strategy_kind(options.reading_order)));
+  const TextPipeline pipeline(create_reading_order_strategy(reading_order_kind(options.reading_order)));
   ReadingOrderContext context = build_page_reading_context(*this, index);
   if (auto prepared = prepare_conversion_spans(spans)) spans = std::move(*prepared);
   auto ordered = pipeline.process(std::move(spans), std::move(context));

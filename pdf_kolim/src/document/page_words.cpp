@@ -50,21 +50,6 @@ Rect page_rect(PdfDocument& doc, std::uint64_t index) {
   return r;
 }
 
-// Whether raw word `c` continues word `p`; every NaN comparison fails.
-bool joins(const Word& p, bool p_rtl, const RawWord& raw) {
-  const Word& c = raw.word;
-  const float s = std::max({p.font_size, c.font_size, 1.0f});
-  const float gap = c.bbox.x - (p.bbox.x + p.bbox.width);
-  const float dx = c.bbox.x - p.bbox.x;
-  const float dy = std::fabs(c.bbox.y - p.bbox.y);
-  const float hmax = std::max(p.bbox.height, c.bbox.height);
-  const bool ltr = !p_rtl && !raw.rtl;
-  const bool close = dy <= 0.5f * hmax && gap <= 0.15f * s;
-  if (dx < -5.0f * s) return close && !ltr;
-  if (!close) return false;
-  return !(ltr && dy > 1.0f && dx <= 0.5f && gap < -s);
-}
-
 }  // namespace
 
 PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rect& page) {
@@ -135,7 +120,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rec
   for (std::size_t r = 0; r < raws.size(); ++r) {
     RawWord& raw = raws[r];
     const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || result.words.empty();
-    if (!fresh && joins(result.words.back(), word_rtl.back(), raw)) {
+    if (!fresh && continues_word(result.words.back(), word_rtl.back(), raw.word, raw.rtl)) {
       word_rtl.back() = word_rtl.back() || raw.rtl;
       merge_text_block(result.words.back(), std::move(raw.word));
       continue;

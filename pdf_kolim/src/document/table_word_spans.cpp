@@ -89,21 +89,6 @@ void merge_lean(LeanWord& into, LeanWord&& other) {
   into.is_italic = into.is_italic || other.is_italic;
 }
 
-// The word joining rule of the page words, over the lean form.
-bool joins(const LeanWord& p, bool p_rtl, const LeanRaw& raw) {
-  const LeanWord& c = raw.word;
-  const float s = std::max({p.font_size, c.font_size, 1.0f});
-  const float gap = c.bbox.x - (p.bbox.x + p.bbox.width);
-  const float dx = c.bbox.x - p.bbox.x;
-  const float dy = std::fabs(c.bbox.y - p.bbox.y);
-  const float hmax = std::max(p.bbox.height, c.bbox.height);
-  const bool ltr = !p_rtl && !raw.rtl;
-  const bool close = dy <= 0.5f * hmax && gap <= 0.15f * s;
-  if (dx < -5.0f * s) return close && !ltr;
-  if (!close) return false;
-  return !(ltr && dy > 1.0f && dx <= 0.5f && gap < -s);
-}
-
 // The raw words of one span: its characters clustered, white space
 // dropped; every character carries the span's font, size and id.
 void span_raw_words(const TextSpan& span, std::span<const TextChar> chars, float gap, std::vector<LeanRaw>& raws) {
@@ -208,7 +193,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   for (std::size_t r = 0; r < raws.size(); ++r) {
     LeanRaw& raw = raws[r];
     const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || words.empty();
-    if (!fresh && joins(words.back(), word_rtl.back(), raw)) {
+    if (!fresh && continues_word(words.back(), word_rtl.back(), raw.word, raw.rtl)) {
       word_rtl.back() = word_rtl.back() || raw.rtl;
       merge_lean(words.back(), std::move(raw.word));
       continue;

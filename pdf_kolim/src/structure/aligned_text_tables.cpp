@@ -25,10 +25,32 @@ bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
 bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
 bool is_ascii_letter(char32_t c) { return is_ascii_lower(c) || is_ascii_upper(c); }
 
+// ASCII bytes, most of a table's text, decode in place; the library call
+// is for the rest.
+inline char32_t next_char(std::string_view text, std::size_t& pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) {
+    ++pos;
+    return b;
+  }
+  return platform::utf8::next_code_point(text, pos);
+}
+inline bool is_space(char32_t c) { return c < 0x80 ? (c == U' ' || (c >= 0x09 && c <= 0x0D)) : is_white_space(c); }
+
+// Most cell texts start and end with a visible ASCII character: nothing to
+// trim, no call made.
+inline std::string_view trimmed(std::string_view text) {
+  if (!text.empty()) {
+    const auto f = static_cast<unsigned char>(text.front()), b = static_cast<unsigned char>(text.back());
+    if (f > 0x20 && f < 0x80 && b > 0x20 && b < 0x80) return text;
+  }
+  return trim_white_space(text);
+}
+
 // Decodes into a buffer the caller reuses across rows.
 void code_points(std::string_view text, std::u32string& out) {
   out.clear();
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(platform::utf8::next_code_point(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(next_char(text, pos));
 }
 
 bool is_cjk(char32_t c) {
@@ -40,7 +62,7 @@ std::size_t word_count(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const bool space = is_white_space(platform::utf8::next_code_point(text, pos));
+    const bool space = is_space(next_char(text, pos));
     if (!space && !in_word) ++words;
     in_word = !space;
   }
@@ -49,7 +71,8 @@ std::size_t word_count(std::string_view text) {
 
 // "word. Next": a lower-case letter or digit, a stop, a space, then an
 // upper-case letter followed by a lower-case one.
-bool has_latin_sentence_break(const std::u32string& c) {
+template <class Text>
+bool has_latin_sentence_break(const Text& c) {
   for (std::size_t i = 1; i + 3 < c.size(); ++i) {
     if (c[i] != U'.' && c[i] != U'!' && c[i] != U'?') continue;
     if ((is_ascii_digit(c[i - 1]) || is_ascii_lower(c[i - 1])) && c[i + 1] == U' ' && is_ascii_upper(c[i + 2]) &&
@@ -87,7 +110,7 @@ bool has_danda_break(const std::u32string& c) {
 
 bool starts_lower_case(std::string_view text) {
   std::size_t pos = 0;
-  const char32_t c = platform::utf8::next_code_point(text, pos);
+  const char32_t c = next_char(text, pos);
   return is_ascii_lower(c) || (c >= 0xAA && platform::unicode::is_lowercase(c));
 }
 
@@ -100,11 +123,11 @@ bool is_vertical_text(std::string_view text) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim_white_space(text.substr(start, end - start));
+    const std::string_view line = trimmed(text.substr(start, end - start));
     if (!line.empty()) {
       ++lines;
       std::size_t pos = 0;
-      platform::utf8::next_code_point(line, pos);
+      next_char(line, pos);
       if (pos == line.size()) ++single;
     }
     start = end + 1;
@@ -116,10 +139,10 @@ bool is_vertical_text(std::string_view text) {
 bool has_cjk_run(std::string_view text) {
   std::size_t run = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = platform::utf8::next_code_point(text, pos);
+    const char32_t c = next_char(text, pos);
     if (is_cjk(c)) {
       if (++run >= 12) return true;
-    } else if (!is_white_space(c)) {
+    } else if (!is_space(c)) {
       run = 0;
     }
   }
@@ -270,7 +293,7 @@ class AlignedTextDetector {
 }  // namespace
 
 bool is_numeric_span_text(std::string_view text) {
-  std::string_view t = trim_white_space(text);
+  std::string_view t = trimmed(text);
   if (t.empty() || t.size() > 8) return false;
   if (t.back() == '%') t.remove_suffix(1);
   if (t.starts_with("+") || t.starts_with("-")) {
@@ -290,7 +313,7 @@ bool is_numeric_span_text(std::string_view text) {
 bool is_numeric_like_text(std::string_view text) {
   bool digit = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = platform::utf8::next_code_point(text, pos);
+    const char32_t c = next_char(text, pos);
     if (is_ascii_digit(c)) {
       digit = true;
       continue;
@@ -311,7 +334,7 @@ bool ExtractedTable::has_tabular_content() const {
   std::size_t texts = 0, numeric = 0, short_texts = 0;
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells) {
-      const std::string_view t = trim_white_space(cell.text);
+      const std::string_view t = trimmed(cell.text);
       if (t.empty()) continue;
       ++texts;
       if (is_numeric_like_text(t)) ++numeric;
@@ -329,10 +352,16 @@ bool looks_like_prose(std::span<const TableRow> rows) {
   for (const TableRow& row : rows) {
     joined.clear();
     for (const TableCell& cell : row.cells) {
-      const std::string_view t = trim_white_space(cell.text);
+      const std::string_view t = trimmed(cell.text);
       if (t.empty()) continue;
       if (!joined.empty()) joined += ' ';
       joined += t;
+    }
+    // All-ASCII rows (one byte per character, no danda) are tested on
+    // their bytes.
+    if (std::all_of(joined.begin(), joined.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+      if (has_latin_sentence_break(joined)) return true;
+      continue;
     }
     code_points(joined, c);
     if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
@@ -340,7 +369,7 @@ bool looks_like_prose(std::span<const TableRow> rows) {
   for (const TableRow& row : rows) {
     std::size_t texts = 0, lower = 0;
     for (const TableCell& cell : row.cells) {
-      const std::string_view t = trim_white_space(cell.text);
+      const std::string_view t = trimmed(cell.text);
       if (t.empty()) continue;
       ++texts;
       if (starts_lower_case(t)) ++lower;
@@ -357,7 +386,7 @@ bool looks_like_prose(std::span<const TableRow> rows) {
 bool has_bullet_cells(std::span<const TableRow> rows) {
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells)
-      if (const std::string_view t = trim_white_space(cell.text); !t.empty() && starts_with_bullet_glyph(t))
+      if (const std::string_view t = trimmed(cell.text); !t.empty() && starts_with_bullet_glyph(t))
         return true;
   return false;
 }

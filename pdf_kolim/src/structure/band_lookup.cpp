@@ -73,13 +73,32 @@ std::size_t NearestBandIndex::nearest(float p) const {
   if (split < n) least = std::min(least, nearest_band_key(p, centres_[split]));
   if (first_nan_ != SIZE_MAX) least = 0;
   // Below the split the key falls towards it, above it rises: the bands
-  // keyed `least` form one run around the split.
-  const auto lo = std::partition_point(centres_.begin(), centres_.begin() + static_cast<std::ptrdiff_t>(split),
-                                       [&](float c) { return nearest_band_key(p, c) > least; });
-  const auto hi = std::partition_point(centres_.begin() + static_cast<std::ptrdiff_t>(split), centres_.end(),
-                                       [&](float c) { return nearest_band_key(p, c) <= least; });
-  const std::size_t first = static_cast<std::size_t>(lo - centres_.begin());
-  const std::size_t last = static_cast<std::size_t>(hi - centres_.begin());
+  // keyed `least` form one run around the split. Mostly that run ends at
+  // the split's next neighbours, which are tried before any search.
+  const auto above = [&](std::size_t i) { return nearest_band_key(p, centres_[i]) > least; };
+  std::size_t first = split;
+  if (split > 0 && !above(split - 1)) {
+    if (split == 1 || above(split - 2)) {
+      first = split - 1;
+    } else {
+      first = static_cast<std::size_t>(
+          std::partition_point(centres_.begin(), centres_.begin() + static_cast<std::ptrdiff_t>(split - 2),
+                               [&](float c) { return nearest_band_key(p, c) > least; }) -
+          centres_.begin());
+    }
+  }
+  std::size_t last = split;
+  if (split < n && !above(split)) {
+    if (split + 1 == n || above(split + 1)) {
+      last = split + 1;
+    } else {
+      last = static_cast<std::size_t>(
+          std::partition_point(centres_.begin() + static_cast<std::ptrdiff_t>(split + 2), centres_.end(),
+                               [&](float c) { return nearest_band_key(p, c) <= least; }) -
+          centres_.begin());
+    }
+  }
+  if (last - first == 1) return std::min(best, sparse_[0][first]);  // one band: its own index
   if (first < last) best = std::min(best, min_index(first, last));
   return best;
 }

@@ -26,7 +26,7 @@ class NearestBandIndex {
  private:
   std::size_t min_index(std::size_t first, std::size_t last) const;  // over [first, last)
 
-  static constexpr std::size_t kScanLimit = 16;  // up to this many bands are scanned in list order
+  static constexpr std::size_t kScanLimit = 4;  // up to this many bands are scanned in list order
 
   std::vector<float> centres_;                    // non-NaN centres, ascending (all, in list order, when scanned)
   std::vector<std::vector<std::size_t>> sparse_;  // sparse_[k][i]: least list index over [i, i + 2^k)

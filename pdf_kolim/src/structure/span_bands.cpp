@@ -50,24 +50,42 @@ std::uint32_t order_bits(float f) {
 
 // Keys with their indices ordered by key ascending, NaN last, ties in index
 // order (the order of a stable sort). Keys are read once into a compact
-// list; long lists take a radix sort, which is stable by construction.
+// list; all but short lists take a radix sort, which is stable by
+// construction. The four byte counts come from one pass, and a byte that is
+// the same in every key (the top ones, on a page) is no pass at all.
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
   std::vector<Keyed> keyed, nan;
   keyed.reserve(keys.size());
   for (std::uint64_t i = 0; i < keys.size(); ++i)
     (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-  if (keyed.size() < 1024) {
+  if (keyed.size() < 128) {
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
     });
   } else {
+    std::vector<std::uint32_t> bits(keyed.size()), bits_buffer(keyed.size());
+    std::size_t counts[4][257] = {};
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      const std::uint32_t b = order_bits(keyed[i].key);
+      bits[i] = b;
+      ++counts[0][(b & 0xFF) + 1];
+      ++counts[1][((b >> 8) & 0xFF) + 1];
+      ++counts[2][((b >> 16) & 0xFF) + 1];
+      ++counts[3][(b >> 24) + 1];
+    }
     std::vector<Keyed> buffer(keyed.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-      std::size_t counts[257] = {};
-      for (const Keyed& k : keyed) ++counts[((order_bits(k.key) >> shift) & 0xFF) + 1];
-      for (std::size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-      for (const Keyed& k : keyed) buffer[counts[(order_bits(k.key) >> shift) & 0xFF]++] = k;
+    for (int d = 0; d < 4; ++d) {
+      std::size_t* c = counts[d];
+      const int shift = 8 * d;
+      if (c[((bits[0] >> shift) & 0xFF) + 1] == keyed.size()) continue;  // one bucket: order unchanged
+      for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
+      for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::size_t to = c[(bits[i] >> shift) & 0xFF]++;
+        buffer[to] = keyed[i];
+        bits_buffer[to] = bits[i];
+      }
       keyed.swap(buffer);
+      bits.swap(bits_buffer);
     }
   }
   keyed.insert(keyed.end(), nan.begin(), nan.end());
@@ -79,17 +97,31 @@ std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolera
   std::vector<float> keys;
   keys.reserve(spans.size());
   for (const TextSpan& s : spans) keys.push_back(key(s));
+  // A band's members are one run of the key order: the run is counted
+  // first and its indices copied at once, one allocation per band.
+  const std::vector<Keyed> order = order_by_key(std::move(keys));
   std::vector<SpanBand> bands;
-  for (const auto& [v, i] : order_by_key(std::move(keys))) {
+  std::size_t run_start = 0, count = 0;
+  const auto close_run = [&](std::size_t end) {
+    if (bands.empty()) return;
+    std::vector<std::uint64_t>& members = bands.back().span_indices;
+    members.reserve(end - run_start);
+    for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
+  };
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const float v = order[k].key;
     if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
       SpanBand& b = bands.back();
-      b.span_indices.push_back(i);
       widen(b, v);
-      b.centre = running_mean(v, b.span_indices.size(), b.centre);
+      b.centre = running_mean(v, ++count, b.centre);
     } else {
-      bands.push_back(SpanBand{{i}, v, v, v});
+      close_run(k);
+      bands.push_back(SpanBand{{}, v, v, v});
+      run_start = k;
+      count = 1;
     }
   }
+  close_run(order.size());
   return bands;
 }
 

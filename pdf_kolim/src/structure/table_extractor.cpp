@@ -18,9 +18,13 @@ namespace {
 using platform::unicode::trim_white_space;
 using platform::unicode::trim_white_space_end;
 
+// ASCII bytes, most of a table's text, step without the decoding call.
 std::size_t char_count(std::string_view text) {
   std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  for (std::size_t pos = 0; pos < text.size(); ++n) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    else platform::utf8::next_code_point(text, pos);
+  }
   return n;
 }
 
@@ -42,7 +46,8 @@ void strip_number_marks(std::string_view text, std::string& out) {
   out.clear();
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    const char32_t c = platform::utf8::next_code_point(text, pos);
+    const auto b = static_cast<unsigned char>(text[pos]);
+    const char32_t c = b < 0x80 ? (++pos, char32_t{b}) : platform::utf8::next_code_point(text, pos);
     switch (c) {
       case U' ': case U'$': case U'%': case U'(': case U')': case U'+': case U',': case U'-':
       case U'\u00A3': case U'\u20AC':

@@ -312,15 +312,6 @@ struct Node {
   bool collects() const { return unevaluated_properties >= 0 || unevaluated_items >= 0; }
 };
 
-std::string pointer_escape(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
 
 // The ECMA-262 white space and line terminators that RE2's \s leaves out.
 constexpr std::string_view kEcmaSpaceClassBody =
@@ -1466,6 +1457,16 @@ std::expected<std::shared_ptr<const Validator>, std::string> compile(Value schem
   Compiler compiler(*impl);
   if (auto ok = compiler.run(); !ok) return std::unexpected(std::move(ok.error()));
   return std::make_shared<const Validator>(std::move(impl));
+}
+
+std::string pointer_escape(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace platform::json_schema

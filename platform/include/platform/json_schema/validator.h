@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ class JsonValue;
 }
 
 namespace platform::json_schema {
+
+// One object key as a JSON Pointer segment ("~" -> "~0", "/" -> "~1").
+std::string pointer_escape(std::string_view key);
 
 // Null, bool, unsigned / negative 64-bit integers, finite doubles, strings,
 // arrays, objects (members in order).
