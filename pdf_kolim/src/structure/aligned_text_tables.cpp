@@ -58,15 +58,16 @@ bool is_cjk(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0xAC00 && c <= 0xD7AF);
 }
 
-std::size_t word_count(std::string_view text) {
+// Stops at the start of the second word: only "one word or none" is asked.
+bool has_two_words(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const bool space = is_space(next_char(text, pos));
-    if (!space && !in_word) ++words;
+    if (!space && !in_word && ++words == 2) return true;
     in_word = !space;
   }
-  return words;
+  return false;
 }
 
 // "word. Next": a lower-case letter or digit, a stop, a space, then an
@@ -338,7 +339,7 @@ bool ExtractedTable::has_tabular_content() const {
       if (t.empty()) continue;
       ++texts;
       if (is_numeric_like_text(t)) ++numeric;
-      if (word_count(t) < 2) ++short_texts;
+      if (!has_two_words(t)) ++short_texts;
     }
   if (texts == 0 || 2 * numeric >= texts) return true;
   return static_cast<float>(short_texts) / static_cast<float>(texts) <= 0.7F;
