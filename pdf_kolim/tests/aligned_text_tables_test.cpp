@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "span_builders.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/aligned_text_tables.h"
 #include "structure/position_counts.h"
 #include "structure/span_bands.h"
@@ -177,6 +178,44 @@ TEST(AlignedTextTables, RefusesWhatIsNoTable) {
                   grid_spans({{"It ends here.", "Next one goes"}, {"and then.", "Some more"}, {"x", "y"}}, {72, 200}),
                   config)
                   .empty());
+}
+
+// Rows kept from a first run serve a second run over the same spans with
+// other column settings: both give what separate runs give. A record made
+// for other spans or another row tolerance is left alone.
+TEST(AlignedTextTables, SharedRowsGiveTheSameTables) {
+  const std::vector<TextSpan> inputs[] = {
+      grid_spans(kPriceRows, {72, 200, 328, 456}),
+      grid_spans(kPriceRows, {72, 92, 112, 132}),  // columns close enough to merge under one setting
+      grid_spans({{"It ends here.", "Next one goes"}, {"and then.", "Some more"}, {"x", "y"}}, {72, 200}),
+  };
+  TableDetectionConfig strict;
+  TableDetectionConfig loose;
+  loose.max_columns = 25;
+  loose.column_tolerance = 10;
+  loose.column_merge_distance = 30;
+  const auto texts = [](const std::vector<ExtractedTable>& tables) {
+    std::vector<std::vector<std::string>> out;
+    for (const ExtractedTable& t : tables)
+      for (const TableRow& row : t.rows) {
+        auto& cells = out.emplace_back();
+        for (const TableCell& cell : row.cells) cells.push_back(cell.text);
+      }
+    return out;
+  };
+  for (const auto& spans : inputs) {
+    AlignedTextShared shared{spans, strict.row_tolerance};
+    EXPECT_EQ(texts(detect_aligned_text_table(spans, strict, &shared)), texts(detect_aligned_text_table(spans, strict)));
+    EXPECT_TRUE(shared.rows.has_value());
+    EXPECT_EQ(texts(detect_aligned_text_table(spans, loose, &shared)), texts(detect_aligned_text_table(spans, loose)));
+  }
+  const std::vector<TextSpan> spans = inputs[0];
+  AlignedTextShared other{inputs[1], strict.row_tolerance};
+  EXPECT_EQ(detect_aligned_text_table(spans, strict, &other).size(), 1u);
+  EXPECT_FALSE(other.rows.has_value());
+  AlignedTextShared tolerance{spans, strict.row_tolerance + 1};
+  (void)detect_aligned_text_table(spans, strict, &tolerance);
+  EXPECT_FALSE(tolerance.rows.has_value());
 }
 
 TEST(AlignedTextTables, LongTablesAreFoundWhole) {

@@ -138,7 +138,7 @@ TEST(StructureAccess, ConcurrentFirstUse) {
   auto doc = open_bytes(f.build());
   ASSERT_TRUE(doc);
   std::vector<std::thread> workers;
-  std::vector<bool> got(8);
+  std::vector<char> got(8);  // not vector<bool>: its packed bits race between writers
   for (std::size_t i = 0; i < got.size(); ++i)
     workers.emplace_back([&, i] {
       got[i] = doc->structure_tree_shared() && doc->structure_tree_index() && doc->article_threads_shared();

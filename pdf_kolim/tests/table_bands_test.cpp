@@ -65,6 +65,9 @@ TEST(TableBands, RowsTopFirstAndSpansFallIntoNearestCells) {
   // "c" (centre x 30) lies exactly between the centres: the left one wins.
   EXPECT_EQ(grid.cell_span_indices[0][0], (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(grid.cell_span_indices[1][1], (std::vector<std::uint64_t>{3}));
+  EXPECT_EQ(nearest_rows(spans, rows), (std::vector<std::size_t>{1, 0, 0, 1}));
+  EXPECT_EQ(build_cell_grid(spans, bands_at({10, 50}), rows, nearest_rows(spans, rows)).cell_span_indices,
+            grid.cell_span_indices);
 }
 
 // A grid of `cols` columns whose rows fill the listed columns.
@@ -168,7 +171,17 @@ TEST(TableBands, HostileBoxesDoNotCrash) {
   TableDetectionConfig config;
   const auto cols = cluster_columns(spans, 15, 25, &config);
   const auto rows = cluster_rows(spans, 2.8F);
+  // Edge bands from an order made once equal the direct ones, for either tolerance.
+  const SpanEdgeOrder order = order_span_edges(spans, 2.8F);
+  for (float tolerance : {10.0F, 15.0F}) {
+    const auto direct = edge_supported_columns(spans, tolerance, 2.8F);
+    const auto ordered = edge_supported_columns(spans, tolerance, order);
+    ASSERT_EQ(direct.size(), ordered.size());
+    for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_EQ(direct[k].span_indices, ordered[k].span_indices);
+  }
   const CellGrid grid = build_cell_grid(spans, cols, rows);
+  // Rows looked up once and handed in place the spans alike.
+  EXPECT_EQ(build_cell_grid(spans, cols, rows, nearest_rows(spans, rows)).cell_span_indices, grid.cell_span_indices);
   std::size_t placed = 0;
   for (const auto& row : grid.cell_span_indices)
     for (const auto& cell : row) placed += cell.size();

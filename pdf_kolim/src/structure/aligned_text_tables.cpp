@@ -9,6 +9,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/converters/shared_checks.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/band_lookup.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
@@ -57,15 +58,16 @@ bool is_cjk(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0xAC00 && c <= 0xD7AF);
 }
 
-std::size_t word_count(std::string_view text) {
+// Stops at the start of the second word: only "one word or none" is asked.
+bool has_two_words(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const bool space = is_space(next_char(text, pos));
-    if (!space && !in_word) ++words;
+    if (!space && !in_word && ++words == 2) return true;
     in_word = !space;
   }
-  return words;
+  return false;
 }
 
 // "word. Next": a lower-case letter or digit, a stop, a space, then an
@@ -152,8 +154,11 @@ bool has_cjk_run(std::string_view text) {
 // columns depend on the configuration only, so they are made once.
 class AlignedTextDetector {
  public:
-  AlignedTextDetector(std::span<const TextSpan> spans, const TableDetectionConfig& config)
-      : spans_(spans), config_(config), k_(std::max<std::uint64_t>(2, config.min_columns)) {}
+  AlignedTextDetector(std::span<const TextSpan> spans, const TableDetectionConfig& config, AlignedTextShared* shared)
+      : spans_(spans),
+        config_(config),
+        k_(std::max<std::uint64_t>(2, config.min_columns)),
+        shared_(shared && shared->serves(spans, config.row_tolerance) ? shared : &own_) {}
 
   std::vector<ExtractedTable> run() {
     // B is A clustered with the adapted merge distance; the same distance
@@ -185,11 +190,19 @@ class AlignedTextDetector {
 
  private:
   const std::vector<SpanBand>& rows() {
-    if (!rows_) rows_ = cluster_rows(spans_, config_.row_tolerance);
-    return *rows_;
+    if (!shared_->rows) shared_->rows = cluster_rows(spans_, config_.row_tolerance);
+    return *shared_->rows;
+  }
+  // The nearest row band of every span, shared by the grids of all candidates.
+  const std::vector<std::size_t>& row_of() {
+    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows());
+    return *shared_->row_of;
   }
   const std::vector<SpanBand>& edge_columns() {
-    if (!edges_) edges_ = edge_supported_columns(spans_, config_.column_tolerance, config_.row_tolerance);
+    if (!edges_) {
+      if (!shared_->edge_order) shared_->edge_order = order_span_edges(spans_, config_.row_tolerance);
+      edges_ = edge_supported_columns(spans_, config_.column_tolerance, *shared_->edge_order);
+    }
     return *edges_;
   }
 
@@ -218,7 +231,7 @@ class AlignedTextDetector {
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
-    CellGrid grid = build_cell_grid(spans_, columns, rows());
+    CellGrid grid = build_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
     ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
@@ -236,9 +249,11 @@ class AlignedTextDetector {
     return passes_checks(c) && !has_bullet_cells(c.table.rows) && !has_cjk_run_cells(c.table.rows);
   }
 
-  std::size_t numeric_span_count() const {
-    return static_cast<std::size_t>(std::count_if(spans_.begin(), spans_.end(),
-                                                  [](const TextSpan& s) { return is_numeric_span_text(s.text); }));
+  std::size_t numeric_span_count() {
+    if (!shared_->numeric_spans)
+      shared_->numeric_spans = static_cast<std::size_t>(std::count_if(
+          spans_.begin(), spans_.end(), [](const TextSpan& s) { return is_numeric_span_text(s.text); }));
+    return *shared_->numeric_spans;
   }
 
   std::vector<ExtractedTable> final_build(const std::vector<SpanBand>& columns) {
@@ -270,8 +285,9 @@ class AlignedTextDetector {
   std::span<const TextSpan> spans_;
   const TableDetectionConfig& config_;
   std::uint64_t k_;
-  std::optional<std::vector<SpanBand>> rows_;
   std::optional<std::vector<SpanBand>> edges_;
+  AlignedTextShared own_;        // used when no fitting shared record was given
+  AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
 };
 
@@ -323,7 +339,7 @@ bool ExtractedTable::has_tabular_content() const {
       if (t.empty()) continue;
       ++texts;
       if (is_numeric_like_text(t)) ++numeric;
-      if (word_count(t) < 2) ++short_texts;
+      if (!has_two_words(t)) ++short_texts;
     }
   if (texts == 0 || 2 * numeric >= texts) return true;
   return static_cast<float>(short_texts) / static_cast<float>(texts) <= 0.7F;
@@ -413,8 +429,14 @@ std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, st
 
 std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
                                                       const TableDetectionConfig& config) {
+  return detect_aligned_text_table(spans, config, nullptr);
+}
+
+std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
+                                                      const TableDetectionConfig& config,
+                                                      AlignedTextShared* shared) {
   if (spans.empty() || !config.enabled) return {};
-  return AlignedTextDetector(spans, config).run();
+  return AlignedTextDetector(spans, config, shared).run();
 }
 
 }  // namespace pdf_kolim

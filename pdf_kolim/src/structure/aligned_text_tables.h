@@ -14,9 +14,16 @@
 
 namespace pdf_kolim {
 
+struct AlignedTextShared;
+
 // Zero or one table over `spans`.
 std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
                                                       const TableDetectionConfig& config);
+// The same, reading and filling `shared` when it serves these spans and row
+// tolerance (null: nothing kept).
+std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> spans,
+                                                      const TableDetectionConfig& config,
+                                                      AlignedTextShared* shared);
 
 // Sentence breaks inside a row, rows mostly starting in lower case, or
 // cells of three lines or more that are mostly single characters.

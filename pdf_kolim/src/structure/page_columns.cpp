@@ -121,9 +121,14 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
 }
 
 std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config) {
+  return detect_page_columns(spans, config, nullptr);
+}
+
+std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config,
+                                                AlignedTextShared* shared) {
   if (spans.empty() || !config.enabled) return {};
   const std::vector<PageColumn> columns = page_columns(spans);
-  if (columns.empty()) return detect_aligned_text_table(spans, config);
+  if (columns.empty()) return detect_aligned_text_table(spans, config, shared);
   std::vector<ExtractedTable> tables;
   for (const PageColumn& column : columns) {
     const std::vector<TextSpan> inside = spans_in_horizontal_range(spans, column.left, column.right);

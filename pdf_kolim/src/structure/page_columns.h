@@ -13,6 +13,8 @@
 
 namespace pdf_kolim {
 
+struct AlignedTextShared;
+
 // One run of empty histogram bins.
 struct ColumnGap {
   std::uint64_t first_bin = 0;
@@ -46,5 +48,9 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans);
 // right; one search over every span when the page has fewer than two
 // columns.
 std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config);
+// The same with the detector's shared record for a search over every span
+// (see detect_aligned_text_table).
+std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config,
+                                                AlignedTextShared* shared);
 
 }  // namespace pdf_kolim

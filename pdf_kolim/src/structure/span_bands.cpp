@@ -160,12 +160,13 @@ bool columns_evenly_spaced(std::span<const SpanBand> bands) {
   return 5 * regular >= 4 * spacings.size();
 }
 
-std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
-                                             float row_tolerance) {
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance) {
+  SpanEdgeOrder out;
   // Rows: the first row within tolerance of the span's centre y.
   RowGrouper rows(row_tolerance);
-  std::vector<std::uint64_t> row_of(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) row_of[i] = rows.row_of(centre_y(spans[i].bbox));
+  out.row_of.resize(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) out.row_of[i] = rows.row_of(centre_y(spans[i].bbox));
+  out.row_count = rows.row_count();
   // Edges by position; an edge's row is that of its span (index / 2).
   std::vector<float> edge_x;
   edge_x.reserve(2 * spans.size());
@@ -173,11 +174,25 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
     edge_x.push_back(s.bbox.x);
     edge_x.push_back(s.bbox.x + s.bbox.width);
   }
+  const std::vector<Keyed> ordered = order_by_key(std::move(edge_x));
+  out.edges.reserve(ordered.size());
+  for (const Keyed& k : ordered) out.edges.push_back({k.key, k.index});
+  return out;
+}
+
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             float row_tolerance) {
+  return edge_supported_columns(spans, column_tolerance, order_span_edges(spans, row_tolerance));
+}
+
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             const SpanEdgeOrder& order) {
+  const std::vector<std::uint64_t>& row_of = order.row_of;
   // Clusters keep each row once: a row stamped with the newest cluster is
   // already listed, and only the newest cluster takes edges.
-  std::vector<std::size_t> stamp(rows.row_count(), SIZE_MAX);
+  std::vector<std::size_t> stamp(order.row_count, SIZE_MAX);
   std::vector<EdgeCluster> clusters;
-  for (const auto& [x, e] : order_by_key(std::move(edge_x))) {
+  for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
     if (!clusters.empty() && std::fabs(x - clusters.back().edge_x) < column_tolerance) {
       EdgeCluster& c = clusters.back();
@@ -273,19 +288,31 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
   return bands;
 }
 
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands) {
+  std::vector<std::size_t> out(spans.size(), 0);
+  if (row_bands.empty()) return out;
+  const NearestBandIndex nearest_row(row_bands);
+  for (std::size_t i = 0; i < spans.size(); ++i) out[i] = nearest_row.nearest(centre_y(spans[i].bbox));
+  return out;
+}
+
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands) {
+  if (column_bands.empty() || row_bands.empty()) return build_cell_grid(spans, column_bands, row_bands, {});
+  return build_cell_grid(spans, column_bands, row_bands, nearest_rows(spans, row_bands));
+}
+
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
   CellGrid grid;
   grid.column_bands.assign(column_bands.begin(), column_bands.end());
   grid.row_bands.assign(row_bands.begin(), row_bands.end());
   grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
   if (column_bands.empty() || row_bands.empty()) return grid;
   const NearestBandIndex nearest_column(column_bands);
-  const NearestBandIndex nearest_row(row_bands);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const std::size_t c = nearest_column.nearest(centre_x(spans[i].bbox));
-    const std::size_t r = nearest_row.nearest(centre_y(spans[i].bbox));
-    grid.cell_span_indices[r][c].push_back(i);
+    grid.cell_span_indices[row_of[i]][c].push_back(i);
   }
   return grid;
 }

@@ -2,6 +2,7 @@
 // Column and row bands from span positions, the cell grid they span, and
 // the test whether a grid looks like a table.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,12 +36,36 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 // Column bands at left or right edges recurring in three rows or more.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance);
+// What edge clustering needs that no column tolerance changes: each span's
+// row (the first row value within the row tolerance of its centre y) and the
+// span edges (left at 2i, right at 2i + 1) by position, NaN last, ties in
+// edge order.
+struct SpanEdgeOrder {
+  struct Edge {
+    float x = 0;
+    std::uint64_t edge = 0;
+  };
+  std::vector<std::uint64_t> row_of;
+  std::size_t row_count = 0;
+  std::vector<Edge> edges;
+};
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance);
+// The same bands from an order made for these spans.
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             const SpanEdgeOrder& order);
 // Five bands or more whose spacings lie mostly within 0.6 to 1.6 of the
 // median spacing.
 bool columns_evenly_spaced(std::span<const SpanBand> bands);
 // Every span placed in the cell of its nearest column and row band.
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands);
+// The same grid with the nearest row band of every span given (`row_of`,
+// one per span, from `nearest_rows`): a detector trying several column
+// hypotheses over fixed rows looks the rows up once.
+CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                         std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of);
+// The nearest row band of every span by its centre y; zeros when there is none.
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
 inline std::int32_t nearest_band_key(float position, float centre) {

@@ -80,10 +80,15 @@ bool fits_beside_kept_tables(const ExtractedTable& candidate, std::span<const Ex
 std::vector<ExtractedTable> SpatialTableDetector::detect(std::span<const TextSpan> spans,
                                                          std::span<const ExtractedPath> paths,
                                                          const TableDetectionConfig& config) {
+  return detect_spatial_tables(spans, paths, config, nullptr);
+}
+
+std::vector<ExtractedTable> detect_spatial_tables(std::span<const TextSpan> spans, std::span<const ExtractedPath> paths,
+                                                  const TableDetectionConfig& config, AlignedTextShared* shared) {
   if (spans.empty() || !config.enabled) return {};
   const TableStrategy h = config.horizontal_strategy;
   const TableStrategy v = config.vertical_strategy;
-  if (h == TableStrategy::Text && v == TableStrategy::Text) return detect_page_columns(spans, config);
+  if (h == TableStrategy::Text && v == TableStrategy::Text) return detect_page_columns(spans, config, shared);
   const bool use_paths = within_path_limit(paths);
   if (h == TableStrategy::Lines && v == TableStrategy::Lines) {
     if (!use_paths) return {};
@@ -104,7 +109,7 @@ std::vector<ExtractedTable> SpatialTableDetector::detect(std::span<const TextSpa
   }
   if (h != TableStrategy::Lines && v != TableStrategy::Lines && config.text_column_fallback &&
       !spans_all_in_kept_tables(spans, kept)) {
-    for (ExtractedTable& candidate : detect_page_columns(spans, config))
+    for (ExtractedTable& candidate : detect_page_columns(spans, config, shared))
       if (fits_beside_kept_tables(candidate, kept)) kept.push_back(std::move(candidate));
   }
   return kept;

@@ -13,7 +13,9 @@
 #include "platform/utf8.h"
 #include "structure/page_columns.h"
 #include "structure/path_regions.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/rule_separated_tables.h"
+#include "structure/spatial_table_detector_driver.h"
 
 namespace pdf_kolim {
 namespace {
@@ -44,7 +46,7 @@ std::vector<ExtractedTable> keep_plausible(std::vector<ExtractedTable> tables, s
 }
 
 std::vector<ExtractedTable> relaxed_text_tables(const SpatialTableInput& input,
-                                                std::span<const TextSpan> detection_spans) {
+                                                std::span<const TextSpan> detection_spans, AlignedTextShared& shared) {
   const TableDetectionConfig relaxed = relaxed_table_config(input.config);
   std::vector<TextSpan> banded;
   std::span<const TextSpan> spans = detection_spans;
@@ -66,7 +68,7 @@ std::vector<ExtractedTable> relaxed_text_tables(const SpatialTableInput& input,
               input.page_index, y_min, y_max, detection_spans.size(), banded.size());
     spans = banded;
   }
-  std::vector<ExtractedTable> found = detect_page_columns(spans, relaxed);
+  std::vector<ExtractedTable> found = detect_page_columns(spans, relaxed, &shared);
   std::vector<ExtractedTable> kept;
   for (ExtractedTable& t : found)
     if (t.rows.size() >= kRelaxedMinRows && is_kept_conversion_table(t)) kept.push_back(std::move(t));
@@ -169,8 +171,11 @@ std::vector<ExtractedTable> spatial_conversion_tables(const SpatialTableInput& i
     }
   }
   const std::span<const TextSpan> detection = input.word_spans.empty() ? input.spans : input.word_spans;
+  // The relaxed run below sees the same spans and row tolerance: the rows
+  // found by the first are kept for it.
+  AlignedTextShared shared{detection, config.row_tolerance};
   std::vector<ExtractedTable> found =
-      merge_stacked_tables(SpatialTableDetector::detect(detection, input.primitives, config), 2.0F, 3.0F);
+      merge_stacked_tables(detect_spatial_tables(detection, input.primitives, config, &shared), 2.0F, 3.0F);
   const std::size_t n = found.size();
   std::size_t dropped = 0;
   std::vector<ExtractedTable> kept = keep_plausible(std::move(found), dropped);
@@ -192,7 +197,7 @@ std::vector<ExtractedTable> spatial_conversion_tables(const SpatialTableInput& i
     return kept;
   }
   if (!kept.empty()) return kept;
-  return relaxed_text_tables(input, detection);
+  return relaxed_text_tables(input, detection, shared);
 }
 
 }  // namespace pdf_kolim

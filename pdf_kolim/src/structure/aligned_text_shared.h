@@ -1,0 +1,31 @@
+#pragma once
+// What the aligned-text detector works out from the spans and the row
+// tolerance alone, kept for a second run over the same spans with other
+// column settings (the relaxed text fallback after the hybrid stage).
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/text_span.h"
+#include "structure/span_bands.h"
+#include "structure/spatial_table_detector.h"
+
+namespace pdf_kolim {
+
+struct AlignedTextShared {
+  // The span list the entries belong to; its storage must outlive them, so
+  // a list at the same address and of the same length is that list.
+  std::span<const TextSpan> spans;
+  float row_tolerance = 0;
+  std::optional<std::vector<SpanBand>> rows;      // cluster_rows(spans, row_tolerance)
+  std::optional<std::vector<std::size_t>> row_of;  // nearest_rows(spans, *rows)
+  std::optional<std::size_t> numeric_spans;        // spans with short numeric text
+  std::optional<SpanEdgeOrder> edge_order;         // order_span_edges(spans, row_tolerance)
+
+  bool serves(std::span<const TextSpan> other, float tolerance) const {
+    return other.data() == spans.data() && other.size() == spans.size() && tolerance == row_tolerance;
+  }
+};
+
+}  // namespace pdf_kolim
