@@ -14,6 +14,10 @@
 namespace pdf_kolim {
 
 struct AlignedTextShared {
+  AlignedTextShared() = default;
+  AlignedTextShared(std::span<const TextSpan> for_spans, float tolerance)
+      : spans(for_spans), row_tolerance(tolerance) {}
+
   // The span list the entries belong to; its storage must outlive them, so
   // a list at the same address and of the same length is that list.
   std::span<const TextSpan> spans;
