@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <span>
 #include <utility>
 
 #include "layout/clustering.h"
@@ -27,6 +28,27 @@ float larger_size(float a, float b) {
   if (!std::isnan(a)) m = std::max(m, a);
   if (!std::isnan(b)) m = std::max(m, b);
   return m;
+}
+
+// Attached words glued onto the word before them when the gap is under
+// half the larger size.
+template <typename W, typename Merge>
+std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& attached, Merge merge) {
+  std::vector<W> merged;
+  merged.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    W& w = words[i];
+    if (!merged.empty() && attached[i]) {
+      const W& last = merged.back();
+      const float gap = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
+      if (gap < 0.5f * larger_size(w.font_size, last.font_size)) {
+        merge(merged.back(), std::move(w));
+        continue;
+      }
+    }
+    merged.push_back(std::move(w));
+  }
+  return merged;
 }
 
 TextSpan word_span(Word&& w) {
@@ -203,20 +225,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     words.push_back(std::move(raw.word));
   }
 
-  std::vector<LeanWord> merged;
-  merged.reserve(words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    LeanWord& w = words[i];
-    if (!merged.empty() && attached[i]) {
-      const LeanWord& last = merged.back();
-      const float gap_x = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
-      if (gap_x < 0.5f * larger_size(w.font_size, last.font_size)) {
-        merge_lean(merged.back(), std::move(w));
-        continue;
-      }
-    }
-    merged.push_back(std::move(w));
-  }
+  std::vector<LeanWord> merged = glue_attached_words(std::span<LeanWord>(words), attached, merge_lean);
   std::vector<TextSpan> out;
   out.reserve(merged.size());
   for (LeanWord& w : merged) {
@@ -233,21 +242,9 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
 }
 
 std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
-  PageWords* page = &page_words;
-  std::vector<Word> merged;
-  const std::size_t n = std::min(page->words.size(), page->attached.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    Word& w = page->words[i];
-    if (!merged.empty() && page->attached[i]) {
-      const Word& last = merged.back();
-      const float gap = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
-      if (gap < 0.5f * larger_size(w.font_size, last.font_size)) {
-        merge_text_block(merged.back(), std::move(w));
-        continue;
-      }
-    }
-    merged.push_back(std::move(w));
-  }
+  const std::size_t n = std::min(page_words.words.size(), page_words.attached.size());
+  std::vector<Word> merged = glue_attached_words(std::span<Word>(page_words.words.data(), n), page_words.attached,
+                                                 [](Word& into, Word&& w) { merge_text_block(into, std::move(w)); });
   std::vector<TextSpan> out;
   out.reserve(merged.size());
   for (Word& w : merged) out.push_back(word_span(std::move(w)));
