@@ -51,7 +51,9 @@ std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& 
   return merged;
 }
 
-TextSpan word_span(Word&& w) {
+// A word (full or lean form) as a plain span.
+template <typename W>
+TextSpan word_span(W&& w) {
   TextSpan s;
   s.text = std::move(w.text);
   s.font_name = std::move(w.font_name);
@@ -228,16 +230,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   std::vector<LeanWord> merged = glue_attached_words(std::span<LeanWord>(words), attached, merge_lean);
   std::vector<TextSpan> out;
   out.reserve(merged.size());
-  for (LeanWord& w : merged) {
-    TextSpan& s = out.emplace_back();
-    s.text = std::move(w.text);
-    s.font_name = std::move(w.font_name);
-    s.bbox = w.bbox;
-    s.font_size = w.font_size;
-    s.mcid = w.mcid;
-    s.font_weight = w.is_bold ? FontWeight::Bold : FontWeight::Normal;
-    s.is_italic = w.is_italic;
-  }
+  for (LeanWord& w : merged) out.push_back(word_span(std::move(w)));
   return out;
 }
 
