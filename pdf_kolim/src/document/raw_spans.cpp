@@ -3,6 +3,7 @@
 // the page's fonts bound.
 #include <map>
 
+#include "document/conversion_access.h"
 #include "document/resolve.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
@@ -63,15 +64,7 @@ PdfResult<std::vector<TextSpan>> PdfDocument::extract_raw_spans(std::uint64_t in
                                                                 const TextExtractionConfig& config,
                                                                 std::set<std::string> hidden_layers,
                                                                 std::set<std::string> colorants) {
-  (void)init_encryption();
-  bool handler = false;
-  bool keyed = false;
-  {
-    auto security = lock_or_recover(security_handler_);
-    handler = security->has_value();
-    keyed = handler && (*security)->file_key.has_value();
-  }
-  if (handler && !keyed) {
+  if (conversion_locked(*this)) {
     LOG_WARN(kDocumentTarget, "PDF is encrypted and could not be decrypted; returning no spans");
     return std::vector<TextSpan>{};
   }
