@@ -97,10 +97,12 @@ PyObject* new_py_str(std::string_view utf8) {
   return str;
 }
 
-// Repeated member keys share one str: a direct-mapped table of short keys,
-// so a hostile key set only costs misses. Keys are copied in (the tree may
-// be released while it is converted). The table starts small (a small result
-// pays little to set it up) and grows once when its misses show many keys.
+// Repeated member keys, and repeated short string values, share one str
+// (str objects are immutable; only identity tells copies apart): a
+// direct-mapped table of short texts, so a hostile set only costs misses.
+// Texts are copied in (the tree may be released while it is converted). The
+// table starts small (a small result pays little to set it up) and grows
+// once when its misses show many texts.
 class KeyCache {
  public:
   KeyCache() = default;
@@ -227,6 +229,7 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   }
   GcPause pause;
   KeyCache keys;
+  KeyCache strings;  // values, apart from the keys so neither evicts the other
   struct Open {
     JsonValue* node;
     PyObject* target;  // borrowed: its parent (or `result`) owns it
@@ -235,6 +238,7 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   std::vector<Open> stack;
   // A new container for `v` (a list already at its length), or a leaf.
   const auto make = [&](JsonValue& v) -> PyObject* {
+    if (v.is_string()) return strings.get(v.text());
     if (!v.has_children()) return leaf_to_py(v);
     PyObject* c = v.is_array() ? PyList_New(static_cast<Py_ssize_t>(v.as_array().size())) : PyDict_New();
     if (c) {
@@ -378,9 +382,11 @@ Failure repair_error_to_py(std::string_view text, std::string_view function) {
 
 // Repairs and writes the text with the lock released; an empty String
 // result is the empty text.
-std::expected<std::string, std::string> run_repair_detached(std::string_view text, const RepairOptions& options,
+std::expected<std::string, std::string> run_repair_detached(std::string_view text, RepairOptions options,
                                                             bool ensure_ascii) {
   py::GilRelease unlocked;
+  platform::json::JsonArena arena;  // outlives the outcome
+  options.tree_arena = &arena;
   auto outcome = repair_json_text(text, options);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   std::string out;
@@ -419,7 +425,7 @@ const py::Signature k_repair_json_diagnostics{
 Answer repair_json_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, true));
   PY_TRY(options, build_repair_options(c, false));
-  auto text = run_repair_detached(c.s, options, c.ensure_ascii);
+  auto text = run_repair_detached(c.s, std::move(options), c.ensure_ascii);
   if (!text) return std::unexpected(repair_error_to_py(text.error(), "repair_json"));
   return new_str(*text);
 }
@@ -427,6 +433,10 @@ Answer repair_json_body(const Args& a) {
 Answer repair_json_loads_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, false));
+  // The tree read from the text is released with the arena, after the
+  // outcome (declared below) and its conversion.
+  platform::json::JsonArena arena;
+  options.tree_arena = &arena;
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
   return json_value_to_py(outcome->value, true);
@@ -435,6 +445,8 @@ Answer repair_json_loads_body(const Args& a) {
 Answer repair_json_diagnostics_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, true));
+  platform::json::JsonArena arena;  // outlives the outcome
+  options.tree_arena = &arena;
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
   PY_TRY(value, json_value_to_py(outcome->value, true));

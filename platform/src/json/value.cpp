@@ -24,6 +24,17 @@ JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
   return v;
 }
 
+JsonValue JsonValue::text_value_in(JsonArena& arena, JsonKind kind, std::string_view text) {
+  if (text.size() <= kInlineCapacity) return text_value(kind, text);
+  JsonValue v(kind);
+  auto* heap = static_cast<HeapText*>(arena.allocate(offsetof(HeapText, data) + text.size()));
+  heap->size = text.size();
+  std::memcpy(heap->data, text.data(), text.size());
+  v.payload_.text = heap;
+  v.len_ = kInArena;
+  return v;
+}
+
 JsonValue JsonValue::array(JsonArray elements) {
   JsonValue v(JsonKind::Array);
   ::new (&v.payload_.array) JsonArray(std::move(elements));
@@ -222,6 +233,15 @@ JsonValue JsonObjectBuilder::finish() {
   index_.clear();
   indexed_ = false;
   return JsonValue::object(std::move(members));
+}
+
+JsonValue JsonObjectBuilder::finish_in(JsonArena& arena) {
+  const auto first = stack_->begin() + static_cast<std::ptrdiff_t>(base_);
+  JsonValue v = JsonValue::object_in(arena, first, stack_->end());
+  stack_->erase(first, stack_->end());
+  index_.clear();
+  indexed_ = false;
+  return v;
 }
 
 }  // namespace platform::json

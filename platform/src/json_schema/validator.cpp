@@ -1174,9 +1174,9 @@ class Evaluator {
         const std::string_view key = member_key(v, i);
         if (u.is_bool && !u.bool_value)
           return fail(want, "Unevaluated properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
-        path_.push_back(Segment::member(key));
-        if (!eval(n.unevaluated_properties, member_value(v, i), want, depth + 1)) return pop_false();
-        path_.pop_back();
+        enter(want, Segment::member(key));
+        if (!eval(n.unevaluated_properties, member_value(v, i), want, depth + 1)) return leave_false(want);
+        leave(want);
       }
     }
     if (kind == Value::Kind::Array && n.unevaluated_items >= 0) {
@@ -1185,9 +1185,9 @@ class Evaluator {
         if (Evaluated::has(local.items, i)) continue;
         if (u.is_bool && !u.bool_value)
           return fail(want, "Unevaluated items are not allowed (item " + std::to_string(i) + " was unexpected)");
-        path_.push_back(Segment::item(i));
-        if (!eval(n.unevaluated_items, array_at(v, i), want, depth + 1)) return pop_false();
-        path_.pop_back();
+        enter(want, Segment::item(i));
+        if (!eval(n.unevaluated_items, array_at(v, i), want, depth + 1)) return leave_false(want);
+        leave(want);
       }
     }
     return true;
@@ -1270,9 +1270,9 @@ class Evaluator {
     for (std::size_t i = 0; i < size; ++i) {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
-      path_.push_back(Segment::item(i));
+      enter(want, Segment::item(i));
       const bool ok = eval(s, array_at(v, i), want, depth + 1);
-      path_.pop_back();
+      leave(want);
       if (!ok) return false;
       if (seen) Evaluated::set(seen->items, i, size);
     }
@@ -1342,7 +1342,7 @@ class Evaluator {
         if (!ok) return fail(want, "\"" + std::string(key) + "\" does not match the property names schema");
       }
       bool covered = false;
-      path_.push_back(Segment::member(key));
+      enter(want, Segment::member(key));
       if (n.unique_property_names) {
         const std::size_t count = n.properties.size();
         for (std::size_t k = 0, j = next_property; k < count; ++k, ++j) {
@@ -1351,39 +1351,35 @@ class Evaluator {
           if (name != key) continue;
           covered = true;
           next_property = j + 1;
-          if (!eval(s, value, want, depth + 1)) return pop_false();
+          if (!eval(s, value, want, depth + 1)) return leave_false(want);
           break;
         }
       } else {
         for (const auto& [name, s] : n.properties) {
           if (name != key) continue;
           covered = true;
-          if (!eval(s, value, want, depth + 1)) return pop_false();
+          if (!eval(s, value, want, depth + 1)) return leave_false(want);
         }
       }
       for (const auto& [p, s] : n.pattern_properties) {
         if (!p.search(key)) continue;
         covered = true;
-        if (!eval(s, value, want, depth + 1)) return pop_false();
+        if (!eval(s, value, want, depth + 1)) return leave_false(want);
       }
       if (!covered && n.additional_properties >= 0) {
         const Node& ap = impl_.nodes[static_cast<std::size_t>(n.additional_properties)];
         if (ap.is_bool && !ap.bool_value) {
-          path_.pop_back();
+          leave(want);
           return fail(want, "Additional properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
         }
-        if (!eval(n.additional_properties, value, want, depth + 1)) return pop_false();
+        if (!eval(n.additional_properties, value, want, depth + 1)) return leave_false(want);
       }
-      path_.pop_back();
+      leave(want);
       if (seen && (covered || n.additional_properties >= 0)) Evaluated::set(seen->props, index, size);
     }
     return true;
   }
 
-  bool pop_false() {
-    path_.pop_back();
-    return false;
-  }
 
   // Whether a member is named `key`, searching from `hint` round to it.
   static bool has_member(const I& v, std::size_t size, std::string_view key, std::size_t& hint) {
@@ -1409,6 +1405,18 @@ class Evaluator {
     static Segment item(std::size_t i) { return {false, {}, i}; }
   };
   std::vector<Segment> path_;
+  // The instance location is kept only while an error is wanted: an
+  // evaluation that wants none never asks for it, nor do its descendants.
+  void enter(bool want, Segment segment) {
+    if (want) path_.push_back(segment);
+  }
+  void leave(bool want) {
+    if (want) path_.pop_back();
+  }
+  bool leave_false(bool want) {
+    leave(want);
+    return false;
+  }
   std::unordered_map<std::pair<int, const void*>, bool, PairHash> memo_;
   std::unordered_map<std::pair<int, const void*>, std::pair<bool, Evaluated>, PairHash> evaluated_memo_;
   std::vector<int> scope_;  // resources entered, when some `$dynamicRef` needs them
