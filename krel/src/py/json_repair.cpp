@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json_repair/repair_driver.h"
+#include "platform/json/key_equal.h"
 #include "py/_borrow.h"
 #include "py/schema_arguments.h"
 
@@ -106,15 +107,16 @@ PyObject* new_py_str(std::string_view utf8) {
 class KeyCache {
  public:
   KeyCache() = default;
+  explicit KeyCache(std::size_t longest) : longest_(longest < kMaxCachedKey ? longest : kMaxCachedKey) {}
   KeyCache(const KeyCache&) = delete;
   KeyCache& operator=(const KeyCache&) = delete;
   ~KeyCache() { clear(); }
 
   // A new reference, or nullptr with the interpreter's error set.
   PyObject* get(std::string_view key) {
-    if (key.size() > kMaxCachedKey) return decode(key);
+    if (key.size() > longest_) return decode(key);
     Slot& s = slots_[hash(key) & (slots_.size() - 1)];
-    if (s.str != nullptr && std::string_view(s.key, s.size) == key) {
+    if (s.str != nullptr && platform::json::same_key(std::string_view(s.key, s.size), key)) {
       Py_INCREF(s.str);
       return s.str;
     }
@@ -150,6 +152,26 @@ class KeyCache {
       s.str = nullptr;
     }
   }
+  // The bytes from `i` on (fewer than eight) as one word, by fixed-size
+  // loads that may overlap ones already hashed (a copy of a variable length
+  // would stall the load that follows it).
+  static std::uint64_t tail_word(std::string_view s, std::size_t i) {
+    const std::size_t n = s.size();
+    const char* p = s.data();
+    std::uint64_t w = 0;
+    if (n >= 8) {
+      if (i < n) std::memcpy(&w, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | static_cast<std::uint64_t>(b) << 32;
+    } else if (n > 0) {
+      w = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    return w;
+  }
   static std::size_t hash(std::string_view s) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     std::size_t i = 0;
@@ -159,12 +181,11 @@ class KeyCache {
       h = (h ^ w) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 29;
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    h = (h ^ tail_word(s, i)) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
+  std::size_t longest_ = kMaxCachedKey;
   std::size_t misses_ = 0;
 };
 
@@ -229,7 +250,9 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   }
   GcPause pause;
   KeyCache keys;
-  KeyCache strings;  // values, apart from the keys so neither evicts the other
+  // String values, apart from the keys so neither evicts the other; only
+  // short ones, which repeat most (words, codes, enum-like values).
+  KeyCache strings(16);
   struct Open {
     JsonValue* node;
     PyObject* target;  // borrowed: its parent (or `result`) owns it

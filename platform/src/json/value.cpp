@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/json/drop_iteratively.h"
+#include "platform/json/key_equal.h"
 
 namespace platform::json {
 
@@ -193,7 +194,7 @@ std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
   const JsonMember* m = stack_->data() + base_;
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i)
-    if (m[i].key.size() == key.size() && std::string_view(m[i].key) == key) return i;
+    if (same_key(m[i].key, key)) return i;
   return n;
 }
 

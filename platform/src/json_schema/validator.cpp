@@ -1,5 +1,6 @@
 #include "platform/json_schema/validator.h"
 
+#include "platform/json/key_equal.h"
 #include "platform/json/value.h"
 #include "platform/json_schema/re2_bridge.h"
 #include "platform/json_schema/uri_reference.h"
@@ -137,7 +138,7 @@ template <typename I>
 const I* member_named(const I& v, std::string_view key) {
   const std::size_t n = object_size(v);
   for (std::size_t i = 0; i < n; ++i)
-    if (member_key(v, i) == key) return &member_value(v, i);
+    if (platform::json::same_key(member_key(v, i), key)) return &member_value(v, i);
   return nullptr;
 }
 
@@ -1017,11 +1018,24 @@ class Evaluator {
     ScopeEntry entry(impl_.dynamic_scope ? &scope_ : nullptr, n.resource);
 
     const Value::Kind kind = kind_of(inst);
+    // Only a schema with `unevaluated*` keeps its own record (built only
+    // then: most nodes need none).
     const bool own = (n.unevaluated_properties >= 0 && kind == Value::Kind::Object) ||
                      (n.unevaluated_items >= 0 && kind == Value::Kind::Array);
-    std::optional<Evaluated> local;  // only a schema with `unevaluated*` keeps its own
-    if (own) local.emplace();
-    Evaluated* const a = own ? &*local : seen;
+    if (own) {
+      Evaluated local;
+      return eval_node(n, inst, want, depth, kind, seen, &local);
+    }
+    return eval_node(n, inst, want, depth, kind, seen, nullptr);
+  }
+
+ private:
+  // The keywords of node `n` at `inst`; `local`, when given, is the node's
+  // own record of what was evaluated, else `seen` collects it.
+  bool eval_node(const Node& n, const I& inst, bool want, int depth, Value::Kind kind, Evaluated* seen,
+                 Evaluated* local) {
+    const bool own = local != nullptr;
+    Evaluated* const a = own ? local : seen;
 
     if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth, a)) return false;
     if (n.dynamic_ref >= 0 && !eval_dynamic(n, inst, want, depth, a)) return false;
@@ -1102,7 +1116,6 @@ class Evaluator {
     return true;
   }
 
- private:
   bool fail(bool want, std::string message) {
     if (want && !error) {
       std::string location;
@@ -1348,7 +1361,7 @@ class Evaluator {
         for (std::size_t k = 0, j = next_property; k < count; ++k, ++j) {
           if (j >= count) j = 0;
           const auto& [name, s] = n.properties[j];
-          if (name != key) continue;
+          if (!platform::json::same_key(name, key)) continue;
           covered = true;
           next_property = j + 1;
           if (!eval(s, value, want, depth + 1)) return leave_false(want);
@@ -1356,7 +1369,7 @@ class Evaluator {
         }
       } else {
         for (const auto& [name, s] : n.properties) {
-          if (name != key) continue;
+          if (!platform::json::same_key(name, key)) continue;
           covered = true;
           if (!eval(s, value, want, depth + 1)) return leave_false(want);
         }
@@ -1385,7 +1398,7 @@ class Evaluator {
   static bool has_member(const I& v, std::size_t size, std::string_view key, std::size_t& hint) {
     for (std::size_t k = 0, j = hint; k < size; ++k, ++j) {
       if (j >= size) j = 0;
-      if (member_key(v, j) == key) {
+      if (platform::json::same_key(member_key(v, j), key)) {
         hint = j + 1;
         return true;
       }
