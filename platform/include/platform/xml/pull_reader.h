@@ -115,11 +115,6 @@ class PullReader {
     std::uint32_t shadowed;  // index of the binding it hides, or kNone
     std::size_t depth;       // of the element that declared it
   };
-  struct RawAttribute {
-    std::string_view name;
-    std::string_view value;
-    std::size_t offset;
-  };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
@@ -154,7 +149,6 @@ class PullReader {
   std::string_view text_;
   std::vector<Attribute> attributes_;
   std::vector<AttributeFault> faults_;
-  std::vector<RawAttribute> raw_;
   static constexpr std::size_t kDirectCompare = 16;  // beyond, repeats are found by hashing
   std::unordered_set<std::string_view> seen_names_;
 
