@@ -24,7 +24,15 @@ TEST(TextClean, CleanText) {
       {"x\xE2\x82", "x\uFFFD"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+    // The same inside long printable stretches, which are passed over in
+    // blocks: every case lands at every offset of a block.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+      const std::string pad(lead, 'p'), tail(33, '~');
+      EXPECT_EQ(clean_text(pad + std::string(c.in) + tail), pad + std::string(c.out) + tail) << lead << " " << c.in;
+    }
+  }
 }
 
 TEST(TextClean, CollapseWhitespace) {
