@@ -22,6 +22,8 @@ TEST(TextClean, CleanText) {
       {"\xC3(\x80", "\uFFFD(\uFFFD"},
       {"a\xED\xA0\x80" "b", "a\uFFFD\uFFFD\uFFFDb"},
       {"x\xE2\x82", "x\uFFFD"},
+      {"\u00C0\u0644\u063A\u0629 \u07FF", "\u00C0\u0644\u063A\u0629 \u07FF"},
+      {"\xD8 \xDF", "\uFFFD \uFFFD"},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -143,6 +143,10 @@ void PullReader::pop_scope() {
 std::uint32_t PullReader::lookup_prefix(std::string_view prefix) const {
   if (prefix.empty()) return default_ns_;
   if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
+  return lookup_uncached(prefix);
+}
+
+std::uint32_t PullReader::lookup_uncached(std::string_view prefix) const {
   // The predefined prefixes are never rebound (see bind).
   if (prefix == "xml") return kXmlNamespaceId;
   if (prefix == "xmlns") return kXmlnsNamespaceId;
@@ -336,6 +340,13 @@ bool PullReader::skip_run(std::size_t& i) const {
   return true;
 }
 
+// lookup_prefix for a prefix of a tag just read (never empty), with the
+// cached answer checked in place.
+inline std::uint32_t PullReader::prefix_namespace(std::string_view prefix) const {
+  if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
+  return lookup_uncached(prefix);
+}
+
 // One pass over a start or empty tag: the name, then each attribute, up to
 // the '>' that is outside every quoted stretch. Attributes are kept as read;
 // their namespaces are looked up once the tag's own declarations are bound.
@@ -467,7 +478,7 @@ std::expected<Token, Error> PullReader::read_start_tag() {
   }
   if (name_colon && name_colon > base + start + 1) {
     const std::size_t prefix = static_cast<std::size_t>(name_colon - (base + start + 1));
-    element_ns_ = lookup_prefix(name_.substr(0, prefix));
+    element_ns_ = prefix_namespace(name_.substr(0, prefix));
     local_name_ = name_.substr(prefix + 1);
   } else {
     element_ns_ = default_ns_;
@@ -475,7 +486,7 @@ std::expected<Token, Error> PullReader::read_start_tag() {
   }
   for (Attribute& a : attributes_)
     if (a.local_name.size() != a.name.size())
-      a.ns = lookup_prefix(a.name.substr(0, a.name.size() - a.local_name.size() - 1));
+      a.ns = prefix_namespace(a.name.substr(0, a.name.size() - a.local_name.size() - 1));
   if (empty) pending_pop_ = true;
   return empty ? Token::EmptyTag : Token::StartTag;
 }

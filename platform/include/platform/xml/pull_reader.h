@@ -130,6 +130,8 @@ class PullReader {
   void pop_scope();
   std::uint32_t intern_uri(std::string_view uri);
   std::uint32_t newest_binding(std::string_view prefix) const;
+  std::uint32_t lookup_uncached(std::string_view prefix) const;
+  std::uint32_t prefix_namespace(std::string_view prefix) const;
   std::size_t next_of(char c, std::size_t& cache);
 
   std::string_view input_;
