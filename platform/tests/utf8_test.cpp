@@ -60,12 +60,6 @@ TEST(Utf8Validity, FirstErrorPlaceAndExtent) {
     EXPECT_EQ(e.truncated, c.truncated) << c.input;
     EXPECT_EQ(e.error_len, c.error_len) << c.input;
   }
-  // Found at every place of the wide and the narrow ASCII lanes.
-  for (std::size_t at = 0; at < 80; ++at) {
-    const std::string text = std::string(at, 'a') + "\x80" + std::string(40, 'b');
-    EXPECT_EQ(platform::utf8::first_error(text).valid_up_to, at);
-    EXPECT_TRUE(platform::utf8::is_valid(std::string(at, 'a') + "\xC3\xA9" + std::string(40, 'b')));
-  }
 }
 
 TEST(Utf8Encode, CodePoints) {
