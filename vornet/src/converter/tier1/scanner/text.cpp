@@ -88,7 +88,7 @@ struct BlankEdge {
 
 // The first byte that is not a blank (tab, LF, CR, space), or the length.
 // Most runs are indentation between tags, so this decides most runs alone.
-std::size_t first_non_blank(std::string_view text) {
+[[gnu::always_inline]] inline std::size_t first_non_blank(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -241,7 +241,7 @@ std::size_t nbsp_form_length(std::string_view text, std::size_t pos) {
 
 // Length of the non-ASCII White_Space character at `pos` (U+0085, U+00A0,
 // U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), 0 when none.
-std::size_t wide_space_length(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t wide_space_length(std::string_view text, std::size_t pos) {
   const auto at = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u; };
   switch (at(0)) {
     case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
@@ -259,7 +259,7 @@ std::size_t wide_space_length(std::string_view text, std::size_t pos) {
 
 // The first byte from `from` on that is '&', VT, FF or the first byte of a
 // wide space (only those can start a space rewrite), or the text's length.
-std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
@@ -623,7 +623,7 @@ void append_collapsed_text(std::string& out, std::string_view text, bool decode_
 namespace {
 
 // A run of blanks only (outside pre): at most one space, or nothing.
-void emit_blank_run(ScannerState& state, std::string_view text, NextTag next, bool was_custom_closed,
+[[gnu::noinline]] void emit_blank_run(ScannerState& state, std::string_view text, NextTag next, bool was_custom_closed,
                     bool was_image) {
   const bool in_cell = state.in_cell();
   std::string& buf = state.current_buffer();
@@ -763,6 +763,32 @@ void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes,
 
 }  // namespace
 
+namespace {
+
+// A run holding a non-blank byte (`lead`: the first), or a blank run in pre.
+[[gnu::noinline]] void emit_text_from(ScannerState& state, std::string_view text, std::size_t lead, NextTag next,
+                                      bool was_custom_closed, bool was_image) {
+  if (state.mode & (mode_bit::kCode | mode_bit::kPre)) {
+    state.first_text_pending = false;
+    std::string& buf = state.current_buffer();
+    const std::string_view rest = text.substr(lead);
+    if (std::memchr(rest.data(), '&', rest.size())) decode_char_refs_into(buf, text);
+    else buf.append(text);
+    return;
+  }
+  const RunBytes bytes = classify_rest(text, lead);
+  if (bytes.amp || bytes.space_lead) {
+    std::string rewritten;
+    if (rewrite_spaces(text, rewritten)) {
+      emit_rewritten_run(state, rewritten, next, was_custom_closed, was_image);
+      return;
+    }
+  }
+  emit_inline_run(state, text, bytes, next);
+}
+
+}  // namespace
+
 std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next) {
   if (text.empty()) return {};
   const bool was_custom_closed = state.custom_element_closed;
@@ -777,7 +803,6 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   }
 
   const std::size_t lead = first_non_blank(text);
-  const bool code_or_pre = (state.mode & (mode_bit::kCode | mode_bit::kPre)) != 0;
   if (lead == text.size() && !(state.mode & mode_bit::kPre)) {
     // Most blank runs follow a space or a line feed, which they leave as it is.
     const std::string& buf = state.current_buffer();
@@ -785,23 +810,7 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     emit_blank_run(state, text, next, was_custom_closed, was_image);
     return {};
   }
-  if (code_or_pre) {
-    state.first_text_pending = false;
-    std::string& buf = state.current_buffer();
-    const std::string_view rest = text.substr(lead);
-    if (std::memchr(rest.data(), '&', rest.size())) decode_char_refs_into(buf, text);
-    else buf.append(text);
-    return {};
-  }
-  const RunBytes bytes = classify_rest(text, lead);
-  if (bytes.amp || bytes.space_lead) {
-    std::string rewritten;
-    if (rewrite_spaces(text, rewritten)) {
-      emit_rewritten_run(state, rewritten, next, was_custom_closed, was_image);
-      return {};
-    }
-  }
-  emit_inline_run(state, text, bytes, next);
+  emit_text_from(state, text, lead, next, was_custom_closed, was_image);
   return {};
 }
 
