@@ -3,7 +3,9 @@
 // at nearly one place removed.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "extractors/text/run_merge_sort.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"
@@ -91,7 +93,7 @@ void finish_char_run(TextExtractor& ex) {
     if (!std::is_sorted(keys.begin(), keys.end(), before)) {
       std::vector<std::size_t> order(chars.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
+      stable_sort_by_runs(order, [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
       std::vector<TextChar> sorted;
       sorted.reserve(chars.size());
       for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
