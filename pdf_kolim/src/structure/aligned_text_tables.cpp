@@ -237,8 +237,22 @@ class AlignedTextDetector {
     CellGrid grid = build_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
+    if (empty_cells_fail_fill(grid, map)) return std::nullopt;
     ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
     return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
+  }
+
+  // The emitted cells without spans are blank whatever the texts: when they
+  // alone exceed the filled-grid test's blank share, the table would fail
+  // the checks, so its texts are not made. Such a candidate and a failing
+  // one are alike to every caller.
+  static bool empty_cells_fail_fill(const CellGrid& grid, const CellSpanMap& map) {
+    const auto& cells = grid.cell_span_indices;
+    std::uint64_t empty = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      for (std::size_t j = 0; j < cells[i].size(); ++j)
+        if (cells[i][j].empty() && !(i < map.size() && j < map[i].size() && map[i][j].covered)) ++empty;
+    return blank_share_too_high(empty, cells.size(), grid.column_bands.size());
   }
 
   static bool passes_checks(Candidate& c) {

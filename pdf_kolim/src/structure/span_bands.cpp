@@ -49,46 +49,52 @@ std::uint32_t order_bits(float f) {
 }
 
 // Keys with their indices ordered by key ascending, NaN last, ties in index
-// order (the order of a stable sort). Keys are read once into a compact
-// list; all but short lists take a radix sort, which is stable by
-// construction. The four byte counts come from one pass, and a byte that is
-// the same in every key (the top ones, on a page) is no pass at all.
+// order (the order of a stable sort). Short lists take a comparison sort;
+// longer ones a radix sort, stable by construction, over one word per key:
+// the key's ordered image above its index. The four byte counts come from
+// one pass, and a byte that is the same in every key (the top ones, on a
+// page) is no pass at all.
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
   std::vector<Keyed> keyed, nan;
-  keyed.reserve(keys.size());
-  for (std::uint64_t i = 0; i < keys.size(); ++i)
-    (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-  if (keyed.size() < 128) {
+  const std::size_t numbers = static_cast<std::size_t>(
+      std::count_if(keys.begin(), keys.end(), [](float k) { return !std::isnan(k); }));
+  if (numbers < 128 || keys.size() > UINT32_MAX) {
+    keyed.reserve(keys.size());
+    for (std::uint64_t i = 0; i < keys.size(); ++i)
+      (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
     });
-  } else {
-    std::vector<std::uint32_t> bits(keyed.size()), bits_buffer(keyed.size());
-    std::size_t counts[4][257] = {};
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      const std::uint32_t b = order_bits(keyed[i].key);
-      bits[i] = b;
-      ++counts[0][(b & 0xFF) + 1];
-      ++counts[1][((b >> 8) & 0xFF) + 1];
-      ++counts[2][((b >> 16) & 0xFF) + 1];
-      ++counts[3][(b >> 24) + 1];
-    }
-    std::vector<Keyed> buffer(keyed.size());
-    for (int d = 0; d < 4; ++d) {
-      std::size_t* c = counts[d];
-      const int shift = 8 * d;
-      if (c[((bits[0] >> shift) & 0xFF) + 1] == keyed.size()) continue;  // one bucket: order unchanged
-      for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
-      for (std::size_t i = 0; i < keyed.size(); ++i) {
-        const std::size_t to = c[(bits[i] >> shift) & 0xFF]++;
-        buffer[to] = keyed[i];
-        bits_buffer[to] = bits[i];
-      }
-      keyed.swap(buffer);
-      bits.swap(bits_buffer);
-    }
+    keyed.insert(keyed.end(), nan.begin(), nan.end());
+    return keyed;
   }
-  keyed.insert(keyed.end(), nan.begin(), nan.end());
+  std::vector<std::uint64_t> words, buffer(numbers);
+  words.reserve(numbers);
+  std::size_t counts[4][257] = {};
+  for (std::uint64_t i = 0; i < keys.size(); ++i) {
+    if (std::isnan(keys[i])) continue;
+    const std::uint32_t b = order_bits(keys[i]);
+    words.push_back((std::uint64_t{b} << 32) | i);
+    ++counts[0][(b & 0xFF) + 1];
+    ++counts[1][((b >> 8) & 0xFF) + 1];
+    ++counts[2][((b >> 16) & 0xFF) + 1];
+    ++counts[3][(b >> 24) + 1];
+  }
+  for (int d = 0; d < 4; ++d) {
+    std::size_t* c = counts[d];
+    const int shift = 32 + 8 * d;
+    if (c[((words[0] >> shift) & 0xFF) + 1] == numbers) continue;  // one bucket: order unchanged
+    for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
+    for (const std::uint64_t w : words) buffer[c[(w >> shift) & 0xFF]++] = w;
+    words.swap(buffer);
+  }
+  keyed.reserve(keys.size());
+  for (const std::uint64_t w : words) {
+    const std::uint64_t i = w & 0xFFFFFFFFU;
+    keyed.push_back({keys[i], i});
+  }
+  for (std::uint64_t i = 0; i < keys.size(); ++i)
+    if (std::isnan(keys[i])) keyed.push_back({keys[i], i});
   return keyed;
 }
 

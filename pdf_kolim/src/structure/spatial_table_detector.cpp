@@ -41,19 +41,22 @@ TableDetectionConfig rectangle_table_detection_config() {
   return config;
 }
 
+bool blank_share_too_high(std::uint64_t blank, std::uint64_t rows, std::uint64_t cols) {
+  // Absorbed cells are not emitted, so only the denominator sees the full
+  // grid; the product saturates rather than wrapping on absurd counts.
+  std::uint64_t grid = (rows != 0 && cols > UINT64_MAX / rows) ? UINT64_MAX : rows * cols;
+  if (grid == 0) grid = 1;
+  const double share = static_cast<double>(blank) / static_cast<double>(grid);
+  return share > 0.6;
+}
+
 bool ExtractedTable::is_filled_grid() const {
   if (rows.empty() || col_count == 0) return false;
   std::uint64_t blank = 0;
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells)
       if (is_blank(cell)) ++blank;
-  // Absorbed cells are not emitted, so only the denominator sees the full
-  // grid; the product saturates rather than wrapping on absurd counts.
-  const std::uint64_t n = rows.size();
-  std::uint64_t grid = (col_count > UINT64_MAX / n) ? UINT64_MAX : n * col_count;
-  if (grid == 0) grid = 1;
-  const double share = static_cast<double>(blank) / static_cast<double>(grid);
-  if (share > 0.6) return false;
+  if (blank_share_too_high(blank, rows.size(), col_count)) return false;
   if (col_count == 2)
     for (const TableRow& row : rows)
       if (row.cells.size() == 2 && is_blank(row.cells[0]) && !is_blank(row.cells[1])) return false;

@@ -58,6 +58,10 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
                       const CellSpanMap& map);
 
+// The filled-grid test's blank rule: more than 0.6 of a rows x cols grid
+// blank (cells absorbed by a neighbour count in the grid only).
+bool blank_share_too_high(std::uint64_t blank, std::uint64_t rows, std::uint64_t cols);
+
 // The merges of a grid without an explicit map: an empty cell is absorbed
 // by its left neighbour whose text reaches past its column centre, or by
 // the single-column cell above whose lowest span bottom lies below its row
