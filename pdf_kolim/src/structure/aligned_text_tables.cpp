@@ -226,7 +226,7 @@ class AlignedTextDetector {
   // The merges are kept for completing it, and the verdict of the checks
   // once made, as the table does not change until it is kept.
   struct Candidate {
-    CellGrid grid;
+    FlatCellGrid grid;
     CellSpanMap map;
     ExtractedTable table;
     std::optional<bool> checks;
@@ -234,7 +234,7 @@ class AlignedTextDetector {
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
-    CellGrid grid = build_cell_grid(spans_, columns, rows(), row_of());
+    FlatCellGrid grid = build_flat_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
     if (empty_cells_fail_fill(grid, map)) return std::nullopt;
@@ -246,7 +246,7 @@ class AlignedTextDetector {
   // alone exceed the filled-grid test's blank share, the table would fail
   // the checks, so its texts are not made. Such a candidate and a failing
   // one are alike to every caller.
-  static bool empty_cells_fail_fill(const CellGrid& grid, const CellSpanMap& map) {
+  static bool empty_cells_fail_fill(const FlatCellGrid& grid, const CellSpanMap& map) {
     const auto& cells = grid.cell_span_indices;
     std::uint64_t empty = 0;
     for (std::size_t i = 0; i < cells.size(); ++i)

@@ -353,10 +353,12 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
   return grid;
 }
 
-bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
-  const auto& rows = cell_span_indices;
-  if (rows.empty()) return false;
-  const std::size_t cols = column_bands.size();
+namespace {
+
+// The plausibility test over nested or flat cell lists (rows[i][j]).
+template <class Cells>
+bool cells_plausible(const Cells& rows, std::size_t cols, std::uint64_t min_filled_cells, float min_row_consistency) {
+  if (rows.size() == 0) return false;
   std::vector<std::size_t> filled(rows.size(), 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -412,6 +414,45 @@ bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consis
     if (using_rows >= t) ++significant;
   }
   return significant < 2;
+}
+
+}  // namespace
+
+bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
+  return cells_plausible(cell_span_indices, column_bands.size(), min_filled_cells, min_row_consistency);
+}
+
+bool FlatCellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
+  return cells_plausible(cell_span_indices, column_bands.size(), min_filled_cells, min_row_consistency);
+}
+
+FlatCellLists::FlatCellLists(std::size_t rows, std::size_t cols, std::span<const std::size_t> cell_of)
+    : rows_(rows), cols_(cols), starts_(rows * cols + 1, 0), members_(cell_of.size()) {
+  // A counting sort of the spans by cell, stable: each list in span order.
+  for (const std::size_t c : cell_of) ++starts_[c + 1];
+  for (std::size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
+  std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+  for (std::size_t i = 0; i < cell_of.size(); ++i) members_[next[cell_of[i]]++] = i;
+}
+
+FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                                  std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
+  FlatCellGrid grid;
+  grid.column_bands.reserve(column_bands.size());
+  for (const SpanBand& b : column_bands) grid.column_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  grid.row_bands.reserve(row_bands.size());
+  for (const SpanBand& b : row_bands) grid.row_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  const std::size_t rows = row_bands.size(), cols = column_bands.size();
+  if (rows == 0 || cols == 0) {
+    grid.cell_span_indices = FlatCellLists(rows, cols, {});
+    return grid;
+  }
+  const NearestBandIndex nearest_column(column_bands);
+  std::vector<std::size_t> cell_of(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));
+  grid.cell_span_indices = FlatCellLists(rows, cols, cell_of);
+  return grid;
 }
 
 }  // namespace pdf_kolim
