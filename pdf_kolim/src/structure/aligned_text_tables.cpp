@@ -363,18 +363,24 @@ bool ExtractedTable::has_tabular_content() const {
 }
 
 bool looks_like_prose(std::span<const TableRow> rows) {
-  // One joined row and one decoded row, reused: a buffer per row would be
-  // two heap allocations a row.
+  // The three signs are tested row by row in one pass (the answer is
+  // whether any row shows any of them). One joined row and one decoded row,
+  // reused: a buffer per row would be two heap allocations a row.
   std::string joined;
   std::u32string c;
   for (const TableRow& row : rows) {
     joined.clear();
+    std::size_t texts = 0, lower = 0;
     for (const TableCell& cell : row.cells) {
+      if (is_vertical_text(cell.text)) return true;
       const std::string_view t = trimmed(cell.text);
       if (t.empty()) continue;
       if (!joined.empty()) joined += ' ';
       joined += t;
+      ++texts;
+      if (starts_lower_case(t)) ++lower;
     }
+    if (texts >= 2 && static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
     // All-ASCII rows (one byte per character, no danda) are tested on
     // their bytes.
     if (std::all_of(joined.begin(), joined.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
@@ -384,20 +390,6 @@ bool looks_like_prose(std::span<const TableRow> rows) {
     code_points(joined, c);
     if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
   }
-  for (const TableRow& row : rows) {
-    std::size_t texts = 0, lower = 0;
-    for (const TableCell& cell : row.cells) {
-      const std::string_view t = trimmed(cell.text);
-      if (t.empty()) continue;
-      ++texts;
-      if (starts_lower_case(t)) ++lower;
-    }
-    if (texts < 2) continue;
-    if (static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
-  }
-  for (const TableRow& row : rows)
-    for (const TableCell& cell : row.cells)
-      if (is_vertical_text(cell.text)) return true;
   return false;
 }
 

@@ -131,10 +131,11 @@ std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolera
   return bands;
 }
 
+// The comparison is a weak order: bands already in order (as greedy bands
+// mostly come) stay as they are without a sort.
 void sort_by_centre(std::vector<SpanBand>& bands) {
-  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
-    return compare_f32_nan_greatest(a.centre, b.centre) < 0;
-  });
+  const auto before = [](const SpanBand& a, const SpanBand& b) { return compare_f32_nan_greatest(a.centre, b.centre) < 0; };
+  if (!std::is_sorted(bands.begin(), bands.end(), before)) std::stable_sort(bands.begin(), bands.end(), before);
 }
 
 }  // namespace
@@ -287,10 +288,20 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
   std::vector<SpanBand> bands =
       greedy_bands(spans, row_tolerance, [](const TextSpan& s) { return centre_y(s.bbox); });
-  // Top first; a NaN centre sorts first.
-  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
-    return compare_f32_nan_greatest(b.centre, a.centre) < 0;
-  });
+  // Top first; a NaN centre sorts first. Greedy bands come bottom first:
+  // with centres strictly rising and none NaN, no two tie, and the order
+  // is that list reversed.
+  const bool rising = std::adjacent_find(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+                        return !(a.centre < b.centre);
+                      }) == bands.end() &&
+                      (bands.empty() || !std::isnan(bands.front().centre));
+  if (rising) {
+    std::reverse(bands.begin(), bands.end());
+  } else {
+    std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+      return compare_f32_nan_greatest(b.centre, a.centre) < 0;
+    });
+  }
   return bands;
 }
 
