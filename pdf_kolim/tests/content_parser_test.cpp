@@ -2,6 +2,8 @@
 // graphics state.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "pdf_kolim/fonts/font_info.h"
 #include "pdf_kolim/warnings.h"
 #include "platform/log.h"
+#include "platform/parse_number.h"
 
 namespace pdf_kolim {
 namespace {
@@ -172,6 +175,37 @@ TEST(PathScanner, NumbersFromTheBytes) {
       {"10 10 m BT (x) Tj", "10.000000 10.000000 m\n"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(testing::ops_text(parse_content_stream(input)), expected) << input;
+}
+
+// Operand numbers read exactly as the full decimal conversion reads them,
+// short plain decimals included (bit for bit, the sign of zero too).
+TEST(PathScanner, OperandNumbersMatchTheFullConversion) {
+  std::vector<std::string> pieces = {"0",        "-0",         "-.0",        "5.",        ".5",         "-",
+                                     ".",        "1.50",       "16777216",   "16777217",  "99999999",   "0.1",
+                                     "0.3",      "123.456",    "-72.0001",   "0.0000000001", "0.00000000001",
+                                     "1e5",      "1.2.3",      "--1",        "12a",       "595.2756",   "841.8898",
+                                     "00000001", "000000001",  "3.4028235",  "0.99999994", "8388608.5",  "4194304.25"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string piece = next() % 4 == 0 ? "-" : "";
+    const std::uint32_t length = 1 + next() % 9;
+    const std::uint32_t point = next() % (length + 2);
+    for (std::uint32_t d = 0; d < length; ++d) {
+      if (d == point) piece += '.';
+      piece += static_cast<char>('0' + next() % 10);
+    }
+    pieces.push_back(piece);
+  }
+  for (const std::string& piece : pieces) {
+    float expected = 0, got = 0;
+    const auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), expected);
+    const bool ok = r.ec == std::errc() && r.ptr == piece.data() + piece.size();
+    ASSERT_EQ(content_detail::parse_numbers(piece, 1, &got), ok) << piece;
+    if (ok) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << piece;
+    }
+  }
 }
 
 TEST(ImageOperations, InlineImagesAndXObjects) {

@@ -252,6 +252,15 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
          s.is_italic = true;
        })},
       {with(span("wide", 40, 100), [](TextSpan& s) { s.bbox.width = -40; })},
+      // Glyphs off the one-row, left-to-right order take the full clustering.
+      {with(span("back", 0, 100), [](TextSpan& s) { s.char_x_offsets = {30, 20, 10, 0}; })},
+      {with(span("wIde", 0, 100), [](TextSpan& s) {
+         s.char_x_offsets = {0, 1, 2, 40};
+         s.char_widths = {30, 2, 2, 5};
+       })},
+      {with(span("flat", 0, 100), [](TextSpan& s) { s.font_size = 0; }), span("x", 44, 100)},
+      {with(span("low", 0, 100), [](TextSpan& s) { s.bbox.height = -10; }), span("x", 34, 100)},
+      {with(span("nan x", 0, 100), [](TextSpan& s) { s.char_x_offsets = {0, 5, std::nanf(""), 15, 20}; })},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_same_table_words(cases[i], "case " + std::to_string(i));

@@ -90,6 +90,41 @@ std::optional<std::string_view> skip_text_object(std::string_view s) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr float kExactTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The plain decimals of path operands ("-12.5", "300", ".25"): digits that
+// make an integer of at most 2^24 over at most ten decimals are exact
+// floats, so one division rounds as the full conversion does. Anything
+// else is declined.
+bool exact_short_decimal(std::string_view piece, float& value) {
+  std::size_t p = 0;
+  const bool negative = !piece.empty() && piece[0] == '-';
+  if (negative) ++p;
+  std::uint32_t m = 0;
+  std::size_t digits = 0, decimals = 0;
+  bool point = false;
+  for (; p < piece.size(); ++p) {
+    const char c = piece[p];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 8) return false;
+      m = m * 10 + static_cast<std::uint32_t>(c - '0');
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
+  const float r = static_cast<float>(m) / kExactTens[decimals];
+  value = negative ? -r : r;
+  return true;
+}
+
+}  // namespace
+
 bool parse_numbers(std::string_view text, std::size_t n, float* out) {
   if (!platform::utf8::is_valid(text)) return false;
   std::size_t got = 0, p = 0;
@@ -101,8 +136,10 @@ bool parse_numbers(std::string_view text, std::size_t n, float* out) {
     std::string_view piece = text.substr(p, e - p);
     if (piece.size() > 1 && piece[0] == '+') piece.remove_prefix(1);
     float v = 0;
-    auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), v);
-    if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
+    if (!exact_short_decimal(piece, v)) {
+      auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), v);
+      if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
+    }
     out[got++] = v;
     p = e;
   }

@@ -113,55 +113,105 @@ void merge_lean(LeanWord& into, LeanWord&& other) {
   into.is_italic = into.is_italic || other.is_italic;
 }
 
+// A character as the word clustering reads it; the rest comes from its span.
+struct GlyphBox {
+  char32_t ch = 0;
+  Rect bbox;
+  float font_size = 0;
+};
+
+// The words cluster_chars_into_words finds, as index ranges, when the
+// glyphs stand in its own order: one shared, non-NaN centre line a positive
+// font size wide (one row), and left edges and centres that never step
+// back and are never NaN (its sorts keep the order). Otherwise none.
+bool one_row_word_ranges(std::span<const GlyphBox> glyphs, float gap,
+                         std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+  ranges.clear();
+  if (glyphs.empty()) return true;
+  const float cy = glyphs[0].bbox.y + 0.5f * glyphs[0].bbox.height;
+  if (std::isnan(cy) || !(0.5f * glyphs[0].font_size > 0.0f)) return false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const GlyphBox& g = glyphs[i];
+    if (g.bbox.y + 0.5f * g.bbox.height != cy || g.font_size != glyphs[0].font_size || std::isnan(g.bbox.x)) return false;
+    if (i == 0) continue;
+    const GlyphBox& p = glyphs[i - 1];
+    const float cx = g.bbox.x + 0.5f * g.bbox.width, pcx = p.bbox.x + 0.5f * p.bbox.width;
+    if (!(g.bbox.x >= p.bbox.x) || std::isnan(cx) || std::isnan(pcx) || !(cx >= pcx)) return false;
+    const float step = g.bbox.x - (p.bbox.x + p.bbox.width);
+    if (!(gap >= std::max(step, 0.0f))) {
+      ranges.emplace_back(start, i);
+      start = i;
+    }
+  }
+  ranges.emplace_back(start, glyphs.size());
+  return true;
+}
+
 // The raw words of one span: its characters clustered, white space
 // dropped; every character carries the span's font, size and id.
-void span_raw_words(const TextSpan& span, std::span<const TextChar> chars, float gap, std::vector<LeanRaw>& raws) {
+void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float gap, std::vector<LeanRaw>& raws,
+                    std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
   const std::size_t first_raw = raws.size();
-  for (const std::vector<std::size_t>& group : cluster_chars_into_words(chars, gap)) {
-    LeanRaw raw;
-    bool open = false;
-    float x1 = 0, y1 = 0, size_sum = 0;
-    auto finish = [&] {
-      if (!open) return;
-      LeanWord& w = raw.word;
-      w.bbox = Rect{w.bbox.x, w.bbox.y, x1 - w.bbox.x, y1 - w.bbox.y};
-      w.font_size = size_sum / static_cast<float>(w.chars);
-      w.font_name = span.font_name;
-      w.mcid = span.mcid;
-      w.is_bold = is_bold_weight(span.font_weight);
-      w.is_italic = span.is_italic;
-      raws.push_back(std::move(raw));
-      raw = LeanRaw{};
-      size_sum = 0;
-      open = false;
-    };
-    for (std::size_t k : group) {
-      const TextChar& c = chars[k];
-      if (platform::unicode::is_white_space(c.ch)) {
-        finish();
-        continue;
-      }
-      LeanWord& w = raw.word;
-      if (!open) {
-        open = true;
-        raw.first = raw.last = k;
-        w.bbox.x = c.bbox.x;
-        w.bbox.y = c.bbox.y;
-        x1 = c.bbox.x + c.bbox.width;
-        y1 = c.bbox.y + c.bbox.height;
-      }
-      raw.first = std::min(raw.first, k);
-      raw.last = std::max(raw.last, k);
-      platform::utf8::append_code_point(w.text, c.ch);
-      w.bbox.x = low(w.bbox.x, c.bbox.x);
-      w.bbox.y = low(w.bbox.y, c.bbox.y);
-      x1 = high(x1, c.bbox.x + c.bbox.width);
-      y1 = high(y1, c.bbox.y + c.bbox.height);
-      size_sum += c.font_size;
-      ++w.chars;
-      raw.rtl = raw.rtl || is_rtl_char(c.ch);
+  LeanRaw raw;
+  bool open = false;
+  float x1 = 0, y1 = 0, size_sum = 0;
+  auto finish = [&] {
+    if (!open) return;
+    LeanWord& w = raw.word;
+    w.bbox = Rect{w.bbox.x, w.bbox.y, x1 - w.bbox.x, y1 - w.bbox.y};
+    w.font_size = size_sum / static_cast<float>(w.chars);
+    w.font_name = span.font_name;
+    w.mcid = span.mcid;
+    w.is_bold = is_bold_weight(span.font_weight);
+    w.is_italic = span.is_italic;
+    raws.push_back(std::move(raw));
+    raw = LeanRaw{};
+    size_sum = 0;
+    open = false;
+  };
+  auto take = [&](std::size_t k) {
+    const GlyphBox& c = chars[k];
+    if (platform::unicode::is_white_space(c.ch)) {
+      finish();
+      return;
     }
-    finish();
+    LeanWord& w = raw.word;
+    if (!open) {
+      open = true;
+      raw.first = raw.last = k;
+      w.bbox.x = c.bbox.x;
+      w.bbox.y = c.bbox.y;
+      x1 = c.bbox.x + c.bbox.width;
+      y1 = c.bbox.y + c.bbox.height;
+    }
+    raw.first = std::min(raw.first, k);
+    raw.last = std::max(raw.last, k);
+    platform::utf8::append_code_point(w.text, c.ch);
+    w.bbox.x = low(w.bbox.x, c.bbox.x);
+    w.bbox.y = low(w.bbox.y, c.bbox.y);
+    x1 = high(x1, c.bbox.x + c.bbox.width);
+    y1 = high(y1, c.bbox.y + c.bbox.height);
+    size_sum += c.font_size;
+    ++w.chars;
+    raw.rtl = raw.rtl || is_rtl_char(c.ch);
+  };
+  if (one_row_word_ranges(chars, gap, ranges)) {
+    for (const auto& [begin, end] : ranges) {
+      for (std::size_t k = begin; k < end; ++k) take(k);
+      finish();
+    }
+  } else {
+    std::vector<TextChar> full(chars.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      full[k].ch = chars[k].ch;
+      full[k].bbox = chars[k].bbox;
+      full[k].font_size = chars[k].font_size;
+    }
+    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap)) {
+      for (std::size_t k : group) take(k);
+      finish();
+    }
   }
   if (span.rotation_degrees == 0.0f && span.wmode == 0) {
     for (std::size_t r = first_raw + 1; r < raws.size(); ++r) raws[r].attached = raws[r].first == raws[r - 1].last + 1;
@@ -178,7 +228,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   if (spans.empty()) return {};
   // Characters with the fields the clustering reads; the rest comes from
   // their span.
-  std::vector<TextChar> chars;
+  std::vector<GlyphBox> chars;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::vector<float> widths;
   ranges.reserve(spans.size());
@@ -192,7 +242,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   for (const TextSpan& span : spans) {
     const std::size_t start = chars.size();
     for (const SplitGlyph& g : split_glyphs(span)) {
-      TextChar& c = chars.emplace_back();
+      GlyphBox& c = chars.emplace_back();
       c.ch = g.ch;
       c.bbox = split_glyph_box(span, g);
       c.font_size = span.font_size;
@@ -204,10 +254,11 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   const float gap = 0.3f * median_char_width(std::move(widths));
 
   std::vector<LeanRaw> raws;
+  std::vector<std::pair<std::size_t, std::size_t>> words_in_span;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const auto [start, end] = ranges[si];
     if (start == end) continue;
-    span_raw_words(spans[si], std::span<const TextChar>(chars.data() + start, end - start), gap, raws);
+    span_raw_words(spans[si], std::span<const GlyphBox>(chars.data() + start, end - start), gap, raws, words_in_span);
   }
 
   std::vector<LeanWord> words;

@@ -73,8 +73,6 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
   // The values of filled-in form fields, which the content does not draw,
   // follow the page's spans in the same frame.
   for (TextSpan& field : form_field_texts(index, rotated.frame)) spans.push_back(std::move(field));
-  std::vector<ExtractedTable> tables;
-  if (options.extract_tables) tables = apply_page_rotation(conversion_tables(index, spans, options, true), rotated.frame);
 
   // Spans made from annotations alone leave the page without content text:
   // the annotation fallback then also reads what their appearances draw.
@@ -99,6 +97,11 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
     (void)structure_content_map(*tree);
     text = extract_text_structure_order(index, std::move(spans), options.include_artifacts);
   } else {
+    // Only the geometric road reads the tables: a tagged page or an
+    // annotation-only page never pays for the search.
+    std::vector<ExtractedTable> tables;
+    if (options.extract_tables)
+      tables = apply_page_rotation(conversion_tables(index, spans, options, true), rotated.frame);
     structure_content_pass(index, spans);
     if (!tables.empty()) spans = suppress_table_spans(std::move(spans), tables);
     MarginSplit split = split_margin_column(std::move(spans));
