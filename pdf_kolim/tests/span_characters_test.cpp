@@ -2,6 +2,7 @@
 // page statistics rows not covered by the clustering tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "layout/page_layout_stats.h"
@@ -82,6 +83,39 @@ TEST(SpanCharacters, BlockMergeAndLines) {
   auto line = TextLine::from_words({block("ab", "F", 0, std::nullopt), block("cd", "F", 20, std::nullopt)});
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text, "ab cd");
+}
+
+TEST(SpanCharacters, OneSpanWordEqualsTheGeneralBuild) {
+  // The one-span build reads only boxes and code points; every field must
+  // still come out as the general build gives it.
+  auto with = [](TextSpan s, auto&& change) {
+    change(s);
+    return s;
+  };
+  const std::vector<TextSpan> cases = {
+      span_of("word", {10, 20, 40, 12}, 12),
+      with(span_of("x\xC3\xA9y", {0, 0, 30, 10}, 10), [](TextSpan& s) {
+        s.font_name = "ABCDEF+A-font-name-longer-than-inline";
+        s.mcid = 4;
+        s.font_weight = FontWeight::Bold;
+        s.is_italic = true;
+        s.sequence = 9;
+      }),
+      with(span_of("up", {5, 5, 10, 10}, 10), [](TextSpan& s) { s.rotation_degrees = 90; }),
+      with(span_of("nan", {5, 5, 10, 10}, 10), [](TextSpan& s) { s.rotation_degrees = std::nanf(""); }),
+      with(span_of("back", {50, 5, -20, -10}, 8), [](TextSpan& s) { s.char_widths = {-5, -5, -5, -5}; }),
+  };
+  for (const TextSpan& s : cases) {
+    Word general = text_block_from_chars(split_words(s));
+    general.sequence = s.sequence;
+    Word one = text_block_from_span_chars(s, split_words(s));
+    // Both take the characters over untouched (a NaN one never compares
+    // equal, so the counts stand for them).
+    EXPECT_EQ(one.chars.size(), general.chars.size());
+    one.chars.clear();
+    general.chars.clear();
+    EXPECT_EQ(one, general) << s.text;
+  }
 }
 
 TEST(SpanCharacters, UpperMedianSizeAndFiveBlocks) {

@@ -68,8 +68,7 @@ class WordJoiner {
   // smallest and largest character index in the span.
   void add(std::vector<TextChar> chars, std::size_t lo, std::size_t hi, bool rtl) {
     const TextSpan& span = *span_;
-    Word word = text_block_from_chars(std::move(chars));
-    word.sequence = span.sequence;
+    Word word = text_block_from_span_chars(span, std::move(chars));
     const bool upright = span.rotation_degrees == 0.0f && span.wmode == 0;
     const bool attached = upright && !first_in_span_ && lo == previous_last_ + 1;
     const bool hard_start = first_in_span_ && span.split_boundary_before;
@@ -126,7 +125,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
       auto finish = [&] {
         if (current.empty()) return;
         joiner.add(std::move(current), lo, hi, rtl);
-        current = {};
+        current = std::vector<TextChar>();
         rtl = false;
       };
       for (std::size_t j = from; j < to; ++j) {
@@ -143,7 +142,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
         lo = std::min(lo, k);
         hi = std::max(hi, k);
         rtl = rtl || is_rtl_char(g.ch);
-        current.push_back(split_glyph_char(span, g));
+        fill_split_glyph_char(span, g, current.emplace_back());
       }
       finish();
       from = to;

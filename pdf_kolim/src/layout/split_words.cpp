@@ -79,8 +79,7 @@ Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
   return box;
 }
 
-TextChar split_glyph_char(const TextSpan& span, const SplitGlyph& g) {
-  TextChar c;
+void fill_split_glyph_char(const TextSpan& span, const SplitGlyph& g, TextChar& c) {
   c.ch = g.ch;
   c.bbox = split_glyph_box(span, g);
   c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
@@ -96,14 +95,13 @@ TextChar split_glyph_char(const TextSpan& span, const SplitGlyph& g) {
   c.rotation_degrees = span.rotation_degrees;
   c.font_weight = span.font_weight;
   c.is_italic = span.is_italic;
-  return c;
 }
 
 std::vector<TextChar> split_words(const TextSpan& span) {
   std::vector<TextChar> out;
   const std::vector<SplitGlyph> glyphs = split_glyphs(span);
   out.reserve(glyphs.size());
-  for (const SplitGlyph& g : glyphs) out.push_back(split_glyph_char(span, g));
+  for (const SplitGlyph& g : glyphs) fill_split_glyph_char(span, g, out.emplace_back());
   return out;
 }
 

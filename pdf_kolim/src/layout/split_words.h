@@ -26,7 +26,8 @@ std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out);
 // The character's box as split_words gives it.
 Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph);
-// The character record split_words makes of one glyph.
-TextChar split_glyph_char(const TextSpan& span, const SplitGlyph& glyph);
+// The character record split_words makes of one glyph, written over a
+// default record (so that it can be made in place).
+void fill_split_glyph_char(const TextSpan& span, const SplitGlyph& glyph, TextChar& c);
 
 }  // namespace pdf_kolim

@@ -63,6 +63,34 @@ Word text_block_from_chars(std::vector<TextChar> chars) {
   return w;
 }
 
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars) {
+  if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
+  Word w;
+  w.text.reserve(chars.size());
+  const Rect& first = chars.front().bbox;
+  float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
+  float size_sum = 0.0f;
+  for (const TextChar& c : chars) {
+    platform::utf8::append_code_point(w.text, c.ch);
+    x0 = low(x0, c.bbox.x);
+    y0 = low(y0, c.bbox.y);
+    x1 = high(x1, c.bbox.x + c.bbox.width);
+    y1 = high(y1, c.bbox.y + c.bbox.height);
+    size_sum += c.font_size;
+  }
+  w.font_name = span.font_name;
+  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  w.font_size = size_sum / static_cast<float>(chars.size());
+  w.mcid = span.mcid;
+  // A NaN rotation never equals itself, so such a word is upright.
+  w.rotation = span.rotation_degrees == span.rotation_degrees ? span.rotation_degrees : 0.0f;
+  w.is_bold = is_bold_weight(span.font_weight);
+  w.is_italic = span.is_italic;
+  w.sequence = span.sequence;
+  w.chars = std::move(chars);
+  return w;
+}
+
 void merge_text_block(Word& into, Word&& other) {
   const float x0 = low(into.bbox.x, other.bbox.x), y0 = low(into.bbox.y, other.bbox.y);
   const float x1 = high(into.bbox.x + into.bbox.width, other.bbox.x + other.bbox.width);

@@ -12,6 +12,10 @@ namespace pdf_kolim {
 // empty list is an internal fault ("Cannot create TextBlock from empty
 // chars"): every caller builds words from non-empty groups.
 Word text_block_from_chars(std::vector<TextChar> chars);
+// text_block_from_chars for characters cut from `span` alone (its font
+// name, size, id, rotation and flags in every one), which reads only their
+// boxes and code points; `sequence` is the span's.
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars);
 // `other` appended to `into` without a separator: boxes united, the font
 // size averaged by character counts, the font of the side with more
 // characters (`into` on a tie), the mcid kept only when both agree, the
