@@ -6,4 +6,5 @@ target_sources(dovrel PRIVATE
 target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/assets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_clean_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shared/white_space_test.cpp
 )

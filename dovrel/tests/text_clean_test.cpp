@@ -22,9 +22,19 @@ TEST(TextClean, CleanText) {
       {"\xC3(\x80", "\uFFFD(\uFFFD"},
       {"a\xED\xA0\x80" "b", "a\uFFFD\uFFFD\uFFFDb"},
       {"x\xE2\x82", "x\uFFFD"},
+      {"\u00C0\u0644\u063A\u0629 \u07FF", "\u00C0\u0644\u063A\u0629 \u07FF"},
+      {"\xD8 \xDF", "\uFFFD \uFFFD"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+    // The same inside long printable stretches, which are passed over in
+    // blocks: every case lands at every offset of a block.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+      const std::string pad(lead, 'p'), tail(33, '~');
+      EXPECT_EQ(clean_text(pad + std::string(c.in) + tail), pad + std::string(c.out) + tail) << lead << " " << c.in;
+    }
+  }
 }
 
 TEST(TextClean, CollapseWhitespace) {

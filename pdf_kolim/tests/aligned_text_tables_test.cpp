@@ -127,6 +127,7 @@ TEST(AlignedTextTables, DetectsAlignedColumns) {
 TEST(AlignedTextTables, KeptTablesCarrySpanCopiesAndMcids) {
   std::vector<TextSpan> spans = grid_spans(kPriceRows, {72, 200, 328, 456});
   for (std::size_t i = 0; i < spans.size(); ++i) spans[i].mcid = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < 4; ++i) spans[i].font_weight = FontWeight::Bold;  // a header row
   // A long text over an empty neighbour (colspan) and a tall one over the
   // empty cell below (rowspan).
   spans.push_back(at("A note reaching far right", 72, 580, 200));
@@ -144,17 +145,26 @@ TEST(AlignedTextTables, KeptTablesCarrySpanCopiesAndMcids) {
   const ExtractedTable full = build_table_from_grid(grid, spans);
   ExtractedTable light = build_table_from_grid(grid, spans, std::nullopt, false);
   EXPECT_TRUE(light.rows[1].cells[0].spans.empty());
+  EXPECT_FALSE(light.bbox.has_value());
   copy_table_spans(light, grid, spans);
   ASSERT_EQ(light.rows.size(), full.rows.size());
+  EXPECT_TRUE(full.has_header);
+  EXPECT_EQ(light.has_header, full.has_header);
+  EXPECT_EQ(light.bbox, full.bbox);
   bool merged = false;
   for (std::size_t r = 0; r < full.rows.size(); ++r) {
     ASSERT_EQ(light.rows[r].cells.size(), full.rows[r].cells.size());
+    EXPECT_EQ(light.rows[r].is_header, full.rows[r].is_header);
     for (std::size_t c = 0; c < full.rows[r].cells.size(); ++c) {
       const TableCell& a = light.rows[r].cells[c];
       const TableCell& b = full.rows[r].cells[c];
       EXPECT_EQ(a.text, b.text);
       EXPECT_EQ(a.spans, b.spans);
       EXPECT_EQ(a.mcids, b.mcids);
+      EXPECT_EQ(a.bbox, b.bbox);
+      EXPECT_EQ(a.is_header, b.is_header);
+      EXPECT_EQ(a.colspan, b.colspan);
+      EXPECT_EQ(a.rowspan, b.rowspan);
       merged = merged || b.colspan > 1 || b.rowspan > 1;
     }
   }

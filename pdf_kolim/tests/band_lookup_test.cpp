@@ -78,6 +78,33 @@ TEST(BandLookup, FirstContainingBandEqualsTheLiteralScanOnRandomPages) {
   }
 }
 
+TEST(BandLookup, MemberBandsAnswerAsTheContainingSearch) {
+  // Row bands of the spans themselves (the shortcut applies) and bands with
+  // random ranges and members (it mostly does not).
+  std::mt19937 rng(39393);
+  const float tolerances[] = {2.8F, 0.0F, 5.0F, kNaN, 1e30F, 0.001F};
+  for (int page = 0; page < 1000; ++page) {
+    std::vector<TextSpan> spans;
+    const std::size_t n = rng() % 60;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float y = random_value(rng);
+      spans.push_back(testing::at("s", 0, y, 10, rng() % 5 ? 10.0F : random_value(rng)));
+    }
+    std::vector<float> centres;
+    for (const TextSpan& s : spans) centres.push_back(s.bbox.y + s.bbox.height * 0.5F);
+    std::vector<SpanBand> bands = cluster_rows(spans, tolerances[page % 6]);
+    if (page % 3 == 2) {
+      for (SpanBand& b : bands) {
+        b.min_centre = random_value(rng);
+        b.max_centre = rng() % 2 ? b.min_centre + static_cast<float>(rng() % 20) : random_value(rng);
+        if (n > 0 && rng() % 2) b.span_indices.push_back(rng() % (n + 2));
+      }
+    }
+    ASSERT_EQ(first_containing_member_bands(centres, bands), first_containing_bands(centres, bands))
+        << "page " << page;
+  }
+}
+
 TEST(BandLookup, RowGroupingEqualsTheLiteralScanOnRandomPages) {
   std::mt19937 rng(393939);
   const float tolerances[] = {2.8F, 0.0F, 5.0F, kNaN, 1e30F, 0.001F};

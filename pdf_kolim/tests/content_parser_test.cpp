@@ -202,7 +202,9 @@ TEST(PathScanner, OperandNumbersMatchTheFullConversion) {
     const auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), expected);
     const bool ok = r.ec == std::errc() && r.ptr == piece.data() + piece.size();
     ASSERT_EQ(content_detail::parse_numbers(piece, 1, &got), ok) << piece;
-    if (ok) EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << piece;
+    if (ok) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << piece;
+    }
   }
 }
 

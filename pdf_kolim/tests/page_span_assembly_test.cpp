@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "document/assembly/marginal_marks.h"
 #include "document/assembly/page_rotation_passes.h"
 #include "document/assembly/text_repairs.h"
+#include "document/page_chars.h"
+#include "document/raw_spans.h"
 #include "layout/span_compare.h"
 #include "literal_page_passes.h"
 #include "pdf_fixture_builder.h"
@@ -360,6 +363,38 @@ TEST(PageSpanFixtures, HandedRawSpansGiveTheSameSpans) {
     ++compared;
   }
   EXPECT_GE(compared, 5u);
+}
+
+// One reading of a page's content gives the spans and the character
+// origins that two readings give.
+TEST(PageSpanFixtures, OneReadingGivesSpansAndCharacters) {
+  auto bits = [](const std::vector<GlyphOrigin>& origins) {
+    std::vector<std::uint32_t> out;
+    for (const GlyphOrigin& o : origins)
+      out.insert(out.end(), {std::bit_cast<std::uint32_t>(o.y), std::bit_cast<std::uint32_t>(o.x),
+                             static_cast<std::uint32_t>(o.ch)});
+    return out;
+  };
+  std::size_t pages = 0, chars = 0;
+  for (const fs::path& path : fixture_files()) {
+    auto doc = open_fixture(path);
+    if (!doc) continue;
+    for (std::uint64_t p = 0; p < doc->page_count_or_zero(); ++p) {
+      auto once = read_raw_page_text(*doc, p);
+      auto spans = doc->extract_raw_spans(p, TextExtractionConfig{}, {}, {});
+      ASSERT_EQ(once.has_value(), spans.has_value()) << path << " page " << p;
+      if (!once) continue;
+      EXPECT_EQ(testing::span_digest(once->spans), testing::span_digest(*spans)) << path << " page " << p;
+      if (!once->glyph_origins) continue;
+      auto apart = read_page_chars(*doc, p, {}, {}, true);
+      const std::vector<GlyphOrigin> expected = apart ? glyph_origins(*apart) : std::vector<GlyphOrigin>{};
+      EXPECT_EQ(bits(*once->glyph_origins), bits(expected)) << path << " page " << p;
+      ++pages;
+      chars += expected.size();
+    }
+  }
+  EXPECT_GT(pages, 40u);
+  EXPECT_GT(chars, 10000u);
 }
 
 TEST(PageSpanFixtures, IndexedPassesMatchPlainTranscriptions) {

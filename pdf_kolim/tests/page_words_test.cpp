@@ -129,7 +129,7 @@ TextSpan span(const char* text, float x, float y, float size = 10) {
 
 PageWords join(std::vector<TextSpan> spans) {
   for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = i;
-  auto w = words_from_spans(spans, Rect{0, 0, 612, 792});
+  auto w = words_from_spans(spans);
   EXPECT_TRUE(w);
   return w ? std::move(*w) : PageWords{};
 }
@@ -217,8 +217,8 @@ TEST(TableWordSpans, AttachedWordsGlueWhenTheyNearlyTouch) {
 }
 
 // The table word spans built directly equal the ones built from full words.
-void expect_same_table_words(const std::vector<TextSpan>& spans, const Rect& page, const std::string& what) {
-  auto words = words_from_spans(spans, page);
+void expect_same_table_words(const std::vector<TextSpan>& spans, const std::string& what) {
+  auto words = words_from_spans(spans);
   ASSERT_TRUE(words) << what;
   EXPECT_EQ(table_words_from_spans(spans), table_spans_from_words(std::move(*words))) << what;
 }
@@ -263,7 +263,7 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
       {with(span("nan x", 0, 100), [](TextSpan& s) { s.char_x_offsets = {0, 5, std::nanf(""), 15, 20}; })},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
-    expect_same_table_words(cases[i], Rect{0, 0, 612, 792}, "case " + std::to_string(i));
+    expect_same_table_words(cases[i], "case " + std::to_string(i));
   // Every page of the sample documents, in reading order.
   const std::filesystem::path dir = std::filesystem::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample documents";
@@ -277,7 +277,7 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
       if (!ordered) continue;
       std::vector<TextSpan> spans;
       for (const OrderedSpan& o : *ordered) spans.push_back(o.span);
-      expect_same_table_words(spans, Rect{0, 0, 612, 792}, entry.path().filename().string());
+      expect_same_table_words(spans, entry.path().filename().string());
     }
   }
 }

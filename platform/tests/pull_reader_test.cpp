@@ -90,6 +90,18 @@ TEST(PullReader, UnreadableAttributesAreSetAside) {
                    " !attribute at byte 21 has no name"}));
 }
 
+TEST(PullReader, NamesAcrossOddBytes) {
+  // A lone '/' stays in a name, a quote makes the tag's run step over the
+  // quoted stretch, a leading colon is no prefix, and a declaration written
+  // after the attribute it serves still applies to it.
+  EXPECT_EQ(tokens("<a/b c/d='1'/>"), (Lines{"empty a/b {-} c/d=1"}));
+  EXPECT_EQ(tokens("<a\"x y\"z w='2'/>"), (Lines{"empty a\"x y\"z {-} w=2"}));
+  EXPECT_EQ(tokens("<:a :b='1' p:c='2' xmlns:p='u'/>"), (Lines{"empty :a {-} :b=1 c=2{u}"}));
+  EXPECT_EQ(tokens("<averyveryverylongprefix:averyveryverylongname xmlns:averyveryverylongprefix='u'"
+                   " averyveryverylongprefix:averyveryverylongattribute='v'/>"),
+            (Lines{"empty averyveryverylongprefix:averyveryverylongname {u} averyveryverylongattribute=v{u}"}));
+}
+
 TEST(PullReader, Errors) {
   struct Case {
     const char* input;

@@ -350,6 +350,8 @@ class XmlNode {
   XmlNode(XmlString text) : value_(std::in_place_index<0>, std::move(text)) {}
   XmlNode(std::string text) : value_(std::in_place_index<0>, XmlString(text)) {}
   XmlNode(XmlElement&& element) : value_(std::in_place_index<1>, std::move(element)) {}
+  // An empty element built in place, for a builder that fills it next.
+  explicit XmlNode(std::in_place_type_t<XmlElement>) : value_(std::in_place_index<1>) {}
 
   bool is_text() const { return value_.index() == 0; }
   bool is_element() const { return value_.index() == 1; }
@@ -365,6 +367,7 @@ class XmlNode {
 // Inline so that building and moving trees pays no call for the usual
 // element: a moved-from, leaf or parsed element has nothing to release
 // item by item.
+inline XmlElement::XmlElement() = default;
 inline XmlElement::XmlElement(XmlElement&& other) noexcept = default;
 inline XmlElement::~XmlElement() {
   if (children.owns_items()) release_children();

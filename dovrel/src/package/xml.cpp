@@ -231,22 +231,45 @@ const std::string* common_namespace(std::string_view uri) {
 
 // ---- the tree ---------------------------------------------------------------
 
+// A node of the tree while its parent is still open: plain values only, so
+// the working lists grow and shrink without running any constructor. Each
+// node is built once, in its final place, when its parent closes.
+struct PendingNode {
+  std::string_view text;            // a text node's text, or an element's local name
+  const std::string* ns = nullptr;  // an element's namespace text (process- or storage-lifetime)
+  XmlAttribute* attributes = nullptr;
+  XmlNode* children = nullptr;
+  std::uint32_t attribute_count = 0;
+  std::uint32_t child_count = 0;
+  bool element = false;
+};
+
 struct Open {
-  XmlElement element;
+  PendingNode node;
   std::size_t first_child = 0;  // where its children start in the pending list
 };
 
 // The builder's working lists, kept per thread between parts so that their
 // growth is paid once; a list grown past kKeptNodes is let go after use.
 struct BuildLists {
-  std::vector<XmlNode> pending;  // children of every open element, innermost last
-  std::vector<Open> open;        // open[0] is the document node
+  std::vector<PendingNode> pending;  // children of every open element, innermost last
+  std::vector<Open> open;            // open[0] is the document node
 };
 constexpr std::size_t kKeptNodes = 65'536;
 
 BuildLists& build_lists() {
   thread_local BuildLists lists;
   return lists;
+}
+
+XmlNamespace tree_namespace(const std::string* text) { return text ? XmlNamespace::of_static(*text) : XmlNamespace(); }
+
+// Fills `e` (fresh) with what `node` says; its lists borrow from the storage.
+void fill_element(XmlElement& e, const PendingNode& node) {
+  e.local_name = XmlString::view_of(node.text);
+  if (node.attribute_count) e.attributes = XmlList<XmlAttribute>::borrowed(node.attributes, node.attribute_count);
+  if (node.child_count) e.children = XmlList<XmlNode>::borrowed(node.children, node.child_count);
+  if (node.ns) e.ns = XmlNamespace::of_static(*node.ns);
 }
 
 class TreeBuilder {
@@ -260,7 +283,7 @@ class TreeBuilder {
   ~TreeBuilder() {
     open_.clear();
     pending_.clear();
-    if (pending_.capacity() > kKeptNodes) std::vector<XmlNode>().swap(pending_);
+    if (pending_.capacity() > kKeptNodes) std::vector<PendingNode>().swap(pending_);
   }
   TreeBuilder(const TreeBuilder&) = delete;
   TreeBuilder& operator=(const TreeBuilder&) = delete;
@@ -271,7 +294,7 @@ class TreeBuilder {
         if (open_.size() - 1 + skipped_.size() >= limits::kMaxXmlDepth.value)
           return std::unexpected(DocError::resource_limit(
               limits::kMaxXmlDepth, fmt::format("element nesting exceeds {}", limits::kMaxXmlDepth.value)));
-        if (auto r = count(); !r) return r;
+        if (++nodes_ > limits::kMaxXmlNodes.value) return too_many_nodes();
         if (pruning_ && leave_out()) {
           skipped_.push_back(reader_.local_name());
           return {};
@@ -279,14 +302,14 @@ class TreeBuilder {
         end_text_run();
         Open& open = open_.emplace_back();
         open.first_child = pending_.size();
-        build_element(open.element);
+        build_element(open.node);
         return {};
       }
       case px::Token::EmptyTag: {
-        if (auto r = count(); !r) return r;
+        if (++nodes_ > limits::kMaxXmlNodes.value) return too_many_nodes();
         if (pruning_ && leave_out()) return {};
         end_text_run();
-        build_element(*pending_.emplace_back(XmlElement()).element());
+        build_element(pending_.emplace_back());
         return {};
       }
       case px::Token::EndTag: {
@@ -301,25 +324,25 @@ class TreeBuilder {
         }
         if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
         std::string_view local = reader_.local_name();
-        const std::string_view open_name = open_.back().element.local_name;
+        const std::string_view open_name = open_.back().node.text;
         if (valid_ ? local != open_name : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
         close_innermost();
         return {};
       }
       case px::Token::Text: {
-        if (auto r = count(); !r) return r;
+        if (++nodes_ > limits::kMaxXmlNodes.value) return too_many_nodes();
         if (!skipped_.empty()) return {};
         append_text(reader_.text(), valid_);
         return {};
       }
       case px::Token::CData: {
-        if (auto r = count(); !r) return r;
+        if (++nodes_ > limits::kMaxXmlNodes.value) return too_many_nodes();
         if (!skipped_.empty()) return {};
         append_text(reader_.text(), false);
         return {};
       }
       case px::Token::Reference: {
-        if (auto r = count(); !r) return r;
+        if (++nodes_ > limits::kMaxXmlNodes.value) return too_many_nodes();
         if (!skipped_.empty()) return {};
         append_reference(reader_.name());
         return {};
@@ -340,16 +363,22 @@ class TreeBuilder {
     while (open_.size() > 1) close_innermost();
     if (unclosed || mismatch_) LOG_WARN(kTarget, "recovered malformed xml (unclosed or mismatched elements)");
     end_text_run();
-    XmlElement document = std::move(open_.front().element);
-    document.children = take_pending(0);
+    XmlElement document;
+    const std::size_t n = pending_.size();
+    if (n) document.children = XmlList<XmlNode>::borrowed(place_pending(0), n);
+    pending_.clear();
     return document;
   }
 
  private:
+  static DocResult<void> too_many_nodes() {
+    return std::unexpected(DocError::resource_limit(
+        limits::kMaxXmlNodes, fmt::format("part exceeds {} xml nodes", limits::kMaxXmlNodes.value)));
+  }
 
-  static bool named_in(std::span<const XmlName> names, const XmlNamespace& ns, std::string_view local) {
+  static bool named_in(std::span<const XmlName> names, const std::string* ns, std::string_view local) {
     for (const XmlName& n : names)
-      if (n.local == local && ns.is(n.ns)) return true;
+      if (n.local == local && ns && *ns == n.ns) return true;
     return false;
   }
 
@@ -357,7 +386,7 @@ class TreeBuilder {
   // skipped or lies in a skipped subtree. Its attribute faults are logged
   // as if it were built.
   bool leave_out() {
-    const XmlNamespace& ns = namespace_for(reader_.element_namespace());
+    const std::string* ns = namespace_for(reader_.element_namespace());
     std::string decoded;
     std::string_view local = reader_.local_name();
     if (!valid_) {
@@ -374,51 +403,46 @@ class TreeBuilder {
     return true;
   }
 
-  DocResult<void> count() {
-    if (++nodes_ > limits::kMaxXmlNodes.value)
-      return std::unexpected(DocError::resource_limit(
-          limits::kMaxXmlNodes, fmt::format("part exceeds {} xml nodes", limits::kMaxXmlNodes.value)));
-    return {};
-  }
-
   std::string decode(std::string_view raw) const {
     return valid_ ? std::string(raw) : platform::utf8::decode_lossy(raw);
   }
 
-  // Text of the part as a tree string: a view into the part when it is
-  // valid UTF-8 (the storage holds the part), else a repaired copy.
-  XmlString tree_text(std::string_view raw) const {
-    if (valid_) return XmlString::view_of(raw);
-    return XmlString::view_of(storage_.copy(platform::utf8::decode_lossy(raw)));
+  // Text of the part as tree text: a view into the part when it is valid
+  // UTF-8 (the storage holds the part), else a repaired copy.
+  std::string_view tree_text(std::string_view raw) const {
+    if (valid_) return raw;
+    return storage_.copy(platform::utf8::decode_lossy(raw));
   }
 
-  const XmlNamespace& namespace_for(std::uint32_t id) {
-    static const XmlNamespace kNone;
-    if (id == px::kNoNamespace) return kNone;
+  // The namespace text of a tokenizer id, null for none. Either way the
+  // text outlives the tree, so nodes refer to it without a shared count.
+  const std::string* namespace_for(std::uint32_t id) {
+    if (id == px::kNoNamespace) return nullptr;
+    if (id < by_id_.size() && by_id_[id]) return by_id_[id];
+    return resolve_namespace(id);
+  }
+
+  const std::string* resolve_namespace(std::uint32_t id) {
     if (id >= by_id_.size()) by_id_.resize(reader_.namespace_count());
-    XmlNamespace& ns = by_id_[id];
-    if (!ns.has_value()) {
-      const std::string_view written = reader_.namespace_uri(id);
-      // Either way the text outlives the tree and copies share no count.
-      if (const std::string* known = common_namespace(written)) {
-        ns = XmlNamespace::of_static(*known);
-      } else {
-        std::string uri = strict_to_transitional(platform::utf8::decode_lossy(written));
-        const std::string* known_strict = common_namespace(uri);
-        if (!known_strict) {
-          storage_.uris.push_front(std::move(uri));
-          known_strict = &storage_.uris.front();
-        }
-        ns = XmlNamespace::of_static(*known_strict);
+    const std::string_view written = reader_.namespace_uri(id);
+    const std::string* known = common_namespace(written);
+    if (!known) {
+      std::string uri = strict_to_transitional(platform::utf8::decode_lossy(written));
+      known = common_namespace(uri);
+      if (!known) {
+        storage_.uris.push_front(std::move(uri));
+        known = &storage_.uris.front();
       }
     }
-    return ns;
+    by_id_[id] = known;
+    return known;
   }
 
-  // Fills an element in the place it will stay until its parent closes;
-  // its attributes go straight into one block of the storage.
-  void build_element(XmlElement& e) {
-    e.local_name = tree_text(reader_.local_name());
+  // Records the element just read; its attributes go straight into one
+  // block of the storage.
+  void build_element(PendingNode& e) {
+    e.element = true;
+    e.text = tree_text(reader_.local_name());
     e.ns = namespace_for(reader_.element_namespace());
     for (const px::AttributeFault& f : reader_.attribute_faults())
       LOG_DEBUG(kTarget, "dropping undecodable attribute: {}", f.describe());
@@ -427,7 +451,8 @@ class TreeBuilder {
     XmlAttribute* const block = storage_.allocate<XmlAttribute>(attributes.size());
     XmlAttribute* out = block;
     for (const px::Attribute& a : attributes) {
-      ::new (static_cast<void*>(out)) XmlAttribute{tree_text(a.local_name), XmlString(), XmlNamespace()};
+      ::new (static_cast<void*>(out)) XmlAttribute{XmlString::view_of(tree_text(a.local_name)), XmlString(),
+                                                   XmlNamespace()};
       const bool plain = a.raw_value.find('&') == std::string_view::npos;
       const bool valid = valid_ || platform::utf8::is_valid(a.raw_value);
       if (plain && valid) {
@@ -438,24 +463,25 @@ class TreeBuilder {
       } else {
         out->value = XmlString::view_of(storage_.copy(platform::utf8::decode_lossy(a.raw_value)));
       }
-      if (a.ns != px::kNoNamespace) out->ns = namespace_for(a.ns);
+      if (a.ns != px::kNoNamespace) out->ns = tree_namespace(namespace_for(a.ns));
       ++out;
     }
-    e.attributes = XmlList<XmlAttribute>::borrowed(block, attributes.size());
-    if (e.local_name == "Choice" && e.ns.is(kMarkupCompatibilityNs)) rewrite_requires(e);
+    e.attributes = block;
+    e.attribute_count = static_cast<std::uint32_t>(attributes.size());
+    if (e.text == "Choice" && e.ns && *e.ns == kMarkupCompatibilityNs) rewrite_requires(block, attributes.size());
   }
 
   // mc:Choice names required namespaces by prefix; the tree keeps no
   // prefixes, so the prefixes become their URIs here, in the tag's scope.
-  void rewrite_requires(XmlElement& e) {
-    for (XmlAttribute& a : e.attributes) {
+  void rewrite_requires(XmlAttribute* attributes, std::size_t count) {
+    for (XmlAttribute& a : std::span(attributes, count)) {
       if (a.local_name != "Requires") continue;
       std::string rewritten;
       for_each_white_space_piece(a.value, [&](std::string_view piece) {
         if (!rewritten.empty()) rewritten += ' ';
         const std::uint32_t id = reader_.lookup_prefix(piece);
         if (id == px::kNoNamespace) rewritten += piece;
-        else rewritten += namespace_for(id).uri();
+        else if (const std::string* ns = namespace_for(id)) rewritten += *ns;
       });
       a.value = XmlString::view_of(storage_.copy(rewritten));
       return;
@@ -467,7 +493,7 @@ class TreeBuilder {
   // the run ends. A run of one valid piece of the part stays a view into it.
   void append_text(std::string_view raw, bool valid, bool in_part = true) {
     if (!run_open_) {
-      pending_.emplace_back(XmlString());
+      pending_.emplace_back();
       run_open_ = true;
       if (valid && in_part) {
         run_view_ = raw;
@@ -487,18 +513,24 @@ class TreeBuilder {
   void end_text_run() {
     if (!run_open_) return;
     run_open_ = false;
-    *pending_.back().text() = XmlString::view_of(run_is_view_ ? run_view_ : storage_.copy(run_));
+    pending_.back().text = run_is_view_ ? run_view_ : storage_.copy(run_);
   }
 
-  // The pending nodes from `first` on, moved into one block of the storage.
-  XmlList<XmlNode> take_pending(std::size_t first) {
+  // The pending nodes from `first` on, built in one block of the storage;
+  // the caller drops them from the pending list.
+  XmlNode* place_pending(std::size_t first) {
     const std::size_t n = pending_.size() - first;
-    if (n == 0) return {};
     XmlNode* const block = storage_.allocate<XmlNode>(n);
-    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::uninitialized_move(from, pending_.end(), block);
-    pending_.erase(from, pending_.end());
-    return XmlList<XmlNode>::borrowed(block, n);
+    XmlNode* out = block;
+    for (const PendingNode* p = pending_.data() + first, *end = pending_.data() + pending_.size(); p != end; ++p, ++out) {
+      if (p->element) {
+        XmlNode* node = ::new (static_cast<void*>(out)) XmlNode(std::in_place_type<XmlElement>);
+        fill_element(*node->element(), *p);
+      } else {
+        ::new (static_cast<void*>(out)) XmlNode(XmlString::view_of(p->text));
+      }
+    }
+    return block;
   }
 
   void append_reference(std::string_view name) {
@@ -520,28 +552,34 @@ class TreeBuilder {
   void close_innermost() {
     end_text_run();
     Open& top = open_.back();
-    top.element.children = take_pending(top.first_child);
-    pending_.emplace_back(std::move(top.element));
+    PendingNode node = top.node;
+    const std::size_t first = top.first_child;
+    const std::size_t n = pending_.size() - first;
+    if (n) {
+      node.children = place_pending(first);
+      node.child_count = static_cast<std::uint32_t>(n);
+      pending_.resize(first);
+    }
     open_.pop_back();
+    pending_.push_back(node);
   }
 
   const px::PullReader& reader_;
   const bool valid_;
   std::vector<Open>& open_;
-  std::vector<XmlNode>& pending_;
+  std::vector<PendingNode>& pending_;
   std::uint64_t nodes_ = 0;
   bool mismatch_ = false;
   const XmlPruning* pruning_ = nullptr;
   std::vector<std::string_view> skipped_;  // raw names of the open left-out elements
   bool wanted_left_out_ = false;
-  std::vector<XmlNamespace> by_id_;  // the part's namespace table, by tokenizer id
+  std::vector<const std::string*> by_id_;  // the part's namespace texts, by tokenizer id
   XmlStorage& storage_;
   bool run_open_ = false;  // the last pending node is a text node still growing
   bool run_is_view_ = false;
   std::string_view run_view_;
   std::string run_;
 };
-
 }  // namespace
 
 std::string strict_to_transitional(std::string_view uri) {

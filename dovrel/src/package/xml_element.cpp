@@ -6,7 +6,6 @@
 
 namespace dovrel {
 
-XmlElement::XmlElement() = default;
 XmlElement::XmlElement(std::string local_name, XmlNamespace ns) : local_name(std::move(local_name)), ns(std::move(ns)) {}
 
 void XmlElement::StorageDeleter::operator()(XmlStorage* storage) const noexcept { delete storage; }

@@ -1,5 +1,9 @@
 #include "shared/text_clean.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/utf8.h"
 #include "shared/white_space.h"
 
@@ -15,6 +19,28 @@ std::string clean_text(std::string_view text) {
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) - 0x20u < 0x5Fu) {
       ++pos;
+#if defined(__SSE2__)
+      // More printable ASCII is likely: it is passed sixteen bytes at a time.
+      while (text.size() - pos >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        const __m128i printable =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+        if (mask != 0xFFFFu) {
+          pos += static_cast<std::size_t>(__builtin_ctz(~mask));
+          break;
+        }
+        pos += 16;
+      }
+#endif
+      continue;
+    }
+    // A two-byte character from U+00C0 on (Latin, Greek, Cyrillic, Hebrew,
+    // Arabic letters) is always kept.
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead >= 0xC3 && lead <= 0xDF && pos + 1 < text.size() &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+      pos += 2;
       continue;
     }
     const std::size_t start = pos;

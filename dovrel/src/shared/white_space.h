@@ -9,6 +9,9 @@ namespace dovrel {
 
 inline bool is_white_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  // Beyond ASCII, white space lies only at these few places; the property
+  // table is asked about them alone, since letters are far more common.
+  if (c != 0x85 && c != 0xA0 && c != 0x1680 && (c < 0x2000 || c > 0x205F) && c != 0x3000) return false;
   return platform::unicode::is_white_space(c);
 }
 

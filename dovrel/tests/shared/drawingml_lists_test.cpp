@@ -19,7 +19,7 @@ Parsed parse(std::string_view body) {
   xml += body;
   xml += "</a:r>";
   auto parsed = parse_xml(xml);
-  EXPECT_TRUE(parsed);
+  if (!parsed) throw std::runtime_error("test XML does not parse");
   return Parsed{std::move(*parsed)};
 }
 

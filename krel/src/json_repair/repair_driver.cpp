@@ -43,7 +43,8 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
   }
 
   if (!options.skip_json_loads) {
-    platform::json::StrictJsonReader reader{text, platform::json::skip_json_whitespace(text, 0), 0};
+    platform::json::StrictJsonReader reader{text, platform::json::skip_json_whitespace(text, 0), 0,
+                                            options.tree_arena};
     if (auto value = platform::json::parse_strict_json(reader)) {
       if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
         if (!context) return RepairOutcome{std::move(*value), {}};

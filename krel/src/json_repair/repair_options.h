@@ -26,6 +26,10 @@ struct RepairOptions {
   // A clock already running (a nested repair counts the outer call's time);
   // when present it replaces deadline_ms.
   std::optional<Deadline> running_clock;
+  // Where the tree of a text read strictly is stored, when given: the
+  // caller keeps it until the outcome and every value taken from it are
+  // gone. Without it the tree lives on the heap.
+  platform::json::JsonArena* tree_arena = nullptr;
   // Shared and immutable: calls passing the same tree share its preparation.
   std::shared_ptr<const JsonValue> schema;
   bool skip_json_loads = false;  // do not try the strict reader first

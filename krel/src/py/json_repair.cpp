@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json_repair/repair_driver.h"
+#include "platform/json/key_equal.h"
 #include "py/_borrow.h"
 #include "py/schema_arguments.h"
 
@@ -97,22 +98,25 @@ PyObject* new_py_str(std::string_view utf8) {
   return str;
 }
 
-// Repeated member keys share one str: a direct-mapped table of short keys,
-// so a hostile key set only costs misses. Keys are copied in (the tree may
-// be released while it is converted). The table starts small (a small result
-// pays little to set it up) and grows once when its misses show many keys.
+// Repeated member keys, and repeated short string values, share one str
+// (str objects are immutable; only identity tells copies apart): a
+// direct-mapped table of short texts, so a hostile set only costs misses.
+// Texts are copied in (the tree may be released while it is converted). The
+// table starts small (a small result pays little to set it up) and grows
+// once when its misses show many texts.
 class KeyCache {
  public:
   KeyCache() = default;
+  explicit KeyCache(std::size_t longest) : longest_(longest < kMaxCachedKey ? longest : kMaxCachedKey) {}
   KeyCache(const KeyCache&) = delete;
   KeyCache& operator=(const KeyCache&) = delete;
   ~KeyCache() { clear(); }
 
   // A new reference, or nullptr with the interpreter's error set.
   PyObject* get(std::string_view key) {
-    if (key.size() > kMaxCachedKey) return decode(key);
+    if (key.size() > longest_) return decode(key);
     Slot& s = slots_[hash(key) & (slots_.size() - 1)];
-    if (s.str != nullptr && std::string_view(s.key, s.size) == key) {
+    if (s.str != nullptr && platform::json::same_key(std::string_view(s.key, s.size), key)) {
       Py_INCREF(s.str);
       return s.str;
     }
@@ -148,6 +152,26 @@ class KeyCache {
       s.str = nullptr;
     }
   }
+  // The bytes from `i` on (fewer than eight) as one word, by fixed-size
+  // loads that may overlap ones already hashed (a copy of a variable length
+  // would stall the load that follows it).
+  static std::uint64_t tail_word(std::string_view s, std::size_t i) {
+    const std::size_t n = s.size();
+    const char* p = s.data();
+    std::uint64_t w = 0;
+    if (n >= 8) {
+      if (i < n) std::memcpy(&w, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | static_cast<std::uint64_t>(b) << 32;
+    } else if (n > 0) {
+      w = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    return w;
+  }
   static std::size_t hash(std::string_view s) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     std::size_t i = 0;
@@ -157,12 +181,11 @@ class KeyCache {
       h = (h ^ w) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 29;
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    h = (h ^ tail_word(s, i)) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
+  std::size_t longest_ = kMaxCachedKey;
   std::size_t misses_ = 0;
 };
 
@@ -227,6 +250,9 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   }
   GcPause pause;
   KeyCache keys;
+  // String values, apart from the keys so neither evicts the other; only
+  // short ones, which repeat most (words, codes, enum-like values).
+  KeyCache strings(16);
   struct Open {
     JsonValue* node;
     PyObject* target;  // borrowed: its parent (or `result`) owns it
@@ -235,6 +261,7 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   std::vector<Open> stack;
   // A new container for `v` (a list already at its length), or a leaf.
   const auto make = [&](JsonValue& v) -> PyObject* {
+    if (v.is_string()) return strings.get(v.text());
     if (!v.has_children()) return leaf_to_py(v);
     PyObject* c = v.is_array() ? PyList_New(static_cast<Py_ssize_t>(v.as_array().size())) : PyDict_New();
     if (c) {
@@ -378,9 +405,11 @@ Failure repair_error_to_py(std::string_view text, std::string_view function) {
 
 // Repairs and writes the text with the lock released; an empty String
 // result is the empty text.
-std::expected<std::string, std::string> run_repair_detached(std::string_view text, const RepairOptions& options,
+std::expected<std::string, std::string> run_repair_detached(std::string_view text, RepairOptions options,
                                                             bool ensure_ascii) {
   py::GilRelease unlocked;
+  platform::json::JsonArena arena;  // outlives the outcome
+  options.tree_arena = &arena;
   auto outcome = repair_json_text(text, options);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   std::string out;
@@ -419,7 +448,7 @@ const py::Signature k_repair_json_diagnostics{
 Answer repair_json_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, true));
   PY_TRY(options, build_repair_options(c, false));
-  auto text = run_repair_detached(c.s, options, c.ensure_ascii);
+  auto text = run_repair_detached(c.s, std::move(options), c.ensure_ascii);
   if (!text) return std::unexpected(repair_error_to_py(text.error(), "repair_json"));
   return new_str(*text);
 }
@@ -427,6 +456,10 @@ Answer repair_json_body(const Args& a) {
 Answer repair_json_loads_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, false));
+  // The tree read from the text is released with the arena, after the
+  // outcome (declared below) and its conversion.
+  platform::json::JsonArena arena;
+  options.tree_arena = &arena;
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
   return json_value_to_py(outcome->value, true);
@@ -435,6 +468,8 @@ Answer repair_json_loads_body(const Args& a) {
 Answer repair_json_diagnostics_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, true));
+  platform::json::JsonArena arena;  // outlives the outcome
+  options.tree_arena = &arena;
   auto outcome = run_repair_unlocked(c.s, options);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
   PY_TRY(value, json_value_to_py(outcome->value, true));

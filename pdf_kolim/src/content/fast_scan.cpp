@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "content/keyword_kind.h"
 #include "platform/utf8.h"
@@ -353,8 +354,10 @@ struct Slot {
   enum class Kind : std::uint8_t { Empty, Number, String, Name, Array };
   Kind kind = Kind::Empty;
   float number = 0;
-  std::string bytes;  // string bytes or name text
-  std::vector<TextArrayElement> array;
+  // Made only when the slot holds one: most slots of an operation are
+  // numbers or unused.
+  std::optional<std::string> bytes;  // string bytes or name text
+  std::optional<std::vector<TextArrayElement>> array;
 };
 
 // A number at `p` (sign, digits, ".", digits); false when a sign is not
@@ -425,7 +428,7 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       p = str->second;
       if (Slot* sl = slot()) {
         sl->kind = Slot::Kind::String;
-        sl->bytes = std::move(str->first);
+        sl->bytes.emplace(std::move(str->first));
       }
       continue;
     }
@@ -455,7 +458,7 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       }
       if (Slot* sl = slot()) {
         sl->kind = Slot::Kind::Array;
-        sl->array = std::move(elements);
+        sl->array.emplace(std::move(elements));
       }
       continue;
     }
@@ -464,7 +467,7 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       while (p < n && !is_d(static_cast<unsigned char>(s[p]))) ++p;
       if (Slot* sl = slot()) {
         sl->kind = Slot::Kind::Name;
-        sl->bytes = platform::utf8::decode_lossy(s.substr(start, p - start));
+        sl->bytes.emplace(platform::utf8::decode_lossy(s.substr(start, p - start)));
       }
       continue;
     }
@@ -478,10 +481,10 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
     using K = OperatorKind;
     auto number = [&](std::size_t i, float fallback) { return slot_number(slots, i, fallback); };
     auto text = [&](std::size_t i) {
-      return slots[i].kind == Slot::Kind::String ? std::move(slots[i].bytes) : std::string();
+      return slots[i].kind == Slot::Kind::String ? std::move(*slots[i].bytes) : std::string();
     };
     auto name_or = [&](std::size_t i, std::string_view fallback) {
-      return slots[i].kind == Slot::Kind::Name ? std::move(slots[i].bytes) : std::string(fallback);
+      return slots[i].kind == Slot::Kind::Name ? std::move(*slots[i].bytes) : std::string(fallback);
     };
     auto all_numbers = [&]() {
       std::vector<float> out;
@@ -494,7 +497,8 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       return &slots[count - 1];
     };
     const K kind = content_detail::keyword_kind(kw);
-    auto done = [&](Operator o) { return std::optional<ParsedOperation>(ParsedOperation{rest, std::move(o)}); };
+    // The operation built in its place in the result.
+    auto done = [&]<typename T>(T&& o) { return std::optional<ParsedOperation>(std::in_place, rest, std::forward<T>(o)); };
     switch (kind) {
       case K::MoveText: return done(op::MoveText{number(0, 0), number(1, 0)});
       case K::MoveTextSetLeading: return done(op::MoveTextSetLeading{number(0, 0), number(1, 0)});
@@ -505,7 +509,7 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       case K::NextLineShowText: return done(op::NextLineShowText{text(0)});
       case K::NextLineShowTextSpaced: return done(op::NextLineShowTextSpaced{number(0, 0), number(1, 0), text(2)});
       case K::ShowTextArray:
-        return done(op::ShowTextArray{slots[0].kind == Slot::Kind::Array ? std::move(slots[0].array)
+        return done(op::ShowTextArray{slots[0].kind == Slot::Kind::Array ? std::move(*slots[0].array)
                                                                          : std::vector<TextArrayElement>{}});
       case K::SetCharSpacing: return done(op::SetCharSpacing{number(0, 0)});
       case K::SetWordSpacing: return done(op::SetWordSpacing{number(0, 0)});
@@ -534,14 +538,14 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view s) {
       case K::SetStrokeColorN: {
         auto comps = all_numbers();
         Boxed<std::string> pattern;
-        if (Slot* sl = last_name()) pattern = Boxed<std::string>(std::move(sl->bytes));
+        if (Slot* sl = last_name()) pattern = Boxed<std::string>(std::move(*sl->bytes));
         if (kind == K::SetFillColorN) return done(op::SetFillColorN{std::move(comps), std::move(pattern)});
         return done(op::SetStrokeColorN{std::move(comps), std::move(pattern)});
       }
       case K::SetExtGState: return done(op::SetExtGState{name_or(0, "")});
       case K::PaintXObject: {
         Slot* sl = last_name();
-        return done(op::PaintXObject{sl ? std::move(sl->bytes) : std::string()});
+        return done(op::PaintXObject{sl ? std::move(*sl->bytes) : std::string()});
       }
       case K::SetLineWidth: return done(op::SetLineWidth{number(0, 1)});
       case K::SetLineCap: return done(op::SetLineCap{clamp_u8(number(0, 0))});

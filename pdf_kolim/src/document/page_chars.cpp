@@ -82,7 +82,10 @@ PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uin
                fonts.error().display());
   }
   if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
-  CharList chars = extractor.take_chars();
+  return sort_chars_top_down(extractor.take_chars());
+}
+
+std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars) {
   // Sorted through an index over the keys alone, so that each character
   // moves once.
   std::vector<ReadKey> keys;

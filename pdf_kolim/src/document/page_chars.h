@@ -18,4 +18,8 @@ PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uin
                                                  std::set<std::string> hidden_layers,
                                                  std::set<std::string> colorants, bool positions_only);
 
+// Character-mode output in that order: box bottom descending (NaN first),
+// then box left ascending (NaN last), stable.
+std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars);
+
 }  // namespace pdf_kolim

@@ -24,110 +24,130 @@ bool is_rtl_char(char32_t c) {
          (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
-bool has_rtl(const Word& w) {
-  for (const TextChar& c : w.chars) {
-    if (is_rtl_char(c.ch)) return true;
-  }
-  return false;
-}
-
-struct RawWord {
-  Word word;
-  std::size_t first = 0;  // smallest and largest character index taken
-  std::size_t last = 0;
-  bool attached = false;
-  bool hard_start = false;
-  bool isolated = false;
-  bool rtl = false;  // holds a right-to-left character
+// Characters a span is cut into: code point and box (its size is the
+// span's), the full character record only made for those kept in a word.
+struct PageGlyphs {
+  std::vector<SplitGlyph> glyphs;
+  std::vector<ClusterBox> boxes;
+  std::vector<std::size_t> starts;  // span i holds [starts[i], starts[i + 1])
 };
 
-Rect page_rect(PdfDocument& doc, std::uint64_t index) {
-  auto box = doc.page_media_box(index);
-  if (!box) return {0, 0, 612, 792};
-  Rect r{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]};
-  if (r.width < 0) r.x += r.width, r.width = -r.width;
-  if (r.height < 0) r.y += r.height, r.height = -r.height;
-  return r;
+PageGlyphs cut_spans(std::span<const TextSpan> spans) {
+  PageGlyphs page;
+  // Lead bytes count the characters of valid text (a hint only).
+  std::size_t estimate = 0;
+  for (const TextSpan& span : spans)
+    for (const char b : span.text) estimate += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  page.glyphs.reserve(estimate);
+  page.starts.reserve(spans.size() + 1);
+  for (const TextSpan& span : spans) {
+    page.starts.push_back(page.glyphs.size());
+    append_split_glyphs(span, page.glyphs);
+  }
+  page.starts.push_back(page.glyphs.size());
+  page.boxes.reserve(page.glyphs.size());
+  for (std::size_t si = 0; si < spans.size(); ++si) {
+    for (std::size_t g = page.starts[si]; g < page.starts[si + 1]; ++g)
+      page.boxes.push_back(ClusterBox{split_glyph_box(spans[si], page.glyphs[g]), spans[si].font_size});
+  }
+  return page;
 }
+
+// Words in the making: each raw word (the characters of one cluster
+// between white space) either continues the last word or starts a new one.
+class WordJoiner {
+ public:
+  explicit WordJoiner(PageWords& out) : out_(out) {}
+
+  void start_span(const TextSpan& span) {
+    span_ = &span;
+    first_in_span_ = true;
+  }
+
+  // A raw word of the current span: `chars` taken over, `lo` and `hi` the
+  // smallest and largest character index in the span.
+  void add(std::vector<TextChar> chars, std::size_t lo, std::size_t hi, bool rtl) {
+    const TextSpan& span = *span_;
+    Word word = text_block_from_chars(std::move(chars));
+    word.sequence = span.sequence;
+    const bool upright = span.rotation_degrees == 0.0f && span.wmode == 0;
+    const bool attached = upright && !first_in_span_ && lo == previous_last_ + 1;
+    const bool hard_start = first_in_span_ && span.split_boundary_before;
+    const bool isolated = span.rotation_degrees != 0.0f;  // NaN included
+    const bool fresh = isolated || previous_isolated_ || hard_start || out_.words.empty();
+    first_in_span_ = false;
+    previous_last_ = hi;
+    previous_isolated_ = isolated;
+    if (!fresh && continues_word(out_.words.back(), word_rtl_.back(), word, rtl)) {
+      word_rtl_.back() = word_rtl_.back() || rtl;
+      merge_text_block(out_.words.back(), std::move(word));
+      return;
+    }
+    word_rtl_.push_back(rtl);
+    out_.attached.push_back(attached);
+    out_.words.push_back(std::move(word));
+  }
+
+ private:
+  PageWords& out_;
+  std::vector<bool> word_rtl_;
+  const TextSpan* span_ = nullptr;
+  std::size_t previous_last_ = 0;
+  bool first_in_span_ = true;
+  bool previous_isolated_ = false;
+};
 
 }  // namespace
 
-PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rect& page) {
+PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
   PageWords result;
   if (spans.empty()) return result;
+  const PageGlyphs page = cut_spans(spans);
+  if (page.glyphs.empty()) return result;
+  // The word gap is the only page statistic the words read.
+  std::vector<float> widths;
+  widths.reserve(page.boxes.size());
+  for (const ClusterBox& b : page.boxes) widths.push_back(b.bbox.width);
+  const float gap = 0.3f * median_char_width(std::move(widths));
 
-  std::vector<TextChar> chars;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  ranges.reserve(spans.size());
-  for (const TextSpan& span : spans) {
-    const std::size_t start = chars.size();
-    std::vector<TextChar> cut = split_words(span);
-    chars.insert(chars.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
-    ranges.emplace_back(start, chars.size());
-  }
-  if (chars.empty()) return result;
-  auto stats = analyze_page_layout(chars, page);
-  if (!stats) return std::unexpected(std::move(stats.error()));
-  const float gap = 0.3f * stats->median_char_width;
-
-  std::vector<RawWord> raws;
+  WordJoiner joiner(result);
+  IndexRuns runs;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const TextSpan& span = spans[si];
-    const auto [start, end] = ranges[si];
+    const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
-    // Each index lands in exactly one group, so characters are moved out.
-    const std::span<TextChar> span_chars(chars.data() + start, end - start);
-    const std::size_t first_raw = raws.size();
-    for (const std::vector<std::size_t>& group : cluster_chars_into_words(span_chars, gap)) {
+    joiner.start_span(span);
+    cluster_boxes_into_words(std::span<const ClusterBox>(page.boxes.data() + start, end - start), gap, runs);
+    std::size_t from = 0;
+    for (const std::size_t to : runs.ends) {
       std::vector<TextChar> current;
-      current.reserve(group.size());
       std::size_t lo = 0, hi = 0;
+      bool rtl = false;
       auto finish = [&] {
         if (current.empty()) return;
-        RawWord raw;
-        raw.word = text_block_from_chars(std::move(current));
-        raw.word.sequence = span.sequence;
-        raw.rtl = has_rtl(raw.word);
-        raw.first = lo;
-        raw.last = hi;
-        raws.push_back(std::move(raw));
-        current.clear();
+        joiner.add(std::move(current), lo, hi, rtl);
+        current = {};
+        rtl = false;
       };
-      for (std::size_t k : group) {
-        if (platform::unicode::is_white_space(span_chars[k].ch)) {
+      for (std::size_t j = from; j < to; ++j) {
+        const std::size_t k = runs.order[j];
+        const SplitGlyph& g = page.glyphs[start + k];
+        if (platform::unicode::is_white_space(g.ch)) {
           finish();
           continue;
         }
-        if (current.empty()) lo = hi = k;
+        if (current.empty()) {
+          current.reserve(to - j);
+          lo = hi = k;
+        }
         lo = std::min(lo, k);
         hi = std::max(hi, k);
-        current.push_back(std::move(span_chars[k]));
+        rtl = rtl || is_rtl_char(g.ch);
+        current.push_back(split_glyph_char(span, g));
       }
       finish();
+      from = to;
     }
-    if (span.rotation_degrees == 0.0f && span.wmode == 0) {
-      for (std::size_t r = first_raw + 1; r < raws.size(); ++r) {
-        raws[r].attached = raws[r].first == raws[r - 1].last + 1;
-      }
-    }
-    if (span.split_boundary_before && raws.size() > first_raw) raws[first_raw].hard_start = true;
-    if (span.rotation_degrees != 0.0f) {  // NaN included
-      for (std::size_t r = first_raw; r < raws.size(); ++r) raws[r].isolated = true;
-    }
-  }
-
-  std::vector<bool> word_rtl;
-  for (std::size_t r = 0; r < raws.size(); ++r) {
-    RawWord& raw = raws[r];
-    const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || result.words.empty();
-    if (!fresh && continues_word(result.words.back(), word_rtl.back(), raw.word, raw.rtl)) {
-      word_rtl.back() = word_rtl.back() || raw.rtl;
-      merge_text_block(result.words.back(), std::move(raw.word));
-      continue;
-    }
-    word_rtl.push_back(raw.rtl);
-    result.attached.push_back(raw.attached);
-    result.words.push_back(std::move(raw.word));
   }
   return result;
 }
@@ -139,7 +159,7 @@ PdfResult<PageWords> PdfDocument::extract_words(std::uint64_t index) {
   std::vector<TextSpan> spans;
   spans.reserve(ordered->size());
   for (OrderedSpan& o : *ordered) spans.push_back(std::move(o.span));
-  return words_from_spans(spans, page_rect(*this, index));
+  return words_from_spans(spans);
 }
 
 PdfResult<std::vector<Word>> PdfDocument::extract_words_in_rect(std::uint64_t index, const Rect& region,

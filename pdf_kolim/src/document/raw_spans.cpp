@@ -4,6 +4,8 @@
 #include <map>
 
 #include "document/conversion_access.h"
+#include "document/page_chars.h"
+#include "document/raw_spans.h"
 #include "document/resolve.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
@@ -60,49 +62,98 @@ bool PdfDocument::page_lacks_text_resources(const Object& page) {
   return true;
 }
 
+namespace {
+
+void note_actual_text_ids(PdfDocument& document, std::uint64_t index, const TextExtractor& extractor);
+
+// Page, resources and content of a text-bearing page, or the list to
+// return without reading (an empty one; an error for a missing page).
+struct PageToRead {
+  Object page;
+  std::string content;
+};
+
+PdfResult<std::optional<PageToRead>> page_to_read(PdfDocument& document, std::uint64_t index) {
+  if (conversion_locked(document)) {
+    LOG_WARN(kDocumentTarget, "PDF is encrypted and could not be decrypted; returning no spans");
+    return std::nullopt;
+  }
+  auto page = document.get_page(index);
+  if (!page) return std::unexpected(std::move(page.error()));
+  if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
+  if (document.page_lacks_text_resources(*page)) return std::nullopt;
+  auto content = document.page_content_data(index);
+  if (!content) {
+    LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
+             content.error().display());
+    return std::nullopt;
+  }
+  if (!content_has_bt_or_do(*content)) return PageToRead{std::move(*page), std::string()};
+  return PageToRead{std::move(*page), std::move(*content)};
+}
+
+void prepare(PdfDocument& document, std::uint64_t index, const Object& page, TextExtractor& extractor) {
+  extractor.set_page_index(static_cast<std::uint32_t>(index));
+  extractor.set_document(&document);
+  if (const Object* resources = page.dict()->get("Resources")) {
+    extractor.set_resources(*resources);
+    if (auto fonts = document.load_page_fonts(*resources, extractor); !fonts)
+      LOG_WARN(kDocumentTarget, "Failed to load fonts for page {}: {}, continuing with defaults", index,
+               fonts.error().display());
+  }
+}
+
+}  // namespace
+
 PdfResult<std::vector<TextSpan>> PdfDocument::extract_raw_spans(std::uint64_t index,
                                                                 const TextExtractionConfig& config,
                                                                 std::set<std::string> hidden_layers,
                                                                 std::set<std::string> colorants) {
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "PDF is encrypted and could not be decrypted; returning no spans");
-    return std::vector<TextSpan>{};
-  }
-  auto page = get_page(index);
-  if (!page) return std::unexpected(std::move(page.error()));
-  if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
-  if (page_lacks_text_resources(*page)) return std::vector<TextSpan>{};
-  auto content = page_content_data(index);
-  if (!content) {
-    LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
-             content.error().display());
-    return std::vector<TextSpan>{};
-  }
-  if (!content_has_bt_or_do(*content)) return std::vector<TextSpan>{};
-
+  auto to_read = page_to_read(*this, index);
+  if (!to_read) return std::unexpected(std::move(to_read.error()));
+  if (!*to_read || (*to_read)->content.empty()) return std::vector<TextSpan>{};
   TextExtractor extractor(config);
-  extractor.set_page_index(static_cast<std::uint32_t>(index));
-  extractor.set_document(this);
   if (!hidden_layers.empty()) extractor.set_hidden_ocg_names(std::move(hidden_layers));
   if (!colorants.empty()) extractor.set_excluded_inks(std::move(colorants));
-  if (const Object* resources = page->dict()->get("Resources")) {
-    extractor.set_resources(*resources);
-    if (auto fonts = load_page_fonts(*resources, extractor); !fonts)
-      LOG_WARN(kDocumentTarget, "Failed to load fonts for page {}: {}, continuing with defaults", index,
-               fonts.error().display());
-  }
-  auto spans = extract_page_spans(extractor, *content);
+  prepare(*this, index, (*to_read)->page, extractor);
+  auto spans = extract_page_spans(extractor, (*to_read)->content);
   if (!spans) return spans;
-  {
-    auto ids = lock_or_recover(state<ActualTextIds>().by_page);
-    if (extractor.actual_text_mcids().empty()) {
-      ids->erase(index);
-    } else {
-      (*ids)[index] = extractor.actual_text_mcids();
-    }
-  }
+  note_actual_text_ids(*this, index, extractor);
   return spans;
 }
+
+PdfResult<RawPageText> read_raw_page_text(PdfDocument& document, std::uint64_t index) {
+  auto to_read = page_to_read(document, index);
+  if (!to_read) return std::unexpected(std::move(to_read.error()));
+  // Pages that are not read leave their characters to be read apart.
+  if (!*to_read) return RawPageText{};
+  if ((*to_read)->content.empty()) return RawPageText{{}, std::vector<GlyphOrigin>{}};
+  TextExtractor extractor;
+  TextExtractor chars;
+  chars.set_char_positions_only(true);
+  prepare(document, index, (*to_read)->page, extractor);
+  prepare(document, index, (*to_read)->page, chars);
+  bool chars_read = false;
+  auto spans = extract_page_spans_and_chars(extractor, chars, (*to_read)->content, chars_read);
+  if (!spans) return std::unexpected(std::move(spans.error()));
+  note_actual_text_ids(document, index, extractor);
+  RawPageText out{std::move(*spans), std::vector<GlyphOrigin>{}};
+  if (chars_read) *out.glyph_origins = glyph_origins(sort_chars_top_down(chars.take_chars()));
+  return out;
+}
+
+namespace {
+
+void note_actual_text_ids(PdfDocument& document, std::uint64_t index, const TextExtractor& extractor) {
+  auto ids = lock_or_recover(document.state<ActualTextIds>().by_page);
+  if (extractor.actual_text_mcids().empty()) {
+    ids->erase(index);
+  } else {
+    (*ids)[index] = extractor.actual_text_mcids();
+  }
+}
+
+}  // namespace
 
 std::set<std::uint32_t> PdfDocument::actual_text_ids(std::uint64_t index) {
   auto ids = lock_or_recover(state<ActualTextIds>().by_page);

@@ -29,40 +29,73 @@ void sort_by_x(Indices& group, std::span<const Item> items) {
 
 }  // namespace
 
-IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap) {
-  IndexGroups words;
-  if (chars.empty()) return words;
+namespace {
+
+// Already ordered lists, the usual case within one span, skip the sort.
+template <typename It, typename Less>
+void stable_sort_unless_sorted(It first, It last, Less less) {
+  if (!std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
+}
+
+template <typename Item>
+void cluster_runs(std::span<const Item> chars, float gap, IndexRuns& out) {
+  Indices& order = out.order;
+  out.ends.clear();
+  order.resize(chars.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (chars.empty()) return;
   const auto centre_y = [&](std::size_t i) { return chars[i].bbox.y + 0.5f * chars[i].bbox.height; };
   const auto centre_x = [&](std::size_t i) { return chars[i].bbox.x + 0.5f * chars[i].bbox.width; };
-  Indices order = all_indices(chars.size());
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  stable_sort_unless_sorted(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(centre_y(b), centre_y(a)); c != 0) return c < 0;
     return compare_f32_nan_greatest(centre_x(a), centre_x(b)) < 0;
   });
 
-  Indices word;
-  const auto finish = [&] {
-    sort_by_x(word, chars);
-    words.push_back(std::move(word));
-    word.clear();
+  // The current word is order[start .. pos); each is put left to right
+  // when it ends.
+  std::size_t start = 0;
+  const auto finish = [&](std::size_t end) {
+    stable_sort_unless_sorted(order.begin() + static_cast<std::ptrdiff_t>(start),
+                              order.begin() + static_cast<std::ptrdiff_t>(end), [&](std::size_t a, std::size_t b) {
+                                return compare_f32_nan_greatest(chars[a].bbox.x, chars[b].bbox.x) < 0;
+                              });
+    out.ends.push_back(end);
+    start = end;
   };
   std::size_t row_first = order.front();
-  for (const std::size_t i : order) {
-    if (!word.empty()) {
-      const float reach = std::max(0.5f * chars[i].font_size, 0.5f * chars[row_first].font_size);
-      if (!(reach > std::fabs(centre_y(i) - centre_y(row_first)))) {
-        finish();  // a new row
-        row_first = i;
-      } else {
-        const TextChar& p = chars[word.back()];
-        const float step = chars[i].bbox.x - (p.bbox.x + p.bbox.width);
-        if (!(gap >= std::max(step, 0.0f))) finish();
-      }
+  for (std::size_t pos = 1; pos < order.size(); ++pos) {
+    const std::size_t i = order[pos];
+    const float reach = std::max(0.5f * chars[i].font_size, 0.5f * chars[row_first].font_size);
+    if (!(reach > std::fabs(centre_y(i) - centre_y(row_first)))) {
+      finish(pos);  // a new row
+      row_first = i;
+    } else {
+      const auto& p = chars[order[pos - 1]];
+      const float step = chars[i].bbox.x - (p.bbox.x + p.bbox.width);
+      if (!(gap >= std::max(step, 0.0f))) finish(pos);
     }
-    word.push_back(i);
   }
-  finish();
+  finish(order.size());
+}
+
+}  // namespace
+
+IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap) {
+  IndexRuns runs;
+  cluster_runs(chars, gap, runs);
+  IndexGroups words;
+  words.reserve(runs.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : runs.ends) {
+    words.emplace_back(runs.order.begin() + static_cast<std::ptrdiff_t>(start),
+                       runs.order.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
   return words;
+}
+
+void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, IndexRuns& out) {
+  cluster_runs(chars, gap, out);
 }
 
 IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {

@@ -19,6 +19,20 @@ using IndexGroups = std::vector<std::vector<std::size_t>>;
 // right. Every index lands in exactly one word.
 IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap);
 
+// What the character clustering reads of a character.
+struct ClusterBox {
+  Rect bbox;
+  float font_size = 0;
+};
+// The same words as runs of one index list: word w is
+// order[ends[w - 1] .. ends[w]) (from 0 for the first). Reused between
+// calls so that a page of many spans allocates once.
+struct IndexRuns {
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> ends;
+};
+void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, IndexRuns& out);
+
 // Bands of y within `tolerance` of the band's first word, then lines where
 // the horizontal gap reaches 3 font sizes (at least 30). Bands top down,
 // lines and words left to right.

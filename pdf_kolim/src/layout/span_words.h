@@ -14,15 +14,14 @@
 
 namespace pdf_kolim {
 
-// `page` is the normalised media box. Spans without characters give empty
-// lists; LayoutAnalysis when the page statistics cannot be computed.
-PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans, const Rect& page);
+// Spans without characters give empty lists.
+PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans);
 
 // Attached words glued onto the word before them when the gap is under
 // half the larger size (at least 1), then one plain span per word.
 std::vector<TextSpan> table_spans_from_words(PageWords words);
 
-// table_spans_from_words(words_from_spans(spans, page)) for any page, built
+// table_spans_from_words(words_from_spans(spans)) for any page, built
 // without the per-character records the words keep.
 std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans);
 

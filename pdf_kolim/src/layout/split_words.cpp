@@ -23,16 +23,20 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 
 }  // namespace
 
-std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
-  std::vector<char32_t> cps;
-  for (std::size_t pos = 0; pos < span.text.size();) cps.push_back(platform::utf8::next_code_point(span.text, pos));
-  std::vector<SplitGlyph> out;
-  if (cps.empty()) return out;
-  out.reserve(cps.size());
-  const std::size_t n = cps.size();
+void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
+  // The code points first; their count decides which positions to trust.
+  const std::size_t first = out.size();
+  for (std::size_t pos = 0; pos < span.text.size();)
+    out.push_back(SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f});
+  const std::size_t n = out.size() - first;
+  if (n == 0) return;
+  SplitGlyph* const glyphs = out.data() + first;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
-  auto push = [&](std::size_t i, float x, float width) { out.push_back(SplitGlyph{cps[i], x, width}); };
+  auto place = [&](std::size_t i, float x, float width) {
+    glyphs[i].x = x;
+    glyphs[i].width = width;
+  };
   if (offsets_usable(span, n)) {
     for (std::size_t i = 0; i < n; ++i) {
       const float x = span.char_x_offsets[i];
@@ -45,18 +49,24 @@ std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
       } else {
         width = std::max(right - x, 0.0f);
       }
-      push(i, x, width);
+      place(i, x, width);
     }
   } else if (widths_complete) {
     float x = span.bbox.x;
     for (std::size_t i = 0; i < n; ++i) {
-      push(i, x, span.char_widths[i]);
+      place(i, x, span.char_widths[i]);
       x += span.char_widths[i];
     }
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
-    for (std::size_t i = 0; i < n; ++i) push(i, span.bbox.x + width * static_cast<float>(i), width);
+    for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
   }
+}
+
+std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
+  std::vector<SplitGlyph> out;
+  out.reserve(span.text.size());  // bytes bound the code points
+  append_split_glyphs(span, out);
   return out;
 }
 
@@ -69,29 +79,31 @@ Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
   return box;
 }
 
+TextChar split_glyph_char(const TextSpan& span, const SplitGlyph& g) {
+  TextChar c;
+  c.ch = g.ch;
+  c.bbox = split_glyph_box(span, g);
+  c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
+  c.advance_width = g.width;
+  c.glyph_width = g.width;
+  c.ascent = 0.95f * span.font_size;
+  c.descent = -0.35f * span.font_size;
+  c.font_name = span.font_name;
+  c.font_size = span.font_size;
+  c.color = span.color;
+  c.mcid = span.mcid;
+  c.origin = {g.x, span.bbox.y};
+  c.rotation_degrees = span.rotation_degrees;
+  c.font_weight = span.font_weight;
+  c.is_italic = span.is_italic;
+  return c;
+}
+
 std::vector<TextChar> split_words(const TextSpan& span) {
   std::vector<TextChar> out;
   const std::vector<SplitGlyph> glyphs = split_glyphs(span);
   out.reserve(glyphs.size());
-  for (const SplitGlyph& g : glyphs) {
-    TextChar c;
-    c.ch = g.ch;
-    c.bbox = split_glyph_box(span, g);
-    c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
-    c.advance_width = g.width;
-    c.glyph_width = g.width;
-    c.ascent = 0.95f * span.font_size;
-    c.descent = -0.35f * span.font_size;
-    c.font_name = span.font_name;
-    c.font_size = span.font_size;
-    c.color = span.color;
-    c.mcid = span.mcid;
-    c.origin = {g.x, span.bbox.y};
-    c.rotation_degrees = span.rotation_degrees;
-    c.font_weight = span.font_weight;
-    c.is_italic = span.is_italic;
-    out.push_back(std::move(c));
-  }
+  for (const SplitGlyph& g : glyphs) out.push_back(split_glyph_char(span, g));
   return out;
 }
 

@@ -22,7 +22,11 @@ struct SplitGlyph {
   float width = 0;
 };
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
+// split_glyphs appended to `out`.
+void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out);
 // The character's box as split_words gives it.
 Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph);
+// The character record split_words makes of one glyph.
+TextChar split_glyph_char(const TextSpan& span, const SplitGlyph& glyph);
 
 }  // namespace pdf_kolim

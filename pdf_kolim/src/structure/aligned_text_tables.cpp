@@ -138,6 +138,9 @@ bool is_vertical_text(std::string_view text) {
 }
 
 bool has_cjk_run(std::string_view text) {
+  // Each of the characters counted takes three bytes: a shorter text holds
+  // no run of twelve.
+  if (text.size() < 36) return false;
   std::size_t run = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t c = next_char(text, pos);
@@ -387,7 +390,9 @@ bool looks_like_prose(std::span<const TableRow> rows) {
 bool has_bullet_cells(std::span<const TableRow> rows) {
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells)
-      if (const std::string_view t = trimmed(cell.text); !t.empty() && starts_with_bullet_glyph(t))
+      // Every bullet glyph but "*" lies outside ASCII.
+      if (const std::string_view t = trimmed(cell.text);
+          !t.empty() && (static_cast<unsigned char>(t.front()) >= 0x80 || t == "*") && starts_with_bullet_glyph(t))
         return true;
   return false;
 }
@@ -409,7 +414,7 @@ std::vector<SpanBand> prune_sparse_columns(std::span<const SpanBand> columns, st
   std::vector<float> centres;
   centres.reserve(spans.size());
   for (const TextSpan& s : spans) centres.push_back(s.bbox.y + s.bbox.height * 0.5F);
-  const std::vector<std::size_t> row_of = first_containing_bands(centres, rows);
+  const std::vector<std::size_t> row_of = first_containing_member_bands(centres, rows);
   std::vector<std::size_t> stamp(rows.size(), SIZE_MAX);
   std::vector<SpanBand> kept;
   for (std::size_t k = 0; k < columns.size(); ++k) {

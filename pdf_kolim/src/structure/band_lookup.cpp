@@ -68,16 +68,17 @@ std::size_t NearestBandIndex::nearest(float p) const {
   if (centres_.empty()) return best;
   const std::size_t n = centres_.size();
   const std::size_t split = static_cast<std::size_t>(std::upper_bound(centres_.begin(), centres_.end(), p) - centres_.begin());
-  std::int32_t least = INT32_MAX;
-  if (split > 0) least = std::min(least, nearest_band_key(p, centres_[split - 1]));
-  if (split < n) least = std::min(least, nearest_band_key(p, centres_[split]));
+  // The keys of the split's neighbours, worked out once.
+  const std::int32_t below_key = split > 0 ? nearest_band_key(p, centres_[split - 1]) : INT32_MAX;
+  const std::int32_t above_key = split < n ? nearest_band_key(p, centres_[split]) : INT32_MAX;
+  std::int32_t least = std::min(below_key, above_key);
   if (first_nan_ != SIZE_MAX) least = 0;
   // Below the split the key falls towards it, above it rises: the bands
   // keyed `least` form one run around the split. Mostly that run ends at
   // the split's next neighbours, which are tried before any search.
   const auto above = [&](std::size_t i) { return nearest_band_key(p, centres_[i]) > least; };
   std::size_t first = split;
-  if (split > 0 && !above(split - 1)) {
+  if (split > 0 && below_key <= least) {
     if (split == 1 || above(split - 2)) {
       first = split - 1;
     } else {
@@ -88,7 +89,7 @@ std::size_t NearestBandIndex::nearest(float p) const {
     }
   }
   std::size_t last = split;
-  if (split < n && !above(split)) {
+  if (split < n && above_key <= least) {
     if (split + 1 == n || above(split + 1)) {
       last = split + 1;
     } else {
@@ -146,6 +147,34 @@ std::vector<std::size_t> first_containing_bands(std::span<const float> positions
         std::partition_point(uppers.begin(), uppers.end(), [v](float u) { return u >= v; }) - uppers.begin());
     out[q] = prefix_min(reach);
   }
+  return out;
+}
+
+std::vector<std::size_t> first_containing_member_bands(std::span<const float> positions,
+                                                       std::span<const SpanBand> bands) {
+  // Ranges that can hold a value, by lower end: disjoint when each ends
+  // below the next one's start.
+  std::vector<std::size_t> open;
+  open.reserve(bands.size());
+  for (std::size_t b = 0; b < bands.size(); ++b)
+    if (bands[b].min_centre <= bands[b].max_centre) open.push_back(b);
+  std::stable_sort(open.begin(), open.end(),
+                   [&](std::size_t a, std::size_t b) { return bands[a].min_centre < bands[b].min_centre; });
+  for (std::size_t k = 1; k < open.size(); ++k)
+    if (!(bands[open[k - 1]].max_centre < bands[open[k]].min_centre)) return first_containing_bands(positions, bands);
+  // With disjoint ranges a position lies in one band at most: the listing
+  // band, when it holds the position, is the answer.
+  std::vector<std::size_t> out(positions.size(), SIZE_MAX);
+  std::size_t placed = 0;
+  for (const std::size_t b : open)
+    for (const std::uint64_t i : bands[b].span_indices)
+      if (i < positions.size() && out[i] == SIZE_MAX && bands[b].min_centre <= positions[i] &&
+          positions[i] <= bands[b].max_centre)
+        out[i] = b, ++placed;
+  // A position no listing band holds (a NaN lies in none) needs the search.
+  std::size_t unplaced_numbers = 0;
+  for (const float p : positions) unplaced_numbers += !std::isnan(p);
+  if (unplaced_numbers != placed) return first_containing_bands(positions, bands);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,13 @@ class NearestBandIndex {
 // Answered offline: positions in ascending order against the bands opened
 // so far, keyed by their upper ends.
 std::vector<std::size_t> first_containing_bands(std::span<const float> positions, std::span<const SpanBand> bands);
+// The same for positions indexed like the bands' members (position i is that
+// of span i). Row bands clustered from these very spans have disjoint ranges
+// each holding its members, so every position's band is the one listing it;
+// when the bands show that shape the answer is read off the member lists,
+// else it is worked out as above.
+std::vector<std::size_t> first_containing_member_bands(std::span<const float> positions,
+                                                       std::span<const SpanBand> bands);
 
 // Rows of positions in list order: a position takes the first row (in
 // creation order) whose fixed value lies closer than the tolerance, else
@@ -55,7 +63,9 @@ class RowGrouper {
  private:
   float tolerance_;
   std::size_t rows_ = 0;
-  std::multimap<float, std::uint64_t> by_value_;  // finite row values only: others never match
+  // Nodes come from growing blocks, not one heap allocation per row.
+  std::pmr::monotonic_buffer_resource pool_;
+  std::pmr::multimap<float, std::uint64_t> by_value_{&pool_};  // finite row values only: others never match
 };
 
 }  // namespace pdf_kolim

@@ -296,24 +296,54 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
   return out;
 }
 
+namespace {
+
+// Every span into the cell of its row and nearest column, each cell's list
+// allocated once at its final size.
+void fill_cells(CellGrid& grid, std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                std::span<const std::size_t> row_of) {
+  const std::size_t rows = grid.row_bands.size(), cols = column_bands.size();
+  grid.cell_span_indices.assign(rows, std::vector<std::vector<std::uint64_t>>(cols));
+  if (cols == 0 || rows == 0) return;
+  const NearestBandIndex nearest_column(column_bands);
+  std::vector<std::size_t> cell_of(spans.size());
+  std::vector<std::uint32_t> counts(rows * cols, 0);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));
+    ++counts[cell_of[i]];
+  }
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c)
+      if (counts[r * cols + c] != 0) grid.cell_span_indices[r][c].reserve(counts[r * cols + c]);
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    grid.cell_span_indices[cell_of[i] / cols][cell_of[i] % cols].push_back(i);
+}
+
+}  // namespace
+
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands) {
-  if (column_bands.empty() || row_bands.empty()) return build_cell_grid(spans, column_bands, row_bands, {});
-  return build_cell_grid(spans, column_bands, row_bands, nearest_rows(spans, row_bands));
+  CellGrid grid;
+  grid.column_bands.assign(column_bands.begin(), column_bands.end());
+  grid.row_bands.assign(row_bands.begin(), row_bands.end());
+  if (column_bands.empty() || row_bands.empty()) {
+    fill_cells(grid, spans, column_bands, {});
+    return grid;
+  }
+  fill_cells(grid, spans, column_bands, nearest_rows(spans, row_bands));
+  return grid;
 }
 
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
   CellGrid grid;
-  grid.column_bands.assign(column_bands.begin(), column_bands.end());
-  grid.row_bands.assign(row_bands.begin(), row_bands.end());
-  grid.cell_span_indices.assign(row_bands.size(), std::vector<std::vector<std::uint64_t>>(column_bands.size()));
-  if (column_bands.empty() || row_bands.empty()) return grid;
-  const NearestBandIndex nearest_column(column_bands);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::size_t c = nearest_column.nearest(centre_x(spans[i].bbox));
-    grid.cell_span_indices[row_of[i]][c].push_back(i);
-  }
+  // Band positions only: no reader of a grid looks at the bands' members,
+  // and copying them would cost a list per band.
+  grid.column_bands.reserve(column_bands.size());
+  for (const SpanBand& b : column_bands) grid.column_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  grid.row_bands.reserve(row_bands.size());
+  for (const SpanBand& b : row_bands) grid.row_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  fill_cells(grid, spans, column_bands, row_of);
   return grid;
 }
 

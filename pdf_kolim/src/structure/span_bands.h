@@ -61,7 +61,8 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
                          std::span<const SpanBand> row_bands);
 // The same grid with the nearest row band of every span given (`row_of`,
 // one per span, from `nearest_rows`): a detector trying several column
-// hypotheses over fixed rows looks the rows up once.
+// hypotheses over fixed rows looks the rows up once. Its bands carry their
+// positions without member lists.
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of);
 // The nearest row band of every span by its centre y; zeros when there is none.

@@ -18,7 +18,14 @@
 namespace pdf_kolim {
 namespace {
 
-bool is_blank(const TableCell& cell) { return platform::unicode::trim_white_space(cell.text).empty(); }
+// A text starting with a visible ASCII character is not blank: no call made.
+bool is_blank(const TableCell& cell) {
+  if (!cell.text.empty()) {
+    const auto f = static_cast<unsigned char>(cell.text.front());
+    if (f > 0x20 && f < 0x80) return false;
+  }
+  return platform::unicode::trim_white_space(cell.text).empty();
+}
 
 }  // namespace
 
@@ -181,6 +188,7 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
     const TextSpan* span;
     float centre;
     std::string text;
+    SpanOrderKey key;  // of the reading-order comparison, made once per span
   };
   // Most cells hold one span: its text needs no list of items.
   std::size_t valid = 0;
@@ -192,10 +200,17 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
   std::vector<Item> items;
   items.reserve(valid);
   for (std::uint64_t i : members)
-    if (i < spans.size()) items.push_back({&spans[i], centre_y(spans[i].bbox), split_merged_decimal(spans[i])});
-  std::stable_sort(items.begin(), items.end(), [](const Item& l, const Item& r) {
-    return compare_positions_reading_order(l.span->bbox.y, l.span->bbox.x, r.span->bbox.y, r.span->bbox.x) < 0;
-  });
+    if (i < spans.size())
+      items.push_back({&spans[i], centre_y(spans[i].bbox), split_merged_decimal(spans[i]),
+                       span_order_key(0, spans[i].bbox.y, spans[i].bbox.x)});
+  // compare_positions_reading_order over the kept keys. It is a weak order,
+  // so members already in reading order (the usual case) stay as they are.
+  const auto before = [](const Item& l, const Item& r) {
+    if (const auto c = compare_span_order_keys(l.key, r.key); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(r.span->bbox.y, l.span->bbox.y) < 0;
+  };
+  if (!std::is_sorted(items.begin(), items.end(), before))
+    std::stable_sort(items.begin(), items.end(), before);
   std::string out = std::move(items[0].text);
   float line_centre = items[0].centre;
   for (std::size_t k = 1; k < items.size(); ++k) {
@@ -214,7 +229,7 @@ std::vector<TextSpan> clone_spans_at(std::span<const std::uint64_t> indices, std
   std::vector<TextSpan> out;
   out.reserve(indices.size());
   for (std::uint64_t i : indices)
-    if (i < spans.size()) out.push_back(spans[i].clone());
+    if (i < spans.size()) out.emplace_back(spans[i]);  // the copy clone() makes, built in place
   return out;
 }
 
@@ -232,14 +247,21 @@ void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<con
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
                       const CellSpanMap& map) {
   const auto& cells = grid.cell_span_indices;
+  table.has_header = guess_header(grid, spans);
+  table.bbox.reset();
   for (std::size_t i = 0; i < cells.size() && i < table.rows.size(); ++i) {
+    TableRow& row = table.rows[i];
+    row.is_header = table.has_header && i == 0;
     std::size_t emitted = 0;
     for (std::size_t j = 0; j < cells[i].size(); ++j) {
+      table.bbox = enclose_members(cells[i][j], spans, table.bbox);
       if (i < map.size() && j < map[i].size() && map[i][j].covered) continue;
-      if (emitted >= table.rows[i].cells.size()) break;
-      TableCell& cell = table.rows[i].cells[emitted++];
+      if (emitted >= row.cells.size()) continue;
+      TableCell& cell = row.cells[emitted++];
       cell.spans = clone_spans_at(cells[i][j], spans);
       cell.mcids = collect_mcids_at(cells[i][j], spans);
+      cell.bbox = enclose_members(cells[i][j], spans);
+      cell.is_header = row.is_header;
     }
   }
 }
@@ -257,7 +279,7 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
   const std::size_t row_count = cells.size();
   ExtractedTable table;
   table.col_count = cols;
-  table.has_header = guess_header(grid, spans);
+  if (copy_spans) table.has_header = guess_header(grid, spans);
   table.rows.reserve(row_count);
   for (std::size_t i = 0; i < row_count; ++i) {
     TableRow row;
@@ -265,15 +287,15 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
     row.is_header = table.has_header && i == 0;
     for (std::size_t j = 0; j < cells[i].size(); ++j) {
       const CellSpan entry = (i < map.size() && j < map[i].size()) ? map[i][j] : CellSpan{};
-      table.bbox = enclose_members(cells[i][j], spans, table.bbox);
+      if (copy_spans) table.bbox = enclose_members(cells[i][j], spans, table.bbox);
       if (entry.covered) continue;
       TableCell cell;
       cell.text = assemble_cell_text(cells[i][j], spans);
       if (copy_spans) {
         cell.spans = clone_spans_at(cells[i][j], spans);
         cell.mcids = collect_mcids_at(cells[i][j], spans);
+        cell.bbox = enclose_members(cells[i][j], spans);
       }
-      cell.bbox = enclose_members(cells[i][j], spans);
       cell.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.colspan, cols > j ? cols - j : 1));
       cell.rowspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.rowspan, row_count - i));
       cell.is_header = row.is_header;

@@ -44,9 +44,10 @@ using CellSpanMap = std::vector<std::vector<CellSpan>>;
 // The table of a grid: merges (from `spans_map`, or derived: an empty cell
 // is absorbed by a neighbour whose text reaches past its band centre), the
 // header guess, cell texts, span copies, mcids and boxes. Without
-// `copy_spans` the cells get no span copies or mcids: a candidate that may
-// be turned away costs less, and `copy_table_spans` completes one that is
-// kept (for a table built without an explicit map).
+// `copy_spans` the table gets its texts and merges only (no span copies,
+// mcids, boxes or header guess): a candidate that may be turned away costs
+// less, and `copy_table_spans` completes one that is kept (for a table built
+// without an explicit map).
 ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
                                      std::optional<CellSpanMap> spans_map = std::nullopt, bool copy_spans = true);
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans);

@@ -63,7 +63,7 @@ inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 
 class Reader {
  public:
   explicit Reader(StrictJsonReader& r)
-      : state_(r), begin_(r.bytes.data()), p_(r.bytes.data() + r.position), end_(r.bytes.data() + r.bytes.size()) {}
+      : state_(r), arena_(r.arena), begin_(r.bytes.data()), p_(r.bytes.data() + r.position), end_(r.bytes.data() + r.bytes.size()) {}
 
   std::optional<JsonValue> value() {
     auto v = read_value();
@@ -103,7 +103,7 @@ class Reader {
         ++p_;
         std::string_view s;
         if (!read_string(s)) return std::nullopt;
-        return JsonValue::string(s);
+        return arena_ ? JsonValue::string_in(*arena_, s) : JsonValue::string(s);
       }
       case 't':
         if (literal("true")) return JsonValue::boolean(true);
@@ -131,6 +131,10 @@ class Reader {
         if (is_digit(*p_)) return read_number();
         return std::nullopt;
     }
+  }
+
+  JsonValue big_integer(std::string_view digits) {
+    return arena_ ? JsonValue::big_integer_in(*arena_, digits) : JsonValue::big_integer(digits);
   }
 
   // Reads a run of digits, eight at a time where it can; the first digits
@@ -233,12 +237,12 @@ class Reader {
     std::string_view d(digits, static_cast<std::size_t>(digit_count));
     while (d.size() > 1 && d.front() == '0') d.remove_prefix(1);
     if (d == "0") return JsonValue::big_integer("0");
-    if (*start != '-') return JsonValue::big_integer(d);
+    if (*start != '-') return big_integer(d);
     std::string big;
     big.reserve(d.size() + 1);
     big.push_back('-');
     big.append(d);
-    return JsonValue::big_integer(big);
+    return big_integer(big);
   }
 
   std::optional<std::uint16_t> read_hex4() {
@@ -370,11 +374,13 @@ class Reader {
       ++p_;
       break;
     }
-    JsonArray items(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
-                    std::make_move_iterator(stack_.end()));
+    const auto first = stack_.begin() + static_cast<std::ptrdiff_t>(base);
+    JsonValue array = arena_ ? JsonValue::array_in(*arena_, first, stack_.end())
+                             : JsonValue::array(JsonArray(std::make_move_iterator(first),
+                                                          std::make_move_iterator(stack_.end())));
     stack_.resize(base);
     --state_.depth;
-    return JsonValue::array(std::move(items));
+    return array;
   }
 
   std::optional<JsonValue> read_object() {
@@ -417,10 +423,11 @@ class Reader {
       break;
     }
     --state_.depth;
-    return builder.finish();
+    return arena_ ? builder.finish_in(*arena_) : builder.finish();
   }
 
   StrictJsonReader& state_;
+  JsonArena* arena_;
   const char* begin_;
   const char* p_;
   const char* end_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/json/drop_iteratively.h"
+#include "platform/json/key_equal.h"
 
 namespace platform::json {
 
@@ -21,6 +22,17 @@ JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
   std::memcpy(heap->data, text.data(), text.size());
   v.payload_.text = heap;
   v.len_ = kOwned;
+  return v;
+}
+
+JsonValue JsonValue::text_value_in(JsonArena& arena, JsonKind kind, std::string_view text) {
+  if (text.size() <= kInlineCapacity) return text_value(kind, text);
+  JsonValue v(kind);
+  auto* heap = static_cast<HeapText*>(arena.allocate(offsetof(HeapText, data) + text.size()));
+  heap->size = text.size();
+  std::memcpy(heap->data, text.data(), text.size());
+  v.payload_.text = heap;
+  v.len_ = kInArena;
   return v;
 }
 
@@ -182,7 +194,7 @@ std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
   const JsonMember* m = stack_->data() + base_;
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i)
-    if (m[i].key.size() == key.size() && std::string_view(m[i].key) == key) return i;
+    if (same_key(m[i].key, key)) return i;
   return n;
 }
 
@@ -222,6 +234,15 @@ JsonValue JsonObjectBuilder::finish() {
   index_.clear();
   indexed_ = false;
   return JsonValue::object(std::move(members));
+}
+
+JsonValue JsonObjectBuilder::finish_in(JsonArena& arena) {
+  const auto first = stack_->begin() + static_cast<std::ptrdiff_t>(base_);
+  JsonValue v = JsonValue::object_in(arena, first, stack_->end());
+  stack_->erase(first, stack_->end());
+  index_.clear();
+  indexed_ = false;
+  return v;
 }
 
 }  // namespace platform::json

@@ -1,5 +1,6 @@
 #include "platform/json_schema/validator.h"
 
+#include "platform/json/key_equal.h"
 #include "platform/json/value.h"
 #include "platform/json_schema/re2_bridge.h"
 #include "platform/json_schema/uri_reference.h"
@@ -137,7 +138,7 @@ template <typename I>
 const I* member_named(const I& v, std::string_view key) {
   const std::size_t n = object_size(v);
   for (std::size_t i = 0; i < n; ++i)
-    if (member_key(v, i) == key) return &member_value(v, i);
+    if (platform::json::same_key(member_key(v, i), key)) return &member_value(v, i);
   return nullptr;
 }
 
@@ -1017,11 +1018,24 @@ class Evaluator {
     ScopeEntry entry(impl_.dynamic_scope ? &scope_ : nullptr, n.resource);
 
     const Value::Kind kind = kind_of(inst);
+    // Only a schema with `unevaluated*` keeps its own record (built only
+    // then: most nodes need none).
     const bool own = (n.unevaluated_properties >= 0 && kind == Value::Kind::Object) ||
                      (n.unevaluated_items >= 0 && kind == Value::Kind::Array);
-    std::optional<Evaluated> local;  // only a schema with `unevaluated*` keeps its own
-    if (own) local.emplace();
-    Evaluated* const a = own ? &*local : seen;
+    if (own) {
+      Evaluated local;
+      return eval_node(n, inst, want, depth, kind, seen, &local);
+    }
+    return eval_node(n, inst, want, depth, kind, seen, nullptr);
+  }
+
+ private:
+  // The keywords of node `n` at `inst`; `local`, when given, is the node's
+  // own record of what was evaluated, else `seen` collects it.
+  bool eval_node(const Node& n, const I& inst, bool want, int depth, Value::Kind kind, Evaluated* seen,
+                 Evaluated* local) {
+    const bool own = local != nullptr;
+    Evaluated* const a = own ? local : seen;
 
     if (n.ref >= 0 && !eval_ref(n.ref, inst, want, depth, a)) return false;
     if (n.dynamic_ref >= 0 && !eval_dynamic(n, inst, want, depth, a)) return false;
@@ -1102,7 +1116,6 @@ class Evaluator {
     return true;
   }
 
- private:
   bool fail(bool want, std::string message) {
     if (want && !error) {
       std::string location;
@@ -1174,9 +1187,9 @@ class Evaluator {
         const std::string_view key = member_key(v, i);
         if (u.is_bool && !u.bool_value)
           return fail(want, "Unevaluated properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
-        path_.push_back(Segment::member(key));
-        if (!eval(n.unevaluated_properties, member_value(v, i), want, depth + 1)) return pop_false();
-        path_.pop_back();
+        enter(want, Segment::member(key));
+        if (!eval(n.unevaluated_properties, member_value(v, i), want, depth + 1)) return leave_false(want);
+        leave(want);
       }
     }
     if (kind == Value::Kind::Array && n.unevaluated_items >= 0) {
@@ -1185,9 +1198,9 @@ class Evaluator {
         if (Evaluated::has(local.items, i)) continue;
         if (u.is_bool && !u.bool_value)
           return fail(want, "Unevaluated items are not allowed (item " + std::to_string(i) + " was unexpected)");
-        path_.push_back(Segment::item(i));
-        if (!eval(n.unevaluated_items, array_at(v, i), want, depth + 1)) return pop_false();
-        path_.pop_back();
+        enter(want, Segment::item(i));
+        if (!eval(n.unevaluated_items, array_at(v, i), want, depth + 1)) return leave_false(want);
+        leave(want);
       }
     }
     return true;
@@ -1270,9 +1283,9 @@ class Evaluator {
     for (std::size_t i = 0; i < size; ++i) {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
-      path_.push_back(Segment::item(i));
+      enter(want, Segment::item(i));
       const bool ok = eval(s, array_at(v, i), want, depth + 1);
-      path_.pop_back();
+      leave(want);
       if (!ok) return false;
       if (seen) Evaluated::set(seen->items, i, size);
     }
@@ -1342,54 +1355,50 @@ class Evaluator {
         if (!ok) return fail(want, "\"" + std::string(key) + "\" does not match the property names schema");
       }
       bool covered = false;
-      path_.push_back(Segment::member(key));
+      enter(want, Segment::member(key));
       if (n.unique_property_names) {
         const std::size_t count = n.properties.size();
         for (std::size_t k = 0, j = next_property; k < count; ++k, ++j) {
           if (j >= count) j = 0;
           const auto& [name, s] = n.properties[j];
-          if (name != key) continue;
+          if (!platform::json::same_key(name, key)) continue;
           covered = true;
           next_property = j + 1;
-          if (!eval(s, value, want, depth + 1)) return pop_false();
+          if (!eval(s, value, want, depth + 1)) return leave_false(want);
           break;
         }
       } else {
         for (const auto& [name, s] : n.properties) {
-          if (name != key) continue;
+          if (!platform::json::same_key(name, key)) continue;
           covered = true;
-          if (!eval(s, value, want, depth + 1)) return pop_false();
+          if (!eval(s, value, want, depth + 1)) return leave_false(want);
         }
       }
       for (const auto& [p, s] : n.pattern_properties) {
         if (!p.search(key)) continue;
         covered = true;
-        if (!eval(s, value, want, depth + 1)) return pop_false();
+        if (!eval(s, value, want, depth + 1)) return leave_false(want);
       }
       if (!covered && n.additional_properties >= 0) {
         const Node& ap = impl_.nodes[static_cast<std::size_t>(n.additional_properties)];
         if (ap.is_bool && !ap.bool_value) {
-          path_.pop_back();
+          leave(want);
           return fail(want, "Additional properties are not allowed (\"" + std::string(key) + "\" was unexpected)");
         }
-        if (!eval(n.additional_properties, value, want, depth + 1)) return pop_false();
+        if (!eval(n.additional_properties, value, want, depth + 1)) return leave_false(want);
       }
-      path_.pop_back();
+      leave(want);
       if (seen && (covered || n.additional_properties >= 0)) Evaluated::set(seen->props, index, size);
     }
     return true;
   }
 
-  bool pop_false() {
-    path_.pop_back();
-    return false;
-  }
 
   // Whether a member is named `key`, searching from `hint` round to it.
   static bool has_member(const I& v, std::size_t size, std::string_view key, std::size_t& hint) {
     for (std::size_t k = 0, j = hint; k < size; ++k, ++j) {
       if (j >= size) j = 0;
-      if (member_key(v, j) == key) {
+      if (platform::json::same_key(member_key(v, j), key)) {
         hint = j + 1;
         return true;
       }
@@ -1409,6 +1418,18 @@ class Evaluator {
     static Segment item(std::size_t i) { return {false, {}, i}; }
   };
   std::vector<Segment> path_;
+  // The instance location is kept only while an error is wanted: an
+  // evaluation that wants none never asks for it, nor do its descendants.
+  void enter(bool want, Segment segment) {
+    if (want) path_.push_back(segment);
+  }
+  void leave(bool want) {
+    if (want) path_.pop_back();
+  }
+  bool leave_false(bool want) {
+    leave(want);
+    return false;
+  }
   std::unordered_map<std::pair<int, const void*>, bool, PairHash> memo_;
   std::unordered_map<std::pair<int, const void*>, std::pair<bool, Evaluated>, PairHash> evaluated_memo_;
   std::vector<int> scope_;  // resources entered, when some `$dynamicRef` needs them

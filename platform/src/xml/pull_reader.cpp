@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-
 #include <fmt/format.h>
 
 #include "platform/utf8.h"
+#include "tag_scan.h"
 
 namespace platform::xml {
 namespace {
@@ -17,17 +17,9 @@ constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Bytes that may end a name or a run inside a tag, found by one table
-// look-up per byte: white space, '=', '>', '/' and the quotes.
-enum : std::uint8_t { kSpace = 1, kRunStop = 2, kNameStop = 4 };
-constexpr auto kTagBytes = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = kSpace | kRunStop | kNameStop;
-  for (const unsigned char c : {'>', '/', '"', '\''}) t[c] = kRunStop | kNameStop;
-  t[static_cast<unsigned char>('=')] = kNameStop;
-  return t;
-}();
-bool tag_byte(char c, std::uint8_t kind) { return (kTagBytes[static_cast<unsigned char>(c)] & kind) != 0; }
+using tag_scan::kNameStop;
+using tag_scan::kRunStop;
+using tag_scan::tag_byte;
 
 // A name quoted in a message: decoded, and cut when long.
 std::string quoted_name(std::string_view name) {
@@ -35,6 +27,14 @@ std::string quoted_name(std::string_view name) {
   std::string shown = utf8::decode_lossy(name.substr(0, kShown));
   if (name.size() > kShown) shown += "...";
   return shown;
+}
+
+// Equal texts; prefixes are a few bytes, shorter than a call to compare them.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 std::size_t find_byte(std::string_view s, std::size_t from, char c) {
@@ -142,7 +142,11 @@ void PullReader::pop_scope() {
 
 std::uint32_t PullReader::lookup_prefix(std::string_view prefix) const {
   if (prefix.empty()) return default_ns_;
-  if (cached_ns_ != kNone && prefix == cached_prefix_) return cached_ns_;
+  if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
+  return lookup_uncached(prefix);
+}
+
+std::uint32_t PullReader::lookup_uncached(std::string_view prefix) const {
   // The predefined prefixes are never rebound (see bind).
   if (prefix == "xml") return kXmlNamespaceId;
   if (prefix == "xmlns") return kXmlnsNamespaceId;
@@ -170,6 +174,12 @@ std::expected<Token, Error> PullReader::next() {
     token_offset_ = pos_;
     const char c = input_[pos_];
     if (c == '<') {
+      // Tags skip the general markup dispatch.
+      if (pos_ + 1 < input_.size()) {
+        const char d = input_[pos_ + 1];
+        if (d == '/') return read_end_tag();
+        if (d != '?' && d != '!') return read_start_tag();
+      }
       auto t = read_markup();
       if (!t) return std::unexpected(std::move(t.error()));
       if (*t) return **t;
@@ -290,7 +300,9 @@ bool PullReader::skip_doctype() {
 
 std::expected<Token, Error> PullReader::read_end_tag() {
   const std::size_t start = pos_;
-  const std::size_t gt = find_byte(input_, start + 2, '>');
+  const char* const end = input_.data() + input_.size();
+  const char* const close = tag_scan::find_byte(input_.data() + start + 2, end, '>');
+  const std::size_t gt = close == end ? std::string_view::npos : static_cast<std::size_t>(close - input_.data());
   if (gt == std::string_view::npos)
     return fail(start, fmt::format("unexpected end of input inside an end tag opened at byte {}", start));
   std::string_view name = input_.substr(start + 2, gt - start - 2);
@@ -328,25 +340,46 @@ bool PullReader::skip_run(std::size_t& i) const {
   return true;
 }
 
+// lookup_prefix for a prefix of a tag just read (never empty), with the
+// cached answer checked in place.
+inline std::uint32_t PullReader::prefix_namespace(std::string_view prefix) const {
+  if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
+  return lookup_uncached(prefix);
+}
+
 // One pass over a start or empty tag: the name, then each attribute, up to
-// the '>' that is outside every quoted stretch.
+// the '>' that is outside every quoted stretch. Attributes are kept as read;
+// their namespaces are looked up once the tag's own declarations are bound.
 std::expected<Token, Error> PullReader::read_start_tag() {
   const std::size_t start = pos_;
   const std::string_view s = input_;
   const std::size_t n = s.size();
+  const char* const base = s.data();
+  const char* const end = base + n;
   auto unclosed = [&] {
     return fail(start, fmt::format("unexpected end of input inside a tag opened at byte {}", start));
   };
-  std::size_t i = start + 1;
-  if (!skip_run(i)) return unclosed();
+  auto quote = [](char c) { return c == '"' || c == '\''; };
+  auto lone_slash = [&](const char* p) { return *p == '/' && !(p + 1 < end && p[1] == '>'); };
+
+  // The name: up to white space, '>' or "/>"; quoted stretches inside it
+  // and a '/' on its own take the general run.
+  tag_scan::NameEnd name_end = tag_scan::name_end(base + start + 1, end, kRunStop);
+  std::size_t i = static_cast<std::size_t>(name_end.stop - base);
+  if (name_end.stop < end && (quote(*name_end.stop) || lone_slash(name_end.stop))) {
+    if (!skip_run(i)) return unclosed();
+    const void* colon = std::memchr(base + start + 1, ':', i - start - 1);
+    name_end.colon = static_cast<const char*>(colon);
+  }
   if (i == start + 1) {
     if (i < n) return fail(start, fmt::format("tag without a name at byte {}", start));
     return unclosed();
   }
-  name_ = s.substr(start + 1, i - start - 1);
+  name_ = std::string_view(base + start + 1, i - start - 1);
+  const char* const name_colon = name_end.colon;
 
-  raw_.clear();
   faults_.clear();
+  attributes_.clear();
   bool declarations = false;
   bool empty = false;
   for (;;) {
@@ -365,24 +398,27 @@ std::expected<Token, Error> PullReader::read_start_tag() {
     if (++attribute_count_ > options_.max_attributes)
       return fail(start, fmt::format("more than {} attributes", options_.max_attributes), Error::Kind::AttributeLimit);
     const std::size_t at = i;
-    if (c == '=' || c == '"' || c == '\'') {
+    if (c == '=' || quote(c)) {
       if (c == '=') ++i;
       if (!skip_run(i)) return unclosed();
       faults_.push_back({AttributeFault::Kind::NoName, at, {}});
       continue;
     }
-    while (i < n) {
-      const char d = s[i];
-      if (tag_byte(d, kNameStop) && (d != '/' || (i + 1 < n && s[i + 1] == '>'))) break;
-      ++i;
+    // The name runs to white space, '=', '>', a quote or "/>".
+    tag_scan::NameEnd attr_end = tag_scan::name_end(base + i, end, kNameStop);
+    while (attr_end.stop < end && lone_slash(attr_end.stop)) {
+      const tag_scan::NameEnd more = tag_scan::name_end(attr_end.stop + 1, end, kNameStop);
+      attr_end.stop = more.stop;
+      if (!attr_end.colon) attr_end.colon = more.colon;
     }
-    if (i < n && (s[i] == '"' || s[i] == '\'')) {
+    i = static_cast<std::size_t>(attr_end.stop - base);
+    if (i < n && quote(s[i])) {
       // A quote inside a name: the whole run is unreadable.
       if (!skip_run(i)) return unclosed();
       faults_.push_back({AttributeFault::Kind::NoValue, at, s.substr(at, i - at)});
       continue;
     }
-    const std::string_view name = s.substr(at, i - at);
+    const std::string_view name(base + at, i - at);
     std::size_t j = i;
     while (j < n && is_space(s[j])) ++j;
     if (j >= n || s[j] != '=') {
@@ -392,27 +428,27 @@ std::expected<Token, Error> PullReader::read_start_tag() {
     ++j;
     while (j < n && is_space(s[j])) ++j;
     if (j >= n) return unclosed();
-    if (s[j] != '"' && s[j] != '\'') {
+    if (!quote(s[j])) {
       i = j;
       if (!skip_run(i)) return unclosed();
       faults_.push_back({AttributeFault::Kind::UnquotedValue, at, name});
       continue;
     }
-    const std::size_t close = find_byte(s, j + 1, s[j]);
-    if (close == std::string_view::npos) return unclosed();
-    i = close + 1;
+    const char* const close = tag_scan::find_byte(base + j + 1, end, s[j]);
+    if (close == end) return unclosed();
+    i = static_cast<std::size_t>(close - base) + 1;
     // A repeat of an earlier name is dropped; small tags compare directly.
     bool repeat = false;
-    if (raw_.size() < kDirectCompare) {
-      for (const RawAttribute& r : raw_)
+    if (attributes_.size() < kDirectCompare) {
+      for (const Attribute& r : attributes_)
         if (r.name == name) {
           repeat = true;
           break;
         }
     } else {
-      if (raw_.size() == kDirectCompare) {
+      if (attributes_.size() == kDirectCompare) {
         seen_names_.clear();
-        for (const RawAttribute& r : raw_) seen_names_.insert(r.name);
+        for (const Attribute& r : attributes_) seen_names_.insert(r.name);
       }
       repeat = !seen_names_.insert(name).second;
     }
@@ -421,35 +457,36 @@ std::expected<Token, Error> PullReader::read_start_tag() {
       continue;
     }
     if (name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':')) declarations = true;
-    raw_.push_back({name, s.substr(j + 1, close - j - 1), at});
+    // The local name for now; the namespace once declarations are bound.
+    const char* const colon = attr_end.colon;
+    const char* const name_stop = base + at + name.size();
+    const std::string_view local =
+        colon && colon > base + at ? std::string_view(colon + 1, static_cast<std::size_t>(name_stop - (colon + 1))) : name;
+    attributes_.push_back({name, local, std::string_view(base + j + 1, static_cast<std::size_t>(close - (base + j + 1))),
+                           kNoNamespace});
   }
   pos_ = i;
 
   push_scope();
   // Declarations first: they apply to the tag's own names.
   if (declarations) {
-    for (const RawAttribute& a : raw_) {
-      if (a.name == "xmlns") bind({}, a.value);
-      else if (a.name.starts_with("xmlns:")) bind(a.name.substr(6), a.value);
+    for (const Attribute& a : attributes_) {
+      if (a.name == "xmlns") bind({}, a.raw_value);
+      else if (a.name.starts_with("xmlns:")) bind(a.name.substr(6), a.raw_value);
     }
+    std::erase_if(attributes_, [](const Attribute& a) { return a.name == "xmlns" || a.name.starts_with("xmlns:"); });
   }
-  const std::size_t colon = name_.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    element_ns_ = lookup_prefix(name_.substr(0, colon));
-    local_name_ = name_.substr(colon + 1);
+  if (name_colon && name_colon > base + start + 1) {
+    const std::size_t prefix = static_cast<std::size_t>(name_colon - (base + start + 1));
+    element_ns_ = prefix_namespace(name_.substr(0, prefix));
+    local_name_ = name_.substr(prefix + 1);
   } else {
     element_ns_ = default_ns_;
     local_name_ = name_;
   }
-  attributes_.clear();
-  for (const RawAttribute& a : raw_) {
-    if (declarations && (a.name == "xmlns" || a.name.starts_with("xmlns:"))) continue;
-    const std::size_t c = a.name.find(':');
-    if (c != std::string_view::npos && c > 0)
-      attributes_.push_back({a.name, a.name.substr(c + 1), a.value, lookup_prefix(a.name.substr(0, c))});
-    else
-      attributes_.push_back({a.name, a.name, a.value, kNoNamespace});
-  }
+  for (Attribute& a : attributes_)
+    if (a.local_name.size() != a.name.size())
+      a.ns = prefix_namespace(a.name.substr(0, a.name.size() - a.local_name.size() - 1));
   if (empty) pending_pop_ = true;
   return empty ? Token::EmptyTag : Token::StartTag;
 }

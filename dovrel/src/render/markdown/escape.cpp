@@ -60,6 +60,7 @@ constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
 
 // The characters that can start markup (digits too, at a line start).
 constexpr auto kMarkupBytes = byte_set("\\!#$&*+-<=>[]_`|~");
+constexpr auto kMarkupOrLineFeed = byte_set("\\!#$&*+-<=>[]_`|~\n");
 
 bool has_delimiter_byte(std::string_view text) {
   static constexpr auto kDelimiters = byte_set("*_~`]$");
@@ -235,6 +236,12 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
   std::size_t content_end = kNone;  // after the last character that is not white space; found when needed
   std::size_t dash_to_escape = kNone;
   for (std::size_t i = 0; i < n; ++i) {
+    if (!line_start) {
+      // Away from a line start only a line feed or a markup byte can
+      // matter: the characters before the next one pass as they are.
+      while (i < n && !(chars[i] < 0x80 && kMarkupOrLineFeed[chars[i]])) ++i;
+      if (i == n) break;
+    }
     const char32_t c = chars[i];
     if (c == '\n') {
       if (paragraph) line_start = true;

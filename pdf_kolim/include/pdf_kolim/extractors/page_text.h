@@ -21,6 +21,16 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& extractor, st
 // Character mode over `content`; the characters, sorted into rows without
 // repeats, are left in the extractor's character list.
 PdfResult<void> extract_page_chars(TextExtractor& extractor, std::string_view content);
+// Both at once from one reading of `content`: the spans of `extractor` as
+// extract_page_spans returns them, and the characters of `chars` (prepared
+// alike, with its own state) as extract_page_chars leaves them, each
+// operation going to both. `chars_read` tells whether character mode ran
+// without error; an error of the span side ends the call with it.
+PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& extractor, TextExtractor& chars,
+                                                             std::string_view content, bool& chars_read);
+// Character mode before and after its run over `content`.
+void prepare_char_run(TextExtractor& extractor, std::string_view content);
+void finish_char_run(TextExtractor& extractor);
 
 // The steps, in the order extract_page_spans runs them.
 void mark_rtl_draw_order(std::vector<TextSpan>& spans);

@@ -20,17 +20,23 @@ struct Candidate {
 
 }  // namespace
 
+std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars) {
+  std::vector<GlyphOrigin> out;
+  out.reserve(chars.size());
+  for (const TextChar& c : chars) out.push_back({c.origin[1], c.origin[0], c.ch});
+  return out;
+}
+
 void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> page_chars) {
   if (page_chars.empty()) return;
-  // Origins only, sorted by y: the characters themselves are not copied.
-  struct Origin {
-    float y, x;
-    char32_t ch;
-  };
+  assign_glyph_positions(spans, glyph_origins(page_chars));
+}
+
+void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigin> chars) {
+  if (chars.empty()) return;
+  // Sorted by y: the characters themselves are not copied.
+  using Origin = GlyphOrigin;
   auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
-  std::vector<Origin> chars;
-  chars.reserve(page_chars.size());
-  for (const TextChar& c : page_chars) chars.push_back({c.origin[1], c.origin[0], c.ch});
   // Page characters come top down: their runs of equal y, taken from the
   // last run to the first, are already the stable ascending order.
   std::vector<Origin> ascending;

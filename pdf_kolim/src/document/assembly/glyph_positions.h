@@ -8,8 +8,19 @@
 
 namespace pdf_kolim {
 
+// A character's origin, all the matching reads of it.
+struct GlyphOrigin {
+  float y, x;
+  char32_t ch;
+};
+
+// The origins of `chars`, in their order.
+std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars);
+
 // `chars` are the page's characters in any order. A span whose characters
 // are found for fewer than 60 % gets no offsets.
 void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> chars);
+// The same over the characters' origins, in the order of the characters.
+void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigin> origins);
 
 }  // namespace pdf_kolim

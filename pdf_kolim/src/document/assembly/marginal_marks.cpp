@@ -29,7 +29,7 @@ struct MarginalAnalysisSlot {
 // Raw spans read by the analysis for pages not yet requested (bounded by
 // kRawHandoffBytes), so that their first request does not read them again.
 struct RawSpanHandoff {
-  platform::PoisonMutex<std::unordered_map<std::uint64_t, std::vector<TextSpan>>> pages;
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, RawPageText>> pages;
 };
 
 bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
@@ -100,15 +100,22 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
 
   TextOccurrences occurrences;
   std::unordered_set<std::size_t> body_pages;
-  std::unordered_map<std::uint64_t, std::vector<TextSpan>> handed;
+  std::unordered_map<std::uint64_t, RawPageText> handed;
   std::size_t handed_bytes = 0;
   for (std::uint64_t page = 0; page < n; ++page) {
-    PdfResult<std::vector<TextSpan>> read = std::vector<TextSpan>{};
+    PdfResult<RawPageText> read = RawPageText{};
     const std::vector<TextSpan>* spans = requested.raw_spans;
-    if (!spans || page != requested.index) {
-      read = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
+    // A page that may be handed on is read with its characters.
+    const bool may_hand = requested.raw_spans && page > requested.index && handed_bytes < kRawHandoffBytes;
+    if (may_hand) {
+      read = read_raw_page_text(document, page);
       if (!read) continue;
-      spans = &*read;
+      spans = &read->spans;
+    } else if (!spans || page != requested.index) {
+      auto raw = document.extract_raw_spans(page, TextExtractionConfig{}, {}, {});
+      if (!raw) continue;
+      read->spans = std::move(*raw);
+      spans = &read->spans;
     }
     if (const auto bands = page_bands(document, page, *spans)) {
       for (const TextSpan& span : *spans) {
@@ -124,8 +131,8 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
       }
     }
     // Read last, so the list is handed on without a copy.
-    if (requested.raw_spans && page > requested.index) {
-      const std::size_t bytes = estimated_span_bytes(*read);
+    if (may_hand) {
+      const std::size_t bytes = estimated_raw_text_bytes(*read);
       if (bytes <= kRawHandoffBytes - handed_bytes) {
         handed_bytes += bytes;
         handed.emplace(page, std::move(*read));
@@ -155,7 +162,7 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   analysis->entries = select_repeated_running_texts(std::move(counts), variants, kept, half_of(n), n);
   if (!handed.empty()) {
     auto pages = lock_or_recover(document.state<RawSpanHandoff>().pages);
-    for (auto& [page, spans] : handed) pages->insert_or_assign(page, std::move(spans));
+    for (auto& [page, raw] : handed) pages->insert_or_assign(page, std::move(raw));
   }
   for (auto& [key, entry] : analysis->entries)
     std::stable_sort(entry.positions.begin(), entry.positions.end(),
@@ -172,11 +179,16 @@ std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans) {
   return bytes;
 }
 
+std::size_t estimated_raw_text_bytes(const RawPageText& raw) {
+  const std::size_t origins = raw.glyph_origins ? raw.glyph_origins->capacity() * sizeof(GlyphOrigin) : 0;
+  return estimated_span_bytes(raw.spans) + origins;
+}
+
 bool has_marginal_analysis(PdfDocument& document) {
   return *lock_or_recover(document.state<MarginalAnalysisSlot>().value) != nullptr;
 }
 
-std::optional<std::vector<TextSpan>> take_handed_raw_spans(PdfDocument& document, std::uint64_t page) {
+std::optional<RawPageText> take_handed_raw_spans(PdfDocument& document, std::uint64_t page) {
   auto pages = lock_or_recover(document.state<RawSpanHandoff>().pages);
   auto node = pages->extract(page);
   if (!node) return std::nullopt;

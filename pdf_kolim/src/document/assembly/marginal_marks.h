@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/raw_spans.h"
 #include "document/spans/running_texts.h"
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/text_span.h"
@@ -47,14 +48,17 @@ struct RequestedPage {
 
 // Reads the raw spans of every page (the requested page's from `requested`);
 // fails only when the page count does. The raw spans of the pages after the
-// requested one are handed on to their first span request
-// (take_handed_raw_spans) while their estimated size stays within
-// kRawHandoffBytes, so that a long document is not interpreted twice.
+// requested one, read with their characters' origins, are handed on to
+// their first span request (take_handed_raw_spans) while their estimated
+// size stays within kRawHandoffBytes, so that a long document is not
+// interpreted twice.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
                                                                            RequestedPage requested = {});
 inline constexpr std::size_t kRawHandoffBytes = std::size_t{32} << 20;
 // The bytes a span list holds: records, texts and width lists.
 std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans);
+// The same for a page's raw text, its character origins included.
+std::size_t estimated_raw_text_bytes(const RawPageText& raw);
 
 // The analysis of the document, built on first use and kept.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument& document,
@@ -62,9 +66,9 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument
 // Whether the analysis has been built.
 bool has_marginal_analysis(PdfDocument& document);
 
-// The raw spans of `page` read while the analysis was built, taken out of
-// the hand-off (each is served once); none when they were not kept.
-std::optional<std::vector<TextSpan>> take_handed_raw_spans(PdfDocument& document, std::uint64_t page);
+// The raw text of `page` read while the analysis was built, taken out of
+// the hand-off (each is served once); none when it was not kept.
+std::optional<RawPageText> take_handed_raw_spans(PdfDocument& document, std::uint64_t page);
 
 // Marks page numbers and repeated margin texts of one page through
 // `artifact_type`; spans that already carry one are left alone.

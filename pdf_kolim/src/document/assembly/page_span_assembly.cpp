@@ -8,6 +8,7 @@
 #include "document/assembly/glyph_positions.h"
 #include "document/assembly/marginal_marks.h"
 #include "document/assembly/page_rotation_passes.h"
+#include "document/assembly/page_span_assembly.h"
 #include "document/assembly/reading_order_pass.h"
 #include "document/assembly/text_repairs.h"
 #include "document/page_chars.h"
@@ -60,23 +61,25 @@ void remove_erased_regions(PdfDocument& document, std::uint64_t page, std::vecto
 
 }  // namespace
 
-PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t index, std::vector<TextSpan> spans) {
+PdfResult<std::vector<TextSpan>> assemble_page_spans(PdfDocument& document, std::uint64_t index,
+                                                     std::vector<TextSpan> spans,
+                                                     std::vector<GlyphOrigin>* glyph_origins) {
   // The first assembly of a document builds the margin analysis from every
   // page's raw spans; this page's are the ones in hand.
   std::optional<std::vector<TextSpan>> raw;
-  if (!has_marginal_analysis(*this)) raw = spans;
-  crop_to_page(*this, index, spans);
+  if (!has_marginal_analysis(document)) raw = spans;
+  crop_to_page(document, index, spans);
   repair_symbol_font_digits(spans);
   merge_drop_capitals(spans);
-  const std::optional<Turn> turn = page_turn(*this, index);
+  const std::optional<Turn> turn = page_turn(document, index);
   if (turn) turn_boxes(spans, 0, *turn);
   order_page_spans(spans, static_cast<std::uint32_t>(index));
   move_rotated_runs_last(spans);
-  remove_erased_regions(*this, index, spans);
+  remove_erased_regions(document, index, spans);
   const std::size_t annotations_from = spans.size();
-  append_annotation_spans(*this, index, spans);
+  append_annotation_spans(document, index, spans);
   if (turn) turn_boxes(spans, annotations_from, *turn);
-  if (auto marked = mark_running_texts(*this, index, spans, raw ? &*raw : nullptr); !marked) return std::unexpected(std::move(marked.error()));
+  if (auto marked = mark_running_texts(document, index, spans, raw ? &*raw : nullptr); !marked) return std::unexpected(std::move(marked.error()));
   normalize_special_spaces(spans);
   insert_glyph_boundary_spaces(spans);
   apply_script_positions(spans);
@@ -84,11 +87,19 @@ PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t i
   compose_detached_accents(spans);
   drop_empty_spans(spans);
   raw.reset();
-  if (auto rotate = page_rotation(index); rotate && *rotate == 180) return spans;
+  if (auto rotate = document.page_rotation(index); rotate && *rotate == 180) return spans;
+  if (glyph_origins) {
+    if (!glyph_origins->empty()) assign_glyph_positions(spans, std::move(*glyph_origins));
+    return spans;
+  }
   // Positions only: the characters serve the matching and are not kept.
-  if (auto chars = read_page_chars(*this, index, {}, {}, true); chars && !chars->empty())
+  if (auto chars = read_page_chars(document, index, {}, {}, true); chars && !chars->empty())
     assign_glyph_positions(spans, *chars);
   return spans;
+}
+
+PdfResult<std::vector<TextSpan>> PdfDocument::compute_page_spans(std::uint64_t index, std::vector<TextSpan> spans) {
+  return assemble_page_spans(*this, index, std::move(spans), nullptr);
 }
 
 }  // namespace pdf_kolim

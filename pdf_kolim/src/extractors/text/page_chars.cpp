@@ -50,11 +50,20 @@ void dedupe_overlapping_chars(std::vector<TextChar>& chars) {
   chars.resize(kept);
 }
 
-PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) {
+void prepare_char_run(TextExtractor& ex, std::string_view content) {
   ex.set_span_mode(false);
   ex.reset_output();
   ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
+}
+
+PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) {
+  prepare_char_run(ex, content);
   if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
+  finish_char_run(ex);
+  return {};
+}
+
+void finish_char_run(TextExtractor& ex) {
   std::vector<TextChar>& chars = ex.mutable_chars();
   if (chars.size() >= 2) {
     // Rows top down (a non-finite y last), then x; keys computed once and
@@ -95,7 +104,6 @@ PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) 
     LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before - chars.size(), before,
               chars.size());
   }
-  return {};
 }
 
 }  // namespace pdf_kolim

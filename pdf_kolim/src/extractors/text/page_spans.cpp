@@ -388,7 +388,9 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
             geometric, content, before, kept);
 }
 
-PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::string_view content) {
+namespace {
+
+void prepare_span_run(TextExtractor& ex, std::string_view content) {
   ex.set_span_mode(true);
   ex.reset_output();
   ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
@@ -397,7 +399,57 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::stri
   // Typeset text makes about one raw span per six or seven content bytes;
   // pages that show less leave the rest of the room untouched.
   ex.mutable_spans().reserve(std::min(content.size() / 4, kReservedRawSpans));
+}
+
+// Every operation to the span side, then to the character side while that
+// side has not failed.
+class PairedSink final : public OperatorSink {
+ public:
+  PairedSink(TextExtractor& spans, TextExtractor& chars) : spans_(spans), chars_(chars) {}
+  bool filters_content() const override { return false; }
+  PdfResult<void> handle_operator(const Operator& operation) override {
+    if (auto r = spans_.handle_operator(operation); !r) return r;
+    if (chars_read && !chars_.handle_operator(operation)) chars_read = false;
+    return {};
+  }
+  bool chars_read = true;
+
+ private:
+  TextExtractor& spans_;
+  TextExtractor& chars_;
+};
+
+PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex);
+
+}  // namespace
+
+PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::string_view content) {
+  prepare_span_run(ex, content);
   if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
+  return finish_span_run(ex);
+}
+
+PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& ex, TextExtractor& chars,
+                                                             std::string_view content, bool& chars_read) {
+  // Filtering extractors read the stream whole, each its own way.
+  if (ex.filters_content() || chars.filters_content()) {
+    auto spans = extract_page_spans(ex, content);
+    chars_read = spans && extract_page_chars(chars, content).has_value();
+    return spans;
+  }
+  prepare_span_run(ex, content);
+  prepare_char_run(chars, content);
+  PairedSink sink(ex, chars);
+  chars_read = false;
+  if (auto r = parse_and_dispatch_content(sink, content); !r) return std::unexpected(std::move(r.error()));
+  if (sink.chars_read) finish_char_run(chars);
+  chars_read = sink.chars_read;
+  return finish_span_run(ex);
+}
+
+namespace {
+
+PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex) {
   ex.flush_span_buffer();
   std::vector<TextSpan>& spans = ex.mutable_spans();
   mark_rtl_draw_order(spans);
@@ -428,5 +480,7 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::stri
   if (out.capacity() > 2 * out.size()) out.shrink_to_fit();
   return out;
 }
+
+}  // namespace
 
 }  // namespace pdf_kolim

@@ -3,6 +3,10 @@
 // capacity live in the same heap block as its elements, so a container is
 // one pointer wide, one allocation when it has elements and none when
 // empty. Its interface is the part of std::vector the JSON code uses.
+//
+// A block may come from a JsonArena instead (marked in its capacity word):
+// such a block is never freed by the sequence, and a sequence that outgrows
+// it moves to the heap.
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -11,6 +15,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "platform/json/arena.h"
 
 namespace platform::json {
 
@@ -36,6 +42,19 @@ class JsonSeq {
       reserve(static_cast<size_type>(std::distance(first, last)));
     for (; first != last; ++first) emplace_back(*first);
   }
+  // Exactly the elements of [first, last), moved, in one arena block.
+  template <typename It>
+  JsonSeq(JsonArena& arena, std::move_iterator<It> first, std::move_iterator<It> last) {
+    const auto n = static_cast<size_type>(std::distance(first, last));
+    if (n == 0) return;
+    if (n > (kArenaBit - 1 - header_bytes()) / sizeof(T)) throw std::bad_alloc();
+    auto* fresh = static_cast<Block*>(arena.allocate(header_bytes() + n * sizeof(T)));
+    fresh->capacity = n | kArenaBit;
+    fresh->size = 0;
+    T* to = elements(fresh);
+    for (; first != last; ++first, ++fresh->size) ::new (static_cast<void*>(to + fresh->size)) T(*first);
+    block_ = fresh;
+  }
   JsonSeq(const JsonSeq& other) : JsonSeq(other.begin(), other.end()) {}
   JsonSeq(JsonSeq&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   JsonSeq& operator=(const JsonSeq& other) {
@@ -55,13 +74,13 @@ class JsonSeq {
   ~JsonSeq() {
     if (block_) {
       std::destroy(begin(), end());
-      ::operator delete(block_);
+      release(block_);
     }
   }
   void swap(JsonSeq& other) noexcept { std::swap(block_, other.block_); }
 
   size_type size() const noexcept { return block_ ? block_->size : 0; }
-  size_type capacity() const noexcept { return block_ ? block_->capacity : 0; }
+  size_type capacity() const noexcept { return block_ ? block_->capacity & ~kArenaBit : 0; }
   bool empty() const noexcept { return size() == 0; }
   T* data() noexcept { return block_ ? elements(block_) : nullptr; }
   const T* data() const noexcept { return block_ ? elements(block_) : nullptr; }
@@ -125,8 +144,12 @@ class JsonSeq {
  private:
   struct Block {
     size_type size;
-    size_type capacity;
+    size_type capacity;  // with kArenaBit for a block an arena owns
   };
+  static constexpr size_type kArenaBit = size_type{1} << (sizeof(size_type) * 8 - 1);
+  static void release(Block* b) noexcept {
+    if (!(b->capacity & kArenaBit)) ::operator delete(b);
+  }
   // Elements start after the header, aligned for T.
   static constexpr size_type header_bytes() {
     return (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -139,7 +162,7 @@ class JsonSeq {
   }
 
   void regrow(size_type capacity) {
-    if (capacity > (static_cast<size_type>(-1) - header_bytes()) / sizeof(T)) throw std::bad_alloc();
+    if (capacity > (kArenaBit - 1 - header_bytes()) / sizeof(T)) throw std::bad_alloc();
     auto* fresh = static_cast<Block*>(::operator new(header_bytes() + capacity * sizeof(T)));
     fresh->capacity = capacity;
     fresh->size = 0;
@@ -152,7 +175,7 @@ class JsonSeq {
         std::destroy_at(from + i);
       }
       fresh->size = block_->size;
-      ::operator delete(block_);
+      release(block_);
     }
     block_ = fresh;
   }

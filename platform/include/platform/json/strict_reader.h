@@ -22,6 +22,9 @@ struct StrictJsonReader {
   std::string_view bytes;
   std::size_t position = 0;  // byte index of the next byte to read
   std::size_t depth = 0;     // open arrays and objects; callers start at 0
+  // Where the value's texts and blocks go, when given (it must outlive the
+  // value); else the heap.
+  JsonArena* arena = nullptr;
 };
 
 // JSON white space: space, tab, line feed, carriage return.

@@ -9,6 +9,10 @@
 // inline, or one owning pointer (a longer text, or the element block of an
 // array or object; empty containers own nothing). Copying copies the whole
 // tree; neither copying nor destruction recurses, whatever the depth.
+//
+// A reader may place a tree's texts and element blocks in a JsonArena (the
+// `_in` factories): such a value reads and changes like any other, and its
+// copies live on the heap; the arena must outlive it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +64,23 @@ class JsonValue {
   static JsonValue object(JsonObject members = {});
   static JsonValue missing() noexcept { return JsonValue(JsonKind::Missing); }
 
+  // The same values with their storage in `arena`; a container takes the
+  // moved elements of [first, last).
+  static JsonValue string_in(JsonArena& arena, std::string_view utf8) {
+    return text_value_in(arena, JsonKind::String, utf8);
+  }
+  static JsonValue big_integer_in(JsonArena& arena, std::string_view digits) {
+    return text_value_in(arena, JsonKind::BigInt, digits);
+  }
+  template <typename It>
+  static JsonValue array_in(JsonArena& arena, It first, It last) {
+    return array(JsonArray(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
+  }
+  template <typename It>
+  static JsonValue object_in(JsonArena& arena, It first, It last) {
+    return object(JsonObject(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
+  }
+
   JsonValue(const JsonValue& other);
   JsonValue& operator=(const JsonValue& other);
   JsonValue(JsonValue&& other) noexcept {
@@ -101,7 +122,7 @@ class JsonValue {
   double as_float() const noexcept { return payload_.f; }
   // The text of a String or the digits of a BigInt.
   std::string_view text() const noexcept {
-    if (len_ == kOwned) return std::string_view(payload_.text->data, payload_.text->size);
+    if (len_ > kInlineCapacity) return std::string_view(payload_.text->data, payload_.text->size);
     return std::string_view(inline_chars(), len_);
   }
   JsonArray& as_array() noexcept { return payload_.array; }
@@ -114,6 +135,7 @@ class JsonValue {
 
  private:
   static constexpr std::uint8_t kOwned = 0xFF;  // the payload is an owning pointer
+  static constexpr std::uint8_t kInArena = 0xFE;  // the payload is a text an arena owns
   static constexpr std::size_t kInlineCapacity = 14;
 
   struct HeapText {
@@ -123,6 +145,7 @@ class JsonValue {
 
   explicit JsonValue(JsonKind kind) noexcept : kind_(kind) {}
   static JsonValue text_value(JsonKind kind, std::string_view text);
+  static JsonValue text_value_in(JsonArena& arena, JsonKind kind, std::string_view text);
   // The inline text occupies bytes 2 to 15 of the value.
   char* inline_chars() noexcept { return reinterpret_cast<char*>(this) + 2; }
   const char* inline_chars() const noexcept { return reinterpret_cast<const char*>(this) + 2; }
@@ -132,7 +155,7 @@ class JsonValue {
   void copy_scalar_or_text(const JsonValue& from);
 
   JsonKind kind_ = JsonKind::Null;
-  std::uint8_t len_ = 0;  // inline text length, or kOwned
+  std::uint8_t len_ = 0;  // inline text length, kOwned or kInArena
   char inline_head_[6] = {};
   // Arrays and objects are built and destroyed by hand (kind_ says which).
   union Payload {
@@ -201,6 +224,8 @@ class JsonObjectBuilder {
   bool indexed() const noexcept { return indexed_; }
   // The object; the builder is left empty.
   JsonValue finish();
+  // The same with the object's block in `arena`.
+  JsonValue finish_in(JsonArena& arena);
 
  private:
   // The position of `key` (from the first member), or size() when absent.

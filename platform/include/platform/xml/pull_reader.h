@@ -115,11 +115,6 @@ class PullReader {
     std::uint32_t shadowed;  // index of the binding it hides, or kNone
     std::size_t depth;       // of the element that declared it
   };
-  struct RawAttribute {
-    std::string_view name;
-    std::string_view value;
-    std::size_t offset;
-  };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
@@ -135,6 +130,8 @@ class PullReader {
   void pop_scope();
   std::uint32_t intern_uri(std::string_view uri);
   std::uint32_t newest_binding(std::string_view prefix) const;
+  std::uint32_t lookup_uncached(std::string_view prefix) const;
+  std::uint32_t prefix_namespace(std::string_view prefix) const;
   std::size_t next_of(char c, std::size_t& cache);
 
   std::string_view input_;
@@ -154,7 +151,6 @@ class PullReader {
   std::string_view text_;
   std::vector<Attribute> attributes_;
   std::vector<AttributeFault> faults_;
-  std::vector<RawAttribute> raw_;
   static constexpr std::size_t kDirectCompare = 16;  // beyond, repeats are found by hashing
   std::unordered_set<std::string_view> seen_names_;
 

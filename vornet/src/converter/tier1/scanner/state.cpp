@@ -218,20 +218,6 @@ ScannerState::ScannerState(std::size_t input_length) {
   open_elements.reserve(16);
 }
 
-std::string& ScannerState::current_buffer() {
-  if (!captures.empty()) return captures.back().text;
-  if (!tables.empty()) {
-    TableState& t = tables.back();
-    if (t.in_cell) return t.cell_text;
-    if (t.in_caption) return t.caption_text;
-  }
-  return output;
-}
-
-const std::string& ScannerState::current_buffer() const {
-  return const_cast<ScannerState*>(this)->current_buffer();
-}
-
 void ScannerState::push_capture(CaptureKind kind) {
   Capture c;
   c.kind = kind;

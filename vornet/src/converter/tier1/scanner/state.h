@@ -163,8 +163,16 @@ struct ScannerState {
   // The buffer every write goes to: the top capture, else the open cell or
   // caption of the innermost table, else `output`. Never keep the reference
   // across a push or pop of captures or tables.
-  std::string& current_buffer();
-  const std::string& current_buffer() const;
+  std::string& current_buffer() {
+    if (!captures.empty()) return captures.back().text;
+    if (!tables.empty()) {
+      TableState& t = tables.back();
+      if (t.in_cell) return t.cell_text;
+      if (t.in_caption) return t.caption_text;
+    }
+    return output;
+  }
+  const std::string& current_buffer() const { return const_cast<ScannerState*>(this)->current_buffer(); }
 
   void push_capture(CaptureKind kind);
   // `output` (never a capture or table buffer) ends with a blank line and no

@@ -70,6 +70,12 @@ inline void blank_masks(__m128i c, unsigned& blank, unsigned& brk) {
 }
 
 inline __m128i load_block(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// 0xFF for each blank byte of the block.
+inline __m128i blank_bytes(__m128i c) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))),
+                      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'))));
+}
 #endif
 
 // The blank stretch at one end of a run: where it ends (the first
@@ -80,51 +86,60 @@ struct BlankEdge {
   bool has_break = false;
 };
 
-BlankEdge leading_blanks(std::string_view text) {
+// The first byte that is not a blank (tab, LF, CR, space), or the length.
+// Most runs are indentation between tags, so this decides most runs alone.
+[[gnu::always_inline]] inline std::size_t first_non_blank(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  BlankEdge e;
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
-    unsigned breaks = 0;
-    // The last block overlaps the one before it; the bytes read twice are
-    // blank, so the first kept byte and the breaks before it stay the same.
-    for (;; i += 16) {
-      if (i + 16 > n) i = n - 16;
-      unsigned blank, brk;
-      blank_masks(load_block(p + i), blank, brk);
-      if (const unsigned kept = ~blank & 0xFFFFu) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(kept));
-        e.pos = i + k;
-        e.has_break = breaks != 0 || (brk & ((1u << k) - 1)) != 0;
-        return e;
+    for (; i + 32 <= n; i += 32) {
+      const __m128i a = blank_bytes(load_block(p + i)), b = blank_bytes(load_block(p + i + 16));
+      if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xFFFF) {
+        if (const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(a)) & 0xFFFFu)
+          return i + static_cast<std::size_t>(__builtin_ctz(kept));
+        return i + 16 + static_cast<std::size_t>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(b))));
       }
-      breaks |= brk;
-      if (i + 16 == n) break;
     }
-    e.pos = n;
-    e.has_break = breaks != 0;
-    return e;
+    // At most two blocks left, the last one ending at the run's end; the
+    // bytes it reads again are blank.
+    for (; i < n; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      if (const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(blank_bytes(load_block(p + i)))) & 0xFFFFu)
+        return i + static_cast<std::size_t>(__builtin_ctz(kept));
+    }
+    return n;
   }
   if (n >= 4) {
-    unsigned blank, brk;
-    blank_masks(load_small_block(p, n), blank, brk);
     const unsigned used = n >= 8 ? 0xFFFFu : 0xFFu;
-    if (const unsigned kept = ~blank & used) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(kept));
-      e.pos = small_block_position(n, k);
-      e.has_break = (brk & ((1u << k) - 1)) != 0;
-    } else {
-      e.pos = n;
-      e.has_break = brk != 0;
-    }
-    return e;
+    if (const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(blank_bytes(load_small_block(p, n)))) & used)
+      return small_block_position(n, static_cast<unsigned>(__builtin_ctz(kept)));
+    return n;
   }
 #endif
-  for (; i < n && is_ascii_blank(static_cast<char>(p[i])); ++i) e.has_break = e.has_break || is_line_break(static_cast<char>(p[i]));
-  e.pos = i;
-  return e;
+  while (i < n && is_ascii_blank(static_cast<char>(p[i]))) ++i;
+  return i;
+}
+
+// Whether the text holds a line break (LF or CR).
+bool holds_line_break(const unsigned char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const auto breaks = [](__m128i c) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
+  };
+  if (n >= 16) {
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      if (breaks(load_block(p + i))) return true;
+      if (i + 16 == n) return false;
+    }
+  }
+  if (n >= 4) return (breaks(load_small_block(p, n)) & (n >= 8 ? 0xFFFF : 0xFF)) != 0;
+#endif
+  for (std::size_t i = 0; i < n; ++i)
+    if (is_line_break(static_cast<char>(p[i]))) return true;
+  return false;
 }
 
 // From the back, down to `floor` at the lowest.
@@ -164,15 +179,15 @@ struct RunBytes {
   bool lead_break = false;  // a line break before it
 };
 
-RunBytes classify_run(std::string_view text) {
+// `lead`: the run's first non-blank byte (first_non_blank).
+RunBytes classify_rest(std::string_view text, std::size_t lead) {
   RunBytes r;
-  const BlankEdge front = leading_blanks(text);
-  r.lead = front.pos;
-  r.lead_break = front.has_break;
-  r.blank_only = front.pos == text.size();
+  r.lead = lead;
+  r.lead_break = holds_line_break(reinterpret_cast<const unsigned char*>(text.data()), lead);
+  r.blank_only = lead == text.size();
   if (r.blank_only) return r;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + front.pos;
-  const std::size_t n = text.size() - front.pos;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + lead;
+  const std::size_t n = text.size() - lead;
 #if defined(__SSE2__)
   if (n >= 4) {
     const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
@@ -211,6 +226,8 @@ RunBytes classify_run(std::string_view text) {
   return r;
 }
 
+RunBytes classify_run(std::string_view text) { return classify_rest(text, first_non_blank(text)); }
+
 bool is_ascii_punct(unsigned char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
@@ -224,7 +241,7 @@ std::size_t nbsp_form_length(std::string_view text, std::size_t pos) {
 
 // Length of the non-ASCII White_Space character at `pos` (U+0085, U+00A0,
 // U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000), 0 when none.
-std::size_t wide_space_length(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t wide_space_length(std::string_view text, std::size_t pos) {
   const auto at = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u; };
   switch (at(0)) {
     case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
@@ -242,7 +259,7 @@ std::size_t wide_space_length(std::string_view text, std::size_t pos) {
 
 // The first byte from `from` on that is '&', VT, FF or the first byte of a
 // wide space (only those can start a space rewrite), or the text's length.
-std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_rewrite_candidate(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = from;
@@ -472,13 +489,88 @@ std::size_t next_collapse_stop(std::string_view text, std::size_t pos, bool deco
 
 }  // namespace
 
+namespace {
+
+// Bit i of each mask stands for text[i]; texts of up to 64 bytes.
+struct ShortMasks {
+  std::uint64_t space = 0, tab = 0, lf = 0, amp = 0;
+};
+
+ShortMasks short_masks(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  ShortMasks m;
+#if defined(__SSE2__)
+  // Adds one block's bits; `place` moves a 16-bit block mask to positions.
+  const auto add = [&m](__m128i c, auto place) {
+    m.space |= place(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))));
+    m.tab |= place(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')))));
+    m.lf |= place(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')))));
+    m.amp |= place(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('&')))));
+  };
+  if (n >= 16) {
+    // Whole blocks, the last one ending at the text's end; bits of bytes
+    // read twice agree.
+    for (std::size_t at = 0;; at += 16) {
+      if (at + 16 > n) at = n - 16;
+      add(load_block(p + at), [at](unsigned bits) { return static_cast<std::uint64_t>(bits) << at; });
+      if (at + 16 == n) return m;
+    }
+  }
+  if (n >= 4) {
+    // The block's low half holds the first bytes, its high half the last.
+    const unsigned half = n >= 8 ? 8 : 4;
+    const std::size_t high_at = n - half;
+    add(load_small_block(p, n), [half, high_at](unsigned bits) {
+      const std::uint64_t low = bits & ((1u << half) - 1);
+      return low | (static_cast<std::uint64_t>((bits >> half) & ((1u << half) - 1)) << high_at);
+    });
+    return m;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    switch (p[i]) {
+      case ' ': m.space |= bit; break;
+      case '\t': m.tab |= bit; break;
+      case '\n': m.lf |= bit; break;
+      case '&': m.amp |= bit; break;
+      default: break;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
 void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+  const std::size_t n = text.size();
+  ShortMasks masks;
+  std::uint64_t work = 0, skip = 0, stops = 0;
+  const bool short_text = n <= 64;
+  if (short_text) {
+    masks = short_masks(text);
+    const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    stops = masks.space | masks.tab | (single_line ? masks.lf : 0) | (decode_refs ? masks.amp : 0);
+    // A lone space: before a byte that is not a stop, not after a line
+    // feed (unless single-line); the end counts as not a stop.
+    const std::uint64_t lone = masks.space & ~(stops >> 1) & (single_line ? valid : ~(masks.lf << 1));
+    work = stops & ~lone;
+    skip = masks.space | masks.tab | (single_line ? masks.lf : 0);
+  }
+  // Where collapsing must look next from `pos` (next_collapse_stop).
+  const auto next_stop = [&](std::size_t pos) {
+    if (!short_text) return next_collapse_stop(text, pos, decode_refs, single_line);
+    if ((stops >> pos) & 1) return pos;
+    if (pos + 1 >= n) return n;
+    const std::uint64_t m = work >> (pos + 1);
+    return m ? pos + 1 + static_cast<std::size_t>(__builtin_ctzll(m)) : n;
+  };
   bool previous_space = false;
   bool after_line_feed = false;
-  const std::size_t n = text.size();
   std::size_t pos = 0;
   while (pos < n) {
-    const std::size_t stop = next_collapse_stop(text, pos, decode_refs, single_line);
+    const std::size_t stop = next_stop(pos);
     if (stop == n) {
       out.append(text.substr(pos));
       return;
@@ -515,10 +607,187 @@ void append_collapsed_text(std::string& out, std::string_view text, bool decode_
     }
     pos = stop + 1;
     // Further blanks after a written space or a line feed change nothing.
-    if (previous_space || after_line_feed)
-      while (pos < n && (text[pos] == ' ' || text[pos] == '\t' || (single_line && text[pos] == '\n'))) ++pos;
+    if (previous_space || after_line_feed) {
+      if (short_text) {
+        if (pos < n) {
+          const std::uint64_t kept = ~skip >> pos;
+          pos = kept ? std::min(n, pos + static_cast<std::size_t>(__builtin_ctzll(kept))) : n;
+        }
+      } else {
+        while (pos < n && (text[pos] == ' ' || text[pos] == '\t' || (single_line && text[pos] == '\n'))) ++pos;
+      }
+    }
   }
 }
+
+namespace {
+
+// A run of blanks only (outside pre): at most one space, or nothing.
+[[gnu::noinline]] void emit_blank_run(ScannerState& state, std::string_view text, NextTag next, bool was_custom_closed,
+                    bool was_image) {
+  const bool in_cell = state.in_cell();
+  std::string& buf = state.current_buffer();
+  if (buf.empty()) return;
+  const char last = buf.back();
+  if (last == '\n') return;
+  if (last == ' ' && (ends_with_bullet(buf) || ends_with_ordered_marker(buf))) return;
+  const OpenElement* inner = state.innermost();
+  const bool capture = !state.captures.empty();
+  if (inner && inner->output_start >= buf.size()) {
+    const TagKind k = inner->kind();
+    if (k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
+        (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
+                     k == TagKind::TransparentInline)))
+      return;
+  }
+  // Not at a line start: before the first text only a heading keeps it.
+  if (state.first_text_pending && !in_cell && !(state.mode & mode_bit::kHeading) && !state.has_open(TagKind::ListItem))
+    return;
+  if (in_cell) {
+    if (inner && inner->kind() == TagKind::List) return;
+    std::string& target = capture ? state.captures.back().text : state.tables.back().cell_text;
+    if (!target.empty() && target.back() != '\n' && (target.back() != ' ' || was_custom_closed)) target += ' ';
+    return;
+  }
+  if (capture) {
+    append_space_if_open(state.captures.back().text);
+    return;
+  }
+  // After a space or a line feed nothing is written (the line feed was
+  // handled above), unless a custom element just closed.
+  if (last == ' ' && !was_custom_closed) return;
+  if (open_kind_bits(state) &
+      (kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis) | kind_bit(TagKind::Code) | kind_bit(TagKind::Anchor))) {
+    append_space_if_open(buf);
+  } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image && was_image) {
+    // white space between two images of a paragraph
+  } else if ((last != '\t' && last != ' ') || was_custom_closed) {
+    if (next.is_list) {
+      if (!contains_newline(text)) buf.append(text);
+    } else {
+      buf += ' ';
+    }
+  }
+}
+
+// A run holding a non-blank byte, outside code and pre.
+void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes, NextTag next) {
+  std::string& buf = state.current_buffer();
+  const OpenElement* inner = state.innermost();
+  const bool capture = !state.captures.empty();
+  const std::uint32_t open_kinds = open_kind_bits(state);
+  const bool no_list_item = !(open_kinds & kind_bit(TagKind::ListItem));
+  const bool in_cell = state.in_cell();
+  const bool was_first = state.first_text_pending;
+  state.first_text_pending = false;
+
+  // Leading white space; only a run that starts with a blank has any.
+  if (bytes.lead > 0 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
+    bool fresh_inline = false;
+    if (inner && inner->output_start >= buf.size()) {
+      const TagKind k = inner->kind();
+      fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
+                     (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
+                                  k == TagKind::TransparentInline));
+    }
+    const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
+    const auto after_marker = [&] {
+      return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+    };
+    const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
+    const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
+                                       inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
+    if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+      text.remove_prefix(bytes.lead);
+      bytes.lead = 0;
+      bytes.lead_break = false;
+      if (fresh_inline && !first_text && inner &&
+          (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
+        buf += ' ';
+    }
+  }
+
+  // Line breaks at the edges of a run outside single-line contexts.
+  const bool single_line = in_cell || capture || (open_kinds & kind_bit(TagKind::Anchor));
+  // The edges are written around the core rather than copied with it: the
+  // core starts and ends with a non-blank byte, so collapsing edge, core and
+  // edge one after another gives what collapsing them joined gives.
+  std::string_view edge_before, edge_after;
+  if (!single_line) {
+    const std::size_t lead = bytes.lead;
+    const BlankEdge back = trailing_blanks(text, lead);
+    const std::size_t core_end = back.pos;
+    if (bytes.lead_break || back.has_break) {
+      const std::string_view trailing = text.substr(core_end);
+      if (lead > 0) edge_before = " ";
+      if (trailing.find("\n\n") != std::string_view::npos) edge_after = "\n\n";
+      else if (trailing.find_first_of(" \t") != std::string_view::npos) edge_after = " ";
+      else if (!trailing.empty()) edge_after = pending_block_break_in(state, next.is_span, open_kinds);
+      text = text.substr(lead, core_end - lead);
+    }
+  }
+
+  if (!no_list_item) indent_continuation_line_in(state, true);
+  const std::size_t start = buf.size();
+  // Trimming took blanks only, so the run's bytes still tell what it holds.
+  const bool has_amp = bytes.amp;
+  // Without '&' or a backslash in the run, nothing written can hold one.
+  const bool may_escape = has_amp || bytes.backslash;
+  if (!single_line) {
+    buf.append(edge_before);
+    append_collapsed_text(buf, text, has_amp, false);
+    buf.append(edge_after);
+    if (may_escape) escape_backslashes_from(buf, start, in_cell);
+    return;
+  }
+  if (!in_cell && bytes.backslash) {
+    std::string temp;
+    temp.reserve(text.size() + 8);
+    if (has_amp) decode_char_refs_into(temp, text);
+    else temp.assign(text);
+    escape_backslashes_from(temp, 0, false);
+    append_collapsed_text(buf, temp, false, true);
+  } else {
+    append_collapsed_text(buf, text, has_amp, single_line);
+    if (may_escape) escape_backslashes_from(buf, start, in_cell);
+  }
+}
+
+// A run whose no-break-space forms or wide spaces become plain spaces.
+[[gnu::noinline]] void emit_rewritten_run(ScannerState& state, const std::string& rewritten, NextTag next,
+                                          bool was_custom_closed, bool was_image) {
+  const RunBytes bytes = classify_run(rewritten);
+  if (bytes.blank_only) emit_blank_run(state, rewritten, next, was_custom_closed, was_image);
+  else emit_inline_run(state, rewritten, bytes, next);
+}
+
+}  // namespace
+
+namespace {
+
+// A run holding a non-blank byte (`lead`: the first), or a blank run in pre.
+[[gnu::noinline]] void emit_text_from(ScannerState& state, std::string_view text, std::size_t lead, NextTag next,
+                                      bool was_custom_closed, bool was_image) {
+  if (state.mode & (mode_bit::kCode | mode_bit::kPre)) {
+    state.first_text_pending = false;
+    std::string& buf = state.current_buffer();
+    const std::string_view rest = text.substr(lead);
+    if (std::memchr(rest.data(), '&', rest.size())) decode_char_refs_into(buf, text);
+    else buf.append(text);
+    return;
+  }
+  const RunBytes bytes = classify_rest(text, lead);
+  if (bytes.amp || bytes.space_lead) {
+    std::string rewritten;
+    if (rewrite_spaces(text, rewritten)) {
+      emit_rewritten_run(state, rewritten, next, was_custom_closed, was_image);
+      return;
+    }
+  }
+  emit_inline_run(state, text, bytes, next);
+}
+
+}  // namespace
 
 std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next) {
   if (text.empty()) return {};
@@ -533,134 +802,15 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::ClassifierForced));
   }
 
-  const bool code_or_pre = (state.mode & (mode_bit::kCode | mode_bit::kPre)) != 0;
-  RunBytes bytes = classify_run(text);
-  std::string rewritten;
-  if (!code_or_pre && (bytes.amp || bytes.space_lead) && rewrite_spaces(text, rewritten)) {
-    text = rewritten;
-    bytes = classify_run(text);
-  }
-
-  std::string& buf = state.current_buffer();
-  const OpenElement* inner = state.innermost();
-  const bool capture = !state.captures.empty();
-  bool fresh_inline = false;
-  if (inner && inner->output_start >= buf.size()) {
-    const TagKind k = inner->kind();
-    fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
-                   (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
-                                k == TagKind::TransparentInline));
-  }
-  const bool blank_only = bytes.blank_only;
-  const std::uint32_t open_kinds = open_kind_bits(state);
-  const bool no_list_item = !(open_kinds & kind_bit(TagKind::ListItem));
-  const bool in_cell = state.in_cell();
-  const bool heading = (state.mode & mode_bit::kHeading) != 0;
-
-  if (!(state.mode & mode_bit::kPre) && blank_only) {
-    const bool line_start =
-        buf.empty() || buf.back() == '\n' || ends_with_bullet(buf) || ends_with_ordered_marker(buf) || fresh_inline;
-    const bool drop = (state.first_text_pending && no_list_item && !in_cell) ? (line_start || !heading) : line_start;
-    if (drop) return {};
-    if (in_cell) {
-      if (inner && inner->kind() == TagKind::List) return {};
-      std::string& target = capture ? state.captures.back().text : state.tables.back().cell_text;
-      if (!target.empty() && target.back() != '\n' && (target.back() != ' ' || was_custom_closed)) target += ' ';
-    } else if (capture) {
-      append_space_if_open(state.captures.back().text);
-    } else if (open_kinds & (kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis) | kind_bit(TagKind::Code) |
-                             kind_bit(TagKind::Anchor))) {
-      append_space_if_open(buf);
-    } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image && was_image) {
-      // white space between two images of a paragraph
-    } else if ((!buf.empty() && buf.back() != '\t' && !ends_with_space_or_lf(buf)) ||
-               (was_custom_closed && !buf.empty() && buf.back() != '\n')) {
-      if (next.is_list) {
-        if (!contains_newline(text)) buf.append(text);
-      } else {
-        buf += ' ';
-      }
-    }
+  const std::size_t lead = first_non_blank(text);
+  if (lead == text.size() && !(state.mode & mode_bit::kPre)) {
+    // Most blank runs follow a space or a line feed, which they leave as it is.
+    const std::string& buf = state.current_buffer();
+    if (buf.empty() || buf.back() == '\n' || (buf.back() == ' ' && !was_custom_closed)) return {};
+    emit_blank_run(state, text, next, was_custom_closed, was_image);
     return {};
   }
-
-  // Leading white space.
-  const bool was_first = state.first_text_pending;
-  state.first_text_pending = false;
-  const bool first_text = was_first && no_list_item && !in_cell && !heading;
-  const auto after_marker = [&] {
-    return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
-  };
-  const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
-  const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
-                                     inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
-  const bool cell_text_position = in_cell && !(inner && inner->kind() == TagKind::Anchor);
-  // Only a run that starts with a blank has leading white space to drop.
-  if (!code_or_pre && !cell_text_position && is_ascii_blank(text[0]) &&
-      (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline)) {
-    const std::size_t lead = bytes.lead;
-    if (lead == text.size()) return {};
-    if (lead > 0) {
-      text.remove_prefix(lead);
-      bytes.lead = 0;
-      bytes.lead_break = false;
-      if (fresh_inline && !first_text && inner &&
-          (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
-        buf += ' ';
-    }
-  }
-
-  if (code_or_pre) {
-    if (bytes.amp) decode_char_refs_into(buf, text);
-    else buf.append(text);
-    return {};
-  }
-
-  // Line breaks at the edges of a run outside single-line contexts.
-  const bool single_line = in_cell || capture || (open_kinds & kind_bit(TagKind::Anchor));
-  // The edges are written around the core rather than copied with it: the
-  // core starts and ends with a non-blank byte, so collapsing edge, core and
-  // edge one after another gives what collapsing them joined gives.
-  std::string_view edge_before, edge_after;
-  if (!single_line) {
-    const std::size_t lead = bytes.lead;
-    const BlankEdge back = trailing_blanks(text, lead);
-    const std::size_t core_end = back.pos;
-    const std::string_view leading = text.substr(0, lead);
-    const std::string_view trailing = text.substr(core_end);
-    if (core_end > lead && (bytes.lead_break || back.has_break)) {
-      if (!leading.empty()) edge_before = " ";
-      if (trailing.find("\n\n") != std::string_view::npos) edge_after = "\n\n";
-      else if (trailing.find_first_of(" \t") != std::string_view::npos) edge_after = " ";
-      else if (!trailing.empty()) edge_after = pending_block_break_in(state, next.is_span, open_kinds);
-      text = text.substr(lead, core_end - lead);
-    }
-  }
-
-  indent_continuation_line_in(state, !no_list_item);
-  const std::size_t start = buf.size();
-  // Trimming took blanks only, so the run's bytes still tell what it holds.
-  const bool has_amp = bytes.amp;
-  // Without '&' or a backslash in the run, nothing written can hold one.
-  const bool may_escape = has_amp || bytes.backslash;
-  if (!single_line) {
-    buf.append(edge_before);
-    append_collapsed_text(buf, text, has_amp, false);
-    buf.append(edge_after);
-    if (may_escape) escape_backslashes_from(buf, start, in_cell);
-    return {};
-  }
-  if (!in_cell && bytes.backslash) {
-    std::string temp;
-    temp.reserve(text.size() + 8);
-    if (has_amp) decode_char_refs_into(temp, text);
-    else temp.assign(text);
-    escape_backslashes_from(temp, 0, false);
-    append_collapsed_text(buf, temp, false, true);
-  } else {
-    append_collapsed_text(buf, text, has_amp, single_line);
-    if (may_escape) escape_backslashes_from(buf, start, in_cell);
-  }
+  emit_text_from(state, text, lead, next, was_custom_closed, was_image);
   return {};
 }
 

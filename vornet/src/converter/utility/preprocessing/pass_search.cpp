@@ -72,30 +72,6 @@ PassSearch::PassSearch(std::string_view text)
       walk_budget_(text.size() * limits::kPreprocessSearchBudgetFactor),
       end_budget_(text.size() * limits::kPreprocessSearchBudgetFactor) {}
 
-std::size_t PassSearch::reach(std::size_t from, Work work) const {
-  if (from >= text_.size()) return text_.size();
-  return text_.size() - from <= budget(work) ? text_.size() : from + budget(work);
-}
-
-void PassSearch::charge(std::size_t from, std::size_t to, Work work) {
-  if (to <= from) return;
-  std::size_t& left = budget(work);
-  left = to - from >= left ? 0 : left - (to - from);
-}
-
-std::size_t PassSearch::tag_end(std::size_t from, Work work, std::size_t limit) {
-  const std::size_t end = std::min(limit, text_.size());
-  const std::size_t stop = std::min(end, reach(from, work));
-  const std::size_t gt = find_tag_end(text_, from, stop);
-  if (gt != npos) {
-    charge(from, gt + 1, work);
-    return gt;
-  }
-  if (stop < end) budget(work) = 0;  // cut short by the budget
-  else charge(from, stop, work);
-  return npos;
-}
-
 std::size_t PassSearch::next_gt(std::size_t from) {
   if (gt_from_ != npos && from >= gt_from_ && from <= gt_at_) return gt_at_;
   gt_from_ = from;

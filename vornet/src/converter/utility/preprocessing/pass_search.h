@@ -3,6 +3,7 @@
 // tag (the first '>' outside quotes), the next '>', and the end tag of a
 // script or style element. One PassSearch serves one run of one pass over
 // one text and holds the work budget they share.
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -31,16 +32,34 @@ class PassSearch {
   std::string_view text() const { return text_; }
 
   // find_tag_end, charged to `work`; npos once that budget is spent.
-  std::size_t tag_end(std::size_t from, Work work, std::size_t limit = npos);
+  std::size_t tag_end(std::size_t from, Work work, std::size_t limit = npos) {
+    const std::size_t end = limit < text_.size() ? limit : text_.size();
+    const std::size_t stop = std::min(end, reach(from, work));
+    const std::size_t gt = find_tag_end(text_, from, stop);
+    if (gt != npos) {
+      charge(from, gt + 1, work);
+      return gt;
+    }
+    if (stop < end) budget(work) = 0;  // cut short by the budget
+    else charge(from, stop, work);
+    return npos;
+  }
   // The first '>' at or after `from`, quotes not considered; the last answer
   // is remembered, so a run of tags without '>' is read once.
   std::size_t next_gt(std::size_t from);
 
   // How far a search from `from` may read: the end of the text, or less
   // when the budget left does not reach it.
-  std::size_t reach(std::size_t from, Work work) const;
+  std::size_t reach(std::size_t from, Work work) const {
+    if (from >= text_.size()) return text_.size();
+    return text_.size() - from <= budget(work) ? text_.size() : from + budget(work);
+  }
   // Records that a search read [from, to).
-  void charge(std::size_t from, std::size_t to, Work work);
+  void charge(std::size_t from, std::size_t to, Work work) {
+    if (to <= from) return;
+    std::size_t& left = budget(work);
+    left = to - from >= left ? 0 : left - (to - from);
+  }
   bool spent(Work work) const { return budget(work) == 0; }
 
  private:
