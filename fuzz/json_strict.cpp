@@ -1,14 +1,16 @@
 // The strict JSON reader and the canonical writer over arbitrary bytes
 // (decoded lossily to UTF-8, as the repair's input always is): whatever
 // reads is written, read again and written again to the same text, with
-// and without ensure_ascii; a copy writes the same; the reader never reads
-// past the end and refuses nesting past its limit.
+// and without ensure_ascii; a copy writes the same; a read into an arena
+// agrees with the heap read (outcome, end position, number flag, text); the
+// reader never reads past the end and refuses nesting past its limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/json/arena.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json/writer.h"
 #include "platform/utf8.h"
@@ -28,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = platform::utf8::decode_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
   StrictJsonReader reader{text, skip_json_whitespace(text, 0)};
   auto value = parse_strict_json(reader);
+  {
+    JsonArena arena;
+    StrictJsonReader in_arena{text, skip_json_whitespace(text, 0), 0, &arena};
+    auto stored = parse_strict_json(in_arena);
+    if (stored.has_value() != value.has_value() || in_arena.position != reader.position ||
+        in_arena.odd_numbers != reader.odd_numbers)
+      std::abort();
+    if (stored && dumps(*stored, true) != dumps(*value, true)) std::abort();
+  }
   if (!value) return 0;
   if (reader.position > text.size() || reader.depth != 0) std::abort();
   for (bool ensure_ascii : {true, false}) {

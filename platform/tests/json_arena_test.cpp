@@ -33,11 +33,13 @@ std::optional<JsonValue> read(std::string_view text, JsonArena* arena, std::size
 
 TEST(JsonArena, TreesReadIntoAnArenaEqualHeapTrees) {
   std::string wide = "{";
-  for (int i = 0; i < 40; ++i) wide += (i ? ", \"k" : "\"k") + std::to_string(i % 37) + "\": [" + std::to_string(i) + "]";
+  for (int i = 0; i < 40; ++i)
+    wide += (i ? ", \"k" : "\"k") + std::to_string(i % 37) + "\": [" + std::to_string(i) + "]";
   wide += "}";
   const std::string cases[] = {
       "[1, 2.5, -3, true, false, null, \"short\", \"a string longer than fourteen bytes\"]",
-      "{\"a\": {\"b\": [[], {}, [1, [2, [3]]]], \"a long key beyond the small string\": \"\\u00e9\\ud83d\\ude00 \\n\"}}",
+      "{\"a\": {\"b\": [[], {}, [1, [2, [3]]]],"
+      " \"a long key beyond the small string\": \"\\u00e9\\ud83d\\ude00 \\n\"}}",
       "[123456789012345678901234567890, -98765432109876543210987654321, 1e400, NaN, -Infinity]",
       "{\"a\": 1, \"a\": \"second value wins and is long enough\", \"b\": 2}",
       wide,

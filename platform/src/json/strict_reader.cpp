@@ -63,7 +63,11 @@ inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 
 class Reader {
  public:
   explicit Reader(StrictJsonReader& r)
-      : state_(r), arena_(r.arena), begin_(r.bytes.data()), p_(r.bytes.data() + r.position), end_(r.bytes.data() + r.bytes.size()) {}
+      : state_(r),
+        arena_(r.arena),
+        begin_(r.bytes.data()),
+        p_(r.bytes.data() + r.position),
+        end_(r.bytes.data() + r.bytes.size()) {}
 
   std::optional<JsonValue> value() {
     auto v = read_value();

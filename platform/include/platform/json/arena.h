@@ -1,14 +1,15 @@
 #pragma once
-// Bump storage for a JSON tree read in one piece: texts and element blocks
+// Bump storage for a JSON tree read in one go: texts and element blocks
 // are carved from large chunks and never freed one by one; the chunks go
 // when the arena does. A value in the arena releases nothing itself (its
 // block is marked), so building and dropping a big tree costs no allocator
 // bookkeeping per node.
 //
 // Every value holding arena storage, and every value moved out of one, must
-// be gone before the arena is. Large chunks outlive their arena in a small
-// shared reserve (bounded), ready for the next big tree. Values changed afterwards move to ordinary
-// heap blocks as they grow; the arena keeps what they leave behind.
+// be gone before the arena is. Values changed afterwards move to ordinary
+// heap blocks as they grow; the arena keeps what they leave behind. Large
+// chunks outlive their arena in a small shared reserve (bounded), ready for
+// the next big tree.
 #include <cstddef>
 
 namespace platform::json {
