@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -189,6 +190,20 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   }
   EXPECT_GT(dropped, 100u);
   EXPECT_GT(moved, 20u);
+}
+
+TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {
+  std::vector<float> values{0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
+                            8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 3e9f, -3e9f,
+                            std::nextafter(0.5f, 0.0f), std::nextafter(-2.5f, 0.0f)};
+  std::mt19937 random(5);
+  for (int i = 0; i < 100000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  for (float v : values) {
+    if (std::isnan(v)) continue;
+    const double r = std::round(static_cast<double>(v));
+    const std::int32_t expected = r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : static_cast<std::int32_t>(r);
+    ASSERT_EQ(text_row(v), expected) << v;
+  }
 }
 
 TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {
