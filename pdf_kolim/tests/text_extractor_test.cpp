@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -13,6 +15,7 @@
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/optional_content.h"
+#include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"
 #include "pdf_kolim/extractors/span_measurements.h"
 #include "platform/log.h"
@@ -82,6 +85,124 @@ TEST(RunMergeSort, MatchesStableSort) {
       stable_sort_by_runs(order, before);
       ASSERT_EQ(order, expected) << runs << " runs, round " << round;
     }
+  }
+}
+
+// Random pages of crowded, repeated and differently sized words: the
+// indexed page passes against plain scans over every pair.
+std::vector<TextSpan> crowded_page(std::mt19937& random, std::size_t n) {
+  static const char* const kTexts[] = {"ab", "AB", "Ab", "word", "WORD", " word ", "x", "1", "mid"};
+  std::vector<TextSpan> spans(n);
+  for (TextSpan& s : spans) {
+    s.text = kTexts[random() % 9];
+    const float size = static_cast<float>((random() % 5 == 0) ? 6 + random() % 20 : 10);
+    s.font_size = size;
+    s.bbox = {static_cast<float>(random() % 12) * 5 + static_cast<float>(random() % 3) / 2,
+              static_cast<float>(random() % 8) * 5 + static_cast<float>(random() % 3) / 2,
+              static_cast<float>(10 + random() % 3), size};
+  }
+  return spans;
+}
+
+std::vector<TextSpan> plain_stroke_fill_dedupe(std::vector<TextSpan> spans) {
+  struct Seen {
+    std::string key;
+    std::int32_t x, y;
+    Rect box;
+  };
+  auto lowered = [](std::string_view t) {
+    std::string out(t);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+  };
+  auto trimmed = [](const std::string& t) {
+    const auto a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  };
+  std::vector<Seen> seen;
+  std::vector<TextSpan> out;
+  for (TextSpan& s : spans) {
+    const std::string key = lowered(trimmed(s.text));
+    const Rect& b = s.bbox;
+    const auto cx = static_cast<std::int32_t>(std::floor((b.x + b.width / 2) / 16.0f));
+    const auto cy = static_cast<std::int32_t>(std::floor((b.y + b.height / 2) / 16.0f));
+    bool keep = true;
+    if (key.size() >= 2) {
+      for (const Seen& o : seen) {
+        if (o.key != key || std::abs(o.x - cx) > 1 || std::abs(o.y - cy) > 1) continue;
+        const Rect& r = o.box;
+        const float w = std::min(r.x + r.width, b.x + b.width) - std::max(r.x, b.x);
+        const float h = std::min(r.y + r.height, b.y + b.height) - std::max(r.y, b.y);
+        const float inter = w > 0 && h > 0 ? w * h : 0.0f;
+        const float uni = r.width * r.height + b.width * b.height - inter;
+        if (uni > 0 && inter / uni >= 0.7f) keep = false;
+      }
+      if (keep) seen.push_back({key, cx, cy, b});
+    }
+    if (keep) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::vector<TextSpan> plain_baseline_alignment(std::vector<TextSpan> spans) {
+  float largest = 0;
+  for (const TextSpan& s : spans) largest = std::max(largest, s.font_size);
+  std::vector<float> y(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TextSpan& r = spans[i];
+    y[i] = r.bbox.y;
+    if (!(largest > 1.15f * r.font_size)) continue;
+    std::optional<std::size_t> best;
+    for (std::size_t j = 0; j < spans.size(); ++j) {
+      const TextSpan& c = spans[j];
+      if (j == i || !(c.font_size > 1.15f * r.font_size)) continue;
+      const float dy = r.bbox.y - c.bbox.y;
+      if (!(dy >= 0 && dy <= 0.5f * c.font_size && dy <= 0.5f * largest)) continue;
+      const float gap = r.bbox.x - (c.bbox.x + c.bbox.width);
+      if (!(gap >= -0.25f * c.font_size && gap <= c.font_size)) continue;
+      if (!best || dy < r.bbox.y - spans[*best].bbox.y || (dy == r.bbox.y - spans[*best].bbox.y && j < *best)) best = j;
+    }
+    if (best) y[i] = spans[*best].bbox.y;
+  }
+  for (std::size_t i = 0; i < spans.size(); ++i) spans[i].bbox.y = y[i];
+  return spans;
+}
+
+TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
+  std::mt19937 random(11);
+  auto boxes = [](const std::vector<TextSpan>& spans) {
+    std::vector<std::tuple<std::string, float, float, float, float>> out;
+    for (const TextSpan& s : spans) out.emplace_back(s.text, s.bbox.x, s.bbox.y, s.bbox.width, s.bbox.height);
+    return out;
+  };
+  std::size_t dropped = 0, moved = 0;
+  for (int round = 0; round < 200; ++round) {
+    auto page = crowded_page(random, 2 + random() % 60);
+    auto fast = page;
+    dedupe_stroke_fill_spans(fast);
+    ASSERT_EQ(boxes(fast), boxes(plain_stroke_fill_dedupe(page))) << "round " << round;
+    dropped += page.size() - fast.size();
+    fast = page;
+    align_small_span_baselines(fast);
+    const auto plain = plain_baseline_alignment(page);
+    ASSERT_EQ(boxes(fast), boxes(plain)) << "round " << round;
+    for (std::size_t i = 0; i < page.size(); ++i) moved += page[i].bbox.y != plain[i].bbox.y;
+  }
+  EXPECT_GT(dropped, 100u);
+  EXPECT_GT(moved, 20u);
+}
+
+TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {
+  std::vector<float> values{0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
+                            8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 3e9f, -3e9f,
+                            std::nextafter(0.5f, 0.0f), std::nextafter(-2.5f, 0.0f)};
+  std::mt19937 random(5);
+  for (int i = 0; i < 100000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  for (float v : values) {
+    if (std::isnan(v)) continue;
+    const double r = std::round(static_cast<double>(v));
+    const std::int32_t expected = r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : static_cast<std::int32_t>(r);
+    ASSERT_EQ(text_row(v), expected) << v;
   }
 }
 

@@ -33,6 +33,13 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const bool simple = font && !font->is_type0();
   // Without /Widths a simple font's widths are its table's (built once).
   const bool table_widths = simple && !font->widths;
+  // Showing a string moves only the text origin (the matrices' e and f), so
+  // the rendering matrix's other parts and the size hold for every code.
+  const Matrix m = [&] {
+    const GraphicsState& gs = state_stack_.current();
+    return Matrix::multiply(gs.ctm, gs.text_matrix);
+  }();
+  const float s = state_stack_.current().font_size * std::sqrt(m.b * m.b + m.d * m.d);
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
@@ -59,10 +66,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const GraphicsState& gs = state_stack_.current();
     const Matrix& tm = gs.text_matrix;
     const Matrix& ctm = gs.ctm;
-    const Matrix m = Matrix::multiply(ctm, tm);
     const float th = gs.horizontal_scaling / 100.0f;
     const float scale = font ? font->font_matrix_scale : 0.001f;
-    const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
     const float x0 = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
     const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
     const bool space = cc.length == 1 && cc.code == 32;

@@ -84,7 +84,18 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
 
 }  // namespace
 
-std::int32_t text_row(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
+std::int32_t text_row(float y) {
+  // Below 2^23 the fraction y - trunc(y) is exact, so halves round away
+  // from zero as std::round does, without the library call.
+  if (std::fabs(y) < 8388608.0f) {
+    auto whole = static_cast<std::int32_t>(y);
+    const float fraction = y - static_cast<float>(whole);
+    if (fraction >= 0.5f) ++whole;
+    else if (fraction <= -0.5f) --whole;
+    return whole;
+  }
+  return platform::saturating_cast<std::int32_t>(std::round(y));
+}
 
 void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
   std::optional<std::size_t> prev;
@@ -136,25 +147,24 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   auto cell_of = [](float v, float size) {
     return std::clamp(platform::saturating_cast<std::int64_t>(std::floor(v / size)), -kCellLimit, kCellLimit);
   };
-  struct Key {
+  // The grid as one list sorted by cell, and within a cell by size, largest
+  // first (ties in span order).
+  struct Entry {
     std::int64_t y, x;
-    bool operator==(const Key&) const = default;
+    std::size_t j;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<std::int64_t>()(k.y) * 1000003u ^ std::hash<std::int64_t>()(k.x);
-    }
-  };
-  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> grid;
+  std::vector<Entry> grid;
   for (std::size_t j = 0; j < n; ++j) {
     const float right = rec[j].x + rec[j].w;
     if (!std::isfinite(rec[j].y) || !std::isfinite(right) || !(rec[j].size > 1.15f * smallest)) continue;
-    grid[{cell_of(rec[j].y, cell_y), cell_of(right, cell_x)}].push_back(j);
+    grid.push_back({cell_of(rec[j].y, cell_y), cell_of(right, cell_x), j});
   }
-  // Largest sizes first, so a scan stops once no candidate is large enough.
-  for (auto& [key, list] : grid) {
-    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return rec[a].size > rec[b].size; });
-  }
+  std::sort(grid.begin(), grid.end(), [&](const Entry& a, const Entry& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    if (rec[a.j].size != rec[b.j].size) return rec[a.j].size > rec[b.j].size;
+    return a.j < b.j;
+  });
   std::vector<float> new_y(n);
   for (std::size_t i = 0; i < n; ++i) new_y[i] = rec[i].y;
   for (std::size_t i = 0; i < n; ++i) {
@@ -166,10 +176,14 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
     const std::int64_t x1 = std::min(cell_of(r.x + 0.25f * largest, cell_x), x0 + 3);
     std::optional<std::size_t> best;
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      // The cells (cy, x0) to (cy, x1) lie together in the list.
+      auto at = std::partition_point(grid.begin(), grid.end(), [&](const Entry& e) {
+        return e.y < cy || (e.y == cy && e.x < x0);
+      });
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        auto it = grid.find({cy, cx});
-        if (it == grid.end()) continue;
-        for (std::size_t j : it->second) {
+        while (at != grid.end() && at->y == cy && at->x < cx) ++at;
+        for (; at != grid.end() && at->y == cy && at->x == cx; ++at) {
+          const std::size_t j = at->j;
           const Rec& c = rec[j];
           if (!(c.size > 1.15f * r.size)) break;
           if (j == i || !(c.y >= r.y - half && c.y <= r.y)) continue;
@@ -293,34 +307,92 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A text (compared with ASCII capitals lowered) in one 16-unit cell.
-struct TextCell {
-  std::string_view text;
-  std::size_t text_hash;
-  std::int32_t x, y;
-};
-
 std::size_t lowered_hash(std::string_view text) {
   std::size_t h = 14695981039346656037ull;
   for (char c : text) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
   return h;
 }
 
-struct TextCellHash {
-  std::size_t operator()(const TextCell& k) const {
-    const std::uint64_t cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x)) << 32) |
-                               static_cast<std::uint32_t>(k.y);
-    return k.text_hash ^ (cell * 0x9E3779B97F4A7C15ull + (k.text_hash << 6) + (k.text_hash >> 2));
-  }
-};
+bool equal_lowered(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
 
-struct TextCellEqual {
-  bool operator()(const TextCell& a, const TextCell& b) const {
-    if (a.x != b.x || a.y != b.y || a.text_hash != b.text_hash || a.text.size() != b.text.size()) return false;
-    for (std::size_t i = 0; i < a.text.size(); ++i)
-      if (ascii_lower(a.text[i]) != ascii_lower(b.text[i])) return false;
-    return true;
+// Boxes kept per text (ASCII capitals lowered) and 16-unit cell: an open
+// table of at most one entry per span, the boxes of an entry chained in a
+// flat list in the order they were added.
+class TextCellBoxes {
+ public:
+  explicit TextCellBoxes(std::size_t most) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * most) capacity *= 2;
+    slots_.resize(capacity);
+    boxes_.reserve(most);
   }
+
+  template <typename Visit>
+  void for_each(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y, Visit&& visit) const {
+    const Slot* slot = find(text, text_hash, x, y);
+    if (!slot) return;
+    for (std::uint32_t b = slot->first; b != kNone; b = boxes_[b].next)
+      if (visit(boxes_[b].box)) return;
+  }
+
+  // Adds `box` unless the entry already holds `cap` boxes; `text` must stay
+  // valid while the table is used.
+  void add(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y, const Rect& box,
+           std::size_t cap) {
+    Slot& slot = slots_[probe(text, text_hash, x, y)];
+    if (!slot.used) slot = Slot{text, text_hash, x, y, kNone, kNone, 0, true};
+    if (slot.count >= cap) return;
+    const auto index = static_cast<std::uint32_t>(boxes_.size());
+    boxes_.push_back({box, kNone});
+    if (slot.last == kNone) slot.first = index;
+    else boxes_[slot.last].next = index;
+    slot.last = index;
+    ++slot.count;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Slot {
+    std::string_view text;
+    std::size_t text_hash = 0;
+    std::int32_t x = 0, y = 0;
+    std::uint32_t first = kNone, last = kNone;
+    std::size_t count = 0;
+    bool used = false;
+  };
+  struct Box {
+    Rect box;
+    std::uint32_t next;
+  };
+
+  static std::size_t mix(std::size_t text_hash, std::int32_t x, std::int32_t y) {
+    const std::uint64_t cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                               static_cast<std::uint32_t>(y);
+    std::uint64_t h = text_hash ^ (cell * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 7);
+  }
+  // The slot holding the entry, or the free slot where it belongs.
+  std::size_t probe(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = mix(text_hash, x, y) & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return i;
+      if (slot.x == x && slot.y == y && slot.text_hash == text_hash && equal_lowered(slot.text, text)) return i;
+    }
+  }
+  const Slot* find(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y) const {
+    const Slot& slot = slots_[probe(text, text_hash, x, y)];
+    return slot.used ? &slot : nullptr;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Box> boxes_;
 };
 
 }  // namespace
@@ -332,8 +404,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   constexpr std::size_t kMaxBoxesPerCell = 64;
   // Keyed by the text of the kept span in its final slot: kept slots are
   // never written again, so the views stay valid until the list is cut.
-  std::unordered_map<TextCell, std::vector<Rect>, TextCellHash, TextCellEqual> seen;
-  seen.reserve(spans.size());
+  TextCellBoxes seen(spans.size());
   const std::size_t before = spans.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -352,18 +423,14 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
         for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
-          auto it = seen.find({t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)});
-          if (it == seen.end()) continue;
-          for (const Rect& r : it->second) {
+          seen.for_each(t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), [&](const Rect& r) {
             const float w = std::min(r.x + r.width, b.x + b.width) - std::max(r.x, b.x);
             const float h = std::min(r.y + r.height, b.y + b.height) - std::max(r.y, b.y);
             const float inter = w > 0 && h > 0 ? w * h : 0.0f;
             const float uni = r.width * r.height + b.width * b.height - inter;
-            if (uni > 0 && inter / uni >= 0.7f) {
-              keep = false;
-              break;
-            }
-          }
+            if (uni > 0 && inter / uni >= 0.7f) keep = false;
+            return !keep;
+          });
         }
       }
     }
@@ -371,8 +438,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       if (kept != i) spans[kept] = std::move(s);
       if (keyed) {
         const TextSpan& placed = spans[kept];
-        auto& boxes = seen[{platform::unicode::trim_white_space(placed.text), text_hash, cx, cy}];
-        if (boxes.size() < kMaxBoxesPerCell) boxes.push_back(placed.bbox);
+        seen.add(platform::unicode::trim_white_space(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
       }
       ++kept;
     }
