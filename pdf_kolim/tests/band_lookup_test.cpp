@@ -53,9 +53,11 @@ TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
       bands.push_back(SpanBand{{}, c, c, c});
     }
     const NearestBandIndex index(bands);
+    NearestBandMemo memo(index);  // asked again for repeated positions
     for (int q = 0; q < 60; ++q) {
       const float p = q < 50 ? random_value(rng) : bands[rng() % n].centre + 0.0004F;
       ASSERT_EQ(index.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
+      ASSERT_EQ(memo.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
     }
   }
 }
@@ -112,8 +114,9 @@ TEST(BandLookup, RowGroupingEqualsTheLiteralScanOnRandomPages) {
     const float tolerance = tolerances[page % 6];
     RowGrouper fast(tolerance);
     std::vector<float> rows;
+    float v = 0;
     for (int i = 0; i < 80; ++i) {
-      const float v = random_value(rng);
+      if (i == 0 || rng() % 3 != 0) v = random_value(rng);  // else the line's next span: the same position
       ASSERT_EQ(fast.row_of(v), literal_row(v, rows, tolerance)) << "page " << page << " span " << i;
     }
     EXPECT_EQ(fast.row_count(), rows.size());

@@ -179,6 +179,16 @@ std::vector<std::size_t> first_containing_member_bands(std::span<const float> po
 }
 
 std::uint64_t RowGrouper::row_of(float p) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+  Seen& seen = seen_[(bits ^ (bits >> 9) ^ (bits >> 18)) % seen_.size()];
+  if (seen.row != UINT64_MAX && seen.bits == bits) return seen.row;
+  const std::uint64_t row = find_or_add_row(p);
+  // Only a row within the tolerance of p answers p again.
+  if (std::isfinite(p) && tolerance_ > 0) seen = Seen{bits, row};
+  return row;
+}
+
+std::uint64_t RowGrouper::find_or_add_row(float p) {
   const auto close = [&](float r) { return std::fabs(p - r) < tolerance_; };
   std::uint64_t best = UINT64_MAX;
   if (!std::isnan(p)) {

@@ -4,6 +4,8 @@
 // row band whose range holds a position, and grouping positions into rows by
 // the first row value within a tolerance. A page of 100,000 one-span lines
 // has as many bands; scanning them all for every span would be quadratic.
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +39,30 @@ class NearestBandIndex {
   std::size_t count_ = 0;
 };
 
+// The answers of an index for positions met lately, by their bits: the
+// spans of one line share a centre and those of one column an edge, so a
+// page asks the same position again and again.
+class NearestBandMemo {
+ public:
+  explicit NearestBandMemo(const NearestBandIndex& index) : index_(index) {}
+  std::size_t nearest(float position) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
+    Entry& e = entries_[(bits ^ (bits >> 9) ^ (bits >> 18)) & (kEntries - 1)];
+    if (!e.filled || e.bits != bits) e = Entry{bits, index_.nearest(position), true};
+    return e.band;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t bits = 0;
+    std::size_t band = 0;
+    bool filled = false;
+  };
+  static constexpr std::size_t kEntries = 64;
+  const NearestBandIndex& index_;
+  std::array<Entry, kEntries> entries_{};
+};
+
 // For each position, the index of the first band (list order) with
 // min_centre <= position <= max_centre, or SIZE_MAX; bands may overlap.
 // Answered offline: positions in ascending order against the bands opened
@@ -61,8 +87,19 @@ class RowGrouper {
   std::size_t row_count() const { return rows_; }
 
  private:
+  std::uint64_t find_or_add_row(float position);
+
   float tolerance_;
   std::size_t rows_ = 0;
+  // Rows of finite positions met lately, by their bits: asked again (the
+  // spans of one line), a position gets the same row, as rows only ever
+  // join the end of the creation order and that row lies within the
+  // tolerance.
+  struct Seen {
+    std::uint32_t bits = 0;
+    std::uint64_t row = UINT64_MAX;
+  };
+  std::array<Seen, 64> seen_{};
   // Nodes come from growing blocks, not one heap allocation per row.
   std::pmr::monotonic_buffer_resource pool_;
   std::pmr::multimap<float, std::uint64_t> by_value_{&pool_};  // finite row values only: others never match

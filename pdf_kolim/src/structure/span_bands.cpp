@@ -229,7 +229,8 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   if (merged.empty()) return {};
   std::vector<SpanBand> bands;
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
-  const NearestBandIndex nearest(bands);
+  const NearestBandIndex index(bands);
+  NearestBandMemo nearest(index);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     SpanBand& b = bands[nearest.nearest(spans[i].bbox.x)];
     b.span_indices.push_back(i);
@@ -308,7 +309,8 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands) {
   std::vector<std::size_t> out(spans.size(), 0);
   if (row_bands.empty()) return out;
-  const NearestBandIndex nearest_row(row_bands);
+  const NearestBandIndex index(row_bands);
+  NearestBandMemo nearest_row(index);
   for (std::size_t i = 0; i < spans.size(); ++i) out[i] = nearest_row.nearest(centre_y(spans[i].bbox));
   return out;
 }
@@ -322,7 +324,8 @@ void fill_cells(CellGrid& grid, std::span<const TextSpan> spans, std::span<const
   const std::size_t rows = grid.row_bands.size(), cols = column_bands.size();
   grid.cell_span_indices.assign(rows, std::vector<std::vector<std::uint64_t>>(cols));
   if (cols == 0 || rows == 0) return;
-  const NearestBandIndex nearest_column(column_bands);
+  const NearestBandIndex column_index(column_bands);
+  NearestBandMemo nearest_column(column_index);
   std::vector<std::size_t> cell_of(spans.size());
   std::vector<std::uint32_t> counts(rows * cols, 0);
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -458,7 +461,8 @@ FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<con
     grid.cell_span_indices = FlatCellLists(rows, cols, {});
     return grid;
   }
-  const NearestBandIndex nearest_column(column_bands);
+  const NearestBandIndex column_index(column_bands);
+  NearestBandMemo nearest_column(column_index);
   std::vector<std::size_t> cell_of(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i)
     cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));
