@@ -200,6 +200,7 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
       const float x = random_value(rng), y = random_value(rng);
       const float w = rng() % 10 == 0 ? random_value(rng) : static_cast<float>(rng() % 8) * 5.0F;
       spans.push_back(testing::at("s", x, y, w));
+      spans.back().sequence = i;
     }
     const auto& [ct, rt] = tolerances[page % 5];
     const auto fast = edge_supported_columns(spans, ct, rt);
@@ -216,6 +217,36 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
       if (columns.empty() || rows.empty()) continue;
       const auto& cell = grid.cell_span_indices[r][c];
       ASSERT_NE(std::find(cell.begin(), cell.end(), i), cell.end()) << "page " << page << " span " << i;
+    }
+    // The flat grid holds the same lists and gives the same merges and table.
+    const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, nearest_rows(spans, rows));
+    ASSERT_EQ(flat.cell_span_indices.size(), grid.cell_span_indices.size());
+    for (std::size_t r = 0; r < grid.cell_span_indices.size(); ++r) {
+      ASSERT_EQ(flat.cell_span_indices[r].size(), grid.cell_span_indices[r].size());
+      for (std::size_t c = 0; c < grid.cell_span_indices[r].size(); ++c) {
+        const auto list = flat.cell_span_indices[r][c];
+        ASSERT_EQ(std::vector<std::uint64_t>(list.begin(), list.end()), grid.cell_span_indices[r][c]) << "page " << page;
+      }
+    }
+    EXPECT_EQ(flat.is_plausible(4, 0.3F), grid.is_plausible(4, 0.3F)) << "page " << page;
+    const CellSpanMap map = derive_span_map(grid, spans), flat_map = derive_span_map(flat, spans);
+    const ExtractedTable nested_table = build_table_from_grid(grid, spans, map, true);
+    ExtractedTable flat_table = build_table_from_grid(flat, spans, flat_map, false);
+    copy_table_spans(flat_table, flat, spans, flat_map);
+    ASSERT_EQ(flat_table.rows.size(), nested_table.rows.size());
+    EXPECT_EQ(flat_table.has_header, nested_table.has_header);
+    EXPECT_EQ(flat_table.bbox.has_value(), nested_table.bbox.has_value());
+    for (std::size_t r = 0; r < nested_table.rows.size(); ++r) {
+      ASSERT_EQ(flat_table.rows[r].cells.size(), nested_table.rows[r].cells.size());
+      for (std::size_t c = 0; c < nested_table.rows[r].cells.size(); ++c) {
+        const TableCell& a = flat_table.rows[r].cells[c];
+        const TableCell& b = nested_table.rows[r].cells[c];
+        // Boxes may hold NaN here: the copies are compared by position in the list.
+        ASSERT_TRUE(a.text == b.text && a.spans.size() == b.spans.size() && a.colspan == b.colspan &&
+                    a.rowspan == b.rowspan && a.is_header == b.is_header && a.bbox.has_value() == b.bbox.has_value())
+            << "page " << page;
+        for (std::size_t k = 0; k < a.spans.size(); ++k) ASSERT_EQ(a.spans[k].sequence, b.spans[k].sequence);
+      }
     }
     for (const SpanBand& column : columns) {
       std::vector<std::uint64_t> literal_rows;

@@ -76,13 +76,15 @@ TEST(ConversionTableSteps, TablePrimitives) {
 
 TEST(ConversionTableSteps, RightToLeftShare) {
   EXPECT_EQ(rtl_span_share({}), 0.0F);
-  for (const char* text : {"\xD7\x90", "x\xD8\xA7", "\xEF\xB9\xB0", "\xE0\xA2\xA0"}) {
+  for (const char* text : {"\xD7\x90", "x\xD8\xA7", "\xEF\xB9\xB0", "\xE0\xA2\xA0", "ab \xE0" "cd \xD7\x90"}) {
     TextSpan s;
     s.text = text;
     EXPECT_TRUE(span_has_rtl_text(s)) << text;
   }
   TextSpan latin;
   latin.text = "abc \xEF\xAC\x9D";  // U+FB1D lies outside the counted blocks
+  EXPECT_FALSE(span_has_rtl_text(latin));
+  latin.text = "\xD7" "a\xFF\xD8";  // broken sequences around ASCII
   EXPECT_FALSE(span_has_rtl_text(latin));
   EXPECT_FLOAT_EQ(rtl_span_share(spans_with_rtl(4, 1)), 0.25F);
 }

@@ -386,8 +386,10 @@ TEST(PageSpanFixtures, OneReadingGivesSpansAndCharacters) {
       if (!once) continue;
       EXPECT_EQ(testing::span_digest(once->spans), testing::span_digest(*spans)) << path << " page " << p;
       if (!once->glyph_origins) continue;
-      auto apart = read_page_chars(*doc, p, {}, {}, true);
+      auto apart = read_page_chars(*doc, p, {}, {});
       const std::vector<GlyphOrigin> expected = apart ? glyph_origins(*apart) : std::vector<GlyphOrigin>{};
+      auto origins = read_page_char_origins(*doc, p);
+      EXPECT_EQ(bits(origins ? *origins : std::vector<GlyphOrigin>{}), bits(expected)) << path << " page " << p;
       EXPECT_EQ(bits(*once->glyph_origins), bits(expected)) << path << " page " << p;
       ++pages;
       chars += expected.size();

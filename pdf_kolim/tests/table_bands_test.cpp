@@ -15,6 +15,7 @@ namespace pdf_kolim {
 namespace {
 
 using testing::at;
+using testing::kInf;
 using testing::kNaN;
 
 SpanBand band_at(float centre) { return SpanBand{{}, centre, centre, centre}; }
@@ -156,6 +157,28 @@ TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
       if (!std::isnan(slow[k].centre)) {
         ASSERT_EQ(fast[k].centre, slow[k].centre) << page;
       }
+    }
+  }
+}
+
+TEST(TableBands, LongKeyListsSortStablyWithNanLast) {
+  // Lists past the comparison-sort length, with both zeros, infinities,
+  // NaN, denormals and many repeats; tolerance 0 leaves one band per span,
+  // which shows the order ties come in.
+  std::mt19937 rng(3939);
+  const float specials[] = {0.0F, -0.0F, kInf, -kInf, kNaN, 1e-42F, -1e-42F, 3.0e38F, -7.5F};
+  for (int page = 0; page < 300; ++page) {
+    std::vector<TextSpan> spans;
+    const int n = 128 + static_cast<int>(rng() % 300);
+    for (int i = 0; i < n; ++i) {
+      const float y = rng() % 8 == 0 ? specials[rng() % 9] : static_cast<float>(static_cast<int>(rng() % 400) - 200) * 1.5F;
+      spans.push_back(at("w", 0, y, 10, 0));
+    }
+    for (const float tolerance : {0.0F, 2.0F}) {
+      const auto fast = cluster_rows(spans, tolerance);
+      const auto slow = literal_rows(spans, tolerance);
+      ASSERT_EQ(fast.size(), slow.size()) << page;
+      for (std::size_t k = 0; k < fast.size(); ++k) ASSERT_EQ(fast[k].span_indices, slow[k].span_indices) << page;
     }
   }
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "extractors/text/run_merge_sort.h"
 #include "font_dict_builder.h"
 #include "pdf_kolim/bidi.h"
 #include "pdf_kolim/cmyk_color.h"
@@ -60,6 +62,27 @@ std::vector<std::string> texts(const std::vector<TextSpan>& spans) {
   std::vector<std::string> out;
   for (const auto& s : spans) out.push_back(s.text);
   return out;
+}
+
+// Merging ascending runs gives the stable sort's order: few runs, many
+// runs (the plain sort), ties between and inside runs.
+TEST(RunMergeSort, MatchesStableSort) {
+  std::mt19937 random(7);
+  for (std::size_t runs : {1u, 2u, 3u, 7u, 64u, 65u, 300u}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<int> keys;
+      for (std::size_t r = 0; r < runs; ++r) {
+        int k = static_cast<int>(random() % 5);
+        for (std::size_t n = random() % 9; n-- > 0;) keys.push_back(k += static_cast<int>(random() % 3));
+      }
+      std::vector<std::size_t> order(keys.size()), expected(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) order[i] = expected[i] = i;
+      auto before = [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; };
+      std::stable_sort(expected.begin(), expected.end(), before);
+      stable_sort_by_runs(order, before);
+      ASSERT_EQ(order, expected) << runs << " runs, round " << round;
+    }
+  }
 }
 
 TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {

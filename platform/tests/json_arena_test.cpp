@@ -90,12 +90,22 @@ TEST(JsonArena, BlocksAreAlignedAndLargeOnesStandAlone) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
   EXPECT_EQ(static_cast<char*>(next) - static_cast<char*>(small), 16);
   const std::size_t first = arena.reserved();
-  void* large = arena.allocate(1 << 20);
+  void* large = arena.allocate(std::size_t{4} << 20);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 16, 0u);
-  EXPECT_GE(arena.reserved(), first + (1u << 20));
+  EXPECT_GE(arena.reserved(), first + (std::size_t{4} << 20));
   // The bump area before the large block keeps serving.
   void* after = arena.allocate(16);
   EXPECT_EQ(static_cast<char*>(after) - static_cast<char*>(next), 16);
+}
+
+TEST(JsonArena, LargeChunksServeTheNextArena) {
+  {
+    JsonArena big;
+    for (int i = 0; i < 4096; ++i) static_cast<char*>(big.allocate(1024))[1023] = 1;
+  }
+  JsonArena next;
+  next.allocate(16);
+  EXPECT_GE(next.reserved(), std::size_t{1} << 20);  // a kept chunk, not a fresh 64 KiB one
 }
 
 }  // namespace

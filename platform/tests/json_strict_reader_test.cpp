@@ -147,6 +147,24 @@ TEST(StrictReader, NestingLimit) {
   EXPECT_FALSE(read(objects).value);
 }
 
+TEST(StrictReader, FlagsNumbersNoFiniteDoubleOr64BitIntegerHolds) {
+  const std::pair<const char*, bool> cases[] = {
+      {"[1, -2.5, 1e308, 9223372036854775807, -9223372036854775808, \"NaN\"]", false},
+      {"[1, NaN]", true},
+      {"{\"a\": Infinity}", true},
+      {"[-Infinity]", true},
+      {"[1e400]", true},
+      {"[-1e400]", true},
+      {"[9223372036854775808]", true},
+      {"[-123456789012345678901234567890]", true},
+  };
+  for (const auto& [text, odd] : cases) {
+    StrictJsonReader r{text};
+    ASSERT_TRUE(platform::json::parse_strict_json(r)) << text;
+    EXPECT_EQ(r.odd_numbers, odd) << text;
+  }
+}
+
 TEST(StrictReader, StringsAndEscapes) {
   StrictJsonReader r{R"(ab\u00e9c" tail)"};
   EXPECT_EQ(platform::json::parse_strict_string(r), "ab\xc3\xa9"

@@ -100,6 +100,21 @@ def test_exact_integer_constraints():
            _krel.repair_json, "[18446744073709551616]", schema={"items": {"maximum": 2**64 - 1}})
 
 
+@pytest.mark.parametrize("text, schema, expected", [
+    ("[1e400]", {"type": "array"}, ValueError),
+    ("[NaN, 1]", {"items": {"type": "number"}}, ValueError),
+    ("[NaN, 1]", {"type": "array"}, '["NaN", 1]'),
+    ("[123456789012345678901234567890]", {"items": {"type": "number"}}, "[123456789012345678901234567890]"),
+    ("[1, 2.5]", {"items": {"type": "number"}}, "[1, 2.5]"),
+])
+def test_numbers_no_double_holds_are_refused_before_validation(text, schema, expected):
+    if expected is ValueError:
+        raises("Value contains non-finite numbers, which JSON Schema validation cannot represent.",
+               _krel.repair_json, text, schema=schema)
+    else:
+        assert _krel.repair_json(text, schema=schema) == expected
+
+
 def test_references_and_conflicts():
     raises("Circular $ref detected: #/$defs/a", _krel.repair_json, "{}",
            schema={"$defs": {"a": {"$ref": "#/$defs/a"}}, "$ref": "#/$defs/a"})

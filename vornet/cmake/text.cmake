@@ -15,4 +15,5 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/escape_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/chomp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/tag_tests_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/byte_search_test.cpp
 )

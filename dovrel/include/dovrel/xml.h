@@ -316,7 +316,11 @@ class XmlElement {
   // True when the element has a namespace equal to `ns` and its local name
   // is `local`; an element without a namespace never matches.
   // The local name is tested first: it is short and usually differs.
-  bool matches(std::string_view ns, std::string_view local) const { return local_name == local && this->ns.is(ns); }
+  bool matches(std::string_view ns, std::string_view local) const {
+    // Sibling names often share a length; their first bytes mostly differ.
+    return local_name.size() == local.size() && (local.empty() || local_name[0] == local[0]) && local_name == local &&
+           this->ns.is(ns);
+  }
   static bool name_eq(XmlName key, const XmlElement& element) { return element.matches(key.ns, key.local); }
 
   // The first direct child element that matches, or null.

@@ -5,11 +5,15 @@
 #include "json_repair/parser.h"
 #include "json_schema/guided_repair.h"
 #include "json_schema/repair_context.h"
+#include "json_schema/validator_values.h"
 
 #include "platform/unicode_props.h"
 #include "text/markdown/code_fences.h"
 
 namespace krel {
+
+// A strictly read value never nests deeper than the validator accepts.
+static_assert(platform::json::kStrictMaxDepth <= kSchemaDepthLimit);
 
 std::string repair_deadline_text(const Expiry& expiry) {
   std::string text(kRepairDeadlineMarker);
@@ -54,7 +58,10 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
         // skips it.
         const bool keys_first = !context->prepared_schema().key_pass_idle;
         if (keys_first) repair_object_keys(*context, *value, root, "$", 0);
-        bool valid = context->value_is_valid(*value, root);
+        // A value just read, untouched by either pass, is known to hold no
+        // number the validator refuses.
+        const bool plain = !reader.odd_numbers && !keys_first && !context->has_string_formats();
+        bool valid = context->value_is_valid(*value, root, plain);
         if (!valid && !keys_first) {
           repair_object_keys(*context, *value, root, "$", 0);
           valid = context->value_is_valid(*value, root);

@@ -199,14 +199,14 @@ std::expected<void, std::string> SchemaRepairContext::validate_against_schema(co
   return std::unexpected(format_validation_error(*outcome.error));
 }
 
-bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue& node) {
+bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue& node, bool plain_numbers) {
   if (check_deadline()) return false;
   auto target = resolve_schema_node(*root_schema_, node);
   if (!target) return false;
   const bool whole = ref_has_siblings(node);
   if (target->kind == ResolvedSchema::Kind::RejectAll) return false;
   if (target->kind == ResolvedSchema::Kind::AcceptAll && !whole) return true;
-  if (validator_value_error(value, 0)) return false;
+  if (!plain_numbers && validator_value_error(value, 0)) return false;
   auto validator = validator_for(whole ? &node : target->node);
   if (!validator) return false;
   const vjs::StopCheck stop = [this] { return check_deadline_now(); };

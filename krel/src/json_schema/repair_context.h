@@ -63,7 +63,10 @@ class SchemaRepairContext final : public SchemaParseHooks {
 
   // ---- validation ----
   std::expected<void, std::string> validate_against_schema(const JsonValue& value, const JsonValue& node) override;
-  bool value_is_valid(const JsonValue& value, const JsonValue& node);
+  // `plain_numbers`: the caller knows `value` holds no NaN, no infinity,
+  // no integer beyond 64 bits and no nesting past the reader's limit, so
+  // the walk that refuses those is skipped.
+  bool value_is_valid(const JsonValue& value, const JsonValue& node, bool plain_numbers = false);
   std::expected<ValidatorHandle, std::string> get_or_compile_validator(const JsonValue& node);
   std::expected<ValidatorHandle, std::string> compile_node_validator(const JsonValue& node);
 

@@ -53,12 +53,14 @@ PdfResult<std::shared_ptr<const std::vector<TextChar>>> PdfDocument::extract_cha
 PdfResult<std::vector<TextChar>> PdfDocument::extract_raw_chars(std::uint64_t index,
                                                                 std::set<std::string> hidden_layers,
                                                                 std::set<std::string> colorants) {
-  return read_page_chars(*this, index, std::move(hidden_layers), std::move(colorants), false);
+  return read_page_chars(*this, index, std::move(hidden_layers), std::move(colorants));
 }
 
-PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,
-                                                 std::set<std::string> hidden_layers,
-                                                 std::set<std::string> colorants, bool positions_only) {
+namespace {
+
+// Character mode over the page's content with `extractor`; false when the
+// content cannot be read or shows no text.
+PdfResult<bool> run_char_mode(PdfDocument& document, std::uint64_t index, TextExtractor& extractor) {
   auto page = document.get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
   if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
@@ -66,15 +68,11 @@ PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uin
   if (!content) {
     LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
              content.error().display());
-    return CharList{};
+    return false;
   }
-  if (!content_has_bt_or_do(*content)) return CharList{};
-  TextExtractor extractor;
+  if (!content_has_bt_or_do(*content)) return false;
   extractor.set_page_index(static_cast<std::uint32_t>(index));
   extractor.set_document(&document);
-  extractor.set_char_positions_only(positions_only);
-  if (!hidden_layers.empty()) extractor.set_hidden_ocg_names(std::move(hidden_layers));
-  if (!colorants.empty()) extractor.set_excluded_inks(std::move(colorants));
   if (const Object* resources = page->dict()->get("Resources")) {
     extractor.set_resources(*resources);
     if (auto fonts = document.load_page_fonts(*resources, extractor); !fonts)
@@ -82,24 +80,51 @@ PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uin
                fonts.error().display());
   }
   if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
-  return sort_chars_top_down(extractor.take_chars());
+  return true;
 }
 
-std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars) {
+template <typename Char>
+std::vector<Char> sorted_top_down(std::vector<Char> chars) {
   // Sorted through an index over the keys alone, so that each character
   // moves once.
   std::vector<ReadKey> keys;
   keys.reserve(chars.size());
-  for (const TextChar& c : chars) keys.push_back({c.bbox.y, c.bbox.x});
+  for (const Char& c : chars) keys.push_back({c.bbox.y, c.bbox.x});
   // The rows of character mode mostly leave them in this order already.
   if (std::is_sorted(keys.begin(), keys.end(), reads_before)) return chars;
   std::vector<std::size_t> order(chars.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); });
-  CharList sorted;
+  std::vector<Char> sorted;
   sorted.reserve(chars.size());
   for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
   return sorted;
 }
+
+}  // namespace
+
+PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,
+                                                 std::set<std::string> hidden_layers,
+                                                 std::set<std::string> colorants) {
+  TextExtractor extractor;
+  if (!hidden_layers.empty()) extractor.set_hidden_ocg_names(std::move(hidden_layers));
+  if (!colorants.empty()) extractor.set_excluded_inks(std::move(colorants));
+  auto read = run_char_mode(document, index, extractor);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read) return CharList{};
+  return sorted_top_down(extractor.take_chars());
+}
+
+PdfResult<std::vector<GlyphOrigin>> read_page_char_origins(PdfDocument& document, std::uint64_t index) {
+  TextExtractor extractor;
+  extractor.set_char_positions_only(true);
+  auto read = run_char_mode(document, index, extractor);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read) return std::vector<GlyphOrigin>{};
+  return glyph_origins(sorted_top_down(extractor.take_placed_chars()));
+}
+
+std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars) { return sorted_top_down(std::move(chars)); }
+std::vector<PlacedChar> sort_chars_top_down(std::vector<PlacedChar> chars) { return sorted_top_down(std::move(chars)); }
 
 }  // namespace pdf_kolim

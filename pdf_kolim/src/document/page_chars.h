@@ -1,13 +1,14 @@
 #pragma once
 // A page's characters read straight from its content (no cache), sorted top
-// to bottom and left to right; with `positions_only` each character carries
-// its code point, box, origin, size and glyph width only.
+// to bottom and left to right.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "document/assembly/glyph_positions.h"
 #include "pdf_kolim/error.h"
+#include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -16,10 +17,13 @@ class PdfDocument;
 
 PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,
                                                  std::set<std::string> hidden_layers,
-                                                 std::set<std::string> colorants, bool positions_only);
+                                                 std::set<std::string> colorants);
+// The origins of the same characters in that order, for glyph matching.
+PdfResult<std::vector<GlyphOrigin>> read_page_char_origins(PdfDocument& document, std::uint64_t index);
 
 // Character-mode output in that order: box bottom descending (NaN first),
 // then box left ascending (NaN last), stable.
 std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars);
+std::vector<PlacedChar> sort_chars_top_down(std::vector<PlacedChar> chars);
 
 }  // namespace pdf_kolim

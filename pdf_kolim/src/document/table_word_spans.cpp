@@ -172,7 +172,9 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
   };
   auto take = [&](std::size_t k) {
     const GlyphBox& c = chars[k];
-    if (platform::unicode::is_white_space(c.ch)) {
+    // ASCII, most of the text, is tested and written in place.
+    const bool ascii = c.ch < 0x80;
+    if (ascii ? c.ch == U' ' || (c.ch >= 0x09 && c.ch <= 0x0D) : platform::unicode::is_white_space(c.ch)) {
       finish();
       return;
     }
@@ -187,7 +189,11 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
     }
     raw.first = std::min(raw.first, k);
     raw.last = std::max(raw.last, k);
-    platform::utf8::append_code_point(w.text, c.ch);
+    if (ascii) {
+      w.text.push_back(static_cast<char>(c.ch));
+    } else {
+      platform::utf8::append_code_point(w.text, c.ch);
+    }
     w.bbox.x = low(w.bbox.x, c.bbox.x);
     w.bbox.y = low(w.bbox.y, c.bbox.y);
     x1 = high(x1, c.bbox.x + c.bbox.width);

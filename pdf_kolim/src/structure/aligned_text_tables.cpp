@@ -226,7 +226,7 @@ class AlignedTextDetector {
   // The merges are kept for completing it, and the verdict of the checks
   // once made, as the table does not change until it is kept.
   struct Candidate {
-    CellGrid grid;
+    FlatCellGrid grid;
     CellSpanMap map;
     ExtractedTable table;
     std::optional<bool> checks;
@@ -234,11 +234,25 @@ class AlignedTextDetector {
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
-    CellGrid grid = build_cell_grid(spans_, columns, rows(), row_of());
+    FlatCellGrid grid = build_flat_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
+    if (empty_cells_fail_fill(grid, map)) return std::nullopt;
     ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
     return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
+  }
+
+  // The emitted cells without spans are blank whatever the texts: when they
+  // alone exceed the filled-grid test's blank share, the table would fail
+  // the checks, so its texts are not made. Such a candidate and a failing
+  // one are alike to every caller.
+  static bool empty_cells_fail_fill(const FlatCellGrid& grid, const CellSpanMap& map) {
+    const auto& cells = grid.cell_span_indices;
+    std::uint64_t empty = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      for (std::size_t j = 0; j < cells[i].size(); ++j)
+        if (cells[i][j].empty() && !(i < map.size() && j < map[i].size() && map[i][j].covered)) ++empty;
+    return blank_share_too_high(empty, cells.size(), grid.column_bands.size());
   }
 
   static bool passes_checks(Candidate& c) {
@@ -349,18 +363,24 @@ bool ExtractedTable::has_tabular_content() const {
 }
 
 bool looks_like_prose(std::span<const TableRow> rows) {
-  // One joined row and one decoded row, reused: a buffer per row would be
-  // two heap allocations a row.
+  // The three signs are tested row by row in one pass (the answer is
+  // whether any row shows any of them). One joined row and one decoded row,
+  // reused: a buffer per row would be two heap allocations a row.
   std::string joined;
   std::u32string c;
   for (const TableRow& row : rows) {
     joined.clear();
+    std::size_t texts = 0, lower = 0;
     for (const TableCell& cell : row.cells) {
+      if (is_vertical_text(cell.text)) return true;
       const std::string_view t = trimmed(cell.text);
       if (t.empty()) continue;
       if (!joined.empty()) joined += ' ';
       joined += t;
+      ++texts;
+      if (starts_lower_case(t)) ++lower;
     }
+    if (texts >= 2 && static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
     // All-ASCII rows (one byte per character, no danda) are tested on
     // their bytes.
     if (std::all_of(joined.begin(), joined.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
@@ -370,20 +390,6 @@ bool looks_like_prose(std::span<const TableRow> rows) {
     code_points(joined, c);
     if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
   }
-  for (const TableRow& row : rows) {
-    std::size_t texts = 0, lower = 0;
-    for (const TableCell& cell : row.cells) {
-      const std::string_view t = trimmed(cell.text);
-      if (t.empty()) continue;
-      ++texts;
-      if (starts_lower_case(t)) ++lower;
-    }
-    if (texts < 2) continue;
-    if (static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
-  }
-  for (const TableRow& row : rows)
-    for (const TableCell& cell : row.cells)
-      if (is_vertical_text(cell.text)) return true;
   return false;
 }
 

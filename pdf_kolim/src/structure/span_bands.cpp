@@ -49,46 +49,52 @@ std::uint32_t order_bits(float f) {
 }
 
 // Keys with their indices ordered by key ascending, NaN last, ties in index
-// order (the order of a stable sort). Keys are read once into a compact
-// list; all but short lists take a radix sort, which is stable by
-// construction. The four byte counts come from one pass, and a byte that is
-// the same in every key (the top ones, on a page) is no pass at all.
+// order (the order of a stable sort). Short lists take a comparison sort;
+// longer ones a radix sort, stable by construction, over one word per key:
+// the key's ordered image above its index. The four byte counts come from
+// one pass, and a byte that is the same in every key (the top ones, on a
+// page) is no pass at all.
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
   std::vector<Keyed> keyed, nan;
-  keyed.reserve(keys.size());
-  for (std::uint64_t i = 0; i < keys.size(); ++i)
-    (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-  if (keyed.size() < 128) {
+  const std::size_t numbers = static_cast<std::size_t>(
+      std::count_if(keys.begin(), keys.end(), [](float k) { return !std::isnan(k); }));
+  if (numbers < 128 || keys.size() > UINT32_MAX) {
+    keyed.reserve(keys.size());
+    for (std::uint64_t i = 0; i < keys.size(); ++i)
+      (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
     });
-  } else {
-    std::vector<std::uint32_t> bits(keyed.size()), bits_buffer(keyed.size());
-    std::size_t counts[4][257] = {};
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      const std::uint32_t b = order_bits(keyed[i].key);
-      bits[i] = b;
-      ++counts[0][(b & 0xFF) + 1];
-      ++counts[1][((b >> 8) & 0xFF) + 1];
-      ++counts[2][((b >> 16) & 0xFF) + 1];
-      ++counts[3][(b >> 24) + 1];
-    }
-    std::vector<Keyed> buffer(keyed.size());
-    for (int d = 0; d < 4; ++d) {
-      std::size_t* c = counts[d];
-      const int shift = 8 * d;
-      if (c[((bits[0] >> shift) & 0xFF) + 1] == keyed.size()) continue;  // one bucket: order unchanged
-      for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
-      for (std::size_t i = 0; i < keyed.size(); ++i) {
-        const std::size_t to = c[(bits[i] >> shift) & 0xFF]++;
-        buffer[to] = keyed[i];
-        bits_buffer[to] = bits[i];
-      }
-      keyed.swap(buffer);
-      bits.swap(bits_buffer);
-    }
+    keyed.insert(keyed.end(), nan.begin(), nan.end());
+    return keyed;
   }
-  keyed.insert(keyed.end(), nan.begin(), nan.end());
+  std::vector<std::uint64_t> words, buffer(numbers);
+  words.reserve(numbers);
+  std::size_t counts[4][257] = {};
+  for (std::uint64_t i = 0; i < keys.size(); ++i) {
+    if (std::isnan(keys[i])) continue;
+    const std::uint32_t b = order_bits(keys[i]);
+    words.push_back((std::uint64_t{b} << 32) | i);
+    ++counts[0][(b & 0xFF) + 1];
+    ++counts[1][((b >> 8) & 0xFF) + 1];
+    ++counts[2][((b >> 16) & 0xFF) + 1];
+    ++counts[3][(b >> 24) + 1];
+  }
+  for (int d = 0; d < 4; ++d) {
+    std::size_t* c = counts[d];
+    const int shift = 32 + 8 * d;
+    if (c[((words[0] >> shift) & 0xFF) + 1] == numbers) continue;  // one bucket: order unchanged
+    for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
+    for (const std::uint64_t w : words) buffer[c[(w >> shift) & 0xFF]++] = w;
+    words.swap(buffer);
+  }
+  keyed.reserve(keys.size());
+  for (const std::uint64_t w : words) {
+    const std::uint64_t i = w & 0xFFFFFFFFU;
+    keyed.push_back({keys[i], i});
+  }
+  for (std::uint64_t i = 0; i < keys.size(); ++i)
+    if (std::isnan(keys[i])) keyed.push_back({keys[i], i});
   return keyed;
 }
 
@@ -125,10 +131,11 @@ std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolera
   return bands;
 }
 
+// The comparison is a weak order: bands already in order (as greedy bands
+// mostly come) stay as they are without a sort.
 void sort_by_centre(std::vector<SpanBand>& bands) {
-  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
-    return compare_f32_nan_greatest(a.centre, b.centre) < 0;
-  });
+  const auto before = [](const SpanBand& a, const SpanBand& b) { return compare_f32_nan_greatest(a.centre, b.centre) < 0; };
+  if (!std::is_sorted(bands.begin(), bands.end(), before)) std::stable_sort(bands.begin(), bands.end(), before);
 }
 
 }  // namespace
@@ -281,10 +288,20 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
   std::vector<SpanBand> bands =
       greedy_bands(spans, row_tolerance, [](const TextSpan& s) { return centre_y(s.bbox); });
-  // Top first; a NaN centre sorts first.
-  std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
-    return compare_f32_nan_greatest(b.centre, a.centre) < 0;
-  });
+  // Top first; a NaN centre sorts first. Greedy bands come bottom first:
+  // with centres strictly rising and none NaN, no two tie, and the order
+  // is that list reversed.
+  const bool rising = std::adjacent_find(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+                        return !(a.centre < b.centre);
+                      }) == bands.end() &&
+                      (bands.empty() || !std::isnan(bands.front().centre));
+  if (rising) {
+    std::reverse(bands.begin(), bands.end());
+  } else {
+    std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+      return compare_f32_nan_greatest(b.centre, a.centre) < 0;
+    });
+  }
   return bands;
 }
 
@@ -347,10 +364,12 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
   return grid;
 }
 
-bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
-  const auto& rows = cell_span_indices;
-  if (rows.empty()) return false;
-  const std::size_t cols = column_bands.size();
+namespace {
+
+// The plausibility test over nested or flat cell lists (rows[i][j]).
+template <class Cells>
+bool cells_plausible(const Cells& rows, std::size_t cols, std::uint64_t min_filled_cells, float min_row_consistency) {
+  if (rows.size() == 0) return false;
   std::vector<std::size_t> filled(rows.size(), 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -406,6 +425,45 @@ bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consis
     if (using_rows >= t) ++significant;
   }
   return significant < 2;
+}
+
+}  // namespace
+
+bool CellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
+  return cells_plausible(cell_span_indices, column_bands.size(), min_filled_cells, min_row_consistency);
+}
+
+bool FlatCellGrid::is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const {
+  return cells_plausible(cell_span_indices, column_bands.size(), min_filled_cells, min_row_consistency);
+}
+
+FlatCellLists::FlatCellLists(std::size_t rows, std::size_t cols, std::span<const std::size_t> cell_of)
+    : rows_(rows), cols_(cols), starts_(rows * cols + 1, 0), members_(cell_of.size()) {
+  // A counting sort of the spans by cell, stable: each list in span order.
+  for (const std::size_t c : cell_of) ++starts_[c + 1];
+  for (std::size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
+  std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+  for (std::size_t i = 0; i < cell_of.size(); ++i) members_[next[cell_of[i]]++] = i;
+}
+
+FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
+                                  std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
+  FlatCellGrid grid;
+  grid.column_bands.reserve(column_bands.size());
+  for (const SpanBand& b : column_bands) grid.column_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  grid.row_bands.reserve(row_bands.size());
+  for (const SpanBand& b : row_bands) grid.row_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  const std::size_t rows = row_bands.size(), cols = column_bands.size();
+  if (rows == 0 || cols == 0) {
+    grid.cell_span_indices = FlatCellLists(rows, cols, {});
+    return grid;
+  }
+  const NearestBandIndex nearest_column(column_bands);
+  std::vector<std::size_t> cell_of(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));
+  grid.cell_span_indices = FlatCellLists(rows, cols, cell_of);
+  return grid;
 }
 
 }  // namespace pdf_kolim

@@ -41,19 +41,22 @@ TableDetectionConfig rectangle_table_detection_config() {
   return config;
 }
 
+bool blank_share_too_high(std::uint64_t blank, std::uint64_t rows, std::uint64_t cols) {
+  // Absorbed cells are not emitted, so only the denominator sees the full
+  // grid; the product saturates rather than wrapping on absurd counts.
+  std::uint64_t grid = (rows != 0 && cols > UINT64_MAX / rows) ? UINT64_MAX : rows * cols;
+  if (grid == 0) grid = 1;
+  const double share = static_cast<double>(blank) / static_cast<double>(grid);
+  return share > 0.6;
+}
+
 bool ExtractedTable::is_filled_grid() const {
   if (rows.empty() || col_count == 0) return false;
   std::uint64_t blank = 0;
   for (const TableRow& row : rows)
     for (const TableCell& cell : row.cells)
       if (is_blank(cell)) ++blank;
-  // Absorbed cells are not emitted, so only the denominator sees the full
-  // grid; the product saturates rather than wrapping on absurd counts.
-  const std::uint64_t n = rows.size();
-  std::uint64_t grid = (col_count > UINT64_MAX / n) ? UINT64_MAX : n * col_count;
-  if (grid == 0) grid = 1;
-  const double share = static_cast<double>(blank) / static_cast<double>(grid);
-  if (share > 0.6) return false;
+  if (blank_share_too_high(blank, rows.size(), col_count)) return false;
   if (col_count == 2)
     for (const TableRow& row : rows)
       if (row.cells.size() == 2 && is_blank(row.cells[0]) && !is_blank(row.cells[1])) return false;
@@ -91,7 +94,12 @@ std::optional<Rect> enclose_members(std::span<const std::uint64_t> members, std:
 
 }  // namespace
 
-CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans) {
+namespace {
+
+// The grid routines below read a grid through column_bands, row_bands and
+// cells[r][c]: one body serves nested and flat cell lists.
+template <class Grid>
+CellSpanMap derive_span_map_of(const Grid& grid, std::span<const TextSpan> spans) {
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
   CellSpanMap map(cells.size(), std::vector<CellSpan>(cols));
@@ -130,16 +138,15 @@ CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> span
   return map;
 }
 
-namespace {
-
-bool guess_header(const CellGrid& grid, std::span<const TextSpan> spans) {
+template <class Grid>
+bool guess_header(const Grid& grid, std::span<const TextSpan> spans) {
   const auto& cells = grid.cell_span_indices;
   if (cells.size() < 2) return false;
   std::size_t a_count = 0, a_bold = 0, b_count = 0, b_bold = 0;
   float a_size = 0, b_size = 0;
   for (std::size_t i = 0; i < cells.size(); ++i)
-    for (const auto& cell : cells[i])
-      for (std::uint64_t s : cell) {
+    for (std::size_t j = 0; j < cells[i].size(); ++j)
+      for (std::uint64_t s : cells[i][j]) {
         if (s >= spans.size()) continue;
         const bool bold = is_bold_weight(spans[s].font_weight);
         if (i == 0) {
@@ -244,8 +251,11 @@ void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<con
   copy_table_spans(table, grid, spans, derive_span_map(grid, spans));
 }
 
-void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
-                      const CellSpanMap& map) {
+namespace {
+
+template <class Grid>
+void copy_table_spans_of(ExtractedTable& table, const Grid& grid, std::span<const TextSpan> spans,
+                         const CellSpanMap& map) {
   const auto& cells = grid.cell_span_indices;
   table.has_header = guess_header(grid, spans);
   table.bbox.reset();
@@ -266,14 +276,9 @@ void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<con
   }
 }
 
-ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
-                                     std::optional<CellSpanMap> spans_map, bool copy_spans) {
-  const CellSpanMap map = spans_map ? std::move(*spans_map) : derive_span_map(grid, spans);
-  return build_table_from_grid(grid, spans, map, copy_spans);
-}
-
-ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
-                                     bool copy_spans) {
+template <class Grid>
+ExtractedTable build_table_of(const Grid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
+                              bool copy_spans) {
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
   const std::size_t row_count = cells.size();
@@ -304,6 +309,42 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+}  // namespace
+
+CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans) {
+  return derive_span_map_of(grid, spans);
+}
+
+CellSpanMap derive_span_map(const FlatCellGrid& grid, std::span<const TextSpan> spans) {
+  return derive_span_map_of(grid, spans);
+}
+
+void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
+                      const CellSpanMap& map) {
+  copy_table_spans_of(table, grid, spans, map);
+}
+
+void copy_table_spans(ExtractedTable& table, const FlatCellGrid& grid, std::span<const TextSpan> spans,
+                      const CellSpanMap& map) {
+  copy_table_spans_of(table, grid, spans, map);
+}
+
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans,
+                                     std::optional<CellSpanMap> spans_map, bool copy_spans) {
+  const CellSpanMap map = spans_map ? std::move(*spans_map) : derive_span_map(grid, spans);
+  return build_table_from_grid(grid, spans, map, copy_spans);
+}
+
+ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
+                                     bool copy_spans) {
+  return build_table_of(grid, spans, map, copy_spans);
+}
+
+ExtractedTable build_table_from_grid(const FlatCellGrid& grid, std::span<const TextSpan> spans,
+                                     const CellSpanMap& map, bool copy_spans) {
+  return build_table_of(grid, spans, map, copy_spans);
 }
 
 }  // namespace pdf_kolim

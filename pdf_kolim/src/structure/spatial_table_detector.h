@@ -1,6 +1,7 @@
 #pragma once
 // Table candidates found from span positions, and the assembly of a grid of
 // placed spans into a table record.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,47 @@ struct CellGrid {
   bool is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const;
 };
 
+// The same grid with its cell lists in one buffer: cells[r][c] is a list
+// read as in CellGrid, and building it takes one allocation rather than one
+// per cell (the aligned-text detector builds a grid per column hypothesis).
+class FlatCellLists {
+ public:
+  class Row {
+   public:
+    Row(const FlatCellLists& lists, std::size_t row) : lists_(&lists), first_(row * lists.cols_) {}
+    std::size_t size() const { return lists_->cols_; }
+    std::span<const std::uint64_t> operator[](std::size_t c) const {
+      const std::size_t at = first_ + c;
+      return std::span<const std::uint64_t>(lists_->members_).subspan(lists_->starts_[at],
+                                                                      lists_->starts_[at + 1] - lists_->starts_[at]);
+    }
+
+   private:
+    const FlatCellLists* lists_;
+    std::size_t first_;
+  };
+
+  FlatCellLists() = default;
+  // `cell_of[i]` is span i's cell, row * cols + column.
+  FlatCellLists(std::size_t rows, std::size_t cols, std::span<const std::size_t> cell_of);
+  std::size_t size() const { return rows_; }
+  Row operator[](std::size_t r) const { return Row(*this, r); }
+
+ private:
+  std::size_t rows_ = 0;
+  std::size_t cols_ = 0;
+  std::vector<std::size_t> starts_{0};  // rows * cols + 1 offsets into members_
+  std::vector<std::uint64_t> members_;
+};
+
+struct FlatCellGrid {
+  std::vector<SpanBand> column_bands;  // positions only
+  std::vector<SpanBand> row_bands;     // positions only
+  FlatCellLists cell_span_indices;
+
+  bool is_plausible(std::uint64_t min_filled_cells, float min_row_consistency) const;
+};
+
 struct CellSpan {
   std::uint32_t colspan = 1;
   std::uint32_t rowspan = 1;
@@ -57,12 +99,22 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
                                      bool copy_spans);
 void copy_table_spans(ExtractedTable& table, const CellGrid& grid, std::span<const TextSpan> spans,
                       const CellSpanMap& map);
+// The same over a grid with flat cell lists.
+ExtractedTable build_table_from_grid(const FlatCellGrid& grid, std::span<const TextSpan> spans,
+                                     const CellSpanMap& map, bool copy_spans);
+void copy_table_spans(ExtractedTable& table, const FlatCellGrid& grid, std::span<const TextSpan> spans,
+                      const CellSpanMap& map);
+
+// The filled-grid test's blank rule: more than 0.6 of a rows x cols grid
+// blank (cells absorbed by a neighbour count in the grid only).
+bool blank_share_too_high(std::uint64_t blank, std::uint64_t rows, std::uint64_t cols);
 
 // The merges of a grid without an explicit map: an empty cell is absorbed
 // by its left neighbour whose text reaches past its column centre, or by
 // the single-column cell above whose lowest span bottom lies below its row
 // band's centre.
 CellSpanMap derive_span_map(const CellGrid& grid, std::span<const TextSpan> spans);
+CellSpanMap derive_span_map(const FlatCellGrid& grid, std::span<const TextSpan> spans);
 
 // The text of one cell: its spans in reading order, lines of centres within
 // 2 pt joined by `span_join_separator`, lines joined by "\n".

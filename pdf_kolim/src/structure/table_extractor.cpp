@@ -151,7 +151,12 @@ std::string render_table_text(const ExtractedTable& table) {
     }
   }
 
+  // Lines are mostly their padded widths: reserving that once spares the
+  // doubling copies of a long table's text.
+  std::size_t line_width = 0;
+  for (const std::size_t w : widths) line_width += w + 2;
   std::string out;
+  out.reserve(std::min<std::size_t>(table.rows.size() * (line_width + 1), std::size_t{1} << 24));
   std::string line;
   for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
     line.clear();

@@ -115,13 +115,18 @@ class Reader {
         if (literal("null")) return JsonValue::null();
         return std::nullopt;
       case 'N':
+        state_.odd_numbers = true;
         if (literal("NaN")) return JsonValue::floating(std::numeric_limits<double>::quiet_NaN());
         return std::nullopt;
       case 'I':
+        state_.odd_numbers = true;
         if (literal("Infinity")) return JsonValue::floating(std::numeric_limits<double>::infinity());
         return std::nullopt;
       case '-':
-        if (literal("-Infinity")) return JsonValue::floating(-std::numeric_limits<double>::infinity());
+        if (literal("-Infinity")) {
+          state_.odd_numbers = true;
+          return JsonValue::floating(-std::numeric_limits<double>::infinity());
+        }
         return read_number();
       case '[':
         return read_array();
@@ -134,6 +139,7 @@ class Reader {
   }
 
   JsonValue big_integer(std::string_view digits) {
+    state_.odd_numbers = true;
     return arena_ ? JsonValue::big_integer_in(*arena_, digits) : JsonValue::big_integer(digits);
   }
 
@@ -223,6 +229,7 @@ class Reader {
           if (*start == '-') d = -d;
         }
       }
+      if (!std::isfinite(d)) state_.odd_numbers = true;
       return JsonValue::floating(d);
     }
     if (digit_count <= 18) {
@@ -236,7 +243,7 @@ class Reader {
     // leading zeros.
     std::string_view d(digits, static_cast<std::size_t>(digit_count));
     while (d.size() > 1 && d.front() == '0') d.remove_prefix(1);
-    if (d == "0") return JsonValue::big_integer("0");
+    if (d == "0") return big_integer("0");
     if (*start != '-') return big_integer(d);
     std::string big;
     big.reserve(d.size() + 1);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/json/drop_iteratively.h"
@@ -214,7 +215,11 @@ void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
     (*stack_)[base_ + at].value = std::move(value);
     return;
   }
-  stack_->push_back(JsonMember{std::string(std::forward<Key>(key)), std::move(value)});
+  // Built in place: no member is made aside and moved in.
+  JsonMember& member = stack_->emplace_back();
+  if constexpr (std::is_same_v<std::decay_t<Key>, std::string>) member.key = std::move(key);
+  else member.key.assign(key.data(), key.size());
+  member.value = std::move(value);
   appended();
 }
 

@@ -124,8 +124,14 @@ void PullReader::bind(std::string_view prefix, std::string_view uri) {
 
 void PullReader::push_scope() { ++depth_; }
 
-void PullReader::pop_scope() {
+// Most elements declare nothing: closing them only counts down.
+inline void PullReader::pop_scope() {
   --depth_;
+  if (bindings_.empty() || bindings_.back().depth <= depth_) return;
+  unbind_closed();
+}
+
+void PullReader::unbind_closed() {
   bool changed = false;
   while (!bindings_.empty() && bindings_.back().depth > depth_) {
     const Binding b = bindings_.back();

@@ -47,6 +47,42 @@ inline std::size_t find(std::string_view text, char c, std::size_t from, std::si
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
 }
 
+// The first `c` in [from, to) (to the end of the text by default), for
+// searches whose hit is usually a few bytes away, such as the next '<' of
+// markup: the first 64 bytes are read inline, where a library call would
+// cost more than the reading; further on, the library's byte search.
+inline std::size_t find_near(std::string_view text, char c, std::size_t from, std::size_t to = npos) {
+  to = std::min(to, text.size());
+  if (from >= to) return npos;
+#if defined(__SSE2__)
+  const char* p = text.data();
+  const __m128i vc = _mm_set1_epi8(c);
+  const std::size_t near_end = std::min(to, from + 64);
+  std::size_t i = from;
+  for (; i + 16 <= near_end; i += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), vc)));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  if (near_end == to && i < to) {
+    // Under 16 bytes left: one block ending at `to` when the text holds
+    // one, its bytes before `i` masked off.
+    if (to >= 16) {
+      const std::size_t at = to - 16;
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), vc))) &
+                        (~0u << (i - at));
+      return mask ? at + static_cast<std::size_t>(__builtin_ctz(mask)) : npos;
+    }
+    for (; i < to; ++i)
+      if (p[i] == c) return i;
+    return npos;
+  }
+  from = i;
+  if (from >= to) return npos;
+#endif
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+}
+
 // How many times `c` occurs in the text.
 inline std::size_t count(std::string_view text, char c) {
   const char* p = text.data();

@@ -117,6 +117,15 @@ struct FormPlacementKey {
 inline constexpr std::uint32_t kMaxFormsFollowed = 500;
 inline constexpr std::uint32_t kMaxFormDepth = 10;
 
+// A character of character mode as glyph matching reads it: code point,
+// box, origin and glyph width.
+struct PlacedChar {
+  char32_t ch = 0;
+  Rect bbox;
+  std::array<float, 2> origin{0, 0};
+  float glyph_width = 0;
+};
+
 class TextExtractor final : public OperatorSink {
  public:
   explicit TextExtractor(const TextExtractionConfig& config = {});
@@ -166,10 +175,12 @@ class TextExtractor final : public OperatorSink {
   void set_word_boundary_mode(bool on) { config_.word_boundary_mode = on; }
   std::vector<TextSpan>& mutable_spans() { return spans_; }
   std::vector<TextChar>& mutable_chars() { return chars_; }
+  std::vector<PlacedChar>& mutable_placed_chars() { return placed_chars_; }
   // Drops spans and characters of an earlier use and restarts the sequence.
   void reset_output() {
     spans_.clear();
     chars_.clear();
+    placed_chars_.clear();
     span_sequence_ = 0;
   }
 
@@ -183,12 +194,12 @@ class TextExtractor final : public OperatorSink {
 
   // Spans (the default) or characters.
   void set_span_mode(bool on) { span_mode_ = on; }
-  // Characters with their code point, box, origin, size and glyph width
-  // only (font name, matrix, colour, metrics and style left at defaults),
-  // for callers that match glyph positions and nothing else.
+  // Characters as placed records (placed_chars) instead of full ones, for
+  // callers that match glyph positions and nothing else.
   void set_char_positions_only(bool on) { char_positions_only_ = on; }
   const std::vector<TextChar>& chars() const { return chars_; }
   std::vector<TextChar> take_chars() { return std::move(chars_); }
+  std::vector<PlacedChar> take_placed_chars() { return std::move(placed_chars_); }
   // Character mode: one TextChar per character of the string's codes.
   void show_text_chars(std::string_view bytes);
 
@@ -244,6 +255,7 @@ class TextExtractor final : public OperatorSink {
   TextExtractionConfig config_;
   std::vector<TextSpan> spans_;
   std::vector<TextChar> chars_;
+  std::vector<PlacedChar> placed_chars_;
   bool span_mode_ = true;
   bool char_positions_only_ = false;
   std::uint64_t span_sequence_ = 0;
@@ -281,7 +293,7 @@ class TextExtractor final : public OperatorSink {
     ObjectRef target;
   };
   void fill_xobject_names();
-  void clip_form_output(std::size_t spans_before, std::size_t chars_before, const Matrix& ctm,
+  void clip_form_output(std::size_t spans_before, std::size_t chars_before, std::size_t placed_before, const Matrix& ctm,
                         const std::array<float, 4>& box);
   void note_form_limit(std::string_view limit);
   FormPlacementKey placement_key(ObjectRef ref) const;

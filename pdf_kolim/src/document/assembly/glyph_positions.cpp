@@ -27,6 +27,13 @@ std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars) {
   return out;
 }
 
+std::vector<GlyphOrigin> glyph_origins(std::span<const PlacedChar> chars) {
+  std::vector<GlyphOrigin> out;
+  out.reserve(chars.size());
+  for (const PlacedChar& c : chars) out.push_back({c.origin[1], c.origin[0], c.ch});
+  return out;
+}
+
 void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextChar> page_chars) {
   if (page_chars.empty()) return;
   assign_glyph_positions(spans, glyph_origins(page_chars));

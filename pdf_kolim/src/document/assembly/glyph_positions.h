@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -16,6 +17,7 @@ struct GlyphOrigin {
 
 // The origins of `chars`, in their order.
 std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars);
+std::vector<GlyphOrigin> glyph_origins(std::span<const PlacedChar> chars);
 
 // `chars` are the page's characters in any order. A span whose characters
 // are found for fewer than 60 % gets no offsets.

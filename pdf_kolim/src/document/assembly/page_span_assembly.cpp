@@ -92,9 +92,9 @@ PdfResult<std::vector<TextSpan>> assemble_page_spans(PdfDocument& document, std:
     if (!glyph_origins->empty()) assign_glyph_positions(spans, std::move(*glyph_origins));
     return spans;
   }
-  // Positions only: the characters serve the matching and are not kept.
-  if (auto chars = read_page_chars(document, index, {}, {}, true); chars && !chars->empty())
-    assign_glyph_positions(spans, *chars);
+  // Origins only: the characters serve the matching and are not kept.
+  if (auto origins = read_page_char_origins(document, index); origins && !origins->empty())
+    assign_glyph_positions(spans, std::move(*origins));
   return spans;
 }
 

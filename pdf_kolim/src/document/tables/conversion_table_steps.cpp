@@ -95,8 +95,14 @@ bool is_rtl_table_code_point(char32_t c) {
 
 bool span_has_rtl_text(const TextSpan& span) {
   std::size_t pos = 0;
-  while (pos < span.text.size())
+  while (pos < span.text.size()) {
+    // ASCII is never right-to-left: only multi-byte sequences are decoded.
+    if (static_cast<unsigned char>(span.text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     if (is_rtl_table_code_point(platform::utf8::next_code_point(span.text, pos))) return true;
+  }
   return false;
 }
 

@@ -89,15 +89,19 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
         if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;
+        const float ox = x0 + static_cast<float>(i) * advance;
+        const Rect box{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
+        if (char_positions_only_) {
+          placed_chars_.push_back({c, box, {ox, y0}, advance});
+          continue;
+        }
         // Built in place in the list.
         TextChar& out = chars_.emplace_back();
         out.ch = c;
-        const float ox = x0 + static_cast<float>(i) * advance;
-        out.bbox = Rect{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
+        out.bbox = box;
         out.font_size = s;
         out.origin = {ox, y0};
         out.glyph_width = advance;
-        if (char_positions_only_) continue;
         out.font_name = font ? font->base_font : std::string();
         out.mcid = current_mcid_;
         const float me = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
@@ -125,16 +129,16 @@ void TextExtractor::emit_space_char(float tx) {
   const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
   const float x = ctm.e + tm.e * ctm.a + tm.f * ctm.c;
   const float y = ctm.f + tm.e * ctm.b + tm.f * ctm.d;
+  if (char_positions_only_) {
+    placed_chars_.push_back({U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)});
+    return;
+  }
   TextChar out;
   out.ch = U' ';
   out.bbox = Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)};
   out.font_size = s;
   out.origin = {x, y};
   out.glyph_width = out.advance_width = std::fabs(tx);
-  if (char_positions_only_) {
-    chars_.push_back(std::move(out));
-    return;
-  }
   out.font_name = gs.font_name.value_or(std::string());
   out.mcid = current_mcid_;
   out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, m.e, m.f};

@@ -276,6 +276,7 @@ PdfResult<void> TextExtractor::extract_xobject_text(const std::string& name) {
   }
   const std::size_t spans_before = spans_.size();
   const std::size_t chars_before = chars_.size();
+  const std::size_t placed_before = placed_chars_.size();
   state_stack_.save();
   const Matrix product = Matrix::multiply(form_matrix, state_stack_.current().ctm);
   state_stack_.current_mut().ctm = product;
@@ -289,7 +290,7 @@ PdfResult<void> TextExtractor::extract_xobject_text(const std::string& name) {
     LOG_DEBUG(kTarget, "Error parsing Form XObject '{}' content stream: {}, partial text may be extracted", name,
               parsed.error().display());
   }
-  if (box) clip_form_output(spans_before, chars_before, product, *box);
+  if (box) clip_form_output(spans_before, chars_before, placed_before, product, *box);
   if (cacheable && form_resources) {
     std::optional<std::vector<TextSpan>> made;
     if (spans_.size() > spans_before) made.emplace(spans_.begin() + static_cast<std::ptrdiff_t>(spans_before), spans_.end());
@@ -313,10 +314,10 @@ PdfResult<void> TextExtractor::extract_xobject_text(const std::string& name) {
   return {};
 }
 
-void TextExtractor::clip_form_output(std::size_t spans_before, std::size_t chars_before, const Matrix& m,
-                                     const std::array<float, 4>& box) {
+void TextExtractor::clip_form_output(std::size_t spans_before, std::size_t chars_before, std::size_t placed_before,
+                                     const Matrix& m, const std::array<float, 4>& box) {
   if (!(box[2] - box[0] > 0 && box[3] - box[1] > 0)) return;
-  if (spans_.size() == spans_before && chars_.size() == chars_before) return;
+  if (spans_.size() == spans_before && chars_.size() == chars_before && placed_chars_.size() == placed_before) return;
   float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
   float max_x = -min_x, max_y = -min_x;
   for (auto [x, y] : {std::pair{box[0], box[1]}, std::pair{box[2], box[1]}, std::pair{box[0], box[3]},
@@ -336,7 +337,9 @@ void TextExtractor::clip_form_output(std::size_t spans_before, std::size_t chars
                                      [&](const TextSpan& s) { return !inside(s.bbox); });
   const bool chars_out = std::any_of(chars_.begin() + static_cast<std::ptrdiff_t>(chars_before), chars_.end(),
                                      [&](const TextChar& c) { return !inside(c.bbox); });
-  if (!spans_out && !chars_out) return;
+  const bool placed_out = std::any_of(placed_chars_.begin() + static_cast<std::ptrdiff_t>(placed_before),
+                                      placed_chars_.end(), [&](const PlacedChar& c) { return !inside(c.bbox); });
+  if (!spans_out && !chars_out && !placed_out) return;
   if (document_) {
     std::uint64_t page = 0;
     if (const auto* p = std::get_if<McidScope::Page>(&scope_stack_.front().value)) page = p->index;
@@ -352,6 +355,11 @@ void TextExtractor::clip_form_output(std::size_t spans_before, std::size_t chars
   if (chars_out) {
     auto first = chars_.begin() + static_cast<std::ptrdiff_t>(chars_before);
     chars_.erase(std::remove_if(first, chars_.end(), [&](const TextChar& c) { return !inside(c.bbox); }), chars_.end());
+  }
+  if (placed_out) {
+    auto first = placed_chars_.begin() + static_cast<std::ptrdiff_t>(placed_before);
+    placed_chars_.erase(std::remove_if(first, placed_chars_.end(), [&](const PlacedChar& c) { return !inside(c.bbox); }),
+                        placed_chars_.end());
   }
 }
 

@@ -3,7 +3,9 @@
 // at nearly one place removed.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "extractors/text/run_merge_sort.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"
@@ -15,15 +17,14 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
-}  // namespace
-
-void dedupe_overlapping_chars(std::vector<TextChar>& chars) {
+template <typename Char>
+void dedupe_in_rows(std::vector<Char>& chars) {
   std::optional<std::int32_t> prev_row;
   std::optional<float> prev_x;
   std::optional<char32_t> prev_ch;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    TextChar& c = chars[i];
+    Char& c = chars[i];
     const std::int32_t row = text_row(c.bbox.y);
     const float x = c.bbox.x;
     bool drop = false;
@@ -50,21 +51,8 @@ void dedupe_overlapping_chars(std::vector<TextChar>& chars) {
   chars.resize(kept);
 }
 
-void prepare_char_run(TextExtractor& ex, std::string_view content) {
-  ex.set_span_mode(false);
-  ex.reset_output();
-  ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
-}
-
-PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) {
-  prepare_char_run(ex, content);
-  if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
-  finish_char_run(ex);
-  return {};
-}
-
-void finish_char_run(TextExtractor& ex) {
-  std::vector<TextChar>& chars = ex.mutable_chars();
+template <typename Char>
+void sort_and_dedupe(std::vector<Char>& chars) {
   if (chars.size() >= 2) {
     // Rows top down (a non-finite y last), then x; keys computed once and
     // the characters moved once.
@@ -76,7 +64,7 @@ void finish_char_run(TextExtractor& ex) {
     };
     std::vector<Key> keys;
     keys.reserve(chars.size());
-    for (const TextChar& c : chars) {
+    for (const Char& c : chars) {
       const bool fy = std::isfinite(c.bbox.y);
       keys.push_back({fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x});
     }
@@ -91,8 +79,8 @@ void finish_char_run(TextExtractor& ex) {
     if (!std::is_sorted(keys.begin(), keys.end(), before)) {
       std::vector<std::size_t> order(chars.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
-      std::vector<TextChar> sorted;
+      stable_sort_by_runs(order, [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
+      std::vector<Char> sorted;
       sorted.reserve(chars.size());
       for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
       chars = std::move(sorted);
@@ -100,10 +88,32 @@ void finish_char_run(TextExtractor& ex) {
   }
   if (!chars.empty()) {
     const std::size_t before = chars.size();
-    dedupe_overlapping_chars(chars);
+    dedupe_in_rows(chars);
     LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before - chars.size(), before,
               chars.size());
   }
+}
+
+}  // namespace
+
+void dedupe_overlapping_chars(std::vector<TextChar>& chars) { dedupe_in_rows(chars); }
+
+void prepare_char_run(TextExtractor& ex, std::string_view content) {
+  ex.set_span_mode(false);
+  ex.reset_output();
+  ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
+}
+
+PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) {
+  prepare_char_run(ex, content);
+  if (auto r = parse_and_dispatch_content(ex, content); !r) return std::unexpected(std::move(r.error()));
+  finish_char_run(ex);
+  return {};
+}
+
+void finish_char_run(TextExtractor& ex) {
+  sort_and_dedupe(ex.mutable_chars());
+  sort_and_dedupe(ex.mutable_placed_chars());
 }
 
 }  // namespace pdf_kolim

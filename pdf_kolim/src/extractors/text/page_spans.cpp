@@ -289,32 +289,71 @@ void sort_spans_by_reading_order(std::vector<TextSpan>& spans) {
   }
 }
 
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A text (compared with ASCII capitals lowered) in one 16-unit cell.
+struct TextCell {
+  std::string_view text;
+  std::size_t text_hash;
+  std::int32_t x, y;
+};
+
+std::size_t lowered_hash(std::string_view text) {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+  return h;
+}
+
+struct TextCellHash {
+  std::size_t operator()(const TextCell& k) const {
+    const std::uint64_t cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x)) << 32) |
+                               static_cast<std::uint32_t>(k.y);
+    return k.text_hash ^ (cell * 0x9E3779B97F4A7C15ull + (k.text_hash << 6) + (k.text_hash >> 2));
+  }
+};
+
+struct TextCellEqual {
+  bool operator()(const TextCell& a, const TextCell& b) const {
+    if (a.x != b.x || a.y != b.y || a.text_hash != b.text_hash || a.text.size() != b.text.size()) return false;
+    for (std::size_t i = 0; i < a.text.size(); ++i)
+      if (ascii_lower(a.text[i]) != ascii_lower(b.text[i])) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
 void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   // At most this many boxes per text and cell: a page of one word drawn
   // thousands of times in one spot stays linear.
   constexpr std::size_t kMaxBoxesPerCell = 64;
-  std::unordered_map<std::string, std::map<std::pair<std::int32_t, std::int32_t>, std::vector<Rect>>> seen;
+  // Keyed by the text of the kept span in its final slot: kept slots are
+  // never written again, so the views stay valid until the list is cut.
+  std::unordered_map<TextCell, std::vector<Rect>, TextCellHash, TextCellEqual> seen;
+  seen.reserve(spans.size());
   const std::size_t before = spans.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::string_view t = platform::unicode::trim_white_space(s.text);
     bool keep = true;
-    if (char_count(t) >= 2) {
-      std::string key(t);
-      for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+    const bool keyed = char_count(t) >= 2;
+    std::size_t text_hash = 0;
+    std::int32_t cx = 0, cy = 0;
+    if (keyed) {
+      text_hash = lowered_hash(t);
       const Rect& b = s.bbox;
-      const std::int32_t cx = floor_cell(b.x + b.width / 2), cy = floor_cell(b.y + b.height / 2);
-      auto& cells = seen[key];
+      cx = floor_cell(b.x + b.width / 2);
+      cy = floor_cell(b.y + b.height / 2);
       for (std::int64_t dx = -1; dx <= 1 && keep; ++dx) {
         for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
-          auto it = cells.find({static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)});
-          if (it == cells.end()) continue;
+          auto it = seen.find({t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)});
+          if (it == seen.end()) continue;
           for (const Rect& r : it->second) {
             const float w = std::min(r.x + r.width, b.x + b.width) - std::max(r.x, b.x);
             const float h = std::min(r.y + r.height, b.y + b.height) - std::max(r.y, b.y);
@@ -327,13 +366,14 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
           }
         }
       }
-      if (keep) {
-        auto& boxes = cells[{cx, cy}];
-        if (boxes.size() < kMaxBoxesPerCell) boxes.push_back(b);
-      }
     }
     if (keep) {
       if (kept != i) spans[kept] = std::move(s);
+      if (keyed) {
+        const TextSpan& placed = spans[kept];
+        auto& boxes = seen[{platform::unicode::trim_white_space(placed.text), text_hash, cx, cy}];
+        if (boxes.size() < kMaxBoxesPerCell) boxes.push_back(placed.bbox);
+      }
       ++kept;
     }
   }

@@ -6,7 +6,8 @@
 // bookkeeping per node.
 //
 // Every value holding arena storage, and every value moved out of one, must
-// be gone before the arena is. Values changed afterwards move to ordinary
+// be gone before the arena is. Large chunks outlive their arena in a small
+// shared reserve (bounded), ready for the next big tree. Values changed afterwards move to ordinary
 // heap blocks as they grow; the arena keeps what they leave behind.
 #include <cstddef>
 
@@ -38,10 +39,12 @@ class JsonArena {
 
   struct Chunk {
     Chunk* previous;
-    std::size_t size;
+    std::size_t size;  // bytes from the header on, with kOwnChunk for a one-block chunk
   };
+  static constexpr std::size_t kOwnChunk = 1;  // sizes are multiples of kAlign
 
   void* allocate_slow(std::size_t bytes);
+  static void* take_kept(std::size_t size, std::size_t& got);
 
   char* next_ = nullptr;
   char* end_ = nullptr;

@@ -25,6 +25,9 @@ struct StrictJsonReader {
   // Where the value's texts and blocks go, when given (it must outlive the
   // value); else the heap.
   JsonArena* arena = nullptr;
+  // Set by a read that met NaN, an infinity (written or out of range) or an
+  // integer beyond 64 bits; callers start at false.
+  bool odd_numbers = false;
 };
 
 // JSON white space: space, tab, line feed, carriage return.

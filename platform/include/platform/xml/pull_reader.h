@@ -128,6 +128,7 @@ class PullReader {
   void bind(std::string_view prefix, std::string_view uri);
   void push_scope();
   void pop_scope();
+  void unbind_closed();
   std::uint32_t intern_uri(std::string_view uri);
   std::uint32_t newest_binding(std::string_view prefix) const;
   std::uint32_t lookup_uncached(std::string_view prefix) const;

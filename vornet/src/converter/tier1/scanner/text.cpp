@@ -496,7 +496,7 @@ struct ShortMasks {
   std::uint64_t space = 0, tab = 0, lf = 0, amp = 0;
 };
 
-ShortMasks short_masks(std::string_view text) {
+[[gnu::always_inline]] inline ShortMasks short_masks(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   ShortMasks m;
@@ -543,7 +543,10 @@ ShortMasks short_masks(std::string_view text) {
 
 }  // namespace
 
-void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+namespace {
+
+[[gnu::always_inline]] inline void append_collapsed(std::string& out, std::string_view text, bool decode_refs,
+                                                    bool single_line) {
   const std::size_t n = text.size();
   ShortMasks masks;
   std::uint64_t work = 0, skip = 0, stops = 0;
@@ -620,6 +623,12 @@ void append_collapsed_text(std::string& out, std::string_view text, bool decode_
   }
 }
 
+}  // namespace
+
+void append_collapsed_text(std::string& out, std::string_view text, bool decode_refs, bool single_line) {
+  append_collapsed(out, text, decode_refs, single_line);
+}
+
 namespace {
 
 // A run of blanks only (outside pre): at most one space, or nothing.
@@ -671,7 +680,7 @@ namespace {
 }
 
 // A run holding a non-blank byte, outside code and pre.
-void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes, NextTag next) {
+[[gnu::always_inline]] inline void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes, NextTag next) {
   std::string& buf = state.current_buffer();
   const OpenElement* inner = state.innermost();
   const bool capture = !state.captures.empty();
@@ -735,7 +744,7 @@ void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes,
   const bool may_escape = has_amp || bytes.backslash;
   if (!single_line) {
     buf.append(edge_before);
-    append_collapsed_text(buf, text, has_amp, false);
+    append_collapsed(buf, text, has_amp, false);
     buf.append(edge_after);
     if (may_escape) escape_backslashes_from(buf, start, in_cell);
     return;

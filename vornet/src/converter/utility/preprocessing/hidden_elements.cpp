@@ -33,7 +33,7 @@ bool content_declares_font_size(PassSearch& search, std::size_t from, std::size_
   const std::string_view text = search.text();
   std::size_t i = from;
   while (i < to) {
-    const std::size_t p = bytes::find(text, '<', i, to);
+    const std::size_t p = bytes::find_near(text, '<', i, to);
     if (p == npos) break;
     search.charge(i, p + 1, Work::EndSearch);
     i = p + 1;
@@ -177,7 +177,7 @@ CowText remove_hidden_elements(std::string_view text) {
   MarkerCursor marker_word(text);
   std::size_t k = 0;
   while (true) {
-    const std::size_t p = bytes::find(text, '<', k, text.size());
+    const std::size_t p = bytes::find_near(text, '<', k, text.size());
     if (p == npos) break;
     k = p + 1;
     if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;

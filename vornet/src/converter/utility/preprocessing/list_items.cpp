@@ -43,7 +43,7 @@ bool is_raw_text(std::string_view name) {
 
 bool has_list_item_tag(std::string_view text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    i = bytes::find(text, '<', i, text.size() - 2);
+    i = bytes::find_near(text, '<', i, text.size() - 2);
     if (i == npos) return false;
     if (ascii::matches_at(text, i + 1, "li") || ascii::matches_at(text, i + 1, "dd") ||
         ascii::matches_at(text, i + 1, "dt"))
@@ -93,7 +93,7 @@ CowText close_open_list_items(std::string_view text) {
   std::size_t raw_depth = 0;
   std::size_t p = 0;
   while (p < n) {
-    p = bytes::find(text, '<', p, n);
+    p = bytes::find_near(text, '<', p, n);
     if (p == npos) break;
     if (text.substr(p, 4) == "<!--") {
       const std::size_t close = text.find("-->", p + 4);

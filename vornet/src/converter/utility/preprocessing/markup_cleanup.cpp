@@ -13,7 +13,14 @@ namespace {
 
 using preprocessing::npos;
 
-std::size_t next_lt(std::string_view text, std::size_t from) { return bytes::find(text, '<', from); }
+std::size_t next_lt(std::string_view text, std::size_t from) { return bytes::find_near(text, '<', from); }
+
+// The first "<!--" at or after `from`, or npos.
+std::size_t find_comment_open(std::string_view text, std::size_t from) {
+  for (std::size_t p = next_lt(text, from); p != npos; p = next_lt(text, p + 1))
+    if (p + 3 < text.size() && text[p + 1] == '!' && text[p + 2] == '-' && text[p + 3] == '-') return p;
+  return npos;
+}
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
@@ -90,11 +97,11 @@ CowText strip_bogus_markup(std::string_view text) {
 
 CowText normalize_comment_delimiters(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 4 || text.find("<!--") == npos) return CowText::borrowed(text);
+  if (n <= 4 || find_comment_open(text, 0) == npos) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while (n - p >= 4) {
-    p = text.find("<!--", p);
+    p = find_comment_open(text, p);
     if (p == npos || p + 4 == n) break;
     if (text[p + 4] == '>') {
       out.replace(p, p + 5, "<!---->");

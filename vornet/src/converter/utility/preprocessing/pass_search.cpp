@@ -75,7 +75,7 @@ PassSearch::PassSearch(std::string_view text)
 std::size_t PassSearch::next_gt(std::size_t from) {
   if (gt_from_ != npos && from >= gt_from_ && from <= gt_at_) return gt_at_;
   gt_from_ = from;
-  gt_at_ = bytes::find(text_, '>', from, text_.size());
+  gt_at_ = bytes::find_near(text_, '>', from, text_.size());
   return gt_at_;
 }
 
@@ -85,7 +85,7 @@ EndScan::EndScan(PassSearch& search, std::size_t from)
 EndScan::~EndScan() { search_.charge(from_, pos_, Work::EndSearch); }
 
 std::size_t EndScan::next_lt() {
-  const std::size_t p = pos_ < limit_ ? bytes::find(search_.text(), '<', pos_, limit_) : npos;
+  const std::size_t p = pos_ < limit_ ? bytes::find_near(search_.text(), '<', pos_, limit_) : npos;
   pos_ = p == npos ? std::max(pos_, limit_) : p + 1;
   return p;
 }
@@ -150,13 +150,13 @@ CloseTagSearch::Found CloseTagSearch::scan(std::size_t from) {
   bool next_lt_known = false;
   while (i < reach) {
     if (!next_lt_known || (next_lt != npos && next_lt < i)) {
-      next_lt = bytes::find(text, '<', i, reach);
+      next_lt = bytes::find_near(text, '<', i, reach);
       next_lt_known = true;
     }
     std::size_t p = next_lt;
     if (state != State::Plain) {
       // Dashes matter only in escaped content, where "-->" ends the escape.
-      const std::size_t dash = bytes::find(text, '-', i, next_lt == npos ? reach : next_lt);
+      const std::size_t dash = bytes::find_near(text, '-', i, next_lt == npos ? reach : next_lt);
       if (dash != npos) p = dash;
     }
     if (p == npos) {

@@ -103,7 +103,7 @@ CowText preprocess_html(std::string_view text) {
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (i < n) {
-    i = bytes::find(text, '<', i, n);
+    i = bytes::find_near(text, '<', i, n);
     if (i == npos) break;
     const std::string_view rest = text.substr(i);
     if (rest.starts_with("<!---->")) {

@@ -128,7 +128,7 @@ CowText strip_script_style(std::string_view text) {
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (true) {
-    const std::size_t p = bytes::find(text, '<', i, text.size());
+    const std::size_t p = bytes::find_near(text, '<', i, text.size());
     if (p == npos) break;
     if (p + 1 >= text.size()) break;
     // Only "<s", "<S" and "</" can start what this pass looks at.

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/byte_search.h"
+
+namespace vornet {
+namespace {
+
+// find_near reads the first bytes inline and the rest with the library's
+// search: it must agree with find for every start, end and hit position,
+// across the inline window's edge and in texts shorter than one block.
+TEST(ByteSearch, FindNearAgreesWithFind) {
+  for (const std::size_t size : {0u, 1u, 5u, 15u, 16u, 17u, 40u, 63u, 64u, 65u, 80u, 200u}) {
+    for (const std::size_t hit : {0u, 1u, 14u, 15u, 16u, 31u, 63u, 64u, 65u, 79u, 150u, 199u, 10000u}) {
+      std::string text(size, 'x');
+      if (hit < size) text[hit] = '<';
+      if (size > 3) text[size / 3] = (hit % 2 == 0) ? '<' : 'y';
+      for (std::size_t from = 0; from <= size + 1; ++from) {
+        for (const std::size_t to : {std::size_t{0}, from, from + 1, from + 15, from + 16, from + 64, from + 70,
+                                     size, bytes::npos}) {
+          EXPECT_EQ(bytes::find_near(text, '<', from, to), bytes::find(text, '<', from, to))
+              << size << " " << hit << " " << from << " " << to;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vornet
