@@ -282,6 +282,16 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
   }
 }
 
+TEST(PageWordsJoin, LongSpanOfShortWordsKeepsNoSpareRoom) {
+  // One cluster of 20,000 characters cut into 10,000 words: each word
+  // holds its own characters only, never room for the rest of the cluster.
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "a ";
+  const PageWords w = join({span(text.c_str(), 0, 100)});
+  ASSERT_EQ(w.words.size(), 10000u);
+  for (const Word& word : w.words) ASSERT_EQ(word.chars.capacity(), word.chars.size());
+}
+
 TEST(PageWordsJoin, ManySpansOnOneBaseline) {
   std::vector<TextSpan> spans;
   for (int i = 0; i < 100000; ++i) spans.push_back(span("w", static_cast<float>(i) * 0.5f, 100));

@@ -117,34 +117,34 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
     if (start == end) continue;
     joiner.start_span(span);
     cluster_boxes_into_words(std::span<const ClusterBox>(page.boxes.data() + start, end - start), gap, runs);
+    const auto white = [&](std::size_t j) {
+      return platform::unicode::is_white_space(page.glyphs[start + runs.order[j]].ch);
+    };
     std::size_t from = 0;
     for (const std::size_t to : runs.ends) {
-      std::vector<TextChar> current;
-      std::size_t lo = 0, hi = 0;
-      bool rtl = false;
-      auto finish = [&] {
-        if (current.empty()) return;
-        joiner.add(std::move(current), lo, hi, rtl);
-        current = std::vector<TextChar>();
-        rtl = false;
-      };
-      for (std::size_t j = from; j < to; ++j) {
-        const std::size_t k = runs.order[j];
-        const SplitGlyph& g = page.glyphs[start + k];
-        if (platform::unicode::is_white_space(g.ch)) {
-          finish();
+      // Each run of characters between white space is one raw word; its
+      // length is found first so that the word holds no spare room.
+      for (std::size_t j = from; j < to;) {
+        if (white(j)) {
+          ++j;
           continue;
         }
-        if (current.empty()) {
-          current.reserve(to - j);
-          lo = hi = k;
+        std::size_t e = j + 1;
+        while (e < to && !white(e)) ++e;
+        std::vector<TextChar> chars;
+        chars.reserve(e - j);
+        std::size_t lo = runs.order[j], hi = lo;
+        bool rtl = false;
+        for (; j < e; ++j) {
+          const std::size_t k = runs.order[j];
+          const SplitGlyph& g = page.glyphs[start + k];
+          lo = std::min(lo, k);
+          hi = std::max(hi, k);
+          rtl = rtl || is_rtl_char(g.ch);
+          fill_split_glyph_char(span, g, chars.emplace_back());
         }
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
-        rtl = rtl || is_rtl_char(g.ch);
-        fill_split_glyph_char(span, g, current.emplace_back());
+        joiner.add(std::move(chars), lo, hi, rtl);
       }
-      finish();
       from = to;
     }
   }
