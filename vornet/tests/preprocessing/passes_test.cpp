@@ -82,6 +82,9 @@ TEST(BrokenEndTags, Joined) {
       {"\n<p\r>", "\n<p\r>"},
       {"</a\r>", "</a\r>"},
       {"\n\n\n", "\n\n\n"},
+      // Past the first 16 bytes: a start tag broken the same way stays.
+      {"<div class=\"wide\"\n>text</section\n  >", "<div class=\"wide\"\n>text</section>"},
+      {"<p>0123456789abcdef</p>\n<br >\n</ p\n>\n<x\n>", "<p>0123456789abcdef</p>\n<br >\n</ p\n>\n<x\n>"},
   });
   const std::string one_line = "</div  >";
   EXPECT_EQ(join_broken_end_tags(one_line).data(), one_line.data());

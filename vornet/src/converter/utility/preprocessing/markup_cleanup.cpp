@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "converter/utility/preprocessing/pass_search.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
@@ -38,6 +42,43 @@ bool may_hold_bogus_markup(std::string_view text) {
         !ascii::matches_at(text, p + 2, "doctype"))
       return true;
   }
+  return false;
+}
+
+// Whether some end tag has a line break between its name and its '>', the
+// only thing join_broken_end_tags changes: a '>' after white space, read
+// back over the white space, a name and "</". Each '>' reads back over its
+// own stretch only, so the whole test reads the text about once.
+bool has_broken_end_tag(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const auto ends_broken_tag = [p](std::size_t gt) {
+    std::size_t j = gt;
+    bool line_break = false;
+    while (j > 0 && ascii::is_html_space(p[j - 1])) {
+      line_break = line_break || p[j - 1] == '\n' || p[j - 1] == '\r';
+      --j;
+    }
+    if (!line_break) return false;
+    const std::size_t name_end = j;
+    while (j > 0 && is_end_tag_name_char(p[j - 1])) --j;
+    return j < name_end && j >= 2 && p[j - 1] == '/' && p[j - 2] == '<';
+  };
+  std::size_t i = 1;
+#if defined(__SSE2__)
+  // '>' right after a byte up to 0x20 (white space among them), 16 at a time.
+  const __m128i gt = _mm_set1_epi8('>'), space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i after_low = _mm_cmpeq_epi8(_mm_max_epu8(prev, space), space);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, gt), after_low)));
+         mask != 0; mask &= mask - 1)
+      if (ends_broken_tag(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '>' && p[i - 1] <= 0x20 && ends_broken_tag(i)) return true;
   return false;
 }
 
@@ -136,7 +177,7 @@ CowText normalize_comment_delimiters(std::string_view text) {
 
 CowText join_broken_end_tags(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 3 || bytes::find(text, '\n', 0) == npos) return CowText::borrowed(text);
+  if (n <= 3 || bytes::find(text, '\n', 0) == npos || !has_broken_end_tag(text)) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while ((p = next_lt(text, p)) != npos) {
