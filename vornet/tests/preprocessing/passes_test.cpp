@@ -52,6 +52,9 @@ TEST(BogusMarkup, Removal) {
       {"<a title='<?x?>'>", "<a title='<?x?>'>"},
       {"<!-- x<?pi?>", "<!-- x<?pi?>"},
       {"a<", "a<"},
+      // Markup of that kind inside comments and tags, then outside them.
+      {"<!--[if IE]><![endif]--><p title='</ >'>x<?y?>z", "<!--[if IE]><![endif]--><p title='</ >'>xz"},
+      {"<!--[if IE]><![endif]--><p>x</p><!-- <?a?> -->", "<!--[if IE]><![endif]--><p>x</p><!-- <?a?> -->"},
   });
 }
 

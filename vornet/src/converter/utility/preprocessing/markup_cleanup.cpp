@@ -28,21 +28,23 @@ std::size_t find_comment_open(std::string_view text, std::size_t from) {
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
-// Whether some '<' could start markup that strip_bogus_markup removes: "<?",
-// "</" not followed by a letter, or "<!" that does not open a comment, a
-// CDATA section or a doctype. Without one the pass changes nothing.
-bool may_hold_bogus_markup(std::string_view text) {
+// The first '<' at or after `from` that could start markup strip_bogus_markup
+// removes: "<?", "</" not followed by a letter, or "<!" that does not open
+// a comment, a CDATA section or a doctype; npos when none. The walk removes
+// nothing anywhere else, but it skips tags and comments, so such a '<' may
+// still be left as it is.
+std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
   const std::size_t n = text.size();
-  for (std::size_t p = next_lt(text, 0); p != npos; p = next_lt(text, p + 1)) {
-    if (p + 1 == n) return false;
+  for (std::size_t p = next_lt(text, from); p != npos; p = next_lt(text, p + 1)) {
+    if (p + 1 == n) return npos;
     const char c = text[p + 1];
-    if (c == '?') return true;
-    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return true;
+    if (c == '?') return p;
+    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return p;
     if (c == '!' && text.compare(p, 4, "<!--") != 0 && text.compare(p, 9, "<![CDATA[") != 0 &&
         !ascii::matches_at(text, p + 2, "doctype"))
-      return true;
+      return p;
   }
-  return false;
+  return npos;
 }
 
 // Whether some end tag has a line break between its name and its '>', the
@@ -86,7 +88,8 @@ bool has_broken_end_tag(std::string_view text) {
 
 CowText strip_bogus_markup(std::string_view text) {
   const std::size_t n = text.size();
-  if (n < 2 || !may_hold_bogus_markup(text)) return CowText::borrowed(text);
+  std::size_t candidate = n < 2 ? npos : next_bogus_candidate(text, 0);
+  if (candidate == npos) return CowText::borrowed(text);
   preprocessing::PassSearch search(text);
   CowBuilder out(text);
   // Drops '<' through the first '>' after it, or through the end.
@@ -98,6 +101,12 @@ CowText strip_bogus_markup(std::string_view text) {
   };
   std::size_t p = 0;
   while ((p = next_lt(text, p)) != npos) {
+    if (!out.changed() && p > candidate) {
+      // The walk went past the candidate inside a tag or a comment; with
+      // none left after it, nothing would change.
+      candidate = next_bogus_candidate(text, p);
+      if (candidate == npos) break;
+    }
     if (p + 1 == n) break;
     const char c = text[p + 1];
     if (c == '!') {
