@@ -68,6 +68,10 @@ TEST(CommentDelimiters, Normalised) {
       {"<!-- a -- b -->", "<!-- a -- b -->"},
       {"<!-- a > b -->", "<!-- a > b -->"},
       {"a<!-- b", "a<!-- b"},
+      // Past the first 16 bytes, and an arrow that ends no comment.
+      {"<!-- a long comment text --->x", "<!-- a long comment text -->x"},
+      {"<p>0123456789abcdef</p><!-->", "<p>0123456789abcdef</p><!---->"},
+      {"<p>0123456789abcdef</p> a -> b <!-- c -->", "<p>0123456789abcdef</p> a -> b <!-- c -->"},
   });
 }
 

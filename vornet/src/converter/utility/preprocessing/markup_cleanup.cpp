@@ -47,6 +47,32 @@ std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
   return npos;
 }
 
+// Whether the text holds "--->" or "<!-->": normalize_comment_delimiters
+// changes only comments that end with more than two dashes ("<!--->"
+// among them) and "<!-->", so without either it changes nothing.
+bool has_odd_comment_end(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // `i` is the '-' of a "->".
+  const auto odd_end = [p](std::size_t i) {
+    return (i >= 2 && p[i - 1] == '-' && p[i - 2] == '-') || (i >= 3 && p[i - 1] == '-' && p[i - 2] == '!' && p[i - 3] == '<');
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i dash = _mm_set1_epi8('-'), gt = _mm_set1_epi8('>');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, dash), _mm_cmpeq_epi8(next, gt))));
+         mask != 0; mask &= mask - 1)
+      if (odd_end(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if (p[i] == '-' && p[i + 1] == '>' && odd_end(i)) return true;
+  return false;
+}
+
 // Whether some end tag has a line break between its name and its '>', the
 // only thing join_broken_end_tags changes: a '>' after white space, read
 // back over the white space, a name and "</". Each '>' reads back over its
@@ -147,7 +173,7 @@ CowText strip_bogus_markup(std::string_view text) {
 
 CowText normalize_comment_delimiters(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 4 || find_comment_open(text, 0) == npos) return CowText::borrowed(text);
+  if (n <= 4 || !has_odd_comment_end(text) || find_comment_open(text, 0) == npos) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while (n - p >= 4) {
