@@ -52,6 +52,9 @@ TEST(BogusMarkup, Removal) {
       {"<a title='<?x?>'>", "<a title='<?x?>'>"},
       {"<!-- x<?pi?>", "<!-- x<?pi?>"},
       {"a<", "a<"},
+      // Markup of that kind inside comments and tags, then outside them.
+      {"<!--[if IE]><![endif]--><p title='</ >'>x<?y?>z", "<!--[if IE]><![endif]--><p title='</ >'>xz"},
+      {"<!--[if IE]><![endif]--><p>x</p><!-- <?a?> -->", "<!--[if IE]><![endif]--><p>x</p><!-- <?a?> -->"},
   });
 }
 
@@ -65,6 +68,10 @@ TEST(CommentDelimiters, Normalised) {
       {"<!-- a -- b -->", "<!-- a -- b -->"},
       {"<!-- a > b -->", "<!-- a > b -->"},
       {"a<!-- b", "a<!-- b"},
+      // Past the first 16 bytes, and an arrow that ends no comment.
+      {"<!-- a long comment text --->x", "<!-- a long comment text -->x"},
+      {"<p>0123456789abcdef</p><!-->", "<p>0123456789abcdef</p><!---->"},
+      {"<p>0123456789abcdef</p> a -> b <!-- c -->", "<p>0123456789abcdef</p> a -> b <!-- c -->"},
   });
 }
 
@@ -82,6 +89,9 @@ TEST(BrokenEndTags, Joined) {
       {"\n<p\r>", "\n<p\r>"},
       {"</a\r>", "</a\r>"},
       {"\n\n\n", "\n\n\n"},
+      // Past the first 16 bytes: a start tag broken the same way stays.
+      {"<div class=\"wide\"\n>text</section\n  >", "<div class=\"wide\"\n>text</section>"},
+      {"<p>0123456789abcdef</p>\n<br >\n</ p\n>\n<x\n>", "<p>0123456789abcdef</p>\n<br >\n</ p\n>\n<x\n>"},
   });
   const std::string one_line = "</div  >";
   EXPECT_EQ(join_broken_end_tags(one_line).data(), one_line.data());

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "converter/utility/preprocessing/pass_search.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
@@ -24,20 +28,85 @@ std::size_t find_comment_open(std::string_view text, std::size_t from) {
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
-// Whether some '<' could start markup that strip_bogus_markup removes: "<?",
-// "</" not followed by a letter, or "<!" that does not open a comment, a
-// CDATA section or a doctype. Without one the pass changes nothing.
-bool may_hold_bogus_markup(std::string_view text) {
+// The first '<' at or after `from` that could start markup strip_bogus_markup
+// removes: "<?", "</" not followed by a letter, or "<!" that does not open
+// a comment, a CDATA section or a doctype; npos when none. The walk removes
+// nothing anywhere else, but it skips tags and comments, so such a '<' may
+// still be left as it is.
+std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
   const std::size_t n = text.size();
-  for (std::size_t p = next_lt(text, 0); p != npos; p = next_lt(text, p + 1)) {
-    if (p + 1 == n) return false;
+  for (std::size_t p = next_lt(text, from); p != npos; p = next_lt(text, p + 1)) {
+    if (p + 1 == n) return npos;
     const char c = text[p + 1];
-    if (c == '?') return true;
-    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return true;
+    if (c == '?') return p;
+    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return p;
     if (c == '!' && text.compare(p, 4, "<!--") != 0 && text.compare(p, 9, "<![CDATA[") != 0 &&
         !ascii::matches_at(text, p + 2, "doctype"))
-      return true;
+      return p;
   }
+  return npos;
+}
+
+// Whether the text holds "--->" or "<!-->": normalize_comment_delimiters
+// changes only comments that end with more than two dashes ("<!--->"
+// among them) and "<!-->", so without either it changes nothing.
+bool has_odd_comment_end(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // `i` is the '-' of a "->".
+  const auto odd_end = [p](std::size_t i) {
+    return (i >= 2 && p[i - 1] == '-' && p[i - 2] == '-') || (i >= 3 && p[i - 1] == '-' && p[i - 2] == '!' && p[i - 3] == '<');
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i dash = _mm_set1_epi8('-'), gt = _mm_set1_epi8('>');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, dash), _mm_cmpeq_epi8(next, gt))));
+         mask != 0; mask &= mask - 1)
+      if (odd_end(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if (p[i] == '-' && p[i + 1] == '>' && odd_end(i)) return true;
+  return false;
+}
+
+// Whether some end tag has a line break between its name and its '>', the
+// only thing join_broken_end_tags changes: a '>' after white space, read
+// back over the white space, a name and "</". Each '>' reads back over its
+// own stretch only, so the whole test reads the text about once.
+bool has_broken_end_tag(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const auto ends_broken_tag = [p](std::size_t gt) {
+    std::size_t j = gt;
+    bool line_break = false;
+    while (j > 0 && ascii::is_html_space(p[j - 1])) {
+      line_break = line_break || p[j - 1] == '\n' || p[j - 1] == '\r';
+      --j;
+    }
+    if (!line_break) return false;
+    const std::size_t name_end = j;
+    while (j > 0 && is_end_tag_name_char(p[j - 1])) --j;
+    return j < name_end && j >= 2 && p[j - 1] == '/' && p[j - 2] == '<';
+  };
+  std::size_t i = 1;
+#if defined(__SSE2__)
+  // '>' right after a byte up to 0x20 (white space among them), 16 at a time.
+  const __m128i gt = _mm_set1_epi8('>'), space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i after_low = _mm_cmpeq_epi8(_mm_max_epu8(prev, space), space);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, gt), after_low)));
+         mask != 0; mask &= mask - 1)
+      if (ends_broken_tag(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '>' && p[i - 1] <= 0x20 && ends_broken_tag(i)) return true;
   return false;
 }
 
@@ -45,7 +114,8 @@ bool may_hold_bogus_markup(std::string_view text) {
 
 CowText strip_bogus_markup(std::string_view text) {
   const std::size_t n = text.size();
-  if (n < 2 || !may_hold_bogus_markup(text)) return CowText::borrowed(text);
+  std::size_t candidate = n < 2 ? npos : next_bogus_candidate(text, 0);
+  if (candidate == npos) return CowText::borrowed(text);
   preprocessing::PassSearch search(text);
   CowBuilder out(text);
   // Drops '<' through the first '>' after it, or through the end.
@@ -57,6 +127,12 @@ CowText strip_bogus_markup(std::string_view text) {
   };
   std::size_t p = 0;
   while ((p = next_lt(text, p)) != npos) {
+    if (!out.changed() && p > candidate) {
+      // The walk went past the candidate inside a tag or a comment; with
+      // none left after it, nothing would change.
+      candidate = next_bogus_candidate(text, p);
+      if (candidate == npos) break;
+    }
     if (p + 1 == n) break;
     const char c = text[p + 1];
     if (c == '!') {
@@ -97,7 +173,7 @@ CowText strip_bogus_markup(std::string_view text) {
 
 CowText normalize_comment_delimiters(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 4 || find_comment_open(text, 0) == npos) return CowText::borrowed(text);
+  if (n <= 4 || !has_odd_comment_end(text) || find_comment_open(text, 0) == npos) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while (n - p >= 4) {
@@ -136,7 +212,7 @@ CowText normalize_comment_delimiters(std::string_view text) {
 
 CowText join_broken_end_tags(std::string_view text) {
   const std::size_t n = text.size();
-  if (n <= 3 || bytes::find(text, '\n', 0) == npos) return CowText::borrowed(text);
+  if (n <= 3 || bytes::find(text, '\n', 0) == npos || !has_broken_end_tag(text)) return CowText::borrowed(text);
   CowBuilder out(text);
   std::size_t p = 0;
   while ((p = next_lt(text, p)) != npos) {
