@@ -46,8 +46,10 @@ Regex* compile_bounded(const char* pattern, std::size_t length, std::size_t max_
   return nullptr;
 }
 
+// Straight to the match, with no submatch to fill: the argument-parsing
+// layer of PartialMatch only adds work for a yes/no question.
 bool search(const Regex* regex, const char* text, std::size_t length) {
-  return RE2::PartialMatch(re2::StringPiece(text, length), regex->re);
+  return regex->re.Match(re2::StringPiece(text, length), 0, length, RE2::UNANCHORED, nullptr, 0);
 }
 
 bool full_match(const Regex* regex, const char* text, std::size_t length) {
