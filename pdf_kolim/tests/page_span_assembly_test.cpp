@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +182,23 @@ TEST(AnnotationSpans, FreeTextAndStampOnly) {
   EXPECT_EQ(spans[0].bbox, (Rect{100, 380, 200, 20}));
   EXPECT_EQ(spans[1].sequence, 2'000'004u);
   EXPECT_EQ(spans[1].bbox, (Rect{50, 60, 1, 1}));
+}
+
+// The search for a span's first character starts at its x; a span past
+// every character, or without an x, starts over at the first one.
+TEST(GlyphPositions, SearchStartsAtTheSpanStart) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<GlyphOrigin> origins{{700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'a'}, {700, 130, U'b'},
+                                         {700, nan, U'a'}, {700, 140, U'c'}};
+  std::vector<TextSpan> spans{at("ab", 120, 700, 20), at("ab", nan, 700, 20), at("ab", 500, 700, 20),
+                              at("abc", 99.6f, 700, 30)};
+  assign_glyph_positions(spans, origins);
+  EXPECT_EQ(spans[0].char_x_offsets, (std::vector<float>{120, 130}));
+  EXPECT_EQ(spans[1].char_x_offsets, (std::vector<float>{100, 110}));
+  EXPECT_EQ(spans[2].char_x_offsets, (std::vector<float>{100, 110}));
+  ASSERT_EQ(spans[3].char_x_offsets.size(), 3u);
+  EXPECT_EQ(spans[3].char_x_offsets[0], 100);
+  EXPECT_EQ(spans[3].char_x_offsets[1], 110);
 }
 
 TEST(GlyphPositions, MatchedAgainstThePageCharacters) {

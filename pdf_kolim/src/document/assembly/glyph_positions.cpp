@@ -64,7 +64,10 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   // Spans of one line mostly share their baseline and size, and with them
   // the candidates: the list of the previous span is kept for reuse.
   std::optional<std::pair<float, float>> candidates_for;
+  // Where the candidates without an x (sorted last) begin.
+  std::size_t finite_end = 0;
   std::u32string text;
+  std::vector<std::optional<float>> matched;
   for (TextSpan& span : spans) {
     if (span.rotation_degrees != 0.0f) continue;
     span.char_x_offsets.clear();
@@ -91,11 +94,20 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
       if (!std::is_sorted(candidates.begin(), candidates.end(), x_before))
         std::stable_sort(candidates.begin(), candidates.end(), x_before);
       candidates_for.emplace(y, tol);
+      finite_end = static_cast<std::size_t>(
+          std::partition_point(candidates.begin(), candidates.end(), [](const Candidate& c) { return !std::isnan(c.x); }) -
+          candidates.begin());
     }
-    std::size_t cursor = 0;
-    while (cursor < candidates.size() && !(candidates[cursor].x >= span.bbox.x - 0.5f)) ++cursor;
-    if (cursor == candidates.size()) cursor = 0;
-    std::vector<std::optional<float>> matched(n);
+    // The first candidate from the span's start on, found by bisection over
+    // the x-sorted candidates; past the last one (NaN x included) the search
+    // starts over at the first.
+    const float from = span.bbox.x - 0.5f;
+    std::size_t cursor = static_cast<std::size_t>(
+        std::partition_point(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(finite_end),
+                             [&](const Candidate& c) { return !(c.x >= from); }) -
+        candidates.begin());
+    if (cursor == finite_end) cursor = 0;
+    matched.assign(n, std::nullopt);
     std::size_t found = 0;
     for (std::size_t k = 0; k < n; ++k) {
       for (std::size_t c = cursor; c < candidates.size() && c < cursor + kLookAhead; ++c) {
