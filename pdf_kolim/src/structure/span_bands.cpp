@@ -237,8 +237,13 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
   NearestBandMemo nearest(index);
+  // Each band's members are counted first, so its list is allocated once.
+  std::vector<std::size_t> band_of(spans.size());
+  std::vector<std::size_t> counts(bands.size(), 0);
+  for (std::size_t i = 0; i < spans.size(); ++i) ++counts[band_of[i] = nearest.nearest(spans[i].bbox.x)];
+  for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[nearest.nearest(spans[i].bbox.x)];
+    SpanBand& b = bands[band_of[i]];
     b.span_indices.push_back(i);
     widen(b, spans[i].bbox.x);
   }
