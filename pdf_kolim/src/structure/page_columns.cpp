@@ -73,6 +73,10 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
              width);
     return {};
   }
+  // A gutter needs a span of body-text width beside it: a page without one
+  // (a table of short cells, a list of words) has no gutter to find.
+  if (std::none_of(spans.begin(), spans.end(), [](const TextSpan& s) { return s.bbox.width >= kBodyTextMinWidth; }))
+    return {};
   const std::uint64_t bins = platform::saturating_cast<std::uint64_t>(std::ceil(width * 0.5F)) + 1;
   // Coverage counts through a difference list: wide spans cost one step each.
   std::vector<std::int64_t> steps(bins + 1, 0);

@@ -195,28 +195,34 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              const SpanEdgeOrder& order) {
   const std::vector<std::uint64_t>& row_of = order.row_of;
-  // Clusters keep each row once: a row stamped with the newest cluster is
-  // already listed, and only the newest cluster takes edges.
+  // Clusters count each row once: a row stamped with the newest cluster is
+  // already counted, and only the newest cluster takes edges. Only the
+  // count of distinct rows is asked, so no list of them is kept.
+  struct Cluster {
+    float edge_x;
+    std::uint64_t member_count;
+    std::size_t rows;
+  };
   std::vector<std::size_t> stamp(order.row_count, SIZE_MAX);
-  std::vector<EdgeCluster> clusters;
+  std::vector<Cluster> clusters;
   for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
     if (!clusters.empty() && std::fabs(x - clusters.back().edge_x) < column_tolerance) {
-      EdgeCluster& c = clusters.back();
+      Cluster& c = clusters.back();
       const float k = static_cast<float>(c.member_count);
       c.edge_x = x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
       ++c.member_count;
     } else {
-      clusters.push_back(EdgeCluster{{}, 1, x});
+      clusters.push_back(Cluster{x, 1, 0});
     }
     if (stamp[row] != clusters.size() - 1) {
       stamp[row] = clusters.size() - 1;
-      clusters.back().row_indices.push_back(row);
+      ++clusters.back().rows;
     }
   }
   std::vector<float> supported;
-  for (const EdgeCluster& c : clusters)
-    if (c.row_indices.size() > 2) supported.push_back(c.edge_x);
+  for (const Cluster& c : clusters)
+    if (c.rows > 2) supported.push_back(c.edge_x);
   std::stable_sort(supported.begin(), supported.end(),
                    [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
   std::vector<float> merged;
@@ -231,8 +237,13 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
   NearestBandMemo nearest(index);
+  // Each band's members are counted first, so its list is allocated once.
+  std::vector<std::size_t> band_of(spans.size());
+  std::vector<std::size_t> counts(bands.size(), 0);
+  for (std::size_t i = 0; i < spans.size(); ++i) ++counts[band_of[i] = nearest.nearest(spans[i].bbox.x)];
+  for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[nearest.nearest(spans[i].bbox.x)];
+    SpanBand& b = bands[band_of[i]];
     b.span_indices.push_back(i);
     widen(b, spans[i].bbox.x);
   }

@@ -15,14 +15,6 @@
 
 namespace pdf_kolim {
 
-// Working record of edge clustering: an edge position and the distinct
-// rows its member edges came from, in first-seen order.
-struct EdgeCluster {
-  std::vector<std::uint64_t> row_indices;
-  std::uint64_t member_count = 0;
-  float edge_x = 0;
-};
-
 // Column bands from left edges, ascending; with a configuration the merge
 // distance shrinks to 0.6 of the spacing of regularly spaced edge columns.
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,

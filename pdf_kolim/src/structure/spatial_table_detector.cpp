@@ -218,7 +218,11 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
   };
   if (!std::is_sorted(items.begin(), items.end(), before))
     std::stable_sort(items.begin(), items.end(), before);
+  // Each separator is one byte at most: the text takes one allocation.
+  std::size_t length = items.size();
+  for (const Item& item : items) length += item.text.size();
   std::string out = std::move(items[0].text);
+  out.reserve(length);
   float line_centre = items[0].centre;
   for (std::size_t k = 1; k < items.size(); ++k) {
     if (std::fabs(items[k].centre - line_centre) <= 2.0F) {
