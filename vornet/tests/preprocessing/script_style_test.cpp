@@ -33,6 +33,10 @@ TEST(ScriptStyle, Stripping) {
       // "<!-->" never enters the escaped state.
       {"<script><!--><script></script>b", "b"},
       {"<script><!--<script>--></script>b", "b"},
+      // Past the first 16 bytes, with end tags of other names starting with 's'.
+      {"<p>0123456789abcdef</p><SCRIPT>x</SCRIPT>b<svg><style>.a{}</style></Svg><style>p{}</style>",
+       "<p>0123456789abcdef</p> b<svg><style>.a{}</style></Svg>"},
+      {"<p>0123456789abcdef</p><span>x</span><strong>y</strong>", "<p>0123456789abcdef</p><span>x</span><strong>y</strong>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(strip_script_style(in), out) << in;
   const std::string none = "<p>no scripts</p>";

@@ -35,6 +35,35 @@ bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii
 // still be left as it is.
 std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
   const std::size_t n = text.size();
+  const auto is_candidate = [&](std::size_t p) {
+    const char c = text[p + 1];
+    if (c == '?') return true;
+    if (c == '/' && (p + 2 == n || !ascii::is_letter(static_cast<unsigned char>(text[p + 2])))) return true;
+    return c == '!' && text.compare(p, 4, "<!--") != 0 && text.compare(p, 9, "<![CDATA[") != 0 &&
+           !ascii::matches_at(text, p + 2, "doctype");
+  };
+#if defined(__SSE2__)
+  // Sixteen '<' positions at a time: "<?", "<!", and "</" before a byte
+  // that is not a letter; the rest of the test is made on each of them.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const __m128i lt = _mm_set1_epi8('<'), question = _mm_set1_epi8('?'), bang = _mm_set1_epi8('!'),
+                slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a'),
+                z = _mm_set1_epi8('z');
+  for (; from + 18 <= n; from += 16) {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 1));
+    const __m128i lower2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 2)), case_bit);
+    const __m128i letter2 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(lower2, a), lower2),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(lower2, z), lower2));
+    const __m128i after = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c1, question), _mm_cmpeq_epi8(c1, bang)),
+                                       _mm_andnot_si128(letter2, _mm_cmpeq_epi8(c1, slash)));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(c0, lt), after)));
+         mask != 0; mask &= mask - 1) {
+      const std::size_t p = from + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (is_candidate(p)) return p;
+    }
+  }
+#endif
   for (std::size_t p = next_lt(text, from); p != npos; p = next_lt(text, p + 1)) {
     if (p + 1 == n) return npos;
     const char c = text[p + 1];

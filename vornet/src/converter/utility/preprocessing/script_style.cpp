@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
@@ -119,6 +123,35 @@ bool is_json_ld_script_tag(std::string_view tag) {
   return false;
 }
 
+namespace {
+
+// The first '<' at or after `from` followed by 's' or "/s" (either case):
+// only those can start a script, style or svg tag; npos when none.
+std::size_t next_s_tag(std::string_view text, std::size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20),
+                s = _mm_set1_epi8('s');
+  for (; from + 18 <= n; from += 16) {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 1));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 2));
+    const __m128i after = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(c1, case_bit), s),
+                                       _mm_and_si128(_mm_cmpeq_epi8(c1, slash), _mm_cmpeq_epi8(_mm_or_si128(c2, case_bit), s)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(c0, lt), after))))
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (std::size_t i = bytes::find_near(text, '<', from, n); i != npos; i = bytes::find_near(text, '<', i + 1, n)) {
+    if (i + 1 >= n) return npos;
+    if ((p[i + 1] | 0x20) == 's' || (p[i + 1] == '/' && i + 2 < n && (p[i + 2] | 0x20) == 's')) return i;
+  }
+  return npos;
+}
+
+}  // namespace
+
 CowText strip_script_style(std::string_view text) {
   if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
@@ -128,14 +161,9 @@ CowText strip_script_style(std::string_view text) {
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (true) {
-    const std::size_t p = bytes::find_near(text, '<', i, text.size());
+    // Only "<s", "<S", "</s" and "</S" can start what this pass looks at.
+    const std::size_t p = next_s_tag(text, i);
     if (p == npos) break;
-    if (p + 1 >= text.size()) break;
-    // Only "<s", "<S" and "</" can start what this pass looks at.
-    if ((text[p + 1] | 0x20) != 's' && text[p + 1] != '/') {
-      i = p + 1;
-      continue;
-    }
     if (const std::size_t e = track_svg_tag(search, p, svg_depth); e != npos) {
       i = e;
       continue;
