@@ -11,6 +11,7 @@
 #include "pdf_kolim/converters/shared_checks.h"
 #include "structure/aligned_text_shared.h"
 #include "structure/band_lookup.h"
+#include "structure/cell_text_trim.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
 
@@ -18,7 +19,6 @@ namespace pdf_kolim {
 namespace {
 
 using platform::unicode::is_white_space;
-using platform::unicode::trim_white_space;
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
@@ -37,15 +37,7 @@ inline char32_t next_char(std::string_view text, std::size_t& pos) {
 }
 inline bool is_space(char32_t c) { return c < 0x80 ? (c == U' ' || (c >= 0x09 && c <= 0x0D)) : is_white_space(c); }
 
-// Most cell texts start and end with a visible ASCII character: nothing to
-// trim, no call made.
-inline std::string_view trimmed(std::string_view text) {
-  if (!text.empty()) {
-    const auto f = static_cast<unsigned char>(text.front()), b = static_cast<unsigned char>(text.back());
-    if (f > 0x20 && f < 0x80 && b > 0x20 && b < 0x80) return text;
-  }
-  return trim_white_space(text);
-}
+inline std::string_view trimmed(std::string_view text) { return trim_cell_text(text); }
 
 // Decodes into a buffer the caller reuses across rows.
 void code_points(std::string_view text, std::u32string& out) {
