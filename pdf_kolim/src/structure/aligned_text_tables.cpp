@@ -158,10 +158,12 @@ class AlignedTextDetector {
   std::vector<ExtractedTable> run() {
     // B is A clustered with the adapted merge distance; the same distance
     // gives the same bands.
+    // Both hypotheses merge the same greedy bands, made once.
     const float merge = config_.column_merge_distance;
-    const std::vector<SpanBand> a = cluster_columns(spans_, config_.column_tolerance, merge, nullptr);
+    std::vector<SpanBand> greedy = left_edge_bands(spans_, config_.column_tolerance);
     const float adapted = adapted_merge_distance(edge_columns(), merge);
-    std::vector<SpanBand> b = adapted == merge ? a : cluster_columns(spans_, config_.column_tolerance, adapted, nullptr);
+    const std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
+    std::vector<SpanBand> b = adapted == merge ? a : merge_column_bands(std::move(greedy), adapted);
     std::vector<SpanBand> columns = choose_columns(a, std::move(b));
     if (columns.size() > config_.max_columns) {
       const std::vector<SpanBand>& e = edge_columns();
