@@ -11,6 +11,7 @@
 #include "pdf_kolim/converters/shared_checks.h"
 #include "structure/aligned_text_shared.h"
 #include "structure/band_lookup.h"
+#include "structure/cell_text_trim.h"
 #include "structure/span_bands.h"
 #include "structure/table_extractor.h"
 
@@ -18,7 +19,6 @@ namespace pdf_kolim {
 namespace {
 
 using platform::unicode::is_white_space;
-using platform::unicode::trim_white_space;
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
@@ -37,15 +37,7 @@ inline char32_t next_char(std::string_view text, std::size_t& pos) {
 }
 inline bool is_space(char32_t c) { return c < 0x80 ? (c == U' ' || (c >= 0x09 && c <= 0x0D)) : is_white_space(c); }
 
-// Most cell texts start and end with a visible ASCII character: nothing to
-// trim, no call made.
-inline std::string_view trimmed(std::string_view text) {
-  if (!text.empty()) {
-    const auto f = static_cast<unsigned char>(text.front()), b = static_cast<unsigned char>(text.back());
-    if (f > 0x20 && f < 0x80 && b > 0x20 && b < 0x80) return text;
-  }
-  return trim_white_space(text);
-}
+inline std::string_view trimmed(std::string_view text) { return trim_cell_text(text); }
 
 // Decodes into a buffer the caller reuses across rows.
 void code_points(std::string_view text, std::u32string& out) {
@@ -166,10 +158,12 @@ class AlignedTextDetector {
   std::vector<ExtractedTable> run() {
     // B is A clustered with the adapted merge distance; the same distance
     // gives the same bands.
+    // Both hypotheses merge the same greedy bands, made once.
     const float merge = config_.column_merge_distance;
-    const std::vector<SpanBand> a = cluster_columns(spans_, config_.column_tolerance, merge, nullptr);
+    std::vector<SpanBand> greedy = left_edge_bands(spans_, config_.column_tolerance);
     const float adapted = adapted_merge_distance(edge_columns(), merge);
-    std::vector<SpanBand> b = adapted == merge ? a : cluster_columns(spans_, config_.column_tolerance, adapted, nullptr);
+    const std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
+    std::vector<SpanBand> b = adapted == merge ? a : merge_column_bands(std::move(greedy), adapted);
     std::vector<SpanBand> columns = choose_columns(a, std::move(b));
     if (columns.size() > config_.max_columns) {
       const std::vector<SpanBand>& e = edge_columns();

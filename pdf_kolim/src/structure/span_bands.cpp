@@ -267,14 +267,14 @@ float adapted_merge_distance(std::span<const SpanBand> edges, float merge_distan
   return d;
 }
 
-std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
-                                      const TableDetectionConfig* config) {
+std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance) {
   std::vector<SpanBand> bands = greedy_bands(spans, column_tolerance, [](const TextSpan& s) { return s.bbox.x; });
   sort_by_centre(bands);
-  const float d = config ? adapted_merge_distance(
-                               edge_supported_columns(spans, config->column_tolerance, config->row_tolerance),
-                               merge_distance)
-                         : merge_distance;
+  return bands;
+}
+
+std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance) {
+  const float d = merge_distance;
   std::vector<SpanBand> out;
   for (SpanBand& b : bands) {
     if (out.empty()) {
@@ -295,6 +295,16 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
   }
   sort_by_centre(out);
   return out;
+}
+
+std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
+                                      const TableDetectionConfig* config) {
+  std::vector<SpanBand> bands = left_edge_bands(spans, column_tolerance);
+  const float d = config ? adapted_merge_distance(
+                               edge_supported_columns(spans, config->column_tolerance, config->row_tolerance),
+                               merge_distance)
+                         : merge_distance;
+  return merge_column_bands(std::move(bands), d);
 }
 
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {

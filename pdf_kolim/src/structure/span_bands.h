@@ -19,6 +19,10 @@ namespace pdf_kolim {
 // distance shrinks to 0.6 of the spacing of regularly spaced edge columns.
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
                                       const TableDetectionConfig* config = nullptr);
+// The two stages of `cluster_columns`: the greedy left-edge bands in centre
+// order, which no merge distance changes, and their merge at a distance.
+std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance);
+std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance);
 // The merge distance of `cluster_columns` with a configuration: 0.6 of the
 // median spacing of the edge-supported columns when those are evenly
 // spaced and that is smaller.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/spans/table_helpers.h"
+#include "structure/cell_text_trim.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "pdf_kolim/text_span.h"
@@ -15,8 +16,6 @@
 namespace pdf_kolim {
 namespace {
 
-using platform::unicode::trim_white_space;
-using platform::unicode::trim_white_space_end;
 
 // ASCII bytes, most of a table's text, step without the decoding call.
 std::size_t char_count(std::string_view text) {
@@ -62,10 +61,12 @@ struct Placed {
   const TableCell* cell;
   std::uint64_t column;
   std::string_view text;  // trimmed
+  std::size_t chars;      // characters of text
 };
 
-void pad_to(std::string& line, std::string_view text, std::size_t width, bool right) {
-  const std::size_t n = char_count(text);
+void pad_to(std::string& line, const Placed& p, std::size_t width, bool right) {
+  const std::string_view text = p.text;
+  const std::size_t n = p.chars;
   const std::size_t fill = n < width ? width - n : 0;
   if (right) line.append(fill, ' ');
   line.append(text);
@@ -112,7 +113,8 @@ std::string render_table_text(const ExtractedTable& table) {
     starts.push_back(placed.size());
     std::uint64_t column = 0;
     for (const TableCell& cell : row.cells) {
-      placed.push_back({&cell, column, trim_white_space(cell.text)});
+      const std::string_view text = trim_cell_text(cell.text);
+      placed.push_back({&cell, column, text, char_count(text)});
       column = column > UINT64_MAX - cell.colspan ? UINT64_MAX : column + cell.colspan;
     }
   }
@@ -134,7 +136,7 @@ std::string render_table_text(const ExtractedTable& table) {
   std::vector<std::size_t> widths(c, 0);
   for (const Placed& p : all)
     if (p.cell->colspan == 1 && p.column < c)
-      widths[p.column] = std::max(widths[p.column], std::min(char_count(p.text), kMaxRenderedColumnWidth));
+      widths[p.column] = std::max(widths[p.column], std::min(p.chars, kMaxRenderedColumnWidth));
   for (std::size_t& w : widths) w = std::max<std::size_t>(w, 2);
 
   std::vector<bool> numeric(c, false);
@@ -167,18 +169,18 @@ std::string render_table_text(const ExtractedTable& table) {
       if (p.column >= c) {
         line.append(p.text);
       } else if (p.cell->colspan == 1 && numeric[p.column]) {
-        pad_to(line, p.text, widths[p.column], true);
+        pad_to(line, p, widths[p.column], true);
       } else if (p.cell->colspan >= 2) {
         const std::uint64_t end = std::min<std::uint64_t>(c, p.column + p.cell->colspan);
         std::size_t width = 0;
         for (std::uint64_t k = p.column; k < end; ++k) width += widths[k];
         width += 2 * static_cast<std::size_t>(end - p.column - 1);
-        pad_to(line, p.text, width, false);
+        pad_to(line, p, width, false);
       } else {
-        pad_to(line, p.text, widths[p.column], false);
+        pad_to(line, p, widths[p.column], false);
       }
     }
-    out.append(trim_white_space_end(line));
+    out.append(trim_cell_text_end(line));
     out.push_back('\n');
   }
   return out;
