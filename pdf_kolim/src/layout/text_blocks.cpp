@@ -16,18 +16,11 @@ namespace {
 float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
 float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
 
-}  // namespace
-
-Word text_block_from_chars(std::vector<TextChar> chars) {
-  if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
-  Word w;
+// A word's text, box and mean character size from its (non-empty) characters.
+void take_text_box_and_size(Word& w, const std::vector<TextChar>& chars) {
   const Rect& first = chars.front().bbox;
   float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
   float size_sum = 0.0f;
-  // Most words have one font; the count is only kept when they do not.
-  bool one_font = true;
-  bool same_mcid = chars.front().mcid.has_value();
-  bool same_rotation = true;
   for (const TextChar& c : chars) {
     platform::utf8::append_code_point(w.text, c.ch);
     x0 = low(x0, c.bbox.x);
@@ -35,6 +28,22 @@ Word text_block_from_chars(std::vector<TextChar> chars) {
     x1 = high(x1, c.bbox.x + c.bbox.width);
     y1 = high(y1, c.bbox.y + c.bbox.height);
     size_sum += c.font_size;
+  }
+  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  w.font_size = size_sum / static_cast<float>(chars.size());
+}
+
+}  // namespace
+
+Word text_block_from_chars(std::vector<TextChar> chars) {
+  if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
+  Word w;
+  take_text_box_and_size(w, chars);
+  // Most words have one font; the count is only kept when they do not.
+  bool one_font = true;
+  bool same_mcid = chars.front().mcid.has_value();
+  bool same_rotation = true;
+  for (const TextChar& c : chars) {
     one_font = one_font && c.font_name == chars.front().font_name;
     same_mcid = same_mcid && c.mcid == chars.front().mcid;
     same_rotation = same_rotation && c.rotation_degrees == chars.front().rotation_degrees;
@@ -55,8 +64,6 @@ Word text_block_from_chars(std::vector<TextChar> chars) {
       }
     }
   }
-  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
-  w.font_size = size_sum / static_cast<float>(chars.size());
   if (same_mcid) w.mcid = chars.front().mcid;
   w.rotation = same_rotation ? chars.front().rotation_degrees : 0.0f;
   w.chars = std::move(chars);
@@ -67,20 +74,8 @@ Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> char
   if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
   Word w;
   w.text.reserve(chars.size());
-  const Rect& first = chars.front().bbox;
-  float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
-  float size_sum = 0.0f;
-  for (const TextChar& c : chars) {
-    platform::utf8::append_code_point(w.text, c.ch);
-    x0 = low(x0, c.bbox.x);
-    y0 = low(y0, c.bbox.y);
-    x1 = high(x1, c.bbox.x + c.bbox.width);
-    y1 = high(y1, c.bbox.y + c.bbox.height);
-    size_sum += c.font_size;
-  }
+  take_text_box_and_size(w, chars);
   w.font_name = span.font_name;
-  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
-  w.font_size = size_sum / static_cast<float>(chars.size());
   w.mcid = span.mcid;
   // A NaN rotation never equals itself, so such a word is upright.
   w.rotation = span.rotation_degrees == span.rotation_degrees ? span.rotation_degrees : 0.0f;

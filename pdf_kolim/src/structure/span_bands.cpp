@@ -375,15 +375,24 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
   return grid;
 }
 
+namespace {
+
+// Band positions only: no reader of a grid looks at the bands' members,
+// and copying them would cost a list per band.
+std::vector<SpanBand> band_positions(std::span<const SpanBand> bands) {
+  std::vector<SpanBand> out;
+  out.reserve(bands.size());
+  for (const SpanBand& b : bands) out.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  return out;
+}
+
+}  // namespace
+
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
   CellGrid grid;
-  // Band positions only: no reader of a grid looks at the bands' members,
-  // and copying them would cost a list per band.
-  grid.column_bands.reserve(column_bands.size());
-  for (const SpanBand& b : column_bands) grid.column_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
-  grid.row_bands.reserve(row_bands.size());
-  for (const SpanBand& b : row_bands) grid.row_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  grid.column_bands = band_positions(column_bands);
+  grid.row_bands = band_positions(row_bands);
   fill_cells(grid, spans, column_bands, row_of);
   return grid;
 }
@@ -473,10 +482,8 @@ FlatCellLists::FlatCellLists(std::size_t rows, std::size_t cols, std::span<const
 FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                                   std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of) {
   FlatCellGrid grid;
-  grid.column_bands.reserve(column_bands.size());
-  for (const SpanBand& b : column_bands) grid.column_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
-  grid.row_bands.reserve(row_bands.size());
-  for (const SpanBand& b : row_bands) grid.row_bands.push_back(SpanBand{{}, b.centre, b.min_centre, b.max_centre});
+  grid.column_bands = band_positions(column_bands);
+  grid.row_bands = band_positions(row_bands);
   const std::size_t rows = row_bands.size(), cols = column_bands.size();
   if (rows == 0 || cols == 0) {
     grid.cell_span_indices = FlatCellLists(rows, cols, {});
