@@ -97,6 +97,29 @@ TEST(BrokenEndTags, Joined) {
   EXPECT_EQ(join_broken_end_tags(one_line).data(), one_line.data());
 }
 
+TEST(DelimiterWork, TellsWhichPassCanChangeTheText) {
+  struct Case {
+    const char* text;
+    bool comments, end_tags;
+  };
+  for (const Case c : {
+           Case{"<p>x</p><!-- a -->", false, false},
+           Case{"<!-- a --->", true, false},
+           Case{"<!-->", true, false},
+           Case{"a -> b", false, false},
+           Case{"</div\n>", false, true},
+           Case{"<div\n>", false, false},
+           Case{"<p>0123456789abcdef</p><!-- x ---></section \r\n >", true, true},
+       }) {
+    const DelimiterWork w = find_delimiter_work(c.text);
+    EXPECT_EQ(w.comments, c.comments) << c.text;
+    EXPECT_EQ(w.end_tags, c.end_tags) << c.text;
+    // A pass the answer leaves out hands the text back as it is.
+    if (!c.comments) EXPECT_TRUE(normalize_comment_delimiters(c.text).is_borrowed()) << c.text;
+    if (!c.end_tags) EXPECT_TRUE(join_broken_end_tags(c.text).is_borrowed()) << c.text;
+  }
+}
+
 TEST(PreprocessHtml, FinalPass) {
   expect_pass(preprocess_html, {
       {"", ""},

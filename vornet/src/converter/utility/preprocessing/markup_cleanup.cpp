@@ -76,68 +76,63 @@ std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
   return npos;
 }
 
-// Whether the text holds "--->" or "<!-->": normalize_comment_delimiters
-// changes only comments that end with more than two dashes ("<!--->"
-// among them) and "<!-->", so without either it changes nothing.
-bool has_odd_comment_end(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  // `i` is the '-' of a "->".
-  const auto odd_end = [p](std::size_t i) {
-    return (i >= 2 && p[i - 1] == '-' && p[i - 2] == '-') || (i >= 3 && p[i - 1] == '-' && p[i - 2] == '!' && p[i - 3] == '<');
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i dash = _mm_set1_epi8('-'), gt = _mm_set1_epi8('>');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, dash), _mm_cmpeq_epi8(next, gt))));
-         mask != 0; mask &= mask - 1)
-      if (odd_end(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-  }
-#endif
-  for (; i + 1 < n; ++i)
-    if (p[i] == '-' && p[i + 1] == '>' && odd_end(i)) return true;
-  return false;
+// Whether the "->" whose '-' is at i ends "--->" or "<!-->":
+// normalize_comment_delimiters changes only comments that end with more than
+// two dashes ("<!--->" among them) and "<!-->".
+bool odd_comment_end_at(const unsigned char* p, std::size_t i) {
+  return (i >= 2 && p[i - 1] == '-' && p[i - 2] == '-') || (i >= 3 && p[i - 1] == '-' && p[i - 2] == '!' && p[i - 3] == '<');
 }
 
-// Whether some end tag has a line break between its name and its '>', the
-// only thing join_broken_end_tags changes: a '>' after white space, read
-// back over the white space, a name and "</". Each '>' reads back over its
-// own stretch only, so the whole test reads the text about once.
-bool has_broken_end_tag(std::string_view text) {
+// Whether the '>' at gt closes an end tag with a line break between its name
+// and the '>' (read back over the white space, a name and "</"): the only
+// thing join_broken_end_tags changes.
+bool broken_end_tag_at(const unsigned char* p, std::size_t gt) {
+  std::size_t j = gt;
+  bool line_break = false;
+  while (j > 0 && ascii::is_html_space(p[j - 1])) {
+    line_break = line_break || p[j - 1] == '\n' || p[j - 1] == '\r';
+    --j;
+  }
+  if (!line_break) return false;
+  const std::size_t name_end = j;
+  while (j > 0 && is_end_tag_name_char(p[j - 1])) --j;
+  return j < name_end && j >= 2 && p[j - 1] == '/' && p[j - 2] == '<';
+}
+
+// Reads the '>' of the text whose byte before is '-' or at most 0x20 (white
+// space among them), 16 at a time, and sets what each can start; `want`
+// says which answers are asked for. Each '>' reads back over its own
+// stretch only, so the whole search reads the text about once.
+DelimiterWork scan_delimiters(std::string_view text, DelimiterWork want) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  const auto ends_broken_tag = [p](std::size_t gt) {
-    std::size_t j = gt;
-    bool line_break = false;
-    while (j > 0 && ascii::is_html_space(p[j - 1])) {
-      line_break = line_break || p[j - 1] == '\n' || p[j - 1] == '\r';
-      --j;
-    }
-    if (!line_break) return false;
-    const std::size_t name_end = j;
-    while (j > 0 && is_end_tag_name_char(p[j - 1])) --j;
-    return j < name_end && j >= 2 && p[j - 1] == '/' && p[j - 2] == '<';
+  DelimiterWork found;
+  const auto visit = [&](std::size_t gt) {
+    if (want.comments && !found.comments && p[gt - 1] == '-' && odd_comment_end_at(p, gt - 1)) found.comments = true;
+    if (want.end_tags && !found.end_tags && p[gt - 1] <= 0x20 && broken_end_tag_at(p, gt)) found.end_tags = true;
+    return found.comments == want.comments && found.end_tags == want.end_tags;
   };
   std::size_t i = 1;
 #if defined(__SSE2__)
-  // '>' right after a byte up to 0x20 (white space among them), 16 at a time.
-  const __m128i gt = _mm_set1_epi8('>'), space = _mm_set1_epi8(0x20);
+  const __m128i gt = _mm_set1_epi8('>'), dash = _mm_set1_epi8('-'), space = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {
     const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    const __m128i after_low = _mm_cmpeq_epi8(_mm_max_epu8(prev, space), space);
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, gt), after_low)));
+    __m128i before = _mm_setzero_si128();
+    if (want.comments) before = _mm_cmpeq_epi8(prev, dash);
+    if (want.end_tags) before = _mm_or_si128(before, _mm_cmpeq_epi8(_mm_max_epu8(prev, space), space));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(cur, gt), before)));
          mask != 0; mask &= mask - 1)
-      if (ends_broken_tag(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+      if (visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return found;
   }
 #endif
   for (; i < n; ++i)
-    if (p[i] == '>' && p[i - 1] <= 0x20 && ends_broken_tag(i)) return true;
-  return false;
+    if (p[i] == '>' && visit(i)) return found;
+  return found;
 }
+
+bool has_odd_comment_end(std::string_view text) { return scan_delimiters(text, {true, false}).comments; }
+bool has_broken_end_tag(std::string_view text) { return scan_delimiters(text, {false, true}).end_tags; }
 
 }  // namespace
 
@@ -268,5 +263,7 @@ CowText join_broken_end_tags(std::string_view text) {
   }
   return std::move(out).finish();
 }
+
+DelimiterWork find_delimiter_work(std::string_view text) { return scan_delimiters(text, {true, true}); }
 
 }  // namespace vornet

@@ -19,4 +19,12 @@ CowText normalize_comment_delimiters(std::string_view text);
 // becomes "</name>".
 CowText join_broken_end_tags(std::string_view text);
 
+// Whether the two passes above can change the text, from one read of it:
+// when a flag is false, that pass would hand the text back as it is.
+struct DelimiterWork {
+  bool comments = false;  // normalize_comment_delimiters
+  bool end_tags = false;  // join_broken_end_tags
+};
+DelimiterWork find_delimiter_work(std::string_view text);
+
 }  // namespace vornet

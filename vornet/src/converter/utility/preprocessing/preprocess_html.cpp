@@ -179,12 +179,22 @@ namespace {
 
 // Runs one pass on the current text; a pass that changed nothing leaves
 // the current text (and its buffer) as it is. A replaced text's buffer
-// becomes the spare the next changing pass builds in.
-void apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view)) {
+// becomes the spare the next changing pass builds in. True when it changed.
+bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view)) {
   CowText next = pass(current.view());
-  if (next.is_borrowed()) return;
+  if (next.is_borrowed()) return false;
   if (!current.is_borrowed()) spare = std::move(current).into_string();
   current = std::move(next);
+  return true;
+}
+
+// The comment-delimiter and broken-end-tag passes, which change few pages:
+// one read of the text tells which of them can change it.
+void apply_delimiter_passes(CowText& current, std::string& spare) {
+  const DelimiterWork work = find_delimiter_work(current.view());
+  const bool changed = work.comments && apply(current, spare, normalize_comment_delimiters);
+  // A changed text is not the one read: the pass reads it itself.
+  if (work.end_tags || changed) apply(current, spare, join_broken_end_tags);
 }
 
 }  // namespace
@@ -193,9 +203,9 @@ CowText run_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
   std::string spare;
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements, normalize_comment_delimiters,
-                     join_broken_end_tags, close_open_list_items, preprocess_html})
-    apply(current, spare, pass);
+  for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements}) apply(current, spare, pass);
+  apply_delimiter_passes(current, spare);
+  for (auto* pass : {close_open_list_items, preprocess_html}) apply(current, spare, pass);
   return current;
 }
 
@@ -203,9 +213,9 @@ CowText run_repair_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
   std::string spare;
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, remove_hidden_elements, normalize_comment_delimiters, join_broken_end_tags,
-                     preprocess_html})
-    apply(current, spare, pass);
+  for (auto* pass : {strip_script_style, remove_hidden_elements}) apply(current, spare, pass);
+  apply_delimiter_passes(current, spare);
+  apply(current, spare, preprocess_html);
   return current;
 }
 
