@@ -115,8 +115,12 @@ TEST(DelimiterWork, TellsWhichPassCanChangeTheText) {
     EXPECT_EQ(w.comments, c.comments) << c.text;
     EXPECT_EQ(w.end_tags, c.end_tags) << c.text;
     // A pass the answer leaves out hands the text back as it is.
-    if (!c.comments) EXPECT_TRUE(normalize_comment_delimiters(c.text).is_borrowed()) << c.text;
-    if (!c.end_tags) EXPECT_TRUE(join_broken_end_tags(c.text).is_borrowed()) << c.text;
+    if (!c.comments) {
+      EXPECT_TRUE(normalize_comment_delimiters(c.text).is_borrowed()) << c.text;
+    }
+    if (!c.end_tags) {
+      EXPECT_TRUE(join_broken_end_tags(c.text).is_borrowed()) << c.text;
+    }
   }
 }
 
