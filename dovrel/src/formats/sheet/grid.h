@@ -13,6 +13,7 @@
 
 #include "dovrel/error.h"
 #include "dovrel/model.h"
+#include "render/markdown/cells.h"
 
 namespace dovrel::sheet {
 
@@ -81,5 +82,21 @@ std::vector<Inline> cell_inlines_with_controls(const std::string* text, const st
 // The sheet's table, or none when nothing visible holds content. `extent`
 // counts the grid positions of every sheet of the workbook so far.
 DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint64_t& extent);
+
+// A sheet of plain cells laid out as the Markdown cell texts its table
+// renders to, without a model cell per cell.
+struct PlainSheetCells {
+  markdown::CellTexts cells;
+  bool header = false;  // the header vote's answer
+};
+
+// Whether the sheet holds only plain texts (no merges, no controls), which
+// plain_sheet_cells lays out exactly as build_sheet_grid and the table
+// writer would.
+bool is_plain_sheet(const SheetContent& content);
+
+// The cell texts of a plain sheet; none when build_sheet_grid gives none.
+// Charges `extent` and fails as build_sheet_grid does.
+DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content, std::uint64_t& extent);
 
 }  // namespace dovrel::sheet

@@ -292,7 +292,7 @@ std::string collect_rich_text(const XmlElement& element) {
   return text;
 }
 
-DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_path) {
+DocResult<void> read_xlsx(Package& package, std::string_view workbook_path, SheetOutput& output) {
   auto document = package.read_xml_part_strict(workbook_path);
   if (!document) return std::unexpected(std::move(document.error()));
   const XmlElement* workbook_element = nullptr;
@@ -318,7 +318,6 @@ DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_p
     return std::unexpected(std::move(read.error()));
 
   const std::vector<SheetEntry> sheets = read_sheet_list(*workbook_element, *relationships, workbook_path);
-  DocumentModel model;
   WorkbookBudget budget;
   std::size_t unreadable = 0;
   for (const SheetEntry& entry : sheets) {
@@ -338,12 +337,12 @@ DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_p
     auto controls = read_form_controls(package, entry.path);
     if (!controls) return std::unexpected(std::move(controls.error()));
     content.form_controls = std::move(*controls);
-    if (auto appended = append_sheet(model, std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
+    if (auto appended = output.append_sheet(std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
       return std::unexpected(std::move(appended.error()));
   }
   if (!sheets.empty() && unreadable == sheets.size())
     return std::unexpected(DocError::malformed("no sheet in the workbook could be read"));
-  return model;
+  return {};
 }
 
 }  // namespace dovrel::sheet
