@@ -53,6 +53,13 @@ TEST(SheetOutput, MarkdownMatchesTheRenderedModel) {
          return std::vector{sheet_of({{cell_key(2, 0), "c"}, {cell_key(0, 0), "a"}, {cell_key(1, 0), "b"},
                                       {cell_key(0, 0), "A"}})};
        }},
+      {"texts spread over several buffers", [] {
+         Cells cells;
+         for (std::uint32_t r = 0; r < 3000; ++r) cells.push_back({cell_key(r, r % 3), std::string(700 + r % 50, 'a' + r % 26)});
+         cells.push_back({cell_key(10, 1), std::string(3 << 20, 'z')});
+         cells.push_back({cell_key(5, 0), "rewritten"});
+         return std::vector{sheet_of(cells)};
+       }},
       {"several sheets, one empty, one merged", [] {
          std::vector<SheetContent> sheets;
          sheets.push_back(sheet_of({{cell_key(0, 0), "first"}, {cell_key(1, 0), "1"}}));
