@@ -75,9 +75,19 @@ struct Workbook {
   std::vector<SharedNumberFormat> cell_formats;
 };
 
-std::string value_text(const XmlElement& cell) {
+// The element's text: a view of its one text node when that is all it
+// holds (the usual value or run text), else its text content in `storage`.
+std::string_view element_text(const XmlElement& element, std::string& storage) {
+  if (element.children.empty()) return {};
+  if (element.children.size() == 1)
+    if (const XmlString* text = element.children.begin()->text()) return text->view();
+  storage = element.text_content();
+  return storage;
+}
+
+std::string_view value_text(const XmlElement& cell, std::string& storage) {
   const XmlElement* v = cell.child(kMainNs, "v");
-  return v != nullptr ? v->text_content() : std::string();
+  return v != nullptr ? element_text(*v, storage) : std::string_view();
 }
 
 // The display text of one cell; empty for none.
@@ -91,7 +101,8 @@ std::string cell_text(const XmlElement& cell, const Workbook& workbook) {
     const XmlElement* is = cell.child(kMainNs, "is");
     return render_text_cell(format, is != nullptr ? clean_text(collect_rich_text(*is)) : std::string());
   }
-  const std::string v = value_text(cell);
+  std::string storage;
+  const std::string_view v = value_text(cell, storage);
   if (type == "str") return render_text_cell(format, clean_text(decode_xstring_escapes(v)));
   if (type == "d" || type == "e") return clean_text(v);
   if (type == "b") {
@@ -284,9 +295,11 @@ std::string collect_rich_text(const XmlElement& element) {
     const XmlElement* child = node.element();
     if (child == nullptr) continue;
     if (child->matches(kMainNs, "t")) {
-      text += decode_xstring_escapes(child->text_content());
+      std::string storage;
+      text += decode_xstring_escapes(element_text(*child, storage));
     } else if (child->matches(kMainNs, "r")) {
-      if (const XmlElement* t = child->child(kMainNs, "t")) text += decode_xstring_escapes(t->text_content());
+      std::string storage;
+      if (const XmlElement* t = child->child(kMainNs, "t")) text += decode_xstring_escapes(element_text(*t, storage));
     }
   }
   return text;
