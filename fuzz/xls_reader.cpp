@@ -1,9 +1,11 @@
 // Bytes through the workbook container dispatch: compound files reach the
 // BIFF reader, packages the XLSX and XLSB readers. Never a crash; a model
-// renders to valid UTF-8.
+// renders to valid UTF-8, and the Markdown written sheet by sheet is that
+// rendering (or the same failure).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "dovrel/markdown.h"
@@ -13,8 +15,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto model = dovrel::read_spreadsheet(bytes);
-  if (!model) return 0;
+  auto markdown = dovrel::spreadsheet_to_markdown(bytes);
+  if (!model) {
+    if (markdown) std::abort();
+    return 0;
+  }
   if (!model->notes.empty() || !model->assets.empty()) std::abort();
-  if (!platform::utf8::is_valid(dovrel::render_markdown(*model))) std::abort();
+  const std::string rendered = dovrel::render_markdown(*model);
+  if (!platform::utf8::is_valid(rendered)) std::abort();
+  if (!markdown || *markdown != rendered) std::abort();
   return 0;
 }

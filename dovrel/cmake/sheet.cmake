@@ -23,5 +23,6 @@ target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/csv_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/grid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/numfmt_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/sheet_output_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sheet/xlsx_test.cpp
 )

@@ -25,6 +25,7 @@ const Readers& builtin_readers() {
       .spreadsheet = &read_spreadsheet,
       .csv = &read_csv_entry,
       .csv_markdown = &csv_to_markdown_entry,
+      .spreadsheet_markdown = &spreadsheet_to_markdown,
       .pdf = {},
   };
   return kReaders;

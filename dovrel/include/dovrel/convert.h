@@ -68,6 +68,7 @@ struct Readers {
   Reader spreadsheet = nullptr;  // XLS, XLSX, XLSM, XLSB: picks the container itself
   Reader csv = nullptr;
   MarkdownReader csv_markdown = nullptr;  // optional: the CSV row straight to Markdown
+  MarkdownReader spreadsheet_markdown = nullptr;  // optional: the spreadsheet row straight to Markdown
   PdfTriage pdf;
 };
 

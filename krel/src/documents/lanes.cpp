@@ -91,6 +91,8 @@ std::expected<std::string, dovrel::DocError> dovrel_lane(std::string_view bytes,
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   if (*resolved == DocFormat::Pdf) return dovrel::pdf_to_markdown(bytes, readers);
   if (*resolved == DocFormat::Csv && readers.csv_markdown != nullptr) return readers.csv_markdown(bytes);
+  if (*resolved == DocFormat::Spreadsheet && readers.spreadsheet_markdown != nullptr)
+    return readers.spreadsheet_markdown(bytes);
   auto model = dovrel::convert(bytes, *resolved, readers);
   if (!model) return std::unexpected(std::move(model.error()));
   return dovrel::render_markdown(*model);

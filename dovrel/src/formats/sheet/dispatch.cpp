@@ -30,13 +30,12 @@ MainPart classify_main_part(std::string_view bytes) {
   return MainPart::Binary;
 }
 
-}  // namespace
-
-DocResult<DocumentModel> read_spreadsheet(std::string_view data) {
+// Reads the workbook into `output`, through the reader its container asks for.
+DocResult<void> read_workbook(std::string_view data, sheet::SheetOutput& output) {
   if (data.size() >= 8 && platform::cfb::has_signature(data)) {
     if (auto error = ole_container_error(data); error && error->kind() == DocError::Kind::Encrypted)
       return std::unexpected(std::move(*error));
-    return sheet::read_xls(data);
+    return sheet::read_xls(data, output);
   }
   auto package = Package::open(data);
   if (!package) {
@@ -62,11 +61,25 @@ DocResult<DocumentModel> read_spreadsheet(std::string_view data) {
     case MainPart::Empty:
       return std::unexpected(not_a_workbook());
     case MainPart::Xml:
-      return sheet::read_xlsx(*package, *main_path);
+      return sheet::read_xlsx(*package, *main_path, output);
     case MainPart::Binary:
       break;
   }
-  return sheet::read_xlsb(*package, *main_path);
+  return sheet::read_xlsb(*package, *main_path, output);
+}
+
+}  // namespace
+
+DocResult<DocumentModel> read_spreadsheet(std::string_view data) {
+  sheet::SheetOutput output(sheet::SheetOutput::Kind::Model);
+  if (auto read = read_workbook(data, output); !read) return std::unexpected(std::move(read.error()));
+  return std::move(output).take_model();
+}
+
+DocResult<std::string> spreadsheet_to_markdown(std::string_view data) {
+  sheet::SheetOutput output(sheet::SheetOutput::Kind::Markdown);
+  if (auto read = read_workbook(data, output); !read) return std::unexpected(std::move(read.error()));
+  return std::move(output).take_markdown();
 }
 
 }  // namespace dovrel

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "model/table_builder.h"
+#include "platform/unicode_props.h"
 
 namespace dovrel::sheet {
 namespace {
@@ -130,22 +131,38 @@ std::uint64_t visible_count(std::uint32_t first, std::uint32_t last, const Sorte
 }  // namespace
 
 void CellTextList::compact() {
-  const auto by_key = [](const Entry& a, const Entry& b) { return a.first < b.first; };
   const bool strictly_sorted =
       std::adjacent_find(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.first >= b.first; }) == entries_.end();
+                         [](const Entry& a, const Entry& b) { return a.key >= b.key; }) == entries_.end();
   if (!strictly_sorted) {
-    std::stable_sort(entries_.begin(), entries_.end(), by_key);
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // Keep the last of each run of equal keys.
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (i + 1 < entries_.size() && entries_[i + 1].first == entries_[i].first) continue;
-      if (out != i) entries_[out] = std::move(entries_[i]);
-      ++out;
+      if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;
+      entries_[out++] = entries_[i];
     }
     entries_.resize(out);
   }
   compact_at_ = std::max(compact_at_, 2 * entries_.size());
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> CellTextList::take_sorted() && {
+  compact();
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  out.reserve(entries_.size());
+  for (const Entry& entry : entries_) out.emplace_back(entry.key, text(entry));
+  entries_ = {};
+  buffers_ = {};
+  return out;
+}
+
+void CellTextList::new_buffer(std::size_t size) {
+  // Small sheets stay small: buffers double from 4 KiB up to 1 MiB. A text
+  // larger than that gets a buffer of its own.
+  const std::size_t last = buffers_.empty() ? 2048 : buffers_.back().capacity();
+  const std::size_t room = std::min<std::size_t>(std::size_t{1} << 20, 2 * last);
+  buffers_.emplace_back().reserve(std::max(size, room));
 }
 
 std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls) {
@@ -166,7 +183,7 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
   const Sorted hidden_cols = hidden_columns(std::move(content.hidden_column_ranges));
 
   // Texts and controls, both sorted by key, merged into one sorted list.
-  std::vector<CellTextList::Entry> texts = std::move(content.cell_texts).take_sorted();
+  auto texts = std::move(content.cell_texts).take_sorted();
   Grid grid;
   grid.cells.reserve(texts.size() + content.form_controls.size());
   auto control = content.form_controls.begin();
@@ -283,6 +300,86 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
   if (table.rows.empty()) return std::optional<Table>();
   table.header_rows = header_row_count(table, 0);
   return std::optional<Table>(std::move(table));
+}
+
+bool is_plain_sheet(const SheetContent& content) {
+  return content.merge_regions.empty() && content.form_controls.empty();
+}
+
+DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content, std::uint64_t& extent) {
+  Sorted hidden_rows = std::move(content.hidden_rows);
+  std::sort(hidden_rows.begin(), hidden_rows.end());
+  hidden_rows.erase(std::unique(hidden_rows.begin(), hidden_rows.end()), hidden_rows.end());
+  const Sorted hidden_cols = hidden_columns(std::move(content.hidden_column_ranges));
+  const std::vector<CellTextList::Entry>& texts = content.cell_texts.sorted();
+
+  bool any = false;
+  std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
+  std::uint64_t text_bytes = 0;
+  for (const CellTextList::Entry& entry : texts) {
+    const std::uint64_t key = entry.key;
+    const auto row = static_cast<std::uint32_t>(key >> 32), col = static_cast<std::uint32_t>(key);
+    if (is_hidden(hidden_rows, row) || is_hidden(hidden_cols, col)) continue;
+    if (!any) top = bottom = row, left = right = col, any = true;
+    top = std::min(top, row), bottom = std::max(bottom, row);
+    left = std::min(left, col), right = std::max(right, col);
+    text_bytes += entry.size;
+  }
+  if (!any) return std::optional<PlainSheetCells>();
+  const std::uint64_t row_count = visible_count(top, bottom, hidden_rows);
+  const std::uint64_t col_count = visible_count(left, right, hidden_cols);
+  if (row_count == 0 || col_count == 0) return std::optional<PlainSheetCells>();
+  extent = saturating_add(extent, saturating_mul(row_count, col_count));
+  if (extent > limits::kMaxGridSlots.value)
+    return std::unexpected(
+        DocError::resource_limit(limits::kMaxGridSlots, fmt::format("workbook extent covers {} grid positions", extent)));
+  const Sorted rows = visible_range(top, bottom, hidden_rows);
+  const Sorted cols = visible_range(left, right, hidden_cols);
+
+  PlainSheetCells out;
+  markdown::CellTexts& cells = out.cells;
+  // The table is written over the texts later: room for its pipes too.
+  cells.text.reserve(text_bytes + text_bytes / 4 + rows.size() * (3 * cols.size() + 2) + 6 * cols.size() + 64);
+  cells.cells.reserve(rows.size() * cols.size());
+  cells.rows.reserve(rows.size());
+  // The plain texts of the leading rows, for the header vote.
+  markdown::CellTexts vote;
+  std::size_t kept_rows = 0;  // rows up to the last one with a non-blank cell
+  auto next = texts.begin();
+  for (const std::uint32_t row : rows) {
+    cells.start_row();
+    const bool voting = vote.rows.size() < header_vote_rows;
+    if (voting) vote.start_row();
+    bool blank = true;
+    for (const std::uint32_t col : cols) {
+      const std::uint64_t source = cell_key(row, col);
+      while (next != texts.end() && next->key < source) ++next;
+      const std::size_t start = cells.text.size();
+      const std::size_t vote_start = vote.text.size();
+      if (next != texts.end() && next->key == source) {
+        const std::string_view text = content.cell_texts.text(*next);
+        markdown::append_plain_table_cell(cells.text, text);
+        blank = blank && platform::unicode::trim_white_space(text).empty();
+        if (voting) vote.text += text;
+        ++next;
+      }
+      cells.end_cell(start, false);
+      if (voting) vote.end_cell(vote_start, false);
+    }
+    if (!blank) kept_rows = cells.rows.size();
+  }
+  // The table builder drops trailing blank rows; so do these.
+  if (kept_rows == 0) return std::optional<PlainSheetCells>();
+  if (kept_rows < cells.rows.size()) {
+    const std::size_t end_cell = cells.rows[kept_rows].first;
+    cells.text.resize(end_cell == 0 ? 0 : cells.cells[end_cell - 1] & ~markdown::CellTexts::kCoveredBit);
+    cells.cells.resize(end_cell);
+    cells.rows.resize(kept_rows);
+  }
+  out.header = plain_header_row_count(
+                   std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
+                   [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
+  return std::optional<PlainSheetCells>(std::move(out));
 }
 
 }  // namespace dovrel::sheet

@@ -7,12 +7,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "dovrel/error.h"
 #include "dovrel/model.h"
+#include "render/markdown/cells.h"
 
 namespace dovrel::sheet {
 
@@ -42,28 +44,60 @@ struct FormControl {
 // A sheet's cell texts in arrival order; a later text for a cell replaces
 // the earlier one. Readers store cells row by row, so keeping them in a
 // list and sorting only when they arrive out of order is far cheaper than a
-// hash map of every cell.
+// hash map of every cell. The texts sit back to back in a few large
+// buffers: a sheet of many small cells costs its text and a few words per
+// cell, not a string each. A replaced text stays in its buffer; every
+// stored text is charged to the workbook's text budget, which bounds them.
 class CellTextList {
  public:
-  using Entry = std::pair<std::uint64_t, std::string>;  // cell_key, non-empty text
+  struct Entry {
+    std::uint64_t key;     // cell_key
+    std::uint32_t buffer;  // index in buffers_
+    std::uint32_t offset;  // in that buffer
+    std::uint64_t size;
+  };
+  // Assigning to it stores a text for the cell.
+  class Slot {
+   public:
+    Slot(CellTextList& list, std::uint64_t key) : list_(list), key_(key) {}
+    void operator=(std::string_view text) { list_.insert_or_assign(key_, text); }
 
-  void insert_or_assign(std::uint64_t key, std::string text) {
-    entries_.emplace_back(key, std::move(text));
+   private:
+    CellTextList& list_;
+    std::uint64_t key_;
+  };
+
+  void insert_or_assign(std::uint64_t key, std::string_view text) {
+    if (buffers_.empty() || buffers_.back().capacity() - buffers_.back().size() < text.size()) new_buffer(text.size());
+    std::string& buffer = buffers_.back();
+    entries_.push_back({key, static_cast<std::uint32_t>(buffers_.size() - 1), static_cast<std::uint32_t>(buffer.size()),
+                        text.size()});
+    buffer += text;
     if (entries_.size() >= compact_at_) compact();
   }
-  std::string& operator[](std::uint64_t key) { return entries_.emplace_back(key, std::string()).second; }
-  // One entry per cell, the last stored, sorted by key.
-  std::vector<Entry> take_sorted() && {
+  Slot operator[](std::uint64_t key) { return Slot(*this, key); }
+  // One entry per cell, the last stored, sorted by key; valid until the
+  // next store.
+  const std::vector<Entry>& sorted() {
     compact();
-    return std::move(entries_);
+    return entries_;
   }
+  std::string_view text(const Entry& entry) const {
+    return std::string_view(buffers_[entry.buffer].data() + entry.offset, entry.size);
+  }
+  // The sorted entries with their texts copied out.
+  std::vector<std::pair<std::uint64_t, std::string>> take_sorted() &&;
 
  private:
   // Sorts by key and keeps the last entry of each cell, so rewrites of the
   // same cells cannot grow the list past twice the cells it holds.
   void compact();
+  // Starts a buffer with room for at least `size` bytes; buffers are never
+  // grown, so the texts in them stay where they are.
+  void new_buffer(std::size_t size);
 
   std::vector<Entry> entries_;
+  std::vector<std::string> buffers_;
   std::size_t compact_at_ = std::size_t{1} << 20;
 };
 
@@ -81,5 +115,21 @@ std::vector<Inline> cell_inlines_with_controls(const std::string* text, const st
 // The sheet's table, or none when nothing visible holds content. `extent`
 // counts the grid positions of every sheet of the workbook so far.
 DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint64_t& extent);
+
+// A sheet of plain cells laid out as the Markdown cell texts its table
+// renders to, without a model cell per cell.
+struct PlainSheetCells {
+  markdown::CellTexts cells;
+  bool header = false;  // the header vote's answer
+};
+
+// Whether the sheet holds only plain texts (no merges, no controls), which
+// plain_sheet_cells lays out exactly as build_sheet_grid and the table
+// writer would.
+bool is_plain_sheet(const SheetContent& content);
+
+// The cell texts of a plain sheet; none when build_sheet_grid gives none.
+// Charges `extent` and fails as build_sheet_grid does.
+DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content, std::uint64_t& extent);
 
 }  // namespace dovrel::sheet

@@ -7,6 +7,8 @@
 #include "package/paths.h"
 #include "platform/debug_text.h"
 #include "platform/log.h"
+#include "render/markdown/blocks.h"
+#include "render/markdown/table.h"
 
 namespace dovrel::sheet {
 
@@ -31,19 +33,53 @@ void warn_repeated_sheet(std::string_view log_target, std::string_view name) {
   LOG_WARN(log_target, "skipping repeated sheet {}", platform::debug_quoted(name));
 }
 
-DocResult<void> append_sheet(DocumentModel& model, SheetContent content, WorkbookBudget& budget,
-                             const std::string& name, bool with_heading) {
+DocResult<void> SheetOutput::append_sheet(SheetContent content, WorkbookBudget& budget, const std::string& name,
+                                          bool with_heading) {
+  const auto heading = [&] {
+    Heading h;
+    h.level = 2;
+    h.inlines.emplace_back(Text{name});
+    return h;
+  };
+  if (kind_ == Kind::Markdown && is_plain_sheet(content)) {
+    auto plain = plain_sheet_cells(std::move(content), budget.extent);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    if (!*plain) return {};
+    const markdown::RenderContext context;
+    if (with_heading)
+      if (auto text = markdown::render_block(Block(heading()), context)) append_part(std::move(*text));
+    if (auto text = markdown::write_pipe_table(std::move((*plain)->cells), (*plain)->header)) append_part(std::move(*text));
+    return {};
+  }
   auto table = build_sheet_grid(std::move(content), budget.extent);
   if (!table) return std::unexpected(std::move(table.error()));
   if (!*table) return {};
-  if (with_heading) {
-    Heading heading;
-    heading.level = 2;
-    heading.inlines.emplace_back(Text{name});
-    model.blocks.emplace_back(std::move(heading));
+  if (kind_ == Kind::Markdown) {
+    const markdown::RenderContext context;
+    if (with_heading)
+      if (auto text = markdown::render_block(Block(heading()), context)) append_part(std::move(*text));
+    if (auto text = markdown::render_block(Block(std::move(**table)), context)) append_part(std::move(*text));
+    return {};
   }
-  model.blocks.emplace_back(std::move(**table));
+  if (with_heading) model_.blocks.emplace_back(heading());
+  model_.blocks.emplace_back(std::move(**table));
   return {};
+}
+
+void SheetOutput::append_part(std::string part) {
+  // The first part becomes the output without a copy: a large table would
+  // otherwise be held twice.
+  if (markdown_.empty()) {
+    markdown_ = std::move(part);
+    return;
+  }
+  markdown_ += "\n\n";
+  markdown_ += part;
+}
+
+std::string SheetOutput::take_markdown() && {
+  if (!markdown_.empty()) markdown_ += '\n';
+  return std::move(markdown_);
 }
 
 double decode_rk(std::uint32_t rk) {

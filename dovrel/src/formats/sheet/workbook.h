@@ -45,10 +45,29 @@ std::optional<std::string> worksheet_part_path(const Relationships& relationship
 template <typename Entry, typename KeyOf>
 std::vector<Entry> drop_repeated_sheets(std::vector<Entry> entries, KeyOf key_of, std::string_view log_target);
 
-// The sheet's table, under a level-2 heading with its name when the
-// workbook lists two or more sheets; nothing for an empty sheet.
-DocResult<void> append_sheet(DocumentModel& model, SheetContent content, WorkbookBudget& budget,
-                             const std::string& name, bool with_heading);
+// Where a workbook's sheets go: blocks of a document model, or the
+// Markdown that rendering those blocks gives, written sheet by sheet so that
+// a large sheet of plain cells never holds a model cell per cell.
+class SheetOutput {
+ public:
+  enum class Kind : std::uint8_t { Model, Markdown };
+  explicit SheetOutput(Kind kind) : kind_(kind) {}
+
+  // The sheet's table, under a level-2 heading with its name when the
+  // workbook lists two or more sheets; nothing for an empty sheet.
+  DocResult<void> append_sheet(SheetContent content, WorkbookBudget& budget, const std::string& name,
+                               bool with_heading);
+  DocumentModel take_model() && { return std::move(model_); }
+  // The text render_markdown gives for the model the sheets would build.
+  std::string take_markdown() &&;
+
+ private:
+  void append_part(std::string part);
+
+  Kind kind_;
+  DocumentModel model_;
+  std::string markdown_;
+};
 
 // The value of a 32-bit RK number (BIFF and XLSB).
 double decode_rk(std::uint32_t rk);

@@ -422,7 +422,7 @@ class SheetReader {
 
 }  // namespace
 
-DocResult<DocumentModel> read_xls(std::string_view data) {
+DocResult<void> read_xls(std::string_view data, SheetOutput& output) {
   auto file = platform::cfb::CompoundFile::open(data);
   if (!file) return std::unexpected(DocError::malformed("not an OLE2 compound file: " + file.error().text));
   const platform::cfb::Entry* workbook = nullptr;
@@ -459,7 +459,6 @@ DocResult<DocumentModel> read_xls(std::string_view data) {
     if (entry.visible) visible.push_back(std::move(entry));
   visible = drop_repeated_sheets(std::move(visible), [](const XlsSheetEntry& e) { return e.offset; }, kLogTarget);
 
-  DocumentModel model;
   WorkbookBudget budget;
   std::size_t unreadable = 0;
   for (const XlsSheetEntry& entry : visible) {
@@ -472,13 +471,13 @@ DocResult<DocumentModel> read_xls(std::string_view data) {
     }
     SheetReader reader(stream, globals, xf_formats, counter, budget);
     if (auto read = reader.read((*bof)->next); !read) return std::unexpected(std::move(read.error()));
-    if (auto appended = append_sheet(model, std::move(reader.content), budget, entry.name, visible.size() >= 2);
+    if (auto appended = output.append_sheet(std::move(reader.content), budget, entry.name, visible.size() >= 2);
         !appended)
       return std::unexpected(std::move(appended.error()));
   }
   if (!visible.empty() && unreadable == visible.size())
     return std::unexpected(DocError::malformed("no sheet in the workbook could be read"));
-  return model;
+  return {};
 }
 
 }  // namespace dovrel::sheet

@@ -5,9 +5,10 @@
 
 #include "dovrel/error.h"
 #include "dovrel/model.h"
+#include "formats/sheet/workbook.h"
 
 namespace dovrel::sheet {
 
-DocResult<DocumentModel> read_xls(std::string_view data);
+DocResult<void> read_xls(std::string_view data, SheetOutput& output);
 
 }  // namespace dovrel::sheet

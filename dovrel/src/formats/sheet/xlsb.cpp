@@ -246,7 +246,7 @@ DocResult<XlsbStyles> read_xlsb_styles(std::string_view bytes) {
   return styles;
 }
 
-DocResult<DocumentModel> read_xlsb(Package& package, std::string_view workbook_path) {
+DocResult<void> read_xlsb(Package& package, std::string_view workbook_path, SheetOutput& output) {
   XLSB_TRY(workbook_bytes, package.read_entry_capped(workbook_path));
   if (!workbook_bytes) return std::unexpected(DocError::missing_part(std::string(workbook_path)));
   XLSB_TRY(info, read_workbook_records(workbook_bytes->view()));
@@ -276,7 +276,6 @@ DocResult<DocumentModel> read_xlsb(Package& package, std::string_view workbook_p
   sheets = drop_repeated_sheets(std::move(sheets), [](const SheetEntry& e) { return e.path; }, kLogTarget);
 
   const CellContext context{shared_strings, styles.cell_formats, info.date1904};
-  DocumentModel model;
   WorkbookBudget budget;
   std::size_t unreadable = 0;
   for (const SheetEntry& entry : sheets) {
@@ -297,12 +296,12 @@ DocResult<DocumentModel> read_xlsb(Package& package, std::string_view workbook_p
     }
     XLSB_TRY(controls, read_form_controls(package, entry.path));
     content.form_controls = std::move(controls);
-    if (auto appended = append_sheet(model, std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
+    if (auto appended = output.append_sheet(std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
       return std::unexpected(std::move(appended.error()));
   }
   if (!sheets.empty() && unreadable == sheets.size())
     return std::unexpected(DocError::malformed("no sheet in the workbook could be read"));
-  return model;
+  return {};
 }
 
 }  // namespace dovrel::sheet

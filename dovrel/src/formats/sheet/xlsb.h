@@ -7,12 +7,13 @@
 
 #include "dovrel/error.h"
 #include "dovrel/model.h"
+#include "formats/sheet/workbook.h"
 #include "formats/sheet/cell.h"
 #include "package/archive.h"
 
 namespace dovrel::sheet {
 
-DocResult<DocumentModel> read_xlsb(Package& package, std::string_view workbook_path);
+DocResult<void> read_xlsb(Package& package, std::string_view workbook_path, SheetOutput& output);
 
 DocResult<std::vector<std::string>> read_xlsb_shared_strings(std::string_view bytes);
 

@@ -75,9 +75,19 @@ struct Workbook {
   std::vector<SharedNumberFormat> cell_formats;
 };
 
-std::string value_text(const XmlElement& cell) {
+// The element's text: a view of its one text node when that is all it
+// holds (the usual value or run text), else its text content in `storage`.
+std::string_view element_text(const XmlElement& element, std::string& storage) {
+  if (element.children.empty()) return {};
+  if (element.children.size() == 1)
+    if (const XmlString* text = element.children.begin()->text()) return text->view();
+  storage = element.text_content();
+  return storage;
+}
+
+std::string_view value_text(const XmlElement& cell, std::string& storage) {
   const XmlElement* v = cell.child(kMainNs, "v");
-  return v != nullptr ? v->text_content() : std::string();
+  return v != nullptr ? element_text(*v, storage) : std::string_view();
 }
 
 // The display text of one cell; empty for none.
@@ -91,7 +101,8 @@ std::string cell_text(const XmlElement& cell, const Workbook& workbook) {
     const XmlElement* is = cell.child(kMainNs, "is");
     return render_text_cell(format, is != nullptr ? clean_text(collect_rich_text(*is)) : std::string());
   }
-  const std::string v = value_text(cell);
+  std::string storage;
+  const std::string_view v = value_text(cell, storage);
   if (type == "str") return render_text_cell(format, clean_text(decode_xstring_escapes(v)));
   if (type == "d" || type == "e") return clean_text(v);
   if (type == "b") {
@@ -284,15 +295,17 @@ std::string collect_rich_text(const XmlElement& element) {
     const XmlElement* child = node.element();
     if (child == nullptr) continue;
     if (child->matches(kMainNs, "t")) {
-      text += decode_xstring_escapes(child->text_content());
+      std::string storage;
+      text += decode_xstring_escapes(element_text(*child, storage));
     } else if (child->matches(kMainNs, "r")) {
-      if (const XmlElement* t = child->child(kMainNs, "t")) text += decode_xstring_escapes(t->text_content());
+      std::string storage;
+      if (const XmlElement* t = child->child(kMainNs, "t")) text += decode_xstring_escapes(element_text(*t, storage));
     }
   }
   return text;
 }
 
-DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_path) {
+DocResult<void> read_xlsx(Package& package, std::string_view workbook_path, SheetOutput& output) {
   auto document = package.read_xml_part_strict(workbook_path);
   if (!document) return std::unexpected(std::move(document.error()));
   const XmlElement* workbook_element = nullptr;
@@ -318,7 +331,6 @@ DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_p
     return std::unexpected(std::move(read.error()));
 
   const std::vector<SheetEntry> sheets = read_sheet_list(*workbook_element, *relationships, workbook_path);
-  DocumentModel model;
   WorkbookBudget budget;
   std::size_t unreadable = 0;
   for (const SheetEntry& entry : sheets) {
@@ -338,12 +350,12 @@ DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_p
     auto controls = read_form_controls(package, entry.path);
     if (!controls) return std::unexpected(std::move(controls.error()));
     content.form_controls = std::move(*controls);
-    if (auto appended = append_sheet(model, std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
+    if (auto appended = output.append_sheet(std::move(content), budget, entry.name, sheets.size() >= 2); !appended)
       return std::unexpected(std::move(appended.error()));
   }
   if (!sheets.empty() && unreadable == sheets.size())
     return std::unexpected(DocError::malformed("no sheet in the workbook could be read"));
-  return model;
+  return {};
 }
 
 }  // namespace dovrel::sheet

@@ -9,6 +9,7 @@
 
 #include "dovrel/error.h"
 #include "dovrel/model.h"
+#include "formats/sheet/workbook.h"
 #include "dovrel/xml.h"
 #include "package/archive.h"
 #include "package/relationships.h"
@@ -20,7 +21,7 @@ inline constexpr std::string_view kSharedStringsRelType =
 inline constexpr std::string_view kStylesRelType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 
-DocResult<DocumentModel> read_xlsx(Package& package, std::string_view workbook_path);
+DocResult<void> read_xlsx(Package& package, std::string_view workbook_path, SheetOutput& output);
 
 // The part the relationship of `type` names, else `default_name` beside `source`.
 std::string part_by_relationship_type(const Relationships& relationships, std::string_view source,
