@@ -42,7 +42,7 @@ constexpr char kDoc[] = "read_doc", kDocx[] = "read_docx", kOdf[] = "read_odf", 
 
 Readers stub_readers() {
   return Readers{stub<kDoc>, stub<kDocx>, stub<kOdf>, stub<kPpt>, stub<kPptx>,
-                 stub<kRtf>, stub<kEpub>, stub<kSheet>, stub<kCsv>, {}, {}};
+                 stub<kRtf>, stub<kEpub>, stub<kSheet>, stub<kCsv>, {}, {}, {}};
 }
 
 std::string reader_used(std::string_view data, DocFormat format, const Readers& readers) {
