@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "filters_test_util.h"
 #include "font_dict_builder.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/image_decoding.h"
@@ -64,6 +65,35 @@ std::unique_ptr<PdfDocument> page_with(std::string content, std::string image_en
 
 const ImageSizeFilter kAll{0, 0, std::numeric_limits<std::uint64_t>::max(), 0};
 
+// Listing without samples keeps what classification reads of a full
+// listing: the same images, boxes, CCITT parameters and codecs.
+void expect_same_listing(const PdfResult<std::vector<ExtractedImage>>& full,
+                         const PdfResult<std::vector<ExtractedImage>>& skipped, const std::string& label) {
+  ASSERT_EQ(full.has_value(), skipped.has_value()) << label;
+  if (!full) return;
+  ASSERT_EQ(full->size(), skipped->size()) << label;
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const ExtractedImage& a = (*full)[i];
+    const ExtractedImage& b = (*skipped)[i];
+    EXPECT_EQ(a.bbox, b.bbox) << label << " #" << i;
+    EXPECT_EQ(a.data.index(), b.data.index()) << label << " #" << i;
+    EXPECT_EQ(a.width, b.width) << label << " #" << i;
+    EXPECT_EQ(a.height, b.height) << label << " #" << i;
+    ASSERT_EQ(a.ccitt.has_value(), b.ccitt.has_value()) << label << " #" << i;
+    if (a.ccitt) {
+      EXPECT_EQ(a.ccitt->rows, b.ccitt->rows) << label;
+      EXPECT_EQ(a.ccitt->k, b.ccitt->k) << label;
+      EXPECT_EQ(a.ccitt->columns, b.ccitt->columns) << label;
+      EXPECT_EQ(a.ccitt->black_is_1, b.ccitt->black_is_1) << label;
+    }
+  }
+}
+
+PdfResult<std::vector<ExtractedImage>> without_samples(PdfDocument& doc, std::uint64_t page, ImageSizeFilter filter) {
+  filter.samples = ImageSamples::Skipped;
+  return doc.extract_page_images(page, filter);
+}
+
 TEST(PageImages, DoFormsAndInlineImages) {
   auto doc = page_with("q 100 0 0 50 10 20 cm /Im Do Q q 1 0 0 1 100 0 cm /Fm Do Q /Fm Do "
                        "BI /W 2 /H 1 /CS /RGB /BPC 8 ID abcdef EI");
@@ -94,6 +124,65 @@ TEST(PageImages, SizeFilter) {
   EXPECT_EQ(indexed->extract_page_images(0, ImageSizeFilter::listing())->size(), 1u);
   auto big = page_with("/Im Do", "/Width 5000 /Height 4000");
   EXPECT_EQ(big->extract_page_images(0, ImageSizeFilter::conversion())->size(), 0u);  // 20,000,000 pixels
+}
+
+TEST(PageImages, ListingWithoutSamplesKeepsTheSameImages) {
+  const std::string flate_indices = test::text_of(test::deflate_bytes(Bytes(256, 1)));
+  const std::string palette = "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>]";
+  const std::string cmyk_palette = "/ColorSpace [/Indexed /DeviceCMYK 1 <00000000FFFFFFFF>]";
+  const std::string ccitt = "/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>";
+  struct Case {
+    std::string entries;
+    std::string data;
+    std::size_t listed;  // by the full listing: /Im, then the form's /Im and inline image
+  };
+  const Case cases[] = {
+      {"/Width 16 /Height 16 " + palette, std::string(256, '\1'), 3},
+      {"/Width 16 /Height 16 " + palette, std::string(255, '\1'), 1},  // index stream too short
+      {"/Width 16 /Height 16 /BitsPerComponent 4 " + palette, std::string(128, '\1'), 3},
+      {"/Width 16 /Height 16 /BitsPerComponent 4 " + palette, std::string(127, '\1'), 1},
+      {"/Width 16 /Height 16 /BitsPerComponent 3 " + palette, std::string(256, '\1'), 1},
+      {"/Width 100000 /Height 100000 " + palette, std::string(256, '\1'), 1},  // over the buffer cap
+      {"/Width 16 /Height 16 /Filter /FlateDecode " + cmyk_palette, flate_indices, 3},
+      {"/Width 16 /Height 16 /Filter /FlateDecode " + cmyk_palette, flate_indices.substr(0, 6), 1},
+      {"/Width 16 /Height 16 /Filter /FlateDecode " + palette, "not deflated", 1},
+      {"/Width 16 /Height 16 /Filter /FlateDecode", "not deflated", 1},
+      {"/Width 16 /Height 16 /Filter /FlateDecode", flate_indices, 3},
+      {"/Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 1 ()]", std::string(256, '\1'), 1},
+      {"/Width 16 /Height 16 /ColorSpace [/Indexed /DeviceRGB 200 <FF0000>]", std::string(256, '\7'), 3},
+      {"/Width 16 /Height 16 /Filter /DCTDecode", "not a jpeg", 3},
+      {"/Width 16 /Height 16 /Filter /JPXDecode", "x", 1},
+      {"/Width 16 /Height 16 /Filter /JBIG2Decode", "x", 1},
+      {"/Width 16 /Height 16 " + ccitt, "coded", 3},
+      {"/Width 16 /Height 16 /Decode [1 0] " + ccitt, "coded", 3},
+      {"/Width 16 /Height 16 /ImageMask true /BitsPerComponent 1 /Decode [1 0]", std::string(32, '\x0F'), 3},
+      {"/Width 16 /Height 16 /SMask 5 0 R /BitsPerComponent 16", std::string(512, '\x80'), 3},
+      {"/Width 16 /Height 16 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", std::string(10, 'x'), 3},
+      {"/Width 16 /Height 16 /ColorSpace [/DeviceN [/A /B] /DeviceCMYK 1 0 R]", std::string(512, 'x'), 3},
+      {"/Width 16 /Height 16 /ColorSpace [/Lab << >>]", std::string(768, 'x'), 3},
+      {"/Width 5000 /Height 4000", "", 3},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with("q 100 0 0 50 10 20 cm /Im Do Q /Fm Do", c.entries, c.data);
+    ASSERT_TRUE(doc) << c.entries;
+    for (const ImageSizeFilter& filter : {ImageSizeFilter::listing(), kAll}) {
+      auto full = doc->extract_page_images(0, filter);
+      ASSERT_TRUE(full) << c.entries;
+      EXPECT_EQ(full->size(), c.listed) << c.entries;
+      expect_same_listing(full, without_samples(*doc, 0, filter), c.entries);
+    }
+  }
+  // Inline images: a whole and a short index stream.
+  for (const auto& [data, listed] : {std::pair{std::string(4, '\1'), 1u}, std::pair{std::string(3, '\1'), 0u}}) {
+    auto doc = page_with("BI /W 2 /H 2 /CS [/I /RGB 1 <FF000000FF00>] /BPC 8 ID " + data + " EI");
+    auto full = doc->extract_page_images(0, kAll);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->size(), listed) << data.size();
+    expect_same_listing(full, without_samples(*doc, 0, kAll), "inline " + data);
+  }
+  ImageSizeFilter skipped = ImageSizeFilter::listing();
+  skipped.samples = ImageSamples::Skipped;
+  EXPECT_EQ(ImageSizeFilter::listing_without_samples(), skipped);
 }
 
 ExtractedImage rgb_image(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
@@ -218,6 +307,24 @@ TEST(PageImagesFixtures, ListingAndConversionLimits) {
   EXPECT_EQ(image_data_uri((*jpeg)[0])->rfind("data:image/jpeg;base64,/9j/", 0), 0u);
 }
 
+// Every page of every fixture lists the same images with or without samples.
+TEST(PageImagesFixtures, ListingWithoutSamplesOnEveryPage) {
+  std::size_t listed = 0;
+  for (const auto& entry : fs::directory_iterator(kFixtures)) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = PdfDocument::open(entry.path());
+    if (!doc) continue;
+    const std::uint64_t pages = (*doc)->page_count().value_or(0);
+    for (std::uint64_t page = 0; page < pages; ++page) {
+      auto full = (*doc)->extract_page_images(page, ImageSizeFilter::listing());
+      listed += full ? full->size() : 0;
+      expect_same_listing(full, without_samples(**doc, page, ImageSizeFilter::listing()),
+                          fmt::format("{} page {}", entry.path().filename().string(), page));
+    }
+  }
+  EXPECT_GT(listed, 10u);
+}
+
 // Damaged files: every mutation gives images (that encode or fail with an
 // error) or an error, never a crash.
 TEST(PageImagesFixtures, MutatedFilesGiveImagesOrErrors) {
@@ -243,6 +350,7 @@ TEST(PageImagesFixtures, MutatedFilesGiveImagesOrErrors) {
     if (!doc) continue;
     ++opened;
     auto images = (*doc)->extract_page_images(0, ImageSizeFilter::listing());
+    expect_same_listing(images, without_samples(**doc, 0, ImageSizeFilter::listing()), fmt::format("round {}", round));
     if (!images) continue;
     for (const ExtractedImage& image : *images) encoded += image.to_png_bytes().has_value();
   }

@@ -45,6 +45,7 @@ enum class RegionMatch : std::uint8_t;
 struct PageClassification;
 struct DocumentClassification;
 struct ImageSizeFilter;
+enum class ImageSamples : std::uint8_t;
 struct PageImageOptions;
 struct PageImageTarget;
 struct Matrix;
@@ -293,7 +294,7 @@ class PdfDocument {
                                                   const PageImageOptions& options, std::uint64_t page_index);
   // An inline image placed by `ctm`.
   PdfResult<ExtractedImage> inline_image_record(const Dictionary& params, std::string_view data, const Matrix& ctm,
-                                                const Dictionary* color_space_resources = nullptr);
+                                                const Dictionary* color_space_resources, ImageSamples samples);
   struct MarkInfo {
     bool marked = false;
     bool suspects = false;

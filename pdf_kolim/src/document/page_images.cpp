@@ -118,9 +118,10 @@ void place_image(ExtractedImage& image, const Matrix& ctm) {
 }
 
 PdfResult<ExtractedImage> PdfDocument::inline_image_record(const Dictionary& params, std::string_view data,
-                                                           const Matrix& ctm, const Dictionary* color_space_resources) {
+                                                           const Matrix& ctm, const Dictionary* color_space_resources,
+                                                           ImageSamples samples) {
   const Object stream(Stream{normalize_inline_image_dict(params), platform::SharedBytes(std::string(data))});
-  auto image = extract_image_xobject(stream, this, std::nullopt, color_space_resources);
+  auto image = extract_image_xobject(stream, this, std::nullopt, color_space_resources, samples);
   if (!image) return std::unexpected(std::move(image.error()));
   place_image(*image, ctm);
   return std::move(*image);
@@ -218,7 +219,8 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_image_xobjects(
                      },
                      [&](const op::InlineImage& o) {
                        if (!o.image) return;
-                       auto im = inline_image_record(o.image->params, o.image->data, stack.back(), color_spaces);
+                       auto im = inline_image_record(o.image->params, o.image->data, stack.back(), color_spaces,
+                                                 filter.samples);
                        if (im) out.push_back(std::move(*im));
                      },
                      [&](const auto&) {},
@@ -255,7 +257,7 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_image_xobjects(
   }
   Object cs_holder;
   const Dictionary* color_spaces = color_spaces_of(*this, parent_resources, cs_holder);
-  auto image = extract_image_xobject(object, this, ref, color_spaces);
+  auto image = extract_image_xobject(object, this, ref, color_spaces, filter.samples);
   if (!image) return out;
   place_image(*image, ctm);
   out.push_back(std::move(*image));
@@ -306,7 +308,8 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_page_images(std::uin
                    },
                    [&](const op::InlineImage& o) {
                      if (!o.image) return;
-                     auto im = inline_image_record(o.image->params, o.image->data, stack.back(), color_spaces);
+                     auto im = inline_image_record(o.image->params, o.image->data, stack.back(), color_spaces,
+                                                 filter.samples);
                      if (im) out.push_back(std::move(*im));
                    },
                    [&](const auto&) {},

@@ -18,7 +18,8 @@ class PdfDocument;
 // `color_space_resources` maps the page's colour space names.
 PdfResult<ExtractedImage> extract_image_xobject(const Object& image, PdfDocument* document,
                                                 std::optional<ObjectRef> reference = std::nullopt,
-                                                const Dictionary* color_space_resources = nullptr);
+                                                const Dictionary* color_space_resources = nullptr,
+                                                ImageSamples samples = ImageSamples::Unpacked);
 // Inline image keys and abbreviations written out in full, /Subtype added.
 Dictionary normalize_inline_image_dict(const Dictionary& dict);
 // A positive 32-bit /Width or /Height, through a reference when a document

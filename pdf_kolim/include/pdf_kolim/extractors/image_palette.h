@@ -38,6 +38,10 @@ std::optional<std::vector<std::uint8_t>> normalize_image_samples(std::span<const
                                                                  std::uint32_t height, std::uint32_t components,
                                                                  std::uint32_t bits_per_component,
                                                                  const DecodePairs* decode);
+// The refusals of expand_indexed_image, decided from the depth, the size
+// and the length of the index stream alone.
+PdfResult<void> check_indexed_image(std::size_t index_bytes, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t bits_per_component);
 PdfResult<std::vector<std::uint8_t>> expand_indexed_image(std::span<const std::uint8_t> indices,
                                                           std::span<const std::uint8_t> palette, PixelFormat base,
                                                           std::uint32_t width, std::uint32_t height,

@@ -49,6 +49,12 @@ struct JpegImageData {
 };
 using ExtractedImageData = std::variant<RawImageData, JpegImageData>;
 
+// What reading an image does with its decoded samples. Skipped lists the
+// same images (a decode that fails, or an index stream too short, still
+// drops one) but leaves `data` empty, of the kind it would hold: for
+// callers that only count, place and tell codecs apart.
+enum class ImageSamples : std::uint8_t { Unpacked, Skipped };
+
 struct ExtractedImage {
   ImageColorSpace color_space;
   ExtractedImageData data;

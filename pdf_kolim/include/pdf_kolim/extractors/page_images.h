@@ -18,9 +18,14 @@ struct ImageSizeFilter {
   std::int64_t min_height = 0;
   std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max();
   std::int64_t min_indexed_side = 0;  // above 0: smaller Indexed images are skipped
+  ImageSamples samples = ImageSamples::Unpacked;
 
   // Image listing: 8, 8, no pixel cap, 0.
   static ImageSizeFilter listing() { return {8, 8, std::numeric_limits<std::uint64_t>::max(), 0}; }
+  // The listing's images without their samples (page classification).
+  static ImageSizeFilter listing_without_samples() {
+    return {8, 8, std::numeric_limits<std::uint64_t>::max(), 0, ImageSamples::Skipped};
+  }
   // Markdown and HTML pages: 32, 32, the byte cap (16,000,000 by default), 64.
   static ImageSizeFilter conversion(std::uint64_t max_pixels = 16'000'000) { return {32, 32, max_pixels, 64}; }
   friend auto operator<=>(const ImageSizeFilter&, const ImageSizeFilter&) = default;

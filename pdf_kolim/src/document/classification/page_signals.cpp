@@ -157,7 +157,9 @@ PdfResult<PageClassification> PdfDocument::classify_page(std::uint64_t index) {
 
   double image_area = 0;
   std::uint64_t image_count = 0;
-  if (auto images = extract_images(index)) {
+  // Past the access check above, which extract_images repeats; only the
+  // count, boxes and codecs are read here, so the samples are skipped.
+  if (auto images = extract_page_images(index, ImageSizeFilter::listing_without_samples())) {
     image_count = images->size();
     for (const ExtractedImage& image : *images) {
       if (image.bbox) image_area += clipped_area(*image.bbox, page);

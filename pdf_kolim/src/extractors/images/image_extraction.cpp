@@ -45,6 +45,30 @@ std::uint32_t devicen_count(const Object& cs) {
   return 4;
 }
 
+// The parameters of a 1-bit gray CCITT image, rows defaulted to the height
+// and /Decode folded into black_is_1; none without usable /DecodeParms.
+std::optional<CcittParams> coded_ccitt_params(const Dictionary& dict, PdfDocument* document, std::uint32_t width,
+                                              std::uint32_t height) {
+  const Object* parms = dict.get("DecodeParms");
+  std::optional<Object> loaded_parms;
+  if (parms) {
+    if (auto ref = parms->as_reference()) {
+      if (document) {
+        if (auto l = document->load_object(*ref)) loaded_parms = std::move(*l);
+      }
+    } else {
+      loaded_parms = *parms;
+    }
+  }
+  if (!loaded_parms) return std::nullopt;
+  auto params = read_ccitt_params(&*loaded_parms, width);
+  if (!params) return std::nullopt;
+  CcittParams p = *params;
+  if (!p.rows) p.rows = height;
+  p.black_is_1 = p.black_is_1 != decode_is_inverted(dict.get("Decode"));
+  return p;
+}
+
 }  // namespace
 
 bool filter_list_contains(const std::vector<std::string>& filters, std::string_view name) {
@@ -114,7 +138,8 @@ Dictionary normalize_inline_image_dict(const Dictionary& dict) {
 
 PdfResult<ExtractedImage> extract_image_xobject(const Object& image, PdfDocument* document,
                                                 std::optional<ObjectRef> reference,
-                                                const Dictionary* color_space_resources) {
+                                                const Dictionary* color_space_resources, ImageSamples samples) {
+  const bool unpack = samples == ImageSamples::Unpacked;
   const Dictionary* dict = image.dict();
   if (!dict) return std::unexpected(image_error("XObject is not a stream"));
   const Object* subtype = dict->get("Subtype");
@@ -195,10 +220,26 @@ PdfResult<ExtractedImage> extract_image_xobject(const Object& image, PdfDocument
   auto decoded = document && reference ? document->decode_stream(image, reference->id, reference->gen)
                                         : decode_stream(image);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  std::vector<std::uint8_t> bytes(decoded->begin(), decoded->end());
   const bool ccitt = filter_list_contains(filters, "CCITTFaxDecode");
+  const bool jpeg = std::find(filters.begin(), filters.end(), "DCTDecode") != filters.end();
+  if (bpc == 1 && color_space->kind == K::DeviceGray && ccitt) {
+    out.ccitt = coded_ccitt_params(*dict, document, out.width, out.height);
+  }
+  out.icc_profile = profile ? profile : palette ? palette->profile : nullptr;
 
-  if (std::find(filters.begin(), filters.end(), "DCTDecode") != filters.end()) {
+  if (!unpack) {
+    // Past decoding, only an index stream too short can still refuse an image.
+    if (palette) {
+      if (auto ok = check_indexed_image(decoded->size(), out.width, out.height, bpc); !ok) {
+        return std::unexpected(std::move(ok.error()));
+      }
+    }
+    if (jpeg) out.data = JpegImageData{};
+    else out.data = RawImageData{{}, palette ? PixelFormat::Rgb : color_space->pixel_format()};
+    return out;
+  }
+  std::vector<std::uint8_t> bytes(decoded->begin(), decoded->end());
+  if (jpeg) {
     out.data = JpegImageData{std::move(bytes)};
     out.bits_per_component = static_cast<std::uint8_t>(bpc == 16 ? 8 : bpc);
     out.samples_as_stored = bpc != 16;
@@ -249,29 +290,6 @@ PdfResult<ExtractedImage> extract_image_xobject(const Object& image, PdfDocument
     out.samples_as_stored = !(reduced || normalised || inverted);
     out.bits_per_component = static_cast<std::uint8_t>(reduced || normalised ? 8 : bpc);
   }
-
-  if (bpc == 1 && color_space->kind == K::DeviceGray && ccitt) {
-    const Object* parms = dict->get("DecodeParms");
-    std::optional<Object> loaded_parms;
-    if (parms) {
-      if (auto ref = parms->as_reference()) {
-        if (document) {
-          if (auto l = document->load_object(*ref)) loaded_parms = std::move(*l);
-        }
-      } else {
-        loaded_parms = *parms;
-      }
-    }
-    if (loaded_parms) {
-      if (auto params = read_ccitt_params(&*loaded_parms, out.width)) {
-        CcittParams p = *params;
-        if (!p.rows) p.rows = out.height;
-        p.black_is_1 = p.black_is_1 != decode_is_inverted(dict->get("Decode"));
-        out.ccitt = p;
-      }
-    }
-  }
-  out.icc_profile = profile ? profile : palette ? palette->profile : nullptr;
   return out;
 }
 

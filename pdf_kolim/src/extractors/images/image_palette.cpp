@@ -188,10 +188,8 @@ std::optional<std::vector<std::uint8_t>> normalize_image_samples(std::span<const
   return out;
 }
 
-PdfResult<std::vector<std::uint8_t>> expand_indexed_image(std::span<const std::uint8_t> indices,
-                                                          std::span<const std::uint8_t> palette, PixelFormat base,
-                                                          std::uint32_t width, std::uint32_t height,
-                                                          std::uint32_t bpc, const IccColorTransform* transform) {
+PdfResult<void> check_indexed_image(std::size_t index_bytes, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t bpc) {
   if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) {
     return std::unexpected(image_error(
         fmt::format("Indexed image has invalid /BitsPerComponent {} (PDF spec requires 1, 2, 4, or 8)", bpc)));
@@ -212,11 +210,23 @@ PdfResult<std::vector<std::uint8_t>> expand_indexed_image(std::span<const std::u
     return std::unexpected(
         image_error(fmt::format("Indexed image required-input size overflow: {} × {} exceeds usize", stride, height)));
   }
-  if (indices.size() < required) {
+  if (index_bytes < required) {
     return std::unexpected(image_error(fmt::format(
         "Indexed image index stream truncated: {} bytes available, {} required ({} bytes/row × {} rows)",
-        indices.size(), required, stride, height)));
+        index_bytes, required, stride, height)));
   }
+  return {};
+}
+
+PdfResult<std::vector<std::uint8_t>> expand_indexed_image(std::span<const std::uint8_t> indices,
+                                                          std::span<const std::uint8_t> palette, PixelFormat base,
+                                                          std::uint32_t width, std::uint32_t height,
+                                                          std::uint32_t bpc, const IccColorTransform* transform) {
+  if (auto ok = check_indexed_image(indices.size(), width, height, bpc); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  const std::uint64_t size = std::uint64_t{width} * height * 3;
+  const std::uint64_t stride = (std::uint64_t{width} * bpc + 7) / 8;
   const std::size_t n = pixel_format_components(base);
   const std::size_t entries = palette.size() / n;
   std::vector<std::uint8_t> out(size);
