@@ -72,7 +72,16 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     if (span.rotation_degrees != 0.0f) continue;
     span.char_x_offsets.clear();
     text.clear();
-    for (std::size_t pos = 0; pos < span.text.size();) text.push_back(platform::utf8::next_code_point(span.text, pos));
+    for (std::size_t pos = 0; pos < span.text.size();) {
+      // ASCII bytes are their own code points; no decoder call for them.
+      const auto byte = static_cast<unsigned char>(span.text[pos]);
+      if (byte < 0x80) {
+        text.push_back(byte);
+        ++pos;
+      } else {
+        text.push_back(platform::utf8::next_code_point(span.text, pos));
+      }
+    }
     const std::size_t n = text.size();
     if (n == 0) continue;
     const float tol = std::max(span.font_size, 1.0f) * 0.6f;

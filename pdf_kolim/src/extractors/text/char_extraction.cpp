@@ -33,6 +33,12 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const bool simple = font && !font->is_type0();
   // Without /Widths a simple font's widths are its table's (built once).
   const bool table_widths = simple && !font->widths;
+  // The table is built on first use; looked up once per string, not per code.
+  const std::array<float, 256>* width_table = nullptr;
+  if (table_widths) {
+    (void)font->simple_width(0);
+    width_table = font->simple_width_table.get();
+  }
   // Showing a string moves only the text origin (the matrices' e and f), so
   // the rendering matrix's other parts and the size hold for every code.
   const Matrix m = [&] {
@@ -72,7 +78,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
     const bool space = cc.length == 1 && cc.code == 32;
     const float glyph = !font ? 0.0f
-                        : table_widths && cc.code < 256 ? font->simple_width(static_cast<std::uint8_t>(cc.code))
+                        : table_widths && cc.code < 256 ? (*width_table)[static_cast<std::uint8_t>(cc.code)]
                                                         : font->glyph_width(static_cast<std::uint16_t>(cc.code));
     const float g = font ? glyph * gs.font_size * scale * th : gs.font_size * (0.001f * 500.0f) * th;
     float full;
