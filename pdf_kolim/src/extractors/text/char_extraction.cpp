@@ -46,6 +46,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     return Matrix::multiply(gs.ctm, gs.text_matrix);
   }();
   const float s = state_stack_.current().font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  // Marked-content and ink state do not change while one string is shown.
+  const bool suppressed = text_suppressed();
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
@@ -96,7 +98,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float n = count == 0 ? 1.0f : static_cast<float>(count);
     const float advance = g * std::fabs(m.a) / n;
     const float width = full * std::fabs(m.a) / n;
-    if (!text_suppressed()) {
+    if (!suppressed) {
       for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
         if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;
