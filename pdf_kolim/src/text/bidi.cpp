@@ -40,6 +40,11 @@ bool is_rtl_char(char32_t c) {
 bool contains_rtl_chars(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // ASCII is never right-to-left: stepped over without decoding.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     if (is_rtl_char(platform::utf8::next_code_point(text, pos))) return true;
   }
   return false;

@@ -71,8 +71,20 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   for (TextSpan& span : spans) {
     if (span.rotation_degrees != 0.0f) continue;
     span.char_x_offsets.clear();
-    text.clear();
-    for (std::size_t pos = 0; pos < span.text.size();) text.push_back(platform::utf8::next_code_point(span.text, pos));
+    // At most one code point a byte: written in place, then cut to length.
+    text.resize(span.text.size());
+    std::size_t decoded = 0;
+    for (std::size_t pos = 0; pos < span.text.size();) {
+      // ASCII bytes are their own code points; no decoder call for them.
+      const auto byte = static_cast<unsigned char>(span.text[pos]);
+      if (byte < 0x80) {
+        text[decoded++] = byte;
+        ++pos;
+      } else {
+        text[decoded++] = platform::utf8::next_code_point(span.text, pos);
+      }
+    }
+    text.resize(decoded);
     const std::size_t n = text.size();
     if (n == 0) continue;
     const float tol = std::max(span.font_size, 1.0f) * 0.6f;

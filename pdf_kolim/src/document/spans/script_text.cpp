@@ -121,6 +121,11 @@ std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans) 
   for (const TextSpan& span : spans) {
     const std::string_view text = span.text;
     for (std::size_t pos = 0; pos < text.size();) {
+      // ASCII is never CJK: stepped over without decoding.
+      if (static_cast<unsigned char>(text[pos]) < 0x80) {
+        ++pos;
+        continue;
+      }
       if (is_cjk(platform::utf8::next_code_point(text, pos))) {
         if (out.empty()) out.reserve(4);
         out.push_back(&span);

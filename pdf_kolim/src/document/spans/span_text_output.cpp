@@ -46,7 +46,14 @@ std::optional<std::size_t> chars_around_boundary(const TextSpan& span) {
   char32_t before = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (pos >= text.size()) return std::nullopt;  // no more characters than widths
-    before = platform::utf8::next_code_point(text, pos);
+    // ASCII bytes are their own code points; no decoder call for them.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      before = byte;
+      ++pos;
+    } else {
+      before = platform::utf8::next_code_point(text, pos);
+    }
   }
   if (pos >= text.size()) return std::nullopt;
   const std::size_t offset = pos;

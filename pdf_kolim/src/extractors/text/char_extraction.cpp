@@ -33,6 +33,12 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const bool simple = font && !font->is_type0();
   // Without /Widths a simple font's widths are its table's (built once).
   const bool table_widths = simple && !font->widths;
+  // The table is built on first use; looked up once per string, not per code.
+  const std::array<float, 256>* width_table = nullptr;
+  if (table_widths) {
+    (void)font->simple_width(0);
+    width_table = font->simple_width_table.get();
+  }
   // Showing a string moves only the text origin (the matrices' e and f), so
   // the rendering matrix's other parts and the size hold for every code.
   const Matrix m = [&] {
@@ -40,6 +46,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     return Matrix::multiply(gs.ctm, gs.text_matrix);
   }();
   const float s = state_stack_.current().font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  // Marked-content and ink state do not change while one string is shown.
+  const bool suppressed = text_suppressed();
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
@@ -72,7 +80,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
     const bool space = cc.length == 1 && cc.code == 32;
     const float glyph = !font ? 0.0f
-                        : table_widths && cc.code < 256 ? font->simple_width(static_cast<std::uint8_t>(cc.code))
+                        : table_widths && cc.code < 256 ? (*width_table)[static_cast<std::uint8_t>(cc.code)]
                                                         : font->glyph_width(static_cast<std::uint16_t>(cc.code));
     const float g = font ? glyph * gs.font_size * scale * th : gs.font_size * (0.001f * 500.0f) * th;
     float full;
@@ -90,7 +98,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const float n = count == 0 ? 1.0f : static_cast<float>(count);
     const float advance = g * std::fabs(m.a) / n;
     const float width = full * std::fabs(m.a) / n;
-    if (!text_suppressed()) {
+    if (!suppressed) {
       for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
         if (c == 0 || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F)) continue;

@@ -1,4 +1,5 @@
 // Run creation and string decoding into the pending run.
+#include <array>
 #include <cmath>
 
 #include <unicode/unistr.h>
@@ -165,8 +166,11 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       total += w;
     }
   } else {
+    // The width table is built on first use; looked up once per string.
+    (void)font->simple_width(0);
+    const std::array<float, 256>& widths = *font->simple_width_table.get();
     auto byte_width = [&](std::uint8_t b) {
-      float w = font->simple_width(b) * s * th + tc;
+      float w = widths[b] * s * th + tc;
       if (b == 32) w += tw;
       return w;
     };

@@ -96,6 +96,11 @@ bool merge_decision(const TextSpan& n, const PairSignals& s, const SpanMergeSett
 bool contains_arabic(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // ASCII is never Arabic: stepped over without decoding.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const char32_t c = platform::utf8::next_code_point(text, pos);
     if (seam::in(c, 0x0600, 0x06FF) || seam::in(c, 0x0750, 0x077F) || seam::in(c, 0x08A0, 0x08FF)) return true;
   }
