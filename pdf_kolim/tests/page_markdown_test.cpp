@@ -145,6 +145,14 @@ TEST(PageMarkdown, ScannedPageWarnsCountingPagesFromOne) {
     EXPECT_EQ(w.page, std::optional<std::uint64_t>(0));
   }
   EXPECT_TRUE(found);
+
+  // Without scan warnings the page converts the same and leaves none.
+  ConversionOptions quiet;
+  quiet.scan_warnings = false;
+  auto again = doc->to_markdown(0, quiet);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *out);
+  for (const StructuredWarning& w : doc->take_structured_warnings()) EXPECT_NE(w.category, WarningCategory::NoTextLayer);
 }
 
 TEST(PageMarkdown, ImagesFollowTheTextAsDataUris) {

@@ -33,10 +33,14 @@ struct KolimEngine {
     return static_cast<std::uint64_t>(*count);
   }
   static std::uint64_t page_count_or_zero(Doc& d) { return d.page_count_or_zero(); }
-  static PdfResult<std::string> to_markdown(Doc& d, std::uint64_t page) {
-    return d.to_markdown(page, pdf_kolim::ConversionOptions{});
+  // The lane returns text only; the document's warnings are never read.
+  static pdf_kolim::ConversionOptions lane_options() {
+    pdf_kolim::ConversionOptions options;
+    options.scan_warnings = false;
+    return options;
   }
-  static PdfResult<std::string> to_markdown_all(Doc& d) { return d.to_markdown_all(pdf_kolim::ConversionOptions{}); }
+  static PdfResult<std::string> to_markdown(Doc& d, std::uint64_t page) { return d.to_markdown(page, lane_options()); }
+  static PdfResult<std::string> to_markdown_all(Doc& d) { return d.to_markdown_all(lane_options()); }
   static PdfResult<std::string> extract_text(Doc& d, std::uint64_t page) { return d.extract_text_default(page); }
   static PdfResult<std::vector<LaneAnnotation>> annotations(Doc& d, std::uint64_t page) {
     auto read = d.get_annotations(page);

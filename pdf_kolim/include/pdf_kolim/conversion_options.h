@@ -52,6 +52,10 @@ struct ConversionOptions {
   bool include_form_fields = true;
   // Heading levels from font sizes and numbering.
   bool detect_headings = true;
+  // Pages that come out blank are classified, and a scan among them leaves a
+  // warning in the document's list. A caller that never reads that list can
+  // skip the classification, which decodes the page's images.
+  bool scan_warnings = true;
   // Keeps the text's own white space and offsets between lines.
   bool preserve_layout = false;
 

@@ -71,7 +71,7 @@ PdfResult<std::string> PdfDocument::to_markdown(std::uint64_t index, const Conve
       out += write_page_images(*images, images->size(), image_options, index);
     }
   }
-  if (is_blank(out)) warn_if_scanned(*this, index);
+  if (options.scan_warnings && is_blank(out)) warn_if_scanned(*this, index);
   return out;
 }
 
