@@ -128,6 +128,16 @@ std::uint64_t visible_count(std::uint32_t first, std::uint32_t last, const Sorte
   return static_cast<std::uint64_t>(last) - first + 1 - static_cast<std::uint64_t>(hi - lo);
 }
 
+// Adds a sheet's visible grid to the workbook's extent, which the grid
+// budget bounds.
+DocResult<void> count_extent(std::uint64_t& extent, std::uint64_t row_count, std::uint64_t col_count) {
+  extent = saturating_add(extent, saturating_mul(row_count, col_count));
+  if (extent > limits::kMaxGridSlots.value)
+    return std::unexpected(
+        DocError::resource_limit(limits::kMaxGridSlots, fmt::format("workbook extent covers {} grid positions", extent)));
+  return {};
+}
+
 }  // namespace
 
 void CellTextList::compact() {
@@ -234,10 +244,7 @@ DocResult<std::optional<Table>> build_sheet_grid(SheetContent content, std::uint
   const std::uint64_t row_count = visible_count(top, bottom, hidden_rows);
   const std::uint64_t col_count = visible_count(left, right, hidden_cols);
   if (row_count == 0 || col_count == 0) return std::optional<Table>();
-  extent = saturating_add(extent, saturating_mul(row_count, col_count));
-  if (extent > limits::kMaxGridSlots.value)
-    return std::unexpected(
-        DocError::resource_limit(limits::kMaxGridSlots, fmt::format("workbook extent covers {} grid positions", extent)));
+  if (auto counted = count_extent(extent, row_count, col_count); !counted) return std::unexpected(counted.error());
   const Sorted rows = visible_range(top, bottom, hidden_rows);
   const Sorted cols = visible_range(left, right, hidden_cols);
 
@@ -329,10 +336,7 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
   const std::uint64_t row_count = visible_count(top, bottom, hidden_rows);
   const std::uint64_t col_count = visible_count(left, right, hidden_cols);
   if (row_count == 0 || col_count == 0) return std::optional<PlainSheetCells>();
-  extent = saturating_add(extent, saturating_mul(row_count, col_count));
-  if (extent > limits::kMaxGridSlots.value)
-    return std::unexpected(
-        DocError::resource_limit(limits::kMaxGridSlots, fmt::format("workbook extent covers {} grid positions", extent)));
+  if (auto counted = count_extent(extent, row_count, col_count); !counted) return std::unexpected(counted.error());
   const Sorted rows = visible_range(top, bottom, hidden_rows);
   const Sorted cols = visible_range(left, right, hidden_cols);
 
