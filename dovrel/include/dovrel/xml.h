@@ -307,6 +307,10 @@ class XmlElement {
 
   XmlElement();
   explicit XmlElement(std::string local_name, XmlNamespace ns = {});
+  // Every field at once, for a builder that has them all in hand (no
+  // default state to overwrite field by field).
+  XmlElement(XmlString local_name, XmlList<XmlAttribute> attributes, XmlList<XmlNode> children,
+             XmlNamespace ns) noexcept;
   XmlElement(XmlElement&& other) noexcept;
   XmlElement& operator=(XmlElement&& other) noexcept;
   XmlElement(const XmlElement&) = delete;
@@ -354,8 +358,10 @@ class XmlNode {
   XmlNode(XmlString text) : value_(std::in_place_index<0>, std::move(text)) {}
   XmlNode(std::string text) : value_(std::in_place_index<0>, XmlString(text)) {}
   XmlNode(XmlElement&& element) : value_(std::in_place_index<1>, std::move(element)) {}
-  // An empty element built in place, for a builder that fills it next.
-  explicit XmlNode(std::in_place_type_t<XmlElement>) : value_(std::in_place_index<1>) {}
+  // An element built in place from the arguments of one of its constructors.
+  template <class... Args>
+  explicit XmlNode(std::in_place_type_t<XmlElement>, Args&&... args)
+      : value_(std::in_place_index<1>, std::forward<Args>(args)...) {}
 
   bool is_text() const { return value_.index() == 0; }
   bool is_element() const { return value_.index() == 1; }
@@ -372,6 +378,12 @@ class XmlNode {
 // element: a moved-from, leaf or parsed element has nothing to release
 // item by item.
 inline XmlElement::XmlElement() = default;
+inline XmlElement::XmlElement(XmlString local_name, XmlList<XmlAttribute> attributes, XmlList<XmlNode> children,
+                              XmlNamespace ns) noexcept
+    : local_name(std::move(local_name)),
+      attributes(std::move(attributes)),
+      children(std::move(children)),
+      ns(std::move(ns)) {}
 inline XmlElement::XmlElement(XmlElement&& other) noexcept = default;
 inline XmlElement::~XmlElement() {
   if (children.owns_items()) release_children();

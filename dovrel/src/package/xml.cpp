@@ -264,12 +264,12 @@ BuildLists& build_lists() {
 
 XmlNamespace tree_namespace(const std::string* text) { return text ? XmlNamespace::of_static(*text) : XmlNamespace(); }
 
-// Fills `e` (fresh) with what `node` says; its lists borrow from the storage.
-void fill_element(XmlElement& e, const PendingNode& node) {
-  e.local_name = XmlString::view_of(node.text);
-  if (node.attribute_count) e.attributes = XmlList<XmlAttribute>::borrowed(node.attributes, node.attribute_count);
-  if (node.child_count) e.children = XmlList<XmlNode>::borrowed(node.children, node.child_count);
-  if (node.ns) e.ns = XmlNamespace::of_static(*node.ns);
+// The element `node` says, built at `out`; its lists borrow from the storage.
+void place_element(XmlNode* out, const PendingNode& node) {
+  ::new (static_cast<void*>(out))
+      XmlNode(std::in_place_type<XmlElement>, XmlString::view_of(node.text),
+              XmlList<XmlAttribute>::borrowed(node.attributes, node.attribute_count),
+              XmlList<XmlNode>::borrowed(node.children, node.child_count), tree_namespace(node.ns));
 }
 
 class TreeBuilder {
@@ -524,8 +524,7 @@ class TreeBuilder {
     XmlNode* out = block;
     for (const PendingNode* p = pending_.data() + first, *end = pending_.data() + pending_.size(); p != end; ++p, ++out) {
       if (p->element) {
-        XmlNode* node = ::new (static_cast<void*>(out)) XmlNode(std::in_place_type<XmlElement>);
-        fill_element(*node->element(), *p);
+        place_element(out, *p);
       } else {
         ::new (static_cast<void*>(out)) XmlNode(XmlString::view_of(p->text));
       }
