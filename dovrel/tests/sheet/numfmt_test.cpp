@@ -134,6 +134,8 @@ TEST(NumberFormat, GeneralMatchesItsDefinition) {
     if (std::isnan(v) || std::isinf(v)) continue;
     ASSERT_EQ(format_general_number(v), general_by_definition(v)) << std::hexfloat << v;
     ASSERT_EQ(format_general_number(-v), general_by_definition(-v)) << std::hexfloat << -v;
+    char text[kGeneralNumberRoom];
+    ASSERT_EQ(std::string_view(text, write_general_number(text, v)), general_by_definition(v)) << std::hexfloat << v;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "formats/sheet/cell.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -85,45 +86,53 @@ const SharedNumberFormat& NumberFormatCache::resolve(std::uint32_t id) {
 
 namespace {
 
-// Fixed notation of the decimal digits[0..n) times 10^(exponent - n + 1).
-std::string positional_text(bool negative, const char* digits, int n, int exponent) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(n + 3 + std::abs(exponent)));
-  if (negative) out.push_back('-');
+// Writes the fixed notation of the decimal digits[0..n) times
+// 10^(exponent - n + 1) at `out`; returns its end.
+char* write_positional(char* out, bool negative, const char* digits, int n, int exponent) {
+  if (negative) *out++ = '-';
   if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out.append(digits, static_cast<std::size_t>(n));
-  } else if (n <= exponent + 1) {
-    out.append(digits, static_cast<std::size_t>(n));
-    out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
-  } else {
-    out.append(digits, static_cast<std::size_t>(exponent + 1));
-    out.push_back('.');
-    out.append(digits + exponent + 1, static_cast<std::size_t>(n - exponent - 1));
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    return std::copy_n(digits, n, out);
   }
-  return out;
+  if (n <= exponent + 1) {
+    out = std::copy_n(digits, n, out);
+    return std::fill_n(out, exponent + 1 - n, '0');
+  }
+  out = std::copy_n(digits, exponent + 1, out);
+  *out++ = '.';
+  return std::copy_n(digits + exponent + 1, n - exponent - 1, out);
 }
 
-// The General text of a value of moderate size from its shortest digits,
-// or none when they sit exactly on a 15-digit midpoint. Up to 15 shortest
-// digits are already the 15-digit rounding (fifteen-digit decimals are
-// farther apart than doubles); with 16 or 17, no 15-digit midpoint lies
-// between them and the value, so rounding them rounds the value. Rounded
-// digits read back as a double whose shortest text they are.
-std::optional<std::string> general_from_shortest(double value) {
+// Writes the General text of a value of moderate size from its shortest
+// digits at `out` and returns its end, or null when they sit exactly on a
+// 15-digit midpoint. Up to 15 shortest digits are already the 15-digit
+// rounding (fifteen-digit decimals are farther apart than doubles); with 16
+// or 17, no 15-digit midpoint lies between them and the value, so rounding
+// them rounds the value. Rounded digits read back as a double whose
+// shortest text they are.
+char* write_general_from_shortest(char* out, double value) {
   char sci[64];
   const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  // Shortest scientific text: d[.ddd]e(+|-)dd[d].
   const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(r.ptr - sci)));
-  if (!e) return std::nullopt;
+  if (!e) return nullptr;
+  const bool negative_exponent = e[1] == '-';
   int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+  for (const char* p = e + (e[1] == '+' || e[1] == '-' ? 2 : 1); p < r.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  if (negative_exponent) exponent = -exponent;
+  // At most 17 digits: the first, then those after the point.
   char digits[24];
-  int n = 0;
-  for (const char* p = sci; p < e && n < 24; ++p)
-    if (*p != '.') digits[n++] = *p;
+  digits[0] = sci[0];
+  int n = 1;
+  if (sci[1] == '.') {
+    const int more = std::min(static_cast<int>(e - sci) - 2, 23);
+    std::memcpy(digits + 1, sci + 2, static_cast<std::size_t>(more));
+    n += more;
+  }
   if (n > 15) {
-    if (n == 16 && digits[15] == '5') return std::nullopt;
+    if (n == 16 && digits[15] == '5') return nullptr;
     const bool up = digits[15] >= '5';
     n = 15;
     if (up) {
@@ -139,33 +148,35 @@ std::optional<std::string> general_from_shortest(double value) {
     }
   }
   while (n > 1 && digits[n - 1] == '0') --n;
-  return positional_text(std::signbit(value), digits, n, exponent);
+  return write_positional(out, std::signbit(value), digits, n, exponent);
 }
 
 }  // namespace
 
-std::string format_general_number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buf[512];
+char* write_general_number(char* out, double value) {
+  if (std::isnan(value)) return std::copy_n("NaN", 3, out);
+  if (std::isinf(value)) return value < 0 ? std::copy_n("-inf", 4, out) : std::copy_n("inf", 3, out);
+  char* const end = out + kGeneralNumberRoom;
   const double magnitude = std::fabs(value);
   // A whole number below 10^15 has at most 15 digits: the rounding below
   // gives it back unchanged and prints its digits. -0 keeps its sign there.
-  if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
-    return std::string(buf, r.ptr);
-  }
+  if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+    return std::to_chars(out, end, static_cast<std::int64_t>(value)).ptr;
   // Past 10^15 fixed notation prints a double's exact digits, and near the
   // subnormals doubles are sparser than 15 digits: both take the long way.
   if (magnitude >= 1e-300 && magnitude < 1e14) {
-    if (auto text = general_from_shortest(value)) return std::move(*text);
+    if (char* written = write_general_from_shortest(out, value)) return written;
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  auto r = std::to_chars(out, end, value, std::chars_format::scientific, 14);
   double rounded = value;
-  const auto back = platform::from_chars_double(buf, r.ptr, rounded);
+  const auto back = platform::from_chars_double(out, r.ptr, rounded);
   if (back.ec != std::errc()) rounded = value;
-  r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
+  return std::to_chars(out, end, rounded, std::chars_format::fixed).ptr;
+}
+
+std::string format_general_number(double value) {
+  char buf[kGeneralNumberRoom];
+  return std::string(buf, write_general_number(buf, value));
 }
 
 std::string format_time_of_day(double value) {

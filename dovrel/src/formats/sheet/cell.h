@@ -2,6 +2,7 @@
 // Display text of spreadsheet cells: numbers through their number format
 // (General when there is none), dates and times always in ISO form, text
 // cells through a format's text section. Shared by every workbook reader.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,12 @@ std::string render_text_cell(const NumberFormat* format, std::string_view text);
 // 15 significant digits, then the shortest positional text that reads back
 // ("0.3" for 0.1 + 0.2, "100000000000000000000" for 1e20).
 std::string format_general_number(double value);
+// Room for any General text: the fixed notation of the largest double or of
+// the smallest subnormal.
+inline constexpr std::size_t kGeneralNumberRoom = 512;
+// Writes format_general_number's text at `out`, which has room for
+// kGeneralNumberRoom bytes; returns its end. Saves a string per number.
+char* write_general_number(char* out, double value);
 // The clock time of a serial's fraction of a day, "hh:mm:ss".
 std::string format_time_of_day(double value);
 

@@ -22,10 +22,10 @@ DocResult<void> WorkbookBudget::charge_text(std::uint64_t bytes) {
 }
 
 DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
-                                std::uint32_t column, std::string text) {
+                                std::uint32_t column, std::string_view text) {
   if (text.empty()) return {};
   if (auto charged = budget.charge_text(text.size()); !charged) return charged;
-  content.cell_texts.insert_or_assign(cell_key(row, column), std::move(text));
+  content.cell_texts.insert_or_assign(cell_key(row, column), text);
   return {};
 }
 

@@ -31,7 +31,7 @@ struct WorkbookBudget {
 
 // Stores a non-empty `text` at (row, column), charging its bytes.
 DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
-                                std::uint32_t column, std::string text);
+                                std::uint32_t column, std::string_view text);
 
 // The worksheet part a workbook's sheet relationship `id` points to; none,
 // with a warning naming the sheet, when the relationship is missing,

@@ -248,14 +248,18 @@ class SheetReader {
     return xf < xf_formats_.size() ? xf_formats_[xf].get() : nullptr;
   }
 
-  DocResult<void> put(std::uint32_t row, std::uint32_t column, std::string text) {
+  DocResult<void> put(std::uint32_t row, std::uint32_t column, std::string_view text) {
     if (column > kMaxBiffColumn) return {};
-    return store_cell_text(content, budget_, row, column, std::move(text));
+    return store_cell_text(content, budget_, row, column, text);
   }
 
   DocResult<void> put_number(std::uint32_t row, std::uint32_t column, std::uint16_t xf, double value) {
     if (column > kMaxBiffColumn) return {};
-    return put(row, column, render_number_cell(format_of(xf), value, globals_.date1904));
+    const NumberFormat* format = format_of(xf);
+    if (format) return put(row, column, render_number_cell(format, value, globals_.date1904));
+    // General, the common case, is written in place: no string per number.
+    char text[kGeneralNumberRoom];
+    return put(row, column, std::string_view(text, write_general_number(text, value)));
   }
 
   DocResult<ContinuedRecord> continued(const BiffRecord& record) {
@@ -317,8 +321,12 @@ class SheetReader {
         if (d.size() >= 10) {
           const std::uint32_t index = le32(d, 6);
           if (index < globals_.shared_strings.size()) {
-            if (column() <= kMaxBiffColumn)
-              stored = put(row(), column(), render_text_cell(format_of(xf()), globals_.shared_strings[index]));
+            if (column() <= kMaxBiffColumn) {
+              if (const NumberFormat* format = format_of(xf()))
+                stored = put(row(), column(), render_text_cell(format, globals_.shared_strings[index]));
+              else
+                stored = put(row(), column(), globals_.shared_strings[index]);
+            }
           } else {
             LOG_DEBUG(kLogTarget, "shared string index {} out of range", index);
           }
