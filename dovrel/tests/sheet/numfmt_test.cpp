@@ -120,7 +120,8 @@ std::string general_by_definition(double value) {
 TEST(NumberFormat, GeneralMatchesItsDefinition) {
   std::mt19937_64 rng(56);
   std::uniform_real_distribution<double> spread(-1e6, 1e6);
-  std::vector<double> values = {0.1, 0.5, 1e-5, 1e-300, 99999999999999.95, 9.999999999999999e5, 5e-324};
+  std::vector<double> values = {0.1,  0.5, 1e-5, 1e-300, 99999999999999.95, 9.999999999999999e5, 5e-324, 1.5,
+                                12345678901234.5, 99999999999999.5, 9.9999999999999995, 1.0000000000000002};
   for (int i = 0; i < 20000; ++i) {
     values.push_back(std::bit_cast<double>(rng()));
     values.push_back(spread(rng));
@@ -129,6 +130,8 @@ TEST(NumberFormat, GeneralMatchesItsDefinition) {
     const double midpoint = static_cast<double>(rng() % 1'000'000'000'000'000ULL * 10 + 5) / std::pow(10, rng() % 20);
     values.push_back(midpoint);
     values.push_back(std::nextafter(midpoint, 0.0));
+    // Every decade from 1 to 10^14, where the digits come from the exact value.
+    values.push_back(std::pow(10.0, static_cast<double>(rng() % 14'000'000) / 1e6));
   }
   for (double v : values) {
     if (std::isnan(v) || std::isinf(v)) continue;

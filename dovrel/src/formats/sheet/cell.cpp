@@ -1,6 +1,7 @@
 #include "formats/sheet/cell.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -151,6 +152,44 @@ char* write_general_from_shortest(char* out, double value) {
   return write_positional(out, std::signbit(value), digits, n, exponent);
 }
 
+// Writes the General text of a value in [1, 10^14) that is not whole from
+// its exact binary value and returns its end, or null when it lies exactly
+// on a 15-digit midpoint. value = m * 2^-shift with shift in 6..52, and
+// m * 10^(14 - e) stays below 2^100, so the first 15 digits and the rest
+// come out of one 128-bit product exactly.
+char* write_general_exact(char* out, double value) {
+#ifdef __SIZEOF_INT128__
+  static constexpr std::uint64_t kPow10[] = {1,           10,           100,           1000,           10000,
+                                             100000,      1000000,      10000000,      100000000,      1000000000,
+                                             10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000};
+  const double magnitude = std::fabs(value);
+  int e = 0;  // decimal exponent: 10^e <= magnitude < 10^(e + 1)
+  while (e < 13 && magnitude >= static_cast<double>(kPow10[e + 1])) ++e;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // normal: magnitude = m * 2^(exponent field - 1075)
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[14 - e];
+  std::uint64_t q = static_cast<std::uint64_t>(scaled >> shift);
+  const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rest == half) return nullptr;
+  if (rest > half) ++q;
+  if (q == kPow10[14] * 10) {
+    q = kPow10[14];
+    ++e;
+  }
+  char digits[16];
+  int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);  // 15
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return write_positional(out, std::signbit(value), digits, n, e);
+#else
+  // Without 128-bit integers the shortest digits serve.
+  (void)out;
+  (void)value;
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
 char* write_general_number(char* out, double value) {
@@ -164,6 +203,9 @@ char* write_general_number(char* out, double value) {
     return std::to_chars(out, end, static_cast<std::int64_t>(value)).ptr;
   // Past 10^15 fixed notation prints a double's exact digits, and near the
   // subnormals doubles are sparser than 15 digits: both take the long way.
+  if (magnitude >= 1 && magnitude < 1e14) {
+    if (char* written = write_general_exact(out, value)) return written;
+  }
   if (magnitude >= 1e-300 && magnitude < 1e14) {
     if (char* written = write_general_from_shortest(out, value)) return written;
   }
