@@ -35,10 +35,7 @@ constexpr float kParagraphGapRatio = 1.5F;
 }  // namespace
 
 PdfResult<std::string> PdfDocument::to_plain_text(std::uint64_t index, const ConversionOptions& options) {
-  if (conversion_locked(*this)) {
-    LOG_WARN(kTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   if (structure_tree()) {
     auto spans = extract_spans(index);
     if (!spans) return std::unexpected(std::move(spans.error()));
@@ -72,10 +69,7 @@ PdfResult<std::string> PdfDocument::to_plain_text(std::uint64_t index, const Con
 }
 
 PdfResult<std::string> PdfDocument::to_plain_text_all(const ConversionOptions& options) {
-  if (conversion_locked(*this)) {
-    LOG_WARN(kTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   auto count = page_count();
   if (!count) return std::unexpected(std::move(count.error()));
   return join_pages_or_fail(*count, kPageSeparator, [&](std::uint64_t page) { return to_plain_text(page, options); });

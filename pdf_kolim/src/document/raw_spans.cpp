@@ -74,10 +74,8 @@ struct PageToRead {
 };
 
 PdfResult<std::optional<PageToRead>> page_to_read(PdfDocument& document, std::uint64_t index) {
-  if (conversion_locked(document)) {
-    LOG_WARN(kDocumentTarget, "PDF is encrypted and could not be decrypted; returning no spans");
+  if (locked_for_conversion(document, "PDF is encrypted and could not be decrypted; returning no spans"))
     return std::nullopt;
-  }
   auto page = document.get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
   if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));

@@ -21,13 +21,10 @@
 #include "pipeline/converters/html/html_escape.h"
 #include "pipeline/converters/html/layout_html.h"
 #include "pipeline/converters/html/page_images_html.h"
-#include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "text/soft_hyphens.h"
 
 namespace pdf_kolim {
-
-using document_detail::kDocumentTarget;
 
 namespace {
 
@@ -43,10 +40,7 @@ std::string cjk_paragraph(std::string_view text) {
 
 PdfResult<std::string> PdfDocument::to_html(std::uint64_t index, const ConversionOptions& options) {
   WarningScope scope(warning_list());
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   auto road = order_page_elements(*this, index, options, PageRoadSteps{false, !options.preserve_layout});
   if (!road) return std::unexpected(std::move(road.error()));
   if (auto* regrouped = std::get_if<std::string>(&*road)) return cjk_paragraph(*regrouped);
@@ -78,10 +72,7 @@ PdfResult<std::string> PdfDocument::to_html(std::uint64_t index, const Conversio
 
 PdfResult<std::string> PdfDocument::to_html_all(const ConversionOptions& options) {
   WarningScope scope(warning_list());
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   auto count = page_count();
   if (!count) return std::unexpected(std::move(count.error()));
   std::string out;

@@ -16,12 +16,9 @@
 #include "pdf_kolim/extractors/page_images.h"
 #include "pdf_kolim/page_classification.h"
 #include "pipeline/converters/markdown_converter.h"
-#include "platform/log.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
-
-using document_detail::kDocumentTarget;
 
 namespace {
 
@@ -47,10 +44,7 @@ void warn_if_scanned(PdfDocument& doc, std::uint64_t index) {
 
 PdfResult<std::string> PdfDocument::to_markdown(std::uint64_t index, const ConversionOptions& options) {
   WarningScope scope(warning_list());
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   auto road = order_page_elements(*this, index, options, PageRoadSteps{options.remove_headers_footers, true});
   if (!road) return std::unexpected(std::move(road.error()));
   if (auto* regrouped = std::get_if<std::string>(&*road)) return std::move(*regrouped);
@@ -77,10 +71,7 @@ PdfResult<std::string> PdfDocument::to_markdown(std::uint64_t index, const Conve
 
 PdfResult<std::string> PdfDocument::to_markdown_all(const ConversionOptions& options) {
   WarningScope scope(warning_list());
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
-    return std::string();
-  }
+  if (locked_for_conversion(*this, kEncryptedMessage)) return std::string();
   auto count = page_count();
   if (!count) return std::unexpected(std::move(count.error()));
   return join_pages_or_fail(*count, kPageSeparator, [&](std::uint64_t page) { return to_markdown(page, options); });

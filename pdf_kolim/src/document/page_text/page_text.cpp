@@ -30,11 +30,8 @@
 #include "pdf_kolim/structure.h"
 #include "pdf_kolim/table.h"
 #include "pdf_kolim/text_span.h"
-#include "platform/log.h"
 
 namespace pdf_kolim {
-
-using document_detail::kDocumentTarget;
 
 namespace {
 
@@ -60,8 +57,7 @@ void order_columns(std::vector<TextSpan>& spans) {
 
 PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::vector<TextSpan> spans,
                                                       const ConversionOptions& options) {
-  if (conversion_locked(*this)) {
-    LOG_WARN(kDocumentTarget, "{}", kEncryptedMessage);
+  if (locked_for_conversion(*this, kEncryptedMessage)) {
     push_thread_warning(StructuredWarning{WarningCategory::Encryption, index, std::string(kEncryptedMessage)});
     return std::string();
   }
