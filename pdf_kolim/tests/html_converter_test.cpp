@@ -26,19 +26,13 @@ struct S {
   bool italic = false;
 };
 
-std::size_t chars(std::string_view t) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < t.size(); ++n) platform::utf8::next_code_point(t, pos);
-  return n;
-}
-
 std::vector<OrderedSpan> page(const std::vector<S>& specs) {
   std::vector<OrderedSpan> out;
   for (const S& s : specs) {
     TextSpan t;
     t.text = s.text;
     t.font_size = s.size;
-    t.bbox = {s.x, s.y, 0.5F * s.size * static_cast<float>(chars(s.text)), s.size};
+    t.bbox = {s.x, s.y, 0.5F * s.size * static_cast<float>(platform::utf8::code_point_count(s.text)), s.size};
     t.font_weight = static_cast<FontWeight>(s.weight);
     t.is_italic = s.italic;
     t.font_name = "Body";

@@ -17,16 +17,6 @@ namespace pdf_kolim {
 namespace {
 
 
-// ASCII bytes, most of a table's text, step without the decoding call.
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-    else platform::utf8::next_code_point(text, pos);
-  }
-  return n;
-}
-
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -114,7 +104,7 @@ std::string render_table_text(const ExtractedTable& table) {
     std::uint64_t column = 0;
     for (const TableCell& cell : row.cells) {
       const std::string_view text = trim_cell_text(cell.text);
-      placed.push_back({&cell, column, text, char_count(text)});
+      placed.push_back({&cell, column, text, platform::utf8::code_point_count(text)});
       column = column > UINT64_MAX - cell.colspan ? UINT64_MAX : column + cell.colspan;
     }
   }

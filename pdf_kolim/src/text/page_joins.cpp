@@ -11,12 +11,6 @@ namespace {
 
 bool is_hangul_syllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7AF; }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 }  // namespace
 
 bool is_hangul_join(std::string_view output, std::string_view previous, std::string_view next) {
@@ -33,7 +27,7 @@ bool is_two_column_split(std::span<const TextSpan> spans, float split_x) {
   for (const TextSpan& s : spans) {
     const std::string_view text = platform::unicode::trim_white_space(s.text);
     if (text.empty() || !(s.bbox.width > 0) || !std::isfinite(s.bbox.width) || !std::isfinite(s.bbox.x)) continue;
-    kept.push_back({s.bbox.y, s.bbox.x + s.bbox.width / 2, char_count(text)});
+    kept.push_back({s.bbox.y, s.bbox.x + s.bbox.width / 2, platform::utf8::lead_byte_count(text)});
   }
   // Top of the page first; NaN first of all.
   std::stable_sort(kept.begin(), kept.end(), [](const Measured& a, const Measured& b) {

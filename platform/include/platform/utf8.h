@@ -95,6 +95,24 @@ inline std::size_t previous_boundary(std::string_view text, std::size_t end) {
   return s;
 }
 
+// Code points of `text` as next_code_point reads them: an ill-formed
+// sequence counts once per maximal subpart.
+inline std::size_t code_point_count(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  std::size_t n = pos;
+  for (; pos < text.size(); ++n) next_code_point(text, pos);
+  return n;
+}
+
+// Bytes that are not continuation bytes: the code point count of valid
+// UTF-8 without decoding (a stray continuation byte counts nothing).
+inline std::size_t lead_byte_count(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
+  return n;
+}
+
 // The first and the last code point of `text`; 0 when it is empty.
 inline char32_t first_code_point(std::string_view text) {
   std::size_t pos = 0;

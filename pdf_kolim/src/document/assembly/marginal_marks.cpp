@@ -34,12 +34,6 @@ struct RawSpanHandoff {
 
 bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 // A number of 1 to 4 decimal digits from 1 to 9999.
 bool is_page_number_text(std::string_view text) {
   int value = 0, digits = 0;
@@ -126,7 +120,7 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
           continue;
         }
         std::string key = text_shape_key(text);
-        if (char_count(key) < kMinKeyChars) continue;
+        if (platform::utf8::lead_byte_count(key) < kMinKeyChars) continue;
         occurrences[std::move(key)].push_back({span.bbox, page, std::string(text)});
       }
     }

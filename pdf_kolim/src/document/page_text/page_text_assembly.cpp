@@ -47,12 +47,6 @@ std::optional<char32_t> char_before(std::string_view text, std::size_t end) {
   return platform::utf8::next_code_point(text.substr(0, end), i);
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
-  return n;
-}
-
 bool is_blank(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size())
@@ -126,7 +120,7 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
           continue;
         }
         if (std::fabs(vy) <= 0.35F * mh && vx > -0.35F * mh && vx < 0.6F * mh) {
-          if (!p.char_widths.empty() && p.char_widths.size() == char_count(p.text) && p.char_widths.back() > 0) {
+          if (!p.char_widths.empty() && p.char_widths.size() == platform::utf8::lead_byte_count(p.text) && p.char_widths.back() > 0) {
             out.resize(out.size() - kSoftHyphen.size());
             const std::size_t at = out.size();
             append_span_text(out, s);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/float_order.h"
+#include "platform/utf8.h"
 #include "structure/table_extractor.h"
 
 namespace pdf_kolim {
@@ -23,12 +24,6 @@ std::vector<float> sorted_tops(std::span<const TextSpan> spans, std::span<const 
   return tops;
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 }  // namespace
 
 std::size_t count_distinct_lines(std::span<const TextSpan> spans, std::span<const std::size_t> group, float h) {
@@ -45,7 +40,7 @@ std::pair<float, float> average_chars_per_line(std::span<const TextSpan> spans, 
   std::size_t chars = 0;
   for (std::size_t i : group) {
     if (i >= spans.size()) break;
-    chars += char_count(spans[i].text);
+    chars += platform::utf8::lead_byte_count(spans[i].text);
   }
   return {static_cast<float>(chars) / static_cast<float>(count_distinct_lines(spans, group, h)), 0.0f};
 }

@@ -22,15 +22,8 @@ inline bool is_blank_text(std::string_view text) {
   return platform::unicode::trim_white_space(text).empty();
 }
 
-// Code points of UTF-8 text (an ill-formed sequence counts as one); ASCII
-// is counted by bytes.
-inline std::size_t char_count(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-  std::size_t n = pos;
-  for (; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
-  return n;
-}
+// Code points of UTF-8 text (an ill-formed sequence counts as one).
+inline std::size_t char_count(std::string_view text) { return platform::utf8::code_point_count(text); }
 
 // The element at a position a caller derived from the same list; anything
 // else is an internal fault, never a read out of bounds.

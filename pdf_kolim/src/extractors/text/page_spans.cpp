@@ -41,12 +41,6 @@ bool is_rtl_span_text(std::string_view text) {
   return rtl;
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
-  return n;
-}
-
 std::int32_t floor_cell(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v / 16.0f)); }
 
 // Puts spans[order[k]] at position k, in place: each cycle of the
@@ -411,7 +405,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
     TextSpan& s = spans[i];
     const std::string_view t = platform::unicode::trim_white_space(s.text);
     bool keep = true;
-    const bool keyed = char_count(t) >= 2;
+    const bool keyed = platform::utf8::lead_byte_count(t) >= 2;
     std::size_t text_hash = 0;
     std::int32_t cx = 0, cy = 0;
     if (keyed) {
@@ -460,7 +454,7 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::int32_t row = text_row(s.bbox.y);
-    const float n = static_cast<float>(std::max<std::size_t>(char_count(s.text), 1));
+    const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
     const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
     bool geo = false;
     if (prev) {

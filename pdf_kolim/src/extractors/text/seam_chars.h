@@ -40,10 +40,6 @@ inline bool is_cjk_switch_char(char32_t c) {
          in(c, 0x20000, 0x2A6DF) || in(c, 0xFF66, 0xFF9F);
 }
 
-inline std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
-  return n;
-}
+inline std::size_t char_count(std::string_view text) { return platform::utf8::lead_byte_count(text); }
 
 }  // namespace pdf_kolim::seam

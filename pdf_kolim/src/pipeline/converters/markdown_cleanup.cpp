@@ -89,12 +89,6 @@ std::size_t word_count(std::string_view text) {
   return words;
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
-  return n;
-}
-
 bool is_lower_start(std::string_view text) {
   if (text.empty()) return false;
   std::size_t pos = 0;
@@ -263,7 +257,7 @@ std::string list_figure_headings(std::string_view text) {
     for (std::size_t j = i; j < lines.size(); ++j) {
       if (trim_white_space(lines[j]).empty()) continue;
       std::string value;
-      if (hash_count(lines[j]) != k || !figure(lines[j], &value) || char_count(value) >= 21) break;
+      if (hash_count(lines[j]) != k || !figure(lines[j], &value) || platform::utf8::code_point_count(value) >= 21) break;
       values.push_back(std::move(value));
       last = j;
     }

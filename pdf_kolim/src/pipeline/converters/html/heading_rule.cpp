@@ -27,12 +27,6 @@ std::vector<std::string_view> split_words(std::string_view t) {
   return words;
 }
 
-std::size_t char_count(std::string_view t) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < t.size(); ++n) platform::utf8::next_code_point(t, pos);
-  return n;
-}
-
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename Keep>
@@ -73,7 +67,7 @@ bool is_amount(std::string_view t) {
 bool is_caption(const std::vector<std::string_view>& words) {
   if (words.size() != 2) return false;
   const std::string_view first = words[0], second = words[1];
-  if (char_count(first) > 10) return false;
+  if (platform::utf8::code_point_count(first) > 10) return false;
   for (std::size_t pos = 0; pos < first.size();) {
     const char32_t c = platform::utf8::next_code_point(first, pos);
     if (!((c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) || platform::unicode::is_alphabetic(c)))
@@ -86,7 +80,7 @@ bool is_caption(const std::vector<std::string_view>& words) {
 
 bool is_numbered_sentence(std::string_view t, const std::vector<std::string_view>& words) {
   if (t.empty() || !is_ascii_digit(t[0])) return false;
-  if (words.size() < 3 || words.size() > 8 || char_count(t) > 79) return false;
+  if (words.size() < 3 || words.size() > 8 || platform::utf8::code_point_count(t) > 79) return false;
   for (const char c : words[0])
     if (!is_ascii_digit(c) && c != '-') return false;
   return count_words_with_letters(t) >= 2;
