@@ -136,8 +136,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> plain;
   for (const auto& r : all)
     if (r.find('&') == std::string::npos) plain.push_back(r);
-  const RunTiming a = time_runs(all, rounds);
-  const RunTiming b = time_runs(plain, rounds);
+  // A round over the pages' runs lasts about a millisecond, so one scheduler
+  // hiccup on a shared machine would decide a best-of-five; take more rounds.
+  const int run_rounds = rounds * 20;
+  const RunTiming a = time_runs(all, run_rounds);
+  const RunTiming b = time_runs(plain, run_rounds);
   std::printf("runs all %zu bytes %zu best_seconds %.6f allocations %zu\n", a.runs, a.bytes, a.seconds, a.allocations);
   std::printf("runs no_amp %zu bytes %zu best_seconds %.6f allocations %zu\n", b.runs, b.bytes, b.seconds,
               b.allocations);
