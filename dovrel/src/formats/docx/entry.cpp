@@ -104,9 +104,11 @@ DocResult<DocumentModel> read_docx(std::string_view data) {
     if (!part) return std::unexpected(std::move(part.error()));
     const XmlElement* root = top_level(*part, spec.root);
     if (!root) continue;
-    auto note_rels = read_relationships(package, rels_path_for(note_paths[i]));
-    if (!note_rels) return std::unexpected(std::move(note_rels.error()));
-    DocxContext note_context{note_paths[i], package, *note_rels, styles, numbering, counters, assets};
+    // The notes' relationships are read with the first note that is read:
+    // most parts hold only the separators (and writers still give them a
+    // copy of every link of the body).
+    std::optional<Relationships> note_rels;
+    std::optional<DocxContext> note_context;
     for (const XmlNode& n : root->children) {
       const XmlElement* note = n.element();
       if (!note || !note->matches(kWordNs, spec.element)) continue;
@@ -114,7 +116,13 @@ DocResult<DocumentModel> read_docx(std::string_view data) {
         if (*type == "separator" || *type == "continuationSeparator" || *type == "continuationNotice") continue;
       const auto id = w_attr(*note, "id");
       if (!id) continue;
-      auto note_blocks = read_docx_body(*note, note_context);
+      if (!note_context) {
+        auto rels = read_relationships(package, rels_path_for(note_paths[i]));
+        if (!rels) return std::unexpected(std::move(rels.error()));
+        note_rels = std::move(*rels);
+        note_context.emplace(note_paths[i], package, *note_rels, styles, numbering, counters, assets);
+      }
+      auto note_blocks = read_docx_body(*note, *note_context);
       if (!note_blocks) return std::unexpected(std::move(note_blocks.error()));
       model.notes.push_back(Note{std::string(spec.prefix) + std::string(*id), std::move(*note_blocks), spec.kind});
     }
