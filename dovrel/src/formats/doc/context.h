@@ -57,7 +57,7 @@ struct WordTextContext {
   std::vector<std::optional<std::uint32_t>> piece_modifiers;
   std::string_view data_stream;  // borrowed from the caller
   DocStyleSheet styles;
-  std::unordered_map<std::uint16_t, ListDef> list_defs;
+  ListTables lists;
   std::unordered_map<std::uint64_t, std::string> note_refs;
   std::unordered_map<std::uint32_t, ListCounters> list_counters;
   std::set<std::pair<std::uint16_t, std::uint8_t>> used_list_levels;

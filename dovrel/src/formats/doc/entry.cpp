@@ -43,6 +43,20 @@ struct NoteRange {
 
 std::uint32_t fib_u32(std::string_view fib, std::uint64_t at) { return le_u32(fib, at).value_or(0); }
 
+// A stable sort by start that moves each run once: paragraph runs carry
+// their properties, too heavy to move around inside a merge sort.
+template <typename Run>
+void sort_by_start(std::vector<Run>& runs) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+  order.reserve(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) order.emplace_back(runs[i].start, static_cast<std::uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Run> sorted;
+  sorted.reserve(runs.size());
+  for (const auto& [start, i] : order) sorted.push_back(std::move(runs[i]));
+  runs = std::move(sorted);
+}
+
 // The CPs at the start of a PLC (data elements of `data_size` bytes each).
 std::vector<std::uint32_t> read_plc_positions(std::string_view fib, std::string_view table, std::uint64_t offset,
                                               std::uint64_t data_size) {
@@ -146,7 +160,7 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
   ctx.character_runs = read_character_runs(fib, table);
   ctx.paragraph_runs = read_paragraph_runs(fib, table, ctx.data_stream);
   ctx.styles = read_style_sheet(fib, table);
-  ctx.list_defs = read_list_tables(fib, table);
+  ctx.lists = ListTables(fib, table);
 
   std::vector<NoteRange> ranges;
   read_notes(fib, table, "fn", 170, 178, footnote_base, NoteKind::Footnote, ctx, ranges);
@@ -157,7 +171,7 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
   if (!std::is_sorted(ctx.character_runs.begin(), ctx.character_runs.end(), by_start))
     std::stable_sort(ctx.character_runs.begin(), ctx.character_runs.end(), by_start);
   if (!std::is_sorted(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start))
-    std::stable_sort(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start);
+    sort_by_start(ctx.paragraph_runs);
 
   DocumentModel model;
   auto body = doc_text_to_blocks(ctx, 0, ctx.chars_below(counts[0]));

@@ -47,9 +47,9 @@ std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view 
                  if (b != 0) {
                    const std::uint64_t at = 2ull * b;
                    const std::uint64_t cb = static_cast<std::uint8_t>(page[at]);
-                   if (511 - at >= cb) run.grpprl.assign(page.substr(at + 1, cb));
+                   if (511 - at >= cb) run.grpprl = page.substr(at + 1, cb);
                  }
-                 runs.push_back(std::move(run));
+                 runs.push_back(run);
                });
   return runs;
 }

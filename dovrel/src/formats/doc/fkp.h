@@ -13,7 +13,7 @@ namespace dovrel::doc {
 struct ChpxRun {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::string grpprl;
+  std::string_view grpprl;  // borrowed from the "WordDocument" stream
 };
 
 struct PapxRun {
@@ -26,7 +26,8 @@ struct PapxRun {
 inline constexpr std::uint64_t kFibCharBinTable = 250;
 inline constexpr std::uint64_t kFibParaBinTable = 258;
 
-// Runs in bin-table and page order; never fails.
+// Runs in bin-table and page order; never fails. Character runs borrow
+// their modifiers from `fib`, which must outlive them.
 std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table);
 std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
 

@@ -73,13 +73,29 @@ std::optional<ParsedLevel> parse_list_level(std::string_view bytes, std::uint64_
   return out;
 }
 
-std::unordered_map<std::uint16_t, ListDef> read_list_tables(std::string_view fib, std::string_view table) {
-  std::unordered_map<std::uint16_t, ListDef> result;
+namespace {
+
+// Where the LVL record at `at` ends, under the same checks as
+// parse_list_level; none when it would not parse.
+std::optional<std::uint64_t> list_level_end(std::string_view bytes, std::uint64_t bound, std::uint64_t at) {
+  bound = std::min<std::uint64_t>(bound, bytes.size());
+  if (at > bound || bound - at < 28) return std::nullopt;
+  const std::uint64_t g = std::uint64_t{static_cast<std::uint8_t>(bytes[at + 24])} + static_cast<std::uint8_t>(bytes[at + 25]);
+  if (bound - at < g + 30) return std::nullopt;
+  const std::uint64_t cch = *le_u16(bytes, at + 28 + g);
+  const auto nfc = static_cast<std::uint8_t>(bytes[at + 4]);
+  const std::uint64_t text = at + 30 + g;
+  if (nfc != 23 && nfc != 255 && cch > 0 && !fits(bound, text, 2 * cch)) return std::nullopt;
+  return text + 2 * cch;
+}
+
+}  // namespace
+
+ListTables::ListTables(std::string_view fib, std::string_view table) : table_(table) {
   const std::uint64_t fc_lst = field(fib, 738), lcb_lst = field(fib, 742);
   const std::uint64_t fc_lfo = field(fib, 746), lcb_lfo = field(fib, 750);
-  if (lcb_lst == 0) return result;
+  if (lcb_lst == 0) return;
 
-  std::unordered_map<std::uint32_t, std::array<ListDefLevel, 9>> defs;
   const auto count = le_u16(table, fc_lst);
   if (count && fits(table.size(), fc_lst + 2, 28ull * *count)) {
     std::uint64_t cursor = fc_lst + lcb_lst;
@@ -87,68 +103,109 @@ std::unordered_map<std::uint16_t, ListDef> read_list_tables(std::string_view fib
       const std::uint64_t lstf = fc_lst + 2 + 28ull * k;
       const std::uint32_t lsid = *le_u32(table, lstf);
       const bool simple = (*le_u8(table, lstf + 26) & 1) != 0;
-      std::array<ListDefLevel, 9> levels;
+      const std::uint64_t first = cursor;
       bool ok = true;
       for (int i = 0; i < (simple ? 1 : 9); ++i) {
-        auto parsed = parse_list_level(table, table.size(), cursor);
-        if (!parsed) {
+        const auto end = list_level_end(table, table.size(), cursor);
+        if (!end) {
           ok = false;
           break;
         }
-        levels[static_cast<std::size_t>(i)] = std::move(parsed->level);
-        cursor = parsed->next;
+        cursor = *end;
       }
       if (!ok) break;
-      if (simple) std::fill(levels.begin() + 1, levels.end(), levels[0]);
-      defs[lsid] = std::move(levels);
+      definitions_[lsid] = Definition{first, simple};
     }
   }
 
-  if (!fits(table.size(), fc_lfo, lcb_lfo) || lcb_lfo <= 3) return result;
+  if (!fits(table.size(), fc_lfo, lcb_lfo) || lcb_lfo <= 3) return;
   const std::string_view plf = table.substr(fc_lfo, lcb_lfo);
+  instance_table_ = plf;
   const std::uint64_t lfo_mac = *le_u32(plf, 0);
-  if (lfo_mac > (plf.size() - 4) / 16) return result;
+  if (lfo_mac > (plf.size() - 4) / 16) return;
   std::uint64_t cursor = 4 + 16 * lfo_mac;
   for (std::uint64_t k = 0; k < lfo_mac; ++k) {
     const std::uint64_t lfo = 4 + 16 * k;
-    const std::uint32_t lsid = *le_u32(plf, lfo);
-    const std::uint8_t clfolvl = *le_u8(plf, lfo + 12);
-    const auto ilfo = static_cast<std::uint16_t>(k + 1);
-    ListDef def;
-    if (const auto it = defs.find(lsid); it != defs.end()) {
-      def.levels = it->second;
-      def.key = lsid;
-    } else {
-      def.key = 0xFFFFFFFFu - ilfo;
-    }
-    for (std::uint32_t r = 0; r < clfolvl; ++r) {
+    Instance instance{*le_u32(plf, lfo), *le_u8(plf, lfo + 12), cursor};
+    for (std::uint32_t r = 0; r < instance.override_count; ++r) {
       if (!fits(plf.size(), cursor, 8)) break;
-      const std::uint32_t start_at = *le_u32(plf, cursor);
       const std::uint8_t flags = *le_u8(plf, cursor + 4);
-      const std::uint32_t ilvl = flags & 0x0F;
-      const bool has_start = (flags & 0x10) != 0;
       if (flags & 0x20) {
-        auto parsed = parse_list_level(plf, plf.size(), cursor + 8);
-        if (!parsed) {
+        const auto end = list_level_end(plf, plf.size(), cursor + 8);
+        if (!end) {
           cursor += 8;
           break;
         }
-        cursor = parsed->next;
-        if (ilvl < 9) {
-          if (has_start) def.start_overrides[ilvl] = parsed->level.start;
-          def.levels[ilvl] = std::move(parsed->level);
-        }
+        cursor = *end;
       } else {
         cursor += 8;
-        if (has_start && ilvl < 9) {
-          def.levels[ilvl].start = start_at;
-          def.start_overrides[ilvl] = start_at;
-        }
       }
     }
     // ilfo is 16-bit; instances past it would wrap onto earlier ones.
     if (k + 1 > 0xFFFF) break;
-    result[ilfo] = std::move(def);
+    instances_.push_back(instance);
+  }
+  built_.resize(instances_.size());
+}
+
+const ListDef* ListTables::find(std::uint16_t ilfo) {
+  if (ilfo == 0 || ilfo > instances_.size()) return nullptr;
+  auto& slot = built_[ilfo - 1u];
+  if (!slot) slot = std::make_unique<ListDef>(build(ilfo));
+  return slot.get();
+}
+
+ListDef ListTables::build(std::uint16_t ilfo) const {
+  const Instance& instance = instances_[ilfo - 1u];
+  ListDef def;
+  if (const auto it = definitions_.find(instance.lsid); it != definitions_.end()) {
+    std::uint64_t cursor = it->second.first_level;
+    for (int i = 0; i < (it->second.simple ? 1 : 9); ++i) {
+      auto parsed = parse_list_level(table_, table_.size(), cursor);
+      if (!parsed) break;  // cannot happen: the scan read the same bytes
+      def.levels[static_cast<std::size_t>(i)] = std::move(parsed->level);
+      cursor = parsed->next;
+    }
+    if (it->second.simple) std::fill(def.levels.begin() + 1, def.levels.end(), def.levels[0]);
+    def.key = instance.lsid;
+  } else {
+    def.key = 0xFFFFFFFFu - ilfo;
+  }
+  const std::string_view plf = instance_table_;
+  std::uint64_t cursor = instance.overrides;
+  for (std::uint32_t r = 0; r < instance.override_count; ++r) {
+    if (!fits(plf.size(), cursor, 8)) break;
+    const std::uint32_t start_at = *le_u32(plf, cursor);
+    const std::uint8_t flags = *le_u8(plf, cursor + 4);
+    const std::uint32_t ilvl = flags & 0x0F;
+    const bool has_start = (flags & 0x10) != 0;
+    if (flags & 0x20) {
+      auto parsed = parse_list_level(plf, plf.size(), cursor + 8);
+      if (!parsed) {
+        cursor += 8;
+        break;
+      }
+      cursor = parsed->next;
+      if (ilvl < 9) {
+        if (has_start) def.start_overrides[ilvl] = parsed->level.start;
+        def.levels[ilvl] = std::move(parsed->level);
+      }
+    } else {
+      cursor += 8;
+      if (has_start && ilvl < 9) {
+        def.levels[ilvl].start = start_at;
+        def.start_overrides[ilvl] = start_at;
+      }
+    }
+  }
+  return def;
+}
+
+std::unordered_map<std::uint16_t, ListDef> read_list_tables(std::string_view fib, std::string_view table) {
+  ListTables lists(fib, table);
+  std::unordered_map<std::uint16_t, ListDef> result;
+  for (std::uint32_t ilfo = 1; ilfo <= lists.size(); ++ilfo) {
+    result[static_cast<std::uint16_t>(ilfo)] = *lists.find(static_cast<std::uint16_t>(ilfo));
   }
   return result;
 }

@@ -3,6 +3,7 @@
 // (LFO + LFOLVL overrides), one ListDef per instance number.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,39 @@ struct ParsedLevel {
 // The LVL record at `at`, none when it does not end before `bound`.
 std::optional<ParsedLevel> parse_list_level(std::string_view bytes, std::uint64_t bound, std::uint64_t at);
 
-// Never fails: what cannot be read gives fewer lists.
+// The list instances of a document, each read when first asked for: most
+// documents carry far more list definitions than their text uses. Borrows
+// the table stream, which must outlive it.
+class ListTables {
+ public:
+  ListTables() = default;
+  // Finds where every definition and instance starts; never fails: what
+  // cannot be read gives fewer lists.
+  ListTables(std::string_view fib, std::string_view table);
+  // Instance `ilfo`, or none.
+  const ListDef* find(std::uint16_t ilfo);
+  std::uint16_t size() const { return static_cast<std::uint16_t>(instances_.size()); }
+
+ private:
+  struct Definition {
+    std::uint64_t first_level = 0;
+    bool simple = false;
+  };
+  struct Instance {
+    std::uint32_t lsid = 0;
+    std::uint8_t override_count = 0;
+    std::uint64_t overrides = 0;  // offset in the instance table
+  };
+  ListDef build(std::uint16_t ilfo) const;
+
+  std::string_view table_;
+  std::string_view instance_table_;
+  std::unordered_map<std::uint32_t, Definition> definitions_;
+  std::vector<Instance> instances_;  // instance k + 1 at k
+  std::vector<std::unique_ptr<ListDef>> built_;
+};
+
+// Every instance, read at once.
 std::unordered_map<std::uint16_t, ListDef> read_list_tables(std::string_view fib, std::string_view table);
 
 }  // namespace dovrel::doc

@@ -45,6 +45,7 @@ Decoded decode_sequence(Encoding e, std::string_view bytes) {
 class ByteDecoder {
  public:
   explicit ByteDecoder(Encoding e) : encoding_(e) {
+    if (!double_byte() && decode_all_bytes()) return;
     for (unsigned b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       single_[b] = decode_sequence(e, std::string_view(&c, 1));
@@ -73,6 +74,20 @@ class ByteDecoder {
   }
 
  private:
+  // A single-byte code page decodes every byte on its own: all 256 in one
+  // call, kept only when each gave exactly one code point.
+  bool decode_all_bytes() {
+    char all[256];
+    for (unsigned b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    const std::string utf8 = platform::encoding::decode_to_utf8(encoding_, std::string_view(all, 256));
+    std::size_t pos = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (pos >= utf8.size()) return false;
+      single_[b] = {platform::utf8::next_code_point(utf8, pos), kNone};
+    }
+    return pos == utf8.size();
+  }
+
   Encoding encoding_;
   std::array<Decoded, 256> single_{};
   std::unique_ptr<std::array<Decoded, 65536>> pairs_;
@@ -193,24 +208,29 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
       // `text` holds exactly `units` code units.
       const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
       const auto unit = [bytes](std::uint64_t k) -> char32_t { return bytes[2 * k] | (char32_t{bytes[2 * k + 1]} << 8); };
-      while (i < units && chars.size() < budget) {
+      // Every character takes at least one unit: size for one per unit,
+      // then cut to what was produced.
+      const std::size_t old = chars.size();
+      const std::uint64_t room = std::min<std::uint64_t>(units, budget - old);
+      chars.resize(old + room);
+      DocChar* out = chars.data() + old;
+      std::uint64_t made = 0;
+      while (i < units && made < room) {
         const std::uint32_t at = p.fc + static_cast<std::uint32_t>(2 * i);
         char32_t u = unit(i);
         std::uint64_t used = 1;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-          const auto next = i + 1 < units ? std::optional<char32_t>(unit(i + 1)) : std::nullopt;
-          if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (*next - 0xDC00);
+        if (u >= 0xD800 && u <= 0xDFFF) {
+          if (u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
             used = 2;
           } else {
             u = 0xFFFD;
           }
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-          u = 0xFFFD;
         }
-        chars.push_back({static_cast<std::uint32_t>(u), at});
+        out[made++] = {static_cast<std::uint32_t>(u), at};
         i += used;
       }
+      chars.resize(old + made);
       cp += i;
       truncated = i < units;
     } else {

@@ -1,7 +1,8 @@
 #include "formats/doc/stsh.h"
 
+#include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/encoding/utf16.h"
@@ -15,8 +16,8 @@ namespace {
 constexpr std::string_view kTarget = "dovrel::formats::doc::stsh";
 
 struct DocStyleEntry {
-  std::string papx;
-  std::string chpx;
+  std::string_view papx;  // borrowed from the table stream
+  std::string_view chpx;
   std::uint16_t sti = 0;
   std::uint16_t istd_base = 0x0FFF;
   bool is_paragraph = false;
@@ -48,7 +49,7 @@ std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t
     upx.push_back(std_bytes.substr(at + 2, *size));
     at += 2 + std::uint64_t{*size};
   }
-  auto nth = [&](std::size_t i) { return i < upx.size() ? std::string(upx[i]) : std::string(); };
+  auto nth = [&](std::size_t i) { return i < upx.size() ? upx[i] : std::string_view(); };
   if (e.is_paragraph) {
     e.papx = nth(0);
     e.chpx = nth(1);
@@ -62,7 +63,7 @@ std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t
 DocStyle apply_entry(DocStyle value, const DocStyleEntry& e) {
   if (e.is_paragraph && e.papx.size() >= 2) {
     ParaProps own;
-    apply_para_sprms(std::string_view(e.papx).substr(2), {}, own);
+    apply_para_sprms(e.papx.substr(2), {}, own);
     merge_para_props(value.paragraph, own);
   }
   value.char_flags = apply_char_sprms(e.chpx, value.char_flags, value.char_flags);
@@ -86,7 +87,7 @@ DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
   const std::uint16_t stored_base = *le_u16(stsh, 4);
   const std::uint32_t base = stored_base >= 11 ? stored_base : 10;
 
-  std::unordered_map<std::uint16_t, DocStyleEntry> entries;
+  std::vector<std::optional<DocStyleEntry>> entries;
   std::uint64_t at = 2 + cb_stshi;
   for (std::uint32_t istd = 0; istd < cstd; ++istd) {
     const auto cb = le_u16(stsh, at);
@@ -96,40 +97,65 @@ DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
     if (!fits(stsh.size(), at, *cb)) break;
     const std::string_view bytes = stsh.substr(at, *cb);
     at += *cb;
-    if (auto e = parse_std(bytes, base)) entries.emplace(static_cast<std::uint16_t>(istd), std::move(*e));
+    if (auto e = parse_std(bytes, base)) {
+      entries.resize(istd + 1);
+      entries[istd] = std::move(*e);
+    }
   }
+  const auto entry = [&](std::uint16_t istd) -> const DocStyleEntry* {
+    return istd < entries.size() && entries[istd] ? &*entries[istd] : nullptr;
+  };
 
-  std::unordered_map<std::uint16_t, DocStyle> memo;
+  // Every style's value: its base chain applied from the root down. Without
+  // a cycle the order styles are visited in does not matter; with one, the
+  // styles are visited in the order a hash map of them gives (as they always
+  // were), since where the cycle is cut depends on it.
+  std::vector<std::optional<DocStyle>>& memo = sheet.by_istd;
   std::vector<std::uint16_t> chain;
-  std::unordered_set<std::uint16_t> visited;
-  for (const auto& [istd, entry] : entries) {
-    if (memo.contains(istd)) continue;
+  // The walk that last visited each style (bases are 12-bit numbers).
+  std::vector<std::uint32_t> visited(std::max<std::size_t>(entries.size(), 0x1000), 0);
+  std::uint32_t walk = 0;
+  auto resolve = [&](std::uint16_t istd, bool warn) {
+    if (memo[istd]) return true;
     chain.clear();
-    visited.clear();
+    ++walk;
     DocStyle value = sheet.default_style;
     std::uint16_t c = istd;
     while (true) {
-      if (const auto m = memo.find(c); m != memo.end()) {
-        value = m->second;
+      if (c < memo.size() && memo[c]) {
+        value = *memo[c];
         break;
       }
-      if (!visited.insert(c).second) {
+      if (visited[c] == walk) {
+        if (!warn) return false;
         LOG_WARN(kTarget, "style istdBase cycle at istd {}", c);
         break;
       }
-      const auto it = entries.find(c);
-      if (it == entries.end()) break;
+      visited[c] = walk;
+      const DocStyleEntry* e = entry(c);
+      if (!e) break;
       chain.push_back(c);
-      const std::uint16_t b = it->second.istd_base;
+      const std::uint16_t b = e->istd_base;
       if (b == 0x0FFF || b == c) break;
       c = b;
     }
     for (auto member = chain.rbegin(); member != chain.rend(); ++member) {
-      value = apply_entry(std::move(value), entries.at(*member));
+      value = apply_entry(std::move(value), *entry(*member));
       memo[*member] = value;
     }
+    return true;
+  };
+  memo.resize(entries.size());
+  bool cycle = false;
+  for (std::size_t istd = 0; istd < entries.size() && !cycle; ++istd)
+    if (entries[istd]) cycle = !resolve(static_cast<std::uint16_t>(istd), false);
+  if (cycle) {
+    std::fill(memo.begin(), memo.end(), std::nullopt);
+    std::unordered_map<std::uint16_t, bool> order;
+    for (std::size_t istd = 0; istd < entries.size(); ++istd)
+      if (entries[istd]) order.emplace(static_cast<std::uint16_t>(istd), true);
+    for (const auto& [istd, unused] : order) resolve(istd, true);
   }
-  for (const auto& [istd, entry] : entries) sheet.by_istd.emplace(istd, memo.at(istd));
   return sheet;
 }
 

@@ -2,8 +2,9 @@
 // The Word 97 style sheet: every style's paragraph properties, character
 // flags, heading level and quote / code kind, inheritance resolved once.
 #include <cstdint>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "formats/doc/sprm.h"
 #include "shared/blockstyle.h"
@@ -20,10 +21,9 @@ struct DocStyle {
 
 struct DocStyleSheet {
   DocStyle default_style;
-  std::unordered_map<std::uint16_t, DocStyle> by_istd;
+  std::vector<std::optional<DocStyle>> by_istd;  // indexed by istd; empty slots read as the default
   const DocStyle& style(std::uint16_t istd) const {
-    const auto it = by_istd.find(istd);
-    return it == by_istd.end() ? default_style : it->second;
+    return istd < by_istd.size() && by_istd[istd] ? *by_istd[istd] : default_style;
   }
 };
 

@@ -360,11 +360,11 @@ class Walker {
       clear_inline_styles(inlines, InlineStyleFlags{style.char_flags.bold != 0, style.char_flags.italic != 0,
                                                     style.char_flags.strikethrough != 0});
       if (has_list(props)) {
-        if (const auto it = ctx_.list_defs.find(*props.list_format); it != ctx_.list_defs.end()) {
+        if (const ListDef* found = ctx_.lists.find(*props.list_format)) {
           const std::uint8_t level = props.list_level.value_or(0);
-          const std::uint8_t kind = it->second.levels[std::min<std::uint8_t>(level, 8)].style;
+          const std::uint8_t kind = found->levels[std::min<std::uint8_t>(level, 8)].style;
           if (kind != 0 && kind != 255) {
-            auto [number, label] = next_list_number(*props.list_format, it->second, level);
+            auto [number, label] = next_list_number(*props.list_format, *found, level);
             const std::string text =
                 label ? *label : markdown::list_label(static_cast<ListKind>(kind), number);
             inlines.insert(inlines.begin(), Inline{Text{text + " "}});
@@ -376,8 +376,9 @@ class Walker {
     }
     if (has_list(props)) {
       const std::uint8_t level = props.list_level.value_or(0);
-      const auto it = ctx_.list_defs.find(*props.list_format);
-      const ListDef def = it != ctx_.list_defs.end() ? it->second : default_list_def(*props.list_format);
+      const ListDef* found = ctx_.lists.find(*props.list_format);
+      const ListDef fallback = found ? ListDef{} : default_list_def(*props.list_format);
+      const ListDef& def = found ? *found : fallback;
       const std::uint8_t kind = def.levels[std::min<std::uint8_t>(level, 8)].style;
       if (kind != 255) {
         std::uint64_t number = 0;
@@ -514,7 +515,7 @@ CharFlags char_props_at(const WordTextContext& ctx, std::uint32_t position, std:
   const PapxRun* para = run_at(ctx.paragraph_runs, position);
   std::uint16_t istd = para ? para->istd : 0;
   const ChpxRun* run = run_at(ctx.character_runs, position);
-  const std::string_view grpprl = run ? std::string_view(run->grpprl) : std::string_view();
+  const std::string_view grpprl = run ? run->grpprl : std::string_view();
   if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
   const CharFlags base = ctx.styles.style(istd).char_flags;
   CharFlags result = apply_char_sprms(grpprl, base, base);
