@@ -13,6 +13,7 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/script_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/passes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/chain_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/pass_search_test.cpp
 )
 
 # Benchmark of the whole chain over the saved web pages (run by hand).

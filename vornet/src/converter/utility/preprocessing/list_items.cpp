@@ -95,7 +95,7 @@ CowText close_open_list_items(std::string_view text) {
   while (p < n) {
     p = bytes::find_near(text, '<', p, n);
     if (p == npos) break;
-    if (text.substr(p, 4) == "<!--") {
+    if (p + 1 < n && text[p + 1] == '!' && text.substr(p, 4) == "<!--") {
       const std::size_t close = text.find("-->", p + 4);
       if (close == npos) break;
       p = close + 3;
@@ -116,10 +116,13 @@ CowText close_open_list_items(std::string_view text) {
       continue;
     }
     const std::string_view name = text.substr(q, name_end - q);
-    const std::size_t gt = preprocessing::find_tag_end(text, name_end);
+    // Most tags end right after their name ("</div>", "<li>").
+    const std::size_t gt = name_end < n && text[name_end] == '>' ? name_end : preprocessing::find_tag_end(text, name_end);
     const std::size_t tag_start = p;
     p = gt == npos ? n : gt + 1;
 
+    // The names acted on below are two to six bytes long.
+    if (name.size() < 2 || name.size() > 6) continue;
     if (is_raw_text(name)) {
       if (!end_tag) ++raw_depth;
       else if (raw_depth > 0) --raw_depth;

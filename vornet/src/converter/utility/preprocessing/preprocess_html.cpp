@@ -105,30 +105,34 @@ CowText preprocess_html(std::string_view text) {
   while (i < n) {
     i = bytes::find_near(text, '<', i, n);
     if (i == npos) break;
+    // Every rule below needs a given byte after '<': reading it first
+    // settles most tags with one test.
+    const char c1 = i + 1 < n ? text[i + 1] : '\0';
     const std::string_view rest = text.substr(i);
-    if (rest.starts_with("<!---->")) {
+    if (c1 == '!' && rest.starts_with("<!---->")) {
       out.replace(i, i + 7, "<!-- -->");
       i += 7;
       continue;
     }
-    if (rest.starts_with("<br/>") || rest.starts_with("<hr/>")) {
-      out.replace(i, i + 5, rest.substr(0, 3) == "<br" ? "<br>" : "<hr>");
+    if ((c1 == 'b' || c1 == 'h') && (rest.starts_with("<br/>") || rest.starts_with("<hr/>"))) {
+      out.replace(i, i + 5, c1 == 'b' ? "<br>" : "<hr>");
       i += 5;
       continue;
     }
-    if (rest.starts_with("<img/>")) {
+    if (c1 == 'i' && rest.starts_with("<img/>")) {
       out.replace(i, i + 6, "<img>");
       i += 6;
       continue;
     }
-    // Only "<s", "<S" and "</" can start an svg tag.
-    const bool may_be_svg = i + 1 < n && ((text[i + 1] | 0x20) == 's' || text[i + 1] == '/');
+    // Only "<s", "<S", "</s" and "</S" can start an svg, script or style tag.
+    const bool s_tag = (c1 | 0x20) == 's';
+    const bool may_be_svg = s_tag || (c1 == '/' && i + 2 < n && (text[i + 2] | 0x20) == 's');
     if (const std::size_t e = may_be_svg ? preprocessing::track_svg_tag(search, i, svg_depth) : npos; e != npos) {
       i = e;
       continue;
     }
     if (svg_depth == 0 && i + 1 < n) {
-      const auto c = static_cast<unsigned char>(text[i + 1]);
+      const auto c = static_cast<unsigned char>(c1);
       if (ascii::is_letter(c)) {
         char lowered[6];
         if (const std::string_view name = void_name_with_capitals(text, i, lowered); !name.empty()) {
@@ -136,27 +140,33 @@ CowText preprocess_html(std::string_view text) {
           i += 1 + name.size();
           continue;
         }
-      }
-      bool json_ld = false;
-      if (i + 7 < n && ascii::matches_at(text, i, "<script") && ends_raw_start(static_cast<unsigned char>(text[i + 7]))) {
-        const std::size_t gt = search.tag_end(i + 7, Work::Walk);
-        if (gt != npos) {
-          json_ld = is_json_ld_script_tag(text.substr(i, gt + 1 - i));
-          if (!json_ld) {
-            i = empty_raw_element(search, out, gt, "script");
-            continue;
+        if (s_tag) {
+          bool json_ld = false;
+          if (i + 7 < n && ascii::matches_at(text, i, "<script") &&
+              ends_raw_start(static_cast<unsigned char>(text[i + 7]))) {
+            const std::size_t gt = search.tag_end(i + 7, Work::Walk);
+            if (gt != npos) {
+              json_ld = is_json_ld_script_tag(text.substr(i, gt + 1 - i));
+              if (!json_ld) {
+                i = empty_raw_element(search, out, gt, "script");
+                continue;
+              }
+            }
+          }
+          if (!json_ld && i + 6 < n && ascii::matches_at(text, i, "<style") &&
+              ends_raw_start(static_cast<unsigned char>(text[i + 6]))) {
+            const std::size_t gt = search.tag_end(i + 6, Work::Walk);
+            if (gt != npos) {
+              i = empty_raw_element(search, out, gt, "style");
+              continue;
+            }
           }
         }
+        // A letter after '<' may start markup.
+        ++i;
+        continue;
       }
-      if (!json_ld && i + 6 < n && ascii::matches_at(text, i, "<style") &&
-          ends_raw_start(static_cast<unsigned char>(text[i + 6]))) {
-        const std::size_t gt = search.tag_end(i + 6, Work::Walk);
-        if (gt != npos) {
-          i = empty_raw_element(search, out, gt, "style");
-          continue;
-        }
-      }
-      if (!json_ld && c == '!') {
+      if (c == '!') {
         std::size_t j = i + 2;
         while (j < n && ascii::is_html_space(static_cast<unsigned char>(text[j]))) ++j;
         if (j + 7 < n && ascii::matches_at(text, j, "doctype")) {
