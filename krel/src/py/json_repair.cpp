@@ -3,9 +3,11 @@
 // there, the other two build Python objects with the lock held.
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json_repair/repair_driver.h"
@@ -403,21 +405,51 @@ Failure repair_error_to_py(std::string_view text, std::string_view function) {
   return py::value_error(std::string(text));
 }
 
-// Repairs and writes the text with the lock released; an empty String
-// result is the empty text.
-std::expected<std::string, std::string> run_repair_detached(std::string_view text, RepairOptions options,
-                                                            bool ensure_ascii) {
+// The text buffer of a finished repair_json call, kept (one for the
+// process, up to kKeptTextBytes) for the next: a large answer is then
+// written without growing its buffer step by step and without a page fault
+// per 4 KiB.
+class KeptTextBuffer {
+ public:
+  static std::string take() {
+    std::lock_guard lock(mutex());
+    return std::exchange(kept(), std::string());
+  }
+  static void give_back(std::string&& text) {
+    if (text.capacity() > kKeptTextBytes) return;
+    text.clear();
+    std::lock_guard lock(mutex());
+    if (text.capacity() > kept().capacity()) kept().swap(text);
+  }
+
+ private:
+  static constexpr std::size_t kKeptTextBytes = std::size_t{32} << 20;
+  // Never destroyed: a call may still finish while the process exits.
+  static std::mutex& mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+  }
+  static std::string& kept() {
+    static auto* s = new std::string;
+    return *s;
+  }
+};
+
+// Repairs and writes the text into `out` with the lock released; an empty
+// String result is the empty text.
+std::optional<std::string> run_repair_detached(std::string_view text, RepairOptions options, bool ensure_ascii,
+                                               std::string& out) {
   py::GilRelease unlocked;
   platform::json::JsonArena arena;  // outlives the outcome
   options.tree_arena = &arena;
   auto outcome = repair_json_text(text, options);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  std::string out;
+  if (!outcome) return std::move(outcome.error());
   const JsonValue& v = outcome->value;
-  if (v.is_string() && v.text().empty()) return out;
-  out.reserve(128);
+  if (v.is_string() && v.text().empty()) return std::nullopt;
+  // Room for the usual answer, the text as read (longer ones grow).
+  out.reserve(text.size() + 128);
   dumps_value(out, v, ensure_ascii);
-  return out;
+  return std::nullopt;
 }
 
 std::expected<RepairOutcome, std::string> run_repair_unlocked(std::string_view text, const RepairOptions& options) {
@@ -448,9 +480,12 @@ const py::Signature k_repair_json_diagnostics{
 Answer repair_json_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, true));
   PY_TRY(options, build_repair_options(c, false));
-  auto text = run_repair_detached(c.s, std::move(options), c.ensure_ascii);
-  if (!text) return std::unexpected(repair_error_to_py(text.error(), "repair_json"));
-  return new_str(*text);
+  std::string text = KeptTextBuffer::take();
+  auto error = run_repair_detached(c.s, std::move(options), c.ensure_ascii, text);
+  if (error) return std::unexpected(repair_error_to_py(*error, "repair_json"));
+  Answer str = new_str(text);
+  KeptTextBuffer::give_back(std::move(text));
+  return str;
 }
 
 Answer repair_json_loads_body(const Args& a) {

@@ -55,6 +55,18 @@ inline std::uint32_t eight_digit_value(std::uint64_t w) {
   return static_cast<std::uint32_t>(((w & kMask) * kMul1 + ((w >> 16) & kMask) * kMul2) >> 32);
 }
 
+// mantissa * 10^scale as the nearest double, for a mantissa that holds
+// every digit of the text (at most 19). False where the conversion needs
+// the digits themselves to decide, or the answer is zero or infinite: the
+// caller then reads the text.
+inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
+  using Format = fast_float::binary_format<double>;
+  const fast_float::adjusted_mantissa am = fast_float::compute_float<Format>(scale, mantissa);
+  if (am.power2 < 0) return false;
+  fast_float::to_float(false, am, d);
+  return std::isfinite(d) && d != 0.0;
+}
+
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 // One read over the reader's bytes. Texts come back as views: into the
@@ -214,6 +226,11 @@ class Reader {
         d = static_cast<double>(mantissa);
         d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
         if (*start == '-') d = -d;
+      } else if (digit_count + fraction_digits <= 19 && exponent_small && mantissa != 0 &&
+                 correctly_rounded(mantissa, scale, d)) {
+        // All digits sit in `mantissa`: no second scan of the text.
+        if (*start == '-') d = -d;
+        return JsonValue::floating(d);
       } else {
         // The grammar is checked: straight to the correctly rounded reading,
         // whose finite non-zero answers need no second look.
