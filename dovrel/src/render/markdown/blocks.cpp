@@ -35,14 +35,9 @@ std::optional<std::string> render_heading(const Heading& h, const RenderContext&
   return out;
 }
 
-std::optional<std::string> render_paragraph(const Paragraph& p, const RenderContext& context) {
-  std::string rendered = render_inlines(p.inlines, InlineMode::Paragraph, false, context);
-  // The common one-line paragraph that needs no clean-up.
-  if (!rendered.empty() && static_cast<unsigned char>(rendered.front()) > ' ' &&
-      static_cast<unsigned char>(rendered.back()) > ' ' && rendered.back() != '\\' &&
-      static_cast<unsigned char>(rendered.front()) < 0x80 && static_cast<unsigned char>(rendered.back()) < 0x80 &&
-      rendered.find('\n') == std::string::npos)
-    return rendered;
+// A paragraph's lines cleaned up: a line's blanks at either end would
+// read as code or a hard break. Nothing when no line holds text.
+std::optional<std::string> clean_paragraph(std::string_view rendered) {
   const std::vector<std::string_view> lines = clean_paragraph_lines(rendered);
   std::size_t first = 0, last = lines.size();
   while (first < last && lines[first].empty()) ++first;
@@ -60,6 +55,34 @@ std::optional<std::string> render_paragraph(const Paragraph& p, const RenderCont
     out.resize(trim_white_space_end(out).size());
   }
   if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// The common one-line paragraph that needs no clean-up.
+bool is_clean_line(std::string_view rendered) {
+  return !rendered.empty() && static_cast<unsigned char>(rendered.front()) > ' ' &&
+         static_cast<unsigned char>(rendered.back()) > ' ' && rendered.back() != '\\' &&
+         static_cast<unsigned char>(rendered.front()) < 0x80 && static_cast<unsigned char>(rendered.back()) < 0x80 &&
+         rendered.find('\n') == std::string_view::npos;
+}
+
+// Writes the paragraph at the end of `out`; false, with `out` as it was,
+// when it writes nothing.
+bool append_paragraph(std::string& out, const Paragraph& p, const RenderContext& context) {
+  const std::size_t start = out.size();
+  append_rendered_inlines(out, p.inlines, InlineMode::Paragraph, false, context);
+  const std::string_view rendered(out.data() + start, out.size() - start);
+  if (is_clean_line(rendered)) return true;
+  const std::optional<std::string> cleaned = clean_paragraph(rendered);
+  out.resize(start);
+  if (!cleaned) return false;
+  out += *cleaned;
+  return true;
+}
+
+std::optional<std::string> render_paragraph(const Paragraph& p, const RenderContext& context) {
+  std::string out;
+  if (!append_paragraph(out, p, context)) return std::nullopt;
   return out;
 }
 
@@ -234,14 +257,25 @@ std::optional<std::string> render_block(const Block& block, const RenderContext&
   return std::nullopt;
 }
 
+bool append_block(std::string& out, const Block& block, const RenderContext& context, std::size_t depth) {
+  if (const Paragraph* p = block.get_if<Paragraph>()) return append_paragraph(out, *p, context);
+  std::optional<std::string> text = render_block(block, context, depth);
+  if (!text) return false;
+  if (out.empty()) out = std::move(*text);
+  else out += *text;
+  return true;
+}
+
+void append_joined_block(std::string& out, std::size_t join_start, const Block& block, const RenderContext& context,
+                         std::size_t depth) {
+  const std::size_t mark = out.size();
+  if (mark != join_start) out += "\n\n";
+  if (!append_block(out, block, context, depth)) out.resize(mark);
+}
+
 std::string render_blocks(const std::vector<Block>& blocks, const RenderContext& context, std::size_t depth) {
   std::string out;
-  for (const Block& b : blocks) {
-    std::optional<std::string> text = render_block(b, context, depth);
-    if (!text) continue;
-    if (!out.empty()) out += "\n\n";
-    out += *text;
-  }
+  for (const Block& b : blocks) append_joined_block(out, 0, b, context, depth);
   return out;
 }
 

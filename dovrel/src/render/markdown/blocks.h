@@ -15,6 +15,13 @@ namespace dovrel::markdown {
 // Absent when the block writes nothing and takes no place in a join.
 // `depth` counts the quotes and list items around the block.
 std::optional<std::string> render_block(const Block& block, const RenderContext& context, std::size_t depth = 0);
+// Writes the block at the end of `out`; false, with `out` as it was, when
+// the block writes nothing.
+bool append_block(std::string& out, const Block& block, const RenderContext& context, std::size_t depth = 0);
+// The same after a "\n\n" when `out` has grown past `join_start`: the
+// blocks of one join written straight into one buffer.
+void append_joined_block(std::string& out, std::size_t join_start, const Block& block, const RenderContext& context,
+                         std::size_t depth = 0);
 // The present results joined with "\n\n"; empty when none.
 std::string render_blocks(const std::vector<Block>& blocks, const RenderContext& context, std::size_t depth = 0);
 

@@ -25,13 +25,10 @@ std::string render_markdown(const DocumentModel& model) {
     if (!out.empty()) out += "\n\n";
     out += part;
   };
-  for (const Block& b : model.blocks)
-    if (std::optional<std::string> text = render_block(b, context)) {
-      // The first part becomes the output without a copy (a large table
-      // would otherwise be held twice).
-      if (out.empty()) out = std::move(*text);
-      else append_part(*text);
-    }
+  // Written straight into the output; a first part rendered on its own
+  // becomes the output without a copy (a large table would otherwise be
+  // held twice).
+  for (const Block& b : model.blocks) append_joined_block(out, 0, b, context);
 
   auto pairs = numbered_notes(model.notes, context.note_numbers);
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -46,12 +46,6 @@ struct AsciiChars {
   char32_t operator[](std::size_t i) const { return static_cast<unsigned char>(text[i]); }
 };
 
-bool is_ascii(std::string_view text) {
-  unsigned char any = 0;
-  for (unsigned char c : text) any |= c;
-  return any < 0x80;
-}
-
 constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
   std::array<bool, 256> t{};
   for (unsigned char c : bytes) t[c] = true;
@@ -61,13 +55,6 @@ constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
 // The characters that can start markup (digits too, at a line start).
 constexpr auto kMarkupBytes = byte_set("\\!#$&*+-<=>[]_`|~");
 constexpr auto kMarkupOrLineFeed = byte_set("\\!#$&*+-<=>[]_`|~\n");
-
-bool has_delimiter_byte(std::string_view text) {
-  static constexpr auto kDelimiters = byte_set("*_~`]$");
-  for (unsigned char c : text)
-    if (kDelimiters[c]) return true;
-  return false;
-}
 
 // Without line starts (cells, headings) "+", "-", "=" and ">" start
 // nothing; "#" only closes a heading.
@@ -80,15 +67,28 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
+// Each byte's classes, for profile_text.
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  constexpr auto delimiters = byte_set("*_~`]$");
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t bits = 0;
+    if (kMarkupBytes[b]) bits |= TextProfile::kMarkup;
+    if (kCellMarkupBytes[b]) bits |= TextProfile::kCellMarkup;
+    if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
+    if (b == '\n') bits |= TextProfile::kLineFeed;
+    if (delimiters[b]) bits |= TextProfile::kDelimiter;
+    if (b >= 0x80) bits |= TextProfile::kNonAscii;
+    else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
+    t[b] = bits;
+  }
+  return t;
+}();
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
-bool may_need_escape(std::string_view text, InlineMode mode, bool digits_matter) {
-  const auto& markup = mode == InlineMode::TableCell ? kCellMarkupBytes : kMarkupBytes;
-  bool any = false;  // no early exit: short texts scan faster without the branch
-  if (digits_matter)
-    for (unsigned char c : text) any |= markup[c] || (c >= '0' && c <= '9');
-  else
-    for (unsigned char c : text) any |= markup[c];
-  return any;
+bool may_need_escape(TextProfile profile, InlineMode mode, bool digits_matter) {
+  return profile.has(mode == InlineMode::TableCell ? TextProfile::kCellMarkup : TextProfile::kMarkup) ||
+         (digits_matter && profile.has(TextProfile::kDigit));
 }
 
 // Whether chars[from ..] up to the next line feed holds only `mark`,
@@ -181,12 +181,16 @@ namespace {
 template <typename Seq>
 DelimiterSummary closing_kinds(const Seq& chars) {
   DelimiterSummary out;
+  // Runs of other characters close nothing: skipped a character at a time,
+  // each stop is the start of a run.
   for (std::size_t i = 0; i < chars.size();) {
-    const std::size_t j = run_end(chars, i);
-    if (is_delimiter_char(chars[i])) {
-      const RunKind rk = run_kind(chars, i, j);
-      if (rk.can_close) out.set(rk.kind);
+    if (!is_delimiter_char(chars[i])) {
+      ++i;
+      continue;
     }
+    const std::size_t j = run_end(chars, i);
+    const RunKind rk = run_kind(chars, i, j);
+    if (rk.can_close) out.set(rk.kind);
     i = j;
   }
   return out;
@@ -194,12 +198,44 @@ DelimiterSummary closing_kinds(const Seq& chars) {
 
 }  // namespace
 
-DelimiterSummary closing_delimiter_kinds(std::string_view text) {
-  DelimiterSummary out;
-  if (!has_delimiter_byte(text)) return out;
-  if (is_ascii(text)) return closing_kinds(AsciiChars{text});
-  out = closing_kinds(std::span<const char32_t>(decode(text)));
+namespace {
+
+template <typename Seq>
+LastClosers find_last_closers(const Seq& chars) {
+  LastClosers out;
+  for (std::size_t i = 0; i < chars.size();) {
+    if (!is_delimiter_char(chars[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t j = run_end(chars, i);
+    const RunKind rk = run_kind(chars, i, j);
+    if (rk.can_close) out.at[rk.kind] = j - 1;
+    i = j;
+  }
   return out;
+}
+
+}  // namespace
+
+LastClosers last_closers(std::string_view text, TextProfile profile) {
+  if (!profile.has(TextProfile::kDelimiter)) return LastClosers{};
+  if (!profile.has(TextProfile::kNonAscii)) return find_last_closers(AsciiChars{text});
+  return find_last_closers(std::span<const char32_t>(decode(text)));
+}
+
+TextProfile profile_text(std::string_view text) {
+  std::uint8_t bits = 0;
+  for (unsigned char c : text) bits |= kByteClasses[c];
+  return TextProfile{bits};
+}
+
+DelimiterSummary closing_delimiter_kinds(std::string_view text) { return closing_delimiter_kinds(text, profile_text(text)); }
+
+DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile) {
+  if (!profile.has(TextProfile::kDelimiter)) return DelimiterSummary{};
+  if (!profile.has(TextProfile::kNonAscii)) return closing_kinds(AsciiChars{text});
+  return closing_kinds(std::span<const char32_t>(decode(text)));
 }
 
 namespace {
@@ -207,7 +243,7 @@ namespace {
 // `offset(i)`: the byte offset of character i (and of the end at size()).
 template <typename Seq, typename Offset>
 void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
-                  Offset offset) {
+                  Offset offset, const LastClosers* closers) {
   const bool paragraph = mode == InlineMode::Paragraph;
   const std::size_t n = chars.size();
   // Unchanged characters are copied in spans, up to the next insertion.
@@ -217,19 +253,9 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     copied = offset(char_index);
   };
 
-  std::array<std::size_t, kDelimiterKinds> last_closer;
-  last_closer.fill(kNone);
-  const bool has_delimiters = has_delimiter_byte(text);
-  for (std::size_t i = 0; has_delimiters && i < n;) {
-    const std::size_t j = run_end(chars, i);
-    if (is_delimiter_char(chars[i])) {
-      const RunKind rk = run_kind(chars, i, j);
-      if (rk.can_close) last_closer[rk.kind] = j - 1;
-    }
-    i = j;
-  }
+  const LastClosers last = closers != nullptr ? *closers : find_last_closers(chars);
   auto closer_after = [&](DelimiterKind k, std::size_t i) {
-    return (last_closer[k] != kNone && last_closer[k] > i) || st.closer_follows.has(k) || st.next_is_markup;
+    return (last.at[k] != kNoCloser && last.at[k] > i) || st.closer_follows.has(k) || st.next_is_markup;
   };
 
   bool line_start = st.at_line_start && paragraph;
@@ -373,19 +399,26 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 }  // namespace
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
+  append_escaped_markdown_text(out, text, mode, st, profile_text(text));
+}
+
+void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
+                                  TextProfile profile, const LastClosers* closers) {
   const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(text, mode, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
+  if (!may_need_escape(profile, mode, paragraph && (st.at_line_start || profile.has(TextProfile::kLineFeed)))) {
     out += text;
     return;
   }
   out.reserve(out.size() + text.size() + 8);
-  if (is_ascii(text)) {
-    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; });
+  const LastClosers none;
+  if (!profile.has(TextProfile::kDelimiter)) closers = &none;
+  if (!profile.has(TextProfile::kNonAscii)) {
+    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, closers);
     return;
   }
   thread_local std::vector<std::size_t> offsets;
   const std::vector<char32_t>& chars = decode(text, &offsets);
-  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
+  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; }, closers);
 }
 
 bool is_literal_cell_text(std::string_view text) {

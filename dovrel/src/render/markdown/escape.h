@@ -44,12 +44,51 @@ struct RunKind {
   DelimiterKind kind = kAsterisk;  // meaningful when can_close
 };
 
+// The byte classes one pass over a text finds, so that later steps can
+// skip what the text cannot hold.
+struct TextProfile {
+  enum : std::uint8_t {
+    kMarkup = 1,         // a byte that can start markup in a paragraph
+    kCellMarkup = 2,     // one that can in a table cell
+    kDigit = 4,
+    kLineFeed = 8,
+    kDelimiter = 16,     // "*", "_", "~", backtick, "]" or "$"
+    kNonAscii = 32,
+    kNonBlankAscii = 64  // ASCII other than space, tab, line feed, VT, FF, CR
+  };
+  std::uint8_t bits = 0;
+  bool has(std::uint8_t b) const { return (bits & b) != 0; }
+  TextProfile& operator|=(TextProfile o) {
+    bits = static_cast<std::uint8_t>(bits | o.bits);
+    return *this;
+  }
+};
+TextProfile profile_text(std::string_view text);
+
+// Per delimiter kind, the index of the last character of the text's last
+// run of that kind that can close (characters, not bytes), or kNoCloser.
+inline constexpr std::size_t kNoCloser = static_cast<std::size_t>(-1);
+struct LastClosers {
+  std::size_t at[kDelimiterKinds] = {kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser};
+  DelimiterSummary summary() const {
+    DelimiterSummary s;
+    for (int k = 0; k < kDelimiterKinds; ++k)
+      if (at[k] != kNoCloser) s.set(static_cast<DelimiterKind>(k));
+    return s;
+  }
+};
+LastClosers last_closers(std::string_view text, TextProfile profile);
+
 // Whether the run chars[start, end) of equal characters can close a span.
 RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end);
 // The kinds for which the text holds a run that can close.
 DelimiterSummary closing_delimiter_kinds(std::string_view text);
+DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile);
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state);
+// The same with the text's profile known, and its closers when given.
+void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state,
+                                  TextProfile profile, const LastClosers* closers = nullptr);
 // Whether a plain run in a table cell is written as it is: printable ASCII
 // without markup characters or white space at its ends.
 bool is_literal_cell_text(std::string_view text);

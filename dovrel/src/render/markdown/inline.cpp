@@ -15,28 +15,34 @@ constexpr std::string_view kLogTarget = "dovrel::render::markdown::inline";
 
 using platform::unicode::trim_white_space;
 
-bool all_white_space(std::string_view s) {
-  for (char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x80) return trim_white_space(s).empty();
-    if (!(u == ' ' || (u >= 0x09 && u <= 0x0D))) return false;
-  }
-  return true;
+// White space only, from the text's profile.
+bool is_blank(std::string_view s, TextProfile profile) {
+  if (profile.has(TextProfile::kNonBlankAscii)) return false;
+  return !profile.has(TextProfile::kNonAscii) || trim_white_space(s).empty();
 }
 
-void append_to_token(InlineToken& t, std::string_view more) {
-  if (!t.owns) {
-    t.owned.assign(t.view);
-    t.owns = true;
+// Makes the token's text the end of `merges`, then appends `more`.
+void append_to_token(InlineToken& t, std::string_view more, TextProfile more_profile, std::string& merges) {
+  if (t.merged_at == InlineToken::kBorrowed || t.merged_at + t.view.size() != merges.size()) {
+    const std::size_t at = merges.size();
+    if (t.merged_at == InlineToken::kBorrowed) merges.append(t.view);
+    else merges.append(merges, t.merged_at, t.view.size());
+    t.merged_at = at;
   }
-  t.owned += more;
+  const std::size_t size = t.view.size() + more.size();
+  merges.append(more);
+  t.view = std::string_view(merges.data() + t.merged_at, size);
+  t.profile |= more_profile;
 }
 
 bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
   return t.bold == bold && t.italic == italic && t.strikethrough == strike;
 }
 
-void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, std::vector<InlineToken>& out) {
+// Only the views of the last two tokens are kept current while merging;
+// flatten_inlines renews the others when done.
+void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& list) {
+  std::vector<InlineToken>& out = list.tokens;
   for (const Inline& in : inlines) {
     InlineToken t;
     t.kind = in.kind();
@@ -46,7 +52,7 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         if (l.target.text.empty()) {
           for (const Inline& c : l.children) {
             if (!inline_is_blank(c)) {
-              flatten_into(l.children, context, out);
+              flatten_into(l.children, context, list);
               break;
             }
           }
@@ -81,30 +87,34 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
       case InlineKind::Text: {
         const Text& x = *in.get_if<Text>();
         if (x.text.empty()) continue;
-        const bool blank = all_white_space(x.text);
+        const TextProfile profile = profile_text(x.text);
+        const bool blank = is_blank(x.text, profile);
         const bool bold = !blank && x.bold, italic = !blank && x.italic, strike = !blank && x.strikethrough,
                    code = !blank && x.code;
         if (!out.empty()) {
           InlineToken& last = out.back();
           if (last.kind == InlineKind::Text && same_emphasis(last, bold, italic, strike) && last.code == code) {
-            append_to_token(last, x.text);
+            append_to_token(last, x.text, profile, list.merges);
             continue;
           }
           // A bold "a", a plain space and a bold "b" make one bold run.
           if ((bold || italic || strike) && !code && out.size() >= 2 && last.kind == InlineKind::Text &&
-              !last.styled() && all_white_space(last.text())) {
+              !last.styled() && is_blank(last.view, last.profile)) {
             InlineToken& before = out[out.size() - 2];
             if (before.kind == InlineKind::Text && same_emphasis(before, bold, italic, strike) && !before.code) {
-              const std::string space(last.text());
+              // Copied: the space may lie in the merge buffer.
+              const std::string space(last.view);
+              const TextProfile space_profile = last.profile;
               out.pop_back();
               InlineToken& merged = out.back();
-              append_to_token(merged, space);
-              append_to_token(merged, x.text);
+              append_to_token(merged, space, space_profile, list.merges);
+              append_to_token(merged, x.text, profile, list.merges);
               continue;
             }
           }
         }
         t.view = x.text;
+        t.profile = profile;
         t.bold = bold;
         t.italic = italic;
         t.strikethrough = strike;
@@ -112,15 +122,18 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         break;
       }
     }
-    out.push_back(std::move(t));
+    out.push_back(t);
   }
 }
 
 // The working vectors of the inline writer, kept per thread between calls:
 // one pair per level of link-label nesting, dropped when they grew large.
 struct InlineScratch {
-  std::vector<InlineToken> tokens;
+  InlineTokens list;
   std::vector<DelimiterSummary> later;
+  // Unstyled text tokens: found with their delimiter summary. Only grown,
+  // never cleared: entries are written before they are read.
+  std::vector<LastClosers> closers;
 };
 class ScratchLease {
  public:
@@ -130,9 +143,12 @@ class ScratchLease {
     scratch_ = pool[depth()++].get();
   }
   ~ScratchLease() {
-    scratch_->tokens.clear();
+    scratch_->list.tokens.clear();
+    scratch_->list.merges.clear();
     scratch_->later.clear();
-    if (scratch_->tokens.capacity() > kKeptTokens) *scratch_ = InlineScratch{};
+    if (scratch_->list.tokens.capacity() > kKeptTokens || scratch_->list.merges.capacity() > kKeptMergeBytes ||
+        scratch_->closers.size() > kKeptTokens)
+      *scratch_ = InlineScratch{};
     --depth();
   }
   ScratchLease(const ScratchLease&) = delete;
@@ -141,6 +157,7 @@ class ScratchLease {
 
  private:
   static constexpr std::size_t kKeptTokens = 4096;
+  static constexpr std::size_t kKeptMergeBytes = 1 << 16;
   static std::vector<std::unique_ptr<InlineScratch>>& slots() {
     thread_local std::vector<std::unique_ptr<InlineScratch>> pool;
     return pool;
@@ -199,7 +216,7 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
   const Split parts = split_white_space(t.text());
   out += parts.lead;
   if (t.code) {
-    if (!parts.core.empty()) out += render_code_span(parts.core, mode);
+    if (!parts.core.empty()) append_code_span(out, parts.core, mode);
   } else if (!parts.core.empty()) {
     std::string open;
     if (t.strikethrough) open += "~~";
@@ -212,7 +229,8 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     // A "[" here would pair with a "](" further on and swallow the closing
     // marker into a link.
     st.closer_follows = later;
-    append_escaped_markdown_text(out, parts.core, mode, st);
+    // The whole text's profile: the core holds no more than that.
+    append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
     out.append(open.rbegin(), open.rend());
   }
   out += parts.trail;
@@ -275,11 +293,13 @@ void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool 
 
 }  // namespace
 
-std::vector<InlineToken> flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context) {
-  std::vector<InlineToken> out;
-  out.reserve(inlines.size());
+void flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& out) {
+  const std::size_t first = out.tokens.size();
   flatten_into(inlines, context, out);
-  return out;
+  for (std::size_t k = first; k < out.tokens.size(); ++k) {
+    InlineToken& t = out.tokens[k];
+    if (t.merged_at != InlineToken::kBorrowed) t.view = std::string_view(out.merges.data() + t.merged_at, t.view.size());
+  }
 }
 
 bool inline_contains_backtick(const Inline& in) {
@@ -311,6 +331,7 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
       } else if (t.bold || t.italic || t.strikethrough) {
         if (t.bold || t.italic) s.set(kAsterisk);
         if (t.strikethrough) s.set(kTilde);
+        if (!t.profile.has(TextProfile::kDelimiter)) break;
         if (text.find('`') != std::string_view::npos) s.set(kBacktick);
         if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
         if (text.find('$') != std::string_view::npos) {
@@ -327,14 +348,16 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
           s |= closing_delimiter_kinds(masked);
         }
       } else {
-        s = closing_delimiter_kinds(text);
+        s = closing_delimiter_kinds(text, t.profile);
       }
       break;
     }
     case InlineKind::Link: {
       const Link& l = *t.source->get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment && resolve_fragment(l, context) == nullptr) {
-        for (const InlineToken& c : flatten_inlines(l.children, context)) s |= delimiter_summary(c, context);
+        InlineTokens children;
+        flatten_inlines(l.children, context, children);
+        for (const InlineToken& c : children.tokens) s |= delimiter_summary(c, context);
         break;
       }
       bool tick = l.target.kind != LinkTarget::Kind::Fragment && l.target.text.find('`') != std::string::npos;
@@ -366,24 +389,33 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     }
   }
   ScratchLease scratch;
-  std::vector<InlineToken>& tokens = scratch->tokens;
-  flatten_into(inlines, context, tokens);
+  std::vector<InlineToken>& tokens = scratch->list.tokens;
+  flatten_inlines(inlines, context, scratch->list);
   const std::size_t n = tokens.size();
   // later[k]: what tokens k.. could close.
   std::vector<DelimiterSummary>& later = scratch->later;
   later.resize(n + 1);
   later[n] = DelimiterSummary{};
   if (more_follows) later[n].bits = (1U << kDelimiterKinds) - 1;
+  std::vector<LastClosers>& closers = scratch->closers;
+  if (closers.size() < n) closers.resize(n);
   for (std::size_t k = n; k-- > 0;) {
     later[k] = later[k + 1];
-    later[k] |= delimiter_summary(tokens[k], context);
+    const InlineToken& t = tokens[k];
+    if (t.kind == InlineKind::Text && !t.styled()) {
+      // The escaper needs where the closers are, the summary only which.
+      closers[k] = last_closers(t.view, t.profile);
+      later[k] |= closers[k].summary();
+    } else {
+      later[k] |= delimiter_summary(t, context);
+    }
   }
   // Line breaks and blank text at the end are dropped with the paragraph's
   // clean-up: for the text before them, nothing follows.
   std::size_t tail = n;
   while (tail > 0 && (tokens[tail - 1].kind == InlineKind::LineBreak ||
                       (tokens[tail - 1].kind == InlineKind::Text && !tokens[tail - 1].styled() &&
-                       all_white_space(tokens[tail - 1].text()))))
+                       is_blank(tokens[tail - 1].view, tokens[tail - 1].profile))))
     --tail;
   const std::size_t base = out.size();
   for (std::size_t k = 0; k < n; ++k) {
@@ -401,7 +433,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
           st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
           st.closer_follows = later[k + 1];
           st.in_link_text = in_link_text;
-          append_escaped_markdown_text(out, t.text(), mode, st);
+          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, &closers[k]);
         }
         break;
       case InlineKind::Link:
@@ -455,20 +487,39 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
   return out;
 }
 
+void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
+  std::size_t longest = 0, run = 0, pipes = 0;
+  for (char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    if (run > longest) longest = run;
+    pipes += c == '|';
+  }
+  const std::size_t fence = longest + 1;
+  const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
+  const bool cell = mode == InlineMode::TableCell;
+  out.reserve(out.size() + text.size() + 2 * fence + 2 + (cell ? pipes * 4 : 0));
+  out.append(fence, '`');
+  if (pad) out += ' ';
+  if (!cell && text.find('\n') == std::string_view::npos) {
+    out += text;
+  } else {
+    // Line feeds become spaces; in a cell "|" gets one backslash more than
+    // precede it.
+    std::size_t backslashes = 0;
+    for (char c : text) {
+      if (c == '\n') c = ' ';
+      if (cell && c == '|') out.append(backslashes + 1, '\\');
+      out += c;
+      backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+  }
+  if (pad) out += ' ';
+  out.append(fence, '`');
+}
+
 std::string render_code_span(std::string_view text, InlineMode mode) {
-  std::string body(text);
-  for (char& c : body)
-    if (c == '\n') c = ' ';
-  const std::string fence = fence_length(body, 1);
-  const char* pad = (!body.empty() && (body.front() == '`' || body.back() == '`')) ? " " : "";
-  if (mode == InlineMode::TableCell) body = escape_code_pipes(body);
   std::string out;
-  out.reserve(body.size() + 2 * fence.size() + 2);
-  out += fence;
-  out += pad;
-  out += body;
-  out += pad;
-  out += fence;
+  append_code_span(out, text, mode);
   return out;
 }
 

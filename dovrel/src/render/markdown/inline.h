@@ -13,23 +13,32 @@ namespace dovrel::markdown {
 
 // One unit of the flat list the inline writer walks.
 struct InlineToken {
+  static constexpr std::size_t kBorrowed = static_cast<std::size_t>(-1);
+
   InlineKind kind = InlineKind::Text;
-  // Text: borrowed until a merge appends to it. Anchor / NoteRef: the id.
-  // Math: the trimmed TeX.
+  // Text: the run's own text, or merged runs in the list's merge buffer.
+  // Anchor / NoteRef: the id. Math: the trimmed TeX.
   std::string_view view;
-  std::string owned;
-  bool owns = false;
+  std::size_t merged_at = kBorrowed;  // where merged text starts in the merge buffer
+  TextProfile profile;                // Text: its byte classes
   bool bold = false, italic = false, strikethrough = false, code = false;
   bool checked = false;
   const Inline* source = nullptr;  // Link and Image
 
-  std::string_view text() const { return owns ? std::string_view(owned) : view; }
+  std::string_view text() const { return view; }
   bool styled() const { return bold || italic || strikethrough || code; }
 };
 
+// Runs merged into one text token live in `merges`; the tokens' views
+// stay valid while it is not changed.
+struct InlineTokens {
+  std::vector<InlineToken> tokens;
+  std::string merges;
+};
+
 // Merges runs that render alike, drops what writes nothing, opens links
-// without a target.
-std::vector<InlineToken> flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context);
+// without a target; appends to `out`.
+void flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& out);
 // The kinds this token could close when written.
 DelimiterSummary delimiter_summary(const InlineToken& token, const RenderContext& context);
 bool inline_contains_backtick(const Inline& in);
@@ -43,6 +52,7 @@ void append_plain_run(std::string& out, std::string_view text, InlineMode mode, 
 std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                            const RenderContext& context, bool more_follows = false);
 
+void append_code_span(std::string& out, std::string_view text, InlineMode mode);
 std::string render_code_span(std::string_view text, InlineMode mode);
 std::string render_inline_math(std::string_view tex, InlineMode mode);
 

@@ -116,6 +116,21 @@ std::string bookmark_slug(std::string_view id) {
   return out.substr(first, last - first + 1);
 }
 
+// Link target names and, when `refs` is given, note references in
+// document order: one pass over the runs.
+void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
+                            std::vector<std::string_view>* refs) {
+  for (const Inline& in : inlines) {
+    if (in.kind() == InlineKind::NoteRef) {
+      if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
+    } else if (in.kind() == InlineKind::Link) {
+      const Link& l = *in.get_if<Link>();
+      if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
+      collect_names_and_refs(l.children, names, refs);
+    }
+  }
+}
+
 }  // namespace
 
 std::string slugify(std::string_view text) {
@@ -184,8 +199,7 @@ AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::stri
   // One walk of the body both collects link targets and slugs headings:
   // slugs do not depend on the targets, and large tables make walks costly.
   for_each_inlines(model.blocks, [&](const std::vector<Inline>& inlines, const Heading* heading) {
-    collect_fragment_names(inlines, referenced);
-    if (body_note_refs != nullptr) collect_inline_note_refs(inlines, *body_note_refs);
+    collect_names_and_refs(inlines, referenced, body_note_refs);
     if (heading == nullptr) return;
     std::string slug = slugify(platform::unicode::trim_white_space(plain_text(inlines)));
     if (slug.empty()) slug = "section";
