@@ -80,6 +80,25 @@ TEST(PageContent, FailingElementIsSkipped) {
   EXPECT_EQ(warnings, 1u);
 }
 
+TEST(PageContent, SharedBytesAreTheCachedOnes) {
+  auto doc = open_bytes(one_page("/Contents [4 0 R 5 0 R]", {{4, "BT"}, {5, "ET"}}));
+  ASSERT_TRUE(doc);
+  auto shared = doc->page_content_shared(0);
+  ASSERT_TRUE(shared && *shared);
+  EXPECT_EQ(**shared, "BT\nET\n");
+  auto again = doc->page_content_shared(0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), shared->get());  // no second decoding, no copy
+  EXPECT_EQ(doc->page_content_data(0).value_or("?"), **shared);
+
+  auto blank = open_bytes(one_page(""));
+  ASSERT_TRUE(blank);
+  auto none = blank->page_content_shared(0);
+  ASSERT_TRUE(none && *none);
+  EXPECT_EQ(**none, "");
+  EXPECT_FALSE(blank->page_content_shared(3));  // no such page
+}
+
 TEST(PageContent, CachedCopiesAndWrongPageType) {
   auto doc = open_bytes(one_page("/Contents 4 0 R", {{4, "BT ET"}}));
   ASSERT_TRUE(doc);

@@ -214,6 +214,8 @@ TEST(MarkdownConverterTest, HeadingCleanup) {
   EXPECT_EQ(list_figure_headings("# 45%\n# $1.2M\n# 12 days\nNext"), "- 45%\n- $1.2M\n- 12 days\n\nNext");
   EXPECT_EQ(list_figure_headings("# 45%"), "# 45%");
   EXPECT_EQ(list_figure_headings("## 2024\n# 2025"), "## 2024\n# 2025");
+  // Lines not opening with the mark (indented, or no space after it) stay as they are.
+  EXPECT_EQ(list_figure_headings(" # 45%\n# 45%\n# 12 days\n#45%"), " # 45%\n- 45%\n- 12 days\n\n#45%");
   EXPECT_EQ(merge_heading_runs("# Annual\n# Report\n# 2024"), "# Annual Report 2024");
   EXPECT_EQ(merge_heading_runs("## Results of the,\n## second quarter"), "## Results of the, second quarter");
   EXPECT_EQ(merge_heading_runs("## Results.\n## Outlook"), "## Results.\n## Outlook");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "content_test_util.h"
 #include "font_dict_builder.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/form_content_cache.h"
@@ -219,6 +222,62 @@ TEST(PathExtraction, UnbalancedRestoreKeepsTheInitialState) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].stroke_color, (Rgb{0, 0, 0}));
   EXPECT_EQ(out[0].stroke_width, 1.0f);
+}
+
+// Short streams are walked as they are read, long ones (near the operator
+// cap) read whole first: both give the same paths on random pages.
+TEST(PathExtraction, StreamedWalkMatchesTheWholeReading) {
+  auto doc = document_with({
+      {6, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [2 0 0 2 5 5]", std::string("1 0 0 RG 0 0 4 4 re S")},
+  });
+  const Object resources = parse("<< /XObject << /F 6 0 R >> >>");
+  const std::vector<std::string> pieces = {
+      "m", "l", "c", "v", "y", "re", "h", "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n", "q", "Q", "cm", "w",
+      "J", "j", "g", "G", "rg", "RG", "k", "K", "W n", "/F Do", "BT /F1 12 Tf (x) Tj ET", "/P BMC", "EMC", "(str)",
+      "[1 2]", "<00>", "/Name", "% note\n", "true", "sc", "1.5.2", "+3", "-.25", "zz", "\xff",
+  };
+  std::mt19937 rng(44);
+  auto number = [&] {
+    std::uniform_int_distribution<int> v(-2000, 2000), kind(0, 3);
+    const int n = v(rng);
+    switch (kind(rng)) {
+      case 0: return std::to_string(n);
+      case 1: return std::to_string(n / 10) + "." + std::to_string(std::abs(n) % 10);
+      case 2: return std::string(n < 0 ? "-." : ".") + std::to_string(std::abs(n));
+      default: return std::to_string(n) + ".125";
+    }
+  };
+  auto same = [](const std::vector<ExtractedPath>& a, const std::vector<ExtractedPath>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const ExtractedPath &x = a[i], &y = b[i];
+      if (x.operations != y.operations || x.optional_content_group != y.optional_content_group ||
+          x.stroke_color != y.stroke_color || x.fill_color != y.fill_color || !(x.bbox == y.bbox) ||
+          x.stroke_width != y.stroke_width || x.line_cap != y.line_cap || x.line_join != y.line_join)
+        return false;
+    }
+    return true;
+  };
+  std::size_t painted = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string content;
+    std::uniform_int_distribution<std::size_t> count(1, 120), pick(0, pieces.size() - 1), operands(0, 6);
+    for (std::size_t i = count(rng); i > 0; --i) {
+      for (std::size_t k = operands(rng); k > 0; --k) content += number() + " ";
+      content += pieces[pick(rng)] + " ";
+    }
+    const auto streamed = extract_content_paths(content, resources, doc.get());
+    std::vector<ExtractedPath> whole;
+    {
+      // A cap that reaches no page's operation count but sends it down the
+      // whole-stream road.
+      testing::CapGuard cap(static_cast<std::int64_t>(content.size()) + 2);
+      whole = extract_content_paths(content, resources, doc.get());
+    }
+    EXPECT_TRUE(same(streamed, whole)) << content;
+    painted += streamed.size();
+  }
+  EXPECT_GT(painted, 300u);
 }
 
 }  // namespace

@@ -325,6 +325,7 @@ TEST(CmapSharing, DonorChoiceAndReceivers) {
   };
   const FontEncoding identity = font_encoding::Identity{};
   const FontEncoding identity_h = font_encoding::Standard{"Identity-H"};
+  const auto twice = cmap_font("BBBBBB+Arial", "Type0", 0, identity);
   const std::vector<Case> cases = {
       {"largest donor",
        {cmap_font("AAAAAA+Arial", "TrueType", 150, identity), cmap_font("CCCCCC+Arial", "TrueType", 200, identity),
@@ -340,6 +341,11 @@ TEST(CmapSharing, DonorChoiceAndReceivers) {
                      cmap_font("BBBBBB+Arial", "TrueType", 0, identity)}, 0},
       {"no donor of that name", {cmap_font("AAAAAA+Times", "TrueType", 200, identity),
                                  cmap_font("BBBBBB+Arial", "Type0", 0, identity)}, 0},
+      {"one font under two names", {twice, twice}, 0},
+      {"two receivers, one donor",
+       {cmap_font("CCCCCC+Arial", "Type0", 0, identity), cmap_font("AAAAAA+Arial", "TrueType", 120, identity),
+        cmap_font("BBBBBB+Arial", "Type0", 0, identity_h)},
+       120},
   };
   for (const Case& c : cases) {
     TextExtractor ex;

@@ -557,6 +557,9 @@ class PdfDocument {
   // (each element of an array followed by a line feed), through a cache of
   // 64 pages and 128 MiB.
   PdfResult<std::string> page_content_data(std::uint64_t index);
+  // The same bytes without a copy: the cache's own buffer (a buffer of its
+  // own when the page is not cached).
+  PdfResult<std::shared_ptr<const std::string>> page_content_shared(std::uint64_t index);
 
   // The fingerprint of the font object `ref` (see fonts/font_fingerprint.h),
   // computed once per document; none when the object cannot be loaded.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -207,14 +208,17 @@ bool is_operand_byte(char c) {
 
 }  // namespace
 
-std::vector<Operator> parse_content_stream(std::string_view s) {
-  std::vector<Operator> ops;
+void for_each_path_operation(std::string_view s, const std::function<void(Operator&&)>& take) {
+  std::uint64_t count = 0;
+  auto emit = [&](Operator&& o) {
+    ++count;
+    take(std::move(o));
+  };
   const std::size_t n = s.size();
-  if (n >= 20) ops.reserve(std::min<std::size_t>(n / 20, 100'000));
   LookaheadBudget budget(n);
   std::size_t stray = 0, p = 0, e = 0;
-  auto numbers = [&](std::size_t k, std::size_t count, float* out) {
-    return parse_numbers(s.substr(e, k - e), count, out);
+  auto numbers = [&](std::size_t k, std::size_t want, float* out) {
+    return parse_numbers(s.substr(e, k - e), want, out);
   };
   auto appended = [&](std::size_t after) {
     e = after;
@@ -222,7 +226,7 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
     stray = 0;
   };
   for (;;) {
-    if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
+    if (const std::uint64_t cap = max_ops_per_stream(); count >= cap) {
       report_operator_cap(cap);
       break;
     }
@@ -294,41 +298,41 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
         case 'm':
         case 'l':
           if ((done = numbers(k, 2, v)))
-            ops.push_back(c == 'm' ? Operator(op::MoveTo{v[0], v[1]}) : Operator(op::LineTo{v[0], v[1]}));
+            emit(c == 'm' ? Operator(op::MoveTo{v[0], v[1]}) : Operator(op::LineTo{v[0], v[1]}));
           break;
         case 'c':
-          if ((done = numbers(k, 6, v))) ops.push_back(op::CurveTo{v[0], v[1], v[2], v[3], v[4], v[5]});
+          if ((done = numbers(k, 6, v))) emit(op::CurveTo{v[0], v[1], v[2], v[3], v[4], v[5]});
           break;
         case 'v':
         case 'y':
           if ((done = numbers(k, 4, v)))
-            ops.push_back(c == 'v' ? Operator(op::CurveToV{v[0], v[1], v[2], v[3]})
+            emit(c == 'v' ? Operator(op::CurveToV{v[0], v[1], v[2], v[3]})
                                    : Operator(op::CurveToY{v[0], v[1], v[2], v[3]}));
           break;
-        case 'g': if ((done = numbers(k, 1, v))) ops.push_back(op::SetFillGray{v[0]}); break;
-        case 'G': if ((done = numbers(k, 1, v))) ops.push_back(op::SetStrokeGray{v[0]}); break;
-        case 'w': if ((done = numbers(k, 1, v))) ops.push_back(op::SetLineWidth{v[0]}); break;
-        case 'M': if ((done = numbers(k, 1, v))) ops.push_back(op::SetMiterLimit{v[0]}); break;
+        case 'g': if ((done = numbers(k, 1, v))) emit(op::SetFillGray{v[0]}); break;
+        case 'G': if ((done = numbers(k, 1, v))) emit(op::SetStrokeGray{v[0]}); break;
+        case 'w': if ((done = numbers(k, 1, v))) emit(op::SetLineWidth{v[0]}); break;
+        case 'M': if ((done = numbers(k, 1, v))) emit(op::SetMiterLimit{v[0]}); break;
         case 'J':
         case 'j':
           if ((done = numbers(k, 1, v))) {
             const std::uint8_t u = !(v[0] > 0) ? 0 : v[0] >= 255 ? 255 : static_cast<std::uint8_t>(v[0]);
-            ops.push_back(c == 'J' ? Operator(op::SetLineCap{u}) : Operator(op::SetLineJoin{u}));
+            emit(c == 'J' ? Operator(op::SetLineCap{u}) : Operator(op::SetLineJoin{u}));
           }
           break;
-        case 'h': ops.push_back(op::ClosePath{}); break;
-        case 'n': ops.push_back(op::EndPath{}); break;
-        case 'q': ops.push_back(op::SaveState{}); break;
-        case 'Q': ops.push_back(op::RestoreState{}); break;
-        case 'S': ops.push_back(op::Stroke{}); break;
-        case 'b': ops.push_back(op::CloseFillStroke{}); break;
-        case 'B': ops.push_back(op::FillStroke{}); break;
-        case 'W': ops.push_back(op::Clip{}); break;
+        case 'h': emit(op::ClosePath{}); break;
+        case 'n': emit(op::EndPath{}); break;
+        case 'q': emit(op::SaveState{}); break;
+        case 'Q': emit(op::RestoreState{}); break;
+        case 'S': emit(op::Stroke{}); break;
+        case 'b': emit(op::CloseFillStroke{}); break;
+        case 'B': emit(op::FillStroke{}); break;
+        case 'W': emit(op::Clip{}); break;
         case 'f':
-        case 'F': ops.push_back(op::Fill{}); break;
+        case 'F': emit(op::Fill{}); break;
         case 's':
-          ops.push_back(op::ClosePath{});
-          ops.push_back(op::Stroke{});
+          emit(op::ClosePath{});
+          emit(op::Stroke{});
           break;
         case 'i': break;
         default: done = false;
@@ -349,26 +353,26 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
     bool done = false;
     if (kw == "K" || kw == "k") {
       if ((done = numbers(k, 4, v)))
-        ops.push_back(kw == "K" ? Operator(op::SetStrokeCmyk{v[0], v[1], v[2], v[3]})
+        emit(kw == "K" ? Operator(op::SetStrokeCmyk{v[0], v[1], v[2], v[3]})
                                 : Operator(op::SetFillCmyk{v[0], v[1], v[2], v[3]}));
     } else if (kw == "re") {
-      if ((done = numbers(k, 4, v))) ops.push_back(op::Rectangle{v[0], v[1], v[2], v[3]});
+      if ((done = numbers(k, 4, v))) emit(op::Rectangle{v[0], v[1], v[2], v[3]});
     } else if (kw == "rg" || kw == "RG") {
       if ((done = numbers(k, 3, v)))
-        ops.push_back(kw == "rg" ? Operator(op::SetFillRgb{v[0], v[1], v[2]}) : Operator(op::SetStrokeRgb{v[0], v[1], v[2]}));
+        emit(kw == "rg" ? Operator(op::SetFillRgb{v[0], v[1], v[2]}) : Operator(op::SetStrokeRgb{v[0], v[1], v[2]}));
     } else if (kw == "cm") {
-      if ((done = numbers(k, 6, v))) ops.push_back(op::ConcatMatrix{v[0], v[1], v[2], v[3], v[4], v[5]});
+      if ((done = numbers(k, 6, v))) emit(op::ConcatMatrix{v[0], v[1], v[2], v[3], v[4], v[5]});
     } else if (kw == "B*") {
-      ops.push_back(op::FillStrokeEvenOdd{});
+      emit(op::FillStrokeEvenOdd{});
       done = true;
     } else if (kw == "W*") {
-      ops.push_back(op::ClipEvenOdd{});
+      emit(op::ClipEvenOdd{});
       done = true;
     } else if (kw == "b*") {
-      ops.push_back(op::CloseFillStrokeEvenOdd{});
+      emit(op::CloseFillStrokeEvenOdd{});
       done = true;
     } else if (kw == "f*") {
-      ops.push_back(op::FillEvenOdd{});
+      emit(op::FillEvenOdd{});
       done = true;
     } else if (kw == "BT") {
       auto rest = skip_text_object(s.substr(after));
@@ -386,7 +390,7 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
     }
     auto parsed = parse_operation(s.substr(e));
     if (parsed) {
-      ops.push_back(std::move(parsed->operation));
+      emit(std::move(parsed->operation));
       appended(n - parsed->rest.size());
       continue;
     }
@@ -396,6 +400,12 @@ std::vector<Operator> parse_content_stream(std::string_view s) {
     }
     appended(after);
   }
+}
+
+std::vector<Operator> parse_content_stream(std::string_view s) {
+  std::vector<Operator> ops;
+  if (s.size() >= 20) ops.reserve(std::min<std::size_t>(s.size() / 20, 100'000));
+  for_each_path_operation(s, [&](Operator&& o) { ops.push_back(std::move(o)); });
   return ops;
 }
 

@@ -64,13 +64,13 @@ PdfResult<bool> run_char_mode(PdfDocument& document, std::uint64_t index, TextEx
   auto page = document.get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
   if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
-  auto content = document.page_content_data(index);
+  auto content = document.page_content_shared(index);
   if (!content) {
     LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
              content.error().display());
     return false;
   }
-  if (!content_has_bt_or_do(*content)) return false;
+  if (!content_has_bt_or_do(**content)) return false;
   extractor.set_page_index(static_cast<std::uint32_t>(index));
   extractor.set_document(&document);
   if (const Object* resources = page->dict()->get("Resources")) {
@@ -79,7 +79,7 @@ PdfResult<bool> run_char_mode(PdfDocument& document, std::uint64_t index, TextEx
       LOG_WARN(kDocumentTarget, "Failed to load fonts for page {}: {}, continuing with defaults", index,
                fonts.error().display());
   }
-  if (auto run = extract_page_chars(extractor, *content); !run) return std::unexpected(std::move(run.error()));
+  if (auto run = extract_page_chars(extractor, **content); !run) return std::unexpected(std::move(run.error()));
   return true;
 }
 

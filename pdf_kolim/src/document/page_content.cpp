@@ -29,8 +29,14 @@ std::string to_string(std::vector<std::uint8_t>&& bytes) { return std::string(by
 }  // namespace
 
 PdfResult<std::string> PdfDocument::page_content_data(std::uint64_t index) {
+  auto shared = page_content_shared(index);
+  if (!shared) return std::unexpected(std::move(shared.error()));
+  return **shared;
+}
+
+PdfResult<std::shared_ptr<const std::string>> PdfDocument::page_content_shared(std::uint64_t index) {
   auto& cache = state<PageContentCache>().pages;
-  if (auto hit = cache.get(index)) return *hit;
+  if (auto hit = cache.get(index)) return hit;
 
   if (auto r = init_encryption(); !r) return std::unexpected(std::move(r.error()));
   auto page = get_page(index);
@@ -41,7 +47,7 @@ PdfResult<std::string> PdfDocument::page_content_data(std::uint64_t index) {
   const Object* contents = d->get("Contents");
   if (!contents || contents->is_null()) {
     LOG_DEBUG(kDocumentTarget, "Page {} has no /Contents (blank page)", index);
-    return std::string();
+    return std::make_shared<const std::string>();
   }
 
   auto element_loop = [&](const Array& elements) {
@@ -100,11 +106,12 @@ PdfResult<std::string> PdfDocument::page_content_data(std::uint64_t index) {
     }
   }
 
-  auto shared = std::make_shared<const std::string>(content);
-  if (!cache.insert(index, shared, content.size()))
+  const std::size_t size = content.size();
+  auto shared = std::make_shared<const std::string>(std::move(content));
+  if (!cache.insert(index, shared, size))
     LOG_DEBUG(kDocumentTarget, "Content of page {} ({} bytes) is larger than the page content cache, not cached",
-              index, content.size());
-  return content;
+              index, size);
+  return shared;
 }
 
 }  // namespace pdf_kolim

@@ -268,7 +268,7 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_page_images(std::uin
                                                                         const ImageSizeFilter& filter) {
   auto page = get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
-  auto content = page_content_data(index);
+  auto content = page_content_shared(index);
   if (!content) return std::unexpected(std::move(content.error()));
   std::optional<Object> resources;
   if (const Dictionary* pd = page->dict()) {
@@ -288,7 +288,7 @@ PdfResult<std::vector<ExtractedImage>> PdfDocument::extract_page_images(std::uin
   const Dictionary* color_spaces = color_spaces_of(*this, resources, cs_holder);
   std::vector<ExtractedImage> out;
   std::vector<Matrix> stack{Matrix{}};
-  for (const Operator& operation : collect_image_operations(*content)) {
+  for (const Operator& operation : collect_image_operations(**content)) {
     std::visit(platform::overloaded{
                    [&](const op::SaveState&) { stack.push_back(stack.back()); },
                    [&](const op::RestoreState&) {

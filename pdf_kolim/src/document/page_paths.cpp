@@ -10,7 +10,7 @@ namespace pdf_kolim {
 PdfResult<std::vector<ExtractedPath>> PdfDocument::extract_paths(std::uint64_t index) {
   auto page = get_page(index);
   if (!page) return std::unexpected(std::move(page.error()));
-  auto content = page_content_data(index);
+  auto content = page_content_shared(index);
   if (!content) {
     // Undecodable content draws nothing; the page itself is still readable.
     LOG_WARN(document_detail::kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty paths", index,
@@ -21,7 +21,7 @@ PdfResult<std::vector<ExtractedPath>> PdfDocument::extract_paths(std::uint64_t i
   if (const Dictionary* pd = page->dict()) {
     if (const Object* r = pd->get("Resources")) resources = *r;
   }
-  return extract_content_paths(*content, std::move(resources), this);
+  return extract_content_paths(**content, std::move(resources), this);
 }
 
 }  // namespace pdf_kolim

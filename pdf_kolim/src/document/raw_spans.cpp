@@ -70,7 +70,8 @@ void note_actual_text_ids(PdfDocument& document, std::uint64_t index, const Text
 // return without reading (an empty one; an error for a missing page).
 struct PageToRead {
   Object page;
-  std::string content;
+  std::shared_ptr<const std::string> bytes;  // never null
+  std::string_view content;                  // empty when nothing is drawn
 };
 
 PdfResult<std::optional<PageToRead>> page_to_read(PdfDocument& document, std::uint64_t index) {
@@ -80,14 +81,15 @@ PdfResult<std::optional<PageToRead>> page_to_read(PdfDocument& document, std::ui
   if (!page) return std::unexpected(std::move(page.error()));
   if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
   if (document.page_lacks_text_resources(*page)) return std::nullopt;
-  auto content = document.page_content_data(index);
+  auto content = document.page_content_shared(index);
   if (!content) {
     LOG_WARN(kDocumentTarget, "Failed to decode content stream for page {}: {}, returning empty", index,
              content.error().display());
     return std::nullopt;
   }
-  if (!content_has_bt_or_do(*content)) return PageToRead{std::move(*page), std::string()};
-  return PageToRead{std::move(*page), std::move(*content)};
+  const std::string_view bytes = **content;
+  if (!content_has_bt_or_do(bytes)) return PageToRead{std::move(*page), std::move(*content), std::string_view()};
+  return PageToRead{std::move(*page), std::move(*content), bytes};
 }
 
 void prepare(PdfDocument& document, std::uint64_t index, const Object& page, TextExtractor& extractor) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,6 +90,8 @@ std::vector<Operator> parse_content_operations(std::string_view stream);
 // Paths, colours and line styles for path extraction: text objects are
 // skipped whole, text and colour-space operators ignored.
 std::vector<Operator> parse_content_stream(std::string_view stream);
+// The same operations handed over one by one as they are read.
+void for_each_path_operation(std::string_view stream, const std::function<void(Operator&&)>& take);
 // Operations for image collection: text objects skipped, inline images kept.
 std::vector<Operator> collect_image_operations(std::string_view stream);
 

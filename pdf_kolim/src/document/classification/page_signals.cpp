@@ -171,8 +171,8 @@ PdfResult<PageClassification> PdfDocument::classify_page(std::uint64_t index) {
     }
   }
 
-  if (auto content = page_content_data(index)) {
-    const auto [total, invisible] = shown_bytes(*content);
+  if (auto content = page_content_shared(index)) {
+    const auto [total, invisible] = shown_bytes(**content);
     s.invisible_text_ratio = ratio(static_cast<double>(invisible), static_cast<double>(total));
   }
 

@@ -78,8 +78,8 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
     if (!page->dict()) return std::unexpected(PdfError::parse(0, "Page is not a dictionary"));
     bool annotations_only = page_lacks_text_resources(*page);
     if (!annotations_only) {
-      auto content = page_content_data(index);
-      annotations_only = content && !content_has_do_operator(*content);
+      auto content = page_content_shared(index);
+      annotations_only = content && !content_has_do_operator(**content);
     }
     if (annotations_only) {
       std::string text;

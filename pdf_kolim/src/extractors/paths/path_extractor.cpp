@@ -228,7 +228,7 @@ Object resolved(const Object& o, PdfDocument* doc) {
   return loaded ? std::move(*loaded) : Object();
 }
 
-void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested);
+void apply(PathExtractor& ex, const Operator& operation, PdfDocument* doc, bool nested);
 
 // The first six numbers of a /Matrix array; none when it is not one.
 std::optional<Matrix> form_matrix(const Object* m) {
@@ -251,53 +251,62 @@ void paint_xobject(PathExtractor& ex, const std::string& name, PdfDocument* doc,
   else LOG_WARN(kTarget, "Failed to process XObject '{}' in path extraction: {}", name, done.error().display());
 }
 
-void walk(PathExtractor& ex, const std::vector<Operator>& operations, PdfDocument* doc, bool nested) {
-  for (const Operator& operation : operations) {
-    std::visit(platform::overloaded{
-                   [&](const op::MoveTo& o) { ex.move_to(o.x, o.y); },
-                   [&](const op::LineTo& o) { ex.line_to(o.x, o.y); },
-                   [&](const op::CurveTo& o) { ex.curve_to(o.x1, o.y1, o.x2, o.y2, o.x3, o.y3); },
-                   [&](const op::CurveToV& o) { ex.curve_to_v(o.x2, o.y2, o.x3, o.y3); },
-                   [&](const op::CurveToY& o) { ex.curve_to_y(o.x1, o.y1, o.x3, o.y3); },
-                   [&](const op::ClosePath&) { ex.close_path(); },
-                   [&](const op::Rectangle& o) { ex.rect(o.x, o.y, o.width, o.height); },
-                   [&](const op::Stroke&) { ex.paint_path(true, false); },
-                   [&](const op::CloseStroke&) {
-                     ex.close_path();
-                     ex.paint_path(true, false);
-                   },
-                   [&](const op::Fill&) { ex.paint_path(false, true); },
-                   [&](const op::FillEvenOdd&) { ex.paint_path(false, true); },
-                   [&](const op::FillStroke&) { ex.paint_path(true, true); },
-                   [&](const op::FillStrokeEvenOdd&) { ex.paint_path(true, true); },
-                   [&](const op::CloseFillStroke&) { ex.close_fill_stroke(); },
-                   [&](const op::CloseFillStrokeEvenOdd&) { ex.close_fill_stroke(); },
-                   [&](const op::EndPath&) { ex.discard_path(); },
-                   [&](const op::SaveState&) { ex.save_state(); },
-                   [&](const op::RestoreState&) { ex.restore_state(); },
-                   [&](const op::ConcatMatrix& o) { ex.concat_matrix(Matrix{o.a, o.b, o.c, o.d, o.e, o.f}); },
-                   [&](const op::SetStrokeRgb& o) { ex.set_stroke_color({o.r, o.g, o.b}); },
-                   [&](const op::SetFillRgb& o) { ex.set_fill_color({o.r, o.g, o.b}); },
-                   [&](const op::SetStrokeGray& o) { ex.set_stroke_color({o.gray, o.gray, o.gray}); },
-                   [&](const op::SetFillGray& o) { ex.set_fill_color({o.gray, o.gray, o.gray}); },
-                   [&](const op::SetStrokeCmyk& o) { ex.set_stroke_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
-                   [&](const op::SetFillCmyk& o) { ex.set_fill_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
-                   [&](const op::SetLineWidth& o) { ex.set_line_width(o.width); },
-                   [&](const op::SetLineCap& o) { ex.set_line_cap(o.cap); },
-                   [&](const op::SetLineJoin& o) { ex.set_line_join(o.join); },
-                   [&](const op::BeginMarkedContent&) { ex.begin_marked_content(std::nullopt); },
-                   [&](const op::BeginMarkedContentProps& o) {
-                     std::optional<std::string> group;
-                     if (o.tag == "OC" && o.properties)
-                       group = resolve_optional_content_name(doc, ex.resources(), *o.properties);
-                     ex.begin_marked_content(std::move(group));
-                   },
-                   [&](const op::EndMarkedContent&) { ex.end_marked_content(); },
-                   [&](const op::PaintXObject& o) { paint_xobject(ex, o.name, doc, nested); },
-                   [&](const auto&) {},
-               },
-               operation.variant());
+void apply(PathExtractor& ex, const Operator& operation, PdfDocument* doc, bool nested) {
+  std::visit(platform::overloaded{
+                 [&](const op::MoveTo& o) { ex.move_to(o.x, o.y); },
+                 [&](const op::LineTo& o) { ex.line_to(o.x, o.y); },
+                 [&](const op::CurveTo& o) { ex.curve_to(o.x1, o.y1, o.x2, o.y2, o.x3, o.y3); },
+                 [&](const op::CurveToV& o) { ex.curve_to_v(o.x2, o.y2, o.x3, o.y3); },
+                 [&](const op::CurveToY& o) { ex.curve_to_y(o.x1, o.y1, o.x3, o.y3); },
+                 [&](const op::ClosePath&) { ex.close_path(); },
+                 [&](const op::Rectangle& o) { ex.rect(o.x, o.y, o.width, o.height); },
+                 [&](const op::Stroke&) { ex.paint_path(true, false); },
+                 [&](const op::CloseStroke&) {
+                   ex.close_path();
+                   ex.paint_path(true, false);
+                 },
+                 [&](const op::Fill&) { ex.paint_path(false, true); },
+                 [&](const op::FillEvenOdd&) { ex.paint_path(false, true); },
+                 [&](const op::FillStroke&) { ex.paint_path(true, true); },
+                 [&](const op::FillStrokeEvenOdd&) { ex.paint_path(true, true); },
+                 [&](const op::CloseFillStroke&) { ex.close_fill_stroke(); },
+                 [&](const op::CloseFillStrokeEvenOdd&) { ex.close_fill_stroke(); },
+                 [&](const op::EndPath&) { ex.discard_path(); },
+                 [&](const op::SaveState&) { ex.save_state(); },
+                 [&](const op::RestoreState&) { ex.restore_state(); },
+                 [&](const op::ConcatMatrix& o) { ex.concat_matrix(Matrix{o.a, o.b, o.c, o.d, o.e, o.f}); },
+                 [&](const op::SetStrokeRgb& o) { ex.set_stroke_color({o.r, o.g, o.b}); },
+                 [&](const op::SetFillRgb& o) { ex.set_fill_color({o.r, o.g, o.b}); },
+                 [&](const op::SetStrokeGray& o) { ex.set_stroke_color({o.gray, o.gray, o.gray}); },
+                 [&](const op::SetFillGray& o) { ex.set_fill_color({o.gray, o.gray, o.gray}); },
+                 [&](const op::SetStrokeCmyk& o) { ex.set_stroke_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
+                 [&](const op::SetFillCmyk& o) { ex.set_fill_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
+                 [&](const op::SetLineWidth& o) { ex.set_line_width(o.width); },
+                 [&](const op::SetLineCap& o) { ex.set_line_cap(o.cap); },
+                 [&](const op::SetLineJoin& o) { ex.set_line_join(o.join); },
+                 [&](const op::BeginMarkedContent&) { ex.begin_marked_content(std::nullopt); },
+                 [&](const op::BeginMarkedContentProps& o) {
+                   std::optional<std::string> group;
+                   if (o.tag == "OC" && o.properties)
+                     group = resolve_optional_content_name(doc, ex.resources(), *o.properties);
+                   ex.begin_marked_content(std::move(group));
+                 },
+                 [&](const op::EndMarkedContent&) { ex.end_marked_content(); },
+                 [&](const op::PaintXObject& o) { paint_xobject(ex, o.name, doc, nested); },
+                 [&](const auto&) {},
+             },
+             operation.variant());
+}
+
+// Every operation of the stream in order. A stream too short to reach the
+// operator cap is walked as it is read; a longer one is read whole first,
+// so that the cap's warning still comes before those of the forms it paints.
+void walk(PathExtractor& ex, std::string_view content, PdfDocument* doc, bool nested) {
+  if (content.size() < max_ops_per_stream() / 2) {
+    for_each_path_operation(content, [&](Operator&& operation) { apply(ex, operation, doc, nested); });
+    return;
   }
+  for (const Operator& operation : parse_content_stream(content)) apply(ex, operation, doc, nested);
 }
 
 }  // namespace
@@ -368,7 +377,6 @@ PdfResult<void> extract_form_xobject_paths(PdfDocument& document, std::string_vi
     ex.abandon_form();
     return std::unexpected(std::move(content.error()));
   }
-  const auto operations = parse_content_stream(**content);
   const std::optional<Object> outer = ex.resources();
   const bool own_resources = dict->get("Resources") != nullptr;
   const std::size_t depth = ex.marked_content_depth();
@@ -376,7 +384,7 @@ PdfResult<void> extract_form_xobject_paths(PdfDocument& document, std::string_vi
   ex.discard_path();
   if (auto m = form_matrix(dict->get("Matrix"))) ex.concat_matrix(*m);
   if (own_resources) ex.set_resources(resolved(*dict->get("Resources"), &document));
-  walk(ex, operations, &document, true);
+  walk(ex, **content, &document, true);
   ex.discard_path();
   ex.truncate_marked_content(depth);
   if (own_resources) ex.set_resources(outer);
@@ -389,7 +397,7 @@ std::vector<ExtractedPath> extract_content_paths(std::string_view content, std::
                                                  PdfDocument* document) {
   PathExtractor ex;
   ex.set_resources(std::move(resources));
-  walk(ex, parse_content_stream(content), document, false);
+  walk(ex, content, document, false);
   return std::move(ex).into_paths();
 }
 

@@ -399,6 +399,12 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   // Keyed by the text of the kept span in its final slot: kept slots are
   // never written again, so the views stay valid until the list is cut.
   TextCellBoxes seen(spans.size());
+  // One bit per text hash seen so far: a text met for the first time has no
+  // entry in any cell, and most texts of a page are met once.
+  std::size_t bits = 64;
+  while (bits < 8 * spans.size() && bits < (std::size_t{1} << 20)) bits *= 2;
+  std::vector<std::uint64_t> texts_seen(bits / 64, 0);
+  const auto text_bit = [&](std::size_t hash) { return (hash * 0x9E3779B97F4A7C15ull >> 17) & (bits - 1); };
   const std::size_t before = spans.size();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -413,7 +419,9 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       const Rect& b = s.bbox;
       cx = floor_cell(b.x + b.width / 2);
       cy = floor_cell(b.y + b.height / 2);
-      for (std::int64_t dx = -1; dx <= 1 && keep; ++dx) {
+      const std::size_t bit = text_bit(text_hash);
+      const bool met = (texts_seen[bit / 64] >> (bit % 64)) & 1u;
+      for (std::int64_t dx = -1; dx <= 1 && keep && met; ++dx) {
         for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
@@ -433,6 +441,8 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       if (keyed) {
         const TextSpan& placed = spans[kept];
         seen.add(platform::unicode::trim_white_space(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
+        const std::size_t bit = text_bit(text_hash);
+        texts_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
       }
       ++kept;
     }

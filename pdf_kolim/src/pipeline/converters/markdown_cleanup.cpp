@@ -240,6 +240,8 @@ std::string list_figure_headings(std::string_view text) {
   const auto lines = split_all(text, "\n");
   const RE2& re = NUMERIC_HEADING_RE();
   const auto figure = [&](std::string_view line, std::string* value) {
+    // The pattern opens with '#': other lines are not matched at all.
+    if (line.empty() || line.front() != '#') return false;
     std::string marker, v;
     if (!RE2::FullMatch(line, re, &marker, &v)) return false;
     if (value != nullptr) *value = std::string(trim_white_space(v));
