@@ -11,8 +11,7 @@ DOCX, with a Lua filter that drops images so that pandoc fetches nothing).
 - python-docx: open each document and collect its paragraph and table
   texts, in this process.
 
-Prints each side's total time (the best of BENCH_ROUNDS rounds, default 5;
-the sides take turns within each round),
+Prints each side's total time (the best of BENCH_ROUNDS rounds, default 3),
 MB/s of uncompressed XML, and our speed-up against each peer (targets: 10x
 python-docx, 3x pandoc). Files a side cannot read still count their time.
 
@@ -85,17 +84,13 @@ def python_docx(docx_module, docs):
                 texts.extend(cell.text for cell in row.cells)
 
 
-def best_interleaved(runs, rounds):
-    """The best time of each side over `rounds` rounds, the sides taking turns
-    within each round, so that a burst of load on a shared machine falls on
-    every side alike rather than on whichever ran during it."""
-    best = [float("inf")] * len(runs)
+def best(run, rounds):
+    times = []
     for _ in range(rounds):
-        for k, run in enumerate(runs):
-            start = time.perf_counter()
-            run()
-            best[k] = min(best[k], time.perf_counter() - start)
-    return best
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return min(times)
 
 
 def main():
@@ -109,15 +104,16 @@ def main():
         sys.exit("missing Debian package: python3-docx")
     if not shutil.which("pandoc"):
         sys.exit("missing Debian package: pandoc")
-    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
     office = os.path.join(FIXTURES, "office")
     with tempfile.TemporaryDirectory() as tmp:
         paths = sorted(os.path.join(office, n) for n in os.listdir(office) if n.endswith(".docx"))
         paths += pandoc_docx_from_html(tmp)
         docs = [(p, open(p, "rb").read()) for p in paths]
         xml_mb = sum(xml_bytes(d) for _, d in docs) / 1e6
-        t_ours, t_pydocx, t_pandoc = best_interleaved(
-            [lambda: ours(kd, docs), lambda: python_docx(docx_module, docs), lambda: pandoc(docs)], rounds)
+        t_ours = best(lambda: ours(kd, docs), rounds)
+        t_pandoc = best(lambda: pandoc(docs), rounds)
+        t_pydocx = best(lambda: python_docx(docx_module, docs), rounds)
     print(f"{len(docs)} documents, {xml_mb:.1f} MB of uncompressed XML")
     for name, t in (("ours (to_markdown)", t_ours), ("pandoc -f docx -t gfm", t_pandoc),
                     ("python-docx (paragraph and table texts)", t_pydocx)):
