@@ -30,6 +30,21 @@ Parsed parsed(std::string_view xml) {
   return Parsed{doc ? std::move(*doc) : XmlElement()};
 }
 
+// Every length the word compares split on, with one byte changed at each
+// place (the first and last words overlap below sixteen bytes).
+TEST(XmlElement, SameNameAgreesWithPlainComparison) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string a(n, 'x');
+    EXPECT_TRUE(same_name(a, std::string(n, 'x'))) << n;
+    EXPECT_FALSE(same_name(a, std::string(n + 1, 'x'))) << n;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::string b = a;
+      b[k] = 'y';
+      EXPECT_FALSE(same_name(a, b)) << n << " at " << k;
+    }
+  }
+}
+
 TEST(XmlElement, AttributeQueries) {
   const Parsed part = parsed("<e xmlns:a='urn:a' xmlns:b='urn:b' plain='p' b:only_b='ob' x='un' a:x='ns'/>");
   const XmlElement& e = part.root();

@@ -325,7 +325,7 @@ class TreeBuilder {
         if (open_.size() == 1) return {};  // the tokenizer refuses such an end tag first
         std::string_view local = reader_.local_name();
         const std::string_view open_name = open_.back().node.text;
-        if (valid_ ? local != open_name : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
+        if (valid_ ? !same_name(local, open_name) : platform::utf8::decode_lossy(local) != open_name) mismatch_ = true;
         close_innermost();
         return {};
       }

@@ -92,19 +92,19 @@ std::optional<std::string_view> XmlElement::attr(std::string_view ns, std::strin
 
 std::optional<std::string_view> XmlElement::attr_ns(std::string_view ns, std::string_view local) const {
   for (const XmlAttribute& a : attributes)
-    if (a.local_name == local && a.ns.is(ns)) return a.value;
+    if (same_name(a.local_name, local) && a.ns.is(ns)) return a.value;
   return std::nullopt;
 }
 
 std::optional<std::string_view> XmlElement::attr_unqualified(std::string_view local) const {
   for (const XmlAttribute& a : attributes)
-    if (a.local_name == local && !a.ns.has_value()) return a.value;
+    if (same_name(a.local_name, local) && !a.ns.has_value()) return a.value;
   return std::nullopt;
 }
 
 std::optional<std::string_view> XmlElement::attr_local(std::string_view local) const {
   for (const XmlAttribute& a : attributes)
-    if (a.local_name == local) return a.value;
+    if (same_name(a.local_name, local)) return a.value;
   return std::nullopt;
 }
 

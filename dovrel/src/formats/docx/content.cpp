@@ -187,17 +187,17 @@ DocResult<void> walk_docx_blocks(const XmlElement& element, DocxContext& context
     }
     if (!e->ns.is(kWordNs)) continue;
     const std::string_view name = e->local_name;
-    if (name == "customXml") {
+    if (same_name(name, "customXml")) {
       if (auto r = walk_docx_blocks(*e, context, out, state); !r) return r;
-    } else if (name == "sdt") {
+    } else if (same_name(name, "sdt")) {
       if (const XmlElement* inner = w_child(*e, "sdtContent"))
         if (auto r = walk_docx_blocks(*inner, context, out, state); !r) return r;
-    } else if (name == "tbl") {
+    } else if (same_name(name, "tbl")) {
       flush_all(out, state);
       auto table = read_docx_table(*e, context);
       if (!table) return std::unexpected(std::move(table.error()));
       for (Block& b : *table) out.push_back(std::move(b));
-    } else if (name == "p") {
+    } else if (same_name(name, "p")) {
       auto paragraph = read_docx_paragraph(*e, context);
       if (!paragraph) return std::unexpected(std::move(paragraph.error()));
       auto& segments = paragraph->segments;

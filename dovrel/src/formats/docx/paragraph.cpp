@@ -122,25 +122,25 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
     }
     if (!e->ns.is(kWordNs)) continue;
     const std::string_view name = e->local_name;
-    if (name == "t") {
+    if (same_name(name, "t")) {
       std::string text = element_text(*e);
       if (!text.empty()) push_inline(content, text_inline(std::move(text), flags));
-    } else if (name == "br" || name == "cr") {
+    } else if (same_name(name, "br") || same_name(name, "cr")) {
       push_inline(content, LineBreak{});
-    } else if (name == "tab" || name == "ptab") {
+    } else if (same_name(name, "tab") || same_name(name, "ptab")) {
       push_inline(content, Text{" "});
-    } else if (name == "noBreakHyphen") {
+    } else if (same_name(name, "noBreakHyphen")) {
       // A visible hyphen that only forbids a line break there ("555-0199").
       push_inline(content, text_inline("-", flags));
-    } else if (name == "drawing" || name == "pict" || name == "object") {
+    } else if (same_name(name, "drawing") || same_name(name, "pict") || same_name(name, "object")) {
       if (auto r = read_docx_drawing(content, *e); !r) return r;
-    } else if (name == "fldChar") {
+    } else if (same_name(name, "fldChar")) {
       field_char(*e, content);
-    } else if (name == "instrText") {
+    } else if (same_name(name, "instrText")) {
       if (content.ignored_fields == 0 && !content.fields.empty()) content.fields.back().instruction += e->text_content();
-    } else if (name == "footnoteReference" || name == "endnoteReference") {
+    } else if (same_name(name, "footnoteReference") || same_name(name, "endnoteReference")) {
       if (const auto id = w_attr(*e, "id"))
-        push_inline(content, NoteRef{(name == "footnoteReference" ? "fn" : "en") + std::string(*id)});
+        push_inline(content, NoteRef{(same_name(name, "footnoteReference") ? "fn" : "en") + std::string(*id)});
     }
   }
   return {};
@@ -149,6 +149,9 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
 }  // namespace
 
 DocResult<void> read_paragraph_content(const XmlElement& element, ParagraphContent& content) {
+  // About one inline per child (runs of text): room for them at once
+  // instead of growing through every power of two.
+  if (content.run.capacity() == 0) content.run.reserve(element.children.size());
   for (const XmlNode& n : element.children) {
     const XmlElement* e = n.element();
     if (!e) continue;
@@ -169,20 +172,20 @@ DocResult<void> read_paragraph_content(const XmlElement& element, ParagraphConte
     if (!e->ns.is(kWordNs)) continue;
     const std::string_view name = e->local_name;
     DocResult<void> r;
-    if (name == "r") {
+    if (same_name(name, "r")) {
       auto flags = run_flags(*e, content);
       if (!flags) return std::unexpected(std::move(flags.error()));
       r = read_run(*e, content, *flags);
-    } else if (name == "sdt") {
+    } else if (same_name(name, "sdt")) {
       if (const XmlElement* inner = w_child(*e, "sdtContent")) r = read_paragraph_content(*inner, content);
-    } else if (name == "ins" || name == "moveTo" || name == "smartTag" || name == "customXml" || name == "bdo" ||
-               name == "dir") {
+    } else if (same_name(name, "ins") || same_name(name, "moveTo") || same_name(name, "smartTag") ||
+               same_name(name, "customXml") || same_name(name, "bdo") || same_name(name, "dir")) {
       r = read_paragraph_content(*e, content);
-    } else if (name == "hyperlink") {
+    } else if (same_name(name, "hyperlink")) {
       r = read_hyperlink(*e, content);
-    } else if (name == "fldSimple") {
+    } else if (same_name(name, "fldSimple")) {
       r = read_simple_field(*e, content);
-    } else if (name == "bookmarkStart") {
+    } else if (same_name(name, "bookmarkStart")) {
       const auto bookmark = w_attr(*e, "name");
       if (bookmark && *bookmark != "_GoBack") push_inline(content, Anchor{std::string(*bookmark)});
     }
@@ -225,11 +228,14 @@ std::vector<ContentSegment> finish_paragraph_content(ParagraphContent& content) 
 SplitSegments split_segments(std::vector<ContentSegment> segments) {
   SplitSegments out;
   for (ContentSegment& s : segments) {
+    // The first segment of each kind hands over its whole list.
     if (auto* i = std::get_if<InlineSegment>(&s)) {
-      std::move(i->inlines.begin(), i->inlines.end(), std::back_inserter(out.inlines));
+      if (out.inlines.empty()) out.inlines = std::move(i->inlines);
+      else std::move(i->inlines.begin(), i->inlines.end(), std::back_inserter(out.inlines));
     } else {
       auto& b = std::get<BlockSegment>(s).blocks;
-      std::move(b.begin(), b.end(), std::back_inserter(out.blocks));
+      if (out.blocks.empty()) out.blocks = std::move(b);
+      else std::move(b.begin(), b.end(), std::back_inserter(out.blocks));
     }
   }
   return out;

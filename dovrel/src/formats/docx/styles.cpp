@@ -22,6 +22,9 @@ DocError cycle_at(std::string_view id) { return DocError::malformed(fmt::format(
 template <typename T, typename Test, typename Combine>
 DocResult<T> walk_chain(StyleTable& table, StyleTable::Memo<T>& memo, std::string_view id, std::string_view key_prefix,
                         const T& fallback, Test&& test, Combine&& combine) {
+  if (memo.last && memo.last_key.size() == key_prefix.size() + id.size() &&
+      std::string_view(memo.last_key).starts_with(key_prefix) && std::string_view(memo.last_key).ends_with(id))
+    return *memo.last;
   std::vector<std::string_view> path;
   std::unordered_set<std::string_view> on_path;
   std::optional<DocResult<T>> tail;
@@ -31,7 +34,11 @@ DocResult<T> walk_chain(StyleTable& table, StyleTable::Memo<T>& memo, std::strin
   while (true) {
     key.assign(key_prefix);
     key.append(current);
-    if (auto hit = memo.find(key); hit != memo.end()) {
+    if (auto hit = memo.answers.find(key); hit != memo.answers.end()) {
+      if (current == id) {
+        memo.last_key = key;
+        memo.last = &hit->second;
+      }
       tail = hit->second;
       break;
     }
@@ -64,7 +71,7 @@ DocResult<T> walk_chain(StyleTable& table, StyleTable::Memo<T>& memo, std::strin
   auto store = [&](std::string_view at, DocResult<T> value) {
     key.assign(key_prefix);
     key.append(at);
-    memo.insert_or_assign(key, std::move(value));
+    memo.answers.insert_or_assign(key, std::move(value));
   };
   if (cycle_start) {
     // Styles before the loop report where the walk came back; styles on it
@@ -82,7 +89,10 @@ DocResult<T> walk_chain(StyleTable& table, StyleTable::Memo<T>& memo, std::strin
   if (path.empty()) return value;
   key.assign(key_prefix);
   key.append(id);
-  return memo.find(key)->second;
+  const DocResult<T>& answer = memo.answers.find(key)->second;
+  memo.last_key = key;
+  memo.last = &answer;
+  return answer;
 }
 
 template <typename T>

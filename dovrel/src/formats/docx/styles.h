@@ -65,7 +65,13 @@ class StyleTable {
                                                     const NumInstance& instance);
 
   template <typename T>
-  using Memo = std::unordered_map<std::string, DocResult<T>>;
+  struct Memo {
+    std::unordered_map<std::string, DocResult<T>> answers;
+    // The answer last handed out and its key: paragraphs in a row mostly
+    // ask about the same style. Entries are never removed, so it stays put.
+    std::string last_key;
+    const DocResult<T>* last = nullptr;
+  };
 
  private:
   Memo<StyleFlags> toggles_memo_;
