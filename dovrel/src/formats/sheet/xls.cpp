@@ -444,7 +444,8 @@ DocResult<void> read_xls(std::string_view data, SheetOutput& output) {
     }
   }
   if (workbook == nullptr) return std::unexpected(DocError::missing_part("Workbook"));
-  auto stream_bytes = read_cfb_stream(*file, file->path_of(*workbook));
+  std::string stream_storage;
+  auto stream_bytes = read_cfb_stream_in_place(*file, file->path_of(*workbook), stream_storage);
   if (!stream_bytes) return std::unexpected(std::move(stream_bytes.error()));
   const std::string_view stream = *stream_bytes;
 
