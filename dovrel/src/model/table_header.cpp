@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
@@ -50,10 +51,47 @@ std::string slot_text(const TableSlot& slot) {
   return out;
 }
 
+bool is_ascii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// Whether lowered(a) == lowered(b), without a copy when both are ASCII.
+bool same_lowered(std::string_view a, std::string_view b) {
+  if (!is_ascii(a) || !is_ascii(b)) return lowered(a) == lowered(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Short texts are copied on the stack: the vote reads many cells.
+class DigitBuffer {
+ public:
+  explicit DigitBuffer(std::size_t size) {
+    if (size > sizeof(small_)) large_.reserve(size);
+  }
+  void push_back(char c) {
+    if (large_.capacity() == 0) {
+      small_[size_++] = c;
+    } else {
+      large_.push_back(c);
+    }
+  }
+  std::string_view view() const { return large_.capacity() == 0 ? std::string_view(small_, size_) : large_; }
+
+ private:
+  char small_[128];
+  std::size_t size_ = 0;
+  std::string large_;
+};
+
 bool is_number(std::string_view text) {
   if (text.ends_with('%')) text.remove_suffix(1);
-  std::string digits;
-  digits.reserve(text.size());
+  DigitBuffer digits(text.size());
   bool has_digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -63,10 +101,10 @@ bool is_number(std::string_view text) {
       continue;
     }
     has_digit |= c >= '0' && c <= '9';
-    digits += c;
+    digits.push_back(c);
   }
   if (!has_digit) return false;
-  std::string_view rest = digits;
+  std::string_view rest = digits.view();
   if (rest.starts_with('+') && rest.size() > 1 && rest[1] != '+' && rest[1] != '-') rest.remove_prefix(1);
   double value;
   const auto [end, ec] = platform::from_chars_double(rest.data(), rest.data() + rest.size(), value);
@@ -135,8 +173,11 @@ CellTextKind cell_text_kind(std::string_view text) {
   text = trim_white_space(text);
   if (text.empty()) return CellTextKind::Empty;
   if (is_number(text)) return CellTextKind::Number;
-  const std::string lower = lowered(text);
-  if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return CellTextKind::Boolean;
+  // No other character lowers to an ASCII letter of these words.
+  if (text.size() <= 5 && is_ascii(text)) {
+    for (std::string_view word : {"yes", "no", "true", "false"})
+      if (same_lowered(text, word)) return CellTextKind::Boolean;
+  }
   if (is_date(text)) return CellTextKind::Date;
   return CellTextKind::Text;
 }
@@ -159,7 +200,7 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
 
   std::vector<std::string> header;
   header.reserve(head_size);
-  for (std::size_t j = 0; j < head_size; ++j) header.push_back(text(0, j));
+  for (std::size_t j = 0; j < head_size; ++j) header.emplace_back(text(0, j));
   std::size_t n = header.size();
   while (n > 0 && trim_white_space(header[n - 1]).empty()) --n;
   if (n == 0) return 0;
@@ -176,18 +217,21 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
     if (!seen.insert(lowered(trimmed)).second) return 0;
   }
 
+  // Texts of a string_view source are kept as views, others as copies.
+  using SlotValue = std::decay_t<decltype(text(0, 0))>;
   std::size_t votes_for = 0, votes_against = 0;
+  std::vector<SlotValue> texts;
   for (std::size_t j = 0; j < n; ++j) {
-    std::vector<std::string> texts;
+    texts.clear();
     for (std::size_t r = 1; r < data_end; ++r) {
       if (j >= row_size(r)) continue;
-      const std::string slot = text(r, j);
+      const SlotValue slot = text(r, j);
       const std::string_view trimmed = trim_white_space(slot);
       if (!trimmed.empty()) texts.emplace_back(trimmed);
     }
     if (texts.empty()) continue;
     std::size_t numbers = 0, booleans = 0, dates = 0;
-    for (const std::string& t : texts) {
+    for (const SlotValue& t : texts) {
       switch (cell_text_kind(t)) {
         case CellTextKind::Number: ++numbers; break;
         case CellTextKind::Boolean: ++booleans; break;
@@ -201,8 +245,7 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
       (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
       continue;
     }
-    const std::string head_lower = lowered(head);
-    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return lowered(t) == head_lower; }))
+    if (std::any_of(texts.begin(), texts.end(), [&](const SlotValue& t) { return same_lowered(t, head); }))
       ++votes_against;
   }
   if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;
@@ -229,7 +272,7 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
 }
 
 std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
-                                     const std::function<std::string(std::size_t, std::size_t)>& text) {
+                                     const std::function<std::string_view(std::size_t, std::size_t)>& text) {
   if (row_count < 2) return 0;
   return vote(row_count, row_size, text);
 }

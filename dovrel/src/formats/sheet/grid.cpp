@@ -429,7 +429,7 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
   }
   out.header = plain_header_row_count(
                    std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
-                   [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
+                   [&](std::size_t r, std::size_t j) { return vote.cell(r, j); }) != 0;
   return std::optional<PlainSheetCells>(std::move(out));
 }
 
