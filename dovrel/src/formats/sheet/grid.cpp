@@ -140,26 +140,36 @@ DocResult<void> count_extent(std::uint64_t& extent, std::uint64_t row_count, std
 
 }  // namespace
 
-CellTextList::Cursor::Cursor(const CellTextList& list) : list_(list), end_(list.count_) {
-  if (end_ != 0 && list.placed_.empty()) {
-    log_at_ = list.log_[0].data(), log_end_ = log_at_ + list.log_[0].size();
-    text_ = list.buffers_[list.log_buffer_].data() + list.log_offset_;
-    if (!list.marks_.empty() && list.marks_[0].entry == 0) text_ = list.buffers_[list.marks_[mark_++].buffer].data();
+CellTextList::Cursor::Cursor(const CellTextList& list)
+    : list_(list), logged_(list.placed_.empty()), end_(list.count_) {
+  if (!logged_) {
+    load_placed();
+    return;
   }
-  load();
+  if (end_ == 0) return;
+  log_at_ = list.log_[0].data(), log_end_ = log_at_ + list.log_[0].size();
+  text_ = list.buffers_[list.log_buffer_].data() + list.log_offset_;
+  next_mark_ = list.marks_.empty() ? SIZE_MAX : list.marks_[0].entry;
+  if (next_mark_ == 0) next_buffer();
+  key_ = cell_key(log_at_->row, log_at_->column), size_ = log_at_->size;
 }
 
-void CellTextList::Cursor::load() {
+void CellTextList::Cursor::load_placed() {
   if (at_ == end_) return;
-  if (list_.placed_.empty()) {
-    key_ = cell_key(log_at_->row, log_at_->column);
-    size_ = log_at_->size;
-  } else {
-    const Placed& placed = list_.placed_[at_];
-    key_ = placed.key;
-    text_ = list_.buffers_[placed.buffer].data() + placed.offset;
-    size_ = placed.size;
-  }
+  const Placed& placed = list_.placed_[at_];
+  key_ = placed.key;
+  text_ = list_.buffers_[placed.buffer].data() + placed.offset;
+  size_ = placed.size;
+}
+
+void CellTextList::Cursor::next_block() {
+  const std::vector<Logged>& block = list_.log_[++block_];
+  log_at_ = block.data(), log_end_ = block.data() + block.size();
+}
+
+void CellTextList::Cursor::next_buffer() {
+  text_ = list_.buffers_[list_.marks_[mark_++].buffer].data();
+  next_mark_ = mark_ < list_.marks_.size() ? list_.marks_[mark_].entry : SIZE_MAX;
 }
 
 void CellTextList::compact() {

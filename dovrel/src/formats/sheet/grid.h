@@ -98,29 +98,31 @@ class CellTextList {
     std::string_view text() const { return std::string_view(text_, size_); }
     void next() {
       ++at_;
-      if (list_.placed_.empty()) {
-        text_ += size_;
-        if (++log_at_ == log_end_ && at_ != end_) {
-          const std::vector<Logged>& block = list_.log_[++block_];
-          log_at_ = block.data(), log_end_ = block.data() + block.size();
-        }
-        if (mark_ < list_.marks_.size() && list_.marks_[mark_].entry == at_)
-          text_ = list_.buffers_[list_.marks_[mark_++].buffer].data();
+      if (!logged_) {
+        load_placed();
+        return;
       }
-      load();
+      text_ += size_;
+      if (++log_at_ == log_end_ && at_ != end_) next_block();
+      if (at_ == next_mark_) next_buffer();
+      if (at_ != end_) key_ = cell_key(log_at_->row, log_at_->column), size_ = log_at_->size;
     }
 
    private:
     friend class CellTextList;
     explicit Cursor(const CellTextList& list);
-    void load();
+    void load_placed();
+    void next_block();
+    void next_buffer();
 
     const CellTextList& list_;
+    bool logged_;
     std::size_t at_ = 0, end_ = 0;
     std::uint64_t key_ = 0;
     const char* text_ = nullptr;
     std::uint64_t size_ = 0;
     std::size_t block_ = 0, mark_ = 0;
+    std::size_t next_mark_ = SIZE_MAX;  // the entry of marks_[mark_]
     const Logged* log_at_ = nullptr;
     const Logged* log_end_ = nullptr;
   };
