@@ -89,8 +89,44 @@ class DigitBuffer {
   std::string large_;
 };
 
+// The first byte from `i` on that the number test keeps (it drops spaces,
+// commas, underscores and no-break spaces); npos past the end.
+std::size_t next_kept(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == ',' || c == '_') {
+      ++i;
+    } else if (text.substr(i).starts_with("\xC2\xA0")) {
+      i += 2;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether the kept text can start a number at all: a sign is followed by a
+// digit, a point, or the start of "inf" or "nan". Most texts fail here at
+// their first letter instead of being copied whole.
+bool may_be_number(std::string_view text) {
+  std::size_t at = next_kept(text, 0);
+  if (at == std::string_view::npos) return false;
+  if (text[at] == '+') {
+    const std::size_t after = next_kept(text, at + 1);
+    if (after == std::string_view::npos || text[after] == '+' || text[after] == '-') return false;
+    at = after;
+  }
+  if (text[at] == '-') {
+    at = next_kept(text, at + 1);
+    if (at == std::string_view::npos) return false;
+  }
+  const char c = text[at];
+  return (c >= '0' && c <= '9') || c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N';
+}
+
 bool is_number(std::string_view text) {
   if (text.ends_with('%')) text.remove_suffix(1);
+  if (!may_be_number(text)) return false;
   DigitBuffer digits(text.size());
   bool has_digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
