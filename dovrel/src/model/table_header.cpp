@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <type_traits>
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
@@ -21,9 +20,23 @@ using platform::unicode::trim_white_space;
 
 constexpr std::size_t kMaxBareHeaderChars = 64;
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether two ASCII texts are equal once lowered.
+bool ascii_equal_lowered(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return true;
+}
+
 std::string lowered(std::string_view text) {
   // ASCII lowers to ASCII letter by letter; only other text needs ICU.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_ascii(text)) {
     std::string out(text);
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -51,96 +64,25 @@ std::string slot_text(const TableSlot& slot) {
   return out;
 }
 
-bool is_ascii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
-
-// Whether lowered(a) == lowered(b), without a copy when both are ASCII.
-bool same_lowered(std::string_view a, std::string_view b) {
-  if (!is_ascii(a) || !is_ascii(b)) return lowered(a) == lowered(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// Short texts are copied on the stack: the vote reads many cells.
-class DigitBuffer {
- public:
-  explicit DigitBuffer(std::size_t size) {
-    if (size > sizeof(small_)) large_.reserve(size);
-  }
-  void push_back(char c) {
-    if (large_.capacity() == 0) {
-      small_[size_++] = c;
-    } else {
-      large_.push_back(c);
-    }
-  }
-  std::string_view view() const { return large_.capacity() == 0 ? std::string_view(small_, size_) : large_; }
-
- private:
-  char small_[128];
-  std::size_t size_ = 0;
-  std::string large_;
-};
-
-// The first byte from `i` on that the number test keeps (it drops spaces,
-// commas, underscores and no-break spaces); npos past the end.
-std::size_t next_kept(std::string_view text, std::size_t i) {
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == ',' || c == '_') {
-      ++i;
-    } else if (text.substr(i).starts_with("\xC2\xA0")) {
-      i += 2;
-    } else {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// Whether the kept text can start a number at all: a sign is followed by a
-// digit, a point, or the start of "inf" or "nan". Most texts fail here at
-// their first letter instead of being copied whole.
-bool may_be_number(std::string_view text) {
-  std::size_t at = next_kept(text, 0);
-  if (at == std::string_view::npos) return false;
-  if (text[at] == '+') {
-    const std::size_t after = next_kept(text, at + 1);
-    if (after == std::string_view::npos || text[after] == '+' || text[after] == '-') return false;
-    at = after;
-  }
-  if (text[at] == '-') {
-    at = next_kept(text, at + 1);
-    if (at == std::string_view::npos) return false;
-  }
-  const char c = text[at];
-  return (c >= '0' && c <= '9') || c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N';
-}
-
 bool is_number(std::string_view text) {
   if (text.ends_with('%')) text.remove_suffix(1);
-  if (!may_be_number(text)) return false;
-  DigitBuffer digits(text.size());
+  // A cell without a digit is no number: most are words, checked at once.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  std::string digits;
+  digits.reserve(text.size());
   bool has_digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ' ' || c == ',' || c == '_') continue;
-    if (text.substr(i).starts_with("\xC2\xA0")) {
+    if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
       ++i;
       continue;
     }
     has_digit |= c >= '0' && c <= '9';
-    digits.push_back(c);
+    digits += c;
   }
   if (!has_digit) return false;
-  std::string_view rest = digits.view();
+  std::string_view rest = digits;
   if (rest.starts_with('+') && rest.size() > 1 && rest[1] != '+' && rest[1] != '-') rest.remove_prefix(1);
   double value;
   const auto [end, ec] = platform::from_chars_double(rest.data(), rest.data() + rest.size(), value);
@@ -209,10 +151,10 @@ CellTextKind cell_text_kind(std::string_view text) {
   text = trim_white_space(text);
   if (text.empty()) return CellTextKind::Empty;
   if (is_number(text)) return CellTextKind::Number;
-  // No other character lowers to an ASCII letter of these words.
+  // Only ASCII lowers to these words (and keeps its length doing so).
   if (text.size() <= 5 && is_ascii(text)) {
-    for (std::string_view word : {"yes", "no", "true", "false"})
-      if (same_lowered(text, word)) return CellTextKind::Boolean;
+    const std::string lower = lowered(text);
+    if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return CellTextKind::Boolean;
   }
   if (is_date(text)) return CellTextKind::Date;
   return CellTextKind::Text;
@@ -253,21 +195,18 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
     if (!seen.insert(lowered(trimmed)).second) return 0;
   }
 
-  // Texts of a string_view source are kept as views, others as copies.
-  using SlotValue = std::decay_t<decltype(text(0, 0))>;
   std::size_t votes_for = 0, votes_against = 0;
-  std::vector<SlotValue> texts;
   for (std::size_t j = 0; j < n; ++j) {
-    texts.clear();
+    std::vector<std::string> texts;
     for (std::size_t r = 1; r < data_end; ++r) {
       if (j >= row_size(r)) continue;
-      const SlotValue slot = text(r, j);
+      const auto slot = text(r, j);  // a view where the source holds its texts
       const std::string_view trimmed = trim_white_space(slot);
       if (!trimmed.empty()) texts.emplace_back(trimmed);
     }
     if (texts.empty()) continue;
     std::size_t numbers = 0, booleans = 0, dates = 0;
-    for (const SlotValue& t : texts) {
+    for (const std::string& t : texts) {
       switch (cell_text_kind(t)) {
         case CellTextKind::Number: ++numbers; break;
         case CellTextKind::Boolean: ++booleans; break;
@@ -281,7 +220,11 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
       (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
       continue;
     }
-    if (std::any_of(texts.begin(), texts.end(), [&](const SlotValue& t) { return same_lowered(t, head); }))
+    const std::string head_lower = lowered(head);
+    const bool head_ascii = is_ascii(head);
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+          return head_ascii && is_ascii(t) ? ascii_equal_lowered(t, head) : lowered(t) == head_lower;
+        }))
       ++votes_against;
   }
   if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;
