@@ -31,8 +31,16 @@ CompoundFile open_file(const std::string& bytes) {
   return std::move(*f);
 }
 
+// Both ways of reading a stream give the same bytes or the same error.
 std::string read(const CompoundFile& f, std::string_view path) {
+  std::string storage;
+  auto in_place = [&] {
+    platform::log::CaptureSink quiet;  // the warnings are checked on the copying read
+    return read_cfb_stream_in_place(f, path, storage);
+  }();
   auto r = read_cfb_stream(f, path);
+  EXPECT_EQ(r.has_value(), in_place.has_value()) << path;
+  if (r && in_place) EXPECT_EQ(*r, *in_place) << path;
   return r ? *r : "error: " + r.error().display();
 }
 
@@ -62,6 +70,12 @@ TEST(CompoundFile, ReadsStreamsOfBothVersions) {
     EXPECT_EQ(read(f, "data"), edge);  // ASCII case is ignored
     EXPECT_EQ(read(f, "ObjectPool/_1/Contents"), large);
     EXPECT_EQ(read(f, "/objectpool/_1/\x01OLE"), small);
+    // A stream in one piece is read in place.
+    std::string copy;
+    auto in_place = read_cfb_stream_in_place(f, "WordDocument", copy);
+    ASSERT_TRUE(in_place);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(in_place->data() > image.bytes.data() && in_place->data() < image.bytes.data() + image.bytes.size());
     auto empty = read_cfb_stream(f, "Empty");
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, "");

@@ -58,7 +58,7 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared);
 // rows, `row_size(r)` cells in row r, `text(r, j)` the plain text of cell j.
 // Only the first header_vote_rows rows are read.
 std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
-                                     const std::function<std::string(std::size_t, std::size_t)>& text);
+                                     const std::function<std::string_view(std::size_t, std::size_t)>& text);
 
 enum class CellTextKind : std::uint8_t { Empty, Number, Boolean, Date, Text };
 // The kind of a cell's text, as the header vote sees it.

@@ -27,4 +27,16 @@ DocResult<std::string> read_cfb_stream(const platform::cfb::CompoundFile& file, 
   return std::move(data.bytes);
 }
 
+DocResult<std::string_view> read_cfb_stream_in_place(const platform::cfb::CompoundFile& file, std::string_view name,
+                                                     std::string& storage) {
+  const platform::cfb::Entry* entry = file.find(name);
+  if (entry && entry->kind == platform::cfb::EntryKind::Stream && entry->size <= limits::kMaxEntryBytes.value) {
+    if (auto bytes = file.read_in_place(*entry, entry->size)) return *bytes;
+  }
+  auto read = read_cfb_stream(file, name);
+  if (!read) return std::unexpected(std::move(read.error()));
+  storage = std::move(*read);
+  return std::string_view(storage);
+}
+
 }  // namespace dovrel

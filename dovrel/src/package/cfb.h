@@ -15,4 +15,9 @@ namespace dovrel {
 // yields the bytes found, with a warning.
 DocResult<std::string> read_cfb_stream(const platform::cfb::CompoundFile& file, std::string_view name);
 
+// The same bytes, in place in the file when its sectors lie in one piece
+// (no copy of a large stream), else read into `storage`.
+DocResult<std::string_view> read_cfb_stream_in_place(const platform::cfb::CompoundFile& file, std::string_view name,
+                                                     std::string& storage);
+
 }  // namespace dovrel

@@ -48,6 +48,18 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool html_signature(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // The text must start with white space or "<" (nothing else lowers to
+  // it): most other files stop at their first character, which the first
+  // four bytes decode alone.
+  {
+    std::string first;
+    platform::utf8::append_lossy(first, bytes.substr(0, 4));
+    std::size_t at = 0;
+    if (!first.empty()) {
+      const char32_t cp = platform::utf8::next_code_point(first, at);
+      if (cp != U'<' && !is_white_space(cp)) return false;
+    }
+  }
   // The test reads white space, at most 1,024 bytes of an XML declaration and
   // 14 characters, so only that much is decoded.
   std::string decoded;

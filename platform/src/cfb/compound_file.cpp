@@ -286,6 +286,20 @@ void CompoundFile::read_mini(std::uint32_t start, std::uint64_t want, std::strin
   }
 }
 
+std::optional<std::string_view> CompoundFile::read_in_place(const Entry& stream, std::uint64_t max_bytes) const {
+  if (stream.kind != EntryKind::Stream || stream.size < mini_cutoff_) return std::nullopt;
+  const std::uint64_t want = std::min(stream.size, max_bytes);
+  const std::uint64_t first = stream.start_sector;
+  const std::uint64_t count = (want + sector_size_ - 1) / sector_size_;
+  const std::uint64_t at = (first + 1) * sector_size_;
+  // Every sector present and linked to the next one: the chain read_regular
+  // follows, with its bytes back to back.
+  if (first + count > sector_count_ || at > file_.size() || file_.size() - at < want) return std::nullopt;
+  for (std::uint64_t id = first; id + 1 < first + count; ++id)
+    if (id >= fat_.size() || fat_[id] != id + 1) return std::nullopt;
+  return file_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(want));
+}
+
 StreamData CompoundFile::read(const Entry& stream, std::uint64_t max_bytes) const {
   StreamData data;
   data.declared_size = stream.size;

@@ -67,7 +67,7 @@ std::string csv_to_markdown(std::string_view data) {
   const bool header =
       plain_header_row_count(
           std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
-          [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
+          [&](std::size_t r, std::size_t j) { return vote.cell(r, j); }) != 0;
   std::optional<std::string> out = markdown::write_pipe_table(std::move(cells), header);
   if (!out) return {};
   *out += '\n';

@@ -29,8 +29,22 @@ std::uint64_t rounded_seconds(double days) {
   return platform::saturating_cast<std::uint64_t>(std::round(days * static_cast<double>(kSecondsPerDay)));
 }
 
+// The value's digits, zero-padded on the left to `width` (as "{:0N}").
+void append_padded(std::string& out, std::uint64_t value, int width) {
+  char digits[20];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  if (end - digits < width) out.append(static_cast<std::size_t>(width - (end - digits)), '0');
+  out.append(digits, end);
+}
+
 std::string clock_text(std::uint64_t seconds) {
-  return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::string out;
+  append_padded(out, seconds / 3600, 2);
+  out += ':';
+  append_padded(out, seconds / 60 % 60, 2);
+  out += ':';
+  append_padded(out, seconds % 60, 2);
+  return out;
 }
 
 std::string render_date(const FormatResult::Date& d, double x, bool date1904) {
@@ -54,8 +68,17 @@ std::string render_date(const FormatResult::Date& d, double x, bool date1904) {
     if (days >= 60) --days;
   }
   const year_month_day ymd{base + std::chrono::days{days}};
-  std::string out = fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()),
-                                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  const int year_number = static_cast<int>(ymd.year());
+  std::string out;
+  if (year_number < 0) {
+    out = fmt::format("{:04}", year_number);
+  } else {
+    append_padded(out, static_cast<std::uint64_t>(year_number), 4);
+  }
+  out += '-';
+  append_padded(out, static_cast<unsigned>(ymd.month()), 2);
+  out += '-';
+  append_padded(out, static_cast<unsigned>(ymd.day()), 2);
   if (d.has_time && t != 0) out += " " + clock_text(t);
   return out;
 }

@@ -140,30 +140,81 @@ DocResult<void> count_extent(std::uint64_t& extent, std::uint64_t row_count, std
 
 }  // namespace
 
+CellTextList::Cursor::Cursor(const CellTextList& list)
+    : list_(list), logged_(list.placed_.empty()), end_(list.count_) {
+  if (!logged_) {
+    load_placed();
+    return;
+  }
+  if (end_ == 0) return;
+  log_at_ = list.log_[0].data(), log_end_ = log_at_ + list.log_[0].size();
+  text_ = list.buffers_[list.log_buffer_].data() + list.log_offset_;
+  next_mark_ = list.marks_.empty() ? SIZE_MAX : list.marks_[0].entry;
+  if (next_mark_ == 0) next_buffer();
+  key_ = cell_key(log_at_->row, log_at_->column), size_ = log_at_->size;
+}
+
+void CellTextList::Cursor::load_placed() {
+  if (at_ == end_) return;
+  const Placed& placed = list_.placed_[at_];
+  key_ = placed.key;
+  text_ = list_.buffers_[placed.buffer].data() + placed.offset;
+  size_ = placed.size;
+}
+
+void CellTextList::Cursor::next_block() {
+  const std::vector<Logged>& block = list_.log_[++block_];
+  log_at_ = block.data(), log_end_ = block.data() + block.size();
+}
+
+void CellTextList::Cursor::next_buffer() {
+  text_ = list_.buffers_[list_.marks_[mark_++].buffer].data();
+  next_mark_ = mark_ < list_.marks_.size() ? list_.marks_[mark_].entry : SIZE_MAX;
+}
+
 void CellTextList::compact() {
-  const bool strictly_sorted =
-      std::adjacent_find(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.key >= b.key; }) == entries_.end();
-  if (!strictly_sorted) {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  if (placed_.empty() && ordered_) {
+    compact_at_ = std::max(compact_at_, 2 * count_);
+    return;
+  }
+  // The log joins the placed entries, then all are sorted when needed.
+  placed_.reserve(count_);
+  std::uint32_t buffer = log_buffer_, offset = log_offset_;
+  std::size_t entry = 0, mark = 0;
+  for (const std::vector<Logged>& block : log_) {
+    for (const Logged& logged : block) {
+      if (mark < marks_.size() && marks_[mark].entry == entry) buffer = marks_[mark++].buffer, offset = 0;
+      placed_.push_back({cell_key(logged.row, logged.column), buffer, offset, logged.size});
+      offset += logged.size;
+      ++entry;
+    }
+  }
+  log_ = {};
+  marks_.clear();
+  logged_ = 0;
+  log_buffer_ = buffers_.empty() ? 0 : static_cast<std::uint32_t>(buffers_.size() - 1);
+  log_offset_ = buffers_.empty() ? 0 : static_cast<std::uint32_t>(buffers_.back().size());
+  if (!ordered_) {
+    std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     // Keep the last of each run of equal keys.
     std::size_t out = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;
-      entries_[out++] = entries_[i];
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      if (i + 1 < placed_.size() && placed_[i + 1].key == placed_[i].key) continue;
+      placed_[out++] = placed_[i];
     }
-    entries_.resize(out);
+    placed_.resize(out);
+    ordered_ = true;
   }
-  compact_at_ = std::max(compact_at_, 2 * entries_.size());
+  count_ = placed_.size();
+  last_key_ = placed_.empty() ? 0 : placed_.back().key;
+  compact_at_ = std::max(compact_at_, 2 * count_);
 }
 
 std::vector<std::pair<std::uint64_t, std::string>> CellTextList::take_sorted() && {
-  compact();
   std::vector<std::pair<std::uint64_t, std::string>> out;
-  out.reserve(entries_.size());
-  for (const Entry& entry : entries_) out.emplace_back(entry.key, text(entry));
-  entries_ = {};
-  buffers_ = {};
+  out.reserve(count_);
+  for (Cursor cursor = sorted(); !cursor.done(); cursor.next()) out.emplace_back(cursor.key(), cursor.text());
+  *this = CellTextList();
   return out;
 }
 
@@ -173,6 +224,13 @@ void CellTextList::new_buffer(std::size_t size) {
   const std::size_t last = buffers_.empty() ? 2048 : buffers_.back().capacity();
   const std::size_t room = std::min<std::size_t>(std::size_t{1} << 20, 2 * last);
   buffers_.emplace_back().reserve(std::max(size, room));
+  marks_.push_back({logged_, static_cast<std::uint32_t>(buffers_.size() - 1)});
+}
+
+void CellTextList::new_block() {
+  // Blocks double from 256 entries up to 65,536 (768 KiB).
+  const std::size_t last = log_.empty() ? 128 : log_.back().capacity();
+  log_.emplace_back().reserve(std::min<std::size_t>(std::size_t{1} << 16, 2 * last));
 }
 
 std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls) {
@@ -318,19 +376,18 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
   std::sort(hidden_rows.begin(), hidden_rows.end());
   hidden_rows.erase(std::unique(hidden_rows.begin(), hidden_rows.end()), hidden_rows.end());
   const Sorted hidden_cols = hidden_columns(std::move(content.hidden_column_ranges));
-  const std::vector<CellTextList::Entry>& texts = content.cell_texts.sorted();
 
   bool any = false;
   std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
   std::uint64_t text_bytes = 0;
-  for (const CellTextList::Entry& entry : texts) {
-    const std::uint64_t key = entry.key;
+  for (CellTextList::Cursor entry = content.cell_texts.sorted(); !entry.done(); entry.next()) {
+    const std::uint64_t key = entry.key();
     const auto row = static_cast<std::uint32_t>(key >> 32), col = static_cast<std::uint32_t>(key);
     if (is_hidden(hidden_rows, row) || is_hidden(hidden_cols, col)) continue;
     if (!any) top = bottom = row, left = right = col, any = true;
     top = std::min(top, row), bottom = std::max(bottom, row);
     left = std::min(left, col), right = std::max(right, col);
-    text_bytes += entry.size;
+    text_bytes += entry.text().size();
   }
   if (!any) return std::optional<PlainSheetCells>();
   const std::uint64_t row_count = visible_count(top, bottom, hidden_rows);
@@ -349,7 +406,7 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
   // The plain texts of the leading rows, for the header vote.
   markdown::CellTexts vote;
   std::size_t kept_rows = 0;  // rows up to the last one with a non-blank cell
-  auto next = texts.begin();
+  CellTextList::Cursor next = content.cell_texts.sorted();
   for (const std::uint32_t row : rows) {
     cells.start_row();
     const bool voting = vote.rows.size() < header_vote_rows;
@@ -357,15 +414,15 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
     bool blank = true;
     for (const std::uint32_t col : cols) {
       const std::uint64_t source = cell_key(row, col);
-      while (next != texts.end() && next->key < source) ++next;
+      while (!next.done() && next.key() < source) next.next();
       const std::size_t start = cells.text.size();
       const std::size_t vote_start = vote.text.size();
-      if (next != texts.end() && next->key == source) {
-        const std::string_view text = content.cell_texts.text(*next);
+      if (!next.done() && next.key() == source) {
+        const std::string_view text = next.text();
         markdown::append_plain_table_cell(cells.text, text);
         blank = blank && platform::unicode::trim_white_space(text).empty();
         if (voting) vote.text += text;
-        ++next;
+        next.next();
       }
       cells.end_cell(start, false);
       if (voting) vote.end_cell(vote_start, false);
@@ -382,7 +439,7 @@ DocResult<std::optional<PlainSheetCells>> plain_sheet_cells(SheetContent content
   }
   out.header = plain_header_row_count(
                    std::min(vote.rows.size(), kept_rows), [&](std::size_t r) { return vote.row_size(r); },
-                   [&](std::size_t r, std::size_t j) { return std::string(vote.cell(r, j)); }) != 0;
+                   [&](std::size_t r, std::size_t j) { return vote.cell(r, j); }) != 0;
   return std::optional<PlainSheetCells>(std::move(out));
 }
 

@@ -45,17 +45,27 @@ struct FormControl {
 // the earlier one. Readers store cells row by row, so keeping them in a
 // list and sorting only when they arrive out of order is far cheaper than a
 // hash map of every cell. The texts sit back to back in a few large
-// buffers: a sheet of many small cells costs its text and a few words per
-// cell, not a string each. A replaced text stays in its buffer; every
-// stored text is charged to the workbook's text budget, which bounds them.
+// buffers, and the list holds only each text's cell and size (its place
+// follows from the sizes before it): a sheet of many small cells costs its
+// text and twelve bytes per cell, in blocks that never grow, so a large
+// sheet touches its memory once. A replaced text stays in its buffer;
+// every stored text is charged to the workbook's text budget, which bounds
+// them (and keeps each below 4 GiB).
 class CellTextList {
- public:
-  struct Entry {
-    std::uint64_t key;     // cell_key
-    std::uint32_t buffer;  // index in buffers_
-    std::uint32_t offset;  // in that buffer
+  struct Logged {
+    std::uint32_t row, column, size;
+  };
+  struct Placed {
+    std::uint64_t key;
+    std::uint32_t buffer, offset;
     std::uint64_t size;
   };
+  struct Mark {
+    std::size_t entry;  // the logged entry whose text starts the buffer
+    std::uint32_t buffer;
+  };
+
+ public:
   // Assigning to it stores a text for the cell.
   class Slot {
    public:
@@ -69,21 +79,57 @@ class CellTextList {
 
   void insert_or_assign(std::uint64_t key, std::string_view text) {
     if (buffers_.empty() || buffers_.back().capacity() - buffers_.back().size() < text.size()) new_buffer(text.size());
-    std::string& buffer = buffers_.back();
-    entries_.push_back({key, static_cast<std::uint32_t>(buffers_.size() - 1), static_cast<std::uint32_t>(buffer.size()),
-                        text.size()});
-    buffer += text;
-    if (entries_.size() >= compact_at_) compact();
+    if (log_.empty() || log_.back().size() == log_.back().capacity()) new_block();
+    log_.back().push_back({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key),
+                           static_cast<std::uint32_t>(text.size())});
+    ++logged_;
+    buffers_.back() += text;
+    ordered_ = ordered_ && (count_ == 0 || key > last_key_);
+    last_key_ = key;
+    if (++count_ >= compact_at_) compact();
   }
   Slot operator[](std::uint64_t key) { return Slot(*this, key); }
-  // One entry per cell, the last stored, sorted by key; valid until the
-  // next store.
-  const std::vector<Entry>& sorted() {
+
+  // Walks one entry per cell, the last stored, in key order.
+  class Cursor {
+   public:
+    bool done() const { return at_ == end_; }
+    std::uint64_t key() const { return key_; }
+    std::string_view text() const { return std::string_view(text_, size_); }
+    void next() {
+      ++at_;
+      if (!logged_) {
+        load_placed();
+        return;
+      }
+      text_ += size_;
+      if (++log_at_ == log_end_ && at_ != end_) next_block();
+      if (at_ == next_mark_) next_buffer();
+      if (at_ != end_) key_ = cell_key(log_at_->row, log_at_->column), size_ = log_at_->size;
+    }
+
+   private:
+    friend class CellTextList;
+    explicit Cursor(const CellTextList& list);
+    void load_placed();
+    void next_block();
+    void next_buffer();
+
+    const CellTextList& list_;
+    bool logged_;
+    std::size_t at_ = 0, end_ = 0;
+    std::uint64_t key_ = 0;
+    const char* text_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::size_t block_ = 0, mark_ = 0;
+    std::size_t next_mark_ = SIZE_MAX;  // the entry of marks_[mark_]
+    const Logged* log_at_ = nullptr;
+    const Logged* log_end_ = nullptr;
+  };
+  // Valid until the next store.
+  Cursor sorted() {
     compact();
-    return entries_;
-  }
-  std::string_view text(const Entry& entry) const {
-    return std::string_view(buffers_[entry.buffer].data() + entry.offset, entry.size);
+    return Cursor(*this);
   }
   // The sorted entries with their texts copied out.
   std::vector<std::pair<std::uint64_t, std::string>> take_sorted() &&;
@@ -95,9 +141,21 @@ class CellTextList {
   // Starts a buffer with room for at least `size` bytes; buffers are never
   // grown, so the texts in them stay where they are.
   void new_buffer(std::size_t size);
+  void new_block();
 
-  std::vector<Entry> entries_;
+  // Entries are logged (texts in arrival order from log_buffer_ at
+  // log_offset_ on, each mark starting a buffer) and, once they came out
+  // of order, placed: sorted with their buffer and offset.
+  std::vector<std::vector<Logged>> log_;  // no empty blocks
+  std::size_t logged_ = 0;
+  std::vector<Mark> marks_;
+  std::uint32_t log_buffer_ = 0;
+  std::uint32_t log_offset_ = 0;
+  std::vector<Placed> placed_;
   std::vector<std::string> buffers_;
+  std::size_t count_ = 0;  // logged and placed
+  std::uint64_t last_key_ = 0;
+  bool ordered_ = true;  // keys strictly rising in arrival order
   std::size_t compact_at_ = std::size_t{1} << 20;
 };
 

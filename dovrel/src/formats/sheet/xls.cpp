@@ -212,10 +212,32 @@ std::optional<std::string> txo_text(const ContinuedRecord& txo) {
   return platform::encoding::decode_utf16_replace(units, platform::encoding::Utf16ByteOrder::little);
 }
 
+// The number format of each XF record, resolved when a cell first uses it:
+// most XF records of a workbook are never used by a cell.
+class XfFormats {
+ public:
+  XfFormats(const std::vector<std::uint16_t>& format_ids, const CustomFormatCodes& custom)
+      : format_ids_(format_ids), cache_(custom), resolved_(format_ids.size()), known_(format_ids.size()) {}
+  const NumberFormat* of(std::uint16_t xf) {
+    if (xf >= format_ids_.size()) return nullptr;
+    if (!known_[xf]) {
+      resolved_[xf] = cache_.resolve(format_ids_[xf]).get();
+      known_[xf] = true;
+    }
+    return resolved_[xf];
+  }
+
+ private:
+  const std::vector<std::uint16_t>& format_ids_;
+  NumberFormatCache cache_;
+  std::vector<const NumberFormat*> resolved_;
+  std::vector<bool> known_;
+};
+
 class SheetReader {
  public:
-  SheetReader(std::string_view stream, const Globals& globals, const std::vector<SharedNumberFormat>& xf_formats,
-              std::uint64_t& counter, WorkbookBudget& budget)
+  SheetReader(std::string_view stream, const Globals& globals, XfFormats& xf_formats, std::uint64_t& counter,
+              WorkbookBudget& budget)
       : stream_(stream), globals_(globals), xf_formats_(xf_formats), counter_(counter), budget_(budget) {}
 
   DocResult<void> read(std::size_t position) {
@@ -244,9 +266,7 @@ class SheetReader {
   SheetContent content;
 
  private:
-  const NumberFormat* format_of(std::uint16_t xf) const {
-    return xf < xf_formats_.size() ? xf_formats_[xf].get() : nullptr;
-  }
+  const NumberFormat* format_of(std::uint16_t xf) const { return xf_formats_.of(xf); }
 
   DocResult<void> put(std::uint32_t row, std::uint32_t column, std::string_view text) {
     if (column > kMaxBiffColumn) return {};
@@ -420,7 +440,7 @@ class SheetReader {
   };
   std::string_view stream_;
   const Globals& globals_;
-  const std::vector<SharedNumberFormat>& xf_formats_;
+  XfFormats& xf_formats_;
   std::uint64_t& counter_;
   WorkbookBudget& budget_;
   std::optional<FormulaTarget> formula_string_;
@@ -444,7 +464,8 @@ DocResult<void> read_xls(std::string_view data, SheetOutput& output) {
     }
   }
   if (workbook == nullptr) return std::unexpected(DocError::missing_part("Workbook"));
-  auto stream_bytes = read_cfb_stream(*file, file->path_of(*workbook));
+  std::string stream_storage;
+  auto stream_bytes = read_cfb_stream_in_place(*file, file->path_of(*workbook), stream_storage);
   if (!stream_bytes) return std::unexpected(std::move(stream_bytes.error()));
   const std::string_view stream = *stream_bytes;
 
@@ -457,10 +478,7 @@ DocResult<void> read_xls(std::string_view data, SheetOutput& output) {
   auto globals_end = read_globals(stream, 4 + le16(stream, 2), counter, globals);
   if (!globals_end) return std::unexpected(std::move(globals_end.error()));
 
-  NumberFormatCache cache(globals.formats);
-  std::vector<SharedNumberFormat> xf_formats;
-  xf_formats.reserve(globals.xf_formats.size());
-  for (std::uint16_t index : globals.xf_formats) xf_formats.push_back(cache.resolve(index));
+  XfFormats xf_formats(globals.xf_formats, globals.formats);
 
   std::vector<XlsSheetEntry> visible;
   for (XlsSheetEntry& entry : globals.sheets)

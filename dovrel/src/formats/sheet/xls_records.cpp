@@ -124,9 +124,10 @@ std::optional<std::string> read_biff_string(FragmentCursor& cursor, bool is_biff
     extension = *e;
   }
   // Characters as UTF-16LE; a fragment boundary restarts with a flags byte.
-  std::string units;
-  units.reserve(static_cast<std::size_t>(*count) * 2);
-  bool wide = *flags & 0x01;
+  // While every piece is compressed (one byte per character, the usual
+  // case) the bytes are kept as they are and become UTF-8 at the end.
+  std::string units, compressed;
+  bool wide = *flags & 0x01, any_wide = false;
   std::size_t remaining = *count;
   bool first = true;
   while (remaining > 0) {
@@ -138,22 +139,49 @@ std::optional<std::string> read_biff_string(FragmentCursor& cursor, bool is_biff
     first = false;
     const std::string_view piece = cursor.take_in_fragment(wide ? remaining * 2 : remaining);
     if (piece.empty()) return std::nullopt;
+    if (wide && !any_wide) {
+      any_wide = true;
+      units.reserve(static_cast<std::size_t>(*count) * 2);
+      for (char c : compressed) {
+        units.push_back(c);
+        units.push_back('\0');
+      }
+    }
     if (wide) {
       const std::size_t whole = piece.size() / 2 * 2;
       units.append(piece.substr(0, whole));
       remaining -= whole / 2;
       if (whole != piece.size()) return std::nullopt;  // a character split across fragments
-    } else {
+    } else if (any_wide) {
       for (char c : piece) {
         units.push_back(c);
         units.push_back('\0');
       }
       remaining -= piece.size();
+    } else {
+      compressed.append(piece);
+      remaining -= piece.size();
     }
   }
   // The string is whole even when the run or extension tail is cut off.
   cursor.skip(runs * 4 + extension);
-  return platform::encoding::decode_utf16_replace(units, platform::encoding::Utf16ByteOrder::little);
+  if (any_wide) return platform::encoding::decode_utf16_replace(units, platform::encoding::Utf16ByteOrder::little);
+  // Compressed characters are U+0000 to U+00FF.
+  std::size_t high = 0;
+  for (char c : compressed) high += static_cast<unsigned char>(c) >> 7;
+  if (high == 0) return compressed;
+  std::string text;
+  text.reserve(compressed.size() + high);
+  for (char c : compressed) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      text.push_back(c);
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return text;
 }
 
 platform::encoding::Encoding codepage_encoding(std::uint16_t codepage) {

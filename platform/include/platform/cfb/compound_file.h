@@ -10,6 +10,7 @@
 // itself bounds.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class CompoundFile {
 
   // The stream's bytes from its start, at most `max_bytes` of them.
   StreamData read(const Entry& stream, std::uint64_t max_bytes) const;
+  // What read gives, in place, when the stream's sectors follow one another
+  // in the file and all of them are there (the usual layout); none otherwise.
+  std::optional<std::string_view> read_in_place(const Entry& stream, std::uint64_t max_bytes) const;
 
   std::uint32_t sector_size() const { return sector_size_; }
 
