@@ -24,18 +24,23 @@ std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* o
   // One buffer per thread: the escaper runs once per text run and never
   // re-enters itself.
   thread_local std::vector<char32_t> chars;
-  chars.clear();
-  chars.reserve(text.size());
+  // Sized for one character per byte, then cut to what was decoded.
+  chars.resize(text.size());
+  char32_t* out = chars.data();
+  std::size_t n = 0, pos = 0;
   if (offsets != nullptr) {
-    offsets->clear();
-    offsets->reserve(text.size() + 1);
+    offsets->resize(text.size() + 1);
+    std::size_t* at = offsets->data();
+    while (pos < text.size()) {
+      at[n] = pos;
+      out[n++] = platform::utf8::next_code_point(text, pos);
+    }
+    at[n] = text.size();
+    offsets->resize(n + 1);
+  } else {
+    while (pos < text.size()) out[n++] = platform::utf8::next_code_point(text, pos);
   }
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (offsets != nullptr) offsets->push_back(pos);
-    chars.push_back(platform::utf8::next_code_point(text, pos));
-  }
-  if (offsets != nullptr) offsets->push_back(text.size());
+  chars.resize(n);
   return chars;
 }
 
@@ -80,14 +85,20 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
+constexpr std::array<bool, 256> with_digits(std::array<bool, 256> t) {
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  return t;
+}
+constexpr auto kMarkupOrDigit = with_digits(kMarkupBytes);
+constexpr auto kCellMarkupOrDigit = with_digits(kCellMarkupBytes);
+
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(std::string_view text, InlineMode mode, bool digits_matter) {
-  const auto& markup = mode == InlineMode::TableCell ? kCellMarkupBytes : kMarkupBytes;
+  const bool cell = mode == InlineMode::TableCell;
+  const auto& markup = digits_matter ? (cell ? kCellMarkupOrDigit : kMarkupOrDigit)
+                                     : (cell ? kCellMarkupBytes : kMarkupBytes);
   bool any = false;  // no early exit: short texts scan faster without the branch
-  if (digits_matter)
-    for (unsigned char c : text) any |= markup[c] || (c >= '0' && c <= '9');
-  else
-    for (unsigned char c : text) any |= markup[c];
+  for (unsigned char c : text) any |= markup[c];
   return any;
 }
 
