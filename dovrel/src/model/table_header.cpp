@@ -20,9 +20,23 @@ using platform::unicode::trim_white_space;
 
 constexpr std::size_t kMaxBareHeaderChars = 64;
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether two ASCII texts are equal once lowered.
+bool ascii_equal_lowered(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return true;
+}
+
 std::string lowered(std::string_view text) {
   // ASCII lowers to ASCII letter by letter; only other text needs ICU.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_ascii(text)) {
     std::string out(text);
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -52,13 +66,15 @@ std::string slot_text(const TableSlot& slot) {
 
 bool is_number(std::string_view text) {
   if (text.ends_with('%')) text.remove_suffix(1);
+  // A cell without a digit is no number: most are words, checked at once.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   std::string digits;
   digits.reserve(text.size());
   bool has_digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ' ' || c == ',' || c == '_') continue;
-    if (text.substr(i).starts_with("\xC2\xA0")) {
+    if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
       ++i;
       continue;
     }
@@ -135,8 +151,11 @@ CellTextKind cell_text_kind(std::string_view text) {
   text = trim_white_space(text);
   if (text.empty()) return CellTextKind::Empty;
   if (is_number(text)) return CellTextKind::Number;
-  const std::string lower = lowered(text);
-  if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return CellTextKind::Boolean;
+  // Only ASCII lowers to these words (and keeps its length doing so).
+  if (text.size() <= 5 && is_ascii(text)) {
+    const std::string lower = lowered(text);
+    if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return CellTextKind::Boolean;
+  }
   if (is_date(text)) return CellTextKind::Date;
   return CellTextKind::Text;
 }
@@ -202,7 +221,10 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
       continue;
     }
     const std::string head_lower = lowered(head);
-    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return lowered(t) == head_lower; }))
+    const bool head_ascii = is_ascii(head);
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+          return head_ascii && is_ascii(t) ? ascii_equal_lowered(t, head) : lowered(t) == head_lower;
+        }))
       ++votes_against;
   }
   if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;

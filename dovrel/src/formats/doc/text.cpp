@@ -216,24 +216,32 @@ class Walker {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
   }
 
-  // After character `i` went through text(): appends the printable ASCII
+  // After character `i` went through text(): appends the printable
   // characters that follow it, before `end` (the next piece), while they
   // stay in the cached runs, straight to the pending run. Returns the index
   // of the last character taken.
   std::uint64_t plain_stretch(std::uint64_t i, std::uint64_t end) {
     if (!ctx_.note_refs.empty() || !cache_valid_ || cached_flags_.deleted) return i;
-    // Found first, then copied at once: one bounds check per character
-    // and no growth check.
     const DocChar* chars = ctx_.chars.data();
     const std::uint32_t from = cached_from_, span = cached_to_ - cached_from_;
+    std::string& out = builder_.run_text();
     std::uint64_t j = i + 1;
-    while (j < end && chars[j].code_point - 0x20u < 0x5Fu && chars[j].file_position - from < span) ++j;
-    if (const std::size_t n = j - i - 1; n > 0) {
-      std::string& out = builder_.run_text();
-      const std::size_t old = out.size();
-      out.resize(old + n);
-      char* w = out.data() + old;
-      for (std::uint64_t k = i + 1; k < j; ++k) *w++ = static_cast<char>(chars[k].code_point);
+    while (j < end) {
+      // Printable ASCII: found first, then copied at once.
+      std::uint64_t k = j;
+      while (k < end && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span) ++k;
+      if (const std::size_t n = k - j; n > 0) {
+        const std::size_t old = out.size();
+        out.resize(old + n);
+        char* w = out.data() + old;
+        for (std::uint64_t m = j; m < k; ++m) *w++ = static_cast<char>(chars[m].code_point);
+      }
+      j = k;
+      // Other printable characters one by one; controls (C0 and C1) and
+      // anything past the runs end the stretch.
+      if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
+      platform::utf8::append_code_point(out, chars[j].code_point);
+      ++j;
     }
     return j - 1;
   }
