@@ -85,20 +85,35 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-constexpr std::array<bool, 256> with_digits(std::array<bool, 256> t) {
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+// What one pass over a text learns of each byte: which markup it can
+// start, whether it is a digit, a delimiter, a line feed or not ASCII.
+enum ByteClass : std::uint8_t {
+  kParagraphMarkup = 1,
+  kCellMarkup = 2,
+  kDigit = 4,
+  kDelimiter = 8,
+  kLineFeed = 16,
+  kHighByte = 32,
+};
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  constexpr auto delimiters = byte_set("*_~`]$");
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t c = 0;
+    if (kMarkupBytes[b]) c |= kParagraphMarkup;
+    if (kCellMarkupBytes[b]) c |= kCellMarkup;
+    if (b >= '0' && b <= '9') c |= kDigit;
+    if (delimiters[b]) c |= kDelimiter;
+    if (b == '\n') c |= kLineFeed;
+    if (b >= 0x80) c |= kHighByte;
+    t[b] = c;
+  }
   return t;
-}
-constexpr auto kMarkupOrDigit = with_digits(kMarkupBytes);
-constexpr auto kCellMarkupOrDigit = with_digits(kCellMarkupBytes);
+}();
 
-// Bytes that can start markup somewhere; digits matter only at a line start.
-bool may_need_escape(std::string_view text, InlineMode mode, bool digits_matter) {
-  const bool cell = mode == InlineMode::TableCell;
-  const auto& markup = digits_matter ? (cell ? kCellMarkupOrDigit : kMarkupOrDigit)
-                                     : (cell ? kCellMarkupBytes : kMarkupBytes);
-  bool any = false;  // no early exit: short texts scan faster without the branch
-  for (unsigned char c : text) any |= markup[c];
+std::uint8_t byte_classes(std::string_view text) {
+  std::uint8_t any = 0;
+  for (unsigned char c : text) any |= kByteClasses[c];
   return any;
 }
 
@@ -218,7 +233,7 @@ namespace {
 // `offset(i)`: the byte offset of character i (and of the end at size()).
 template <typename Seq, typename Offset>
 void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
-                  Offset offset) {
+                  Offset offset, bool has_delimiters) {
   const bool paragraph = mode == InlineMode::Paragraph;
   const std::size_t n = chars.size();
   // Unchanged characters are copied in spans, up to the next insertion.
@@ -230,7 +245,6 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 
   std::array<std::size_t, kDelimiterKinds> last_closer;
   last_closer.fill(kNone);
-  const bool has_delimiters = has_delimiter_byte(text);
   for (std::size_t i = 0; has_delimiters && i < n;) {
     const std::size_t j = run_end(chars, i);
     if (is_delimiter_char(chars[i])) {
@@ -385,18 +399,25 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
   const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(text, mode, paragraph && (st.at_line_start || text.find('\n') != std::string_view::npos))) {
+  const std::uint8_t classes = byte_classes(text);
+  // Digits matter only at a line start.
+  const bool digits_matter = paragraph && (st.at_line_start || (classes & kLineFeed) != 0);
+  const std::uint8_t markup = (mode == InlineMode::TableCell ? kCellMarkup : kParagraphMarkup) |
+                              (digits_matter ? kDigit : 0);
+  if ((classes & markup) == 0) {
     out += text;
     return;
   }
+  const bool has_delimiters = (classes & kDelimiter) != 0;
   out.reserve(out.size() + text.size() + 8);
-  if (is_ascii(text)) {
-    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; });
+  if ((classes & kHighByte) == 0) {
+    escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, has_delimiters);
     return;
   }
   thread_local std::vector<std::size_t> offsets;
   const std::vector<char32_t>& chars = decode(text, &offsets);
-  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; });
+  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; },
+               has_delimiters);
 }
 
 bool is_literal_cell_text(std::string_view text) {
