@@ -40,7 +40,9 @@ std::string read(const CompoundFile& f, std::string_view path) {
   }();
   auto r = read_cfb_stream(f, path);
   EXPECT_EQ(r.has_value(), in_place.has_value()) << path;
-  if (r && in_place) EXPECT_EQ(*r, *in_place) << path;
+  if (r && in_place) {
+    EXPECT_EQ(*r, *in_place) << path;
+  }
   return r ? *r : "error: " + r.error().display();
 }
 

@@ -68,10 +68,20 @@ std::vector<Token> tokenize(std::string_view s) {
   return tokens;
 }
 
+// Whether `s` holds "hyperlink" in any case: the first token can only be
+// that word when its letters stand together (quoting escapes no letter).
+bool mentions_hyperlink(std::string_view s) {
+  constexpr std::string_view kWord = "hyperlink";
+  for (std::size_t i = 0; i + kWord.size() <= s.size(); ++i)
+    if (platform::ascii::iequal(s.substr(i, kWord.size()), kWord)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result) {
   using platform::unicode::trim_white_space;
+  if (!mentions_hyperlink(instruction)) return result;
   const std::vector<Token> tokens = tokenize(instruction);
   if (tokens.empty() || tokens[0].is_switch || !platform::ascii::iequal(tokens[0].text, "hyperlink")) return result;
 

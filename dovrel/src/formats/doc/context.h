@@ -27,10 +27,11 @@ struct DocPiece {
 };
 
 // One produced character: eight bytes, the reader's largest allocation.
-// Its piece and character position are found from `piece_starts`.
+// Its piece and character position are found from `piece_starts`. Kept
+// trivial, so that sizing the buffer before filling it is one memset.
 struct DocChar {
-  std::uint32_t code_point = 0;
-  std::uint32_t file_position = 0;
+  std::uint32_t code_point;
+  std::uint32_t file_position;
 };
 
 struct ListCounters {

@@ -1,6 +1,6 @@
 #include "formats/doc/fkp.h"
 
-#include <unordered_set>
+#include <vector>
 
 #include "shared/le_bytes.h"
 
@@ -19,13 +19,16 @@ void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fi
   const std::string_view bte = table.substr(*fc, *lcb);
   const std::uint64_t n = (std::uint64_t{*lcb} - 4) / 8;
   // A page named twice only repeats its runs; reading it once keeps a
-  // hostile bin table from multiplying them.
-  std::unordered_set<std::uint32_t> seen;
+  // hostile bin table from multiplying them. Only pages inside the stream
+  // are marked, so one bit per page of the stream does.
+  std::vector<bool> seen(fib.size() / kPage + 1, false);
   for (std::uint64_t i = 0; i < n; ++i) {
     const auto pn = le_u32(bte, 4 * (n + 1) + 4 * i);
     if (!pn) continue;
-    const std::uint64_t page_at = std::uint64_t{*pn & 0x3FFFFFu} * kPage;
-    if (!fits(fib.size(), page_at, kPage) || !seen.insert(*pn & 0x3FFFFFu).second) continue;
+    const std::uint32_t page_number = *pn & 0x3FFFFFu;
+    const std::uint64_t page_at = std::uint64_t{page_number} * kPage;
+    if (!fits(fib.size(), page_at, kPage) || seen[page_number]) continue;
+    seen[page_number] = true;
     const std::string_view page = fib.substr(page_at, kPage);
     const std::uint64_t crun = static_cast<std::uint8_t>(page[511]);
     for (std::uint64_t j = 0; j < crun; ++j) {

@@ -63,6 +63,14 @@ class ByteDecoder {
     }
   }
   const Decoded& single(std::uint8_t b) const { return single_[b]; }
+  // The first code point of every byte, for filling in a tight loop.
+  const std::array<std::uint32_t, 256>& first_code_points() {
+    if (!firsts_) {
+      firsts_.emplace();
+      for (unsigned b = 0; b < 256; ++b) (*firsts_)[b] = static_cast<std::uint32_t>(single_[b][0]);
+    }
+    return *firsts_;
+  }
   bool double_byte() const { return starts_pair(0x81); }
   const Decoded& pair(std::uint8_t lead, std::uint8_t trail) {
     Decoded& slot = (*pairs_)[(lead << 8) | trail];
@@ -90,6 +98,7 @@ class ByteDecoder {
 
   Encoding encoding_;
   std::array<Decoded, 256> single_{};
+  std::optional<std::array<std::uint32_t, 256>> firsts_;
   std::unique_ptr<std::array<Decoded, 65536>> pairs_;
 };
 
@@ -216,6 +225,15 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
       DocChar* out = chars.data() + old;
       std::uint64_t made = 0;
       while (i < units && made < room) {
+        // Units outside the surrogate range map one to one.
+        const std::uint64_t stretch = std::min<std::uint64_t>(units - i, room - made);
+        std::uint64_t k = 0;
+        for (char32_t v; k < stretch && ((v = unit(i + k)) - 0xD800u) >= 0x800u; ++k) {
+          out[made + k] = {static_cast<std::uint32_t>(v), p.fc + static_cast<std::uint32_t>(2 * (i + k))};
+        }
+        i += k;
+        made += k;
+        if (i >= units || made >= room) break;
         const std::uint32_t at = p.fc + static_cast<std::uint32_t>(2 * i);
         char32_t u = unit(i);
         std::uint64_t used = 1;
@@ -237,15 +255,14 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
       if (!decoder) decoder.emplace(code_page);
       std::uint64_t i = 0;
       if (!decoder->double_byte()) {
-        // One code point per byte: fill in place.
+        // One code point per byte: fill in place from a local table.
+        const std::array<std::uint32_t, 256>& map = decoder->first_code_points();
         const std::uint64_t n = std::min<std::uint64_t>(length, budget - chars.size());
         const std::size_t old = chars.size();
         chars.resize(old + n);
         DocChar* out = chars.data() + old;
-        for (std::uint64_t j = 0; j < n; ++j) {
-          out[j] = {static_cast<std::uint32_t>(decoder->single(static_cast<std::uint8_t>(text[j]))[0]),
-                    p.fc + static_cast<std::uint32_t>(j)};
-        }
+        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::uint64_t j = 0; j < n; ++j) out[j] = {map[in[j]], p.fc + static_cast<std::uint32_t>(j)};
         i = n;
       }
       while (i < length && chars.size() < budget) {

@@ -30,6 +30,7 @@ void apply_table_def(std::string_view op, ParaProps& props) {
   const std::uint32_t cells = static_cast<std::uint8_t>(op[2]);
   if (cells > 63) return;
   TableDef def;
+  def.edges.reserve(cells + 1);
   std::uint64_t at = 3;
   for (std::uint32_t k = 0; k <= cells; ++k, at += 2) {
     const auto edge = le_u16(op, at);

@@ -24,6 +24,22 @@ struct DocStyleEntry {
   BlockStyleKind block_kind = BlockStyleKind::None;
 };
 
+// False only for an ASCII name that cannot name a quote or code style: a
+// name does only when it holds one of these words (as the words are not cut
+// by the "_20_" spaces), so most names are never decoded.
+bool may_name_block_style(std::string_view units) {
+  std::string lower;
+  lower.reserve(units.size() / 2);
+  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(units[i]);
+    if (units[i + 1] != 0 || lo >= 0x80) return true;
+    lower.push_back(static_cast<char>(lo >= 'A' && lo <= 'Z' ? lo + 32 : lo));
+  }
+  for (const std::string_view word : {"quot", "block", "source", "preformatted"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
 std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t base) {
   const std::uint64_t cb = std_bytes.size();
   if (cb < 4) return std::nullopt;
@@ -36,9 +52,13 @@ std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t
   e.istd_base = static_cast<std::uint16_t>(w2 >> 4);
   const std::uint64_t cch = *le_u16(std_bytes, base);
   std::string name;
+  bool may_name_block = true;
   if (cb - base - 2 >= 2 * cch) {
-    name = platform::encoding::decode_utf16_replace(std_bytes.substr(base + 2, 2 * cch),
-                                                    platform::encoding::Utf16ByteOrder::little);
+    const std::string_view units = std_bytes.substr(base + 2, 2 * cch);
+    may_name_block = may_name_block_style(units);
+    if (may_name_block) {
+      name = platform::encoding::decode_utf16_replace(units, platform::encoding::Utf16ByteOrder::little);
+    }
   }
   std::uint64_t at = base + 4 + 2 * cch;
   std::vector<std::string_view> upx;
@@ -56,7 +76,7 @@ std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t
   } else {
     e.chpx = nth(0);
   }
-  e.block_kind = block_style_kind_of_name(name);
+  e.block_kind = may_name_block ? block_style_kind_of_name(name) : BlockStyleKind::None;
   return e;
 }
 

@@ -32,6 +32,18 @@ const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece)
   return &ctx.grpprls[*modifier];
 }
 
+// The flags of a character in character run `run` (or none), in a
+// paragraph of style `istd`, produced by a piece with `piece_modifier`.
+CharFlags flags_of(const WordTextContext& ctx, const ChpxRun* run, std::uint16_t istd,
+                   const std::string* piece_modifier) {
+  const std::string_view grpprl = run ? run->grpprl : std::string_view();
+  if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
+  const CharFlags base = ctx.styles.style(istd).char_flags;
+  CharFlags result = apply_char_sprms(grpprl, base, base);
+  if (piece_modifier) result = apply_char_sprms(*piece_modifier, result, base);
+  return result;
+}
+
 bool has_list(const ParaProps& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
 
 ListDef default_list_def(std::uint16_t list_format) {
@@ -204,19 +216,32 @@ class Walker {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
   }
 
-  // After character `i` went through text(): appends the printable ASCII
+  // After character `i` went through text(): appends the printable
   // characters that follow it, before `end` (the next piece), while they
   // stay in the cached runs, straight to the pending run. Returns the index
   // of the last character taken.
   std::uint64_t plain_stretch(std::uint64_t i, std::uint64_t end) {
     if (!ctx_.note_refs.empty() || !cache_valid_ || cached_flags_.deleted) return i;
+    const DocChar* chars = ctx_.chars.data();
+    const std::uint32_t from = cached_from_, span = cached_to_ - cached_from_;
     std::string& out = builder_.run_text();
     std::uint64_t j = i + 1;
-    for (; j < end; ++j) {
-      const DocChar d = ctx_.chars[j];
-      if (d.code_point < 0x20 || d.code_point >= 0x7F) break;
-      if (d.file_position < cached_from_ || d.file_position >= cached_to_) break;
-      out.push_back(static_cast<char>(d.code_point));
+    while (j < end) {
+      // Printable ASCII: found first, then copied at once.
+      std::uint64_t k = j;
+      while (k < end && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span) ++k;
+      if (const std::size_t n = k - j; n > 0) {
+        const std::size_t old = out.size();
+        out.resize(old + n);
+        char* w = out.data() + old;
+        for (std::uint64_t m = j; m < k; ++m) *w++ = static_cast<char>(chars[m].code_point);
+      }
+      j = k;
+      // Other printable characters one by one; controls (C0 and C1) and
+      // anything past the runs end the stretch.
+      if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
+      platform::utf8::append_code_point(out, chars[j].code_point);
+      ++j;
     }
     return j - 1;
   }
@@ -224,19 +249,26 @@ class Walker {
   void text(const DocChar& c, char32_t cp) {
     const std::uint32_t piece = piece_;
     if (!cache_valid_ || piece != cached_piece_ || c.file_position < cached_from_ || c.file_position >= cached_to_) {
-      cached_flags_ = char_props_at(ctx_, c.file_position, piece);
-      cache_range(c.file_position, piece);
+      refresh_flags(c.file_position, piece);
     }
     if (cached_flags_.deleted) return;
     builder_.append_code_point(cp, cached_flags_);
   }
 
-  // The span of file positions over which the character and paragraph
-  // runs (and so the flags) stay the same.
-  void cache_range(std::uint32_t position, std::uint32_t piece) {
+  // Finds the runs at `position` and the span of file positions over which
+  // they (and so the flags) stay the same. The flags are worked out again
+  // only when what they depend on changed: a new paragraph run mostly keeps
+  // its style and character run.
+  void refresh_flags(std::uint32_t position, std::uint32_t piece) {
     std::uint32_t from = 0, to = std::numeric_limits<std::uint32_t>::max();
-    narrow(ctx_.character_runs, position, from, to);
-    narrow(ctx_.paragraph_runs, position, from, to);
+    const ChpxRun* chpx = narrow(ctx_.character_runs, position, from, to);
+    const PapxRun* papx = narrow(ctx_.paragraph_runs, position, from, to);
+    const FlagsKey key{chpx, papx ? papx->istd : std::uint16_t{0}, piece_grpprl(ctx_, piece)};
+    if (!flags_known_ || !(key == flags_key_)) {
+      cached_flags_ = flags_of(ctx_, key.chpx, key.istd, key.piece_grpprl);
+      flags_key_ = key;
+      flags_known_ = true;
+    }
     cached_from_ = from;
     cached_to_ = to;
     cached_piece_ = piece;
@@ -244,20 +276,22 @@ class Walker {
   }
 
   // Narrows [from, to) to the positions whose run lookup gives the same
-  // answer as `position`'s (the same run, or no run).
+  // answer as `position`'s (the same run, or no run); returns that run.
   template <typename Run>
-  static void narrow(const std::vector<Run>& runs, std::uint32_t position, std::uint32_t& from, std::uint32_t& to) {
+  static const Run* narrow(const std::vector<Run>& runs, std::uint32_t position, std::uint32_t& from,
+                           std::uint32_t& to) {
     const auto next = std::upper_bound(runs.begin(), runs.end(), position,
                                        [](std::uint32_t p, const Run& r) { return p < r.start; });
     if (next != runs.end()) to = std::min(to, next->start);
-    if (next == runs.begin()) return;
+    if (next == runs.begin()) return nullptr;
     const Run& prev = *std::prev(next);
     if (position < prev.end) {
       from = std::max(from, prev.start);
       to = std::min(to, prev.end);
-    } else {
-      from = std::max(from, prev.end);
+      return &prev;
     }
+    from = std::max(from, prev.end);
+    return nullptr;
   }
 
   DocResult<void> picture(std::uint32_t position) {
@@ -507,20 +541,21 @@ class Walker {
   std::uint32_t cached_from_ = 0;
   std::uint32_t cached_to_ = 0;
   CharFlags cached_flags_;
+  struct FlagsKey {
+    const ChpxRun* chpx = nullptr;
+    std::uint16_t istd = 0;
+    const std::string* piece_grpprl = nullptr;
+    bool operator==(const FlagsKey&) const = default;
+  };
+  bool flags_known_ = false;
+  FlagsKey flags_key_;
 };
 
 }  // namespace
 
 CharFlags char_props_at(const WordTextContext& ctx, std::uint32_t position, std::uint32_t piece) {
   const PapxRun* para = run_at(ctx.paragraph_runs, position);
-  std::uint16_t istd = para ? para->istd : 0;
-  const ChpxRun* run = run_at(ctx.character_runs, position);
-  const std::string_view grpprl = run ? run->grpprl : std::string_view();
-  if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
-  const CharFlags base = ctx.styles.style(istd).char_flags;
-  CharFlags result = apply_char_sprms(grpprl, base, base);
-  if (const std::string* g = piece_grpprl(ctx, piece)) result = apply_char_sprms(*g, result, base);
-  return result;
+  return flags_of(ctx, run_at(ctx.character_runs, position), para ? para->istd : 0, piece_grpprl(ctx, piece));
 }
 
 DocResult<std::vector<Block>> doc_text_to_blocks(WordTextContext& ctx, std::uint64_t first, std::uint64_t last) {

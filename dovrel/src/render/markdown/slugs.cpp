@@ -3,6 +3,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <array>
 #include <limits>
 
 #include "model/text_measures.h"
@@ -136,8 +137,27 @@ void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_s
 std::string slugify(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // Kind of each ASCII byte in a slug: kept lowered, made a dash, or dropped.
+  static constexpr auto kAscii = [] {
+    std::array<char, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<char>(c + 32);
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<char>(c);
+    t['_'] = '_';
+    t[' '] = '-';
+    t['-'] = '-';
+    return t;
+  }();
   std::size_t pos = 0;
-  while (pos < text.size()) append_lowered(out, platform::utf8::next_code_point(text, pos));
+  while (pos < text.size()) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      if (kAscii[b] != 0) out += kAscii[b];
+      ++pos;
+      continue;
+    }
+    append_lowered(out, platform::utf8::next_code_point(text, pos));
+  }
   return out;
 }
 
