@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "converter/utility/preprocessing/hidden_tests.h"
@@ -69,10 +69,36 @@ class MarkerCursor {
     return ascii::matches_at(text_, i - 2, "hidden");
   }
 
+#if defined(VORNET_WIDE_SCANS)
+  // scan's vector step 32 bytes at a time: the word found, or npos with `i`
+  // left where fewer than 33 bytes remain.
+  __attribute__((target("avx2"))) std::size_t scan_wide(std::size_t& i) const {
+    const char* p = text_.data();
+    const std::size_t n = text_.size();
+    const __m256i case_bit = _mm256_set1_epi8(0x20);
+    const __m256i y = _mm256_set1_epi8('y'), l = _mm256_set1_epi8('l'), d = _mm256_set1_epi8('d');
+    for (; i + 33 <= n; i += 32) {
+      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), case_bit);
+      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), case_bit);
+      const __m256i yl = _mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l));
+      const __m256i dd = _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d));
+      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(yl, dd))); mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (word_at(at)) return at - 2;
+      }
+    }
+    return npos;
+  }
+#endif
+
   std::size_t scan(std::size_t from) const {
     const char* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = from + 2;
+#if defined(VORNET_WIDE_SCANS)
+    if (bytes::wide_scans())
+      if (const std::size_t word = scan_wide(i); word != npos) return word;
+#endif
 #if defined(__SSE2__)
     const __m128i case_bit = _mm_set1_epi8(0x20);
     const __m128i y = _mm_set1_epi8('y'), l = _mm_set1_epi8('l'), d = _mm_set1_epi8('d');
