@@ -125,6 +125,40 @@ class MarkerCursor {
   std::size_t hit_ = 0;
 };
 
+#if defined(VORNET_WIDE_SCANS)
+// The first '<' at or after `from` followed by an ASCII letter, 32 bytes a
+// step; npos with `from` left where fewer than 33 bytes remain.
+__attribute__((target("avx2"))) std::size_t next_start_tag_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
+  const __m256i lt = _mm256_set1_epi8('<'), case_bit = _mm256_set1_epi8(0x20), a = _mm256_set1_epi8('a'),
+                z = _mm256_set1_epi8('z');
+  for (; from + 33 <= n; from += 32) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
+    const __m256i lower1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1)), case_bit);
+    const __m256i letter1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower1, a), lower1),
+                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower1, z), lower1));
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), letter1))))
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return npos;
+}
+#endif
+
+// The first '<' at or after `from` followed by an ASCII letter: only such a
+// tag can be hidden; npos when none.
+std::size_t next_start_tag(std::string_view text, std::size_t from) {
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans())
+    if (const std::size_t hit = next_start_tag_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
+        hit != npos)
+      return hit;
+#endif
+  for (std::size_t p = bytes::find_near(text, '<', from); p != npos; p = bytes::find_near(text, '<', p + 1)) {
+    if (p + 1 >= text.size()) return npos;
+    if (ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) return p;
+  }
+  return npos;
+}
+
 }  // namespace
 
 std::size_t find_element_end(PassSearch& search, CloseTagSearch& script_end, CloseTagSearch& style_end,
@@ -203,10 +237,9 @@ CowText remove_hidden_elements(std::string_view text) {
   MarkerCursor marker_word(text);
   std::size_t k = 0;
   while (true) {
-    const std::size_t p = bytes::find_near(text, '<', k, text.size());
+    const std::size_t p = next_start_tag(text, k);
     if (p == npos) break;
     k = p + 1;
-    if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
     // With no marker word left, no later tag can be hidden: the rest of the
     // walk would only find tag ends.
     const std::size_t word = marker_word.next(p);
