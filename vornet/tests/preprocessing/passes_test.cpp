@@ -176,6 +176,10 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{remove_hidden_elements, "<i STYLE='display:none'>x</i>", ""},
            Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
            Case{join_broken_end_tags, "</div\n>", "</div>"},
+           Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+           Case{preprocess_html, "<BR>", "<br>"},
+           Case{preprocess_html, "</p>< p", "</p>&lt; p"},
+           Case{preprocess_html, "</s><script>x</script>", "</s><script></script>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {
