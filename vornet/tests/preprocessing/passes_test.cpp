@@ -38,6 +38,13 @@ TEST(ListItems, ClosesImplicitEnds) {
       {"<li>x< li>a", "<li>x</li>< li>a</li>"},
       {"< li>a< li>b", "< li>a< li>b"},
       {"<li title='<li>'>a<li>b", "<li title='<li>'>a</li><li>b</li>"},
+      // Past the last item tag: an item still open, or saved by an outer
+      // list, is closed later on; "< li" and a quoted "<li>" count as item
+      // tags for where the walk may stop.
+      {"<ul><li>a<ul><li>b</li></ul><p>x</p>", "<ul><li>a<ul><li>b</li></ul><p>x</p></li>"},
+      {"<ul><li>a<ol><li>b</li><p>x</p></ol></ul>", "<ul><li>a<ol><li>b</li><p>x</p></ol></li></ul>"},
+      {"<ul><li>a</li><p>< li>b</ul>", "<ul><li>a</li><p>< li>b</li></ul>"},
+      {"<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</ul>", "<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</li></ul>"},
   });
 }
 
