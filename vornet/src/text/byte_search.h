@@ -15,6 +15,16 @@ namespace vornet::bytes {
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
+// Whether the processor runs 32-byte vector code: the whole-text scans of
+// the raw-HTML passes then read 32 bytes a step instead of 16.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define VORNET_WIDE_SCANS 1
+inline bool wide_scans() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 // The first position in [from, to) holding a, b or c; npos when none.
 inline std::size_t find_first_of3(std::string_view text, char a, char b, char c, std::size_t from, std::size_t to) {
   const char* p = text.data();

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "converter/utility/preprocessing/hidden_elements.h"
 #include "converter/utility/preprocessing/list_items.h"
 #include "converter/utility/preprocessing/markup_cleanup.h"
 #include "converter/utility/preprocessing/preprocess_html.h"
+#include "converter/utility/preprocessing/script_style.h"
 
 namespace vornet {
 namespace {
@@ -36,6 +38,13 @@ TEST(ListItems, ClosesImplicitEnds) {
       {"<li>x< li>a", "<li>x</li>< li>a</li>"},
       {"< li>a< li>b", "< li>a< li>b"},
       {"<li title='<li>'>a<li>b", "<li title='<li>'>a</li><li>b</li>"},
+      // Past the last item tag: an item still open, or saved by an outer
+      // list, is closed later on; "< li" and a quoted "<li>" count as item
+      // tags for where the walk may stop.
+      {"<ul><li>a<ul><li>b</li></ul><p>x</p>", "<ul><li>a<ul><li>b</li></ul><p>x</p></li>"},
+      {"<ul><li>a<ol><li>b</li><p>x</p></ol></ul>", "<ul><li>a<ol><li>b</li><p>x</p></ol></li></ul>"},
+      {"<ul><li>a</li><p>< li>b</ul>", "<ul><li>a</li><p>< li>b</li></ul>"},
+      {"<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</ul>", "<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</li></ul>"},
   });
 }
 
@@ -153,6 +162,44 @@ TEST(PreprocessHtml, FinalPass) {
        "<script type=application/ld+json>{\"a\": 1 &lt; 2}</script>"},
       {"<script></script>", "<script></script>"},
   });
+}
+
+TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
+  // The whole-text searches read 32, 16 or 1 byte a step: each construct
+  // sits at every offset of texts long enough for all three, alone and
+  // with a near miss before it.
+  struct Case {
+    CowText (*pass)(std::string_view);
+    const char* in;
+    const char* out;
+  };
+  const std::string before = "a <b>x</b\t> <style2> padding <!-- c --> -> </b > yl dd c ";
+  for (const Case c : {
+           Case{strip_script_style, "<script>x()</script>", ""},
+           Case{strip_script_style, "<STYLE>p{}</style>", ""},
+           Case{strip_bogus_markup, "<?pi?>", ""},
+           Case{strip_bogus_markup, "</3>", ""},
+           Case{remove_hidden_elements, "<p hidden>x</p>", ""},
+           Case{remove_hidden_elements, "<i STYLE='display:none'>x</i>", ""},
+           Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
+           Case{join_broken_end_tags, "</div\n>", "</div>"},
+           Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+           Case{preprocess_html, "<BR>", "<br>"},
+           Case{preprocess_html, "</p>< p", "</p>&lt; p"},
+           Case{preprocess_html, "</s><script>x</script>", "</s><script></script>"},
+       }) {
+    for (const bool near_miss : {false, true}) {
+      for (std::size_t offset = 0; offset < 80; ++offset) {
+        const std::string head = (near_miss ? before : "") + std::string(offset, ' ');
+        const std::string tail(90 - offset, ' ');
+        const std::string in = head + c.in + tail;
+        EXPECT_EQ(c.pass(in), head + c.out + tail) << c.in << " at " << head.size();
+        // Nothing to change: the text comes back as it is.
+        const std::string plain = head + tail + tail;
+        EXPECT_TRUE(c.pass(plain).is_borrowed()) << c.in << " at " << head.size();
+      }
+    }
+  }
 }
 
 }  // namespace

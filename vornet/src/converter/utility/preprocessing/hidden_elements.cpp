@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "converter/utility/preprocessing/hidden_tests.h"
@@ -69,10 +69,36 @@ class MarkerCursor {
     return ascii::matches_at(text_, i - 2, "hidden");
   }
 
+#if defined(VORNET_WIDE_SCANS)
+  // scan's vector step 32 bytes at a time: the word found, or npos with `i`
+  // left where fewer than 33 bytes remain.
+  __attribute__((target("avx2"))) std::size_t scan_wide(std::size_t& i) const {
+    const char* p = text_.data();
+    const std::size_t n = text_.size();
+    const __m256i case_bit = _mm256_set1_epi8(0x20);
+    const __m256i y = _mm256_set1_epi8('y'), l = _mm256_set1_epi8('l'), d = _mm256_set1_epi8('d');
+    for (; i + 33 <= n; i += 32) {
+      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), case_bit);
+      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), case_bit);
+      const __m256i yl = _mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l));
+      const __m256i dd = _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d));
+      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(yl, dd))); mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (word_at(at)) return at - 2;
+      }
+    }
+    return npos;
+  }
+#endif
+
   std::size_t scan(std::size_t from) const {
     const char* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = from + 2;
+#if defined(VORNET_WIDE_SCANS)
+    if (bytes::wide_scans())
+      if (const std::size_t word = scan_wide(i); word != npos) return word;
+#endif
 #if defined(__SSE2__)
     const __m128i case_bit = _mm_set1_epi8(0x20);
     const __m128i y = _mm_set1_epi8('y'), l = _mm_set1_epi8('l'), d = _mm_set1_epi8('d');
@@ -98,6 +124,40 @@ class MarkerCursor {
   std::size_t searched_from_ = npos;
   std::size_t hit_ = 0;
 };
+
+#if defined(VORNET_WIDE_SCANS)
+// The first '<' at or after `from` followed by an ASCII letter, 32 bytes a
+// step; npos with `from` left where fewer than 33 bytes remain.
+__attribute__((target("avx2"))) std::size_t next_start_tag_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
+  const __m256i lt = _mm256_set1_epi8('<'), case_bit = _mm256_set1_epi8(0x20), a = _mm256_set1_epi8('a'),
+                z = _mm256_set1_epi8('z');
+  for (; from + 33 <= n; from += 32) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
+    const __m256i lower1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1)), case_bit);
+    const __m256i letter1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower1, a), lower1),
+                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower1, z), lower1));
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), letter1))))
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return npos;
+}
+#endif
+
+// The first '<' at or after `from` followed by an ASCII letter: only such a
+// tag can be hidden; npos when none.
+std::size_t next_start_tag(std::string_view text, std::size_t from) {
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans())
+    if (const std::size_t hit = next_start_tag_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
+        hit != npos)
+      return hit;
+#endif
+  for (std::size_t p = bytes::find_near(text, '<', from); p != npos; p = bytes::find_near(text, '<', p + 1)) {
+    if (p + 1 >= text.size()) return npos;
+    if (ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) return p;
+  }
+  return npos;
+}
 
 }  // namespace
 
@@ -177,10 +237,9 @@ CowText remove_hidden_elements(std::string_view text) {
   MarkerCursor marker_word(text);
   std::size_t k = 0;
   while (true) {
-    const std::size_t p = bytes::find_near(text, '<', k, text.size());
+    const std::size_t p = next_start_tag(text, k);
     if (p == npos) break;
     k = p + 1;
-    if (p + 1 >= text.size() || !ascii::is_letter(static_cast<unsigned char>(text[p + 1]))) continue;
     // With no marker word left, no later tag can be hidden: the rest of the
     // walk would only find tag ends.
     const std::size_t word = marker_word.next(p);

@@ -52,6 +52,28 @@ bool has_list_item_tag(std::string_view text) {
   return false;
 }
 
+// The last '<' that may start an item tag as the walk reads one: '<', white
+// space, then "li", "dt" or "dd" in any case; npos when none. Past it, a
+// walk with no item open or saved can insert nothing more.
+std::size_t last_item_start(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t end = n; end > 0;) {
+#if defined(__GLIBC__)
+    const void* hit = memrchr(text.data(), '<', end);
+    if (hit == nullptr) return npos;
+    const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+#else
+    const std::size_t q = text.rfind('<', end - 1);
+    if (q == npos) return npos;
+#endif
+    end = q;
+    std::size_t j = q + 1;
+    while (j < n && ascii::is_html_space(static_cast<unsigned char>(text[j]))) ++j;
+    if (ascii::matches_at(text, j, "li") || ascii::matches_at(text, j, "dt") || ascii::matches_at(text, j, "dd")) return q;
+  }
+  return npos;
+}
+
 // The items saved at list starts: a fixed array for ordinary nesting, heap
 // memory only for lists nested deeper than that.
 class SavedItems {
@@ -60,22 +82,31 @@ class SavedItems {
     if (size_ < kInline) inline_[size_] = item;
     else overflow_.push_back(item);
     ++size_;
+    if (item) ++items_;
   }
   // The last saved item, or none when nothing is saved.
   std::optional<ListItemKind> pop() {
     if (size_ == 0) return std::nullopt;
     --size_;
-    if (size_ < kInline) return inline_[size_];
-    const auto item = overflow_.back();
-    overflow_.pop_back();
+    std::optional<ListItemKind> item;
+    if (size_ < kInline) {
+      item = inline_[size_];
+    } else {
+      item = overflow_.back();
+      overflow_.pop_back();
+    }
+    if (item) --items_;
     return item;
   }
+  // Whether an open item is among the saved ones.
+  bool holds_items() const { return items_ != 0; }
 
  private:
   static constexpr std::size_t kInline = 64;
   std::optional<ListItemKind> inline_[kInline];
   std::vector<std::optional<ListItemKind>> overflow_;
   std::size_t size_ = 0;
+  std::size_t items_ = 0;
 };
 
 }  // namespace
@@ -91,10 +122,13 @@ CowText close_open_list_items(std::string_view text) {
   std::optional<ListItemKind> open;
   SavedItems saved;
   std::size_t raw_depth = 0;
+  const std::size_t last_item = last_item_start(text);
   std::size_t p = 0;
   while (p < n) {
     p = bytes::find_near(text, '<', p, n);
     if (p == npos) break;
+    // No item tag ahead and none open: the rest of the walk changes nothing.
+    if (p > last_item && !open && !saved.holds_items()) break;
     if (p + 1 < n && text[p + 1] == '!' && text.substr(p, 4) == "<!--") {
       const std::size_t close = text.find("-->", p + 4);
       if (close == npos) break;

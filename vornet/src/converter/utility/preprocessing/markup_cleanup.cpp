@@ -4,7 +4,7 @@
 #include <string>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "converter/utility/preprocessing/pass_search.h"
@@ -28,6 +28,35 @@ std::size_t find_comment_open(std::string_view text, std::size_t from) {
 
 bool is_end_tag_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-'; }
 
+#if defined(VORNET_WIDE_SCANS)
+// next_bogus_candidate's vector step 32 bytes at a time: each '<' it marks
+// goes to `is_candidate`; the first that passes, or npos with `from` left
+// where fewer than 34 bytes remain.
+template <class Test>
+__attribute__((target("avx2"))) std::size_t next_bogus_candidate_wide(const unsigned char* bytes, std::size_t n,
+                                                                       std::size_t& from, const Test& is_candidate) {
+  const __m256i lt = _mm256_set1_epi8('<'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!'),
+                slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20), a = _mm256_set1_epi8('a'),
+                z = _mm256_set1_epi8('z');
+  for (; from + 34 <= n; from += 32) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 1));
+    const __m256i lower2 =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 2)), case_bit);
+    const __m256i letter2 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower2, a), lower2),
+                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower2, z), lower2));
+    const __m256i after = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c1, question), _mm256_cmpeq_epi8(c1, bang)),
+                                          _mm256_andnot_si256(letter2, _mm256_cmpeq_epi8(c1, slash)));
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after)));
+         mask != 0; mask &= mask - 1) {
+      const std::size_t p = from + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (is_candidate(p)) return p;
+    }
+  }
+  return npos;
+}
+#endif
+
 // The first '<' at or after `from` that could start markup strip_bogus_markup
 // removes: "<?", "</" not followed by a letter, or "<!" that does not open
 // a comment, a CDATA section or a doctype; npos when none. The walk removes
@@ -43,9 +72,14 @@ std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
            !ascii::matches_at(text, p + 2, "doctype");
   };
 #if defined(__SSE2__)
-  // Sixteen '<' positions at a time: "<?", "<!", and "</" before a byte
-  // that is not a letter; the rest of the test is made on each of them.
+  // Sixteen '<' positions at a time (32 where the processor allows): "<?",
+  // "<!", and "</" before a byte that is not a letter; the rest of the test
+  // is made on each of them.
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+#if defined(VORNET_WIDE_SCANS)
+  if (vornet::bytes::wide_scans())
+    if (const std::size_t hit = next_bogus_candidate_wide(bytes, n, from, is_candidate); hit != npos) return hit;
+#endif
   const __m128i lt = _mm_set1_epi8('<'), question = _mm_set1_epi8('?'), bang = _mm_set1_epi8('!'),
                 slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a'),
                 z = _mm_set1_epi8('z');
@@ -99,6 +133,29 @@ bool broken_end_tag_at(const unsigned char* p, std::size_t gt) {
   return j < name_end && j >= 2 && p[j - 1] == '/' && p[j - 2] == '<';
 }
 
+#if defined(VORNET_WIDE_SCANS)
+// scan_delimiters' vector step 32 bytes at a time: each '>' after '-' (when
+// `dashes`) or after a byte up to 0x20 (when `spaces`) goes to `visit`;
+// true once it says the search is done, else false with `i` left where
+// fewer than 32 bytes remain.
+template <class Visit>
+__attribute__((target("avx2"))) bool scan_delimiters_wide(const unsigned char* p, std::size_t n, std::size_t& i, bool dashes,
+                                                          bool spaces, const Visit& visit) {
+  const __m256i gt = _mm256_set1_epi8('>'), dash = _mm256_set1_epi8('-'), space = _mm256_set1_epi8(0x20);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    __m256i before = _mm256_setzero_si256();
+    if (dashes) before = _mm256_cmpeq_epi8(prev, dash);
+    if (spaces) before = _mm256_or_si256(before, _mm256_cmpeq_epi8(_mm256_max_epu8(prev, space), space));
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(cur, gt), before)));
+         mask != 0; mask &= mask - 1)
+      if (visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+  }
+  return false;
+}
+#endif
+
 // Reads the '>' of the text whose byte before is '-' or at most 0x20 (white
 // space among them), 16 at a time, and sets what each can start; `want`
 // says which answers are asked for. Each '>' reads back over its own
@@ -113,6 +170,9 @@ DelimiterWork scan_delimiters(std::string_view text, DelimiterWork want) {
     return found.comments == want.comments && found.end_tags == want.end_tags;
   };
   std::size_t i = 1;
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans() && scan_delimiters_wide(p, n, i, want.comments, want.end_tags, visit)) return found;
+#endif
 #if defined(__SSE2__)
   const __m128i gt = _mm_set1_epi8('>'), dash = _mm_set1_epi8('-'), space = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "converter/utility/preprocessing/hidden_elements.h"
 #include "converter/utility/preprocessing/list_items.h"
 #include "converter/utility/preprocessing/markup_cleanup.h"
@@ -35,6 +39,50 @@ bool may_start_markup(std::string_view text, std::size_t i) {
   if (i + 2 >= text.size()) return false;
   const auto d = static_cast<unsigned char>(text[i + 2]);
   return ascii::is_letter(d) || (c == '!' && d == '-');
+}
+
+// Whether the '<' at i starts an end tag whose name begins with a letter
+// other than 's': the last pass leaves such a tag as it is, inside svg or
+// not.
+bool plain_end_tag_at(std::string_view text, std::size_t i) {
+  if (i + 2 >= text.size() || text[i + 1] != '/') return false;
+  const auto c = static_cast<unsigned char>(text[i + 2]);
+  return ascii::is_letter(c) && (c | 0x20) != 's';
+}
+
+#if defined(VORNET_WIDE_SCANS)
+// next_visit 32 bytes a step: the first match, or npos with `from` left
+// where fewer than 34 bytes remain.
+__attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
+  const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
+                a = _mm256_set1_epi8('a'), z = _mm256_set1_epi8('z'), s = _mm256_set1_epi8('s');
+  for (; from + 34 <= n; from += 32) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
+    const __m256i lower2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2)), case_bit);
+    const __m256i letter2 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower2, a), lower2),
+                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower2, z), lower2));
+    const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash),
+                                               _mm256_andnot_si256(_mm256_cmpeq_epi8(lower2, s), letter2));
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt)))))
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return npos;
+}
+#endif
+
+// The next '<' at or after `from` that the last pass may act on: every one
+// but the plain end tags, half of a page's tags.
+std::size_t next_visit(std::string_view text, std::size_t from) {
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans())
+    if (const std::size_t hit = next_visit_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
+        hit != npos)
+      return hit;
+#endif
+  for (std::size_t i = bytes::find_near(text, '<', from); i != npos; i = bytes::find_near(text, '<', i + 1))
+    if (!plain_end_tag_at(text, i)) return i;
+  return npos;
 }
 
 // The end of the element N whose content starts at `from`, counting nested
@@ -103,7 +151,7 @@ CowText preprocess_html(std::string_view text) {
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (i < n) {
-    i = bytes::find_near(text, '<', i, n);
+    i = next_visit(text, i);
     if (i == npos) break;
     // Every rule below needs a given byte after '<': reading it first
     // settles most tags with one test.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/unicode_props.h"
@@ -125,11 +125,35 @@ bool is_json_ld_script_tag(std::string_view tag) {
 
 namespace {
 
+#if defined(VORNET_WIDE_SCANS)
+// next_s_tag's vector step 32 bytes at a time: the first match, or npos with
+// `from` left where fewer than 34 bytes remain.
+__attribute__((target("avx2"))) std::size_t next_s_tag_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
+  const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
+                s = _mm256_set1_epi8('s');
+  for (; from + 34 <= n; from += 32) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
+    const __m256i c2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2));
+    const __m256i after =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(c1, case_bit), s),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_cmpeq_epi8(_mm256_or_si256(c2, case_bit), s)));
+    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after))))
+      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return npos;
+}
+#endif
+
 // The first '<' at or after `from` followed by 's' or "/s" (either case):
 // only those can start a script, style or svg tag; npos when none.
 std::size_t next_s_tag(std::string_view text, std::size_t from) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans())
+    if (const std::size_t hit = next_s_tag_wide(p, n, from); hit != npos) return hit;
+#endif
 #if defined(__SSE2__)
   const __m128i lt = _mm_set1_epi8('<'), slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20),
                 s = _mm_set1_epi8('s');
