@@ -177,25 +177,34 @@ class Reader {
   // Reads a run of digits, up to eight at a time; the first digits (while
   // `counted` + read stays within 19) are added to `mantissa`. Returns how
   // many digits were read.
-  int read_digits(std::uint64_t& mantissa, int counted) {
+  [[gnu::always_inline]] int read_digits(std::uint64_t& mantissa, int counted) {
+    // Locals, kept in registers (the members would be stored at each step).
+    const char* p = p_;
+    const char* const end = end_;
+    std::uint64_t m = mantissa;
     int read = 0;
-    while (end_ - p_ >= 8) {
+    while (end - p >= 8) {
       std::uint64_t w;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, p, 8);
       const int n = leading_digit_count(w);
-      if (n == 0) return read;
+      if (n == 0) break;
       if (counted + read + n <= 19) {
-        mantissa = mantissa * kPowersOfTenInt[n] + leading_digits_value(w, n);
+        m = m * kPowersOfTenInt[n] + leading_digits_value(w, n);
       } else {
-        for (int k = 0; k < n && counted + read + k < 19; ++k)
-          mantissa = mantissa * 10 + static_cast<unsigned>(p_[k] - '0');
+        for (int k = 0; k < n && counted + read + k < 19; ++k) m = m * 10 + static_cast<unsigned>(p[k] - '0');
       }
-      p_ += n;
+      p += n;
       read += n;
-      if (n < 8) return read;
+      if (n < 8) {
+        p_ = p;
+        mantissa = m;
+        return read;
+      }
     }
-    for (; p_ < end_ && is_digit(*p_); ++p_, ++read)
-      if (counted + read < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
+    for (; p < end && is_digit(*p); ++p, ++read)
+      if (counted + read < 19) m = m * 10 + static_cast<unsigned>(*p - '0');
+    p_ = p;
+    mantissa = m;
     return read;
   }
 
