@@ -11,11 +11,6 @@
 namespace platform {
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 constexpr std::uint64_t kPowersOfTen[20] = {1ull,
                                              10ull,
                                              100ull,
@@ -37,35 +32,53 @@ constexpr std::uint64_t kPowersOfTen[20] = {1ull,
                                              1000000000000000000ull,
                                              10000000000000000000ull};
 
-// The decimal digits of `v` (at most 17 here: a double's significand);
-// returns how many. The count comes from the bit length (log10(2) ~
-// 1233 / 4096), mended by one comparison with a power of ten; the digits
-// are then written from the end, two at a time.
-int write_decimal(std::uint64_t v, char* out) {
+// The eight decimal digits of `x` (below 10^8, zero-padded) as ASCII in
+// memory order: halves, pairs and single digits split in parallel lanes of
+// one word.
+inline std::uint64_t eight_digits_text(std::uint32_t x) {
+  const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100 below 10^4
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10 below 100
+  return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ull;
+}
+
+// A buffer for at most 20 digits with 8 bytes of room before them, where
+// the first block of eight may start.
+struct DigitText {
+  char bytes[8 + 24];
+  char* digits() { return bytes + 8; }
+};
+
+// The decimal digits of `v` (at most 17 here: a double's significand) at
+// the start of `out.digits()`; returns how many. The count comes from the
+// bit length (log10(2) ~ 1233 / 4096), mended by one comparison with a power
+// of ten; the digits are written in blocks of eight that end where the
+// number ends (the zero padding of the first block lands before it).
+int write_decimal(std::uint64_t v, DigitText& out) {
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
   const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
-  char* o = out + len;
-  while (v >= 100) {
-    o -= 2;
-    std::memcpy(o, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    std::memcpy(o - 2, kDigitPairs + 2 * v, 2);
-  } else {
-    o[-1] = static_cast<char>('0' + v);
+  char* end = out.digits() + len;
+  std::uint64_t block;
+  while (true) {
+    const std::uint64_t rest = v / 100000000;
+    block = eight_digits_text(static_cast<std::uint32_t>(v - rest * 100000000));
+    end -= 8;
+    std::memcpy(end, &block, 8);
+    if (rest == 0) break;
+    v = rest;
   }
   return len;
 }
 
 // The shortest decimal digits that read back to |value| (finite, non-zero),
 // nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
-// `digits` receives d1..dn (no trailing zeros); returns n, and `exp10` is E
-// in d1.d2...dn x 10^E.
-int shortest_digits(double value, char (&digits)[20], int& exp10) {
+// `text.digits()` receives d1..dn (no trailing zeros); returns n, and
+// `exp10` is E in d1.d2...dn x 10^E.
+int shortest_digits(double value, DigitText& text, int& exp10) {
   const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
-  const int n = write_decimal(dec.significand, digits);
+  const int n = write_decimal(dec.significand, text);
   exp10 = dec.exponent + n - 1;
   return n;
 }
@@ -91,9 +104,10 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
-  char digits[20];
+  DigitText text;
+  const char* digits = text.digits();
   int exp = 0;
-  const int n = shortest_digits(value, digits, exp);
+  const int n = shortest_digits(value, text, exp);
   const int point = exp + 1;  // digits before the decimal point
 
   if (point > -4 && point <= 16) {
@@ -135,9 +149,10 @@ std::size_t format_float_repr(double value, char* out) {
 std::optional<std::string> format_integral_float(double value) {
   if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
   if (value == 0.0) return std::string("0");
-  char digits[20];
+  DigitText text;
+  const char* digits = text.digits();
   int exp = 0;
-  const int n = shortest_digits(value, digits, exp);
+  const int n = shortest_digits(value, text, exp);
   // An integral value has no more significant digits than integer places.
   std::string out;
   if (value < 0) out.push_back('-');

@@ -38,11 +38,18 @@ int hex_value(char c) {
 // later ones; zero when there is none.
 inline std::uint64_t string_special_mask(std::uint64_t w) { return special_mask(w, /*keep_high=*/true); }
 
-// Whether the eight bytes of `w` are all ASCII digits.
-inline bool eight_digits(std::uint64_t w) {
-  return ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-         0x3333333333333333ull;
+// How many ASCII digits start `w` (its bytes in memory order), 0 to 8.
+// A byte above 0xF9 may carry into the next one's test, but only after the
+// run of digits has ended.
+inline int leading_digit_count(std::uint64_t w) {
+  const std::uint64_t x =
+      ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+      0x3333333333333333ull;  // zero bytes where digits are
+  const std::uint64_t nonzero = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+  return std::countr_zero(nonzero) >> 3;  // 64 (no mark) gives 8
 }
+
+constexpr std::uint64_t kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of eight ASCII digits in memory order (the word loaded
 // little-endian), by pairwise combination.
@@ -65,6 +72,14 @@ inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
   if (am.power2 < 0) return false;
   fast_float::to_float(false, am, d);
   return std::isfinite(d) && d != 0.0;
+}
+
+// The value of the first `n` (1 to 8) digits of `w`: they move to the end
+// of the word behind zeros.
+inline std::uint32_t leading_digits_value(std::uint64_t w, int n) {
+  if (n == 8) return eight_digit_value(w);
+  const int pad = 8 * (8 - n);
+  return eight_digit_value(w << pad | (0x3030303030303030ull >> (64 - pad)));
 }
 
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
@@ -159,24 +174,37 @@ class Reader {
     return arena_ ? JsonValue::big_integer_in(*arena_, digits) : JsonValue::big_integer(digits);
   }
 
-  // Reads a run of digits, eight at a time where it can; the first digits
-  // (while `counted` + read stays within 19) are added to `mantissa`.
-  // Returns how many digits were read.
-  int read_digits(std::uint64_t& mantissa, int counted) {
+  // Reads a run of digits, up to eight at a time; the first digits (while
+  // `counted` + read stays within 19) are added to `mantissa`. Returns how
+  // many digits were read.
+  [[gnu::always_inline]] int read_digits(std::uint64_t& mantissa, int counted) {
+    // Locals, kept in registers (the members would be stored at each step).
+    const char* p = p_;
+    const char* const end = end_;
+    std::uint64_t m = mantissa;
     int read = 0;
-    while (end_ - p_ >= 8) {
+    while (end - p >= 8) {
       std::uint64_t w;
-      std::memcpy(&w, p_, 8);
-      if (!eight_digits(w)) break;
-      if (counted + read + 8 <= 19) mantissa = mantissa * 100000000 + eight_digit_value(w);
-      else
-        for (int k = 0; k < 8 && counted + read + k < 19; ++k)
-          mantissa = mantissa * 10 + static_cast<unsigned>(p_[k] - '0');
-      p_ += 8;
-      read += 8;
+      std::memcpy(&w, p, 8);
+      const int n = leading_digit_count(w);
+      if (n == 0) break;
+      if (counted + read + n <= 19) {
+        m = m * kPowersOfTenInt[n] + leading_digits_value(w, n);
+      } else {
+        for (int k = 0; k < n && counted + read + k < 19; ++k) m = m * 10 + static_cast<unsigned>(p[k] - '0');
+      }
+      p += n;
+      read += n;
+      if (n < 8) {
+        p_ = p;
+        mantissa = m;
+        return read;
+      }
     }
-    for (; p_ < end_ && is_digit(*p_); ++p_, ++read)
-      if (counted + read < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
+    for (; p < end && is_digit(*p); ++p, ++read)
+      if (counted + read < 19) m = m * 10 + static_cast<unsigned>(*p - '0');
+    p_ = p;
+    mantissa = m;
     return read;
   }
 
@@ -197,10 +225,21 @@ class Reader {
     const char* int_end = p_;
     bool real = false;
     int fraction_digits = 0;
+    // Digits from the first non-zero one: all of them are in `mantissa`
+    // while there are at most 19.
+    int significant = mantissa == 0 ? 0 : digit_count;
     if (p_ + 1 < end_ && *p_ == '.' && is_digit(p_[1])) {
       real = true;
       ++p_;
-      fraction_digits = read_digits(mantissa, digit_count);
+      if (mantissa == 0) {
+        // Zeros after "0." only move the point.
+        const char* zeros = p_;
+        while (p_ < end_ && *p_ == '0') ++p_;
+        fraction_digits = static_cast<int>(p_ - zeros);
+      }
+      const int read = read_digits(mantissa, significant);
+      fraction_digits += read;
+      significant += read;
     }
     int exponent = 0;
     bool exponent_small = true;
@@ -226,7 +265,7 @@ class Reader {
         d = static_cast<double>(mantissa);
         d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
         if (*start == '-') d = -d;
-      } else if (digit_count + fraction_digits <= 19 && exponent_small && mantissa != 0 &&
+      } else if (significant <= 19 && exponent_small && mantissa != 0 &&
                  correctly_rounded(mantissa, scale, d)) {
         // All digits sit in `mantissa`: no second scan of the text.
         if (*start == '-') d = -d;

@@ -187,7 +187,8 @@ JsonObjectBuilder::~JsonObjectBuilder() {
   if (stack_->size() > base_) stack_->resize(base_);
 }
 
-std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
+// Inline: called once per member read.
+[[gnu::always_inline]] inline std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
   if (indexed_) {
     auto it = index_.find(key);
     return it == index_.end() ? size() : it->second;
@@ -199,7 +200,7 @@ std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
   return n;
 }
 
-void JsonObjectBuilder::appended() {
+[[gnu::always_inline]] inline void JsonObjectBuilder::appended() {
   if (indexed_) {
     index_.emplace(stack_->back().key, size() - 1);
   } else if (size() > kIndexThreshold) {
