@@ -107,9 +107,8 @@ std::size_t run_end(const Seq& chars, std::size_t i) {
   return j;
 }
 
-bool is_delimiter_char(char32_t c) {
-  return c == '*' || c == '_' || c == '~' || c == '`' || c == ']' || c == '$';
-}
+constexpr auto kDelimiterBytes = byte_set("*_~`]$");
+bool is_delimiter_char(char32_t c) { return c < 0x80 && kDelimiterBytes[c]; }
 
 // Writes "&amp;" for an "&" that would start a character reference.
 template <typename Seq>
@@ -253,9 +252,15 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     copied = offset(char_index);
   };
 
-  const LastClosers last = closers != nullptr ? *closers : find_last_closers(chars);
+  // Found when first asked: inside emphasis most delimiters need not ask.
+  LastClosers found;
   auto closer_after = [&](DelimiterKind k, std::size_t i) {
-    return (last.at[k] != kNoCloser && last.at[k] > i) || st.closer_follows.has(k) || st.next_is_markup;
+    if (st.closer_follows.has(k) || st.next_is_markup) return true;
+    if (closers == nullptr) {
+      found = find_last_closers(chars);
+      closers = &found;
+    }
+    return closers->at[k] != kNoCloser && closers->at[k] > i;
   };
 
   bool line_start = st.at_line_start && paragraph;
