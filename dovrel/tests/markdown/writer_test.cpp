@@ -195,6 +195,11 @@ TEST(MarkdownWriter, SlugsAndAnchors) {
                                  para({link(LinkTarget::Kind::Fragment, "m", {text("up")})})},
                                 {Note{"k", {para("k")}}, Note{"n", {para("b")}}})),
             "<a id=\"m\"></a>a[^1]\n\n[^2]\n\n[up](#m)\n\n[^1]: b\n\n[^2]: k\n");
+  EXPECT_EQ(render_markdown(doc({para({Anchor{"free"}, text("a"), NoteRef{"n"}}),
+                                 para({link(LinkTarget::Kind::Fragment, "m", {text("down")})}),
+                                 para({Anchor{"m"}, text("b")})},
+                                {Note{"n", {para("c")}}})),
+            "a[^1]\n\n[down](#m)\n\n<a id=\"m\"></a>b\n\n[^1]: c\n");
 
   const std::string toc = render_markdown(
       doc({Heading{{text("Results"), Anchor{"_Toc123"}}, std::string("_Toc123"), 1},

@@ -123,17 +123,19 @@ std::string bookmark_slug(std::string_view id) {
   return out.substr(first, last - first + 1);
 }
 
-// Link target names and, when `refs` is given, note references in
+// Link target names and, when given, note references and bookmark ids in
 // document order: one pass over the runs.
 void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
-                            std::vector<std::string_view>* refs) {
+                            std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids = nullptr) {
   for (const Inline& in : inlines) {
     if (in.kind() == InlineKind::NoteRef) {
       if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
     } else if (in.kind() == InlineKind::Link) {
       const Link& l = *in.get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
-      collect_names_and_refs(l.children, names, refs);
+      collect_names_and_refs(l.children, names, refs, anchor_ids);
+    } else if (in.kind() == InlineKind::Anchor && anchor_ids != nullptr) {
+      anchor_ids->push_back(in.get_if<Anchor>()->id);
     }
   }
 }
@@ -141,9 +143,9 @@ void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_s
 }  // namespace
 
 void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
-                                  std::vector<std::string_view>* refs) {
+                                  std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
   for_each_block_inlines(block, [&](const std::vector<Inline>& inlines, const Heading*) {
-    collect_names_and_refs(inlines, names, refs);
+    collect_names_and_refs(inlines, names, refs, anchor_ids);
   });
 }
 
