@@ -186,6 +186,20 @@ TEST(MarkdownWriter, SlugsAndAnchors) {
       render_markdown(doc({para({Anchor{"My Bookmark!"}, text("here")}),
                            para({link(LinkTarget::Kind::Fragment, "My Bookmark!", {text("there")})})}));
   EXPECT_EQ(bookmark, "<a id=\"my-bookmark\"></a>here\n\n[there](#my-bookmark)\n");
+  // Linked from a later block or only from a note: the anchor is written,
+  // the note numbers stay.
+  const Note back{"n", {para({link(LinkTarget::Kind::Fragment, "m", {text("back")})})}};
+  EXPECT_EQ(render_markdown(doc({para({Anchor{"m"}, text("a"), NoteRef{"n"}})}, {back})),
+            "<a id=\"m\"></a>a[^1]\n\n[^1]: [back](#m)\n");
+  EXPECT_EQ(render_markdown(doc({para({Anchor{"m"}, text("a"), NoteRef{"n"}}), para({NoteRef{"k"}}),
+                                 para({link(LinkTarget::Kind::Fragment, "m", {text("up")})})},
+                                {Note{"k", {para("k")}}, Note{"n", {para("b")}}})),
+            "<a id=\"m\"></a>a[^1]\n\n[^2]\n\n[up](#m)\n\n[^1]: b\n\n[^2]: k\n");
+  EXPECT_EQ(render_markdown(doc({para({Anchor{"free"}, text("a"), NoteRef{"n"}}),
+                                 para({link(LinkTarget::Kind::Fragment, "m", {text("down")})}),
+                                 para({Anchor{"m"}, text("b")})},
+                                {Note{"n", {para("c")}}})),
+            "a[^1]\n\n[down](#m)\n\n<a id=\"m\"></a>b\n\n[^1]: c\n");
 
   const std::string toc = render_markdown(
       doc({Heading{{text("Results"), Anchor{"_Toc123"}}, std::string("_Toc123"), 1},

@@ -129,6 +129,22 @@ void finish_paragraph_cell(std::string& out, std::size_t start) {
   append_cell_lines(out, joined);
 }
 
+// A lone unstyled run on one line between visible ASCII characters (most
+// cells): escaped straight into place, nothing to trim or join.
+bool append_one_line_cell_run(std::string& out, const Inline& run) {
+  const Text* x = run.get_if<Text>();
+  if (x == nullptr || x->bold || x->italic || x->strikethrough || x->code || x->text.empty()) return false;
+  const std::string_view text = x->text;
+  const unsigned char first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
+  if (!(first > ' ' && first < 0x80 && last > ' ' && last < 0x80)) return false;
+  const TextProfile profile = profile_text(text);
+  if (profile.has(TextProfile::kLineFeed)) return false;
+  EscapeState st;
+  st.at_line_start = true;  // as append_plain_run: a cell has no line starts to escape for
+  append_escaped_markdown_text(out, text, InlineMode::TableCell, st, profile);
+  return true;
+}
+
 }  // namespace
 
 void append_plain_table_cell(std::string& out, std::string_view text) {
@@ -144,6 +160,7 @@ void append_plain_table_cell(std::string& out, std::string_view text) {
 void append_table_cell(std::string& out, const TableSlot::Cell& cell, const RenderContext& context) {
   if (cell.blocks.size() == 1) {
     if (const Paragraph* p = cell.blocks[0].get_if<Paragraph>()) {
+      if (p->inlines.size() == 1 && append_one_line_cell_run(out, p->inlines[0])) return;
       const std::size_t start = out.size();
       append_rendered_inlines(out, p->inlines, InlineMode::TableCell, false, context);
       finish_paragraph_cell(out, start);

@@ -1,5 +1,5 @@
-// The document pass: notes numbered, heading slugs assigned, the body
-// written, then the footnote definitions.
+// The document pass: notes numbered, heading slugs assigned when links
+// need them, the body written, then the footnote definitions.
 #include <algorithm>
 
 #include "dovrel/markdown.h"
@@ -9,26 +9,84 @@
 #include "render/markdown/slugs.h"
 
 namespace dovrel {
+namespace {
 
-std::string render_markdown(const DocumentModel& model) {
-  using namespace markdown;
-  RenderContext context;
-  const NoteIndex index = index_notes(model.notes);
+using namespace markdown;
+
+// The body in one pass: each top-level block is searched for note
+// references just before it is written, while it is still in the cache.
+// Holds while no fragment link turns up (only links and the bookmarks they
+// name need heading slugs and targets). Returns how many blocks were
+// written; `anchor_ids` gets the bookmark ids they hold.
+std::size_t render_body_in_one_pass(const DocumentModel& model, const NoteIndex& index, RenderContext& context,
+                                    std::string& out, std::vector<std::string_view>& anchor_ids) {
+  std::unordered_set<std::string> names;
+  for (const Note& note : model.notes)
+    for (const Block& b : note.blocks) collect_block_names_and_refs(b, names, nullptr);
+  if (!names.empty()) return 0;
+  NoteOrder order(index);
+  std::vector<std::string_view> refs;
+  auto number_new_notes = [&] {
+    for (std::size_t i = context.note_numbers.size(); i < order.order().size(); ++i)
+      context.note_numbers.emplace(std::string(order.order()[i]), i + 1);
+  };
+  for (std::size_t i = 0; i < model.blocks.size(); ++i) {
+    const Block& b = model.blocks[i];
+    refs.clear();
+    const std::size_t known_anchors = anchor_ids.size();
+    collect_block_names_and_refs(b, names, index.empty() ? nullptr : &refs, &anchor_ids);
+    if (!names.empty()) {
+      anchor_ids.resize(known_anchors);
+      return i;
+    }
+    for (const std::string_view id : refs) order.cite(id);
+    number_new_notes();
+    append_joined_block(out, 0, b, context);
+  }
+  if (!index.empty()) order.add_uncited(model.notes);
+  number_new_notes();
+  return model.blocks.size();
+}
+
+// Heading slugs and link targets first, then the body from block `first`
+// on: the blocks before it are in `out` already, written without targets.
+// They stay unless a bookmark among `anchor_ids` is written now.
+void render_body_after_targets(const DocumentModel& model, const NoteIndex& index, RenderContext& context,
+                               std::string& out, std::size_t first, const std::vector<std::string_view>& anchor_ids) {
+  context = RenderContext{};
   // One walk of the body finds both heading slugs and note references.
   std::vector<std::string_view> body_note_refs;
   context.anchors = assign_heading_slugs(model, index.empty() ? nullptr : &body_note_refs);
   const std::vector<std::string_view> order = order_notes(body_note_refs, model.notes, index);
   for (std::size_t i = 0; i < order.size(); ++i) context.note_numbers.emplace(std::string(order[i]), i + 1);
+  for (const std::string_view id : anchor_ids) {
+    auto it = context.anchors.find(std::string(id));
+    if (it != context.anchors.end() && it->second.emit) {
+      out.clear();
+      first = 0;
+      break;
+    }
+  }
+  // Written straight into the output; a first part rendered on its own
+  // becomes the output without a copy (a large table would otherwise be
+  // held twice).
+  for (std::size_t i = first; i < model.blocks.size(); ++i) append_joined_block(out, 0, model.blocks[i], context);
+}
 
+}  // namespace
+
+std::string render_markdown(const DocumentModel& model) {
+  RenderContext context;
+  const NoteIndex index = index_notes(model.notes);
   std::string out;
+  std::vector<std::string_view> anchor_ids;
+  const std::size_t blocks_written = render_body_in_one_pass(model, index, context, out, anchor_ids);
+  if (blocks_written < model.blocks.size())
+    render_body_after_targets(model, index, context, out, blocks_written, anchor_ids);
   auto append_part = [&](std::string_view part) {
     if (!out.empty()) out += "\n\n";
     out += part;
   };
-  // Written straight into the output; a first part rendered on its own
-  // becomes the output without a copy (a large table would otherwise be
-  // held twice).
-  for (const Block& b : model.blocks) append_joined_block(out, 0, b, context);
 
   auto pairs = numbered_notes(model.notes, context.note_numbers);
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -1,6 +1,7 @@
 #include "render/markdown/escape.h"
 
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "platform/unicode_props.h"
@@ -107,9 +108,8 @@ std::size_t run_end(const Seq& chars, std::size_t i) {
   return j;
 }
 
-bool is_delimiter_char(char32_t c) {
-  return c == '*' || c == '_' || c == '~' || c == '`' || c == ']' || c == '$';
-}
+constexpr auto kDelimiterBytes = byte_set("*_~`]$");
+bool is_delimiter_char(char32_t c) { return c < 0x80 && kDelimiterBytes[c]; }
 
 // Writes "&amp;" for an "&" that would start a character reference.
 template <typename Seq>
@@ -203,11 +203,17 @@ namespace {
 template <typename Seq>
 LastClosers find_last_closers(const Seq& chars) {
   LastClosers out;
-  for (std::size_t i = 0; i < chars.size();) {
-    if (!is_delimiter_char(chars[i])) {
-      ++i;
-      continue;
+  const std::size_t n = chars.size();
+  for (std::size_t i = 0; i < n;) {
+    // Runs of other characters close nothing: skipped a character at a
+    // time, each stop is the start of a run.
+    if constexpr (std::is_same_v<Seq, AsciiChars>) {
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
+      while (i < n && !kDelimiterBytes[bytes[i]]) ++i;
+    } else {
+      while (i < n && !is_delimiter_char(chars[i])) ++i;
     }
+    if (i == n) break;
     const std::size_t j = run_end(chars, i);
     const RunKind rk = run_kind(chars, i, j);
     if (rk.can_close) out.at[rk.kind] = j - 1;
@@ -253,9 +259,15 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     copied = offset(char_index);
   };
 
-  const LastClosers last = closers != nullptr ? *closers : find_last_closers(chars);
+  // Found when first asked: inside emphasis most delimiters need not ask.
+  LastClosers found;
   auto closer_after = [&](DelimiterKind k, std::size_t i) {
-    return (last.at[k] != kNoCloser && last.at[k] > i) || st.closer_follows.has(k) || st.next_is_markup;
+    if (st.closer_follows.has(k) || st.next_is_markup) return true;
+    if (closers == nullptr) {
+      found = find_last_closers(chars);
+      closers = &found;
+    }
+    return closers->at[k] != kNoCloser && closers->at[k] > i;
   };
 
   bool line_start = st.at_line_start && paragraph;
@@ -265,7 +277,12 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     if (!line_start) {
       // Away from a line start only a line feed or a markup byte can
       // matter: the characters before the next one pass as they are.
-      while (i < n && !(chars[i] < 0x80 && kMarkupOrLineFeed[chars[i]])) ++i;
+      if constexpr (std::is_same_v<Seq, AsciiChars>) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
+        while (i < n && !kMarkupOrLineFeed[bytes[i]]) ++i;
+      } else {
+        while (i < n && !(chars[i] < 0x80 && kMarkupOrLineFeed[chars[i]])) ++i;
+      }
       if (i == n) break;
     }
     const char32_t c = chars[i];
@@ -410,8 +427,8 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     return;
   }
   out.reserve(out.size() + text.size() + 8);
-  const LastClosers none;
-  if (!profile.has(TextProfile::kDelimiter)) closers = &none;
+  static constexpr LastClosers kNoClosers{};
+  if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;
   if (!profile.has(TextProfile::kNonAscii)) {
     escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, closers);
     return;

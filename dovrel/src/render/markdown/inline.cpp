@@ -200,6 +200,11 @@ struct Split {
   std::string_view lead, core, trail;
 };
 Split split_white_space(std::string_view s) {
+  // Most runs start and end with a visible ASCII character.
+  if (!s.empty()) {
+    const unsigned char first = static_cast<unsigned char>(s.front()), last = static_cast<unsigned char>(s.back());
+    if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return {{}, s, {}};
+  }
   const std::string_view start_trimmed = platform::unicode::trim_white_space_start(s);
   const std::string_view core = platform::unicode::trim_white_space_end(start_trimmed);
   return {s.substr(0, s.size() - start_trimmed.size()), core, start_trimmed.substr(core.size())};
@@ -218,11 +223,12 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
   if (t.code) {
     if (!parts.core.empty()) append_code_span(out, parts.core, mode);
   } else if (!parts.core.empty()) {
-    std::string open;
-    if (t.strikethrough) open += "~~";
-    if (t.bold) open += "**";
-    if (t.italic) open += "*";
-    out += open;
+    char open[5];
+    std::size_t n = 0;
+    if (t.strikethrough) open[n++] = '~', open[n++] = '~';
+    if (t.bold) open[n++] = '*', open[n++] = '*';
+    if (t.italic) open[n++] = '*';
+    out.append(open, n);
     EscapeState st;
     st.literal_delimiters = true;
     st.in_link_text = in_link_text;
@@ -231,7 +237,7 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     st.closer_follows = later;
     // The whole text's profile: the core holds no more than that.
     append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
-    out.append(open.rbegin(), open.rend());
+    for (std::size_t k = n; k-- > 0;) out += open[k];
   }
   out += parts.trail;
 }

@@ -55,36 +55,45 @@ void collect_note_refs(const std::vector<Block>& blocks, std::vector<std::string
   }
 }
 
-std::vector<std::string_view> order_notes(const std::vector<std::string_view>& body_refs,
-                                          const std::vector<Note>& notes, const NoteIndex& index) {
-  std::vector<std::string_view> order;
-  if (index.empty()) return order;
-  std::unordered_set<std::string_view> placed;
+void NoteOrder::cite(std::string_view id) {
   // Notes may cite notes in long chains: an explicit stack of citation
   // lists walks them depth first without recursion.
-  std::unordered_map<const Note*, std::vector<std::string_view>> cited_by;
   struct Frame {
     const std::vector<std::string_view>* refs;
     std::size_t next;
   };
-  std::vector<Frame> stack{{&body_refs, 0}};
+  std::vector<Frame> stack;
+  auto place = [&](std::string_view cited) {
+    auto it = index_.find(cited);
+    if (it == index_.end() || !placed_.insert(cited).second) return;
+    order_.push_back(cited);
+    std::vector<std::string_view>& refs = cited_by_[it->second];
+    collect_note_refs(it->second->blocks, refs);
+    stack.push_back({&refs, 0});
+  };
+  place(id);
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.refs->size()) {
       stack.pop_back();
       continue;
     }
-    const std::string_view id = (*top.refs)[top.next++];
-    auto it = index.find(id);
-    if (it == index.end() || !placed.insert(id).second) continue;
-    order.push_back(id);
-    std::vector<std::string_view>& refs = cited_by[it->second];
-    collect_note_refs(it->second->blocks, refs);
-    stack.push_back({&refs, 0});
+    place((*top.refs)[top.next++]);
   }
+}
+
+void NoteOrder::add_uncited(const std::vector<Note>& notes) {
   for (const Note& note : notes)
-    if (index.contains(note.id) && placed.insert(note.id).second) order.push_back(note.id);
-  return order;
+    if (index_.contains(note.id) && placed_.insert(note.id).second) order_.push_back(note.id);
+}
+
+std::vector<std::string_view> order_notes(const std::vector<std::string_view>& body_refs,
+                                          const std::vector<Note>& notes, const NoteIndex& index) {
+  if (index.empty()) return {};
+  NoteOrder order(index);
+  for (const std::string_view id : body_refs) order.cite(id);
+  order.add_uncited(notes);
+  return order.order();
 }
 
 std::vector<std::pair<const Note*, std::uint64_t>> numbered_notes(

@@ -30,6 +30,23 @@ void collect_inline_note_refs(const std::vector<Inline>& inlines, std::vector<st
 std::vector<std::string_view> order_notes(const std::vector<std::string_view>& body_refs,
                                           const std::vector<Note>& notes, const NoteIndex& index);
 
+// order_notes one citation at a time: the order so far is final.
+class NoteOrder {
+ public:
+  explicit NoteOrder(const NoteIndex& index) : index_(index) {}
+  // Places the cited note, then the notes it cites, depth first.
+  void cite(std::string_view id);
+  // Places the notes never cited, in model order.
+  void add_uncited(const std::vector<Note>& notes);
+  const std::vector<std::string_view>& order() const { return order_; }
+
+ private:
+  const NoteIndex& index_;
+  std::unordered_set<std::string_view> placed_;
+  std::unordered_map<const Note*, std::vector<std::string_view>> cited_by_;
+  std::vector<std::string_view> order_;
+};
+
 // Every note whose id has a number, with it, in model order.
 std::vector<std::pair<const Note*, std::uint64_t>> numbered_notes(
     const std::vector<Note>& notes, const std::unordered_map<std::string, std::uint64_t>& note_numbers);

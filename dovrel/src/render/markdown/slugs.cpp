@@ -69,32 +69,39 @@ void append_lowered(std::string& out, char32_t c) {
   }
 }
 
-// Depth-first over every block list nested in `blocks`, in document order.
+template <typename F>
+void for_each_inlines(const std::vector<Block>& blocks, F&& f);
+
+// Depth-first over every run list in the block, in document order.
+template <typename F>
+void for_each_block_inlines(const Block& b, F&& f) {
+  switch (b.kind()) {
+    case BlockKind::Heading:
+      f(b.get_if<Heading>()->inlines, b.get_if<Heading>());
+      break;
+    case BlockKind::Paragraph:
+      f(b.get_if<Paragraph>()->inlines, static_cast<const Heading*>(nullptr));
+      break;
+    case BlockKind::List:
+      for (const ListItem& item : b.get_if<List>()->items) for_each_inlines(item.blocks, f);
+      break;
+    case BlockKind::Table:
+      for (const auto& row : b.get_if<Table>()->rows)
+        for (const TableSlot& slot : row)
+          if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) for_each_inlines(cell->blocks, f);
+      break;
+    case BlockKind::Quote:
+      for_each_inlines(b.get_if<Quote>()->blocks, f);
+      break;
+    default:
+      break;
+  }
+}
+
+// The same over every block of the list.
 template <typename F>
 void for_each_inlines(const std::vector<Block>& blocks, F&& f) {
-  for (const Block& b : blocks) {
-    switch (b.kind()) {
-      case BlockKind::Heading:
-        f(b.get_if<Heading>()->inlines, b.get_if<Heading>());
-        break;
-      case BlockKind::Paragraph:
-        f(b.get_if<Paragraph>()->inlines, static_cast<const Heading*>(nullptr));
-        break;
-      case BlockKind::List:
-        for (const ListItem& item : b.get_if<List>()->items) for_each_inlines(item.blocks, f);
-        break;
-      case BlockKind::Table:
-        for (const auto& row : b.get_if<Table>()->rows)
-          for (const TableSlot& slot : row)
-            if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) for_each_inlines(cell->blocks, f);
-        break;
-      case BlockKind::Quote:
-        for_each_inlines(b.get_if<Quote>()->blocks, f);
-        break;
-      default:
-        break;
-    }
-  }
+  for (const Block& b : blocks) for_each_block_inlines(b, f);
 }
 
 // Anchor slug of a bookmark id: ASCII lower-case letters, digits and "_",
@@ -117,22 +124,31 @@ std::string bookmark_slug(std::string_view id) {
   return out.substr(first, last - first + 1);
 }
 
-// Link target names and, when `refs` is given, note references in
+// Link target names and, when given, note references and bookmark ids in
 // document order: one pass over the runs.
 void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
-                            std::vector<std::string_view>* refs) {
+                            std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids = nullptr) {
   for (const Inline& in : inlines) {
     if (in.kind() == InlineKind::NoteRef) {
       if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
     } else if (in.kind() == InlineKind::Link) {
       const Link& l = *in.get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
-      collect_names_and_refs(l.children, names, refs);
+      collect_names_and_refs(l.children, names, refs, anchor_ids);
+    } else if (in.kind() == InlineKind::Anchor && anchor_ids != nullptr) {
+      anchor_ids->push_back(in.get_if<Anchor>()->id);
     }
   }
 }
 
 }  // namespace
+
+void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
+                                  std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
+  for_each_block_inlines(block, [&](const std::vector<Inline>& inlines, const Heading*) {
+    collect_names_and_refs(inlines, names, refs, anchor_ids);
+  });
+}
 
 std::string slugify(std::string_view text) {
   std::string out;

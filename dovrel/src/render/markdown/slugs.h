@@ -33,6 +33,11 @@ std::optional<std::string> unique_slug(SlugRegistry& registry, const std::string
 // references in document order, from the same walk.
 AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::string_view>* body_note_refs = nullptr);
 
+// Fragment link names in the block and, when given, its note references
+// and bookmark ids in document order.
+void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
+                                  std::vector<std::string_view>* refs,
+                                  std::vector<std::string_view>* anchor_ids = nullptr);
 void collect_fragment_names(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names);
 void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name);
 void map_heading_anchors(const std::vector<Inline>& inlines, const std::string& slug, AnchorMap& anchors);
