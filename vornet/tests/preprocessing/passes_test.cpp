@@ -187,6 +187,7 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{join_broken_end_tags, "</div\n>", "</div>"},
            Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
+           Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
            Case{preprocess_html, "</s><script>x</script>", "</s><script></script>"},
        }) {
