@@ -173,10 +173,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
     const char* in;
     const char* out;
   };
-  const std::string before = "a <b>x</b\t> <style2> padding <!-- c --> -> </b > yl dd c ";
+  const std::string before = "a <b>x</b\t> <style2> <span>s</span> padding <!-- c --> -> </b > yl dd c ";
   for (const Case c : {
            Case{strip_script_style, "<script>x()</script>", ""},
            Case{strip_script_style, "<STYLE>p{}</style>", ""},
+           Case{strip_script_style, "<svg><script>x</script></svg><script>y</script>", "<svg><script>x</script></svg>"},
+           Case{strip_script_style, "<SVG><style>a</style></SVG><style>b</style>", "<SVG><style>a</style></SVG>"},
            Case{strip_bogus_markup, "<?pi?>", ""},
            Case{strip_bogus_markup, "</3>", ""},
            Case{remove_hidden_elements, "<p hidden>x</p>", ""},
@@ -185,6 +187,7 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{join_broken_end_tags, "</div\n>", "</div>"},
            Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
+           Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
            Case{preprocess_html, "</s><script>x</script>", "</s><script></script>"},
        }) {

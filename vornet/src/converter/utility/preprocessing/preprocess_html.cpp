@@ -50,9 +50,22 @@ bool plain_end_tag_at(std::string_view text, std::size_t i) {
   return ascii::is_letter(c) && (c | 0x20) != 's';
 }
 
+// Whether the '<' at i starts a tag the last pass leaves as it is: a name
+// in lower case whose first six bytes hold no capital (so no void name to
+// lower) and that starts with none of 'b', 'h', 'i' and 's' ("<br/>",
+// "<hr/>", "<img/>", script, style and svg).
+bool quiet_start_tag_at(const unsigned char* p, std::size_t n, std::size_t i) {
+  if (i + 1 >= n) return false;
+  const unsigned char c = p[i + 1];
+  if (c < 'a' || c > 'z' || c == 'b' || c == 'h' || c == 'i' || c == 's') return false;
+  for (std::size_t k = i + 2; k < n && k <= i + 6; ++k)
+    if (ascii::is_upper(p[k])) return false;
+  return true;
+}
+
 #if defined(VORNET_WIDE_SCANS)
-// next_visit 32 bytes a step: the first match, or npos with `from` left
-// where fewer than 34 bytes remain.
+// next_visit 32 bytes a step, passing over quiet start tags as well: the
+// first match, or npos with `from` left where fewer than 34 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
                 a = _mm256_set1_epi8('a'), z = _mm256_set1_epi8('z'), s = _mm256_set1_epi8('s');
@@ -64,8 +77,11 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
                                              _mm256_cmpeq_epi8(_mm256_min_epu8(lower2, z), lower2));
     const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash),
                                                _mm256_andnot_si256(_mm256_cmpeq_epi8(lower2, s), letter2));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt)))))
-      return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
+         mask != 0; mask &= mask - 1) {
+      const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (!quiet_start_tag_at(p, n, at)) return at;
+    }
   }
   return npos;
 }

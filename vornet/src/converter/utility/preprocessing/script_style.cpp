@@ -126,27 +126,33 @@ bool is_json_ld_script_tag(std::string_view tag) {
 namespace {
 
 #if defined(VORNET_WIDE_SCANS)
-// next_s_tag's vector step 32 bytes at a time: the first match, or npos with
-// `from` left where fewer than 34 bytes remain.
+// next_s_tag's vector step 32 bytes at a time, narrowed to "<sc", "<st",
+// "<sv" and "</sv" (either case), the only starts the walk acts on: the
+// first match, or npos with `from` left where fewer than 35 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_s_tag_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
-                s = _mm256_set1_epi8('s');
-  for (; from + 34 <= n; from += 32) {
+                s = _mm256_set1_epi8('s'), c = _mm256_set1_epi8('c'), t = _mm256_set1_epi8('t'), v = _mm256_set1_epi8('v');
+  for (; from + 35 <= n; from += 32) {
     const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
     const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
-    const __m256i c2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2));
-    const __m256i after =
-        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(c1, case_bit), s),
-                        _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_cmpeq_epi8(_mm256_or_si256(c2, case_bit), s)));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after))))
+    const __m256i l2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2)), case_bit);
+    const __m256i l3 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 3)), case_bit);
+    const __m256i start = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(c1, case_bit), s),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(l2, c), _mm256_cmpeq_epi8(l2, t)), _mm256_cmpeq_epi8(l2, v)));
+    const __m256i end = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_cmpeq_epi8(l2, s)),
+                                         _mm256_cmpeq_epi8(l3, v));
+    if (const auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), _mm256_or_si256(start, end)))))
       return from + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   return npos;
 }
 #endif
 
-// The first '<' at or after `from` followed by 's' or "/s" (either case):
-// only those can start a script, style or svg tag; npos when none.
+// A '<' at or after `from` followed by 's' or "/s" (either case), the first
+// that can start a script, style or svg tag (the wide step passes over
+// "<span" and the like); npos when none.
 std::size_t next_s_tag(std::string_view text, std::size_t from) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
