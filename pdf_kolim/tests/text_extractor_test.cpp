@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "extractors/text/run_merge_sort.h"
@@ -509,6 +510,21 @@ TEST(TextColour, CmykToRgb) {
   EXPECT_NEAR(rgb[2], 0.96865f, 1e-6);
   EXPECT_EQ(cmyk_to_rgb(2, -1, 0, 0), cmyk_to_rgb(1, 0, 0, 0));
   EXPECT_EQ(cmyk_bytes_to_rgb(0, 0, 0, 255), (std::array<std::uint8_t, 3>{35, 31, 32}));
+}
+
+TEST(TextColour, CmykAnswersDoNotDependOnTheCallBefore) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::array<float, 4>> inputs = {
+      {0.5f, 0, 0, 0}, {0, 0, 0, 1}, {0.2f, 0.4f, 0.6f, 0.8f}, {0, 0, 0, 0}, {-0.0f, 0, 0, 0}, {nan, 0.5f, 0, 0},
+      {1, 1, 1, 1}, {0.25f, 0.25f, 0.25f, 0.25f}};
+  std::vector<std::array<float, 3>> first;
+  for (const auto& c : inputs) first.push_back(cmyk_to_rgb(c[0], c[1], c[2], c[3]));
+  std::mt19937 random(3);
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t k = random() % inputs.size();
+    const auto& c = inputs[k];
+    EXPECT_EQ(cmyk_to_rgb(c[0], c[1], c[2], c[3]), first[k]) << k;
+  }
 }
 
 TEST(TextStrings, DecodePdfTextString) {

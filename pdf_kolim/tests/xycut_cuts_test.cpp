@@ -2,7 +2,12 @@
 // the vertical axis and the column cut with its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +224,33 @@ TEST(XYCutNarrowGutter, SmoothingClipsItsWindowAtBothEnds) {
   std::vector<float> out;
   smooth_profile(std::vector<float>{3, 0, 0, 6}, 1, out);
   EXPECT_EQ(out, (std::vector<float>{1.5f, 1.0f, 2.0f, 3.0f}));
+}
+
+// Empty cells are skipped in the window sums: the bits match a plain sum of
+// every cell, with signed zeros, NaN, infinities and tiny values about.
+TEST(XYCutNarrowGutter, SmoothingMatchesThePlainWindowSum) {
+  std::mt19937 random(8);
+  const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), 1e-40f, -3.5f, 1e30f};
+  for (int round = 0; round < 500; ++round) {
+    std::vector<float> profile(random() % 80);
+    for (float& v : profile) {
+      const unsigned pick = random() % 10;
+      v = pick < 5 ? 0.0f : pick < 8 ? static_cast<float>(random() % 1000) / 7.0f : specials[random() % 7];
+    }
+    const std::uint64_t half = random() % 9;
+    std::vector<float> out;
+    smooth_profile(profile, half, out);
+    ASSERT_EQ(out.size(), profile.size());
+    for (std::size_t j = 0; j < profile.size(); ++j) {
+      const std::size_t lo = half >= j ? 0 : j - half;
+      const std::size_t hi = std::min(profile.size() - 1, j + half);
+      float sum = 0;
+      for (std::size_t k = lo; k <= hi; ++k) sum += profile[k];
+      const float plain = sum / static_cast<float>(hi - lo + 1);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(out[j]), std::bit_cast<std::uint32_t>(plain)) << round << " " << j;
+    }
+  }
 }
 
 }  // namespace

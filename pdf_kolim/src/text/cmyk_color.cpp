@@ -1,6 +1,8 @@
 #include "pdf_kolim/cmyk_color.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace pdf_kolim {
@@ -16,9 +18,7 @@ constexpr float kCorners[16][3] = {
 
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
-}  // namespace
-
-std::array<float, 3> cmyk_to_rgb(float c, float m, float y, float k) {
+std::array<float, 3> blend_corners(float c, float m, float y, float k) {
   const float in[4] = {clamp01(c), clamp01(m), clamp01(y), clamp01(k)};
   std::array<float, 3> out{0, 0, 0};
   for (int n = 0; n < 16; ++n) {
@@ -32,6 +32,24 @@ std::array<float, 3> cmyk_to_rgb(float c, float m, float y, float k) {
   }
   for (float& v : out) v = std::clamp(v, 0.0f, 1.0f);
   return out;
+}
+
+}  // namespace
+
+std::array<float, 3> cmyk_to_rgb(float c, float m, float y, float k) {
+  // Content sets one colour many times over: the last answer of the thread
+  // is kept, keyed by the exact bits of the four components.
+  struct Last {
+    std::array<std::uint32_t, 4> key{};
+    std::array<float, 3> rgb{};
+    bool set = false;
+  };
+  thread_local Last last;
+  const std::array<std::uint32_t, 4> key{std::bit_cast<std::uint32_t>(c), std::bit_cast<std::uint32_t>(m),
+                                         std::bit_cast<std::uint32_t>(y), std::bit_cast<std::uint32_t>(k)};
+  if (last.set && last.key == key) return last.rgb;
+  last = {key, blend_corners(c, m, y, k), true};
+  return last.rgb;
 }
 
 std::array<std::uint8_t, 3> cmyk_bytes_to_rgb(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {

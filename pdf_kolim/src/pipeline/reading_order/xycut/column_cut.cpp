@@ -117,11 +117,19 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
   const std::size_t size = profile.size();
   out.clear();
   out.resize(size);
+  // Gutters and margins leave long runs of empty cells. Adding a zero never
+  // changes a sum that starts at +0 (it cannot become -0), so each window
+  // adds its non-zero cells alone, in the same order: the same bits.
+  std::vector<std::size_t> filled;
+  for (std::size_t k = 0; k < size; ++k)
+    if (profile[k] != 0.0f) filled.push_back(k);
+  std::size_t first = 0;
   for (std::size_t j = 0; j < size; ++j) {
     const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
     const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    while (first < filled.size() && filled[first] < lo) ++first;
     float sum = 0;
-    for (std::size_t k = lo; k <= hi; ++k) sum += profile[k];
+    for (std::size_t f = first; f < filled.size() && filled[f] <= hi; ++f) sum += profile[filled[f]];
     out[j] = sum / static_cast<float>(hi - lo + 1);
   }
 }
