@@ -87,7 +87,9 @@ class InlineBuilder {
       text_.clear();
       return;
     }
-    Inline in{Text{std::move(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
+    // Copied out at its size: the pending buffer keeps its room for the
+    // next run instead of growing again from nothing.
+    Inline in{Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
     text_.clear();
     target().push_back(std::move(in));
   }
