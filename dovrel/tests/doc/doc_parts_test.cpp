@@ -100,6 +100,25 @@ TEST(DocStyles, InheritanceHeadingsAndCycles) {
   EXPECT_EQ(sheet.style(99).block_kind, BlockStyleKind::None);
 }
 
+TEST(DocStyles, QuoteAndCodeStyleNames) {
+  using testing::StdSpec;
+  const std::vector<std::pair<std::string, BlockStyleKind>> cases = {
+      {"Intense_20_Quote", BlockStyleKind::Quote},   {" block text ", BlockStyleKind::Quote},
+      {"QUOTATIONS", BlockStyleKind::Quote},         {"Source Code", BlockStyleKind::Preformatted},
+      {"Quotes here", BlockStyleKind::None},         {"Normal", BlockStyleKind::None},
+      {"\u0426\u0438\u0442\u0430\u0442\u0430", BlockStyleKind::None}, {"quote\u00A0", BlockStyleKind::Quote},
+  };
+  std::vector<StdSpec> styles;
+  for (const auto& [name, kind] : cases) styles.push_back({0x0FFE, 1, 0x0FFF, name, "", ""});
+  std::string fib(1024, '\0');
+  const std::string stsh = testing::style_sheet(styles);
+  put_u32(fib, 162, 0);
+  put_u32(fib, 166, static_cast<std::uint32_t>(stsh.size()));
+  const DocStyleSheet sheet = read_style_sheet(fib, stsh);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(sheet.style(static_cast<std::uint16_t>(i)).block_kind, cases[i].second) << cases[i].first;
+}
+
 TEST(DocLists, SimpleListsOverridesAndLabels) {
   using testing::lvl;
   std::string fib(1024, '\0');

@@ -2,6 +2,7 @@
 // What the Word 97 reader entry decodes once and the text builder reads:
 // the characters with their file positions, the runs, styles and lists.
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -34,13 +35,34 @@ struct DocChar {
   std::uint32_t file_position;
 };
 
+// Leaves the characters a resize adds unset: the assembly sizes the buffer
+// for a piece and then writes every character of it.
+template <typename T>
+struct UnsetOnResize : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetOnResize<U>;
+  };
+  UnsetOnResize() = default;
+  template <typename U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct ListCounters {
   std::array<std::uint64_t, 9> counters{};
   std::array<bool, 9> seen{};
 };
 
 struct WordTextContext {
-  std::vector<DocChar> chars;
+  std::vector<DocChar, UnsetOnResize<DocChar>> chars;
   // Per assembled piece: the index of its first character, its character
   // position there and its piece index, in order; pieces that produced
   // nothing are left out.

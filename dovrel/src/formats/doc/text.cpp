@@ -1,6 +1,8 @@
 #include "formats/doc/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -32,11 +34,10 @@ const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece)
   return &ctx.grpprls[*modifier];
 }
 
-// The flags of a character in character run `run` (or none), in a
+// The flags of a character under character modifiers `grpprl`, in a
 // paragraph of style `istd`, produced by a piece with `piece_modifier`.
-CharFlags flags_of(const WordTextContext& ctx, const ChpxRun* run, std::uint16_t istd,
+CharFlags flags_of(const WordTextContext& ctx, std::string_view grpprl, std::uint16_t istd,
                    const std::string* piece_modifier) {
-  const std::string_view grpprl = run ? run->grpprl : std::string_view();
   if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
   const CharFlags base = ctx.styles.style(istd).char_flags;
   CharFlags result = apply_char_sprms(grpprl, base, base);
@@ -87,7 +88,9 @@ class InlineBuilder {
       text_.clear();
       return;
     }
-    Inline in{Text{std::move(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
+    // Copied out at its size: the pending buffer keeps its room for the
+    // next run instead of growing again from nothing.
+    Inline in{Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
     text_.clear();
     target().push_back(std::move(in));
   }
@@ -263,9 +266,20 @@ class Walker {
     std::uint32_t from = 0, to = std::numeric_limits<std::uint32_t>::max();
     const ChpxRun* chpx = narrow(ctx_.character_runs, position, from, to);
     const PapxRun* papx = narrow(ctx_.paragraph_runs, position, from, to);
-    const FlagsKey key{chpx, papx ? papx->istd : std::uint16_t{0}, piece_grpprl(ctx_, piece)};
+    const std::string_view grpprl = chpx ? chpx->grpprl : std::string_view();
+    const FlagsKey key{grpprl.data(), grpprl.size(), papx ? papx->istd : std::uint16_t{0}, piece_grpprl(ctx_, piece)};
     if (!flags_known_ || !(key == flags_key_)) {
-      cached_flags_ = flags_of(ctx_, key.chpx, key.istd, key.piece_grpprl);
+      // Runs of one page that share their modifiers point at the same
+      // bytes: a small table keyed by where they are answers most repeats.
+      FlagsMemo& memo = flags_memo_[(reinterpret_cast<std::uintptr_t>(key.grpprl) ^ key.istd ^
+                                     (reinterpret_cast<std::uintptr_t>(key.piece_grpprl) >> 4)) %
+                                    flags_memo_.size()];
+      if (!memo.used || !(memo.key == key)) {
+        memo.key = key;
+        memo.flags = flags_of(ctx_, grpprl, key.istd, key.piece_grpprl);
+        memo.used = true;
+      }
+      cached_flags_ = memo.flags;
       flags_key_ = key;
       flags_known_ = true;
     }
@@ -541,21 +555,31 @@ class Walker {
   std::uint32_t cached_from_ = 0;
   std::uint32_t cached_to_ = 0;
   CharFlags cached_flags_;
+  // What a character's flags depend on: its character modifiers (by
+  // where they are), its paragraph style and its piece's modifiers.
   struct FlagsKey {
-    const ChpxRun* chpx = nullptr;
+    const char* grpprl = nullptr;
+    std::size_t grpprl_size = 0;
     std::uint16_t istd = 0;
     const std::string* piece_grpprl = nullptr;
     bool operator==(const FlagsKey&) const = default;
   };
+  struct FlagsMemo {
+    FlagsKey key;
+    CharFlags flags;
+    bool used = false;
+  };
   bool flags_known_ = false;
   FlagsKey flags_key_;
+  std::array<FlagsMemo, 61> flags_memo_{};
 };
 
 }  // namespace
 
 CharFlags char_props_at(const WordTextContext& ctx, std::uint32_t position, std::uint32_t piece) {
   const PapxRun* para = run_at(ctx.paragraph_runs, position);
-  return flags_of(ctx, run_at(ctx.character_runs, position), para ? para->istd : 0, piece_grpprl(ctx, piece));
+  const ChpxRun* run = run_at(ctx.character_runs, position);
+  return flags_of(ctx, run ? run->grpprl : std::string_view(), para ? para->istd : 0, piece_grpprl(ctx, piece));
 }
 
 DocResult<std::vector<Block>> doc_text_to_blocks(WordTextContext& ctx, std::uint64_t first, std::uint64_t last) {

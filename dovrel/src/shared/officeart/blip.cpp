@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -122,31 +123,35 @@ std::optional<DecodedBlip> find_officeart_picture(std::string_view records, std:
     std::uint64_t pos;
     std::uint64_t end;
   };
-  std::vector<Frame> frames{{0, records.size()}};
+  // The depth check below stops the walk one frame past the bound, so a
+  // fixed stack of that size holds every frame (no allocation per picture).
+  std::array<Frame, kMaxFrames + 2> frames;
+  std::size_t depth = 0;
+  frames[depth++] = {0, records.size()};
   std::size_t count = 0;
   while (true) {
-    while (!frames.empty()) {
-      const Frame& top = frames.back();
+    while (depth > 0) {
+      const Frame& top = frames[depth - 1];
       const bool exhausted = top.end - top.pos < 8 || *le_u32(records, top.pos + 4) > top.end - top.pos - 8;
       if (!exhausted) break;
-      frames.pop_back();
+      --depth;
     }
-    if (frames.empty()) return std::nullopt;
-    Frame& top = frames.back();
+    if (depth == 0) return std::nullopt;
+    Frame& top = frames[depth - 1];
     const std::uint64_t start = top.pos;
     const std::uint16_t ver_inst = *le_u16(records, start);
     const std::uint16_t type = *le_u16(records, start + 2);
     const std::uint64_t length = *le_u32(records, start + 4);
     const std::uint64_t body_end = start + 8 + length;
     top.pos = body_end;
-    if (++count > kMaxRecords || frames.size() > kMaxFrames) return std::nullopt;
+    if (++count > kMaxRecords || depth > kMaxFrames) return std::nullopt;
     const std::string_view body = records.substr(start + 8, length);
     if (auto blip = decode_blip(ver_inst, type, body, cap)) return blip;
     if (type == kFbse && length > 33) {
       const std::uint64_t inner = start + 44 + static_cast<std::uint8_t>(body[33]);
-      if (inner < body_end) frames.push_back({inner, body_end});
+      if (inner < body_end) frames[depth++] = {inner, body_end};
     } else if ((ver_inst & 0x0F) == 0x0F) {
-      frames.push_back({start + 8, body_end});
+      frames[depth++] = {start + 8, body_end};
     }
   }
 }
