@@ -73,6 +73,16 @@ inline char* put_u_escape(char* o, unsigned unit) {
 // Longest output of one input byte (a control character as \u00xx).
 inline constexpr std::size_t kMaxEscapePerByte = 6;
 
+// The last four to seven bytes at `p` (`n` of them) as one word: the first
+// four, then the last four (overlapping them), so no byte past the end is
+// read.
+inline std::uint64_t tail_word(const unsigned char* p, std::size_t n) {
+  std::uint32_t head, tail;
+  std::memcpy(&head, p, 4);
+  std::memcpy(&tail, p + n - 4, 4);
+  return head | static_cast<std::uint64_t>(tail) << 32;
+}
+
 // Writes the escaped form of `text` to `o`, which has room for
 // kMaxEscapePerByte bytes per input byte; returns the end of what was
 // written. `text` must not end inside a well-formed sequence.
@@ -96,6 +106,14 @@ inline char* escape_into(char* o, std::string_view text, bool ensure_ascii) {
       const int k = first_special(mask);
       o += k;
       i += static_cast<std::size_t>(k);
+    } else if (n - i >= 4 && special_mask(tail_word(p + i, n - i), !ensure_ascii) == 0) {
+      // Four to seven plain bytes end the text: copied as two overlapping
+      // halves.
+      std::memcpy(o, p + i, 4);
+      std::memcpy(o + (n - i) - 4, p + n - 4, 4);
+      o += n - i;
+      i = n;
+      continue;
     } else if (plain_ascii(p[i]) || (!ensure_ascii && p[i] >= 0x7F)) {
       *o++ = static_cast<char>(p[i]);
       ++i;

@@ -210,7 +210,7 @@ JsonObjectBuilder::~JsonObjectBuilder() {
 }
 
 template <typename Key>
-void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
+[[gnu::always_inline]] inline void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
   const std::size_t at = position_of(key);
   if (at < size()) {
     (*stack_)[base_ + at].value = std::move(value);
