@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -147,7 +149,7 @@ CellTextList::Cursor::Cursor(const CellTextList& list)
     return;
   }
   if (end_ == 0) return;
-  log_at_ = list.log_[0].data(), log_end_ = log_at_ + list.log_[0].size();
+  log_at_ = list.log_[0].entries.get(), log_end_ = log_at_ + list.log_[0].size;
   text_ = list.buffers_[list.log_buffer_].data() + list.log_offset_;
   next_mark_ = list.marks_.empty() ? SIZE_MAX : list.marks_[0].entry;
   if (next_mark_ == 0) next_buffer();
@@ -163,8 +165,8 @@ void CellTextList::Cursor::load_placed() {
 }
 
 void CellTextList::Cursor::next_block() {
-  const std::vector<Logged>& block = list_.log_[++block_];
-  log_at_ = block.data(), log_end_ = block.data() + block.size();
+  const Block& block = list_.log_[++block_];
+  log_at_ = block.entries.get(), log_end_ = log_at_ + block.size;
 }
 
 void CellTextList::Cursor::next_buffer() {
@@ -172,7 +174,60 @@ void CellTextList::Cursor::next_buffer() {
   next_mark_ = mark_ < list_.marks_.size() ? list_.marks_[mark_].entry : SIZE_MAX;
 }
 
+CellTextList& CellTextList::operator=(const CellTextList& other) {
+  if (this == &other) return *this;
+  log_.clear();
+  for (std::size_t b = 0; b < other.log_.size(); ++b) {
+    const Block& from = other.log_[b];
+    const std::size_t size =
+        b + 1 == other.log_.size() ? static_cast<std::size_t>(other.log_write_ - from.entries.get()) : from.size;
+    Block& to = log_.emplace_back(Block{std::make_unique_for_overwrite<Logged[]>(from.capacity), size, from.capacity});
+    std::copy_n(from.entries.get(), size, to.entries.get());
+  }
+  log_write_ = log_.empty() ? nullptr : log_.back().entries.get() + log_.back().size;
+  log_end_ = log_.empty() ? nullptr : log_.back().entries.get() + log_.back().capacity;
+  logged_ = other.logged_;
+  marks_ = other.marks_;
+  log_buffer_ = other.log_buffer_;
+  log_offset_ = other.log_offset_;
+  placed_ = other.placed_;
+  buffers_ = other.buffers_;
+  write_ = buffers_.empty() ? nullptr : buffers_.back().data() + (other.write_ - other.buffers_.back().data());
+  write_end_ = buffers_.empty() ? nullptr : buffers_.back().data() + buffers_.back().size();
+  count_ = other.count_;
+  last_key_ = other.last_key_;
+  ordered_ = other.ordered_;
+  compact_at_ = other.compact_at_;
+  return *this;
+}
+
+CellTextList& CellTextList::operator=(CellTextList&& other) noexcept {
+  if (this == &other) return *this;
+  // Moving the vectors keeps every block and buffer where it is.
+  log_ = std::move(other.log_);
+  log_write_ = std::exchange(other.log_write_, nullptr);
+  log_end_ = std::exchange(other.log_end_, nullptr);
+  logged_ = std::exchange(other.logged_, 0);
+  marks_ = std::move(other.marks_);
+  log_buffer_ = std::exchange(other.log_buffer_, 0);
+  log_offset_ = std::exchange(other.log_offset_, 0);
+  placed_ = std::move(other.placed_);
+  buffers_ = std::move(other.buffers_);
+  write_ = std::exchange(other.write_, nullptr);
+  write_end_ = std::exchange(other.write_end_, nullptr);
+  count_ = std::exchange(other.count_, 0);
+  last_key_ = std::exchange(other.last_key_, 0);
+  ordered_ = std::exchange(other.ordered_, true);
+  compact_at_ = other.compact_at_;
+  other.log_.clear();
+  other.marks_.clear();
+  other.placed_.clear();
+  other.buffers_.clear();
+  return *this;
+}
+
 void CellTextList::compact() {
+  settle_log();
   if (placed_.empty() && ordered_) {
     compact_at_ = std::max(compact_at_, 2 * count_);
     return;
@@ -181,19 +236,20 @@ void CellTextList::compact() {
   placed_.reserve(count_);
   std::uint32_t buffer = log_buffer_, offset = log_offset_;
   std::size_t entry = 0, mark = 0;
-  for (const std::vector<Logged>& block : log_) {
-    for (const Logged& logged : block) {
+  for (const Block& block : log_) {
+    for (const Logged& logged : std::span<const Logged>(block.entries.get(), block.size)) {
       if (mark < marks_.size() && marks_[mark].entry == entry) buffer = marks_[mark++].buffer, offset = 0;
       placed_.push_back({cell_key(logged.row, logged.column), buffer, offset, logged.size});
       offset += logged.size;
       ++entry;
     }
   }
-  log_ = {};
+  log_.clear();
+  log_write_ = log_end_ = nullptr;
   marks_.clear();
   logged_ = 0;
   log_buffer_ = buffers_.empty() ? 0 : static_cast<std::uint32_t>(buffers_.size() - 1);
-  log_offset_ = buffers_.empty() ? 0 : static_cast<std::uint32_t>(buffers_.back().size());
+  log_offset_ = buffers_.empty() ? 0 : static_cast<std::uint32_t>(write_ - buffers_.back().data());
   if (!ordered_) {
     std::stable_sort(placed_.begin(), placed_.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     // Keep the last of each run of equal keys.
@@ -221,16 +277,26 @@ std::vector<std::pair<std::uint64_t, std::string>> CellTextList::take_sorted() &
 void CellTextList::new_buffer(std::size_t size) {
   // Small sheets stay small: buffers double from 4 KiB up to 1 MiB. A text
   // larger than that gets a buffer of its own.
-  const std::size_t last = buffers_.empty() ? 2048 : buffers_.back().capacity();
+  const std::size_t last = buffers_.empty() ? 2048 : buffers_.back().size();
   const std::size_t room = std::min<std::size_t>(std::size_t{1} << 20, 2 * last);
-  buffers_.emplace_back().reserve(std::max(size, room));
+  // Sized to its room up front; texts are then copied in without a check
+  // of the string's own size.
+  std::string& buffer = buffers_.emplace_back(std::max(size, room), '\0');
+  write_ = buffer.data(), write_end_ = buffer.data() + buffer.size();
   marks_.push_back({logged_, static_cast<std::uint32_t>(buffers_.size() - 1)});
 }
 
 void CellTextList::new_block() {
   // Blocks double from 256 entries up to 65,536 (768 KiB).
-  const std::size_t last = log_.empty() ? 128 : log_.back().capacity();
-  log_.emplace_back().reserve(std::min<std::size_t>(std::size_t{1} << 16, 2 * last));
+  settle_log();
+  const std::size_t last = log_.empty() ? 128 : log_.back().capacity;
+  const std::size_t capacity = std::min<std::size_t>(std::size_t{1} << 16, 2 * last);
+  Block& block = log_.emplace_back(Block{std::make_unique_for_overwrite<Logged[]>(capacity), 0, capacity});
+  log_write_ = block.entries.get(), log_end_ = log_write_ + capacity;
+}
+
+void CellTextList::settle_log() {
+  if (!log_.empty()) log_.back().size = static_cast<std::size_t>(log_write_ - log_.back().entries.get());
 }
 
 std::vector<Inline> cell_inlines_with_controls(const std::string* text, const std::vector<FormControl>& controls) {

@@ -4,7 +4,9 @@
 // merges turned into spans, checkboxes placed in their cells, all under the
 // per-workbook extent and per-sheet merge budgets.
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +66,19 @@ class CellTextList {
     std::size_t entry;  // the logged entry whose text starts the buffer
     std::uint32_t buffer;
   };
+  struct Block {
+    std::unique_ptr<Logged[]> entries;
+    std::size_t size = 0;  // the last block's is kept in log_write_ until settled
+    std::size_t capacity = 0;
+  };
 
  public:
+  CellTextList() = default;
+  CellTextList(const CellTextList& other) { *this = other; }
+  CellTextList(CellTextList&& other) noexcept { *this = std::move(other); }
+  CellTextList& operator=(const CellTextList& other);
+  CellTextList& operator=(CellTextList&& other) noexcept;
+
   // Assigning to it stores a text for the cell.
   class Slot {
    public:
@@ -78,12 +91,13 @@ class CellTextList {
   };
 
   void insert_or_assign(std::uint64_t key, std::string_view text) {
-    if (buffers_.empty() || buffers_.back().capacity() - buffers_.back().size() < text.size()) new_buffer(text.size());
-    if (log_.empty() || log_.back().size() == log_.back().capacity()) new_block();
-    log_.back().push_back({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key),
-                           static_cast<std::uint32_t>(text.size())});
+    if (buffers_.empty() || static_cast<std::size_t>(write_end_ - write_) < text.size()) new_buffer(text.size());
+    if (log_write_ == log_end_) new_block();
+    *log_write_++ = {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key),
+                     static_cast<std::uint32_t>(text.size())};
     ++logged_;
-    buffers_.back() += text;
+    if (!text.empty()) std::memcpy(write_, text.data(), text.size());
+    write_ += text.size();
     ordered_ = ordered_ && (count_ == 0 || key > last_key_);
     last_key_ = key;
     if (++count_ >= compact_at_) compact();
@@ -142,17 +156,23 @@ class CellTextList {
   // grown, so the texts in them stay where they are.
   void new_buffer(std::size_t size);
   void new_block();
+  // Records the last block's size.
+  void settle_log();
 
   // Entries are logged (texts in arrival order from log_buffer_ at
   // log_offset_ on, each mark starting a buffer) and, once they came out
   // of order, placed: sorted with their buffer and offset.
-  std::vector<std::vector<Logged>> log_;  // no empty blocks
+  std::vector<Block> log_;  // no empty blocks
+  Logged* log_write_ = nullptr;  // in the last block
+  Logged* log_end_ = nullptr;
   std::size_t logged_ = 0;
   std::vector<Mark> marks_;
   std::uint32_t log_buffer_ = 0;
   std::uint32_t log_offset_ = 0;
   std::vector<Placed> placed_;
-  std::vector<std::string> buffers_;
+  std::vector<std::string> buffers_;  // each sized to its room when started
+  char* write_ = nullptr;             // the first free byte of the last buffer
+  char* write_end_ = nullptr;
   std::size_t count_ = 0;  // logged and placed
   std::uint64_t last_key_ = 0;
   bool ordered_ = true;  // keys strictly rising in arrival order

@@ -12,20 +12,12 @@
 
 namespace dovrel::sheet {
 
-DocResult<void> WorkbookBudget::charge_text(std::uint64_t bytes) {
+DocResult<void> WorkbookBudget::charge_text_past_room(std::uint64_t bytes) {
   text_bytes = bytes > UINT64_MAX - text_bytes ? UINT64_MAX : text_bytes + bytes;
   if (text_bytes > kMaxGridTextBytes.value) {
     return std::unexpected(DocError::resource_limit(
         kMaxGridTextBytes, fmt::format("workbook cell text exceeds {} bytes", kMaxGridTextBytes.value)));
   }
-  return {};
-}
-
-DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
-                                std::uint32_t column, std::string_view text) {
-  if (text.empty()) return {};
-  if (auto charged = budget.charge_text(text.size()); !charged) return charged;
-  content.cell_texts.insert_or_assign(cell_key(row, column), text);
   return {};
 }
 

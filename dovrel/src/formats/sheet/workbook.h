@@ -26,12 +26,26 @@ struct WorkbookBudget {
   std::uint64_t text_bytes = 0;  // cell text stored so far
 
   // Charges `bytes` of stored cell text; fails past max_grid_text_bytes.
-  DocResult<void> charge_text(std::uint64_t bytes);
+  DocResult<void> charge_text(std::uint64_t bytes) {
+    if (text_bytes <= kMaxGridTextBytes.value && bytes <= kMaxGridTextBytes.value - text_bytes) {
+      text_bytes += bytes;
+      return {};
+    }
+    return charge_text_past_room(bytes);
+  }
+
+ private:
+  DocResult<void> charge_text_past_room(std::uint64_t bytes);
 };
 
 // Stores a non-empty `text` at (row, column), charging its bytes.
-DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
-                                std::uint32_t column, std::string_view text);
+inline DocResult<void> store_cell_text(SheetContent& content, WorkbookBudget& budget, std::uint32_t row,
+                                       std::uint32_t column, std::string_view text) {
+  if (text.empty()) return {};
+  if (auto charged = budget.charge_text(text.size()); !charged) return charged;
+  content.cell_texts.insert_or_assign(cell_key(row, column), text);
+  return {};
+}
 
 // The worksheet part a workbook's sheet relationship `id` points to; none,
 // with a warning naming the sheet, when the relationship is missing,

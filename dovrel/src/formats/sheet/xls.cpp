@@ -222,7 +222,7 @@ class XfFormats {
     if (xf >= format_ids_.size()) return nullptr;
     if (!known_[xf]) {
       resolved_[xf] = cache_.resolve(format_ids_[xf]).get();
-      known_[xf] = true;
+      known_[xf] = 1;
     }
     return resolved_[xf];
   }
@@ -231,7 +231,7 @@ class XfFormats {
   const std::vector<std::uint16_t>& format_ids_;
   NumberFormatCache cache_;
   std::vector<const NumberFormat*> resolved_;
-  std::vector<bool> known_;
+  std::vector<unsigned char> known_;
 };
 
 class SheetReader {
