@@ -62,7 +62,9 @@ TEST(OfficeArtBlip, BitmapsAndMetafiles) {
     EXPECT_EQ(whole->bytes, big);
   }
   EXPECT_FALSE(decode_blip(0x3D40, kEmfBlip, emf_body(5000, true, packed.substr(0, packed.size() / 2)), 1 << 20));
-  const auto raw = decode_blip(0x2160, kWmfBlip, emf_body(3, false, "WMF"), 1 << 20);
+  // An uncompressed picture is a view of the body, which must outlive it.
+  const std::string raw_body = emf_body(3, false, "WMF");
+  const auto raw = decode_blip(0x2160, kWmfBlip, raw_body, 1 << 20);
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->bytes, "WMF");
   EXPECT_EQ(raw->mime_type, "image/wmf");
