@@ -11,7 +11,8 @@ DOCX, with a Lua filter that drops images so that pandoc fetches nothing).
 - python-docx: open each document and collect its paragraph and table
   texts, in this process.
 
-Prints each side's total time (the best of BENCH_ROUNDS rounds, default 3),
+Prints each side's total time (the best round of at least BENCH_ROUNDS
+rounds, default 3, that together last at least BENCH_SECONDS, default 2),
 MB/s of uncompressed XML, and our speed-up against each peer (targets: 10x
 python-docx, 3x pandoc). Files a side cannot read still count their time.
 
@@ -84,9 +85,12 @@ def python_docx(docx_module, docs):
                 texts.extend(cell.text for cell in row.cells)
 
 
-def best(run, rounds):
+def best(run, rounds, seconds):
+    """The best of at least `rounds` rounds that together take at least
+    `seconds`: every side gets the same time to show its unloaded speed, so
+    a short side is not judged on three samples of a loaded machine."""
     times = []
-    for _ in range(rounds):
+    while len(times) < rounds or sum(times) < seconds:
         start = time.perf_counter()
         run()
         times.append(time.perf_counter() - start)
@@ -105,15 +109,16 @@ def main():
     if not shutil.which("pandoc"):
         sys.exit("missing Debian package: pandoc")
     rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    seconds = float(os.environ.get("BENCH_SECONDS", "2"))
     office = os.path.join(FIXTURES, "office")
     with tempfile.TemporaryDirectory() as tmp:
         paths = sorted(os.path.join(office, n) for n in os.listdir(office) if n.endswith(".docx"))
         paths += pandoc_docx_from_html(tmp)
         docs = [(p, open(p, "rb").read()) for p in paths]
         xml_mb = sum(xml_bytes(d) for _, d in docs) / 1e6
-        t_ours = best(lambda: ours(kd, docs), rounds)
-        t_pandoc = best(lambda: pandoc(docs), rounds)
-        t_pydocx = best(lambda: python_docx(docx_module, docs), rounds)
+        t_ours = best(lambda: ours(kd, docs), rounds, seconds)
+        t_pandoc = best(lambda: pandoc(docs), rounds, seconds)
+        t_pydocx = best(lambda: python_docx(docx_module, docs), rounds, seconds)
     print(f"{len(docs)} documents, {xml_mb:.1f} MB of uncompressed XML")
     for name, t in (("ours (to_markdown)", t_ours), ("pandoc -f docx -t gfm", t_pandoc),
                     ("python-docx (paragraph and table texts)", t_pydocx)):
