@@ -18,7 +18,10 @@ xls2csv and the npm reader).
 Peers: Debian packages python3-openpyxl, python3-xlrd, catdoc, nodejs/npm
 (apt-get install -y python3-openpyxl python3-xlrd catdoc npm). Run:
 /usr/bin/python3 bench/workbook_to_markdown.py with the built modules on the
-path. Rounds: BENCH_ROUNDS (default 3; the best round of each side counts).
+path. Rounds: the best round of each side counts, out of at least
+BENCH_ROUNDS rounds (default 3) that together last at least BENCH_SECONDS
+(default 2): every side gets the same time, so a side whose round takes
+milliseconds is not judged on three samples of a loaded machine.
 """
 import glob
 import os
@@ -36,6 +39,7 @@ import _krel_documents as kd  # noqa: E402
 from workbook_builders import labelsst, number, wide, xls_workbook, xlsb_cell, xlsb_row, xlsb_workbook  # noqa: E402
 
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
+SECONDS = float(os.environ.get("BENCH_SECONDS", "2"))
 ROWS, COLUMNS, XLS_ROWS, XLSX_ROWS = 100_000, 10, 65_000, 50_000
 WORDS = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"]
 OFFICE = os.path.join(HERE, "..", "..", "shared", "fixtures", "office")
@@ -43,7 +47,7 @@ OFFICE = os.path.join(HERE, "..", "..", "shared", "fixtures", "office")
 
 def best(fn):
     times = []
-    for _ in range(ROUNDS):
+    while len(times) < ROUNDS or sum(times) < SECONDS:
         start = time.perf_counter()
         fn()
         times.append(time.perf_counter() - start)
