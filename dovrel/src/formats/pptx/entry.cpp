@@ -136,17 +136,20 @@ struct Reader {
     }
     const Relationships& relationships = slide_rels.at(path);
     PptxContext context{package, relationships, path, assets, default_text_style, text_body_counter, anchors};
-    if (const auto layout_path = related_path(relationships, path, "slideLayout")) {
-      auto entry = layout(*layout_path);
-      if (!entry) return std::unexpected(std::move(entry.error()));
-      context.layout_placeholders = &(*entry)->placeholders;
-      if ((*entry)->master_path)
-        if (const auto hit = masters.find(*(*entry)->master_path); hit != masters.end()) context.master = &hit->second;
-    }
+    if (auto layout_path = related_path(relationships, path, "slideLayout"))
+      context.load_inherited = [this, layout_path = std::move(*layout_path)](PptxContext& c) -> DocResult<void> {
+        auto entry = layout(layout_path);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        c.layout_placeholders = &(*entry)->placeholders;
+        if ((*entry)->master_path)
+          if (const auto hit = masters.find(*(*entry)->master_path); hit != masters.end()) c.master = &hit->second;
+        return {};
+      };
     if (linked.contains(path))
       if (const auto hit = anchors.find(path); hit != anchors.end())
         blocks.emplace_back(Paragraph{{Inline(Anchor{hit->second})}});
     if (auto r = pptx_shapes_to_blocks(tree->children, context, blocks); !r) return std::unexpected(std::move(r.error()));
+    if (context.inherited_error) return std::unexpected(std::move(*context.inherited_error));
     if (auto r = notes(context, relationships); !r) return std::unexpected(std::move(r.error()));
     return true;
   }
