@@ -29,8 +29,8 @@ std::uint64_t paragraph_level(const XmlElement* properties) {
   return value;
 }
 
-// Whether the paragraph holds anything that can become an inline; when not,
-// its style is never needed.
+// Whether the paragraph may hold anything that becomes an inline; when not,
+// its style is never needed. Asked only while inherited styles are unread.
 bool may_show_text(const XmlElement& paragraph) {
   for (const XmlNode& node : paragraph.children) {
     const XmlElement* e = node.element();
@@ -39,7 +39,7 @@ bool may_show_text(const XmlElement& paragraph) {
     if (!e->ns.is(kDrawingNs)) continue;
     if (e->local_name == "br") return true;
     if (e->local_name != "r" && e->local_name != "fld") continue;
-    if (const XmlElement* t = e->child(kDrawingNs, "t"); t && !t->text_content().empty()) return true;
+    if (const XmlElement* t = e->child(kDrawingNs, "t"); t && !t->children.empty()) return true;
   }
   return false;
 }
@@ -78,7 +78,8 @@ void convert_title(const XmlElement& body, PptxContext& context, const Placehold
   std::vector<Inline> title;
   for (const XmlNode& node : body.children) {
     const XmlElement* paragraph = node.element();
-    if (!paragraph || !paragraph->matches(kDrawingNs, "p") || !may_show_text(*paragraph)) continue;
+    if (!paragraph || !paragraph->matches(kDrawingNs, "p")) continue;
+    if (context.load_inherited && !may_show_text(*paragraph)) continue;
     std::uint64_t level = 0;
     const ListLevelStyle style = paragraph_style(*paragraph, context, &placeholder, own, level);
     std::vector<Inline> inlines = pptx_runs_to_inlines(*paragraph, context, style);
@@ -179,7 +180,7 @@ void pptx_text_body_to_blocks(const XmlElement& body, PptxContext& context, cons
   for (const XmlNode& node : body.children) {
     const XmlElement* paragraph = node.element();
     if (!paragraph || !paragraph->matches(kDrawingNs, "p")) continue;
-    if (!may_show_text(*paragraph)) {
+    if (context.load_inherited && !may_show_text(*paragraph)) {
       flush_pending_list_items(out, pending);
       continue;
     }
