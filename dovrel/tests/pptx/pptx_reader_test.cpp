@@ -145,6 +145,20 @@ TEST(PptxReader, PlaceholderMatchesIdxBeforeType) {
   EXPECT_EQ(markdown_of(deck_of({slide})), "- c) item\n");
 }
 
+TEST(PptxReader, LayoutIsReadForSlidesThatShowText) {
+  // A layout nested past the depth limit fails only the slides that need it.
+  std::string deep;
+  for (int n = 0; n < 300; ++n) deep += "<p:grpSp>";
+  for (int n = 0; n < 300; ++n) deep += "</p:grpSp>";
+  PptxSlide blank = slide_of(pptx_shape(kTitle, "<a:p><a:endParaRPr/></a:p>") + pptx_shape("", "<a:p/>"));
+  blank.layout = deep;
+  PptxSlide text = slide_of(pptx_shape("", "<a:p/>") + pptx_shape(kTitle, pptx_paragraph("Hello")));
+  text.layout = deep;
+  EXPECT_EQ(error_of(build_pptx(deck_of({blank}))), "");
+  EXPECT_EQ(error_of(build_pptx(deck_of({text}))),
+            "resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+}
+
 TEST(PptxReader, CorruptChartIsSkippedWithWarning) {
   PptxSlide slide = slide_of(
       "<p:graphicFrame><a:graphic><a:graphicData><c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/"

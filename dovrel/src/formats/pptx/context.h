@@ -4,6 +4,7 @@
 // layout and master, and the state that runs across slides.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,15 @@ struct PptxContext {
   const std::unordered_map<std::string, std::string>& slide_anchors;
   const std::vector<PlaceholderStyle>* layout_placeholders = nullptr;
   const MasterStyles* master = nullptr;
+  // Reads the layout and master on the first paragraph that shows text, so
+  // a slide without text leaves them unread. A failure is kept here and
+  // returned once the slide's shapes are done.
+  std::function<DocResult<void>(PptxContext&)> load_inherited{};
+  std::optional<DocError> inherited_error{};
 };
+
+// Runs the context's pending load of inherited styles, if any.
+void load_inherited_styles(PptxContext& context);
 
 // The first descendant p:ph of a shape, if any.
 std::optional<PlaceholderInfo> placeholder_of(const XmlElement& shape);

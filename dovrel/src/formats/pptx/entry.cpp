@@ -13,14 +13,19 @@ namespace dovrel {
 namespace pptx {
 namespace {
 
-constexpr std::string_view kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kSlideRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
+constexpr std::string_view kSlideLayoutRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
+constexpr std::string_view kSlideMasterRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
+constexpr std::string_view kNotesSlideRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/notesSlide";
 
-std::string rel_type(std::string_view role) { return std::string(kRelBase) + std::string(role); }
-
-// The internal relationship of that role, resolved against `source`.
+// The internal relationship of that type, resolved against `source`.
 std::optional<std::string> related_path(const Relationships& relationships, std::string_view source,
-                                        std::string_view role) {
-  const auto target = internal_target_by_type(relationships, rel_type(role));
+                                        std::string_view type) {
+  const auto target = internal_target_by_type(relationships, type);
   if (!target) return std::nullopt;
   auto resolved = resolve_part_path(source, *target);
   if (!resolved) return std::nullopt;
@@ -52,10 +57,9 @@ std::unordered_map<std::string, std::string> slide_anchor_names(const std::vecto
 
 std::unordered_set<std::string> linked_slide_parts(const std::unordered_map<std::string, Relationships>& slide_rels) {
   std::unordered_set<std::string> out;
-  const std::string type = rel_type("slide");
   for (const auto& [path, relationships] : slide_rels)
     for (const auto& [id, relationship] : relationships) {
-      if (relationship.external || relationship.type != type) continue;
+      if (relationship.external || relationship.type != kSlideRel) continue;
       if (auto resolved = resolve_part_path(path, relationship.target)) out.insert(std::move(resolved->path));
     }
   return out;
@@ -87,7 +91,7 @@ struct Reader {
         entry.placeholders = collect_placeholders(*tree);
     auto relationships = read_relationships(package, rels_path_for(path));
     if (!relationships) return std::unexpected(std::move(relationships.error()));
-    entry.master_path = related_path(*relationships, path, "slideMaster");
+    entry.master_path = related_path(*relationships, path, kSlideMasterRel);
     if (entry.master_path && !masters.contains(*entry.master_path)) {
       auto master = load_slide_master(package, *entry.master_path);
       if (!master) return std::unexpected(std::move(master.error()));
@@ -97,7 +101,7 @@ struct Reader {
   }
 
   DocResult<void> notes(const PptxContext& slide, const Relationships& relationships) {
-    const auto path = related_path(relationships, slide.part_path, "notesSlide");
+    const auto path = related_path(relationships, slide.part_path, kNotesSlideRel);
     if (!path) return {};
     auto part = package.read_xml_part(*path);
     if (!part) return std::unexpected(std::move(part.error()));
@@ -136,17 +140,20 @@ struct Reader {
     }
     const Relationships& relationships = slide_rels.at(path);
     PptxContext context{package, relationships, path, assets, default_text_style, text_body_counter, anchors};
-    if (const auto layout_path = related_path(relationships, path, "slideLayout")) {
-      auto entry = layout(*layout_path);
-      if (!entry) return std::unexpected(std::move(entry.error()));
-      context.layout_placeholders = &(*entry)->placeholders;
-      if ((*entry)->master_path)
-        if (const auto hit = masters.find(*(*entry)->master_path); hit != masters.end()) context.master = &hit->second;
-    }
+    if (auto layout_path = related_path(relationships, path, kSlideLayoutRel))
+      context.load_inherited = [this, layout_path = std::move(*layout_path)](PptxContext& c) -> DocResult<void> {
+        auto entry = layout(layout_path);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        c.layout_placeholders = &(*entry)->placeholders;
+        if ((*entry)->master_path)
+          if (const auto hit = masters.find(*(*entry)->master_path); hit != masters.end()) c.master = &hit->second;
+        return {};
+      };
     if (linked.contains(path))
       if (const auto hit = anchors.find(path); hit != anchors.end())
         blocks.emplace_back(Paragraph{{Inline(Anchor{hit->second})}});
     if (auto r = pptx_shapes_to_blocks(tree->children, context, blocks); !r) return std::unexpected(std::move(r.error()));
+    if (context.inherited_error) return std::unexpected(std::move(*context.inherited_error));
     if (auto r = notes(context, relationships); !r) return std::unexpected(std::move(r.error()));
     return true;
   }

@@ -90,6 +90,13 @@ const PlaceholderStyle* match_placeholder(const std::vector<PlaceholderStyle>& e
   return nullptr;
 }
 
+void load_inherited_styles(PptxContext& context) {
+  if (!context.load_inherited) return;
+  const auto load = std::move(context.load_inherited);
+  context.load_inherited = nullptr;
+  if (auto r = load(context); !r && !context.inherited_error) context.inherited_error = std::move(r.error());
+}
+
 ListLevelStyle resolve_level_style(const PptxContext& context, const PlaceholderInfo* placeholder,
                                    const ListStyle& own, std::uint64_t level) {
   const std::size_t l = static_cast<std::size_t>(std::min<std::uint64_t>(level, 8));

@@ -29,11 +29,27 @@ std::uint64_t paragraph_level(const XmlElement* properties) {
   return value;
 }
 
+// Whether the paragraph may hold anything that becomes an inline; when not,
+// its style is never needed. Asked only while inherited styles are unread.
+bool may_show_text(const XmlElement& paragraph) {
+  for (const XmlNode& node : paragraph.children) {
+    const XmlElement* e = node.element();
+    if (!e) continue;
+    if (e->matches(kA14Ns, "m")) return true;
+    if (!e->ns.is(kDrawingNs)) continue;
+    if (e->local_name == "br") return true;
+    if (e->local_name != "r" && e->local_name != "fld") continue;
+    if (const XmlElement* t = e->child(kDrawingNs, "t"); t && !t->children.empty()) return true;
+  }
+  return false;
+}
+
 // The paragraph's effective style: the inherited chain, then its own a:pPr.
-ListLevelStyle paragraph_style(const XmlElement& paragraph, const PptxContext& context,
+ListLevelStyle paragraph_style(const XmlElement& paragraph, PptxContext& context,
                                const PlaceholderInfo* placeholder, const ListStyle& own, std::uint64_t& level) {
   const XmlElement* properties = paragraph.child(kDrawingNs, "pPr");
   level = paragraph_level(properties);
+  load_inherited_styles(context);
   ListLevelStyle style = resolve_level_style(context, placeholder, own, level);
   if (properties) style = merge_list_level_style(style, parse_level_properties(*properties));
   return style;
@@ -63,6 +79,7 @@ void convert_title(const XmlElement& body, PptxContext& context, const Placehold
   for (const XmlNode& node : body.children) {
     const XmlElement* paragraph = node.element();
     if (!paragraph || !paragraph->matches(kDrawingNs, "p")) continue;
+    if (context.load_inherited && !may_show_text(*paragraph)) continue;
     std::uint64_t level = 0;
     const ListLevelStyle style = paragraph_style(*paragraph, context, &placeholder, own, level);
     std::vector<Inline> inlines = pptx_runs_to_inlines(*paragraph, context, style);
@@ -163,6 +180,10 @@ void pptx_text_body_to_blocks(const XmlElement& body, PptxContext& context, cons
   for (const XmlNode& node : body.children) {
     const XmlElement* paragraph = node.element();
     if (!paragraph || !paragraph->matches(kDrawingNs, "p")) continue;
+    if (context.load_inherited && !may_show_text(*paragraph)) {
+      flush_pending_list_items(out, pending);
+      continue;
+    }
     std::uint64_t level = 0;
     const ListLevelStyle style = paragraph_style(*paragraph, context, placeholder, own, level);
     std::vector<Inline> inlines = pptx_runs_to_inlines(*paragraph, context, style);
