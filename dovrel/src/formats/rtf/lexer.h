@@ -43,8 +43,13 @@ class RtfLexer {
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name);
 
 // The same for several names in one pass over the input: entry i holds the
-// groups of names[i], each name matched independently of the others.
+// groups of names[i], each name matched independently of the others. When
+// `first_param` is given it receives the parameter of the first occurrence
+// of `first_word` that has one, anywhere in the input, so that the pass
+// also settles a document-wide setting.
 std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
-                                                                   std::span<const std::string_view> names);
+                                                                   std::span<const std::string_view> names,
+                                                                   std::string_view first_word = {},
+                                                                   std::optional<std::int32_t>* first_param = nullptr);
 
 }  // namespace dovrel::rtf
