@@ -94,6 +94,15 @@ void flush_pending_bytes(RtfBodyState& s) {
     const auto it = s.header.fonts.find(*s.group.font);
     if (it != s.header.fonts.end()) encoding = it->second;
   }
+  // ASCII reads the same in every code page the header can name: it goes
+  // to the text as it stands, without a decoded copy.
+  bool ascii = true;
+  for (const char c : s.pending_bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii && encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le) {
+    append_text(s, s.pending_bytes);
+    s.pending_bytes.clear();
+    return;
+  }
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
   append_text(s, text);
