@@ -456,7 +456,13 @@ void text_bytes(RtfBodyState& s, std::string_view run) {
 }  // namespace
 
 void append_text(RtfBodyState& s, std::string_view raw) {
-  std::string text = clean_text(raw);
+  // Printable ASCII comes out of cleaning unchanged: it is used as it
+  // stands, without a cleaned copy.
+  bool printable = true;
+  for (const char c : raw) printable &= static_cast<unsigned char>(c) - 0x20u < 0x5Fu;
+  std::string cleaned;
+  if (!printable) cleaned = clean_text(raw);
+  const std::string_view text = printable ? raw : std::string_view(cleaned);
   if (text.empty()) return;
   const GroupState& g = s.group;
   switch (g.destination) {
@@ -472,7 +478,8 @@ void append_text(RtfBodyState& s, std::string_view raw) {
           return;
         }
       }
-      s.inlines.push_back(dovrel::Text{std::move(text), g.bold, g.italic, g.strike, false});
+      s.inlines.push_back(
+          dovrel::Text{printable ? std::string(text) : std::move(cleaned), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
       if (s.list_text) *s.list_text += text;
@@ -483,7 +490,8 @@ void append_text(RtfBodyState& s, std::string_view raw) {
     case Destination::Bookmark: s.bookmark += text; return;
     case Destination::Picture: return;
     case Destination::Math:
-      if (s.math && !s.math->frames.empty()) s.math->frames.back().element.children.emplace_back(std::move(text));
+      if (s.math && !s.math->frames.empty())
+        s.math->frames.back().element.children.emplace_back(printable ? std::string(text) : std::move(cleaned));
       return;
   }
 }
