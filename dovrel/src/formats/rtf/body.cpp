@@ -3,6 +3,9 @@
 // pictures turned into inlines.
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/rtf/state.h"
 #include "model/text_measures.h"
@@ -16,6 +19,8 @@ namespace {
 
 using Kind = RtfToken::Kind;
 constexpr std::string_view kTarget = "dovrel::formats::rtf";
+
+void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owned);
 
 constexpr std::array<std::string_view, 59> kSkipWords = {
     "fonttbl",   "colortbl", "stylesheet", "info",       "object",   "header",    "footer",
@@ -87,6 +92,23 @@ W word_of(std::string_view name) {
 
 bool flag_of(const RtfToken& t) { return !t.param || *t.param != 0; }
 
+// Bytes 0x20..0x7E only: such text comes out of cleaning and of every code
+// page the header can name unchanged. Checked sixteen bytes a step.
+bool is_printable_ascii(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; text.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i printable =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
+  return true;
+}
+
 void flush_pending_bytes(RtfBodyState& s) {
   if (s.pending_bytes.empty()) return;
   Encoding encoding = s.header.encoding;
@@ -94,12 +116,8 @@ void flush_pending_bytes(RtfBodyState& s) {
     const auto it = s.header.fonts.find(*s.group.font);
     if (it != s.header.fonts.end()) encoding = it->second;
   }
-  // ASCII reads the same in every code page the header can name: it goes
-  // to the text as it stands, without a decoded copy.
-  bool ascii = true;
-  for (const char c : s.pending_bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii && encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le) {
-    append_text(s, s.pending_bytes);
+  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && is_printable_ascii(s.pending_bytes)) {
+    append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
     return;
   }
@@ -458,11 +476,15 @@ void text_bytes(RtfBodyState& s, std::string_view run) {
 void append_text(RtfBodyState& s, std::string_view raw) {
   // Printable ASCII comes out of cleaning unchanged: it is used as it
   // stands, without a cleaned copy.
-  bool printable = true;
-  for (const char c : raw) printable &= static_cast<unsigned char>(c) - 0x20u < 0x5Fu;
-  std::string cleaned;
-  if (!printable) cleaned = clean_text(raw);
-  const std::string_view text = printable ? raw : std::string_view(cleaned);
+  if (is_printable_ascii(raw)) return append_clean_text(s, raw, nullptr);
+  std::string cleaned = clean_text(raw);
+  append_clean_text(s, cleaned, &cleaned);
+}
+
+namespace {
+
+// `text` is cleaned; `owned`, when given, holds it and may be taken.
+void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owned) {
   if (text.empty()) return;
   const GroupState& g = s.group;
   switch (g.destination) {
@@ -479,7 +501,7 @@ void append_text(RtfBodyState& s, std::string_view raw) {
         }
       }
       s.inlines.push_back(
-          dovrel::Text{printable ? std::string(text) : std::move(cleaned), g.bold, g.italic, g.strike, false});
+          dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
       if (s.list_text) *s.list_text += text;
@@ -491,10 +513,12 @@ void append_text(RtfBodyState& s, std::string_view raw) {
     case Destination::Picture: return;
     case Destination::Math:
       if (s.math && !s.math->frames.empty())
-        s.math->frames.back().element.children.emplace_back(printable ? std::string(text) : std::move(cleaned));
+        s.math->frames.back().element.children.emplace_back(owned ? std::move(*owned) : std::string(text));
       return;
   }
 }
+
+}  // namespace
 
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
   for (;;) {
