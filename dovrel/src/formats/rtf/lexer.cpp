@@ -35,6 +35,24 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
+// The first backslash or brace at or after `from`, or the end: everything
+// before it is plain text and skipped line ends.
+std::size_t next_markup(std::string_view input, std::size_t from) {
+  const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t p = from;
+#if defined(__SSE2__)
+  for (; input.size() - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), braces);
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+      return p + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (p < input.size() && d[p] != '\\' && d[p] != '{' && d[p] != '}') ++p;
+  return p;
+}
+
 }  // namespace
 
 std::string_view RtfLexer::take_text_run() {
@@ -178,11 +196,18 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
   bool at_group_start = false;
   std::size_t last_end = 0;  // end of the previous token
   for (;;) {
-    // Plain text only ends a group-start position; skip it as one run.
-    if (!lexer.take_text_run().empty()) {
+    // Plain text (with line ends and NULs among it) only ends a group-start
+    // position: it is passed in one step to the next backslash or brace. Its
+    // last byte that is not a line end or NUL ends the last token before.
+    const std::size_t from = lexer.position();
+    const std::size_t markup = next_markup(input, from);
+    std::size_t text_end = markup;
+    while (text_end > from && has(static_cast<unsigned char>(input[text_end - 1]), kSkip)) --text_end;
+    if (text_end > from) {
       at_group_start = false;
-      last_end = lexer.position();
+      last_end = text_end;
     }
+    lexer.seek(markup);
     const auto token = lexer.next_token();
     if (!token) break;
     switch (token->kind) {

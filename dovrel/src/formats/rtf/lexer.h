@@ -30,6 +30,8 @@ class RtfLexer {
   // up to the next brace, backslash, line end or NUL.
   std::string_view take_text_run();
   std::size_t position() const { return pos_; }
+  // Moves to `pos` (at most the end), which must start a token.
+  void seek(std::size_t pos) { pos_ = pos < size_ ? pos : size_; }
 
  private:
   const char* data_;
