@@ -3,7 +3,9 @@
 // pictures turned into inlines.
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/rtf/state.h"
 #include "model/text_measures.h"
@@ -18,6 +20,8 @@ namespace {
 using Kind = RtfToken::Kind;
 constexpr std::string_view kTarget = "dovrel::formats::rtf";
 
+void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owned);
+
 constexpr std::array<std::string_view, 59> kSkipWords = {
     "fonttbl",   "colortbl", "stylesheet", "info",       "object",   "header",    "footer",
     "headerl",   "headerr",  "headerf",    "footerl",    "footerr",  "footerf",   "ftnsep",
@@ -29,29 +33,81 @@ constexpr std::array<std::string_view, 59> kSkipWords = {
     "shpinst",   "background", "userprops", "operator",  "author",   "title",     "subject",
     "keywords",  "doccomm",  "creatim",    "revtim",     "printim"};
 
-bool is_skip_word(std::string_view name) {
-  static const std::unordered_set<std::string_view> words(kSkipWords.begin(), kSkipWords.end());
-  return words.contains(name);
+// Every word control_word acts on by name, then the destinations it skips
+// whole. Most words of real files (font sizes, spacing, indents) are none of
+// these: one hashed look-up names the word, and the interpreter then tests
+// small integers instead of comparing strings.
+enum class W : std::uint8_t {
+  other,
+  skip_destination,
+  b, bkmkstart, bullet, cell, cellx, clmgf, clmrg, clvmgf, clvmrg, column, deleted, dibitmap, emdash,
+  emfblip, emspace, endash, enspace, f, field, fldinst, fldrslt, footnote, ftnalt, i, ilvl, intbl, itap,
+  jpegblip, lbr, ldblquote, line, listtext, lquote, ls, macpict, mmath, mmathPict, nestcell, nestrow,
+  nesttableprops, outlinelevel, page, par, pard, pict, plain, pndec, pngblip, pnlvlblt, pnlvlbody, pntext,
+  qmspace, rdblquote, result, row, rquote, s, sect, shppict, shptxt, strike, striked, tab, trhdr, trowd, u,
+  uc, wbitmap, wmetafile,
+};
+constexpr std::string_view kHandledWords[] = {
+  "b", "bkmkstart", "bullet", "cell", "cellx", "clmgf", "clmrg", "clvmgf", "clvmrg", "column", "deleted",
+  "dibitmap", "emdash", "emfblip", "emspace", "endash", "enspace", "f", "field", "fldinst", "fldrslt",
+  "footnote", "ftnalt", "i", "ilvl", "intbl", "itap", "jpegblip", "lbr", "ldblquote", "line", "listtext",
+  "lquote", "ls", "macpict", "mmath", "mmathPict", "nestcell", "nestrow", "nesttableprops", "outlinelevel",
+  "page", "par", "pard", "pict", "plain", "pndec", "pngblip", "pnlvlblt", "pnlvlbody", "pntext", "qmspace",
+  "rdblquote", "result", "row", "rquote", "s", "sect", "shppict", "shptxt", "strike", "striked", "tab",
+  "trhdr", "trowd", "u", "uc", "wbitmap", "wmetafile",
+};
+constexpr std::size_t kFirstHandled = static_cast<std::size_t>(W::b);
+static_assert(std::size(kHandledWords) == static_cast<std::size_t>(W::wmetafile) + 1 - kFirstHandled);
+
+constexpr std::size_t kWordSlots = 512;  // a power of two, at most a quarter full
+std::size_t word_slot(std::string_view name) {
+  const auto c = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+  const std::size_t n = name.size();
+  return (n * 131 + c(0) * 31 + c(n - 1) * 7 + c(n / 2) * 3) & (kWordSlots - 1);
 }
 
-// Every word control_word acts on by name. Most words of real files
-// (font sizes, spacing, indents) are none of these: one look-up settles them
-// instead of a walk down the whole chain of comparisons.
-bool is_handled_word(std::string_view name) {
-  static const std::unordered_set<std::string_view> words = {
-      "b",         "bkmkstart", "bullet",   "cell",     "cellx",    "clmgf",   "clmrg",        "clvmgf",
-      "clvmrg",    "column",    "deleted",  "dibitmap", "emdash",   "emfblip", "emspace",      "endash",
-      "enspace",   "f",         "field",    "fldinst",  "fldrslt",  "footnote", "ftnalt",      "i",
-      "ilvl",      "intbl",     "itap",     "jpegblip", "lbr",      "ldblquote", "line",       "listtext",
-      "lquote",    "ls",        "macpict",  "mmath",    "mmathPict", "nestcell", "nestrow",    "nesttableprops",
-      "outlinelevel", "page",   "par",      "pard",     "pict",     "plain",   "pndec",        "pngblip",
-      "pnlvlblt",  "pnlvlbody", "pntext",   "qmspace",  "rdblquote", "result", "row",          "rquote",
-      "s",         "sect",      "shppict",  "shptxt",   "strike",   "striked", "tab",          "trhdr",
-      "trowd",     "u",         "uc",       "wbitmap",  "wmetafile"};
-  return words.contains(name);
+struct WordTable {
+  std::array<std::string_view, kWordSlots> names{};
+  std::array<W, kWordSlots> ids{};
+  WordTable() {
+    const auto add = [&](std::string_view name, W id) {
+      std::size_t i = word_slot(name);
+      while (!names[i].empty()) i = (i + 1) & (kWordSlots - 1);
+      names[i] = name;
+      ids[i] = id;
+    };
+    for (std::size_t k = 0; k < std::size(kHandledWords); ++k) add(kHandledWords[k], static_cast<W>(kFirstHandled + k));
+    for (const std::string_view name : kSkipWords) add(name, W::skip_destination);
+  }
+};
+const WordTable kWords;
+
+W word_of(std::string_view name) {
+  if (name.empty()) return W::other;
+  for (std::size_t i = word_slot(name);; i = (i + 1) & (kWordSlots - 1)) {
+    if (kWords.names[i].empty()) return W::other;
+    if (kWords.names[i] == name) return kWords.ids[i];
+  }
 }
 
 bool flag_of(const RtfToken& t) { return !t.param || *t.param != 0; }
+
+// Bytes 0x20..0x7E only: such text comes out of cleaning and of every code
+// page the header can name unchanged. Checked sixteen bytes a step.
+bool is_printable_ascii(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; text.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i printable =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
+  return true;
+}
 
 void flush_pending_bytes(RtfBodyState& s) {
   if (s.pending_bytes.empty()) return;
@@ -59,6 +115,11 @@ void flush_pending_bytes(RtfBodyState& s) {
   if (s.group.font) {
     const auto it = s.header.fonts.find(*s.group.font);
     if (it != s.header.fonts.end()) encoding = it->second;
+  }
+  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && is_printable_ascii(s.pending_bytes)) {
+    append_clean_text(s, s.pending_bytes, nullptr);
+    s.pending_bytes.clear();
+    return;
   }
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
@@ -202,58 +263,59 @@ bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   GroupState& g = s.group;
   const std::string_view w = t.name;
-  if (!is_handled_word(w) && !(s.math && g.destination == Destination::Math)) {
+  const W id = word_of(w);
+  if (static_cast<std::size_t>(id) < kFirstHandled && !(s.math && g.destination == Destination::Math)) {
     flush_pending_bytes(s);
-    if (is_skip_word(w)) {
+    if (id == W::skip_destination) {
       g.skip = true;
       g.destination = Destination::Text;
     }
     return {};
   }
   // Words that leave the pending bytes alone.
-  if (w == "uc") {
+  if (id == W::uc) {
     g.uc = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 1;
     return {};
   }
-  if (w == "ls") {
+  if (id == W::ls) {
     g.ls = t.param;
     return {};
   }
-  if (w == "ilvl") {
+  if (id == W::ilvl) {
     g.ilvl = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 0;
     return {};
   }
-  if (w == "itap") {
+  if (id == W::itap) {
     g.itap = t.param ? static_cast<std::uint8_t>(std::min(std::max(*t.param, 0), 8)) : 1;
     if (g.itap > 1) g.in_table = true;
     return {};
   }
-  if (w == "intbl") {
+  if (id == W::intbl) {
     g.in_table = true;
     return {};
   }
-  if (w == "outlinelevel") {
+  if (id == W::outlinelevel) {
     if (t.param && *t.param >= 0 && *t.param < 9) g.outline = static_cast<std::uint8_t>(*t.param + 1);
     return {};
   }
-  if (w == "pnlvlblt") {
+  if (id == W::pnlvlblt) {
     g.pn = PnKind::Bullet;
     return {};
   }
-  if (w == "pnlvlbody" || w == "pndec") {
+  if (id == W::pnlvlbody || id == W::pndec) {
     g.pn = PnKind::Numbered;
     return {};
   }
-  if (w == "ftnalt") {
+  if (id == W::ftnalt) {
     if (!s.footnotes.empty()) s.footnotes.back().endnote = true;
     return {};
   }
-  if (w == "shppict" || w == "shptxt" || w == "result" || w == "nesttableprops") {
+  if (id == W::shppict || id == W::shptxt || id == W::result || id == W::nesttableprops) {
     g.skip = false;
     return {};
   }
-  if (w == "pngblip" || w == "jpegblip" || w == "emfblip" || w == "wmetafile" || w == "macpict" ||
-      w == "wbitmap" || w == "dibitmap") {
+  if (id == W::pngblip || id == W::jpegblip || id == W::emfblip || id == W::wmetafile || id == W::macpict ||
+      id == W::wbitmap || id == W::dibitmap) {
     if (g.destination == Destination::Picture && s.picture) {
       static constexpr std::array<std::array<std::string_view, 3>, 4> kTypes = {{{"pngblip", "image/png", "png"},
                                                                                  {"jpegblip", "image/jpeg", "jpg"},
@@ -266,29 +328,29 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
     return {};
   }
   const std::size_t level = std::max<std::size_t>(g.itap, 1);
-  if (w == "trowd" || w == "trhdr" || w == "cellx" || w == "clmgf" || w == "clmrg" || w == "clvmgf" ||
-      w == "clvmrg") {
+  if (id == W::trowd || id == W::trhdr || id == W::cellx || id == W::clmgf || id == W::clmrg || id == W::clvmgf ||
+      id == W::clvmrg) {
     if (!tables_active(s)) return {};
     RtfTableLevel& lv = table_level(s, level);
-    if (w == "trowd") {
+    if (id == W::trowd) {
       lv.boundaries.clear();
       lv.next_cell = 0;
       lv.header = false;
       lv.pending_merge = {};
-    } else if (w == "trhdr") {
+    } else if (id == W::trhdr) {
       lv.header = true;
-    } else if (w == "cellx") {
+    } else if (id == W::cellx) {
       add_cell_boundary(s, level, t.param.value_or(0));
     } else {
-      const std::size_t i = w == "clmgf" ? 0 : w == "clmrg" ? 1 : w == "clvmgf" ? 2 : 3;
+      const std::size_t i = id == W::clmgf ? 0 : id == W::clmrg ? 1 : id == W::clvmgf ? 2 : 3;
       lv.pending_merge[i] = true;
     }
     return {};
   }
   if (s.math && g.destination == Destination::Math && w.size() > 1 && w[0] == 'm' &&
-      (w == "mmathPict" || is_omml_name(w.substr(1)))) {
+      (id == W::mmathPict || is_omml_name(w.substr(1)))) {
     flush_pending_bytes(s);
-    if (w == "mmathPict") {
+    if (id == W::mmathPict) {
       g.destination = Destination::Text;
       g.skip = true;
     } else {
@@ -298,13 +360,13 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   }
 
   flush_pending_bytes(s);
-  if (w == "b") g.bold = flag_of(t);
-  else if (w == "i") g.italic = flag_of(t);
-  else if (w == "strike" || w == "striked") g.strike = flag_of(t);
-  else if (w == "deleted") g.deleted = flag_of(t);
-  else if (w == "plain") g.bold = g.italic = g.strike = false;
-  else if (w == "f") g.font = t.param;
-  else if (w == "s") {
+  if (id == W::b) g.bold = flag_of(t);
+  else if (id == W::i) g.italic = flag_of(t);
+  else if (id == W::strike || id == W::striked) g.strike = flag_of(t);
+  else if (id == W::deleted) g.deleted = flag_of(t);
+  else if (id == W::plain) g.bold = g.italic = g.strike = false;
+  else if (id == W::f) g.font = t.param;
+  else if (id == W::s) {
     if (!t.param) return {};
     const auto it = s.header.styles.find(*t.param);
     if (it == s.header.styles.end()) return {};
@@ -316,7 +378,7 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
     g.style_bold = g.bold;
     g.style_italic = g.italic;
     g.style_strike = g.strike;
-  } else if (w == "pard") {
+  } else if (id == W::pard) {
     g.in_table = false;
     g.itap = 1;
     g.ilvl = 0;
@@ -325,24 +387,24 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
     g.outline.reset();
     g.block_kind = BlockStyleKind::None;
     g.style_bold = g.style_italic = g.style_strike = false;
-  } else if (w == "par" || w == "sect") {
+  } else if (id == W::par || id == W::sect) {
     if (g.in_footnote) s.inlines.push_back(LineBreak{});
     else if (!g.skip) return finish_paragraph(s);
-  } else if (w == "line" || w == "page" || w == "column" || w == "lbr") {
+  } else if (id == W::line || id == W::page || id == W::column || id == W::lbr) {
     if (!g.skip) s.inlines.push_back(LineBreak{});
-  } else if (w == "tab" || w == "enspace" || w == "emspace" || w == "qmspace") push_special_char(s, U' ');
-  else if (w == "emdash") push_special_char(s, U'\u2014');
-  else if (w == "endash") push_special_char(s, U'\u2013');
-  else if (w == "lquote") push_special_char(s, U'\u2018');
-  else if (w == "rquote") push_special_char(s, U'\u2019');
-  else if (w == "ldblquote") push_special_char(s, U'\u201C');
-  else if (w == "rdblquote") push_special_char(s, U'\u201D');
-  else if (w == "bullet") push_special_char(s, U'\u2022');
-  else if (w == "u") unicode_escape(s, t.param);
-  else if (w == "listtext" || w == "pntext") {
+  } else if (id == W::tab || id == W::enspace || id == W::emspace || id == W::qmspace) push_special_char(s, U' ');
+  else if (id == W::emdash) push_special_char(s, U'\u2014');
+  else if (id == W::endash) push_special_char(s, U'\u2013');
+  else if (id == W::lquote) push_special_char(s, U'\u2018');
+  else if (id == W::rquote) push_special_char(s, U'\u2019');
+  else if (id == W::ldblquote) push_special_char(s, U'\u201C');
+  else if (id == W::rdblquote) push_special_char(s, U'\u201D');
+  else if (id == W::bullet) push_special_char(s, U'\u2022');
+  else if (id == W::u) unicode_escape(s, t.param);
+  else if (id == W::listtext || id == W::pntext) {
     g.destination = Destination::ListText;
     if (!s.list_text) s.list_text.emplace();
-  } else if (w == "field") {
+  } else if (id == W::field) {
     if (g.skip) return {};
     if (s.fields.size() >= kMaxFieldDepth) {
       g.field_ignored = true;
@@ -350,30 +412,30 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
       g.field_ignored = false;
       s.fields.push_back(FieldFrame{{}, s.depth(), s.inlines.size()});
     }
-  } else if (w == "fldinst") {
+  } else if (id == W::fldinst) {
     if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;
     g.skip = true;
-  } else if (w == "fldrslt") {
+  } else if (id == W::fldrslt) {
     g.destination = Destination::Text;
-  } else if (w == "footnote") {
+  } else if (id == W::footnote) {
     g.in_footnote = true;
     g.destination = Destination::Text;
     g.skip = false;
     s.footnotes.push_back(FootnoteFrame{s.depth(), s.inlines.size(), false});
-  } else if (w == "bkmkstart") {
+  } else if (id == W::bkmkstart) {
     g.destination = Destination::Bookmark;
     g.skip = false;
-  } else if (w == "pict") {
+  } else if (id == W::pict) {
     if (g.skip) return {};
     g.destination = Destination::Picture;
     s.picture = PictureState{{}, std::nullopt, s.depth(), {}, {}};
-  } else if (w == "mmath") {
+  } else if (id == W::mmath) {
     if (!s.math && !g.skip) open_math_zone(s);
-  } else if (w == "cell" || w == "nestcell") {
-    if (tables_active(s)) return finish_cell(s, w == "cell" ? 1 : std::max<std::size_t>(g.itap, 2));
-  } else if (w == "row" || w == "nestrow") {
-    if (tables_active(s)) return finish_row(s, w == "row" ? 1 : std::max<std::size_t>(g.itap, 2));
-  } else if (is_skip_word(w)) {
+  } else if (id == W::cell || id == W::nestcell) {
+    if (tables_active(s)) return finish_cell(s, id == W::cell ? 1 : std::max<std::size_t>(g.itap, 2));
+  } else if (id == W::row || id == W::nestrow) {
+    if (tables_active(s)) return finish_row(s, id == W::row ? 1 : std::max<std::size_t>(g.itap, 2));
+  } else if (id == W::skip_destination) {
     g.skip = true;
     g.destination = Destination::Text;
   }
@@ -412,7 +474,17 @@ void text_bytes(RtfBodyState& s, std::string_view run) {
 }  // namespace
 
 void append_text(RtfBodyState& s, std::string_view raw) {
-  std::string text = clean_text(raw);
+  // Printable ASCII comes out of cleaning unchanged: it is used as it
+  // stands, without a cleaned copy.
+  if (is_printable_ascii(raw)) return append_clean_text(s, raw, nullptr);
+  std::string cleaned = clean_text(raw);
+  append_clean_text(s, cleaned, &cleaned);
+}
+
+namespace {
+
+// `text` is cleaned; `owned`, when given, holds it and may be taken.
+void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owned) {
   if (text.empty()) return;
   const GroupState& g = s.group;
   switch (g.destination) {
@@ -428,7 +500,8 @@ void append_text(RtfBodyState& s, std::string_view raw) {
           return;
         }
       }
-      s.inlines.push_back(dovrel::Text{std::move(text), g.bold, g.italic, g.strike, false});
+      s.inlines.push_back(
+          dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
       if (s.list_text) *s.list_text += text;
@@ -439,10 +512,13 @@ void append_text(RtfBodyState& s, std::string_view raw) {
     case Destination::Bookmark: s.bookmark += text; return;
     case Destination::Picture: return;
     case Destination::Math:
-      if (s.math && !s.math->frames.empty()) s.math->frames.back().element.children.emplace_back(std::move(text));
+      if (s.math && !s.math->frames.empty())
+        s.math->frames.back().element.children.emplace_back(owned ? std::move(*owned) : std::string(text));
       return;
   }
 }
+
+}  // namespace
 
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
   for (;;) {

@@ -312,18 +312,12 @@ std::vector<LabelPart> build_label_template(std::string_view leveltext, std::str
 
 HeaderTables read_header_tables(std::string_view data) {
   HeaderTables tables;
-  RtfLexer lexer(data);
-  for (;;) {
-    lexer.take_text_run();
-    const auto t = lexer.next_token();
-    if (!t) break;
-    if (t->is_word("ansicpg") && t->param) {
-      tables.encoding = encoding_of_ansicpg(*t->param);
-      break;
-    }
-  }
+  // The document code page comes from the first \ansicpg with a value; the
+  // destination pass finds it on its way.
   static constexpr std::string_view kTables[] = {"fonttbl", "stylesheet", "listtable", "listoverridetable"};
-  const auto groups = find_destination_groups(data, kTables);
+  std::optional<std::int32_t> code_page;
+  const auto groups = find_destination_groups(data, kTables, "ansicpg", &code_page);
+  if (code_page) tables.encoding = encoding_of_ansicpg(*code_page);
   for (const auto slice : groups[0]) read_fonts(slice, tables);
   std::unordered_map<std::int32_t, RawStyle> raw;
   for (const auto slice : groups[1]) read_styles(slice, tables.encoding, raw);

@@ -1,12 +1,33 @@
 #include "formats/rtf/lexer.h"
 
+#include <array>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dovrel::rtf {
 namespace {
 
-bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// Byte classes, one table look-up per byte instead of a chain of compares.
+enum : std::uint8_t {
+  kStop = 1,    // ends a plain text run: backslash, braces, line ends, NUL
+  kSkip = 2,    // dropped between tokens: line ends, NUL
+  kLetter = 4,  // ASCII letter
+  kDigit = 8,
+};
+
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {'\\', '{', '}'}) t[c] = kStop;
+  for (const unsigned char c : {'\n', '\r', '\0'}) t[c] = kStop | kSkip;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  return t;
+}();
+
+bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -14,85 +35,125 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
+// The first backslash or brace at or after `from`, or the end: everything
+// before it is plain text and skipped line ends.
+std::size_t next_markup(std::string_view input, std::size_t from) {
+  const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t p = from;
+#if defined(__SSE2__)
+  for (; input.size() - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), braces);
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+      return p + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (p < input.size() && d[p] != '\\' && d[p] != '{' && d[p] != '}') ++p;
+  return p;
+}
+
 }  // namespace
 
 std::string_view RtfLexer::take_text_run() {
   const std::size_t start = pos_;
   std::size_t p = pos_;
-  while (p < size_) {
-    const auto c = static_cast<unsigned char>(data_[p]);
-    if (c == '\\' || c == '{' || c == '}' || c == '\n' || c == '\r' || c == 0) break;
-    ++p;
+  const auto* d = reinterpret_cast<const unsigned char*>(data_);
+#if defined(__SSE2__)
+  // Text between control words is usually longer than a few bytes: sixteen
+  // bytes are checked at once for the six that end a run.
+  while (size_ - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) {
+      pos_ = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      return std::string_view(data_ + start, pos_ - start);
+    }
+    p += 16;
   }
+#endif
+  while (p < size_ && !has(d[p], kStop)) ++p;
   pos_ = p;
   return std::string_view(data_ + start, p - start);
 }
 
 std::optional<RtfToken> RtfLexer::next_token() {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(data_[i]); };
-  while (pos_ < size_ && (at(pos_) == 0 || at(pos_) == '\n' || at(pos_) == '\r')) ++pos_;
-  if (pos_ >= size_) return std::nullopt;
+  const auto* d = reinterpret_cast<const unsigned char*>(data_);
+  const std::size_t size = size_;
+  std::size_t p = pos_;
+  while (p < size && has(d[p], kSkip)) ++p;
+  if (p >= size) {
+    pos_ = p;
+    return std::nullopt;
+  }
   RtfToken token;
-  const unsigned char c = at(pos_);
+  const unsigned char c = d[p];
   if (c == '{' || c == '}') {
     token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
-    ++pos_;
+    pos_ = p + 1;
     return token;
   }
   if (c != '\\') {
     token.byte = c;
-    ++pos_;
+    pos_ = p + 1;
     return token;
   }
-  if (pos_ + 1 >= size_) {
-    pos_ = size_;
+  if (p + 1 >= size) {
+    pos_ = size;
     return std::nullopt;
   }
-  const unsigned char next = at(pos_ + 1);
+  const unsigned char next = d[p + 1];
   if (next == '\n' || next == '\r') {
     token.kind = RtfToken::Kind::ControlWord;
     token.name = "par";
-    pos_ += 2;
+    pos_ = p + 2;
     return token;
   }
   if (next == '\'') {
-    if (size_ - pos_ < 4) {
-      pos_ = size_;
+    if (size - p < 4) {
+      pos_ = size;
       return std::nullopt;
     }
-    const int hi = hex_value(at(pos_ + 2)), lo = hex_value(at(pos_ + 3));
+    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
     if (hi >= 0 && lo >= 0) {
       token.kind = RtfToken::Kind::HexByte;
       token.byte = static_cast<unsigned char>(hi * 16 + lo);
-      pos_ += 4;
+      pos_ = p + 4;
     } else {
       token.byte = '\'';
-      pos_ += 2;
+      pos_ = p + 2;
     }
     return token;
   }
-  if (!is_letter(next)) {
+  if (!has(next, kLetter)) {
     token.kind = RtfToken::Kind::ControlSymbol;
     token.byte = next;
-    pos_ += 2;
+    pos_ = p + 2;
     return token;
   }
-  std::size_t p = pos_ + 1;
+  ++p;
   const std::size_t name_start = p;
-  while (p < size_ && is_letter(at(p))) ++p;
+  while (p < size && has(d[p], kLetter)) ++p;
   token.kind = RtfToken::Kind::ControlWord;
   token.name = std::string_view(data_ + name_start, p - name_start);
   bool negative = false;
-  if (p + 1 < size_ && at(p) == '-' && is_digit(at(p + 1))) {
+  if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
     negative = true;
     ++p;
   }
-  if (p < size_ && is_digit(at(p))) {
+  if (p < size && has(d[p], kDigit)) {
     std::uint64_t value = 0;
     bool overflow = false;
     constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    while (p < size_ && is_digit(at(p))) {
-      const unsigned digit = at(p) - '0';
+    // Eighteen digits never overflow; only longer numbers need the check.
+    const std::size_t unchecked_end = p + std::min<std::size_t>(18, size - p);
+    while (p < unchecked_end && has(d[p], kDigit)) value = value * 10 + (d[p++] - '0');
+    while (p < size && has(d[p], kDigit)) {
+      const unsigned digit = d[p] - '0';
       if (!overflow && value > (kMax - digit) / 10) overflow = true;
       if (!overflow) value = value * 10 + digit;
       ++p;
@@ -105,11 +166,11 @@ std::optional<RtfToken> RtfLexer::next_token() {
       token.param = static_cast<std::int32_t>(v);
     }
   }
-  if (p < size_ && at(p) == ' ') ++p;
+  if (p < size && d[p] == ' ') ++p;
   pos_ = p;
-  if (token.name == "bin") {
+  if (token.name.size() == 3 && token.name == "bin") {
     const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
-    const std::size_t take = std::min(want, size_ - pos_);
+    const std::size_t take = std::min(want, size - pos_);
     token.kind = RtfToken::Kind::Binary;
     token.name = std::string_view(data_ + pos_, take);
     token.param.reset();
@@ -119,7 +180,9 @@ std::optional<RtfToken> RtfLexer::next_token() {
 }
 
 std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
-                                                                   std::span<const std::string_view> names) {
+                                                                   std::span<const std::string_view> names,
+                                                                   std::string_view first_word,
+                                                                   std::optional<std::int32_t>* first_param) {
   struct Open {
     std::size_t content_start = 0;
     std::uint64_t depth = 0;
@@ -133,11 +196,18 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
   bool at_group_start = false;
   std::size_t last_end = 0;  // end of the previous token
   for (;;) {
-    // Plain text only ends a group-start position; skip it as one run.
-    if (!lexer.take_text_run().empty()) {
+    // Plain text (with line ends and NULs among it) only ends a group-start
+    // position: it is passed in one step to the next backslash or brace. Its
+    // last byte that is not a line end or NUL ends the last token before.
+    const std::size_t from = lexer.position();
+    const std::size_t markup = next_markup(input, from);
+    std::size_t text_end = markup;
+    while (text_end > from && has(static_cast<unsigned char>(input[text_end - 1]), kSkip)) --text_end;
+    if (text_end > from) {
       at_group_start = false;
-      last_end = lexer.position();
+      last_end = text_end;
     }
+    lexer.seek(markup);
     const auto token = lexer.next_token();
     if (!token) break;
     switch (token->kind) {
@@ -149,6 +219,7 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
         if (token->byte != '*') at_group_start = false;
         break;
       case RtfToken::Kind::ControlWord:
+        if (first_param && !*first_param && token->param && token->name == first_word) *first_param = token->param;
         if (at_group_start)
           for (std::size_t i = 0; i < names.size(); ++i)
             if (!open[i].active && token->name == names[i]) {

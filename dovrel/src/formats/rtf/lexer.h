@@ -30,6 +30,8 @@ class RtfLexer {
   // up to the next brace, backslash, line end or NUL.
   std::string_view take_text_run();
   std::size_t position() const { return pos_; }
+  // Moves to `pos` (at most the end), which must start a token.
+  void seek(std::size_t pos) { pos_ = pos < size_ ? pos : size_; }
 
  private:
   const char* data_;
@@ -43,8 +45,13 @@ class RtfLexer {
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view name);
 
 // The same for several names in one pass over the input: entry i holds the
-// groups of names[i], each name matched independently of the others.
+// groups of names[i], each name matched independently of the others. When
+// `first_param` is given it receives the parameter of the first occurrence
+// of `first_word` that has one, anywhere in the input, so that the pass
+// also settles a document-wide setting.
 std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
-                                                                   std::span<const std::string_view> names);
+                                                                   std::span<const std::string_view> names,
+                                                                   std::string_view first_word = {},
+                                                                   std::optional<std::int32_t>* first_param = nullptr);
 
 }  // namespace dovrel::rtf
