@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "model/text_measures.h"
@@ -148,12 +149,6 @@ class InlineBuilder {
   std::size_t ignored_instructions_ = 0;
   std::string text_;
   CharFlags flags_;
-};
-
-struct PendingRow {
-  std::vector<std::vector<Block>> cells;
-  std::optional<TableDef> def;
-  bool header = false;
 };
 
 class Walker {
@@ -337,15 +332,26 @@ class Walker {
     return {};
   }
 
-  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd) const {
+  // The paragraph's properties but its table definition, which `def`
+  // points at where it lives (style, run or the piece's cached properties:
+  // all outlive the walk), so rows do not copy it.
+  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
     const PapxRun* run = run_at(ctx_.paragraph_runs, position);
     istd = run ? run->istd : 0;
-    ParaProps props = ctx_.styles.style(istd).paragraph;
-    if (run) merge_para_props(props, run->props);
+    const ParaProps& style = ctx_.styles.style(istd).paragraph;
+    ParaProps props;
+    merge_para_scalars(props, style);
+    props.outline_level = style.outline_level;
+    def = style.table_def ? &*style.table_def : nullptr;
+    if (run) {
+      merge_para_scalars(props, run->props);
+      if (run->props.table_def) def = &*run->props.table_def;
+    }
     if (const std::string* g = piece_grpprl(ctx_, piece)) {
-      ParaProps own;
-      apply_para_sprms(*g, {}, own);
-      merge_para_props(props, own);
+      auto [it, fresh] = piece_props_.try_emplace(piece);
+      if (fresh) apply_para_sprms(*g, {}, it->second);
+      merge_para_scalars(props, it->second);
+      if (it->second.table_def) def = &*it->second.table_def;
     }
     return props;
   }
@@ -361,7 +367,8 @@ class Walker {
 
   DocResult<void> paragraph_end(const DocChar& c) {
     std::uint16_t istd = 0;
-    const ParaProps props = effective_props(c.file_position, piece_, istd);
+    const TableDef* def = nullptr;
+    const ParaProps props = effective_props(c.file_position, piece_, istd, def);
     std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
@@ -372,11 +379,7 @@ class Walker {
         cell_paragraph(style, std::move(inlines));
       } else if (props.row_end == 1) {
         cell_style_.flush(cell_blocks_);
-        if (!row_cells_.empty()) {
-          const bool header = props.table_def ? props.table_def->header != 0 : false;
-          rows_.push_back(PendingRow{std::move(row_cells_), props.table_def, header});
-          row_cells_.clear();
-        }
+        if (!row_cells_.empty()) push_row(def);
       } else {
         cell_paragraph(style, std::move(inlines));
         cell_style_.flush(cell_blocks_);
@@ -498,43 +501,41 @@ class Walker {
     return label;
   }
 
+  // The cells gathered so far become a grid row, placed by `def`'s edges and
+  // merge flags (without one, cells 1000 units wide).
+  void push_row(const TableDef* def) {
+    GridRow& g = rows_.emplace_back();
+    g.header = def && def->header != 0;
+    g.cells.resize(row_cells_.size());
+    for (std::size_t k = 0; k < row_cells_.size(); ++k) {
+      GridCell& cell = g.cells[k];
+      cell.blocks = std::move(row_cells_[k]);
+      if (def && k + 1 < def->edges.size()) {
+        cell.right_edge = def->edges[k + 1];
+      } else {
+        cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
+      }
+      if (def && 4 * k + 3 < def->merges.size()) {
+        const std::uint8_t* m = &def->merges[4 * k];
+        cell.merge_first = m[0] & 1;
+        cell.merged = m[1] & 1;
+        cell.vmerge_first = m[2] & 1;
+        cell.vmerged = m[3] & 1;
+      }
+    }
+    row_cells_.clear();
+  }
+
   DocResult<void> finish_table() {
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
       row_cells_.push_back(std::move(cell_blocks_));
       cell_blocks_.clear();
     }
-    if (!row_cells_.empty()) {
-      rows_.push_back(PendingRow{std::move(row_cells_), std::nullopt, false});
-      row_cells_.clear();
-    }
+    if (!row_cells_.empty()) push_row(nullptr);
     if (rows_.empty()) return {};
-    std::vector<GridRow> grid;
-    grid.reserve(rows_.size());
-    for (auto& row : rows_) {
-      GridRow g;
-      g.header = row.header;
-      for (std::size_t k = 0; k < row.cells.size(); ++k) {
-        GridCell cell;
-        cell.blocks = std::move(row.cells[k]);
-        if (row.def && k + 1 < row.def->edges.size()) {
-          cell.right_edge = row.def->edges[k + 1];
-        } else {
-          cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
-        }
-        if (row.def && 4 * k + 3 < row.def->merges.size()) {
-          const std::uint8_t* m = &row.def->merges[4 * k];
-          cell.merge_first = m[0] & 1;
-          cell.merged = m[1] & 1;
-          cell.vmerge_first = m[2] & 1;
-          cell.vmerged = m[3] & 1;
-        }
-        g.cells.push_back(std::move(cell));
-      }
-      grid.push_back(std::move(g));
-    }
+    auto table = grid_to_table(std::move(rows_));
     rows_.clear();
-    auto table = grid_to_table(std::move(grid));
     if (!table) return std::unexpected(table.error());
     if (*table) out_.push_back(std::move(**table));
     return {};
@@ -542,7 +543,9 @@ class Walker {
 
   WordTextContext& ctx_;
   InlineBuilder builder_;
-  std::vector<PendingRow> rows_;
+  std::vector<GridRow> rows_;
+  // Each piece's own paragraph properties, read once.
+  std::unordered_map<std::uint32_t, ParaProps> piece_props_;
   std::vector<std::vector<Block>> row_cells_;
   std::vector<Block> cell_blocks_;
   BlockStyleState cell_style_;
