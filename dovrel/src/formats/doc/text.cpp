@@ -214,6 +214,8 @@ class Walker {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
   }
 
+  static constexpr std::uint64_t kStretchWindow = 4096;
+
   // After character `i` went through text(): appends the printable
   // characters that follow it, before `end` (the next piece), while they
   // stay in the cached runs, straight to the pending run. Returns the index
@@ -225,16 +227,20 @@ class Walker {
     std::string& out = builder_.run_text();
     std::uint64_t j = i + 1;
     while (j < end) {
-      // Printable ASCII: found first, then copied at once.
-      std::uint64_t k = j;
-      while (k < end && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span) ++k;
-      if (const std::size_t n = k - j; n > 0) {
-        const std::size_t old = out.size();
-        out.resize(old + n);
-        char* w = out.data() + old;
-        for (std::uint64_t m = j; m < k; ++m) *w++ = static_cast<char>(chars[m].code_point);
-      }
-      j = k;
+      // Printable ASCII, written as it is found; a window at a time, so the
+      // run's buffer grows by what a window can take, not by the whole piece.
+      const std::uint64_t stop = std::min<std::uint64_t>(end, j + kStretchWindow);
+      const std::size_t old = out.size();
+      // By value, so the byte stores cannot alias what the loop reads.
+      out.resize_and_overwrite(old + (stop - j), [&j, chars, stop, from, span, old](char* p, std::size_t) {
+        char* w = p + old;
+        std::uint64_t k = j;
+        while (k < stop && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span)
+          *w++ = static_cast<char>(chars[k++].code_point);
+        j = k;
+        return static_cast<std::size_t>(w - p);
+      });
+      if (j == stop && stop < end) continue;
       // Other printable characters one by one; controls (C0 and C1) and
       // anything past the runs end the stretch.
       if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
