@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/text_measures.h"
 #include "platform/log.h"
@@ -27,6 +33,38 @@ constexpr std::string_view kTarget = "dovrel::formats::doc";
 constexpr std::uint64_t kPictureCap = 134'217'728;
 constexpr std::uint16_t kCharStyle = 0x4A30;
 constexpr std::uint16_t kPictureLocation = 0x6A03;
+
+// Copies printable ASCII characters from `k` on, before `stop`, whose file
+// positions lie in [from, from + span), four at a time while all four do;
+// returns where it stopped (the caller takes the rest one by one).
+std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
+                                 std::uint32_t span, char*& w) {
+#if defined(__SSE2__)
+  static_assert(sizeof(DocChar) == 8 && offsetof(DocChar, file_position) == 4);
+  // Unsigned x < y as signed (x ^ bias) < (y ^ bias).
+  const __m128i bias = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m128i first = _mm_set1_epi32(0x20), count = _mm_xor_si128(_mm_set1_epi32(0x5F), bias);
+  const __m128i start = _mm_set1_epi32(static_cast<std::int32_t>(from));
+  const __m128i width = _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(span)), bias);
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 4 <= stop; k += 4) {
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k + 2)));
+    const __m128i code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i at = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i printable = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(code, first), bias), count);
+    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(at, start), bias), width);
+    if (_mm_movemask_epi8(_mm_and_si128(printable, inside)) != 0xFFFF) break;
+    const auto bytes = static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(code, zero), zero)));
+    std::memcpy(w, &bytes, 4);
+    w += 4;
+  }
+#else
+  (void)chars, (void)stop, (void)from, (void)span, (void)w;
+#endif
+  return k;
+}
 
 const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece) {
   if (piece >= ctx.piece_modifiers.size()) return nullptr;
@@ -234,7 +272,7 @@ class Walker {
       // By value, so the byte stores cannot alias what the loop reads.
       out.resize_and_overwrite(old + (stop - j), [&j, chars, stop, from, span, old](char* p, std::size_t) {
         char* w = p + old;
-        std::uint64_t k = j;
+        std::uint64_t k = take_ascii_by_four(chars, j, stop, from, span, w);
         while (k < stop && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span)
           *w++ = static_cast<char>(chars[k++].code_point);
         j = k;
