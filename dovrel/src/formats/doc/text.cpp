@@ -180,7 +180,13 @@ class InlineBuilder {
   }
 
  private:
-  std::vector<Inline>& target() { return fields_.empty() ? inlines_ : fields_.back().result; }
+  // Room for two inlines from the first: paragraphs of more than one
+  // would otherwise grow the vector from one.
+  std::vector<Inline>& target() {
+    std::vector<Inline>& t = fields_.empty() ? inlines_ : fields_.back().result;
+    if (t.capacity() == 0) t.reserve(2);
+    return t;
+  }
   std::vector<Inline> inlines_;
   std::vector<FieldFrame> fields_;
   std::vector<bool> ignored_;  // fields past the nesting bound: whether in their result
