@@ -1,7 +1,14 @@
 #include "formats/doc/pieces.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/log.h"
 #include "platform/utf8.h"
@@ -12,6 +19,25 @@ namespace dovrel::doc {
 namespace {
 
 using platform::encoding::Encoding;
+
+// Eight ASCII bytes as eight characters at file positions fc, fc + 1, ...
+void widen_ascii8(const unsigned char* in, std::uint32_t fc, DocChar* out) {
+#if defined(__SSE2__)
+  static_assert(sizeof(DocChar) == 8 && offsetof(DocChar, file_position) == 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), zero);
+  const __m128i low = _mm_unpacklo_epi16(units, zero), high = _mm_unpackhi_epi16(units, zero);
+  const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fc)), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i at4 = _mm_add_epi32(at, _mm_set1_epi32(4));
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm_unpacklo_epi32(low, at));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(low, at));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(high, at4));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(high, at4));
+#else
+  for (std::uint32_t k = 0; k < 8; ++k) out[k] = {in[k], fc + k};
+#endif
+}
 
 constexpr std::string_view kTarget = "dovrel::formats::doc";
 
@@ -262,7 +288,23 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
         chars.resize(old + n);
         DocChar* out = chars.data() + old;
         const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-        for (std::uint64_t j = 0; j < n; ++j) out[j] = {map[in[j]], p.fc + static_cast<std::uint32_t>(j)};
+        std::uint64_t j = 0;
+        // Where the table keeps ASCII as it is, eight ASCII bytes at a time
+        // need no look-ups.
+        bool ascii_kept = true;
+        for (std::uint32_t b = 0; b < 0x80 && ascii_kept; ++b) ascii_kept = map[b] == b;
+        if (ascii_kept) {
+          for (; j + 8 <= n; j += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + j, 8);
+            if (word & 0x8080808080808080ULL) {
+              for (std::uint64_t k = j; k < j + 8; ++k) out[k] = {map[in[k]], p.fc + static_cast<std::uint32_t>(k)};
+            } else {
+              widen_ascii8(in + j, p.fc + static_cast<std::uint32_t>(j), out + j);
+            }
+          }
+        }
+        for (; j < n; ++j) out[j] = {map[in[j]], p.fc + static_cast<std::uint32_t>(j)};
         i = n;
       }
       while (i < length && chars.size() < budget) {

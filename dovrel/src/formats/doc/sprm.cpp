@@ -151,6 +151,10 @@ void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, Par
 
 void merge_para_props(ParaProps& props, const ParaProps& over) {
   if (over.table_def) props.table_def = over.table_def;
+  merge_para_scalars(props, over);
+}
+
+void merge_para_scalars(ParaProps& props, const ParaProps& over) {
   if (over.table_depth) props.table_depth = over.table_depth;
   if (over.list_format) props.list_format = over.list_format;
   if (over.list_level) props.list_level = over.list_level;

@@ -53,6 +53,8 @@ CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags
 void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);
 // `over`'s set values replace `props`' (the run wins over the style).
 void merge_para_props(ParaProps& props, const ParaProps& over);
+// The same for all but the table definition.
+void merge_para_scalars(ParaProps& props, const ParaProps& over);
 // The last operand of `opcode` at least `min_size` bytes long.
 std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size);
 

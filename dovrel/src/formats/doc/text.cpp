@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/text_measures.h"
 #include "platform/log.h"
@@ -26,6 +33,38 @@ constexpr std::string_view kTarget = "dovrel::formats::doc";
 constexpr std::uint64_t kPictureCap = 134'217'728;
 constexpr std::uint16_t kCharStyle = 0x4A30;
 constexpr std::uint16_t kPictureLocation = 0x6A03;
+
+// Copies printable ASCII characters from `k` on, before `stop`, whose file
+// positions lie in [from, from + span), four at a time while all four do;
+// returns where it stopped (the caller takes the rest one by one).
+std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
+                                 std::uint32_t span, char*& w) {
+#if defined(__SSE2__)
+  static_assert(sizeof(DocChar) == 8 && offsetof(DocChar, file_position) == 4);
+  // Unsigned x < y as signed (x ^ bias) < (y ^ bias).
+  const __m128i bias = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m128i first = _mm_set1_epi32(0x20), count = _mm_xor_si128(_mm_set1_epi32(0x5F), bias);
+  const __m128i start = _mm_set1_epi32(static_cast<std::int32_t>(from));
+  const __m128i width = _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(span)), bias);
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 4 <= stop; k += 4) {
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k + 2)));
+    const __m128i code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i at = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i printable = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(code, first), bias), count);
+    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(at, start), bias), width);
+    if (_mm_movemask_epi8(_mm_and_si128(printable, inside)) != 0xFFFF) break;
+    const auto bytes = static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(code, zero), zero)));
+    std::memcpy(w, &bytes, 4);
+    w += 4;
+  }
+#else
+  (void)chars, (void)stop, (void)from, (void)span, (void)w;
+#endif
+  return k;
+}
 
 const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece) {
   if (piece >= ctx.piece_modifiers.size()) return nullptr;
@@ -141,19 +180,19 @@ class InlineBuilder {
   }
 
  private:
-  std::vector<Inline>& target() { return fields_.empty() ? inlines_ : fields_.back().result; }
+  // Room for two inlines from the first: paragraphs of more than one
+  // would otherwise grow the vector from one.
+  std::vector<Inline>& target() {
+    std::vector<Inline>& t = fields_.empty() ? inlines_ : fields_.back().result;
+    if (t.capacity() == 0) t.reserve(2);
+    return t;
+  }
   std::vector<Inline> inlines_;
   std::vector<FieldFrame> fields_;
   std::vector<bool> ignored_;  // fields past the nesting bound: whether in their result
   std::size_t ignored_instructions_ = 0;
   std::string text_;
   CharFlags flags_;
-};
-
-struct PendingRow {
-  std::vector<std::vector<Block>> cells;
-  std::optional<TableDef> def;
-  bool header = false;
 };
 
 class Walker {
@@ -219,6 +258,8 @@ class Walker {
     return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
   }
 
+  static constexpr std::uint64_t kStretchWindow = 4096;
+
   // After character `i` went through text(): appends the printable
   // characters that follow it, before `end` (the next piece), while they
   // stay in the cached runs, straight to the pending run. Returns the index
@@ -230,16 +271,20 @@ class Walker {
     std::string& out = builder_.run_text();
     std::uint64_t j = i + 1;
     while (j < end) {
-      // Printable ASCII: found first, then copied at once.
-      std::uint64_t k = j;
-      while (k < end && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span) ++k;
-      if (const std::size_t n = k - j; n > 0) {
-        const std::size_t old = out.size();
-        out.resize(old + n);
-        char* w = out.data() + old;
-        for (std::uint64_t m = j; m < k; ++m) *w++ = static_cast<char>(chars[m].code_point);
-      }
-      j = k;
+      // Printable ASCII, written as it is found; a window at a time, so the
+      // run's buffer grows by what a window can take, not by the whole piece.
+      const std::uint64_t stop = std::min<std::uint64_t>(end, j + kStretchWindow);
+      const std::size_t old = out.size();
+      // By value, so the byte stores cannot alias what the loop reads.
+      out.resize_and_overwrite(old + (stop - j), [&j, chars, stop, from, span, old](char* p, std::size_t) {
+        char* w = p + old;
+        std::uint64_t k = take_ascii_by_four(chars, j, stop, from, span, w);
+        while (k < stop && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span)
+          *w++ = static_cast<char>(chars[k++].code_point);
+        j = k;
+        return static_cast<std::size_t>(w - p);
+      });
+      if (j == stop && stop < end) continue;
       // Other printable characters one by one; controls (C0 and C1) and
       // anything past the runs end the stretch.
       if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
@@ -337,15 +382,26 @@ class Walker {
     return {};
   }
 
-  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd) const {
+  // The paragraph's properties but its table definition, which `def`
+  // points at where it lives (style, run or the piece's cached properties:
+  // all outlive the walk), so rows do not copy it.
+  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
     const PapxRun* run = run_at(ctx_.paragraph_runs, position);
     istd = run ? run->istd : 0;
-    ParaProps props = ctx_.styles.style(istd).paragraph;
-    if (run) merge_para_props(props, run->props);
+    const ParaProps& style = ctx_.styles.style(istd).paragraph;
+    ParaProps props;
+    merge_para_scalars(props, style);
+    props.outline_level = style.outline_level;
+    def = style.table_def ? &*style.table_def : nullptr;
+    if (run) {
+      merge_para_scalars(props, run->props);
+      if (run->props.table_def) def = &*run->props.table_def;
+    }
     if (const std::string* g = piece_grpprl(ctx_, piece)) {
-      ParaProps own;
-      apply_para_sprms(*g, {}, own);
-      merge_para_props(props, own);
+      auto [it, fresh] = piece_props_.try_emplace(piece);
+      if (fresh) apply_para_sprms(*g, {}, it->second);
+      merge_para_scalars(props, it->second);
+      if (it->second.table_def) def = &*it->second.table_def;
     }
     return props;
   }
@@ -361,7 +417,8 @@ class Walker {
 
   DocResult<void> paragraph_end(const DocChar& c) {
     std::uint16_t istd = 0;
-    const ParaProps props = effective_props(c.file_position, piece_, istd);
+    const TableDef* def = nullptr;
+    const ParaProps props = effective_props(c.file_position, piece_, istd, def);
     std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
@@ -372,11 +429,7 @@ class Walker {
         cell_paragraph(style, std::move(inlines));
       } else if (props.row_end == 1) {
         cell_style_.flush(cell_blocks_);
-        if (!row_cells_.empty()) {
-          const bool header = props.table_def ? props.table_def->header != 0 : false;
-          rows_.push_back(PendingRow{std::move(row_cells_), props.table_def, header});
-          row_cells_.clear();
-        }
+        if (!row_cells_.empty()) push_row(def);
       } else {
         cell_paragraph(style, std::move(inlines));
         cell_style_.flush(cell_blocks_);
@@ -498,43 +551,41 @@ class Walker {
     return label;
   }
 
+  // The cells gathered so far become a grid row, placed by `def`'s edges and
+  // merge flags (without one, cells 1000 units wide).
+  void push_row(const TableDef* def) {
+    GridRow& g = rows_.emplace_back();
+    g.header = def && def->header != 0;
+    g.cells.resize(row_cells_.size());
+    for (std::size_t k = 0; k < row_cells_.size(); ++k) {
+      GridCell& cell = g.cells[k];
+      cell.blocks = std::move(row_cells_[k]);
+      if (def && k + 1 < def->edges.size()) {
+        cell.right_edge = def->edges[k + 1];
+      } else {
+        cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
+      }
+      if (def && 4 * k + 3 < def->merges.size()) {
+        const std::uint8_t* m = &def->merges[4 * k];
+        cell.merge_first = m[0] & 1;
+        cell.merged = m[1] & 1;
+        cell.vmerge_first = m[2] & 1;
+        cell.vmerged = m[3] & 1;
+      }
+    }
+    row_cells_.clear();
+  }
+
   DocResult<void> finish_table() {
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
       row_cells_.push_back(std::move(cell_blocks_));
       cell_blocks_.clear();
     }
-    if (!row_cells_.empty()) {
-      rows_.push_back(PendingRow{std::move(row_cells_), std::nullopt, false});
-      row_cells_.clear();
-    }
+    if (!row_cells_.empty()) push_row(nullptr);
     if (rows_.empty()) return {};
-    std::vector<GridRow> grid;
-    grid.reserve(rows_.size());
-    for (auto& row : rows_) {
-      GridRow g;
-      g.header = row.header;
-      for (std::size_t k = 0; k < row.cells.size(); ++k) {
-        GridCell cell;
-        cell.blocks = std::move(row.cells[k]);
-        if (row.def && k + 1 < row.def->edges.size()) {
-          cell.right_edge = row.def->edges[k + 1];
-        } else {
-          cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
-        }
-        if (row.def && 4 * k + 3 < row.def->merges.size()) {
-          const std::uint8_t* m = &row.def->merges[4 * k];
-          cell.merge_first = m[0] & 1;
-          cell.merged = m[1] & 1;
-          cell.vmerge_first = m[2] & 1;
-          cell.vmerged = m[3] & 1;
-        }
-        g.cells.push_back(std::move(cell));
-      }
-      grid.push_back(std::move(g));
-    }
+    auto table = grid_to_table(std::move(rows_));
     rows_.clear();
-    auto table = grid_to_table(std::move(grid));
     if (!table) return std::unexpected(table.error());
     if (*table) out_.push_back(std::move(**table));
     return {};
@@ -542,7 +593,9 @@ class Walker {
 
   WordTextContext& ctx_;
   InlineBuilder builder_;
-  std::vector<PendingRow> rows_;
+  std::vector<GridRow> rows_;
+  // Each piece's own paragraph properties, read once.
+  std::unordered_map<std::uint32_t, ParaProps> piece_props_;
   std::vector<std::vector<Block>> row_cells_;
   std::vector<Block> cell_blocks_;
   BlockStyleState cell_style_;
