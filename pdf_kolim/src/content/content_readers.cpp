@@ -154,7 +154,9 @@ using namespace content_detail;
 std::vector<Operator> parse_content_operations(std::string_view stream) {
   std::vector<Operator> ops;
   const std::size_t n = stream.size();
-  if (n >= 20) ops.reserve(std::min<std::size_t>(n / 20, 100'000));
+  // Operations take 6 to 20 bytes; growing a list of them moves each one,
+  // so room for 6-byte ones is taken at once, never past the cap.
+  ops.reserve(std::min<std::uint64_t>(n / 6, max_ops_per_stream()));
   LookaheadBudget budget(n);
   std::size_t failures = 0;
   std::size_t p = 0;

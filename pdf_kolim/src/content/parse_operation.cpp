@@ -4,6 +4,8 @@
 // rest goes through the object parser.
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "content/keyword_kind.h"
 #include "parser/lexer_inline.h"
@@ -29,28 +31,45 @@ class Operands {
     std::size_t object;
   };
 
+  Operands() = default;
+  Operands(const Operands&) = delete;
+  Operands& operator=(const Operands&) = delete;
+  ~Operands() {
+    for (std::size_t k = 0; k < n_objects_ && k < kInlineObjects; ++k) inline_objects_[k].o.~Object();
+  }
+
   std::size_t size() const { return n_; }
   const Slot* slot(std::size_t i) const {
     if (i >= n_) return nullptr;
-    return i < kInline ? &inline_[i] : &more_[i - kInline];
+    return i < kInline ? &inline_[i] : &more_->slots[i - kInline];
   }
   // The operand as an object, when it is no number.
   const Object* object(std::size_t i) const {
     const Slot* s = slot(i);
-    return s && !s->is_number ? &objects_[s->object] : nullptr;
+    return s && !s->is_number ? &object_at(s->object) : nullptr;
+  }
+  // The text of a name or string operand, to be moved out by the one
+  // record that reads it.
+  std::string* text(std::size_t i, bool want_name) {
+    const Object* o = object(i);
+    const std::string* t = !o ? nullptr : want_name ? o->as_name() : o->as_string();
+    return const_cast<std::string*>(t);
   }
   const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
   std::optional<double> number(std::size_t i) const {
     const Slot* s = slot(i);
     if (!s) return std::nullopt;
     if (s->is_number) return s->value;
-    return objects_[s->object].as_number();
+    return object_at(s->object).as_number();
   }
   void push_integer(std::int64_t v) { push(Slot{true, true, static_cast<double>(v), v, 0}); }
   void push_real(double v) { push(Slot{true, false, v, 0, 0}); }
   void push_object(Object o) {
-    objects_.push_back(std::move(o));
-    push(Slot{false, false, 0, 0, objects_.size() - 1});
+    if (n_objects_ < kInlineObjects)
+      new (&inline_objects_[n_objects_].o) Object(std::move(o));
+    else
+      overflow().objects.push_back(std::move(o));
+    push(Slot{false, false, 0, 0, n_objects_++});
   }
   std::vector<Object> take() {
     std::vector<Object> out;
@@ -58,7 +77,7 @@ class Operands {
     for (std::size_t i = 0; i < n_; ++i) {
       const Slot& s = *slot(i);
       if (!s.is_number)
-        out.push_back(std::move(objects_[s.object]));
+        out.push_back(std::move(object_at(s.object)));
       else if (s.is_integer)
         out.emplace_back(s.integer);
       else
@@ -72,17 +91,40 @@ class Operands {
     if (n_ < kInline)
       inline_[n_] = s;
     else
-      more_.push_back(s);
+      overflow().slots.push_back(s);
     ++n_;
   }
+  // Operands past the inline ones, made on first need.
+  struct Overflow {
+    std::vector<Slot> slots;
+    std::vector<Object> objects;
+  };
+  Overflow& overflow() {
+    if (!more_) more_ = std::make_unique<Overflow>();
+    return *more_;
+  }
+  Object& object_at(std::size_t k) { return k < kInlineObjects ? inline_objects_[k].o : more_->objects[k - kInlineObjects]; }
+  const Object& object_at(std::size_t k) const {
+    return k < kInlineObjects ? inline_objects_[k].o : more_->objects[k - kInlineObjects];
+  }
+  // Built only when pushed: most operations have no such operand.
+  union Cell {
+    Cell() {}
+    ~Cell() {}
+    Object o;
+  };
   static constexpr std::size_t kInline = 6;
+  // Names, strings and arrays: rarely more than two to an operation, and a
+  // list of their own cost an allocation for each.
+  static constexpr std::size_t kInlineObjects = 2;
   std::array<Slot, kInline> inline_;
-  std::vector<Slot> more_;
-  std::vector<Object> objects_;
+  std::array<Cell, kInlineObjects> inline_objects_;
+  std::unique_ptr<Overflow> more_;
   std::size_t n_ = 0;
+  std::size_t n_objects_ = 0;
 };
 
-const char* skip_white_and_comments(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* skip_white_and_comments(const char* p, const char* end) {
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
     if (is_white(c)) {
@@ -96,7 +138,7 @@ const char* skip_white_and_comments(const char* p, const char* end) {
   return p;
 }
 
-bool is_keyword_byte(unsigned char c) {
+[[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
          c == '*';
 }
@@ -118,14 +160,13 @@ float num(const Operands& ops, std::size_t i, float fallback) {
   if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
-std::string name(const Operands& ops, std::size_t i, std::string_view fallback = {}) {
-  if (const Object* o = ops.object(i))
-    if (const std::string* n = o->as_name()) return *n;
+// Each operand is read by one field of the record, so its text is moved.
+std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
+  if (std::string* n = ops.text(i, true)) return std::move(*n);
   return std::string(fallback);
 }
-std::string str(const Operands& ops, std::size_t i) {
-  if (const Object* o = ops.object(i))
-    if (const std::string* s = o->as_string()) return *s;
+std::string str(Operands& ops, std::size_t i) {
+  if (std::string* s = ops.text(i, false)) return std::move(*s);
   return {};
 }
 std::uint8_t small(const Operands& ops) {
@@ -143,6 +184,46 @@ Boxed<std::string> last_name(const Operands& ops) {
   if (const Object* o = ops.last_object())
     if (const std::string* n = o->as_name()) return Boxed<std::string>(*n);
   return {};
+}
+
+// "[...] TJ" whose array holds only strings and numbers, read straight into
+// the record's elements; false (and `out` to be dropped) for anything else,
+// which the general way reads.
+bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayElement>& out, const char*& rest) {
+  const char* cur = p + 1;
+  for (;;) {
+    cur = lex_inline::skip_whitespace_and_comments(cur, end);
+    Token tok;
+    const char* after = nullptr;
+    if (!lex_inline::token_after_whitespace(cur, end, tok, after)) return false;
+    switch (tok.kind) {
+      case TokenKind::String: out.push_back(TextArrayElement::text(unescape_literal_string(tok.raw))); break;
+      case TokenKind::HexString: out.push_back(TextArrayElement::text(decode_hex_string(tok.raw))); break;
+      case TokenKind::Real: out.push_back(TextArrayElement::adjustment(static_cast<float>(tok.real))); break;
+      case TokenKind::Integer: {
+        // "N G R" is a reference, which the record drops.
+        const char* q = lex_inline::skip_whitespace_and_comments(after, end);
+        Token second;
+        const char* second_rest = nullptr;
+        if (lex_inline::token_after_whitespace(q, end, second, second_rest) && second.kind == TokenKind::Integer) {
+          const char* r = lex_inline::skip_whitespace_and_comments(second_rest, end);
+          if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) return false;
+        }
+        out.push_back(TextArrayElement::adjustment(static_cast<float>(static_cast<double>(tok.integer))));
+        break;
+      }
+      case TokenKind::ArrayEnd: {
+        const char* k = skip_white_and_comments(after, end);
+        const char* e = k;
+        while (e < end && is_keyword_byte(static_cast<unsigned char>(*e))) ++e;
+        if (e - k != 2 || k[0] != 'T' || k[1] != 'J') return false;
+        rest = e;
+        return true;
+      }
+      default: return false;
+    }
+    cur = after;
+  }
 }
 
 Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
@@ -190,9 +271,8 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
     case K::BeginText: return op::BeginText{};
     case K::EndText: return op::EndText{};
     case K::PaintXObject: {
-      const Object* o = ops.last_object();
-      const std::string* n = o ? o->as_name() : nullptr;
-      return op::PaintXObject{n ? *n : std::string()};
+      std::string* n = ops.size() ? ops.text(ops.size() - 1, true) : nullptr;
+      return op::PaintXObject{n ? std::move(*n) : std::string()};
     }
     case K::MoveTo: return op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)};
     case K::LineTo: return op::LineTo{num(ops, 0, 0), num(ops, 1, 0)};
@@ -310,6 +390,20 @@ OperationResult parse_operation(std::string_view input) {
           continue;
         }
       }
+    }
+    if (c == '(' || (c == '<' && !(end - p > 1 && p[1] == '<'))) {
+      // Strings, as the object parser reads them; an unclosed one is left to it.
+      const bool literal = c == '(';
+      if (literal ? lex_inline::literal_string(p, end, tok, rest) : lex_inline::hex_string(p, end, tok, rest)) {
+        ops.push_object(Object::string(literal ? unescape_literal_string(tok.raw) : decode_hex_string(tok.raw)));
+        p = rest;
+        continue;
+      }
+    } else if (c == '[' && ops.size() == 0) {
+      std::vector<TextArrayElement> elements;
+      if (text_array_then_tj(p, end, elements, rest))
+        return ParsedOperation{std::string_view(rest, static_cast<std::size_t>(end - rest)),
+                               op::ShowTextArray{std::move(elements)}};
     }
     auto parsed = parse_pdf_object(std::string_view(p, static_cast<std::size_t>(end - p)));
     if (!parsed) {
