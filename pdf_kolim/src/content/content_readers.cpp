@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "content/append_operation.h"
 #include "content/keyword_kind.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
@@ -172,11 +173,10 @@ std::vector<Operator> parse_content_operations(std::string_view stream) {
       }
     }
     if (p >= n) break;
-    auto parsed = parse_operation(stream.substr(p));
+    auto parsed = append_operation(stream.substr(p), ops);
     if (parsed) {
-      ops.push_back(std::move(parsed->operation));
       failures = 0;
-      p = n - parsed->rest.size();
+      p = n - *parsed;
       if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
         report_operator_cap(cap);
         break;

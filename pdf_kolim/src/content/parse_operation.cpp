@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "content/append_operation.h"
 #include "content/keyword_kind.h"
 #include "parser/lexer_inline.h"
 #include "pdf_kolim/content/parser.h"
@@ -34,12 +35,12 @@ class Operands {
   Operands() = default;
   Operands(const Operands&) = delete;
   Operands& operator=(const Operands&) = delete;
-  ~Operands() {
+  [[gnu::always_inline]] ~Operands() {
     for (std::size_t k = 0; k < n_objects_ && k < kInlineObjects; ++k) inline_objects_[k].o.~Object();
   }
 
   std::size_t size() const { return n_; }
-  const Slot* slot(std::size_t i) const {
+  [[gnu::always_inline]] const Slot* slot(std::size_t i) const {
     if (i >= n_) return nullptr;
     return i < kInline ? &inline_[i] : &more_->slots[i - kInline];
   }
@@ -56,7 +57,7 @@ class Operands {
     return const_cast<std::string*>(t);
   }
   const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
-  std::optional<double> number(std::size_t i) const {
+  [[gnu::always_inline]] std::optional<double> number(std::size_t i) const {
     const Slot* s = slot(i);
     if (!s) return std::nullopt;
     if (s->is_number) return s->value;
@@ -87,7 +88,7 @@ class Operands {
   }
 
  private:
-  void push(const Slot& s) {
+  [[gnu::always_inline]] void push(const Slot& s) {
     if (n_ < kInline)
       inline_[n_] = s;
     else
@@ -191,6 +192,7 @@ Boxed<std::string> last_name(const Operands& ops) {
 // which the general way reads.
 bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayElement>& out, const char*& rest) {
   const char* cur = p + 1;
+  out.reserve(8);
   for (;;) {
     cur = lex_inline::skip_whitespace_and_comments(cur, end);
     Token tok;
@@ -226,74 +228,76 @@ bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayEle
   }
 }
 
-Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
+// Hands the record to `put`, which builds it where it is kept.
+template <typename Put>
+void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
   using K = OperatorKind;
   switch (kind) {
-    case K::MoveText: return op::MoveText{num(ops, 0, 0), num(ops, 1, 0)};
-    case K::MoveTextSetLeading: return op::MoveTextSetLeading{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::MoveText: return put(op::MoveText{num(ops, 0, 0), num(ops, 1, 0)});
+    case K::MoveTextSetLeading: return put(op::MoveTextSetLeading{num(ops, 0, 0), num(ops, 1, 0)});
     case K::SetTextMatrix:
-      return op::SetTextMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
-                               num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::NextLine: return op::NextLine{};
-    case K::ShowText: return op::ShowText{str(ops, 0)};
+      return put(op::SetTextMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                               num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::NextLine: return put(op::NextLine{});
+    case K::ShowText: return put(op::ShowText{str(ops, 0)});
     case K::ShowTextArray: {
       const Object* o = ops.object(0);
       const Array* a = o ? o->as_array() : nullptr;
-      if (!a) return op::ShowTextArray{};
-      return op::ShowTextArray{text_array_elements(a->items())};
+      if (!a) return put(op::ShowTextArray{});
+      return put(op::ShowTextArray{text_array_elements(a->items())});
     }
-    case K::NextLineShowText: return op::NextLineShowText{str(ops, 0)};
-    case K::NextLineShowTextSpaced: return op::NextLineShowTextSpaced{num(ops, 0, 0), num(ops, 1, 0), str(ops, 2)};
-    case K::SetCharSpacing: return op::SetCharSpacing{num(ops, 0, 0)};
-    case K::SetWordSpacing: return op::SetWordSpacing{num(ops, 0, 0)};
-    case K::SetHorizontalScaling: return op::SetHorizontalScaling{num(ops, 0, 100)};
-    case K::SetLeading: return op::SetLeading{num(ops, 0, 0)};
-    case K::SetFont: return op::SetFont{name(ops, 0), num(ops, 1, 12)};
-    case K::SetTextRenderMode: return op::SetTextRenderMode{small(ops)};
-    case K::SetTextRise: return op::SetTextRise{num(ops, 0, 0)};
-    case K::SaveState: return op::SaveState{};
-    case K::RestoreState: return op::RestoreState{};
+    case K::NextLineShowText: return put(op::NextLineShowText{str(ops, 0)});
+    case K::NextLineShowTextSpaced: return put(op::NextLineShowTextSpaced{num(ops, 0, 0), num(ops, 1, 0), str(ops, 2)});
+    case K::SetCharSpacing: return put(op::SetCharSpacing{num(ops, 0, 0)});
+    case K::SetWordSpacing: return put(op::SetWordSpacing{num(ops, 0, 0)});
+    case K::SetHorizontalScaling: return put(op::SetHorizontalScaling{num(ops, 0, 100)});
+    case K::SetLeading: return put(op::SetLeading{num(ops, 0, 0)});
+    case K::SetFont: return put(op::SetFont{name(ops, 0), num(ops, 1, 12)});
+    case K::SetTextRenderMode: return put(op::SetTextRenderMode{small(ops)});
+    case K::SetTextRise: return put(op::SetTextRise{num(ops, 0, 0)});
+    case K::SaveState: return put(op::SaveState{});
+    case K::RestoreState: return put(op::RestoreState{});
     case K::ConcatMatrix:
-      return op::ConcatMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
-                              num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::SetFillRgb: return op::SetFillRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
-    case K::SetStrokeRgb: return op::SetStrokeRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
-    case K::SetFillGray: return op::SetFillGray{num(ops, 0, 0)};
-    case K::SetStrokeGray: return op::SetStrokeGray{num(ops, 0, 0)};
-    case K::SetFillCmyk: return op::SetFillCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::SetStrokeCmyk: return op::SetStrokeCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::SetFillColorSpace: return op::SetFillColorSpace{name(ops, 0, "DeviceGray")};
-    case K::SetStrokeColorSpace: return op::SetStrokeColorSpace{name(ops, 0, "DeviceGray")};
-    case K::SetFillColor: return op::SetFillColor{numbers(ops)};
-    case K::SetStrokeColor: return op::SetStrokeColor{numbers(ops)};
-    case K::SetFillColorN: return op::SetFillColorN{numbers(ops), last_name(ops)};
-    case K::SetStrokeColorN: return op::SetStrokeColorN{numbers(ops), last_name(ops)};
-    case K::BeginText: return op::BeginText{};
-    case K::EndText: return op::EndText{};
+      return put(op::ConcatMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                              num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::SetFillRgb: return put(op::SetFillRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)});
+    case K::SetStrokeRgb: return put(op::SetStrokeRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)});
+    case K::SetFillGray: return put(op::SetFillGray{num(ops, 0, 0)});
+    case K::SetStrokeGray: return put(op::SetStrokeGray{num(ops, 0, 0)});
+    case K::SetFillCmyk: return put(op::SetFillCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::SetStrokeCmyk: return put(op::SetStrokeCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::SetFillColorSpace: return put(op::SetFillColorSpace{name(ops, 0, "DeviceGray")});
+    case K::SetStrokeColorSpace: return put(op::SetStrokeColorSpace{name(ops, 0, "DeviceGray")});
+    case K::SetFillColor: return put(op::SetFillColor{numbers(ops)});
+    case K::SetStrokeColor: return put(op::SetStrokeColor{numbers(ops)});
+    case K::SetFillColorN: return put(op::SetFillColorN{numbers(ops), last_name(ops)});
+    case K::SetStrokeColorN: return put(op::SetStrokeColorN{numbers(ops), last_name(ops)});
+    case K::BeginText: return put(op::BeginText{});
+    case K::EndText: return put(op::EndText{});
     case K::PaintXObject: {
       std::string* n = ops.size() ? ops.text(ops.size() - 1, true) : nullptr;
-      return op::PaintXObject{n ? std::move(*n) : std::string()};
+      return put(op::PaintXObject{n ? std::move(*n) : std::string()});
     }
-    case K::MoveTo: return op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)};
-    case K::LineTo: return op::LineTo{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::MoveTo: return put(op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)});
+    case K::LineTo: return put(op::LineTo{num(ops, 0, 0), num(ops, 1, 0)});
     case K::CurveTo:
-      return op::CurveTo{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::CurveToV: return op::CurveToV{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::CurveToY: return op::CurveToY{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::ClosePath: return op::ClosePath{};
-    case K::Rectangle: return op::Rectangle{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::Stroke: return op::Stroke{};
-    case K::Fill: return op::Fill{};
-    case K::FillEvenOdd: return op::FillEvenOdd{};
-    case K::CloseStroke: return op::CloseStroke{};
-    case K::CloseFillStroke: return op::CloseFillStroke{};
-    case K::FillStroke: return op::FillStroke{};
-    case K::FillStrokeEvenOdd: return op::FillStrokeEvenOdd{};
-    case K::CloseFillStrokeEvenOdd: return op::CloseFillStrokeEvenOdd{};
-    case K::EndPath: return op::EndPath{};
-    case K::Clip: return op::Clip{};
-    case K::ClipEvenOdd: return op::ClipEvenOdd{};
-    case K::SetLineWidth: return op::SetLineWidth{num(ops, 0, 1)};
+      return put(op::CurveTo{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::CurveToV: return put(op::CurveToV{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::CurveToY: return put(op::CurveToY{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::ClosePath: return put(op::ClosePath{});
+    case K::Rectangle: return put(op::Rectangle{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::Stroke: return put(op::Stroke{});
+    case K::Fill: return put(op::Fill{});
+    case K::FillEvenOdd: return put(op::FillEvenOdd{});
+    case K::CloseStroke: return put(op::CloseStroke{});
+    case K::CloseFillStroke: return put(op::CloseFillStroke{});
+    case K::FillStroke: return put(op::FillStroke{});
+    case K::FillStrokeEvenOdd: return put(op::FillStrokeEvenOdd{});
+    case K::CloseFillStrokeEvenOdd: return put(op::CloseFillStrokeEvenOdd{});
+    case K::EndPath: return put(op::EndPath{});
+    case K::Clip: return put(op::Clip{});
+    case K::ClipEvenOdd: return put(op::ClipEvenOdd{});
+    case K::SetLineWidth: return put(op::SetLineWidth{num(ops, 0, 1)});
     case K::SetDash: {
       op::SetDash d;
       if (const Object* o = ops.object(0))
@@ -301,34 +305,35 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
           for (const Object& e : *a)
             if (auto v = e.as_number()) d.array.push_back(static_cast<float>(*v));
       d.phase = num(ops, 1, 0);
-      return d;
+      return put(std::move(d));
     }
-    case K::SetLineCap: return op::SetLineCap{small(ops)};
-    case K::SetLineJoin: return op::SetLineJoin{small(ops)};
-    case K::SetMiterLimit: return op::SetMiterLimit{num(ops, 0, 10)};
-    case K::SetRenderingIntent: return op::SetRenderingIntent{name(ops, 0, "RelativeColorimetric")};
-    case K::SetFlatness: return op::SetFlatness{num(ops, 0, 1)};
-    case K::SetExtGState: return op::SetExtGState{name(ops, 0)};
-    case K::PaintShading: return op::PaintShading{name(ops, 0)};
-    case K::BeginMarkedContent: return op::BeginMarkedContent{name(ops, 0)};
+    case K::SetLineCap: return put(op::SetLineCap{small(ops)});
+    case K::SetLineJoin: return put(op::SetLineJoin{small(ops)});
+    case K::SetMiterLimit: return put(op::SetMiterLimit{num(ops, 0, 10)});
+    case K::SetRenderingIntent: return put(op::SetRenderingIntent{name(ops, 0, "RelativeColorimetric")});
+    case K::SetFlatness: return put(op::SetFlatness{num(ops, 0, 1)});
+    case K::SetExtGState: return put(op::SetExtGState{name(ops, 0)});
+    case K::PaintShading: return put(op::PaintShading{name(ops, 0)});
+    case K::BeginMarkedContent: return put(op::BeginMarkedContent{name(ops, 0)});
     case K::BeginMarkedContentProps: {
       const Object* props = ops.object(1);
       if (!props && ops.slot(1)) {
         const Operands::Slot& s = *ops.slot(1);
-        return Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value));
+        return put(Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value)));
       }
-      return Operator::marked_content_props(name(ops, 0), props ? *props : Object());
+      return put(Operator::marked_content_props(name(ops, 0), props ? *props : Object()));
     }
-    case K::EndMarkedContent: return op::EndMarkedContent{};
+    case K::EndMarkedContent: return put(op::EndMarkedContent{});
     case K::InlineImage:  // handled by the caller
     case K::Other: break;
   }
-  return Operator::other(std::string(keyword), ops.take());
+  return put(Operator::other(std::string(keyword), ops.take()));
 }
 
-}  // namespace
-
-OperationResult parse_operation(std::string_view input) {
+// Reads one operation from the front of `input`, handing its record to
+// `put`; gives where the rest starts.
+template <typename Put>
+std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
   const char* const begin = input.data();
   const char* const end = begin + input.size();
   Operands ops;
@@ -401,9 +406,10 @@ OperationResult parse_operation(std::string_view input) {
       }
     } else if (c == '[' && ops.size() == 0) {
       std::vector<TextArrayElement> elements;
-      if (text_array_then_tj(p, end, elements, rest))
-        return ParsedOperation{std::string_view(rest, static_cast<std::size_t>(end - rest)),
-                               op::ShowTextArray{std::move(elements)}};
+      if (text_array_then_tj(p, end, elements, rest)) {
+        put(op::ShowTextArray{std::move(elements)});
+        return rest;
+      }
     }
     auto parsed = parse_pdf_object(std::string_view(p, static_cast<std::size_t>(end - p)));
     if (!parsed) {
@@ -420,14 +426,40 @@ OperationResult parse_operation(std::string_view input) {
   while (p < end && is_keyword_byte(static_cast<unsigned char>(*p))) ++p;
   const std::string_view keyword(k, static_cast<std::size_t>(p - k));
   const OperatorKind kind = content_detail::keyword_kind(keyword);
-  const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (kind == OperatorKind::InlineImage) {
-    auto image = parse_inline_image(rest);
+    auto image = parse_inline_image(std::string_view(p, static_cast<std::size_t>(end - p)));
     if (!image) return std::unexpected(ContentParseError{static_cast<std::size_t>(p - begin) + image.error().examined});
-    return image;
+    put(std::move(image->operation));
+    return end - image->rest.size();
   }
-  return ParsedOperation{rest, build(kind, keyword, ops)};
+  build(kind, keyword, ops, put);
+  return p;
 }
+
+}  // namespace
+
+OperationResult parse_operation(std::string_view input) {
+  // The record is built inside the result, which is returned as it is.
+  OperationResult result = std::unexpected(ContentParseError{0});
+  auto read = read_operation(input, [&](auto&& record) {
+    result.emplace(std::string_view(), Operator(std::forward<decltype(record)>(record)));
+  });
+  if (read)
+    result->rest = std::string_view(*read, static_cast<std::size_t>(input.data() + input.size() - *read));
+  else
+    result = std::unexpected(read.error());
+  return result;
+}
+
+namespace content_detail {
+
+std::expected<std::size_t, ContentParseError> append_operation(std::string_view input, std::vector<Operator>& out) {
+  auto read = read_operation(input, [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); });
+  if (!read) return std::unexpected(read.error());
+  return static_cast<std::size_t>(input.data() + input.size() - *read);
+}
+
+}  // namespace content_detail
 
 std::optional<std::string_view> string_operand(std::span<const Object> operands, std::size_t position) {
   if (position >= operands.size()) return std::nullopt;
