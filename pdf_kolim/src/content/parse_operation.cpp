@@ -125,10 +125,24 @@ class Operands {
   std::size_t n_objects_ = 0;
 };
 
+// Byte classes of the operation reader, one lookup a byte.
+constexpr std::uint8_t kWhite = 1, kKeyword = 2;
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) t[u] |= kWhite;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
+        c == '*')
+      t[u] |= kKeyword;
+  }
+  return t;
+}();
+
 [[gnu::always_inline]] inline const char* skip_white_and_comments(const char* p, const char* end) {
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
-    if (is_white(c)) {
+    if (kByteClass[c] & kWhite) {
       ++p;
     } else if (c == '%') {
       while (p < end && *p != '\n' && *p != '\r') ++p;
@@ -139,10 +153,8 @@ class Operands {
   return p;
 }
 
-[[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
-         c == '*';
-}
+[[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) { return (kByteClass[c] & kKeyword) != 0; }
+
 bool starts_keyword(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
 }
