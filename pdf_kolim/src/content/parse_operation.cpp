@@ -215,11 +215,13 @@ bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayEle
       case TokenKind::HexString: out.push_back(TextArrayElement::text(decode_hex_string(tok.raw))); break;
       case TokenKind::Real: out.push_back(TextArrayElement::adjustment(static_cast<float>(tok.real))); break;
       case TokenKind::Integer: {
-        // "N G R" is a reference, which the record drops.
+        // "N G R" is a reference, which the record drops. Only a number can
+        // be G: a string after the number is not read twice.
         const char* q = lex_inline::skip_whitespace_and_comments(after, end);
         Token second;
         const char* second_rest = nullptr;
-        if (lex_inline::token_after_whitespace(q, end, second, second_rest) && second.kind == TokenKind::Integer) {
+        if (q < end && (lex_inline::is_digit(*q) || *q == '+' || *q == '-' || *q == '.') &&
+            lex_inline::number(q, end, second, second_rest) && second.kind == TokenKind::Integer) {
           const char* r = lex_inline::skip_whitespace_and_comments(second_rest, end);
           if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) return false;
         }
