@@ -75,6 +75,44 @@ TEST(ParseOperation, FieldsByPositionWithDefaults) {
   }
 }
 
+// Strings and text arrays read on their own agree with the object parser,
+// and whatever else an array holds still goes through it.
+TEST(ParseOperation, StringsAndTextArrays) {
+  const std::vector<OperationCase> cases = {
+      {"[(a\\)b) <4142> 1.5 -2] TJ",
+       Operator(op::ShowTextArray{{T::text("a)b"), T::text("AB"), T::adjustment(1.5f), T::adjustment(-2)}})},
+      {"[(a) %c\n (b)]TJ", Operator(op::ShowTextArray{{T::text("a"), T::text("b")}})},
+      {"[(a) 1 0 R (b)] TJ", Operator(op::ShowTextArray{{T::text("a"), T::text("b")}})},
+      {"[(a) 1 +0 R (b)] TJ", Operator(op::ShowTextArray{{T::text("a"), T::text("b")}})},
+      {"[(a) 1 (b) 2 .5] TJ",
+       Operator(op::ShowTextArray{{T::text("a"), T::adjustment(1), T::text("b"), T::adjustment(2), T::adjustment(0.5f)}})},
+      {"[(a) 1 2 (b)] TJ",
+       Operator(op::ShowTextArray{{T::text("a"), T::adjustment(1), T::adjustment(2), T::text("b")}})},
+      {"[(a) [(b)]] TJ", Operator(op::ShowTextArray{{T::text("a")}})},
+      {"5 [(a)] TJ", Operator(op::ShowTextArray{})},
+      {"[(a)] TJx", Operator::other("TJx", {Object(Array{Object::string("a")})})},
+      {"[(a)] Tj", Operator(op::ShowText{""})},
+      {"(\\101\nB) Tj", Operator(op::ShowText{"A\nB"})},
+      {"<41 4> Tj", Operator(op::ShowText{"A@"})},
+      {"[(a) (b", std::nullopt},
+      {"[(a)", std::nullopt},
+      {"(a Tj", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_operation(c.input);
+    if (!c.expected) {
+      EXPECT_FALSE(r.has_value()) << c.input;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << "[" << c.input << "]";
+    EXPECT_EQ(r->operation, *c.expected) << c.input;
+    EXPECT_TRUE(r->rest.empty()) << c.input;
+  }
+  auto r = parse_operation("[(a)] TJ q");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rest, " q");
+}
+
 TEST(ParseOperation, RestStartsAfterTheKeyword) {
   auto r = parse_operation("  10 20 m 30 40 l");
   ASSERT_TRUE(r);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "content/append_operation.h"
 #include "content/keyword_kind.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
@@ -154,7 +155,9 @@ using namespace content_detail;
 std::vector<Operator> parse_content_operations(std::string_view stream) {
   std::vector<Operator> ops;
   const std::size_t n = stream.size();
-  if (n >= 20) ops.reserve(std::min<std::size_t>(n / 20, 100'000));
+  // Operations take 6 to 20 bytes; growing a list of them moves each one,
+  // so room for 6-byte ones is taken at once, never past the cap.
+  ops.reserve(std::min<std::uint64_t>(n / 6, max_ops_per_stream()));
   LookaheadBudget budget(n);
   std::size_t failures = 0;
   std::size_t p = 0;
@@ -170,11 +173,10 @@ std::vector<Operator> parse_content_operations(std::string_view stream) {
       }
     }
     if (p >= n) break;
-    auto parsed = parse_operation(stream.substr(p));
+    auto parsed = append_operation(stream.substr(p), ops);
     if (parsed) {
-      ops.push_back(std::move(parsed->operation));
       failures = 0;
-      p = n - parsed->rest.size();
+      p = n - *parsed;
       if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
         report_operator_cap(cap);
         break;

@@ -4,7 +4,10 @@
 // rest goes through the object parser.
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "content/append_operation.h"
 #include "content/keyword_kind.h"
 #include "parser/lexer_inline.h"
 #include "pdf_kolim/content/parser.h"
@@ -29,28 +32,45 @@ class Operands {
     std::size_t object;
   };
 
+  Operands() = default;
+  Operands(const Operands&) = delete;
+  Operands& operator=(const Operands&) = delete;
+  [[gnu::always_inline]] ~Operands() {
+    for (std::size_t k = 0; k < n_objects_ && k < kInlineObjects; ++k) inline_objects_[k].o.~Object();
+  }
+
   std::size_t size() const { return n_; }
-  const Slot* slot(std::size_t i) const {
+  [[gnu::always_inline]] const Slot* slot(std::size_t i) const {
     if (i >= n_) return nullptr;
-    return i < kInline ? &inline_[i] : &more_[i - kInline];
+    return i < kInline ? &inline_[i] : &more_->slots[i - kInline];
   }
   // The operand as an object, when it is no number.
   const Object* object(std::size_t i) const {
     const Slot* s = slot(i);
-    return s && !s->is_number ? &objects_[s->object] : nullptr;
+    return s && !s->is_number ? &object_at(s->object) : nullptr;
+  }
+  // The text of a name or string operand, to be moved out by the one
+  // record that reads it.
+  std::string* text(std::size_t i, bool want_name) {
+    const Object* o = object(i);
+    const std::string* t = !o ? nullptr : want_name ? o->as_name() : o->as_string();
+    return const_cast<std::string*>(t);
   }
   const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
-  std::optional<double> number(std::size_t i) const {
+  [[gnu::always_inline]] std::optional<double> number(std::size_t i) const {
     const Slot* s = slot(i);
     if (!s) return std::nullopt;
     if (s->is_number) return s->value;
-    return objects_[s->object].as_number();
+    return object_at(s->object).as_number();
   }
   void push_integer(std::int64_t v) { push(Slot{true, true, static_cast<double>(v), v, 0}); }
   void push_real(double v) { push(Slot{true, false, v, 0, 0}); }
   void push_object(Object o) {
-    objects_.push_back(std::move(o));
-    push(Slot{false, false, 0, 0, objects_.size() - 1});
+    if (n_objects_ < kInlineObjects)
+      new (&inline_objects_[n_objects_].o) Object(std::move(o));
+    else
+      overflow().objects.push_back(std::move(o));
+    push(Slot{false, false, 0, 0, n_objects_++});
   }
   std::vector<Object> take() {
     std::vector<Object> out;
@@ -58,7 +78,7 @@ class Operands {
     for (std::size_t i = 0; i < n_; ++i) {
       const Slot& s = *slot(i);
       if (!s.is_number)
-        out.push_back(std::move(objects_[s.object]));
+        out.push_back(std::move(object_at(s.object)));
       else if (s.is_integer)
         out.emplace_back(s.integer);
       else
@@ -68,24 +88,61 @@ class Operands {
   }
 
  private:
-  void push(const Slot& s) {
+  [[gnu::always_inline]] void push(const Slot& s) {
     if (n_ < kInline)
       inline_[n_] = s;
     else
-      more_.push_back(s);
+      overflow().slots.push_back(s);
     ++n_;
   }
+  // Operands past the inline ones, made on first need.
+  struct Overflow {
+    std::vector<Slot> slots;
+    std::vector<Object> objects;
+  };
+  Overflow& overflow() {
+    if (!more_) more_ = std::make_unique<Overflow>();
+    return *more_;
+  }
+  Object& object_at(std::size_t k) { return k < kInlineObjects ? inline_objects_[k].o : more_->objects[k - kInlineObjects]; }
+  const Object& object_at(std::size_t k) const {
+    return k < kInlineObjects ? inline_objects_[k].o : more_->objects[k - kInlineObjects];
+  }
+  // Built only when pushed: most operations have no such operand.
+  union Cell {
+    Cell() {}
+    ~Cell() {}
+    Object o;
+  };
   static constexpr std::size_t kInline = 6;
+  // Names, strings and arrays: rarely more than two to an operation, and a
+  // list of their own cost an allocation for each.
+  static constexpr std::size_t kInlineObjects = 2;
   std::array<Slot, kInline> inline_;
-  std::vector<Slot> more_;
-  std::vector<Object> objects_;
+  std::array<Cell, kInlineObjects> inline_objects_;
+  std::unique_ptr<Overflow> more_;
   std::size_t n_ = 0;
+  std::size_t n_objects_ = 0;
 };
 
-const char* skip_white_and_comments(const char* p, const char* end) {
+// Byte classes of the operation reader, one lookup a byte.
+constexpr std::uint8_t kWhite = 1, kKeyword = 2;
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) t[u] |= kWhite;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
+        c == '*')
+      t[u] |= kKeyword;
+  }
+  return t;
+}();
+
+[[gnu::always_inline]] inline const char* skip_white_and_comments(const char* p, const char* end) {
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
-    if (is_white(c)) {
+    if (kByteClass[c] & kWhite) {
       ++p;
     } else if (c == '%') {
       while (p < end && *p != '\n' && *p != '\r') ++p;
@@ -96,10 +153,8 @@ const char* skip_white_and_comments(const char* p, const char* end) {
   return p;
 }
 
-bool is_keyword_byte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
-         c == '*';
-}
+[[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) { return (kByteClass[c] & kKeyword) != 0; }
+
 bool starts_keyword(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
 }
@@ -118,14 +173,13 @@ float num(const Operands& ops, std::size_t i, float fallback) {
   if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
-std::string name(const Operands& ops, std::size_t i, std::string_view fallback = {}) {
-  if (const Object* o = ops.object(i))
-    if (const std::string* n = o->as_name()) return *n;
+// Each operand is read by one field of the record, so its text is moved.
+std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
+  if (std::string* n = ops.text(i, true)) return std::move(*n);
   return std::string(fallback);
 }
-std::string str(const Operands& ops, std::size_t i) {
-  if (const Object* o = ops.object(i))
-    if (const std::string* s = o->as_string()) return *s;
+std::string str(Operands& ops, std::size_t i) {
+  if (std::string* s = ops.text(i, false)) return std::move(*s);
   return {};
 }
 std::uint8_t small(const Operands& ops) {
@@ -145,75 +199,119 @@ Boxed<std::string> last_name(const Operands& ops) {
   return {};
 }
 
-Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
+// "[...] TJ" whose array holds only strings and numbers, read straight into
+// the record's elements; false (and `out` to be dropped) for anything else,
+// which the general way reads.
+bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayElement>& out, const char*& rest) {
+  const char* cur = p + 1;
+  out.reserve(8);
+  for (;;) {
+    cur = lex_inline::skip_whitespace_and_comments(cur, end);
+    Token tok;
+    const char* after = nullptr;
+    if (!lex_inline::token_after_whitespace(cur, end, tok, after)) return false;
+    switch (tok.kind) {
+      case TokenKind::String: out.push_back(TextArrayElement::text(unescape_literal_string(tok.raw))); break;
+      case TokenKind::HexString: out.push_back(TextArrayElement::text(decode_hex_string(tok.raw))); break;
+      case TokenKind::Real: out.push_back(TextArrayElement::adjustment(static_cast<float>(tok.real))); break;
+      case TokenKind::Integer: {
+        // "N G R" is a reference, which the record drops. Only a number can
+        // be G: a string after the number is not read twice.
+        const char* q = lex_inline::skip_whitespace_and_comments(after, end);
+        Token second;
+        const char* second_rest = nullptr;
+        if (q < end && (lex_inline::is_digit(*q) || *q == '+' || *q == '-' || *q == '.') &&
+            lex_inline::number(q, end, second, second_rest) && second.kind == TokenKind::Integer) {
+          const char* r = lex_inline::skip_whitespace_and_comments(second_rest, end);
+          if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) return false;
+        }
+        out.push_back(TextArrayElement::adjustment(static_cast<float>(static_cast<double>(tok.integer))));
+        break;
+      }
+      case TokenKind::ArrayEnd: {
+        const char* k = skip_white_and_comments(after, end);
+        const char* e = k;
+        while (e < end && is_keyword_byte(static_cast<unsigned char>(*e))) ++e;
+        if (e - k != 2 || k[0] != 'T' || k[1] != 'J') return false;
+        rest = e;
+        return true;
+      }
+      default: return false;
+    }
+    cur = after;
+  }
+}
+
+// Hands the record to `put`, which builds it where it is kept.
+template <typename Put>
+void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
   using K = OperatorKind;
   switch (kind) {
-    case K::MoveText: return op::MoveText{num(ops, 0, 0), num(ops, 1, 0)};
-    case K::MoveTextSetLeading: return op::MoveTextSetLeading{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::MoveText: return put(op::MoveText{num(ops, 0, 0), num(ops, 1, 0)});
+    case K::MoveTextSetLeading: return put(op::MoveTextSetLeading{num(ops, 0, 0), num(ops, 1, 0)});
     case K::SetTextMatrix:
-      return op::SetTextMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
-                               num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::NextLine: return op::NextLine{};
-    case K::ShowText: return op::ShowText{str(ops, 0)};
+      return put(op::SetTextMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                               num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::NextLine: return put(op::NextLine{});
+    case K::ShowText: return put(op::ShowText{str(ops, 0)});
     case K::ShowTextArray: {
       const Object* o = ops.object(0);
       const Array* a = o ? o->as_array() : nullptr;
-      if (!a) return op::ShowTextArray{};
-      return op::ShowTextArray{text_array_elements(a->items())};
+      if (!a) return put(op::ShowTextArray{});
+      return put(op::ShowTextArray{text_array_elements(a->items())});
     }
-    case K::NextLineShowText: return op::NextLineShowText{str(ops, 0)};
-    case K::NextLineShowTextSpaced: return op::NextLineShowTextSpaced{num(ops, 0, 0), num(ops, 1, 0), str(ops, 2)};
-    case K::SetCharSpacing: return op::SetCharSpacing{num(ops, 0, 0)};
-    case K::SetWordSpacing: return op::SetWordSpacing{num(ops, 0, 0)};
-    case K::SetHorizontalScaling: return op::SetHorizontalScaling{num(ops, 0, 100)};
-    case K::SetLeading: return op::SetLeading{num(ops, 0, 0)};
-    case K::SetFont: return op::SetFont{name(ops, 0), num(ops, 1, 12)};
-    case K::SetTextRenderMode: return op::SetTextRenderMode{small(ops)};
-    case K::SetTextRise: return op::SetTextRise{num(ops, 0, 0)};
-    case K::SaveState: return op::SaveState{};
-    case K::RestoreState: return op::RestoreState{};
+    case K::NextLineShowText: return put(op::NextLineShowText{str(ops, 0)});
+    case K::NextLineShowTextSpaced: return put(op::NextLineShowTextSpaced{num(ops, 0, 0), num(ops, 1, 0), str(ops, 2)});
+    case K::SetCharSpacing: return put(op::SetCharSpacing{num(ops, 0, 0)});
+    case K::SetWordSpacing: return put(op::SetWordSpacing{num(ops, 0, 0)});
+    case K::SetHorizontalScaling: return put(op::SetHorizontalScaling{num(ops, 0, 100)});
+    case K::SetLeading: return put(op::SetLeading{num(ops, 0, 0)});
+    case K::SetFont: return put(op::SetFont{name(ops, 0), num(ops, 1, 12)});
+    case K::SetTextRenderMode: return put(op::SetTextRenderMode{small(ops)});
+    case K::SetTextRise: return put(op::SetTextRise{num(ops, 0, 0)});
+    case K::SaveState: return put(op::SaveState{});
+    case K::RestoreState: return put(op::RestoreState{});
     case K::ConcatMatrix:
-      return op::ConcatMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
-                              num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::SetFillRgb: return op::SetFillRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
-    case K::SetStrokeRgb: return op::SetStrokeRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)};
-    case K::SetFillGray: return op::SetFillGray{num(ops, 0, 0)};
-    case K::SetStrokeGray: return op::SetStrokeGray{num(ops, 0, 0)};
-    case K::SetFillCmyk: return op::SetFillCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::SetStrokeCmyk: return op::SetStrokeCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::SetFillColorSpace: return op::SetFillColorSpace{name(ops, 0, "DeviceGray")};
-    case K::SetStrokeColorSpace: return op::SetStrokeColorSpace{name(ops, 0, "DeviceGray")};
-    case K::SetFillColor: return op::SetFillColor{numbers(ops)};
-    case K::SetStrokeColor: return op::SetStrokeColor{numbers(ops)};
-    case K::SetFillColorN: return op::SetFillColorN{numbers(ops), last_name(ops)};
-    case K::SetStrokeColorN: return op::SetStrokeColorN{numbers(ops), last_name(ops)};
-    case K::BeginText: return op::BeginText{};
-    case K::EndText: return op::EndText{};
+      return put(op::ConcatMatrix{num(ops, 0, 1), num(ops, 1, 0), num(ops, 2, 0),
+                              num(ops, 3, 1), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::SetFillRgb: return put(op::SetFillRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)});
+    case K::SetStrokeRgb: return put(op::SetStrokeRgb{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0)});
+    case K::SetFillGray: return put(op::SetFillGray{num(ops, 0, 0)});
+    case K::SetStrokeGray: return put(op::SetStrokeGray{num(ops, 0, 0)});
+    case K::SetFillCmyk: return put(op::SetFillCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::SetStrokeCmyk: return put(op::SetStrokeCmyk{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::SetFillColorSpace: return put(op::SetFillColorSpace{name(ops, 0, "DeviceGray")});
+    case K::SetStrokeColorSpace: return put(op::SetStrokeColorSpace{name(ops, 0, "DeviceGray")});
+    case K::SetFillColor: return put(op::SetFillColor{numbers(ops)});
+    case K::SetStrokeColor: return put(op::SetStrokeColor{numbers(ops)});
+    case K::SetFillColorN: return put(op::SetFillColorN{numbers(ops), last_name(ops)});
+    case K::SetStrokeColorN: return put(op::SetStrokeColorN{numbers(ops), last_name(ops)});
+    case K::BeginText: return put(op::BeginText{});
+    case K::EndText: return put(op::EndText{});
     case K::PaintXObject: {
-      const Object* o = ops.last_object();
-      const std::string* n = o ? o->as_name() : nullptr;
-      return op::PaintXObject{n ? *n : std::string()};
+      std::string* n = ops.size() ? ops.text(ops.size() - 1, true) : nullptr;
+      return put(op::PaintXObject{n ? std::move(*n) : std::string()});
     }
-    case K::MoveTo: return op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)};
-    case K::LineTo: return op::LineTo{num(ops, 0, 0), num(ops, 1, 0)};
+    case K::MoveTo: return put(op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)});
+    case K::LineTo: return put(op::LineTo{num(ops, 0, 0), num(ops, 1, 0)});
     case K::CurveTo:
-      return op::CurveTo{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0), num(ops, 4, 0), num(ops, 5, 0)};
-    case K::CurveToV: return op::CurveToV{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::CurveToY: return op::CurveToY{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::ClosePath: return op::ClosePath{};
-    case K::Rectangle: return op::Rectangle{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)};
-    case K::Stroke: return op::Stroke{};
-    case K::Fill: return op::Fill{};
-    case K::FillEvenOdd: return op::FillEvenOdd{};
-    case K::CloseStroke: return op::CloseStroke{};
-    case K::CloseFillStroke: return op::CloseFillStroke{};
-    case K::FillStroke: return op::FillStroke{};
-    case K::FillStrokeEvenOdd: return op::FillStrokeEvenOdd{};
-    case K::CloseFillStrokeEvenOdd: return op::CloseFillStrokeEvenOdd{};
-    case K::EndPath: return op::EndPath{};
-    case K::Clip: return op::Clip{};
-    case K::ClipEvenOdd: return op::ClipEvenOdd{};
-    case K::SetLineWidth: return op::SetLineWidth{num(ops, 0, 1)};
+      return put(op::CurveTo{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0), num(ops, 4, 0), num(ops, 5, 0)});
+    case K::CurveToV: return put(op::CurveToV{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::CurveToY: return put(op::CurveToY{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::ClosePath: return put(op::ClosePath{});
+    case K::Rectangle: return put(op::Rectangle{num(ops, 0, 0), num(ops, 1, 0), num(ops, 2, 0), num(ops, 3, 0)});
+    case K::Stroke: return put(op::Stroke{});
+    case K::Fill: return put(op::Fill{});
+    case K::FillEvenOdd: return put(op::FillEvenOdd{});
+    case K::CloseStroke: return put(op::CloseStroke{});
+    case K::CloseFillStroke: return put(op::CloseFillStroke{});
+    case K::FillStroke: return put(op::FillStroke{});
+    case K::FillStrokeEvenOdd: return put(op::FillStrokeEvenOdd{});
+    case K::CloseFillStrokeEvenOdd: return put(op::CloseFillStrokeEvenOdd{});
+    case K::EndPath: return put(op::EndPath{});
+    case K::Clip: return put(op::Clip{});
+    case K::ClipEvenOdd: return put(op::ClipEvenOdd{});
+    case K::SetLineWidth: return put(op::SetLineWidth{num(ops, 0, 1)});
     case K::SetDash: {
       op::SetDash d;
       if (const Object* o = ops.object(0))
@@ -221,34 +319,35 @@ Operator build(OperatorKind kind, std::string_view keyword, Operands& ops) {
           for (const Object& e : *a)
             if (auto v = e.as_number()) d.array.push_back(static_cast<float>(*v));
       d.phase = num(ops, 1, 0);
-      return d;
+      return put(std::move(d));
     }
-    case K::SetLineCap: return op::SetLineCap{small(ops)};
-    case K::SetLineJoin: return op::SetLineJoin{small(ops)};
-    case K::SetMiterLimit: return op::SetMiterLimit{num(ops, 0, 10)};
-    case K::SetRenderingIntent: return op::SetRenderingIntent{name(ops, 0, "RelativeColorimetric")};
-    case K::SetFlatness: return op::SetFlatness{num(ops, 0, 1)};
-    case K::SetExtGState: return op::SetExtGState{name(ops, 0)};
-    case K::PaintShading: return op::PaintShading{name(ops, 0)};
-    case K::BeginMarkedContent: return op::BeginMarkedContent{name(ops, 0)};
+    case K::SetLineCap: return put(op::SetLineCap{small(ops)});
+    case K::SetLineJoin: return put(op::SetLineJoin{small(ops)});
+    case K::SetMiterLimit: return put(op::SetMiterLimit{num(ops, 0, 10)});
+    case K::SetRenderingIntent: return put(op::SetRenderingIntent{name(ops, 0, "RelativeColorimetric")});
+    case K::SetFlatness: return put(op::SetFlatness{num(ops, 0, 1)});
+    case K::SetExtGState: return put(op::SetExtGState{name(ops, 0)});
+    case K::PaintShading: return put(op::PaintShading{name(ops, 0)});
+    case K::BeginMarkedContent: return put(op::BeginMarkedContent{name(ops, 0)});
     case K::BeginMarkedContentProps: {
       const Object* props = ops.object(1);
       if (!props && ops.slot(1)) {
         const Operands::Slot& s = *ops.slot(1);
-        return Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value));
+        return put(Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value)));
       }
-      return Operator::marked_content_props(name(ops, 0), props ? *props : Object());
+      return put(Operator::marked_content_props(name(ops, 0), props ? *props : Object()));
     }
-    case K::EndMarkedContent: return op::EndMarkedContent{};
+    case K::EndMarkedContent: return put(op::EndMarkedContent{});
     case K::InlineImage:  // handled by the caller
     case K::Other: break;
   }
-  return Operator::other(std::string(keyword), ops.take());
+  return put(Operator::other(std::string(keyword), ops.take()));
 }
 
-}  // namespace
-
-OperationResult parse_operation(std::string_view input) {
+// Reads one operation from the front of `input`, handing its record to
+// `put`; gives where the rest starts.
+template <typename Put>
+std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
   const char* const begin = input.data();
   const char* const end = begin + input.size();
   Operands ops;
@@ -311,6 +410,21 @@ OperationResult parse_operation(std::string_view input) {
         }
       }
     }
+    if (c == '(' || (c == '<' && !(end - p > 1 && p[1] == '<'))) {
+      // Strings, as the object parser reads them; an unclosed one is left to it.
+      const bool literal = c == '(';
+      if (literal ? lex_inline::literal_string(p, end, tok, rest) : lex_inline::hex_string(p, end, tok, rest)) {
+        ops.push_object(Object::string(literal ? unescape_literal_string(tok.raw) : decode_hex_string(tok.raw)));
+        p = rest;
+        continue;
+      }
+    } else if (c == '[' && ops.size() == 0) {
+      std::vector<TextArrayElement> elements;
+      if (text_array_then_tj(p, end, elements, rest)) {
+        put(op::ShowTextArray{std::move(elements)});
+        return rest;
+      }
+    }
     auto parsed = parse_pdf_object(std::string_view(p, static_cast<std::size_t>(end - p)));
     if (!parsed) {
       const std::size_t offset = static_cast<std::size_t>(p - begin);
@@ -326,14 +440,40 @@ OperationResult parse_operation(std::string_view input) {
   while (p < end && is_keyword_byte(static_cast<unsigned char>(*p))) ++p;
   const std::string_view keyword(k, static_cast<std::size_t>(p - k));
   const OperatorKind kind = content_detail::keyword_kind(keyword);
-  const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (kind == OperatorKind::InlineImage) {
-    auto image = parse_inline_image(rest);
+    auto image = parse_inline_image(std::string_view(p, static_cast<std::size_t>(end - p)));
     if (!image) return std::unexpected(ContentParseError{static_cast<std::size_t>(p - begin) + image.error().examined});
-    return image;
+    put(std::move(image->operation));
+    return end - image->rest.size();
   }
-  return ParsedOperation{rest, build(kind, keyword, ops)};
+  build(kind, keyword, ops, put);
+  return p;
 }
+
+}  // namespace
+
+OperationResult parse_operation(std::string_view input) {
+  // The record is built inside the result, which is returned as it is.
+  OperationResult result = std::unexpected(ContentParseError{0});
+  auto read = read_operation(input, [&](auto&& record) {
+    result.emplace(std::string_view(), Operator(std::forward<decltype(record)>(record)));
+  });
+  if (read)
+    result->rest = std::string_view(*read, static_cast<std::size_t>(input.data() + input.size() - *read));
+  else
+    result = std::unexpected(read.error());
+  return result;
+}
+
+namespace content_detail {
+
+std::expected<std::size_t, ContentParseError> append_operation(std::string_view input, std::vector<Operator>& out) {
+  auto read = read_operation(input, [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); });
+  if (!read) return std::unexpected(read.error());
+  return static_cast<std::size_t>(input.data() + input.size() - *read);
+}
+
+}  // namespace content_detail
 
 std::optional<std::string_view> string_operand(std::span<const Object> operands, std::size_t position) {
   if (position >= operands.size()) return std::nullopt;

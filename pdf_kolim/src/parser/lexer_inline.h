@@ -148,7 +148,7 @@ double long_real(const char* sign_or_int, const char* int_start, const char* int
 bool number_general(const char* p, const char* end, Token& tok, const char*& rest);
 
 // The value of the first `n` (0..7) bytes of `w`, all digits.
-inline std::uint64_t short_digits_value(std::uint64_t w, unsigned n) {
+[[gnu::always_inline]] inline std::uint64_t short_digits_value(std::uint64_t w, unsigned n) {
   w -= 0x3030303030303030ULL;
   // Two shifts so that n == 0 clears the word without a shift by 64.
   w = (w << (8 * (8 - n) - 1)) << 1;
@@ -294,7 +294,7 @@ inline bool keyword(const char* p, const char* end, Token& tok, const char*& res
 // ---------------------------------------------------------------- strings
 
 // `p` points at "(". Fails (no token) when the string is not closed.
-inline bool literal_string(const char* p, const char* end, Token& tok, const char*& rest) {
+[[gnu::always_inline]] inline bool literal_string(const char* p, const char* end, Token& tok, const char*& rest) {
   const char* const open = p;
   ++p;
   std::size_t depth = 1;
