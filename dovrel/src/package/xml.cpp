@@ -422,6 +422,11 @@ class TreeBuilder {
     return resolve_namespace(id);
   }
 
+  // Kept out of line: inlined, its set-up made every cached lookup above pay
+  // for saving registers.
+#if defined(__GNUC__)
+  [[gnu::noinline]]
+#endif
   const std::string* resolve_namespace(std::uint32_t id) {
     if (id >= by_id_.size()) by_id_.resize(reader_.namespace_count());
     const std::string_view written = reader_.namespace_uri(id);

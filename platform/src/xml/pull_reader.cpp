@@ -9,6 +9,14 @@
 #include "platform/utf8.h"
 #include "tag_scan.h"
 
+// Marks a slow path kept out of line, so the fast path calling it needs no
+// register set-up.
+#if defined(__GNUC__)
+#define KEEP_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define KEEP_OUT_OF_LINE
+#endif
+
 namespace platform::xml {
 namespace {
 
@@ -131,7 +139,7 @@ inline void PullReader::pop_scope() {
   unbind_closed();
 }
 
-void PullReader::unbind_closed() {
+KEEP_OUT_OF_LINE void PullReader::unbind_closed() {
   bool changed = false;
   while (!bindings_.empty() && bindings_.back().depth > depth_) {
     const Binding b = bindings_.back();
@@ -166,7 +174,38 @@ std::uint32_t PullReader::lookup_uncached(std::string_view prefix) const {
   return ns;
 }
 
+// Tags and text are nearly every token: they go straight to their reader,
+// and the calls they take need no saved registers. Everything else (an
+// earlier error, markup, references, the end) takes the general way, which
+// starts again from the same place.
 std::expected<Token, Error> PullReader::next() {
+  if (!error_) {
+    if (pending_pop_) {
+      pop_scope();
+      pending_pop_ = false;
+    }
+    if (pos_ + 1 < input_.size()) {
+      const char c = input_[pos_];
+      if (c == '<') {
+        const char d = input_[pos_ + 1];
+        if (d == '/') {
+          token_offset_ = pos_;
+          return read_end_tag();
+        }
+        if (d != '?' && d != '!') {
+          token_offset_ = pos_;
+          return read_start_tag();
+        }
+      } else if (c != '&') {
+        token_offset_ = pos_;
+        return read_text();
+      }
+    }
+  }
+  return next_general();
+}
+
+KEEP_OUT_OF_LINE std::expected<Token, Error> PullReader::next_general() {
   if (error_) return std::unexpected(*error_);
   if (pending_pop_) {
     pop_scope();
@@ -192,12 +231,16 @@ std::expected<Token, Error> PullReader::next() {
       continue;  // skipped markup: comments, declarations
     }
     if (c == '&') return read_reference();
-    // Text runs to the next markup or reference.
-    const std::size_t end = std::min(next_of('<', next_lt_), next_of('&', next_amp_));
-    text_ = input_.substr(pos_, end - pos_);
-    pos_ = end;
-    return Token::Text;
+    return read_text();
   }
+}
+
+// Text runs to the next markup or reference.
+KEEP_OUT_OF_LINE std::expected<Token, Error> PullReader::read_text() {
+  const std::size_t end = std::min(next_of('<', next_lt_), next_of('&', next_amp_));
+  text_ = input_.substr(pos_, end - pos_);
+  pos_ = end;
+  return Token::Text;
 }
 
 // The next position of `c` at or after pos_ (the input's size when there is

@@ -119,6 +119,8 @@ class PullReader {
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
   std::expected<Token, Error> fail(std::size_t offset, std::string message, Error::Kind kind = Error::Kind::Syntax);
+  std::expected<Token, Error> next_general();
+  std::expected<Token, Error> read_text();
   std::expected<std::optional<Token>, Error> read_markup();
   std::expected<Token, Error> read_start_tag();
   std::expected<Token, Error> read_end_tag();
