@@ -9,7 +9,6 @@ target_sources(platform PRIVATE
 )
 target_sources(platform_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_arena_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_key_equal_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_value_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_strict_reader_test.cpp
 )

@@ -19,39 +19,14 @@
 
 #include "dovrel/error.h"
 #include "platform/shared_bytes.h"
+#include "platform/short_equal.h"
 
 namespace dovrel {
 
 inline constexpr std::string_view kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
-// Equal texts, for names: nearly all are under 16 bytes, compared here with
-// two overlapping word loads instead of a library call.
-inline bool same_name(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* const p = a.data();
-  const char* const q = b.data();
-  if (n >= 8) {
-    if (n > 16) return std::memcmp(p, q, n) == 0;
-    std::uint64_t p0, q0, p1, q1;
-    std::memcpy(&p0, p, 8);
-    std::memcpy(&q0, q, 8);
-    std::memcpy(&p1, p + n - 8, 8);
-    std::memcpy(&q1, q + n - 8, 8);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
-  if (n >= 4) {
-    std::uint32_t p0, q0, p1, q1;
-    std::memcpy(&p0, p, 4);
-    std::memcpy(&q0, q, 4);
-    std::memcpy(&p1, p + n - 4, 4);
-    std::memcpy(&q1, q + n - 4, 4);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
-  for (std::size_t k = 0; k < n; ++k)
-    if (p[k] != q[k]) return false;
-  return true;
-}
+// Equal texts, for names (nearly all are under 16 bytes).
+inline bool same_name(std::string_view a, std::string_view b) { return platform::same_bytes(a, b); }
 
 // A namespace URI, shared by every element and attribute of one part that
 // is in it; empty for "no namespace".

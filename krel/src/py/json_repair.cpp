@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json_repair/repair_driver.h"
-#include "platform/json/key_equal.h"
+#include "platform/short_equal.h"
 #include "py/_borrow.h"
 #include "py/schema_arguments.h"
 
@@ -118,7 +118,7 @@ class KeyCache {
   PyObject* get(std::string_view key) {
     if (key.size() > longest_) return decode(key);
     Slot& s = slots_[hash(key) & (slots_.size() - 1)];
-    if (s.str != nullptr && platform::json::same_key(std::string_view(s.key, s.size), key)) {
+    if (s.str != nullptr && platform::same_bytes(std::string_view(s.key, s.size), key)) {
       Py_INCREF(s.str);
       return s.str;
     }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/json/drop_iteratively.h"
-#include "platform/json/key_equal.h"
+#include "platform/short_equal.h"
 
 namespace platform::json {
 
@@ -196,7 +196,7 @@ JsonObjectBuilder::~JsonObjectBuilder() {
   const JsonMember* m = stack_->data() + base_;
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i)
-    if (same_key(m[i].key, key)) return i;
+    if (platform::same_bytes(m[i].key, key)) return i;
   return n;
 }
 

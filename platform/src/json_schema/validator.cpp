@@ -1,6 +1,6 @@
 #include "platform/json_schema/validator.h"
 
-#include "platform/json/key_equal.h"
+#include "platform/short_equal.h"
 #include "platform/json/value.h"
 #include "platform/json_schema/re2_bridge.h"
 #include "platform/json_schema/uri_reference.h"
@@ -138,7 +138,7 @@ template <typename I>
 const I* member_named(const I& v, std::string_view key) {
   const std::size_t n = object_size(v);
   for (std::size_t i = 0; i < n; ++i)
-    if (platform::json::same_key(member_key(v, i), key)) return &member_value(v, i);
+    if (platform::same_bytes(member_key(v, i), key)) return &member_value(v, i);
   return nullptr;
 }
 
@@ -1361,7 +1361,7 @@ class Evaluator {
         for (std::size_t k = 0, j = next_property; k < count; ++k, ++j) {
           if (j >= count) j = 0;
           const auto& [name, s] = n.properties[j];
-          if (!platform::json::same_key(name, key)) continue;
+          if (!platform::same_bytes(name, key)) continue;
           covered = true;
           next_property = j + 1;
           if (!eval(s, value, want, depth + 1)) return leave_false(want);
@@ -1369,7 +1369,7 @@ class Evaluator {
         }
       } else {
         for (const auto& [name, s] : n.properties) {
-          if (!platform::json::same_key(name, key)) continue;
+          if (!platform::same_bytes(name, key)) continue;
           covered = true;
           if (!eval(s, value, want, depth + 1)) return leave_false(want);
         }
@@ -1398,7 +1398,7 @@ class Evaluator {
   static bool has_member(const I& v, std::size_t size, std::string_view key, std::size_t& hint) {
     for (std::size_t k = 0, j = hint; k < size; ++k, ++j) {
       if (j >= size) j = 0;
-      if (platform::json::same_key(member_key(v, j), key)) {
+      if (platform::same_bytes(member_key(v, j), key)) {
         hint = j + 1;
         return true;
       }

@@ -1,14 +1,14 @@
 #pragma once
-// Byte equality of two texts, inline for the short ones most member names
-// are: a few fixed-size loads (overlapping, never past either end) instead
-// of a library call per comparison.
+// Byte equality of two texts, inline for the short ones most member and
+// element names are: a few fixed-size loads (overlapping, never past either
+// end) instead of a library call per comparison.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace platform::json {
+namespace platform {
 
-inline bool same_key(std::string_view a, std::string_view b) noexcept {
+inline bool same_bytes(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
@@ -35,4 +35,4 @@ inline bool same_key(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-}  // namespace platform::json
+}  // namespace platform
