@@ -28,6 +28,20 @@ struct OperationCase {
   std::optional<Operator> expected;  // none: the parse fails
 };
 
+// Each input is one whole operation that reads as expected, or fails.
+void expect_operations(const std::vector<OperationCase>& cases) {
+  for (const auto& c : cases) {
+    auto r = parse_operation(c.input);
+    if (!c.expected) {
+      EXPECT_FALSE(r.has_value()) << c.input;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << "[" << c.input << "]";
+    EXPECT_EQ(r->operation, *c.expected) << c.input;
+    EXPECT_TRUE(r->rest.empty()) << c.input;
+  }
+}
+
 TEST(ParseOperation, FieldsByPositionWithDefaults) {
   const std::vector<OperationCase> cases = {
       {"1 0 0 1 72 720 cm", Operator(op::ConcatMatrix{1, 0, 0, 1, 72, 720})},
@@ -63,16 +77,7 @@ TEST(ParseOperation, FieldsByPositionWithDefaults) {
       {"1 2", std::nullopt},
       {"   ", std::nullopt},
   };
-  for (const auto& c : cases) {
-    auto r = parse_operation(c.input);
-    if (!c.expected) {
-      EXPECT_FALSE(r.has_value()) << c.input;
-      continue;
-    }
-    ASSERT_TRUE(r.has_value()) << "[" << c.input << "]";
-    EXPECT_EQ(r->operation, *c.expected) << c.input;
-    EXPECT_TRUE(r->rest.empty()) << c.input;
-  }
+  expect_operations(cases);
 }
 
 // Strings and text arrays read on their own agree with the object parser,
@@ -98,16 +103,7 @@ TEST(ParseOperation, StringsAndTextArrays) {
       {"[(a)", std::nullopt},
       {"(a Tj", std::nullopt},
   };
-  for (const auto& c : cases) {
-    auto r = parse_operation(c.input);
-    if (!c.expected) {
-      EXPECT_FALSE(r.has_value()) << c.input;
-      continue;
-    }
-    ASSERT_TRUE(r.has_value()) << "[" << c.input << "]";
-    EXPECT_EQ(r->operation, *c.expected) << c.input;
-    EXPECT_TRUE(r->rest.empty()) << c.input;
-  }
+  expect_operations(cases);
   auto r = parse_operation("[(a)] TJ q");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->rest, " q");
