@@ -206,8 +206,8 @@ TEST(MarkdownConverterTest, CleanupPasses) {
   EXPECT_EQ(protect_table_lines("| a |\n|---|"), "\\| a |\n\\|---|");
   EXPECT_EQ(tighten_lists("- one\n\n- two"), "- one\n- two");
   EXPECT_EQ(tighten_lists("- one\n\ntext"), "- one\n\ntext");
-  EXPECT_EQ(fence_code_blocks(std::string("\0a\0\n\n\0b\0\n\nc", 13)), "```\na\nb\n```\n\nc");
-  EXPECT_EQ(fence_code_blocks(std::string("\0 \0\n\nc", 7)), "c");
+  EXPECT_EQ(fence_code_blocks(std::string("\0a\0\n\n\0b\0\n\nc", 11)), "```\na\nb\n```\n\nc");
+  EXPECT_EQ(fence_code_blocks(std::string("\0 \0\n\nc", 6)), "c");
 }
 
 TEST(MarkdownConverterTest, HeadingCleanup) {
