@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vornet::bytes {
 
@@ -22,6 +25,24 @@ inline constexpr std::size_t npos = std::string_view::npos;
 inline bool wide_scans() {
   static const bool yes = __builtin_cpu_supports("avx2");
   return yes;
+}
+
+// Lanes of `lowered` (bytes with the case bit already set) holding an ASCII
+// letter.
+__attribute__((target("avx2"))) inline __m256i letter_lanes_wide(__m256i lowered) {
+  const __m256i a = _mm256_set1_epi8('a'), z = _mm256_set1_epi8('z');
+  return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lowered, a), lowered),
+                          _mm256_cmpeq_epi8(_mm256_min_epu8(lowered, z), lowered));
+}
+#endif
+
+#if defined(__SSE2__)
+// Lanes of `lowered` (bytes with the case bit already set) holding an ASCII
+// letter.
+inline __m128i letter_lanes(__m128i lowered) {
+  const __m128i a = _mm_set1_epi8('a'), z = _mm_set1_epi8('z');
+  return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(lowered, a), lowered),
+                       _mm_cmpeq_epi8(_mm_min_epu8(lowered, z), lowered));
 }
 #endif
 

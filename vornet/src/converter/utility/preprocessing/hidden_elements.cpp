@@ -129,13 +129,11 @@ class MarkerCursor {
 // The first '<' at or after `from` followed by an ASCII letter, 32 bytes a
 // step; npos with `from` left where fewer than 33 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_start_tag_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
-  const __m256i lt = _mm256_set1_epi8('<'), case_bit = _mm256_set1_epi8(0x20), a = _mm256_set1_epi8('a'),
-                z = _mm256_set1_epi8('z');
+  const __m256i lt = _mm256_set1_epi8('<'), case_bit = _mm256_set1_epi8(0x20);
   for (; from + 33 <= n; from += 32) {
     const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
     const __m256i lower1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1)), case_bit);
-    const __m256i letter1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower1, a), lower1),
-                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower1, z), lower1));
+    const __m256i letter1 = bytes::letter_lanes_wide(lower1);
     if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), letter1))))
       return from + static_cast<std::size_t>(__builtin_ctz(mask));
   }

@@ -36,15 +36,13 @@ template <class Test>
 __attribute__((target("avx2"))) std::size_t next_bogus_candidate_wide(const unsigned char* bytes, std::size_t n,
                                                                        std::size_t& from, const Test& is_candidate) {
   const __m256i lt = _mm256_set1_epi8('<'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!'),
-                slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20), a = _mm256_set1_epi8('a'),
-                z = _mm256_set1_epi8('z');
+                slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20);
   for (; from + 34 <= n; from += 32) {
     const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from));
     const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 1));
     const __m256i lower2 =
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 2)), case_bit);
-    const __m256i letter2 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower2, a), lower2),
-                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower2, z), lower2));
+    const __m256i letter2 = vornet::bytes::letter_lanes_wide(lower2);
     const __m256i after = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c1, question), _mm256_cmpeq_epi8(c1, bang)),
                                           _mm256_andnot_si256(letter2, _mm256_cmpeq_epi8(c1, slash)));
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after)));
@@ -81,14 +79,12 @@ std::size_t next_bogus_candidate(std::string_view text, std::size_t from) {
     if (const std::size_t hit = next_bogus_candidate_wide(bytes, n, from, is_candidate); hit != npos) return hit;
 #endif
   const __m128i lt = _mm_set1_epi8('<'), question = _mm_set1_epi8('?'), bang = _mm_set1_epi8('!'),
-                slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a'),
-                z = _mm_set1_epi8('z');
+                slash = _mm_set1_epi8('/'), case_bit = _mm_set1_epi8(0x20);
   for (; from + 18 <= n; from += 16) {
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 1));
     const __m128i lower2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 2)), case_bit);
-    const __m128i letter2 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(lower2, a), lower2),
-                                          _mm_cmpeq_epi8(_mm_min_epu8(lower2, z), lower2));
+    const __m128i letter2 = vornet::bytes::letter_lanes(lower2);
     const __m128i after = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c1, question), _mm_cmpeq_epi8(c1, bang)),
                                        _mm_andnot_si128(letter2, _mm_cmpeq_epi8(c1, slash)));
     for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(c0, lt), after)));

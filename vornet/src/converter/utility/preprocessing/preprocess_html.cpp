@@ -68,13 +68,12 @@ bool quiet_start_tag_at(const unsigned char* p, std::size_t n, std::size_t i) {
 // first match, or npos with `from` left where fewer than 34 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
-                a = _mm256_set1_epi8('a'), z = _mm256_set1_epi8('z'), s = _mm256_set1_epi8('s');
+                s = _mm256_set1_epi8('s');
   for (; from + 34 <= n; from += 32) {
     const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
     const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
     const __m256i lower2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2)), case_bit);
-    const __m256i letter2 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(lower2, a), lower2),
-                                             _mm256_cmpeq_epi8(_mm256_min_epu8(lower2, z), lower2));
+    const __m256i letter2 = bytes::letter_lanes_wide(lower2);
     const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash),
                                                _mm256_andnot_si256(_mm256_cmpeq_epi8(lower2, s), letter2));
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
