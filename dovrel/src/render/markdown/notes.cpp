@@ -1,6 +1,7 @@
 #include "render/markdown/notes.h"
 
 #include "model/text_measures.h"
+#include "render/markdown/inline_walk.h"
 #include "render/markdown/lines.h"
 
 namespace dovrel::markdown {
@@ -30,29 +31,8 @@ void collect_inline_note_refs(const std::vector<Inline>& inlines, std::vector<st
 }
 
 void collect_note_refs(const std::vector<Block>& blocks, std::vector<std::string_view>& refs) {
-  for (const Block& b : blocks) {
-    switch (b.kind()) {
-      case BlockKind::Heading:
-        collect_inline_note_refs(b.get_if<Heading>()->inlines, refs);
-        break;
-      case BlockKind::Paragraph:
-        collect_inline_note_refs(b.get_if<Paragraph>()->inlines, refs);
-        break;
-      case BlockKind::List:
-        for (const ListItem& item : b.get_if<List>()->items) collect_note_refs(item.blocks, refs);
-        break;
-      case BlockKind::Table:
-        for (const auto& row : b.get_if<Table>()->rows)
-          for (const TableSlot& slot : row)
-            if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) collect_note_refs(cell->blocks, refs);
-        break;
-      case BlockKind::Quote:
-        collect_note_refs(b.get_if<Quote>()->blocks, refs);
-        break;
-      default:
-        break;
-    }
-  }
+  for_each_inlines(blocks,
+                   [&](const std::vector<Inline>& inlines, const Heading*) { collect_inline_note_refs(inlines, refs); });
 }
 
 void NoteOrder::cite(std::string_view id) {

@@ -10,6 +10,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "render/markdown/escape.h"
+#include "render/markdown/inline_walk.h"
 #include "render/markdown/notes.h"
 
 namespace dovrel::markdown {
@@ -67,41 +68,6 @@ void append_lowered(std::string& out, char32_t c) {
     U16_NEXT(dst, i, n, lc);
     append_slug_char(out, static_cast<char32_t>(lc));
   }
-}
-
-template <typename F>
-void for_each_inlines(const std::vector<Block>& blocks, F&& f);
-
-// Depth-first over every run list in the block, in document order.
-template <typename F>
-void for_each_block_inlines(const Block& b, F&& f) {
-  switch (b.kind()) {
-    case BlockKind::Heading:
-      f(b.get_if<Heading>()->inlines, b.get_if<Heading>());
-      break;
-    case BlockKind::Paragraph:
-      f(b.get_if<Paragraph>()->inlines, static_cast<const Heading*>(nullptr));
-      break;
-    case BlockKind::List:
-      for (const ListItem& item : b.get_if<List>()->items) for_each_inlines(item.blocks, f);
-      break;
-    case BlockKind::Table:
-      for (const auto& row : b.get_if<Table>()->rows)
-        for (const TableSlot& slot : row)
-          if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value)) for_each_inlines(cell->blocks, f);
-      break;
-    case BlockKind::Quote:
-      for_each_inlines(b.get_if<Quote>()->blocks, f);
-      break;
-    default:
-      break;
-  }
-}
-
-// The same over every block of the list.
-template <typename F>
-void for_each_inlines(const std::vector<Block>& blocks, F&& f) {
-  for (const Block& b : blocks) for_each_block_inlines(b, f);
 }
 
 // Anchor slug of a bookmark id: ASCII lower-case letters, digits and "_",
