@@ -138,3 +138,20 @@ def test_bounds_cover_random_text():
             assert "".join(t[s:e] for s, e in bounds) == t
             assert all(s < e for s, e in bounds)
             assert all(bounds[i][1] == bounds[i + 1][0] for i in range(len(bounds) - 1))
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_bounds_leave_the_collector_as_found(enabled):
+    # The list builders pause the cyclic collector; the caller's setting
+    # must survive, and what was built must be whole.
+    import gc
+
+    was = gc.isenabled()
+    (gc.enable if enabled else gc.disable)()
+    try:
+        text = "one two, three. " * 2000
+        assert k.word_bounds(text)[-1][1] == len(text)
+        assert k.sentence_bounds(text)[-1][1] == len(text)
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()

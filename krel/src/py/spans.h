@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "py/_borrow.h"
+#include "py/gc_pause.h"
 #include "py/iter.h"
 #include "text/unicode/graphemes.h"
 #include "text/unicode/segment.h"
@@ -14,7 +15,9 @@ namespace krel::bindings {
 // Fills a new list of `n` (start, end) tuples in order. A span starting
 // where the previous one ended shares that int object, and the tuples (which
 // hold only ints) are left out of the cyclic collector's young generation,
-// which would otherwise walk every few hundred of them.
+// which would otherwise walk every few hundred of them. The collector is
+// paused while the list is filled: its allocations alone would set it off
+// thousands of times for a long text.
 class SpanListBuilder {
  public:
   explicit SpanListBuilder(std::size_t n);
@@ -23,6 +26,7 @@ class SpanListBuilder {
   Answer finish();
 
  private:
+  GcPause paused_;
   Ref list_;
   PyObject* last_end_ = nullptr;  // owned by the list
   std::uint64_t last_end_value_ = 0;
