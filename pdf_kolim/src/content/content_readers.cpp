@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "content/append_operation.h"
+#include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
@@ -187,32 +187,20 @@ std::vector<Operator> parse_content_operations(std::string_view stream) {
   std::size_t failures = 0;
   std::size_t p = 0;
   for (;;) {
-    while (p < n) {
-      const auto c = static_cast<unsigned char>(stream[p]);
-      if (is_white(c)) {
-        ++p;
-      } else if (c == '%') {
-        while (p < n && stream[p] != '\n' && stream[p] != '\r') ++p;
-      } else {
-        break;
-      }
+    const std::size_t before = ops.size();
+    const OperationRun run = append_operations(stream, p, ops);
+    if (ops.size() != before) failures = 0;
+    if (run.stop == OperationRun::Stop::Cap) {
+      report_operator_cap(run.cap);
+      break;
     }
-    if (p >= n) break;
-    auto parsed = append_operation(stream.substr(p), ops);
-    if (parsed) {
-      failures = 0;
-      p = n - *parsed;
-      if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
-        report_operator_cap(cap);
-        break;
-      }
-      continue;
-    }
+    if (run.stop == OperationRun::Stop::End) break;
+    p = run.at;
     if (++failures >= MAX_CONSECUTIVE_PARSE_ERRORS) {
       report_consecutive_errors(n - p);
       break;
     }
-    if (!budget.charge(parsed.error().examined)) {
+    if (!budget.charge(run.examined)) {
       report_budget_spent(budget, n - p);
       break;
     }

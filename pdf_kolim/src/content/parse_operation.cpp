@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "content/append_operation.h"
+#include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "parser/lexer_inline.h"
 #include "pdf_kolim/content/parser.h"
@@ -306,7 +306,7 @@ std::size_t failure_extent(std::string_view from_op, const ParseFailure& failure
   return std::min(from_op.size(), at + 1);
 }
 
-float num(const Operands& ops, std::size_t i, float fallback) {
+[[gnu::always_inline]] inline float num(const Operands& ops, std::size_t i, float fallback) {
   if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
@@ -351,7 +351,8 @@ bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayEle
   std::array<Piece, 48> pieces;
   std::size_t n = 0;
   auto flush = [&](std::size_t more) {
-    out.reserve(out.size() + n + more);
+    if (const std::size_t want = out.size() + n + more; want > out.capacity())
+      out.reserve(std::max(want, 2 * out.capacity()));
     for (std::size_t k = 0; k < n; ++k) {
       const Piece& e = pieces[k];
       const std::string_view raw(e.begin, static_cast<std::size_t>(e.end - e.begin));
@@ -606,10 +607,21 @@ OperationResult parse_operation(std::string_view input) {
 
 namespace content_detail {
 
-std::expected<std::size_t, ContentParseError> append_operation(std::string_view input, std::vector<Operator>& out) {
-  auto read = read_operation(input, [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); });
-  if (!read) return std::unexpected(read.error());
-  return static_cast<std::size_t>(input.data() + input.size() - *read);
+OperationRun append_operations(std::string_view stream, std::size_t from, std::vector<Operator>& out) {
+  const char* const begin = stream.data();
+  const char* const end = begin + stream.size();
+  const char* p = begin + from;
+  auto put = [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); };
+  for (;;) {
+    p = skip_white_and_comments(p, end);
+    if (p == end) return OperationRun{stream.size(), OperationRun::Stop::End, 0, 0};
+    auto read = read_operation(std::string_view(p, static_cast<std::size_t>(end - p)), put);
+    if (!read) [[unlikely]]
+      return OperationRun{static_cast<std::size_t>(p - begin), OperationRun::Stop::Failed, read.error().examined, 0};
+    p = *read;
+    if (const std::uint64_t cap = max_ops_per_stream(); out.size() >= cap) [[unlikely]]
+      return OperationRun{static_cast<std::size_t>(p - begin), OperationRun::Stop::Cap, 0, cap};
+  }
 }
 
 }  // namespace content_detail
