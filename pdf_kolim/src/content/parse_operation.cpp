@@ -251,7 +251,6 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 }
 
 [[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) { return (kByteClass[c] & kKeyword) != 0; }
-[[gnu::always_inline]] inline bool starts_keyword(unsigned char c) { return (kByteClass[c] & kKeywordStart) != 0; }
 [[gnu::always_inline]] inline bool starts_number(unsigned char c) { return (kByteClass[c] & kNumberStart) != 0; }
 
 // The end of a literal string opened at `p` ("(" there) as the lexer finds
@@ -413,7 +412,7 @@ bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayEle
 
 // Hands the record to `put`, which builds it where it is kept.
 template <typename Put>
-void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
+[[gnu::always_inline]] inline void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
   using K = OperatorKind;
   switch (kind) {
     case K::MoveText: return put(op::MoveText{num(ops, 0, 0), num(ops, 1, 0)});
@@ -509,17 +508,22 @@ void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put
 // Reads one operation from the front of `input`, handing its record to
 // `put`; gives where the rest starts.
 template <typename Put>
-std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
+[[gnu::always_inline]] inline std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
   const char* const begin = input.data();
   const char* const end = begin + input.size();
   Operands ops;
   const char* p = begin;
   Token tok;
   for (;;) {
-    p = skip_white_and_comments(p, end);
+    // One class lookup a byte serves white space and the operand's kind.
     if (p == end) return std::unexpected(ContentParseError{input.size()});
     const auto c = static_cast<unsigned char>(*p);
-    if (starts_keyword(c)) {
+    const std::uint8_t cls = kByteClass[c];
+    if (cls & kWhite) {
+      ++p;
+      continue;
+    }
+    if (cls & kKeywordStart) {
       // "N G R" is one operand, a reference.
       if (c == 'R' && (end - p == 1 || !lex_inline::is_ascii_letter(p[1])) && ops.join_reference()) [[unlikely]] {
         ++p;
@@ -529,7 +533,7 @@ std::expected<const char*, ContentParseError> read_operation(std::string_view in
     }
     // Operands: numbers, names and strings straight from the lexer.
     const char* rest = nullptr;
-    if (starts_number(c)) {
+    if (cls & kNumberStart) {
       if (lex_inline::number(p, end, tok, rest)) {
         if (tok.kind == TokenKind::Integer)
           ops.push_integer(tok.integer, lex_inline::is_digit(static_cast<char>(c)));
@@ -543,6 +547,9 @@ std::expected<const char*, ContentParseError> read_operation(std::string_view in
       const char* e = lex_inline::name_end(p + 1, end, escaped);
       ops.push_bytes(escaped ? Operands::Kind::EscapedName : Operands::Kind::Name, p + 1, e);
       p = e;
+      continue;
+    } else if (c == '%') {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
       continue;
     } else if (c == '(') {
       // An unclosed string is left to the object parser.
