@@ -77,38 +77,35 @@ class Operands {
     if (s->kind == Kind::Name || s->kind == Kind::EscapedName) return true;
     return s->kind == Kind::Object && object_at(s->object).as_name();
   }
-  // The text of a name operand, or of a string operand; each is read by
-  // one field of the record only, so an object's text is moved out.
-  bool take_name(std::size_t i, std::string& out) {
-    const Slot* s = slot(i);
-    if (!s) return false;
-    switch (s->kind) {
-      case Kind::Name: out.assign(s->begin, s->end); return true;
-      case Kind::EscapedName: out = decode_name_escapes(view(*s)); return true;
-      case Kind::Object:
-        if (const std::string* n = object_at(s->object).as_name()) {
-          out = std::move(*const_cast<std::string*>(n));
-          return true;
-        }
-        return false;
-      default: return false;
+  // The text of a name operand, else `fallback`; of a string operand,
+  // else empty. Each operand is read by one field of the record only, so
+  // an object's text is moved out. Built where it is returned.
+  std::string take_name(std::size_t i, std::string_view fallback = {}) {
+    if (const Slot* s = slot(i)) {
+      switch (s->kind) {
+        case Kind::Name: return std::string(s->begin, s->end);
+        case Kind::EscapedName: return decode_name_escapes(view(*s));
+        case Kind::Object:
+          if (const std::string* n = object_at(s->object).as_name()) return std::move(*const_cast<std::string*>(n));
+          break;
+        default: break;
+      }
     }
+    return std::string(fallback);
   }
-  bool take_string(std::size_t i, std::string& out) {
-    const Slot* s = slot(i);
-    if (!s) return false;
-    switch (s->kind) {
-      case Kind::Literal: out.assign(s->begin, s->end); return true;
-      case Kind::EscapedLiteral: out = unescape_literal_string(view(*s)); return true;
-      case Kind::Hex: out = decode_hex_string(view(*s)); return true;
-      case Kind::Object:
-        if (const std::string* t = object_at(s->object).as_string()) {
-          out = std::move(*const_cast<std::string*>(t));
-          return true;
-        }
-        return false;
-      default: return false;
+  std::string take_string(std::size_t i) {
+    if (const Slot* s = slot(i)) {
+      switch (s->kind) {
+        case Kind::Literal: return std::string(s->begin, s->end);
+        case Kind::EscapedLiteral: return unescape_literal_string(view(*s));
+        case Kind::Hex: return decode_hex_string(view(*s));
+        case Kind::Object:
+          if (const std::string* t = object_at(s->object).as_string()) return std::move(*const_cast<std::string*>(t));
+          break;
+        default: break;
+      }
     }
+    return {};
   }
   // The operand as the object the object parser would have made.
   Object take_object(std::size_t i) {
@@ -117,18 +114,10 @@ class Operands {
       case Kind::Integer: return Object(s.integer);
       case Kind::Real: return Object(s.real);
       case Kind::Name:
-      case Kind::EscapedName: {
-        std::string n;
-        take_name(i, n);
-        return Object::name(std::move(n));
-      }
+      case Kind::EscapedName: return Object::name(take_name(i));
       case Kind::Literal:
       case Kind::EscapedLiteral:
-      case Kind::Hex: {
-        std::string t;
-        take_string(i, t);
-        return Object::string(std::move(t));
-      }
+      case Kind::Hex: return Object::string(take_string(i));
       case Kind::Object: break;
     }
     return std::move(object_at(s.object));
@@ -309,16 +298,10 @@ std::size_t failure_extent(std::string_view from_op, const ParseFailure& failure
   if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
-std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
-  std::string out;
-  if (!ops.take_name(i, out)) out.assign(fallback);
-  return out;
+[[gnu::always_inline]] inline std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
+  return ops.take_name(i, fallback);
 }
-std::string str(Operands& ops, std::size_t i) {
-  std::string out;
-  ops.take_string(i, out);
-  return out;
-}
+[[gnu::always_inline]] inline std::string str(Operands& ops, std::size_t i) { return ops.take_string(i); }
 std::uint8_t small(const Operands& ops) {
   const Operands::Slot* s = ops.slot(0);
   if (s && s->kind == Operands::Kind::Integer) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(s->integer) & 0xFF);

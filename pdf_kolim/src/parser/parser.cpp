@@ -343,50 +343,60 @@ std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in,
 }
 
 std::string unescape_literal_string(std::string_view raw) {
+  // No escape lengthens the text, so it is written straight into room for
+  // all of the raw bytes, with one allocation and no appends.
   std::string out;
-  out.reserve(raw.size());
-  const char* p = raw.data();
-  const char* const end = p + raw.size();
-  while (p < end) {
-    // Runs without a backslash are copied whole.
-    const auto* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
-    if (!slash) {
-      out.append(p, end);
-      break;
-    }
-    out.append(p, slash);
-    p = slash;
-    if (p + 1 >= end) {
-      out += '\\';
-      break;
-    }
-    const char e = p[1];
-    switch (e) {
-      case 'n': out += '\n'; p += 2; break;
-      case 'r': out += '\r'; p += 2; break;
-      case 't': out += '\t'; p += 2; break;
-      case 'b': out += '\b'; p += 2; break;
-      case 'f': out += '\f'; p += 2; break;
-      case '(': case ')': case '\\': out += e; p += 2; break;
-      case '\n': p += 2; break;
-      case '\r':
-        p += 2;
-        if (p < end && *p == '\n') ++p;
-        break;
-      default:
-        if (e >= '0' && e <= '7') {
-          unsigned value = 0;
-          const char* q = p + 1;
-          for (int k = 0; k < 3 && q < end && *q >= '0' && *q <= '7'; ++k, ++q)
-            value = value * 8 + static_cast<unsigned>(*q - '0');
-          out += static_cast<char>(value & 0xFF);
-          p = q;
-        } else {
-          out += '\\';  // unknown escape: keep the backslash, then the byte as usual
-          ++p;
+  out.resize_and_overwrite(raw.size(), [raw](char* const buf, std::size_t) {
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    char* w = buf;
+    while (p < end) {
+      if (*p != '\\') {
+        // Runs without a backslash are copied whole; short ones byte by byte.
+        if (end - p < 32) {
+          *w++ = *p++;
+          continue;
         }
+        const auto* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
+        const char* const stop = slash ? slash : end;
+        std::memcpy(w, p, static_cast<std::size_t>(stop - p));
+        w += stop - p;
+        p = stop;
+        continue;
+      }
+      if (p + 1 >= end) {
+        *w++ = '\\';
+        break;
+      }
+      const char e = p[1];
+      switch (e) {
+        case 'n': *w++ = '\n'; p += 2; break;
+        case 'r': *w++ = '\r'; p += 2; break;
+        case 't': *w++ = '\t'; p += 2; break;
+        case 'b': *w++ = '\b'; p += 2; break;
+        case 'f': *w++ = '\f'; p += 2; break;
+        case '(': case ')': case '\\': *w++ = e; p += 2; break;
+        case '\n': p += 2; break;
+        case '\r':
+          p += 2;
+          if (p < end && *p == '\n') ++p;
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned value = 0;
+            const char* q = p + 1;
+            for (int k = 0; k < 3 && q < end && *q >= '0' && *q <= '7'; ++k, ++q)
+              value = value * 8 + static_cast<unsigned>(*q - '0');
+            *w++ = static_cast<char>(value & 0xFF);
+            p = q;
+          } else {
+            *w++ = '\\';  // unknown escape: keep the backslash, then the byte as usual
+            ++p;
+          }
+      }
     }
-  }
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
