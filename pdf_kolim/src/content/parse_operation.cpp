@@ -339,10 +339,10 @@ bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayEle
       const Piece& e = pieces[k];
       const std::string_view raw(e.begin, static_cast<std::size_t>(e.end - e.begin));
       switch (e.kind) {
-        case Operands::Kind::Real: out.push_back(TextArrayElement::adjustment(e.value)); break;
-        case Operands::Kind::Literal: out.push_back(TextArrayElement::text(std::string(raw))); break;
-        case Operands::Kind::EscapedLiteral: out.push_back(TextArrayElement::text(unescape_literal_string(raw))); break;
-        default: out.push_back(TextArrayElement::text(decode_hex_string(raw))); break;
+        case Operands::Kind::Real: out.emplace_back(TextArrayElement::adjustment(e.value)); break;
+        case Operands::Kind::Literal: out.emplace_back(TextArrayElement::text(std::string(raw))); break;
+        case Operands::Kind::EscapedLiteral: out.emplace_back(TextArrayElement::text(unescape_literal_string(raw))); break;
+        default: out.emplace_back(TextArrayElement::text(decode_hex_string(raw))); break;
       }
     }
     n = 0;

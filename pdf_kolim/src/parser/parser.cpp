@@ -1,5 +1,7 @@
 #include "pdf_kolim/parser.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -400,28 +402,40 @@ std::string unescape_literal_string(std::string_view raw) {
   return out;
 }
 
+namespace {
+
+// Hex digit values; white space (HT LF FF CR SP, not NUL) is skipped and
+// any other byte reads as 0.
+constexpr std::uint8_t kSkip = 0xFF;
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (unsigned char c : {0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] = kSkip;
+  return t;
+}();
+
+}  // namespace
+
 std::string decode_hex_string(std::string_view raw) {
-  auto nibble = [](unsigned char c) -> unsigned {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-  };
-  std::string out(raw.size() / 2 + 1, '\0');
-  std::size_t n = 0;
-  bool high = true;
-  unsigned acc = 0;
-  for (unsigned char c : raw) {
-    if (lex_inline::has(static_cast<char>(c), lex_inline::kAsciiWs)) continue;
-    if (high) {
-      acc = nibble(c) << 4;
-    } else {
-      out[n++] = static_cast<char>(acc | nibble(c));
+  std::string out;
+  out.resize_and_overwrite(raw.size() / 2 + 1, [raw](char* const buf, std::size_t) {
+    char* w = buf;
+    bool high = true;
+    unsigned acc = 0;
+    for (unsigned char c : raw) {
+      const std::uint8_t v = kNibbles[c];
+      if (v == kSkip) continue;
+      if (high)
+        acc = static_cast<unsigned>(v) << 4;
+      else
+        *w++ = static_cast<char>(acc | v);
+      high = !high;
     }
-    high = !high;
-  }
-  if (!high) out[n++] = static_cast<char>(acc);
-  out.resize(n);
+    if (!high) *w++ = static_cast<char>(acc);
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
