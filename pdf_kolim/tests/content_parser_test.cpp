@@ -109,6 +109,54 @@ TEST(ParseOperation, StringsAndTextArrays) {
   EXPECT_EQ(r->rest, " q");
 }
 
+// Every listed keyword reads as its kind, and any other word, however
+// close, as Other.
+TEST(ParseOperation, EveryKeywordReadsAsItsKind) {
+  for (std::size_t k = 0; k < kOperatorKindCount; ++k) {
+    const auto kind = static_cast<OperatorKind>(k);
+    if (kind == OperatorKind::InlineImage || kind == OperatorKind::Other) continue;
+    const std::string keyword(operator_keyword(kind));
+    auto r = parse_operation(keyword);
+    ASSERT_TRUE(r) << keyword;
+    EXPECT_EQ(r->operation.kind(), kind) << keyword;
+  }
+  for (const char* word : {"T", "Tx", "TDx", "tj", "scnx", "SCn", "sCN", "bdc", "BM", "EM", "BDCC", "ETa", "d1", "B**",
+                           "E", "D", "o", "Do*", "gS", "f**", "'\"", "W**", "r", "e", "\"\"", "qq", "BTET"}) {
+    auto r = parse_operation(word);
+    ASSERT_TRUE(r) << word;
+    EXPECT_EQ(r->operation.kind(), OperatorKind::Other) << word;
+  }
+}
+
+// "N G R" among the operands is one reference, as the object parser reads
+// it: G without a sign, anywhere in the list.
+TEST(ParseOperation, ReferencesAmongOperands) {
+  const Object ref = Object::reference(9, 0);
+  std::vector<Object> eight;
+  for (int i = 1; i <= 8; ++i) eight.emplace_back(i);
+  std::vector<Object> eight_and_ref = eight;
+  eight_and_ref.push_back(ref);
+  const std::vector<OperationCase> cases = {
+      {"+1 0 R X", Operator::other("X", {Object::reference(1, 0)})},
+      {"1 +0 R", Operator::other("R", {Object(1), Object(0)})},
+      {"1 0R5 X", Operator::other("X", {Object::reference(1, 0), Object(5)})},
+      {"1 0 %c\nR X", Operator::other("X", {Object::reference(1, 0)})},
+      {"1 0 Rx", Operator::other("Rx", {Object(1), Object(0)})},
+      {"1 2 3 R X", Operator::other("X", {Object(1), Object::reference(2, 3)})},
+      {"1 0 R 0 R", Operator::other("R", {Object::reference(1, 0), Object(0)})},
+      {"4294967297 65537 R X", Operator::other("X", {Object::reference(1, 1)})},
+      {"1 2 3 4 5 6 7 8 9 0 R X", Operator::other("X", eight_and_ref)},
+      {"1 2 3 4 5 6 7 8 9 0 R 1 2 3 4 5 6 7 8 X", [&] {
+         auto all = eight_and_ref;
+         all.insert(all.end(), eight.begin(), eight.end());
+         return Operator::other("X", all);
+       }()},
+      {"1 0 R 2 0 R Do", Operator(op::PaintXObject{""})},
+      {"/T 1 0 R BDC", Operator::marked_content_props("T", Object::reference(1, 0))},
+  };
+  expect_operations(cases);
+}
+
 TEST(ParseOperation, RestStartsAfterTheKeyword) {
   auto r = parse_operation("  10 20 m 30 40 l");
   ASSERT_TRUE(r);

@@ -203,6 +203,16 @@ TEST(ParserDifferentialTest, StringDecodingMatchesTheReference) {
     ASSERT_EQ(unescape_literal_string(buf.view()), reference::unescape_literal_string(buf.view())) << describe(raw);
     ASSERT_EQ(decode_hex_string(buf.view()), reference::decode_hex_string(buf.view())) << describe(raw);
   }
+  // Long runs between escapes, copied whole rather than byte by byte.
+  for (int i = 0; i < 2'000; ++i) {
+    std::string raw;
+    for (int piece = 0, pieces = static_cast<int>(rng() % 4); piece <= pieces; ++piece) {
+      raw.append(rng() % 100, static_cast<char>('a' + rng() % 26));
+      if (rng() % 3) raw += alphabet[rng() % 13];
+    }
+    ExactBuffer buf(raw);
+    ASSERT_EQ(unescape_literal_string(buf.view()), reference::unescape_literal_string(buf.view())) << describe(raw);
+  }
 }
 
 TEST(ParserDifferentialTest, TokensAndObjectsMatchTheReference) {

@@ -5,9 +5,13 @@
 #include <charconv>
 #include <functional>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <fmt/format.h>
 
-#include "content/append_operation.h"
+#include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
@@ -152,42 +156,51 @@ bool parse_numbers(std::string_view text, std::size_t n, float* out) {
 
 using namespace content_detail;
 
+namespace {
+
+// A list of records over many megabytes is written once, front to back:
+// faulting it in by 2 MiB pages rather than 4 KiB ones spares most of the
+// time its pages would cost.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHuge) return;
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 std::vector<Operator> parse_content_operations(std::string_view stream) {
   std::vector<Operator> ops;
   const std::size_t n = stream.size();
   // Operations take 6 to 20 bytes; growing a list of them moves each one,
   // so room for 6-byte ones is taken at once, never past the cap.
   ops.reserve(std::min<std::uint64_t>(n / 6, max_ops_per_stream()));
+  advise_huge_pages(ops.data(), ops.capacity() * sizeof(Operator));
   LookaheadBudget budget(n);
   std::size_t failures = 0;
   std::size_t p = 0;
   for (;;) {
-    while (p < n) {
-      const auto c = static_cast<unsigned char>(stream[p]);
-      if (is_white(c)) {
-        ++p;
-      } else if (c == '%') {
-        while (p < n && stream[p] != '\n' && stream[p] != '\r') ++p;
-      } else {
-        break;
-      }
+    const std::size_t before = ops.size();
+    const OperationRun run = append_operations(stream, p, ops);
+    if (ops.size() != before) failures = 0;
+    if (run.stop == OperationRun::Stop::Cap) {
+      report_operator_cap(run.cap);
+      break;
     }
-    if (p >= n) break;
-    auto parsed = append_operation(stream.substr(p), ops);
-    if (parsed) {
-      failures = 0;
-      p = n - *parsed;
-      if (const std::uint64_t cap = max_ops_per_stream(); ops.size() >= cap) {
-        report_operator_cap(cap);
-        break;
-      }
-      continue;
-    }
+    if (run.stop == OperationRun::Stop::End) break;
+    p = run.at;
     if (++failures >= MAX_CONSECUTIVE_PARSE_ERRORS) {
       report_consecutive_errors(n - p);
       break;
     }
-    if (!budget.charge(parsed.error().examined)) {
+    if (!budget.charge(run.examined)) {
       report_budget_spent(budget, n - p);
       break;
     }

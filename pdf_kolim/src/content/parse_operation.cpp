@@ -1,13 +1,19 @@
 // One content-stream operation: operands read like PDF objects, then the
-// keyword, then the record filled from the operands by position. Numbers
-// and names, nearly every operand, are read straight from the lexer; the
-// rest goes through the object parser.
+// keyword, then the record filled from the operands by position. Numbers,
+// names and strings, nearly every operand, are read straight from the
+// lexer and kept as their bytes until the record takes them; the rest goes
+// through the object parser.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "content/append_operation.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "parser/lexer_inline.h"
 #include "pdf_kolim/content/parser.h"
@@ -18,25 +24,33 @@ namespace {
 
 using content_detail::is_white;
 
-// The operands of one operation. Numbers, nearly all operands, are kept as
-// plain values (six inline); other operands as objects on the side.
+// The operands of one operation. Numbers, names and strings are kept as
+// values and byte ranges of the input (eight inline); other operands as
+// objects on the side.
 class Operands {
  public:
+  enum class Kind : std::uint8_t { Integer, Real, Name, EscapedName, Literal, EscapedLiteral, Hex, Object };
   // Left uninitialised until pushed: zeroing the slots cost more than
   // reading most operations.
   struct Slot {
-    bool is_number;
-    bool is_integer;
-    double value;
-    std::int64_t integer;
-    std::size_t object;
+    union {
+      std::int64_t integer;
+      double real;
+      const char* begin;
+      std::size_t object;
+    };
+    const char* end;
+    Kind kind;
+    // An integer written without a sign: it may be the generation of "N G R".
+    bool unsigned_integer;
   };
 
   Operands() = default;
   Operands(const Operands&) = delete;
   Operands& operator=(const Operands&) = delete;
   [[gnu::always_inline]] ~Operands() {
-    for (std::size_t k = 0; k < n_objects_ && k < kInlineObjects; ++k) inline_objects_[k].o.~Object();
+    if (n_objects_) [[unlikely]]
+      destroy_objects();
   }
 
   std::size_t size() const { return n_; }
@@ -44,56 +58,127 @@ class Operands {
     if (i >= n_) return nullptr;
     return i < kInline ? &inline_[i] : &more_->slots[i - kInline];
   }
-  // The operand as an object, when it is no number.
-  const Object* object(std::size_t i) const {
+  // The operand as an object, when it was read by the object parser.
+  Object* object(std::size_t i) {
     const Slot* s = slot(i);
-    return s && !s->is_number ? &object_at(s->object) : nullptr;
+    return s && s->kind == Kind::Object ? &object_at(s->object) : nullptr;
   }
-  // The text of a name or string operand, to be moved out by the one
-  // record that reads it.
-  std::string* text(std::size_t i, bool want_name) {
-    const Object* o = object(i);
-    const std::string* t = !o ? nullptr : want_name ? o->as_name() : o->as_string();
-    return const_cast<std::string*>(t);
-  }
-  const Object* last_object() const { return n_ ? object(n_ - 1) : nullptr; }
   [[gnu::always_inline]] std::optional<double> number(std::size_t i) const {
     const Slot* s = slot(i);
     if (!s) return std::nullopt;
-    if (s->is_number) return s->value;
-    return object_at(s->object).as_number();
+    if (s->kind == Kind::Real) return s->real;
+    if (s->kind == Kind::Integer) return static_cast<double>(s->integer);
+    if (s->kind == Kind::Object) return object_at(s->object).as_number();
+    return std::nullopt;
   }
-  void push_integer(std::int64_t v) { push(Slot{true, true, static_cast<double>(v), v, 0}); }
-  void push_real(double v) { push(Slot{true, false, v, 0, 0}); }
+  bool is_name(std::size_t i) const {
+    const Slot* s = slot(i);
+    if (!s) return false;
+    if (s->kind == Kind::Name || s->kind == Kind::EscapedName) return true;
+    return s->kind == Kind::Object && object_at(s->object).as_name();
+  }
+  // The text of a name operand, else `fallback`; of a string operand,
+  // else empty. Each operand is read by one field of the record only, so
+  // an object's text is moved out. Built where it is returned.
+  std::string take_name(std::size_t i, std::string_view fallback = {}) {
+    if (const Slot* s = slot(i)) {
+      switch (s->kind) {
+        case Kind::Name: return std::string(s->begin, s->end);
+        case Kind::EscapedName: return decode_name_escapes(view(*s));
+        case Kind::Object:
+          if (const std::string* n = object_at(s->object).as_name()) return std::move(*const_cast<std::string*>(n));
+          break;
+        default: break;
+      }
+    }
+    return std::string(fallback);
+  }
+  std::string take_string(std::size_t i) {
+    if (const Slot* s = slot(i)) {
+      switch (s->kind) {
+        case Kind::Literal: return std::string(s->begin, s->end);
+        case Kind::EscapedLiteral: return unescape_literal_string(view(*s));
+        case Kind::Hex: return decode_hex_string(view(*s));
+        case Kind::Object:
+          if (const std::string* t = object_at(s->object).as_string()) return std::move(*const_cast<std::string*>(t));
+          break;
+        default: break;
+      }
+    }
+    return {};
+  }
+  // The operand as the object the object parser would have made.
+  Object take_object(std::size_t i) {
+    const Slot& s = *slot(i);
+    switch (s.kind) {
+      case Kind::Integer: return Object(s.integer);
+      case Kind::Real: return Object(s.real);
+      case Kind::Name:
+      case Kind::EscapedName: return Object::name(take_name(i));
+      case Kind::Literal:
+      case Kind::EscapedLiteral:
+      case Kind::Hex: return Object::string(take_string(i));
+      case Kind::Object: break;
+    }
+    return std::move(object_at(s.object));
+  }
+
+  [[gnu::always_inline]] void push_integer(std::int64_t v, bool without_sign) {
+    Slot& s = push();
+    s.integer = v;
+    s.kind = Kind::Integer;
+    s.unsigned_integer = without_sign;
+  }
+  [[gnu::always_inline]] void push_real(double v) {
+    Slot& s = push();
+    s.real = v;
+    s.kind = Kind::Real;
+  }
+  [[gnu::always_inline]] void push_bytes(Kind kind, const char* begin, const char* end) {
+    Slot& s = push();
+    s.begin = begin;
+    s.end = end;
+    s.kind = kind;
+  }
   void push_object(Object o) {
     if (n_objects_ < kInlineObjects)
       new (&inline_objects_[n_objects_].o) Object(std::move(o));
     else
       overflow().objects.push_back(std::move(o));
-    push(Slot{false, false, 0, 0, n_objects_++});
+    Slot& s = push();
+    s.object = n_objects_++;
+    s.kind = Kind::Object;
+  }
+  // At an "R": when the last two operands are integers, the second without
+  // a sign, the three are one reference, as the object parser reads them.
+  bool join_reference() {
+    if (n_ < 2) return false;
+    const Slot& g = *slot(n_ - 1);
+    const Slot& id = *slot(n_ - 2);
+    if (g.kind != Kind::Integer || !g.unsigned_integer || id.kind != Kind::Integer) return false;
+    const ObjectRef ref(static_cast<std::uint32_t>(id.integer), static_cast<std::uint16_t>(g.integer));
+    n_ -= 2;
+    if (more_) more_->slots.resize(n_ > kInline ? n_ - kInline : 0);
+    push_object(Object(ref));
+    return true;
   }
   std::vector<Object> take() {
     std::vector<Object> out;
     out.reserve(n_);
-    for (std::size_t i = 0; i < n_; ++i) {
-      const Slot& s = *slot(i);
-      if (!s.is_number)
-        out.push_back(std::move(object_at(s.object)));
-      else if (s.is_integer)
-        out.emplace_back(s.integer);
-      else
-        out.emplace_back(s.value);
-    }
+    for (std::size_t i = 0; i < n_; ++i) out.push_back(take_object(i));
     return out;
   }
 
  private:
-  [[gnu::always_inline]] void push(const Slot& s) {
-    if (n_ < kInline)
-      inline_[n_] = s;
-    else
-      overflow().slots.push_back(s);
+  static std::string_view view(const Slot& s) { return std::string_view(s.begin, static_cast<std::size_t>(s.end - s.begin)); }
+  [[gnu::always_inline]] Slot& push() {
+    if (n_ < kInline) [[likely]]
+      return inline_[n_++];
     ++n_;
+    return overflow().slots.emplace_back();
+  }
+  void destroy_objects() {
+    for (std::size_t k = 0; k < n_objects_ && k < kInlineObjects; ++k) inline_objects_[k].o.~Object();
   }
   // Operands past the inline ones, made on first need.
   struct Overflow {
@@ -114,9 +199,9 @@ class Operands {
     ~Cell() {}
     Object o;
   };
-  static constexpr std::size_t kInline = 6;
-  // Names, strings and arrays: rarely more than two to an operation, and a
-  // list of their own cost an allocation for each.
+  static constexpr std::size_t kInline = 8;
+  // Arrays, dictionaries and references: rarely more than two to an
+  // operation, and a list of their own cost an allocation for each.
   static constexpr std::size_t kInlineObjects = 2;
   std::array<Slot, kInline> inline_;
   std::array<Cell, kInlineObjects> inline_objects_;
@@ -126,15 +211,16 @@ class Operands {
 };
 
 // Byte classes of the operation reader, one lookup a byte.
-constexpr std::uint8_t kWhite = 1, kKeyword = 2;
+constexpr std::uint8_t kWhite = 1, kKeyword = 2, kKeywordStart = 4, kNumberStart = 8;
 constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     const auto u = static_cast<unsigned char>(c);
     if (c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) t[u] |= kWhite;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '"' || c == '\'' ||
-        c == '*')
-      t[u] |= kKeyword;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
+    if (letter) t[u] |= kKeyword | kKeywordStart;
+    if (c >= '0' && c <= '9') t[u] |= kKeyword | kNumberStart;
+    if (c == '-' || c == '+' || c == '.') t[u] |= kNumberStart;
   }
   return t;
 }();
@@ -154,9 +240,48 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 }
 
 [[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) { return (kByteClass[c] & kKeyword) != 0; }
+[[gnu::always_inline]] inline bool starts_number(unsigned char c) { return (kByteClass[c] & kNumberStart) != 0; }
 
-bool starts_keyword(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
+// The end of a literal string opened at `p` ("(" there) as the lexer finds
+// it: nesting counted, a backslash taking the next byte. Null when it is
+// not closed; `escaped` tells whether it holds a backslash.
+[[gnu::always_inline]] inline const char* literal_string_end(const char* p, const char* end, bool& escaped) {
+  ++p;
+  std::size_t depth = 1;
+  escaped = false;
+  for (;;) {
+    // To the next "\", "(" or ")".
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask) {
+        p += std::countr_zero(mask);
+        goto special;
+      }
+      p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '(' && *p != ')') ++p;
+    if (p == end) return nullptr;
+#if defined(__SSE2__)
+  special:
+#endif
+    if (*p == '\\') {
+      escaped = true;
+      if (end - p < 2) return nullptr;
+      p += 2;
+    } else if (*p == '(') {
+      ++depth;
+      ++p;
+    } else if (--depth == 0) {
+      return p;
+    } else {
+      ++p;
+    }
+  }
 }
 
 // How many bytes a failed object read looked at: to the end when it ran
@@ -169,22 +294,17 @@ std::size_t failure_extent(std::string_view from_op, const ParseFailure& failure
   return std::min(from_op.size(), at + 1);
 }
 
-float num(const Operands& ops, std::size_t i, float fallback) {
+[[gnu::always_inline]] inline float num(const Operands& ops, std::size_t i, float fallback) {
   if (auto v = ops.number(i)) return static_cast<float>(*v);
   return fallback;
 }
-// Each operand is read by one field of the record, so its text is moved.
-std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
-  if (std::string* n = ops.text(i, true)) return std::move(*n);
-  return std::string(fallback);
+[[gnu::always_inline]] inline std::string name(Operands& ops, std::size_t i, std::string_view fallback = {}) {
+  return ops.take_name(i, fallback);
 }
-std::string str(Operands& ops, std::size_t i) {
-  if (std::string* s = ops.text(i, false)) return std::move(*s);
-  return {};
-}
+[[gnu::always_inline]] inline std::string str(Operands& ops, std::size_t i) { return ops.take_string(i); }
 std::uint8_t small(const Operands& ops) {
   const Operands::Slot* s = ops.slot(0);
-  if (s && s->is_number && s->is_integer) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(s->integer) & 0xFF);
+  if (s && s->kind == Operands::Kind::Integer) return static_cast<std::uint8_t>(static_cast<std::uint64_t>(s->integer) & 0xFF);
   return 0;
 }
 std::vector<float> numbers(const Operands& ops) {
@@ -193,58 +313,89 @@ std::vector<float> numbers(const Operands& ops) {
     if (auto v = ops.number(i)) out.push_back(static_cast<float>(*v));
   return out;
 }
-Boxed<std::string> last_name(const Operands& ops) {
-  if (const Object* o = ops.last_object())
-    if (const std::string* n = o->as_name()) return Boxed<std::string>(*n);
+Boxed<std::string> last_name(Operands& ops) {
+  if (ops.size() && ops.is_name(ops.size() - 1)) return Boxed<std::string>(name(ops, ops.size() - 1));
   return {};
 }
 
 // "[...] TJ" whose array holds only strings and numbers, read straight into
-// the record's elements; false (and `out` to be dropped) for anything else,
-// which the general way reads.
+// the record's elements; false (and `out` to be dropped) for anything else
+// ("N G R" among them, at its "R"), which the general way reads.
 bool text_array_then_tj(const char* p, const char* end, std::vector<TextArrayElement>& out, const char*& rest) {
-  const char* cur = p + 1;
-  out.reserve(8);
-  for (;;) {
-    cur = lex_inline::skip_whitespace_and_comments(cur, end);
-    Token tok;
-    const char* after = nullptr;
-    if (!lex_inline::token_after_whitespace(cur, end, tok, after)) return false;
-    switch (tok.kind) {
-      case TokenKind::String: out.push_back(TextArrayElement::text(unescape_literal_string(tok.raw))); break;
-      case TokenKind::HexString: out.push_back(TextArrayElement::text(decode_hex_string(tok.raw))); break;
-      case TokenKind::Real: out.push_back(TextArrayElement::adjustment(static_cast<float>(tok.real))); break;
-      case TokenKind::Integer: {
-        // "N G R" is a reference, which the record drops. Only a number can
-        // be G: a string after the number is not read twice.
-        const char* q = lex_inline::skip_whitespace_and_comments(after, end);
-        Token second;
-        const char* second_rest = nullptr;
-        if (q < end && (lex_inline::is_digit(*q) || *q == '+' || *q == '-' || *q == '.') &&
-            lex_inline::number(q, end, second, second_rest) && second.kind == TokenKind::Integer) {
-          const char* r = lex_inline::skip_whitespace_and_comments(second_rest, end);
-          if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) return false;
-        }
-        out.push_back(TextArrayElement::adjustment(static_cast<float>(static_cast<double>(tok.integer))));
-        break;
+  // Elements are gathered as bytes first, so that the list is made once at
+  // its length.
+  struct Piece {
+    const char* begin;
+    const char* end;
+    float value;
+    Operands::Kind kind;  // Literal, EscapedLiteral, Hex, or Real for a number
+  };
+  std::array<Piece, 48> pieces;
+  std::size_t n = 0;
+  auto flush = [&](std::size_t more) {
+    if (const std::size_t want = out.size() + n + more; want > out.capacity())
+      out.reserve(std::max(want, 2 * out.capacity()));
+    for (std::size_t k = 0; k < n; ++k) {
+      const Piece& e = pieces[k];
+      const std::string_view raw(e.begin, static_cast<std::size_t>(e.end - e.begin));
+      switch (e.kind) {
+        case Operands::Kind::Real: out.emplace_back(TextArrayElement::adjustment(e.value)); break;
+        case Operands::Kind::Literal: out.emplace_back(TextArrayElement::text(std::string(raw))); break;
+        case Operands::Kind::EscapedLiteral: out.emplace_back(TextArrayElement::text(unescape_literal_string(raw))); break;
+        default: out.emplace_back(TextArrayElement::text(decode_hex_string(raw))); break;
       }
-      case TokenKind::ArrayEnd: {
-        const char* k = skip_white_and_comments(after, end);
-        const char* e = k;
-        while (e < end && is_keyword_byte(static_cast<unsigned char>(*e))) ++e;
-        if (e - k != 2 || k[0] != 'T' || k[1] != 'J') return false;
-        rest = e;
-        return true;
-      }
-      default: return false;
     }
-    cur = after;
+    n = 0;
+  };
+  const char* cur = p + 1;
+  Token tok;
+  for (;;) {
+    if (n == pieces.size()) flush(pieces.size());
+    cur = skip_white_and_comments(cur, end);
+    if (cur == end) return false;
+    const auto c = static_cast<unsigned char>(*cur);
+    Piece& e = pieces[n];
+    if (c == '(') {
+      bool escaped;
+      const char* close = literal_string_end(cur, end, escaped);
+      if (!close) return false;
+      e = Piece{cur + 1, close, 0, escaped ? Operands::Kind::EscapedLiteral : Operands::Kind::Literal};
+      ++n;
+      cur = close + 1;
+      continue;
+    }
+    if (starts_number(c)) {
+      const char* after = nullptr;
+      if (!lex_inline::number(cur, end, tok, after)) return false;
+      const double v = tok.kind == TokenKind::Integer ? static_cast<double>(tok.integer) : tok.real;
+      e = Piece{nullptr, nullptr, static_cast<float>(v), Operands::Kind::Real};
+      ++n;
+      cur = after;
+      continue;
+    }
+    if (c == '<') {
+      if (end - cur > 1 && cur[1] == '<') return false;
+      const char* after = nullptr;
+      if (!lex_inline::hex_string(cur, end, tok, after)) return false;
+      e = Piece{tok.raw.data(), tok.raw.data() + tok.raw.size(), 0, Operands::Kind::Hex};
+      ++n;
+      cur = after;
+      continue;
+    }
+    if (c != ']') return false;
+    const char* k = skip_white_and_comments(cur + 1, end);
+    const char* e_end = k;
+    while (e_end < end && is_keyword_byte(static_cast<unsigned char>(*e_end))) ++e_end;
+    if (e_end - k != 2 || k[0] != 'T' || k[1] != 'J') return false;
+    flush(0);
+    rest = e_end;
+    return true;
   }
 }
 
 // Hands the record to `put`, which builds it where it is kept.
 template <typename Put>
-void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
+[[gnu::always_inline]] inline void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put) {
   using K = OperatorKind;
   switch (kind) {
     case K::MoveText: return put(op::MoveText{num(ops, 0, 0), num(ops, 1, 0)});
@@ -288,10 +439,7 @@ void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put
     case K::SetStrokeColorN: return put(op::SetStrokeColorN{numbers(ops), last_name(ops)});
     case K::BeginText: return put(op::BeginText{});
     case K::EndText: return put(op::EndText{});
-    case K::PaintXObject: {
-      std::string* n = ops.size() ? ops.text(ops.size() - 1, true) : nullptr;
-      return put(op::PaintXObject{n ? std::move(*n) : std::string()});
-    }
+    case K::PaintXObject: return put(op::PaintXObject{ops.size() ? name(ops, ops.size() - 1) : std::string()});
     case K::MoveTo: return put(op::MoveTo{num(ops, 0, 0), num(ops, 1, 0)});
     case K::LineTo: return put(op::LineTo{num(ops, 0, 0), num(ops, 1, 0)});
     case K::CurveTo:
@@ -330,12 +478,8 @@ void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put
     case K::PaintShading: return put(op::PaintShading{name(ops, 0)});
     case K::BeginMarkedContent: return put(op::BeginMarkedContent{name(ops, 0)});
     case K::BeginMarkedContentProps: {
-      const Object* props = ops.object(1);
-      if (!props && ops.slot(1)) {
-        const Operands::Slot& s = *ops.slot(1);
-        return put(Operator::marked_content_props(name(ops, 0), s.is_integer ? Object(s.integer) : Object(s.value)));
-      }
-      return put(Operator::marked_content_props(name(ops, 0), props ? *props : Object()));
+      std::string tag = name(ops, 0);
+      return put(Operator::marked_content_props(std::move(tag), ops.slot(1) ? ops.take_object(1) : Object()));
     }
     case K::EndMarkedContent: return put(op::EndMarkedContent{});
     case K::InlineImage:  // handled by the caller
@@ -347,74 +491,60 @@ void build(OperatorKind kind, std::string_view keyword, Operands& ops, Put&& put
 // Reads one operation from the front of `input`, handing its record to
 // `put`; gives where the rest starts.
 template <typename Put>
-std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
+[[gnu::always_inline]] inline std::expected<const char*, ContentParseError> read_operation(std::string_view input, Put&& put) {
   const char* const begin = input.data();
   const char* const end = begin + input.size();
   Operands ops;
   const char* p = begin;
-  // A number token read ahead while looking for "N G R".
-  const char* memo_at = nullptr;
-  Token memo;
-  const char* memo_rest = nullptr;
+  Token tok;
   for (;;) {
-    p = skip_white_and_comments(p, end);
+    // One class lookup a byte serves white space and the operand's kind.
     if (p == end) return std::unexpected(ContentParseError{input.size()});
     const auto c = static_cast<unsigned char>(*p);
-    if (starts_keyword(c)) break;
-    // Operand: numbers and names straight from the lexer.
-    Token tok;
-    const char* rest = nullptr;
-    if (c == '/') {
-      bool escaped = false;
-      lex_inline::name(p, end, tok, rest, escaped);
-      ops.push_object(Object::name(escaped ? decode_name_escapes(tok.raw) : std::string(tok.raw)));
-      p = rest;
+    const std::uint8_t cls = kByteClass[c];
+    if (cls & kWhite) {
+      ++p;
       continue;
     }
-    if (lex_inline::is_digit(static_cast<char>(c)) || c == '-' || c == '+' || c == '.') {
-      bool lexed;
-      if (memo_at == p) {
-        tok = memo;
-        rest = memo_rest;
-        lexed = true;
-      } else {
-        lexed = lex_inline::number(p, end, tok, rest);
+    if (cls & kKeywordStart) {
+      // "N G R" is one operand, a reference.
+      if (c == 'R' && (end - p == 1 || !lex_inline::is_ascii_letter(p[1])) && ops.join_reference()) [[unlikely]] {
+        ++p;
+        continue;
       }
-      if (lexed) {
-        bool plain = true;
-        if (tok.kind == TokenKind::Integer) {
-          // "N G R" is a reference for the object parser; leave it to it.
-          // The integer read ahead is kept for the next operand.
-          const char* q = lex_inline::skip_whitespace_and_comments(rest, end);
-          if (q < end && lex_inline::is_digit(*q)) {
-            Token second;
-            const char* after = nullptr;
-            if (lex_inline::number(q, end, second, after)) {
-              memo_at = q;
-              memo = second;
-              memo_rest = after;
-              if (second.kind == TokenKind::Integer) {
-                const char* r = lex_inline::skip_whitespace_and_comments(after, end);
-                if (r < end && *r == 'R' && (end - r == 1 || !lex_inline::is_ascii_letter(r[1]))) plain = false;
-              }
-            }
-          }
-        }
-        if (plain) {
-          if (tok.kind == TokenKind::Integer)
-            ops.push_integer(tok.integer);
-          else
-            ops.push_real(tok.real);
-          p = rest;
-          continue;
-        }
-      }
+      break;
     }
-    if (c == '(' || (c == '<' && !(end - p > 1 && p[1] == '<'))) {
-      // Strings, as the object parser reads them; an unclosed one is left to it.
-      const bool literal = c == '(';
-      if (literal ? lex_inline::literal_string(p, end, tok, rest) : lex_inline::hex_string(p, end, tok, rest)) {
-        ops.push_object(Object::string(literal ? unescape_literal_string(tok.raw) : decode_hex_string(tok.raw)));
+    // Operands: numbers, names and strings straight from the lexer.
+    const char* rest = nullptr;
+    if (cls & kNumberStart) {
+      if (lex_inline::number(p, end, tok, rest)) {
+        if (tok.kind == TokenKind::Integer)
+          ops.push_integer(tok.integer, lex_inline::is_digit(static_cast<char>(c)));
+        else
+          ops.push_real(tok.real);
+        p = rest;
+        continue;
+      }
+    } else if (c == '/') {
+      bool escaped = false;
+      const char* e = lex_inline::name_end(p + 1, end, escaped);
+      ops.push_bytes(escaped ? Operands::Kind::EscapedName : Operands::Kind::Name, p + 1, e);
+      p = e;
+      continue;
+    } else if (c == '%') {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+      continue;
+    } else if (c == '(') {
+      // An unclosed string is left to the object parser.
+      bool escaped;
+      if (const char* close = literal_string_end(p, end, escaped)) {
+        ops.push_bytes(escaped ? Operands::Kind::EscapedLiteral : Operands::Kind::Literal, p + 1, close);
+        p = close + 1;
+        continue;
+      }
+    } else if (c == '<' && !(end - p > 1 && p[1] == '<')) {
+      if (lex_inline::hex_string(p, end, tok, rest)) {
+        ops.push_bytes(Operands::Kind::Hex, tok.raw.data(), tok.raw.data() + tok.raw.size());
         p = rest;
         continue;
       }
@@ -467,10 +597,21 @@ OperationResult parse_operation(std::string_view input) {
 
 namespace content_detail {
 
-std::expected<std::size_t, ContentParseError> append_operation(std::string_view input, std::vector<Operator>& out) {
-  auto read = read_operation(input, [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); });
-  if (!read) return std::unexpected(read.error());
-  return static_cast<std::size_t>(input.data() + input.size() - *read);
+OperationRun append_operations(std::string_view stream, std::size_t from, std::vector<Operator>& out) {
+  const char* const begin = stream.data();
+  const char* const end = begin + stream.size();
+  const char* p = begin + from;
+  auto put = [&](auto&& record) { out.emplace_back(std::forward<decltype(record)>(record)); };
+  for (;;) {
+    p = skip_white_and_comments(p, end);
+    if (p == end) return OperationRun{stream.size(), OperationRun::Stop::End, 0, 0};
+    auto read = read_operation(std::string_view(p, static_cast<std::size_t>(end - p)), put);
+    if (!read) [[unlikely]]
+      return OperationRun{static_cast<std::size_t>(p - begin), OperationRun::Stop::Failed, read.error().examined, 0};
+    p = *read;
+    if (const std::uint64_t cap = max_ops_per_stream(); out.size() >= cap) [[unlikely]]
+      return OperationRun{static_cast<std::size_t>(p - begin), OperationRun::Stop::Cap, 0, cap};
+  }
 }
 
 }  // namespace content_detail

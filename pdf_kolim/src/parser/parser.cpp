@@ -1,5 +1,7 @@
 #include "pdf_kolim/parser.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -343,75 +345,97 @@ std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in,
 }
 
 std::string unescape_literal_string(std::string_view raw) {
+  // No escape lengthens the text, so it is written straight into room for
+  // all of the raw bytes, with one allocation and no appends.
   std::string out;
-  out.reserve(raw.size());
-  const char* p = raw.data();
-  const char* const end = p + raw.size();
-  while (p < end) {
-    // Runs without a backslash are copied whole.
-    const auto* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
-    if (!slash) {
-      out.append(p, end);
-      break;
-    }
-    out.append(p, slash);
-    p = slash;
-    if (p + 1 >= end) {
-      out += '\\';
-      break;
-    }
-    const char e = p[1];
-    switch (e) {
-      case 'n': out += '\n'; p += 2; break;
-      case 'r': out += '\r'; p += 2; break;
-      case 't': out += '\t'; p += 2; break;
-      case 'b': out += '\b'; p += 2; break;
-      case 'f': out += '\f'; p += 2; break;
-      case '(': case ')': case '\\': out += e; p += 2; break;
-      case '\n': p += 2; break;
-      case '\r':
-        p += 2;
-        if (p < end && *p == '\n') ++p;
-        break;
-      default:
-        if (e >= '0' && e <= '7') {
-          unsigned value = 0;
-          const char* q = p + 1;
-          for (int k = 0; k < 3 && q < end && *q >= '0' && *q <= '7'; ++k, ++q)
-            value = value * 8 + static_cast<unsigned>(*q - '0');
-          out += static_cast<char>(value & 0xFF);
-          p = q;
-        } else {
-          out += '\\';  // unknown escape: keep the backslash, then the byte as usual
-          ++p;
+  out.resize_and_overwrite(raw.size(), [raw](char* const buf, std::size_t) {
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    char* w = buf;
+    while (p < end) {
+      if (*p != '\\') {
+        // Runs without a backslash are copied whole; short ones byte by byte.
+        if (end - p < 32) {
+          *w++ = *p++;
+          continue;
         }
+        const auto* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
+        const char* const stop = slash ? slash : end;
+        std::memcpy(w, p, static_cast<std::size_t>(stop - p));
+        w += stop - p;
+        p = stop;
+        continue;
+      }
+      if (p + 1 >= end) {
+        *w++ = '\\';
+        break;
+      }
+      const char e = p[1];
+      switch (e) {
+        case 'n': *w++ = '\n'; p += 2; break;
+        case 'r': *w++ = '\r'; p += 2; break;
+        case 't': *w++ = '\t'; p += 2; break;
+        case 'b': *w++ = '\b'; p += 2; break;
+        case 'f': *w++ = '\f'; p += 2; break;
+        case '(': case ')': case '\\': *w++ = e; p += 2; break;
+        case '\n': p += 2; break;
+        case '\r':
+          p += 2;
+          if (p < end && *p == '\n') ++p;
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned value = 0;
+            const char* q = p + 1;
+            for (int k = 0; k < 3 && q < end && *q >= '0' && *q <= '7'; ++k, ++q)
+              value = value * 8 + static_cast<unsigned>(*q - '0');
+            *w++ = static_cast<char>(value & 0xFF);
+            p = q;
+          } else {
+            *w++ = '\\';  // unknown escape: keep the backslash, then the byte as usual
+            ++p;
+          }
+      }
     }
-  }
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
+namespace {
+
+// Hex digit values; white space (HT LF FF CR SP, not NUL) is skipped and
+// any other byte reads as 0.
+constexpr std::uint8_t kSkip = 0xFF;
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (unsigned char c : {0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] = kSkip;
+  return t;
+}();
+
+}  // namespace
+
 std::string decode_hex_string(std::string_view raw) {
-  auto nibble = [](unsigned char c) -> unsigned {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-  };
-  std::string out(raw.size() / 2 + 1, '\0');
-  std::size_t n = 0;
-  bool high = true;
-  unsigned acc = 0;
-  for (unsigned char c : raw) {
-    if (lex_inline::has(static_cast<char>(c), lex_inline::kAsciiWs)) continue;
-    if (high) {
-      acc = nibble(c) << 4;
-    } else {
-      out[n++] = static_cast<char>(acc | nibble(c));
+  std::string out;
+  out.resize_and_overwrite(raw.size() / 2 + 1, [raw](char* const buf, std::size_t) {
+    char* w = buf;
+    bool high = true;
+    unsigned acc = 0;
+    for (unsigned char c : raw) {
+      const std::uint8_t v = kNibbles[c];
+      if (v == kSkip) continue;
+      if (high)
+        acc = static_cast<unsigned>(v) << 4;
+      else
+        *w++ = static_cast<char>(acc | v);
+      high = !high;
     }
-    high = !high;
-  }
-  if (!high) out[n++] = static_cast<char>(acc);
-  out.resize(n);
+    if (!high) *w++ = static_cast<char>(acc);
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
