@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -109,7 +110,13 @@ struct FormPlacementKey {
   std::optional<std::string> font_name;
   std::array<std::int64_t, 5> text_state{};  // size, Tc, Tw, Tz, Ts
   std::uint8_t render_mode = 0;
-  friend auto operator<=>(const FormPlacementKey&, const FormPlacementKey&) = default;
+  // Member by member, as a defaulted three-way comparison would order them
+  // (spelled out: not every standard library orders arrays that way yet).
+  friend bool operator<(const FormPlacementKey& a, const FormPlacementKey& b) {
+    return std::tie(a.ref_id, a.ref_gen, a.ctm, a.mcid, a.artifact_type, a.fill, a.font_name, a.text_state,
+                    a.render_mode) < std::tie(b.ref_id, b.ref_gen, b.ctm, b.mcid, b.artifact_type, b.fill,
+                                              b.font_name, b.text_state, b.render_mode);
+  }
   friend bool operator==(const FormPlacementKey&, const FormPlacementKey&) = default;
 };
 
