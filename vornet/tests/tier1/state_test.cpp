@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "converter/tier1/scanner/state.h"
@@ -83,6 +84,49 @@ TEST(TagTable, LooksUpByLowerCasedName) {
   EXPECT_TRUE(lookup_tag("col")->is_void);
   EXPECT_TRUE(lookup_tag("script")->is_raw_text);
   EXPECT_FALSE(lookup_tag("meta")->is_block);
+}
+
+TEST(TagTable, LoweredLookupFindsNamesOfEveryLengthAndNoNearMiss) {
+  // One name of each length, first and last of their letter, and their near misses.
+  for (const std::string_view name : {"a", "br", "xmp", "abbr", "video", "strong", "address", "noframes", "textarea",
+                                      "blockquote", "figcaption", "h1", "h6", "hr", "u", "wbr"}) {
+    const TagDescriptor* d = lookup_lowered_tag(name);
+    ASSERT_NE(d, nullptr) << name;
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lookup_tag(upper), d) << name;
+  }
+  for (const std::string_view name : {"", "h7", "h0", "spa", "spans", "bx", "1a", "_p", "blockquotes", "z"})
+    EXPECT_EQ(lookup_lowered_tag(name), nullptr) << name;
+}
+
+TEST(TagName, ReadsOnceLowersAndNotesDashes) {
+  struct Case {
+    std::string_view input;
+    std::size_t end, length;
+    bool dash;
+    std::string_view lowered;
+  };
+  const std::string long_name = std::string(40, 'A') + ">";
+  const Case cases[] = {
+      {"DiV class=x>", 3, 3, false, "div"},
+      {"x-Card>", 6, 6, true, "x-card"},
+      {"h1", 2, 2, false, "h1"},
+      {"my_el9 >", 6, 6, false, "my_el9"},
+      {">", 0, 0, false, ""},
+      {long_name, 40, 40, false, std::string_view("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")},
+  };
+  for (const Case& c : cases) {
+    const TagName t = read_tag_name(c.input, 0);
+    EXPECT_EQ(t.end, c.end) << c.input;
+    EXPECT_EQ(t.length, c.length) << c.input;
+    EXPECT_EQ(t.has_dash, c.dash) << c.input;
+    EXPECT_EQ(t.lowered(), c.lowered) << c.input;
+  }
+  // A dash past the first 32 bytes still counts.
+  EXPECT_TRUE(read_tag_name(std::string(35, 'a') + "-b", 0).has_dash);
+  EXPECT_TRUE(read_tag_name("<DIV>", 1).is("div"));
+  EXPECT_FALSE(read_tag_name("<DIVX>", 1).is("div"));
 }
 
 TEST(QuoteAwareTagEnd, SkipsQuotedGreaterThan) {

@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -147,20 +148,38 @@ constexpr std::size_t longest_tag_name() {
 }
 constexpr std::size_t kLongestTagName = longest_tag_name();
 
-// For each first letter a-z, the range of table entries starting with it.
-struct LetterRanges {
-  std::pair<std::uint8_t, std::uint8_t> ranges[26];
+// The table's entries grouped by name length and first letter: a name is
+// compared only with the few that share both.
+struct ShapeIndex {
+  std::uint8_t order[std::size(kTags)];
+  std::pair<std::uint8_t, std::uint8_t> ranges[kLongestTagName + 1][26];
 };
-constexpr LetterRanges letter_ranges() {
-  LetterRanges r{};
-  for (std::size_t i = 0; i < std::size(kTags); ++i) {
-    auto& range = r.ranges[kTags[i].name[0] - 'a'];
-    if (range.first == range.second) range.first = static_cast<std::uint8_t>(i);
-    range.second = static_cast<std::uint8_t>(i + 1);
-  }
-  return r;
+constexpr ShapeIndex shape_index() {
+  ShapeIndex s{};
+  std::size_t k = 0;
+  for (std::size_t len = 1; len <= kLongestTagName; ++len)
+    for (char first = 'a'; first <= 'z'; ++first) {
+      auto& range = s.ranges[len][first - 'a'];
+      range.first = static_cast<std::uint8_t>(k);
+      for (std::size_t i = 0; i < std::size(kTags); ++i)
+        if (kTags[i].name.size() == len && kTags[i].name[0] == first) s.order[k++] = static_cast<std::uint8_t>(i);
+      range.second = static_cast<std::uint8_t>(k);
+    }
+  return s;
 }
-constexpr LetterRanges kLetterRanges = letter_ranges();
+constexpr ShapeIndex kShapeIndex = shape_index();
+static_assert(kShapeIndex.ranges[kLongestTagName][25].second == std::size(kTags), "every name indexed once");
+
+// A-Z lowered for the bytes of a tag name, 0 for the others.
+constexpr std::array<char, 256> kNameBytes = [] {
+  std::array<char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c | 0x20);
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '_') t[c] = static_cast<char>(c);
+  }
+  return t;
+}();
 
 constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
 
@@ -170,31 +189,50 @@ const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 
 std::size_t tag_table_size() { return std::size(kTags); }
 
+const TagDescriptor* lookup_lowered_tag(std::string_view lower) {
+  const std::size_t n = lower.size();
+  if (n == 0 || n > kLongestTagName) return nullptr;
+  const auto first = static_cast<unsigned char>(lower[0]);
+  if (first < 'a' || first > 'z') return nullptr;
+  const auto [begin, end] = kShapeIndex.ranges[n][first - 'a'];
+  for (std::size_t k = begin; k < end; ++k) {
+    const TagEntry& e = kTags[kShapeIndex.order[k]];
+    if (std::memcmp(e.name.data() + 1, lower.data() + 1, n - 1) == 0) return &e.descriptor;
+  }
+  return nullptr;
+}
+
 const TagDescriptor* lookup_tag(std::string_view name) {
   if (name.empty()) return nullptr;
-  // Local lower-casing; the table is searched among the names that share
-  // the first letter, which is a handful at most. A '-' anywhere makes a
-  // custom element, whatever the length.
+  // A '-' anywhere makes a custom element, whatever the length.
   char lowered[kTagLookupLength];
   const std::size_t n = name.size();
-  const bool fits = n <= kLongestTagName;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = name[i];
     if (c == '-') return &kCustomElement;
     if (i < kLongestTagName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
   }
-  if (!fits) return nullptr;
-  const auto first = static_cast<unsigned char>(lowered[0]);
-  if (first < 'a' || first > 'z') return nullptr;
-  const auto [begin, end] = kLetterRanges.ranges[first - 'a'];
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::string_view candidate = kTags[i].name;
-    if (candidate.size() != n) continue;
-    std::size_t k = 1;
-    while (k < n && candidate[k] == lowered[k]) ++k;
-    if (k == n) return &kTags[i].descriptor;
+  if (n > kLongestTagName) return nullptr;
+  return lookup_lowered_tag(std::string_view(lowered, n));
+}
+
+TagName read_tag_name(std::string_view input, std::size_t start) {
+  TagName t;
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t n = input.size();
+  std::size_t i = start;
+  bool dash = false;
+  for (; i < n && i - start < kTagLookupLength; ++i) {
+    const char l = kNameBytes[p[i]];
+    if (!l) break;
+    t.lower[i - start] = l;
+    dash |= l == '-';
   }
-  return nullptr;
+  for (; i < n && kNameBytes[p[i]]; ++i) dash |= p[i] == '-';
+  t.end = i;
+  t.length = i - start;
+  t.has_dash = dash;
+  return t;
 }
 
 std::uint8_t mode_bits_of(TagKind kind) {

@@ -63,6 +63,21 @@ inline constexpr std::size_t kTagLookupLength = 32;
 // The descriptor of a known tag name (any case), the custom-element
 // descriptor for a name holding '-', else null.
 const TagDescriptor* lookup_tag(std::string_view name);
+// The descriptor of a known name already lowered and free of '-', else null.
+const TagDescriptor* lookup_lowered_tag(std::string_view lower);
+
+// A tag name read once where it starts: letters, digits, '-' and '_'.
+struct TagName {
+  std::size_t end = 0;     // offset after the name
+  std::size_t length = 0;  // whole length
+  bool has_dash = false;
+  char lower[kTagLookupLength];  // the first 32 bytes, A-Z lowered
+
+  std::string_view lowered() const { return {lower, length < kTagLookupLength ? length : kTagLookupLength}; }
+  // The whole name is this lower-case one.
+  bool is(std::string_view name) const { return length == name.size() && lowered() == name; }
+};
+TagName read_tag_name(std::string_view input, std::size_t start);
 const TagDescriptor& custom_element_descriptor();
 // Number of names in the table.
 std::size_t tag_table_size();
