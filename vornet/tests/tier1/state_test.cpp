@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "converter/tier1/scanner/state.h"
@@ -133,6 +135,33 @@ TEST(QuoteAwareTagEnd, SkipsQuotedGreaterThan) {
   EXPECT_EQ(quote_aware_tag_end("<a title='>'>x", 0), 13u);
   EXPECT_EQ(quote_aware_tag_end("<a title=\"x>", 0), std::nullopt);
   EXPECT_EQ(quote_aware_tag_end("<br>", 0), 4u);
+}
+
+TEST(QuoteAwareTagEnd, AgreesWithAByteByByteReadingOnRandomTexts) {
+  const auto reference = [](std::string_view in, std::size_t from) -> std::optional<std::size_t> {
+    char quote = 0;
+    for (std::size_t i = from; i < in.size(); ++i) {
+      if (quote) {
+        if (in[i] == quote) quote = 0;
+      } else if (in[i] == '"' || in[i] == '\'') {
+        quote = in[i];
+      } else if (in[i] == '>') {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  };
+  // Lengths around the 16-byte blocks, quotes and '>' dense or sparse.
+  std::mt19937 rng(69);
+  const std::string_view alphabet = "ab =>\"'>x ";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(rng() % 80, 'a');
+    const unsigned density = 1 + rng() % 10;
+    for (char& c : text)
+      if (rng() % density == 0) c = alphabet[rng() % alphabet.size()];
+    const std::size_t from = text.empty() ? 0 : rng() % text.size();
+    EXPECT_EQ(quote_aware_tag_end(text, from), reference(text, from)) << text << " from " << from;
+  }
 }
 
 }  // namespace

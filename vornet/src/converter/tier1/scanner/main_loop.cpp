@@ -15,6 +15,7 @@
 #include "converter/tier1/scanner/tables.h"
 #include "converter/tier1/scanner/text.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/lines.h"
 
 namespace vornet::tier1 {
@@ -70,9 +71,9 @@ class Scanner {
     const std::size_t n = input_.size();
     std::size_t pos = 0, text_start = 0;
     while (pos < n) {
-      const void* hit = std::memchr(input_.data() + pos, '<', n - pos);
-      if (!hit) break;
-      const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
+      // Tags are a few bytes apart: the next '<' is read inline first.
+      const std::size_t lt = bytes::find_near(input_, '<', pos);
+      if (lt == bytes::npos) break;
       const char next = lt + 1 < n ? input_[lt + 1] : '\0';
       const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
       TagName tag;
@@ -131,7 +132,7 @@ class Scanner {
     if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
     const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
     const std::string_view lower = tag.lowered();
-    const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : lookup_lowered_tag(lower);
+    const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
     if (!d) {
       Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
       r.tag = std::string(name);

@@ -388,7 +388,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   }
   if (tag.is("svg")) return write_inline_svg(state, input, lt, name_end, settings);
 
-  const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : lookup_lowered_tag(lower);
+  const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
   if (!d) {
     Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
     r.tag = std::string(name);

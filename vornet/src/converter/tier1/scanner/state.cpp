@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
 #include "converter/handler_helpers.h"
+#include "text/byte_search.h"
 
 namespace vornet::tier1 {
 
@@ -169,6 +171,28 @@ constexpr ShapeIndex shape_index() {
 }
 constexpr ShapeIndex kShapeIndex = shape_index();
 static_assert(kShapeIndex.ranges[kLongestTagName][25].second == std::size(kTags), "every name indexed once");
+static_assert(kLongestTagName <= 16, "names compare as two words");
+
+// A name's first 16 bytes, zero-padded, as the two words memcpy reads.
+struct NameKey {
+  std::uint64_t lo = 0, hi = 0;
+  bool operator==(const NameKey&) const = default;
+};
+constexpr NameKey key_of(std::string_view name) {
+  NameKey k;
+  for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+    const unsigned byte = i % 8;
+    const unsigned shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
+    (i < 8 ? k.lo : k.hi) |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+  }
+  return k;
+}
+// The keys in shape order.
+constexpr std::array<NameKey, std::size(kTags)> kShapeKeys = [] {
+  std::array<NameKey, std::size(kTags)> keys{};
+  for (std::size_t k = 0; k < std::size(kTags); ++k) keys[k] = key_of(kTags[kShapeIndex.order[k]].name);
+  return keys;
+}();
 
 // A-Z lowered for the bytes of a tag name, 0 for the others.
 constexpr std::array<char, 256> kNameBytes = [] {
@@ -189,17 +213,24 @@ const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 
 std::size_t tag_table_size() { return std::size(kTags); }
 
-const TagDescriptor* lookup_lowered_tag(std::string_view lower) {
-  const std::size_t n = lower.size();
+const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t n) {
   if (n == 0 || n > kLongestTagName) return nullptr;
-  const auto first = static_cast<unsigned char>(lower[0]);
+  const auto first = static_cast<unsigned char>(padded[0]);
   if (first < 'a' || first > 'z') return nullptr;
+  NameKey key;
+  std::memcpy(&key.lo, padded, 8);
+  std::memcpy(&key.hi, padded + 8, 8);
   const auto [begin, end] = kShapeIndex.ranges[n][first - 'a'];
-  for (std::size_t k = begin; k < end; ++k) {
-    const TagEntry& e = kTags[kShapeIndex.order[k]];
-    if (std::memcmp(e.name.data() + 1, lower.data() + 1, n - 1) == 0) return &e.descriptor;
-  }
+  for (std::size_t k = begin; k < end; ++k)
+    if (kShapeKeys[k] == key) return &kTags[kShapeIndex.order[k]].descriptor;
   return nullptr;
+}
+
+const TagDescriptor* lookup_lowered_tag(std::string_view lower) {
+  if (lower.size() > kLongestTagName) return nullptr;
+  char padded[16] = {};
+  std::memcpy(padded, lower.data(), lower.size());
+  return lookup_padded_tag(padded, lower.size());
 }
 
 const TagDescriptor* lookup_tag(std::string_view name) {
@@ -276,16 +307,15 @@ bool ScannerState::has_open(TagKind kind) const {
 }
 
 std::optional<std::size_t> quote_aware_tag_end(std::string_view input, std::size_t offset) {
-  char quote = 0;
-  for (std::size_t i = offset; i < input.size(); ++i) {
-    const char c = input[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
+  const std::size_t n = input.size();
+  for (std::size_t i = offset; i < n;) {
+    i = bytes::find_first_of3(input, '>', '"', '\'', i, n);
+    if (i == bytes::npos) break;
+    if (input[i] == '>') return i + 1;
+    // A quote: on after the one that closes it.
+    const std::size_t close = bytes::find(input, input[i], i + 1);
+    if (close == bytes::npos) break;
+    i = close + 1;
   }
   return std::nullopt;
 }

@@ -65,17 +65,22 @@ inline constexpr std::size_t kTagLookupLength = 32;
 const TagDescriptor* lookup_tag(std::string_view name);
 // The descriptor of a known name already lowered and free of '-', else null.
 const TagDescriptor* lookup_lowered_tag(std::string_view lower);
+// The same for `length` bytes at `padded`, which holds 16 bytes at least,
+// zero past the name's.
+const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t length);
 
 // A tag name read once where it starts: letters, digits, '-' and '_'.
 struct TagName {
   std::size_t end = 0;     // offset after the name
   std::size_t length = 0;  // whole length
   bool has_dash = false;
-  char lower[kTagLookupLength];  // the first 32 bytes, A-Z lowered
+  char lower[kTagLookupLength] = {};  // the first 32 bytes, A-Z lowered, zero after
 
   std::string_view lowered() const { return {lower, length < kTagLookupLength ? length : kTagLookupLength}; }
   // The whole name is this lower-case one.
   bool is(std::string_view name) const { return length == name.size() && lowered() == name; }
+  // The descriptor for a name without '-' (lookup_lowered_tag).
+  const TagDescriptor* known() const { return lookup_padded_tag(lower, length); }
 };
 TagName read_tag_name(std::string_view input, std::size_t start);
 const TagDescriptor& custom_element_descriptor();
