@@ -7,6 +7,7 @@
 
 #include "converter/tier1/scanner/state.h"
 #include "converter/tier1/scanner/text.h"
+#include "text/ascii.h"
 
 namespace vornet::tier1 {
 namespace {
@@ -124,6 +125,42 @@ TEST(TagName, ReadsOnceLowersAndNotesDashes) {
     EXPECT_EQ(t.length, c.length) << c.input;
     EXPECT_EQ(t.has_dash, c.dash) << c.input;
     EXPECT_EQ(t.lowered(), c.lowered) << c.input;
+  }
+  // The same names inside a longer text, as the scanner meets them.
+  for (const Case& c : cases) {
+    const std::string text = "<" + std::string(c.input) + std::string(20, ' ');
+    const TagName t = read_tag_name(text, 1);
+    EXPECT_EQ(t.end, c.end + 1) << c.input;
+    EXPECT_EQ(t.has_dash, c.dash) << c.input;
+    EXPECT_EQ(t.lowered(), c.lowered) << c.input;
+  }
+  // Against a byte-by-byte reading, at every offset of random texts.
+  std::mt19937 rng(68);
+  const std::string_view alphabet = "aZ9-_>/ =\"\x80\xC3@[`{";
+  for (int round = 0; round < 300; ++round) {
+    std::string text(rng() % 60, 'x');
+    for (char& c : text)
+      if (rng() % 3 == 0) c = alphabet[rng() % alphabet.size()];
+    for (std::size_t start = 0; start <= text.size(); ++start) {
+      std::size_t end = start;
+      bool dash = false;
+      std::string lower;
+      while (end < text.size() && (ascii::is_letter(static_cast<unsigned char>(text[end])) ||
+                                   ascii::is_digit(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
+                                   text[end] == '_')) {
+        dash |= text[end] == '-';
+        if (lower.size() < kTagLookupLength) lower += ascii::to_lower(text[end]);
+        ++end;
+      }
+      const TagName t = read_tag_name(text, start);
+      ASSERT_EQ(t.end, end) << text << " at " << start;
+      EXPECT_EQ(t.length, end - start);
+      EXPECT_EQ(t.has_dash, dash);
+      EXPECT_EQ(t.lowered(), lower);
+      EXPECT_EQ(t.known(), lookup_tag(text.substr(start, end - start)) == &custom_element_descriptor()
+                               ? nullptr
+                               : lookup_tag(text.substr(start, end - start)));
+    }
   }
   // A dash past the first 32 bytes still counts.
   EXPECT_TRUE(read_tag_name(std::string(35, 'a') + "-b", 0).has_dash);
