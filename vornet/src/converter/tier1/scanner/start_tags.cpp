@@ -314,7 +314,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   e.name_end = name_end;
   e.list_start = list_start;
   e.saved_mode = state.mode;
-  state.open_elements.push_back(e);
+  state.push_open(e);
   state.mode |= mode_bits_of(d.kind);
   return {};
 }
@@ -447,7 +447,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
   const bool self_closed = input[*tag_end - 2] == '/' && *tag_end - 2 >= name_end;
   std::vector<TagAttribute> attributes;
-  if (attributes_read(*d, lower)) {
+  if (*tag_end - 1 > name_end && attributes_read(*d, lower)) {
     const std::size_t attr_end = self_closed ? *tag_end - 2 : *tag_end - 1;
     attributes = parse_tag_attributes(input, name_end, std::max(attr_end, name_end));
   }

@@ -301,11 +301,6 @@ void ScannerState::ensure_output_blank_line() {
   output += output.back() == '\n' ? "\n" : "\n\n";
 }
 
-bool ScannerState::has_open(TagKind kind) const {
-  return std::any_of(open_elements.begin(), open_elements.end(),
-                     [kind](const OpenElement& e) { return e.kind() == kind; });
-}
-
 std::optional<std::size_t> quote_aware_tag_end(std::string_view input, std::size_t offset) {
   const std::size_t n = input.size();
   for (std::size_t i = offset; i < n;) {

@@ -108,9 +108,15 @@ struct OpenElement {
   std::uint16_t item_count = 0;   // items seen by an ol (saturating)
   std::uint16_t list_start = 1;
   std::uint8_t saved_mode = 0;
+  // The kinds of this element and of every one below it, bit k for kind k,
+  // so that no text run walks the stack to ask what is open.
+  std::uint32_t open_kinds = 0;
 
   TagKind kind() const { return descriptor->kind; }
 };
+
+constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
+static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
 
 struct PendingLink {
   std::optional<std::string> href;
@@ -200,7 +206,14 @@ struct ScannerState {
   void ensure_output_blank_line();
 
   bool in_cell() const { return !tables.empty() && tables.back().in_cell; }
-  bool has_open(TagKind kind) const;
+  // The open elements' kinds as bits (kind_bit).
+  std::uint32_t open_kinds() const { return open_elements.empty() ? 0 : open_elements.back().open_kinds; }
+  bool has_open(TagKind kind) const { return (open_kinds() & kind_bit(kind)) != 0; }
+  // Pushes `e`, its kind bits set from those below it.
+  void push_open(OpenElement e) {
+    e.open_kinds = open_kinds() | kind_bit(e.kind());
+    open_elements.push_back(e);
+  }
   const OpenElement* innermost() const { return open_elements.empty() ? nullptr : &open_elements.back(); }
 };
 

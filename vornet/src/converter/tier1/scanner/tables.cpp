@@ -98,9 +98,10 @@ std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool impl
   if (state.tables.empty()) return {};
   TableState& t = state.tables.back();
   t.in_cell = false;
+  // Trimmed, its ends are not line feeds: turning those inside into spaces
+  // leaves nothing more to trim.
   std::string text(platform::unicode::trim_white_space(t.cell_text));
   std::replace(text.begin(), text.end(), '\n', ' ');
-  text.assign(platform::unicode::trim_white_space(text));
   const bool had_table = t.cell_has_table;
   t.cell_has_table = false;
   if (text.find('|') != std::string::npos) {

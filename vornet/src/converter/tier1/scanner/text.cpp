@@ -340,15 +340,7 @@ bool ends_with_bullet(std::string_view b) {
   return m == '-' || m == '*' || m == '+';
 }
 
-// The kinds of the open elements as bits, from one walk of the stack.
-std::uint32_t open_kind_bits(const ScannerState& state) {
-  std::uint32_t bits = 0;
-  for (const OpenElement& e : state.open_elements) bits |= std::uint32_t{1} << static_cast<unsigned>(e.kind());
-  return bits;
-}
-
-static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
-constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
+std::uint32_t open_kind_bits(const ScannerState& state) { return state.open_kinds(); }
 
 bool ends_with_space_or_lf(std::string_view b) { return !b.empty() && (b.back() == '\n' || b.back() == ' '); }
 
