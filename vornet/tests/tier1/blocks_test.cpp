@@ -149,6 +149,32 @@ TEST(Tier1Tables, RenderAndCaption) {
   EXPECT_EQ(state.tables.back().caption, "old");
 }
 
+TEST(Tier1Tables, ColumnsArePaddedToTheirWidestCellInCharacters) {
+  // Cells of 2 to 19 bytes with multi-byte characters on either side of
+  // each 8-byte step, and their lengths in characters.
+  struct Case {
+    std::string cell;
+    std::size_t chars;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", 1},
+      {"0123456789abcdefg\xC3\xA9", 18},
+      {"abcdefg\xC3\xA9", 8},
+      {"abcdef\xE2\x82\xAC", 7},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9x", 4},
+  };
+  TableState t;
+  for (const Case& c : cases) t.rows.push_back({Cell{c.cell, 1}});
+  std::string out;
+  render_tier1_table(out, t);
+  std::string expected;
+  for (const Case& c : cases) {
+    expected += "| " + c.cell + std::string(18 - c.chars, ' ') + " |\n";
+    if (&c == &cases[0]) expected += "| " + std::string(18, '-') + " |\n";
+  }
+  EXPECT_EQ(out, expected);
+}
+
 TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   ScannerState state(0);
   state.tables.emplace_back();

@@ -6,6 +6,7 @@
 #include "converter/handler_helpers.h"
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/link_label_escape.h"
 
 namespace vornet::tier1 {
@@ -103,9 +104,12 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
   }
 
   if (href.starts_with('#') && label == "^") replace_label("\xE2\x86\x91");
-  {
+  // Most labels hold no bracket, and escaping leaves those as they are.
+  if (bytes::find_first_of3(label, '[', ']', ']', 0, label.size()) != bytes::npos) {
     const CowText escaped = escape_link_brackets(label);
     put_label(escaped.view());
+  } else {
+    put_label(label);
   }
   buf += "](";
   buf += href;

@@ -1,7 +1,9 @@
 #include "converter/tier1/scanner/tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/blocks.h"
@@ -14,11 +16,19 @@ namespace vornet::tier1 {
 
 namespace {
 
+// Characters of UTF-8 text: the bytes that are not continuation bytes,
+// eight at a time.
 std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
+  const std::size_t size = text.size();
+  std::size_t continuation = 0, i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    // Bit 7 of each byte set and bit 6 clear: 10xxxxxx.
+    continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ull));
+  }
+  for (; i < size; ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return size - continuation;
 }
 
 void end_with_blank_line_if_any(std::string& out) {
@@ -68,6 +78,9 @@ std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, c
   for (const std::size_t w : layout.widths) total += std::max<std::size_t>(w, 3) + 3;
   return {total + 8, text};
 }
+
+// The Markdown of a finished table whose layout is known.
+void render_measured(std::string& output, const TableState& table, const Layout& layout);
 
 }  // namespace
 
@@ -169,7 +182,7 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
   if (size > 32 * (text_bytes + (table.caption ? table.caption->size() : 0)) + (1u << 20)) return forced();
 
   if (!table.nested) {
-    render_tier1_table(state.output, std::move(table));
+    render_measured(state.output, table, layout);
     return {};
   }
   TableState& parent = state.tables.back();
@@ -191,7 +204,11 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
   return {};
 }
 
-void render_tier1_table(std::string& output, TableState table) {
+void render_tier1_table(std::string& output, TableState table) { render_measured(output, table, measure(table)); }
+
+namespace {
+
+void render_measured(std::string& output, const TableState& table, const Layout& layout) {
   if (table.caption && !table.caption->empty()) {
     end_with_blank_line_if_any(output);
     output += '*';
@@ -200,7 +217,6 @@ void render_tier1_table(std::string& output, TableState table) {
   }
   if (table.rows.empty()) return;
   end_with_blank_line_if_any(output);
-  const Layout layout = measure(table);
   bool first_row = true;
   for (const auto& row : table.rows) {
     output += '|';
@@ -228,5 +244,7 @@ void render_tier1_table(std::string& output, TableState table) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace vornet::tier1
