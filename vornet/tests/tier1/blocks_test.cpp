@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "converter/tier1/scanner/blocks.h"
@@ -252,6 +253,47 @@ TEST(Tier1Lines, SplitJoinNormalize) {
   std::string runs = "a\n\n\n\nb\n\nc\n\n\n";
   collapse_blank_line_runs(runs);
   EXPECT_EQ(runs, "a\n\nb\n\nc\n\n");
+}
+
+TEST(Tier1Lines, LineEndTidyAgreesWithALineByLineReading) {
+  const auto tidy_reference = [](std::string_view in) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t lf = std::min(in.find('\n', start), in.size());
+      std::size_t keep = lf;
+      while (keep > start && (in[keep - 1] == ' ' || in[keep - 1] == '\t')) --keep;
+      out.append(in.substr(start, keep - start));
+      if (lf - start >= 2 && in[lf - 1] == ' ' && in[lf - 2] == ' ' && keep > start) out += "  ";
+      if (lf == in.size()) break;
+      out += '\n';
+      start = lf + 1;
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    if (!out.empty()) out += '\n';
+    return out;
+  };
+  const auto collapse_reference = [](std::string_view in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i)
+      if (!(in[i] == '\n' && out.size() >= 2 && out.ends_with("\n\n"))) out += in[i];
+    return out;
+  };
+  // Blanks and line feeds dense or sparse, texts around the 16-byte blocks.
+  std::mt19937 rng(62);
+  const std::string_view alphabet = "ab \t\n\n  ";
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 70, 'x');
+    const unsigned density = 1 + rng() % 6;
+    for (char& c : text)
+      if (rng() % density == 0) c = alphabet[rng() % alphabet.size()];
+    std::string tidy = text;
+    normalize_line_ends(tidy);
+    EXPECT_EQ(tidy, tidy_reference(text)) << text;
+    std::string collapsed = text;
+    collapse_blank_line_runs(collapsed);
+    EXPECT_EQ(collapsed, collapse_reference(text)) << text;
+  }
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ void close_table_row(ScannerState& state) {
   }
   t.rows.push_back(std::move(t.current_row));
   t.current_row.clear();
+  // Rows mostly hold as many cells as the one before.
+  t.current_row.reserve(t.rows.back().size());
 }
 
 std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool implied) {
