@@ -84,19 +84,9 @@ class Scanner {
             !r)
           return std::unexpected(std::move(r.error()));
       }
-      std::expected<std::size_t, Tier2Reason> resume;
-      if (start_tag) {
-        resume = scan_start_tag(state_, input_, lt, tag, settings_, table_meta_);
-      } else if (lt + 1 >= n || !(next == '!' || next == '/' || next == '?')) {
-        if (auto r = emit_text_run(state_, "<", {}); !r) return std::unexpected(std::move(r.error()));
-        resume = lt + 1;
-      } else if (next == '!') {
-        resume = skip_declaration(input_, lt);
-      } else if (next == '/') {
-        resume = end_tag(lt);
-      } else {
-        return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
-      }
+      // Built in place: assigning these results costs more than reading them.
+      std::expected<std::size_t, Tier2Reason> resume =
+          start_tag ? scan_start_tag(state_, input_, lt, tag, settings_, table_meta_) : other_markup(lt, next);
       if (!resume) return std::unexpected(std::move(resume.error()));
       text_start = pos = *resume;
       // Indents of deep lists and quote prefixes repeat per line; Markdown
@@ -122,6 +112,18 @@ class Scanner {
   }
 
  private:
+  // A '<' that starts no start tag: an end tag, a declaration or comment, a
+  // literal '<', or a processing instruction (which the scanner refuses).
+  std::expected<std::size_t, Tier2Reason> other_markup(std::size_t lt, char next) {
+    if (lt + 1 >= input_.size() || !(next == '!' || next == '/' || next == '?')) {
+      if (auto r = emit_text_run(state_, "<", {}); !r) return std::unexpected(std::move(r.error()));
+      return lt + 1;
+    }
+    if (next == '!') return skip_declaration(input_, lt);
+    if (next == '/') return end_tag(lt);
+    return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+  }
+
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
     const std::size_t n = input_.size();
     const TagName tag = read_tag_name(input_, lt + 2);
