@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "converter/tier1/scanner/state.h"
 #include "converter/tier1/scanner/text.h"
@@ -101,6 +103,28 @@ TEST(TagTable, LoweredLookupFindsNamesOfEveryLengthAndNoNearMiss) {
   }
   for (const std::string_view name : {"", "h7", "h0", "spa", "spans", "bx", "1a", "_p", "blockquotes", "z"})
     EXPECT_EQ(lookup_lowered_tag(name), nullptr) << name;
+}
+
+TEST(TagTable, EveryNameIsFoundAndNoNearMissIsMistakenForOne) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < tag_table_size(); ++i) names.emplace_back(tag_table_name(i));
+  const auto listed = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  std::vector<const TagDescriptor*> seen;
+  for (const std::string& name : names) {
+    const TagDescriptor* d = lookup_lowered_tag(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), d), seen.end()) << name << " shares a descriptor";
+    seen.push_back(d);
+    // Near misses: one byte more, less, or changed; a name found so must be a listed one.
+    std::vector<std::string> misses = {name + "x", name + "1", name.substr(0, name.size() - 1), "x" + name};
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      std::string changed = name;
+      changed[k] = changed[k] == 'z' ? 'a' : static_cast<char>(changed[k] + 1);
+      misses.push_back(changed);
+    }
+    for (const std::string& miss : misses)
+      EXPECT_EQ(lookup_lowered_tag(miss) != nullptr, listed(miss)) << miss;
+  }
 }
 
 TEST(TagName, ReadsOnceLowersAndNotesDashes) {

@@ -150,30 +150,10 @@ constexpr std::size_t longest_tag_name() {
 }
 constexpr std::size_t kLongestTagName = longest_tag_name();
 
-// The table's entries grouped by name length and first letter: a name is
-// compared only with the few that share both.
-struct ShapeIndex {
-  std::uint8_t order[std::size(kTags)];
-  std::pair<std::uint8_t, std::uint8_t> ranges[kLongestTagName + 1][26];
-};
-constexpr ShapeIndex shape_index() {
-  ShapeIndex s{};
-  std::size_t k = 0;
-  for (std::size_t len = 1; len <= kLongestTagName; ++len)
-    for (char first = 'a'; first <= 'z'; ++first) {
-      auto& range = s.ranges[len][first - 'a'];
-      range.first = static_cast<std::uint8_t>(k);
-      for (std::size_t i = 0; i < std::size(kTags); ++i)
-        if (kTags[i].name.size() == len && kTags[i].name[0] == first) s.order[k++] = static_cast<std::uint8_t>(i);
-      range.second = static_cast<std::uint8_t>(k);
-    }
-  return s;
-}
-constexpr ShapeIndex kShapeIndex = shape_index();
-static_assert(kShapeIndex.ranges[kLongestTagName][25].second == std::size(kTags), "every name indexed once");
 static_assert(kLongestTagName <= 16, "names compare as two words");
 
 // A name's first 16 bytes, zero-padded, as the two words memcpy reads.
+// Names hold no zero byte, so the key tells names of any length apart.
 struct NameKey {
   std::uint64_t lo = 0, hi = 0;
   bool operator==(const NameKey&) const = default;
@@ -187,12 +167,41 @@ constexpr NameKey key_of(std::string_view name) {
   }
   return k;
 }
-// The keys in shape order.
-constexpr std::array<NameKey, std::size(kTags)> kShapeKeys = [] {
+constexpr std::array<NameKey, std::size(kTags)> kTagKeys = [] {
   std::array<NameKey, std::size(kTags)> keys{};
-  for (std::size_t k = 0; k < std::size(kTags); ++k) keys[k] = key_of(kTags[kShapeIndex.order[k]].name);
+  for (std::size_t i = 0; i < std::size(kTags); ++i) keys[i] = key_of(kTags[i].name);
   return keys;
 }();
+
+// A hash of the key with no two table names in one slot: a lookup is one
+// slot read and one key comparison. The multiplier is found at compile time.
+constexpr unsigned kHashBits = 12;
+constexpr std::uint8_t kEmptySlot = 0xff;
+constexpr std::size_t hash_slot(const NameKey& k, std::uint64_t multiplier) {
+  return static_cast<std::size_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * multiplier) >> (64 - kHashBits));
+}
+struct HashIndex {
+  std::uint64_t multiplier = 0;
+  std::uint8_t slots[std::size_t{1} << kHashBits] = {};
+};
+constexpr HashIndex hash_index() {
+  std::uint64_t multiplier = 0xD6E8FEB86659FD93ull;
+  for (int attempt = 0; attempt < 4096; ++attempt, multiplier += 0x9E3779B97F4A7C16ull) {
+    HashIndex h;
+    h.multiplier = multiplier;
+    for (auto& slot : h.slots) slot = kEmptySlot;
+    bool clash = false;
+    for (std::size_t i = 0; i < std::size(kTags) && !clash; ++i) {
+      std::uint8_t& slot = h.slots[hash_slot(kTagKeys[i], multiplier)];
+      clash = slot != kEmptySlot;
+      slot = static_cast<std::uint8_t>(i);
+    }
+    if (!clash) return h;
+  }
+  return HashIndex{};
+}
+constexpr HashIndex kHashIndex = hash_index();
+static_assert(kHashIndex.multiplier != 0, "a clash-free multiplier exists");
 
 // A-Z lowered for the bytes of a tag name, 0 for the others.
 constexpr std::array<char, 256> kNameBytes = [] {
@@ -212,18 +221,16 @@ constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKi
 const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 
 std::size_t tag_table_size() { return std::size(kTags); }
+std::string_view tag_table_name(std::size_t index) { return kTags[index].name; }
 
 const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t n) {
   if (n == 0 || n > kLongestTagName) return nullptr;
-  const auto first = static_cast<unsigned char>(padded[0]);
-  if (first < 'a' || first > 'z') return nullptr;
   NameKey key;
   std::memcpy(&key.lo, padded, 8);
   std::memcpy(&key.hi, padded + 8, 8);
-  const auto [begin, end] = kShapeIndex.ranges[n][first - 'a'];
-  for (std::size_t k = begin; k < end; ++k)
-    if (kShapeKeys[k] == key) return &kTags[kShapeIndex.order[k]].descriptor;
-  return nullptr;
+  const std::uint8_t i = kHashIndex.slots[hash_slot(key, kHashIndex.multiplier)];
+  if (i == kEmptySlot || !(kTagKeys[i] == key)) return nullptr;
+  return &kTags[i].descriptor;
 }
 
 const TagDescriptor* lookup_lowered_tag(std::string_view lower) {

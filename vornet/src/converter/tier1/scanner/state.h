@@ -84,8 +84,9 @@ struct TagName {
 };
 TagName read_tag_name(std::string_view input, std::size_t start);
 const TagDescriptor& custom_element_descriptor();
-// Number of names in the table.
+// Number of names in the table, and the name at each place.
 std::size_t tag_table_size();
+std::string_view tag_table_name(std::size_t index);
 
 // Context bits of `ScannerState::mode`.
 namespace mode_bit {
