@@ -39,20 +39,25 @@ void end_with_blank_line_if_any(std::string& out) {
 struct Layout {
   std::size_t columns = 0;
   std::vector<std::size_t> widths;
+  std::vector<std::size_t> chars;  // each cell's length in characters, row by row
 };
 
 Layout measure(const TableState& table) {
   Layout layout;
+  std::size_t cells = 0;
   for (const auto& row : table.rows) {
     std::size_t sum = 0;
     for (const Cell& cell : row) sum += cell.colspan;
     layout.columns = std::max(layout.columns, sum);
+    cells += row.size();
   }
   layout.widths.assign(layout.columns, 0);
+  layout.chars.reserve(cells);
   for (const auto& row : table.rows) {
     std::size_t col = 0;
     for (const Cell& cell : row) {
-      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], char_count(cell.text));
+      layout.chars.push_back(char_count(cell.text));
+      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], layout.chars.back());
       col += cell.colspan;
     }
   }
@@ -62,14 +67,15 @@ Layout measure(const TableState& table) {
 // Bytes the pipe table would take, and the bytes of cell text it holds.
 std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, const Layout& layout) {
   std::uint64_t total = 0, text = 0;
+  std::size_t k = 0;
   for (const auto& row : table.rows) {
     total += 2;
     std::size_t col = 0;
     for (const Cell& cell : row) {
       text += cell.text.size();
       total += 1 + cell.text.size() + 2ull * cell.colspan;
+      const std::size_t chars = layout.chars[k++];
       if (col < layout.columns) {
-        const std::size_t chars = char_count(cell.text);
         if (layout.widths[col] > chars) total += layout.widths[col] - chars;
       }
       col += cell.colspan;
@@ -220,14 +226,15 @@ void render_measured(std::string& output, const TableState& table, const Layout&
   if (table.rows.empty()) return;
   end_with_blank_line_if_any(output);
   bool first_row = true;
+  std::size_t k = 0;
   for (const auto& row : table.rows) {
     output += '|';
     std::size_t col = 0;
     for (const Cell& cell : row) {
       output += ' ';
       output += cell.text;
+      const std::size_t chars = layout.chars[k++];
       if (col < layout.columns) {
-        const std::size_t chars = char_count(cell.text);
         if (layout.widths[col] > chars) output.append(layout.widths[col] - chars, ' ');
       }
       for (unsigned i = 0; i < cell.colspan; ++i) output += " |";
