@@ -203,17 +203,6 @@ constexpr HashIndex hash_index() {
 constexpr HashIndex kHashIndex = hash_index();
 static_assert(kHashIndex.multiplier != 0, "a clash-free multiplier exists");
 
-// A-Z lowered for the bytes of a tag name, 0 for the others.
-constexpr std::array<char, 256> kNameBytes = [] {
-  std::array<char, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) {
-    if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c);
-    else if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c | 0x20);
-    else if ((c >= '0' && c <= '9') || c == '-' || c == '_') t[c] = static_cast<char>(c);
-  }
-  return t;
-}();
-
 constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
 
 }  // namespace
@@ -252,25 +241,6 @@ const TagDescriptor* lookup_tag(std::string_view name) {
   }
   if (n > kLongestTagName) return nullptr;
   return lookup_lowered_tag(std::string_view(lowered, n));
-}
-
-TagName read_tag_name(std::string_view input, std::size_t start) {
-  TagName t;
-  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
-  const std::size_t n = input.size();
-  std::size_t i = start;
-  bool dash = false;
-  for (; i < n && i - start < kTagLookupLength; ++i) {
-    const char l = kNameBytes[p[i]];
-    if (!l) break;
-    t.lower[i - start] = l;
-    dash |= l == '-';
-  }
-  for (; i < n && kNameBytes[p[i]]; ++i) dash |= p[i] == '-';
-  t.end = i;
-  t.length = i - start;
-  t.has_dash = dash;
-  return t;
 }
 
 std::uint8_t mode_bits_of(TagKind kind) {

@@ -2,6 +2,7 @@
 // The one-pass scanner's records: the tag table, the open-element stack,
 // pending links, capture buffers, table records and the scan state with the
 // one rule by which every write picks its buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,7 +83,41 @@ struct TagName {
   // The descriptor for a name without '-' (lookup_lowered_tag).
   const TagDescriptor* known() const { return lookup_padded_tag(lower, length); }
 };
-TagName read_tag_name(std::string_view input, std::size_t start);
+
+namespace detail {
+// A-Z lowered for the bytes of a tag name, 0 for the others.
+inline constexpr std::array<char, 256> kNameBytes = [] {
+  std::array<char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c | 0x20);
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '_') t[c] = static_cast<char>(c);
+  }
+  return t;
+}();
+}  // namespace detail
+
+// Read where the main loop meets every tag: inline.
+inline TagName read_tag_name(std::string_view input, std::size_t start) {
+  TagName t;
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t n = input.size();
+  const std::size_t stop = n - start < kTagLookupLength ? n : start + kTagLookupLength;
+  std::size_t i = start;
+  bool dash = false;
+  for (; i < stop; ++i) {
+    const char l = detail::kNameBytes[p[i]];
+    if (!l) break;
+    t.lower[i - start] = l;
+    dash |= l == '-';
+  }
+  if (i == stop)
+    for (; i < n && detail::kNameBytes[p[i]]; ++i) dash |= p[i] == '-';
+  t.end = i;
+  t.length = i - start;
+  t.has_dash = dash;
+  return t;
+}
 const TagDescriptor& custom_element_descriptor();
 // Number of names in the table, and the name at each place.
 std::size_t tag_table_size();
