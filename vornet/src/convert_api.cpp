@@ -10,6 +10,7 @@
 #include "platform/html_unescape.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
+#include "text/byte_search.h"
 #include "text/markdown_escape.h"
 #include "text/self_closing_regex.h"
 #include "text/whitespace.h"
@@ -212,7 +213,7 @@ std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
     }
     s.resize(w);
   }
-  if (text.view().find("/>") != std::string_view::npos) {
+  if (bytes::find_pair(text.view(), '/', '>') != bytes::npos) {
     CowText spaced = space_self_closing_tags(text);
     if (!spaced.is_borrowed()) text = std::move(spaced);
   }

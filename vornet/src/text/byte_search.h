@@ -114,6 +114,26 @@ inline std::size_t find_near(std::string_view text, char c, std::size_t from, st
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : npos;
 }
 
+// The first `a` followed by `b` at or after `from`, or npos: for a pair
+// whose first byte is common, where a byte search would stop at each one.
+inline std::size_t find_pair(std::string_view text, char a, char b, std::size_t from = 0) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  for (; i + 17 <= n; i += 16) {
+    const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), va);
+    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), vb);
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(first, second)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if (p[i] == a && p[i + 1] == b) return i;
+  return npos;
+}
+
 // How many times `c` occurs in the text.
 inline std::size_t count(std::string_view text, char c) {
   const char* p = text.data();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode_props.h"
 
 namespace vornet {
@@ -33,29 +37,87 @@ std::string join_cell_lines(std::string_view text, bool br) {
   return out;
 }
 
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The first line feed at or after `from` that follows a space or a tab: the
+// only line ends the tidy changes.
+std::size_t next_blank_line_end(const char* p, std::size_t n, std::size_t from) {
+  std::size_t i = std::max<std::size_t>(from, 1);
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(before, space), _mm_cmpeq_epi8(before, tab));
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(c, lf), blank)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' && (p[i - 1] == ' ' || p[i - 1] == '\t')) return i;
+  return npos;
+}
+
+// The first of three line feeds in a row at or after `from`.
+std::size_t next_line_feed_run(const char* p, std::size_t n, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 18 <= n; i += 16) {
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf);
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), lf);
+    const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), lf);
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 3 <= n; ++i)
+    if (p[i] == '\n' && p[i + 1] == '\n' && p[i + 2] == '\n') return i;
+  return npos;
+}
+
+}  // namespace
+
 void normalize_line_ends(std::string& buffer) {
-  // In place: the write position never passes the read position.
+  // In place: the write position never passes the read position. Lines
+  // that end without a blank are moved as they are, many at once.
   char* const data = buffer.data();
   const std::size_t n = buffer.size();
-  std::size_t write = 0, start = 0;
-  while (start <= n) {
-    const void* hit = start < n ? std::memchr(data + start, '\n', n - start) : nullptr;
-    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
-    std::size_t keep = lf;
+  std::size_t write = 0, read = 0;  // `read`: the start of a line not yet written
+  const auto move_to_write = [&](std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    if (write != from) std::memmove(data + write, data + from, to - from);
+    write += to - from;
+  };
+  // The line [start, end) without its trailing blanks, or with exactly two
+  // spaces when it ended in two (a hard break).
+  const auto tidy_line = [&](std::size_t start, std::size_t end) {
+    std::size_t keep = end;
     while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
-    const bool hard_break = lf - start >= 2 && data[lf - 1] == ' ' && data[lf - 2] == ' ' && keep > start;
-    if (keep > start) {
-      if (write != start) std::memmove(data + write, data + start, keep - start);
-      write += keep - start;
-    }
+    const bool hard_break = end - start >= 2 && data[end - 1] == ' ' && data[end - 2] == ' ' && keep > start;
+    move_to_write(start, keep);
     if (hard_break) {
       data[write++] = ' ';
       data[write++] = ' ';
     }
-    if (!hit) break;
+  };
+  // The start of the line holding `pos`, no earlier than `read`.
+  const auto line_start = [&](std::size_t pos) {
+    const void* lf = pos > read ? memrchr(data + read, '\n', pos - read) : nullptr;
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : read;
+  };
+  for (std::size_t lf = next_blank_line_end(data, n, read); lf != npos; lf = next_blank_line_end(data, n, read)) {
+    const std::size_t start = line_start(lf);
+    move_to_write(read, start);
+    tidy_line(start, lf);
     data[write++] = '\n';
-    start = lf + 1;
+    read = lf + 1;
   }
+  const std::size_t last = line_start(n);
+  move_to_write(read, last);
+  tidy_line(last, n);
   buffer.resize(write);
   while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
   if (!buffer.empty()) buffer += '\n';
@@ -65,18 +127,17 @@ void collapse_blank_line_runs(std::string& buffer) {
   char* const data = buffer.data();
   const std::size_t n = buffer.size();
   std::size_t write = 0, read = 0;
-  while (read < n) {
-    const void* hit = std::memchr(data + read, '\n', n - read);
-    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
-    if (write != read) std::memmove(data + write, data + read, lf - read);
-    write += lf - read;
-    if (!hit) break;
-    std::size_t run = lf;
-    while (run < n && data[run] == '\n') ++run;
-    const std::size_t keep = std::min<std::size_t>(run - lf, 2);
-    for (std::size_t i = 0; i < keep; ++i) data[write++] = '\n';
-    read = run;
+  // The text between runs moves as it is; each run keeps two line feeds.
+  for (std::size_t run = next_line_feed_run(data, n, read); run != npos; run = next_line_feed_run(data, n, read)) {
+    if (write != read) std::memmove(data + write, data + read, run - read);
+    write += run - read;
+    data[write++] = '\n';
+    data[write++] = '\n';
+    read = run + 3;
+    while (read < n && data[read] == '\n') ++read;
   }
+  if (write != read) std::memmove(data + write, data + read, n - read);
+  write += n - read;
   buffer.resize(write);
 }
 

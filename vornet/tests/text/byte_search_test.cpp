@@ -27,5 +27,21 @@ TEST(ByteSearch, FindNearAgreesWithFind) {
   }
 }
 
+// find_pair reads 16 positions a step: it must agree with a plain search for
+// every start, with the pair inside a block, across two and at the end,
+// among first bytes that are not followed by the second.
+TEST(ByteSearch, FindPairAgreesWithFind) {
+  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 18u, 33u, 100u}) {
+    for (const std::size_t hit : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 32u, 98u, 1000u}) {
+      std::string text(size, '/');
+      if (size > 4) text[size / 2] = 'x';
+      if (hit + 1 < size) text[hit + 1] = '>';
+      for (std::size_t from = 0; from <= size + 1; ++from)
+        EXPECT_EQ(bytes::find_pair(text, '/', '>', from), std::string_view(text).find("/>", from))
+            << size << " " << hit << " " << from;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornet

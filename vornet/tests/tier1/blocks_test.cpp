@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "converter/tier1/scanner/blocks.h"
@@ -149,6 +150,32 @@ TEST(Tier1Tables, RenderAndCaption) {
   EXPECT_EQ(state.tables.back().caption, "old");
 }
 
+TEST(Tier1Tables, ColumnsArePaddedToTheirWidestCellInCharacters) {
+  // Cells of 2 to 19 bytes with multi-byte characters on either side of
+  // each 8-byte step, and their lengths in characters.
+  struct Case {
+    std::string cell;
+    std::size_t chars;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", 1},
+      {"0123456789abcdefg\xC3\xA9", 18},
+      {"abcdefg\xC3\xA9", 8},
+      {"abcdef\xE2\x82\xAC", 7},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9x", 4},
+  };
+  TableState t;
+  for (const Case& c : cases) t.rows.push_back({Cell{c.cell, 1}});
+  std::string out;
+  render_tier1_table(out, t);
+  std::string expected;
+  for (const Case& c : cases) {
+    expected += "| " + c.cell + std::string(18 - c.chars, ' ') + " |\n";
+    if (&c == &cases[0]) expected += "| " + std::string(18, '-') + " |\n";
+  }
+  EXPECT_EQ(out, expected);
+}
+
 TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   ScannerState state(0);
   state.tables.emplace_back();
@@ -226,6 +253,47 @@ TEST(Tier1Lines, SplitJoinNormalize) {
   std::string runs = "a\n\n\n\nb\n\nc\n\n\n";
   collapse_blank_line_runs(runs);
   EXPECT_EQ(runs, "a\n\nb\n\nc\n\n");
+}
+
+TEST(Tier1Lines, LineEndTidyAgreesWithALineByLineReading) {
+  const auto tidy_reference = [](std::string_view in) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t lf = std::min(in.find('\n', start), in.size());
+      std::size_t keep = lf;
+      while (keep > start && (in[keep - 1] == ' ' || in[keep - 1] == '\t')) --keep;
+      out.append(in.substr(start, keep - start));
+      if (lf - start >= 2 && in[lf - 1] == ' ' && in[lf - 2] == ' ' && keep > start) out += "  ";
+      if (lf == in.size()) break;
+      out += '\n';
+      start = lf + 1;
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    if (!out.empty()) out += '\n';
+    return out;
+  };
+  const auto collapse_reference = [](std::string_view in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i)
+      if (!(in[i] == '\n' && out.size() >= 2 && out.ends_with("\n\n"))) out += in[i];
+    return out;
+  };
+  // Blanks and line feeds dense or sparse, texts around the 16-byte blocks.
+  std::mt19937 rng(62);
+  const std::string_view alphabet = "ab \t\n\n  ";
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 70, 'x');
+    const unsigned density = 1 + rng() % 6;
+    for (char& c : text)
+      if (rng() % density == 0) c = alphabet[rng() % alphabet.size()];
+    std::string tidy = text;
+    normalize_line_ends(tidy);
+    EXPECT_EQ(tidy, tidy_reference(text)) << text;
+    std::string collapsed = text;
+    collapse_blank_line_runs(collapsed);
+    EXPECT_EQ(collapsed, collapse_reference(text)) << text;
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ inline void open(ScannerState& state, std::string_view name) {
   else state.current_buffer() += inline_delimiter(state, d->kind, state.mode);
   e.output_start = state.current_buffer().size();
   state.mode |= mode_bits_of(d->kind);
-  state.open_elements.push_back(e);
+  state.push_open(e);
 }
 
 inline void open_link(ScannerState& state, std::optional<std::string> href, std::optional<std::string> title = {}) {

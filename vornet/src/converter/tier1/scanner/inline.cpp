@@ -31,6 +31,13 @@ std::string_view inline_delimiter(const ScannerState& state, TagKind kind, std::
 
 void wrap_inline_marker(ScannerState& state, std::size_t output_start, std::string_view delimiter) {
   std::string& buf = state.current_buffer();
+  // Content that starts and ends with a visible ASCII byte has no edge
+  // blanks to move: the closing delimiter goes at the end.
+  const auto visible_ascii = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+  if (output_start < buf.size() && visible_ascii(buf[output_start]) && visible_ascii(buf.back())) {
+    buf.append(delimiter);
+    return;
+  }
   const std::size_t d = delimiter.size();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::size_t open_at = output_start >= d ? floor_char_boundary(buf, output_start - d) : 0;

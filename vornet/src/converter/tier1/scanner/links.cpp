@@ -6,6 +6,7 @@
 #include "converter/handler_helpers.h"
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/link_label_escape.h"
 
 namespace vornet::tier1 {
@@ -56,17 +57,30 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::string_view tail = std::string_view(buf).substr(s);
   buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
-  std::string label = buf.substr(s);
-  if (label.find("\xC2\xA0") != std::string::npos) {
+  // The label stays where it was written unless it changes; `owned` holds
+  // it once it does, and `label` views one or the other.
+  std::string owned;
+  std::string_view label = std::string_view(buf).substr(s);
+  const auto replace_label = [&](std::string text) {
+    owned = std::move(text);
+    label = owned;
+  };
+  if (label.find("\xC2\xA0") != std::string_view::npos) {
     std::string plain;
     plain.reserve(label.size());
     append_with_nbsp_as_space(label, plain);
-    label = std::move(plain);
+    replace_label(std::move(plain));
   }
+  // Writes `text` as the label in the buffer.
+  const auto put_label = [&](std::string_view text) {
+    if (text.data() == buf.data() + s && text.size() == buf.size() - s) return;  // already there
+    std::string copy(text);
+    buf.resize(s);
+    buf += copy;
+  };
 
   if (!link.href) {
-    buf.resize(s);
-    buf += label;
+    put_label(label);
     remove_open_bracket(buf, s);
     return {};
   }
@@ -89,9 +103,14 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     }
   }
 
-  if (href.starts_with('#') && label == "^") label = "\xE2\x86\x91";
-  buf.resize(s);
-  buf += escape_link_brackets(label).view();
+  if (href.starts_with('#') && label == "^") replace_label("\xE2\x86\x91");
+  // Most labels hold no bracket, and escaping leaves those as they are.
+  if (bytes::find_first_of3(label, '[', ']', ']', 0, label.size()) != bytes::npos) {
+    const CowText escaped = escape_link_brackets(label);
+    put_label(escaped.view());
+  } else {
+    put_label(label);
+  }
   buf += "](";
   buf += href;
   if (link.title) {

@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/lists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -173,7 +174,13 @@ std::optional<std::string> code_language_from_class(std::span<const TagAttribute
 }
 
 bool is_bare_list_marker_line(std::string_view text) {
+#if defined(__GLIBC__)
+  // The last line may be long: a byte search from the back.
+  const void* hit = text.empty() ? nullptr : memrchr(text.data(), '\n', text.size());
+  const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+#else
   const std::size_t lf = text.rfind('\n');
+#endif
   std::string_view line = lf == std::string_view::npos ? text : text.substr(lf + 1);
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;

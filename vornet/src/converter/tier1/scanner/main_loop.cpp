@@ -15,6 +15,7 @@
 #include "converter/tier1/scanner/tables.h"
 #include "converter/tier1/scanner/text.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 #include "text/lines.h"
 
 namespace vornet::tier1 {
@@ -29,7 +30,6 @@ Tier2Reason at_offset(Kind kind, std::size_t offset) {
   return r;
 }
 
-bool is_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-' || c == '_'; }
 
 bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
   if (open.kind != end.kind) return false;
@@ -37,16 +37,11 @@ bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
   return true;
 }
 
-NextTag next_tag_at(std::string_view input, std::size_t lt) {
+NextTag next_tag_of(const TagName& tag) {
   NextTag next;
-  if (lt + 1 < input.size() && ascii::is_letter(static_cast<unsigned char>(input[lt + 1]))) {
-    std::size_t end = lt + 1;
-    while (end < input.size() && is_name_char(static_cast<unsigned char>(input[end]))) ++end;
-    const std::string_view name = input.substr(lt + 1, end - lt - 1);
-    next.is_list = ascii::iequals(name, "ul") || ascii::iequals(name, "ol");
-    next.is_image = name.size() == 3 && ascii::iequals(name, "img");
-    next.is_span = name.size() == 4 && ascii::iequals(name, "span");
-  }
+  next.is_list = tag.is("ul") || tag.is("ol");
+  next.is_image = tag.is("img");
+  next.is_span = tag.is("span");
   return next;
 }
 
@@ -76,27 +71,22 @@ class Scanner {
     const std::size_t n = input_.size();
     std::size_t pos = 0, text_start = 0;
     while (pos < n) {
-      const void* hit = std::memchr(input_.data() + pos, '<', n - pos);
-      if (!hit) break;
-      const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
+      // Tags are a few bytes apart: the next '<' is read inline first.
+      const std::size_t lt = bytes::find_near(input_, '<', pos);
+      if (lt == bytes::npos) break;
+      const char next = lt + 1 < n ? input_[lt + 1] : '\0';
+      const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
+      TagName tag;
+      if (start_tag) tag = read_tag_name(input_, lt + 1);
       if (text_start < lt) {
-        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), next_tag_at(input_, lt)); !r)
+        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start),
+                                   start_tag ? next_tag_of(tag) : NextTag{});
+            !r)
           return std::unexpected(std::move(r.error()));
       }
-      const char next = lt + 1 < n ? input_[lt + 1] : '\0';
-      std::expected<std::size_t, Tier2Reason> resume;
-      if (lt + 1 >= n || !(next == '!' || next == '/' || next == '?' || ascii::is_letter(static_cast<unsigned char>(next)))) {
-        if (auto r = emit_text_run(state_, "<", {}); !r) return std::unexpected(std::move(r.error()));
-        resume = lt + 1;
-      } else if (next == '!') {
-        resume = skip_declaration(input_, lt);
-      } else if (next == '/') {
-        resume = end_tag(lt);
-      } else if (next == '?') {
-        return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
-      } else {
-        resume = scan_start_tag(state_, input_, lt, settings_, table_meta_);
-      }
+      // Built in place: assigning these results costs more than reading them.
+      std::expected<std::size_t, Tier2Reason> resume =
+          start_tag ? scan_start_tag(state_, input_, lt, tag, settings_, table_meta_) : other_markup(lt, next);
       if (!resume) return std::unexpected(std::move(resume.error()));
       text_start = pos = *resume;
       // Indents of deep lists and quote prefixes repeat per line; Markdown
@@ -122,19 +112,29 @@ class Scanner {
   }
 
  private:
+  // A '<' that starts no start tag: an end tag, a declaration or comment, a
+  // literal '<', or a processing instruction (which the scanner refuses).
+  std::expected<std::size_t, Tier2Reason> other_markup(std::size_t lt, char next) {
+    if (lt + 1 >= input_.size() || !(next == '!' || next == '/' || next == '?')) {
+      if (auto r = emit_text_run(state_, "<", {}); !r) return std::unexpected(std::move(r.error()));
+      return lt + 1;
+    }
+    if (next == '!') return skip_declaration(input_, lt);
+    if (next == '/') return end_tag(lt);
+    return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+  }
+
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
     const std::size_t n = input_.size();
-    std::size_t name_end = lt + 2;
-    while (name_end < n && is_name_char(static_cast<unsigned char>(input_[name_end]))) ++name_end;
+    const TagName tag = read_tag_name(input_, lt + 2);
+    const std::size_t name_end = tag.end;
     if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
-    const auto tag_end = quote_aware_tag_end(input_, name_end);
+    const auto tag_end = input_[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
+                                                 : quote_aware_tag_end(input_, name_end);
     if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
     const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
-    char buffer[kTagLookupLength];
-    const std::string_view lower = lowercase_tag_name(name, buffer);
-    const TagDescriptor* d = nullptr;
-    if (name.find('-') != std::string_view::npos) d = &custom_element_descriptor();
-    else if (name.size() <= kTagLookupLength) d = lookup_tag(lower);
+    const std::string_view lower = tag.lowered();
+    const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
     if (!d) {
       Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
       r.tag = std::string(name);

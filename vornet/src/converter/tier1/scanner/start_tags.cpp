@@ -33,7 +33,6 @@ Tier2Reason at_offset(Kind kind, std::size_t offset) {
 // the page rather than the rest of it being lost.
 Tier2Reason unterminated_skip() { return Tier2Reason::of(Kind::ClassifierForced); }
 
-bool is_name_char(unsigned char c) { return ascii::is_letter(c) || ascii::is_digit(c) || c == '-' || c == '_'; }
 bool is_end_delimiter(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
 
 // The offset of "</name" followed by a delimiter, from `from` on.
@@ -315,7 +314,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   e.name_end = name_end;
   e.list_start = list_start;
   e.saved_mode = state.mode;
-  state.open_elements.push_back(e);
+  state.push_open(e);
   state.mode |= mode_bits_of(d.kind);
   return {};
 }
@@ -363,32 +362,33 @@ std::expected<std::size_t, Tier2Reason> skip_element(std::string_view input, std
 }  // namespace
 
 std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std::string_view input, std::size_t lt,
-                                                       const ScanSettings& settings,
+                                                       const TagName& tag, const ScanSettings& settings,
                                                        std::vector<TableMeta>& table_meta) {
   const std::size_t n = input.size();
-  std::size_t name_end = lt + 1;
-  while (name_end < n && is_name_char(static_cast<unsigned char>(input[name_end]))) ++name_end;
+  const std::size_t name_end = tag.end;
   const std::string_view name = input.substr(lt + 1, name_end - lt - 1);
-  const std::optional<std::size_t> tag_end = quote_aware_tag_end(input, name_end);
-
-  const HiddenMarkers hidden = find_hidden_markers(input.substr(lt, tag_end.value_or(n) - lt));
-  if (hidden.hidden_attribute) return std::unexpected(at_offset(Kind::HiddenElement, lt));
-  if (hidden.style) {
-    const InlineStyleVisibility v = parse_inline_style_visibility(*hidden.style);
-    if (v.display_none || v.visibility_hidden || v.font_size == FontSizeState::Zero)
-      return std::unexpected(at_offset(Kind::HiddenElement, lt));
+  // Most tags end right after their name: no attributes, nothing hidden.
+  const std::optional<std::size_t> tag_end =
+      name_end < n && input[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
+                                              : quote_aware_tag_end(input, name_end);
+  if (!tag_end || *tag_end != name_end + 1) {
+    const HiddenMarkers hidden = find_hidden_markers(input.substr(lt, tag_end.value_or(n) - lt));
+    if (hidden.hidden_attribute) return std::unexpected(at_offset(Kind::HiddenElement, lt));
+    if (hidden.style) {
+      const InlineStyleVisibility v = parse_inline_style_visibility(*hidden.style);
+      if (v.display_none || v.visibility_hidden || v.font_size == FontSizeState::Zero)
+        return std::unexpected(at_offset(Kind::HiddenElement, lt));
+    }
   }
 
-  char buffer[kTagLookupLength];
-  const std::string_view lower = lowercase_tag_name(name, buffer);
-  if (lower == "template" && name.size() == 8) {
+  const std::string_view lower = tag.lowered();
+  if (tag.is("template")) {
     if (!tag_end) return std::unexpected(unterminated_skip());
     return skip_element(input, *tag_end, "template");
   }
-  if (lower == "svg" && name.size() == 3) return write_inline_svg(state, input, lt, name_end, settings);
+  if (tag.is("svg")) return write_inline_svg(state, input, lt, name_end, settings);
 
-  const TagDescriptor* d = name.size() > kTagLookupLength ? nullptr : lookup_tag(lower);
-  if (name.find('-') != std::string_view::npos) d = &custom_element_descriptor();
+  const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
   if (!d) {
     Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
     r.tag = std::string(name);
@@ -447,7 +447,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
   const bool self_closed = input[*tag_end - 2] == '/' && *tag_end - 2 >= name_end;
   std::vector<TagAttribute> attributes;
-  if (attributes_read(*d, lower)) {
+  if (*tag_end - 1 > name_end && attributes_read(*d, lower)) {
     const std::size_t attr_end = self_closed ? *tag_end - 2 : *tag_end - 1;
     attributes = parse_tag_attributes(input, name_end, std::max(attr_end, name_end));
   }

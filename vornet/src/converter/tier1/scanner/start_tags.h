@@ -13,10 +13,10 @@
 
 namespace vornet::tier1 {
 
-// `input[lt]` is '<' followed by an ASCII letter. Returns where scanning
-// resumes.
+// `input[lt]` is '<' followed by an ASCII letter, `tag` the name read
+// after it. Returns where scanning resumes.
 std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std::string_view input, std::size_t lt,
-                                                       const ScanSettings& settings,
+                                                       const TagName& tag, const ScanSettings& settings,
                                                        std::vector<TableMeta>& table_meta);
 
 }  // namespace vornet::tier1

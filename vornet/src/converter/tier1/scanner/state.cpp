@@ -1,10 +1,13 @@
 #include "converter/tier1/scanner/state.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
 #include "converter/handler_helpers.h"
+#include "text/byte_search.h"
 
 namespace vornet::tier1 {
 
@@ -147,20 +150,58 @@ constexpr std::size_t longest_tag_name() {
 }
 constexpr std::size_t kLongestTagName = longest_tag_name();
 
-// For each first letter a-z, the range of table entries starting with it.
-struct LetterRanges {
-  std::pair<std::uint8_t, std::uint8_t> ranges[26];
+static_assert(kLongestTagName <= 16, "names compare as two words");
+
+// A name's first 16 bytes, zero-padded, as the two words memcpy reads.
+// Names hold no zero byte, so the key tells names of any length apart.
+struct NameKey {
+  std::uint64_t lo = 0, hi = 0;
+  bool operator==(const NameKey&) const = default;
 };
-constexpr LetterRanges letter_ranges() {
-  LetterRanges r{};
-  for (std::size_t i = 0; i < std::size(kTags); ++i) {
-    auto& range = r.ranges[kTags[i].name[0] - 'a'];
-    if (range.first == range.second) range.first = static_cast<std::uint8_t>(i);
-    range.second = static_cast<std::uint8_t>(i + 1);
+constexpr NameKey key_of(std::string_view name) {
+  NameKey k;
+  for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+    const unsigned byte = i % 8;
+    const unsigned shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
+    (i < 8 ? k.lo : k.hi) |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
   }
-  return r;
+  return k;
 }
-constexpr LetterRanges kLetterRanges = letter_ranges();
+constexpr std::array<NameKey, std::size(kTags)> kTagKeys = [] {
+  std::array<NameKey, std::size(kTags)> keys{};
+  for (std::size_t i = 0; i < std::size(kTags); ++i) keys[i] = key_of(kTags[i].name);
+  return keys;
+}();
+
+// A hash of the key with no two table names in one slot: a lookup is one
+// slot read and one key comparison. The multiplier is found at compile time.
+constexpr unsigned kHashBits = 12;
+constexpr std::uint8_t kEmptySlot = 0xff;
+constexpr std::size_t hash_slot(const NameKey& k, std::uint64_t multiplier) {
+  return static_cast<std::size_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * multiplier) >> (64 - kHashBits));
+}
+struct HashIndex {
+  std::uint64_t multiplier = 0;
+  std::uint8_t slots[std::size_t{1} << kHashBits] = {};
+};
+constexpr HashIndex hash_index() {
+  std::uint64_t multiplier = 0xD6E8FEB86659FD93ull;
+  for (int attempt = 0; attempt < 4096; ++attempt, multiplier += 0x9E3779B97F4A7C16ull) {
+    HashIndex h;
+    h.multiplier = multiplier;
+    for (auto& slot : h.slots) slot = kEmptySlot;
+    bool clash = false;
+    for (std::size_t i = 0; i < std::size(kTags) && !clash; ++i) {
+      std::uint8_t& slot = h.slots[hash_slot(kTagKeys[i], multiplier)];
+      clash = slot != kEmptySlot;
+      slot = static_cast<std::uint8_t>(i);
+    }
+    if (!clash) return h;
+  }
+  return HashIndex{};
+}
+constexpr HashIndex kHashIndex = hash_index();
+static_assert(kHashIndex.multiplier != 0, "a clash-free multiplier exists");
 
 constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
 
@@ -169,32 +210,37 @@ constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKi
 const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
 
 std::size_t tag_table_size() { return std::size(kTags); }
+std::string_view tag_table_name(std::size_t index) { return kTags[index].name; }
+
+const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t n) {
+  if (n == 0 || n > kLongestTagName) return nullptr;
+  NameKey key;
+  std::memcpy(&key.lo, padded, 8);
+  std::memcpy(&key.hi, padded + 8, 8);
+  const std::uint8_t i = kHashIndex.slots[hash_slot(key, kHashIndex.multiplier)];
+  if (i == kEmptySlot || !(kTagKeys[i] == key)) return nullptr;
+  return &kTags[i].descriptor;
+}
+
+const TagDescriptor* lookup_lowered_tag(std::string_view lower) {
+  if (lower.size() > kLongestTagName) return nullptr;
+  char padded[16] = {};
+  std::memcpy(padded, lower.data(), lower.size());
+  return lookup_padded_tag(padded, lower.size());
+}
 
 const TagDescriptor* lookup_tag(std::string_view name) {
   if (name.empty()) return nullptr;
-  // Local lower-casing; the table is searched among the names that share
-  // the first letter, which is a handful at most. A '-' anywhere makes a
-  // custom element, whatever the length.
+  // A '-' anywhere makes a custom element, whatever the length.
   char lowered[kTagLookupLength];
   const std::size_t n = name.size();
-  const bool fits = n <= kLongestTagName;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = name[i];
     if (c == '-') return &kCustomElement;
     if (i < kLongestTagName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
   }
-  if (!fits) return nullptr;
-  const auto first = static_cast<unsigned char>(lowered[0]);
-  if (first < 'a' || first > 'z') return nullptr;
-  const auto [begin, end] = kLetterRanges.ranges[first - 'a'];
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::string_view candidate = kTags[i].name;
-    if (candidate.size() != n) continue;
-    std::size_t k = 1;
-    while (k < n && candidate[k] == lowered[k]) ++k;
-    if (k == n) return &kTags[i].descriptor;
-  }
-  return nullptr;
+  if (n > kLongestTagName) return nullptr;
+  return lookup_lowered_tag(std::string_view(lowered, n));
 }
 
 std::uint8_t mode_bits_of(TagKind kind) {
@@ -232,22 +278,16 @@ void ScannerState::ensure_output_blank_line() {
   output += output.back() == '\n' ? "\n" : "\n\n";
 }
 
-bool ScannerState::has_open(TagKind kind) const {
-  return std::any_of(open_elements.begin(), open_elements.end(),
-                     [kind](const OpenElement& e) { return e.kind() == kind; });
-}
-
 std::optional<std::size_t> quote_aware_tag_end(std::string_view input, std::size_t offset) {
-  char quote = 0;
-  for (std::size_t i = offset; i < input.size(); ++i) {
-    const char c = input[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
+  const std::size_t n = input.size();
+  for (std::size_t i = offset; i < n;) {
+    i = bytes::find_first_of3(input, '>', '"', '\'', i, n);
+    if (i == bytes::npos) break;
+    if (input[i] == '>') return i + 1;
+    // A quote: on after the one that closes it.
+    const std::size_t close = bytes::find(input, input[i], i + 1);
+    if (close == bytes::npos) break;
+    i = close + 1;
   }
   return std::nullopt;
 }

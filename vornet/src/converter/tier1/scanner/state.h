@@ -2,6 +2,7 @@
 // The one-pass scanner's records: the tag table, the open-element stack,
 // pending links, capture buffers, table records and the scan state with the
 // one rule by which every write picks its buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,9 +64,64 @@ inline constexpr std::size_t kTagLookupLength = 32;
 // The descriptor of a known tag name (any case), the custom-element
 // descriptor for a name holding '-', else null.
 const TagDescriptor* lookup_tag(std::string_view name);
+// The descriptor of a known name already lowered and free of '-', else null.
+const TagDescriptor* lookup_lowered_tag(std::string_view lower);
+// The same for `length` bytes at `padded`, which holds 16 bytes at least,
+// zero past the name's.
+const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t length);
+
+// A tag name read once where it starts: letters, digits, '-' and '_'.
+struct TagName {
+  std::size_t end = 0;     // offset after the name
+  std::size_t length = 0;  // whole length
+  bool has_dash = false;
+  char lower[kTagLookupLength] = {};  // the first 32 bytes, A-Z lowered, zero after
+
+  std::string_view lowered() const { return {lower, length < kTagLookupLength ? length : kTagLookupLength}; }
+  // The whole name is this lower-case one.
+  bool is(std::string_view name) const { return length == name.size() && lowered() == name; }
+  // The descriptor for a name without '-' (lookup_lowered_tag).
+  const TagDescriptor* known() const { return lookup_padded_tag(lower, length); }
+};
+
+namespace detail {
+// A-Z lowered for the bytes of a tag name, 0 for the others.
+inline constexpr std::array<char, 256> kNameBytes = [] {
+  std::array<char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c | 0x20);
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '_') t[c] = static_cast<char>(c);
+  }
+  return t;
+}();
+}  // namespace detail
+
+// Read where the main loop meets every tag: inline.
+inline TagName read_tag_name(std::string_view input, std::size_t start) {
+  TagName t;
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t n = input.size();
+  const std::size_t stop = n - start < kTagLookupLength ? n : start + kTagLookupLength;
+  std::size_t i = start;
+  bool dash = false;
+  for (; i < stop; ++i) {
+    const char l = detail::kNameBytes[p[i]];
+    if (!l) break;
+    t.lower[i - start] = l;
+    dash |= l == '-';
+  }
+  if (i == stop)
+    for (; i < n && detail::kNameBytes[p[i]]; ++i) dash |= p[i] == '-';
+  t.end = i;
+  t.length = i - start;
+  t.has_dash = dash;
+  return t;
+}
 const TagDescriptor& custom_element_descriptor();
-// Number of names in the table.
+// Number of names in the table, and the name at each place.
 std::size_t tag_table_size();
+std::string_view tag_table_name(std::size_t index);
 
 // Context bits of `ScannerState::mode`.
 namespace mode_bit {
@@ -88,9 +144,15 @@ struct OpenElement {
   std::uint16_t item_count = 0;   // items seen by an ol (saturating)
   std::uint16_t list_start = 1;
   std::uint8_t saved_mode = 0;
+  // The kinds of this element and of every one below it, bit k for kind k,
+  // so that no text run walks the stack to ask what is open.
+  std::uint32_t open_kinds = 0;
 
   TagKind kind() const { return descriptor->kind; }
 };
+
+constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
+static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
 
 struct PendingLink {
   std::optional<std::string> href;
@@ -180,7 +242,14 @@ struct ScannerState {
   void ensure_output_blank_line();
 
   bool in_cell() const { return !tables.empty() && tables.back().in_cell; }
-  bool has_open(TagKind kind) const;
+  // The open elements' kinds as bits (kind_bit).
+  std::uint32_t open_kinds() const { return open_elements.empty() ? 0 : open_elements.back().open_kinds; }
+  bool has_open(TagKind kind) const { return (open_kinds() & kind_bit(kind)) != 0; }
+  // Pushes `e`, its kind bits set from those below it.
+  void push_open(OpenElement e) {
+    e.open_kinds = open_kinds() | kind_bit(e.kind());
+    open_elements.push_back(e);
+  }
   const OpenElement* innermost() const { return open_elements.empty() ? nullptr : &open_elements.back(); }
 };
 

@@ -1,7 +1,9 @@
 #include "converter/tier1/scanner/tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/blocks.h"
@@ -14,11 +16,19 @@ namespace vornet::tier1 {
 
 namespace {
 
+// Characters of UTF-8 text: the bytes that are not continuation bytes,
+// eight at a time.
 std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
+  const std::size_t size = text.size();
+  std::size_t continuation = 0, i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    // Bit 7 of each byte set and bit 6 clear: 10xxxxxx.
+    continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ull));
+  }
+  for (; i < size; ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return size - continuation;
 }
 
 void end_with_blank_line_if_any(std::string& out) {
@@ -29,20 +39,25 @@ void end_with_blank_line_if_any(std::string& out) {
 struct Layout {
   std::size_t columns = 0;
   std::vector<std::size_t> widths;
+  std::vector<std::size_t> chars;  // each cell's length in characters, row by row
 };
 
 Layout measure(const TableState& table) {
   Layout layout;
+  std::size_t cells = 0;
   for (const auto& row : table.rows) {
     std::size_t sum = 0;
     for (const Cell& cell : row) sum += cell.colspan;
     layout.columns = std::max(layout.columns, sum);
+    cells += row.size();
   }
   layout.widths.assign(layout.columns, 0);
+  layout.chars.reserve(cells);
   for (const auto& row : table.rows) {
     std::size_t col = 0;
     for (const Cell& cell : row) {
-      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], char_count(cell.text));
+      layout.chars.push_back(char_count(cell.text));
+      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], layout.chars.back());
       col += cell.colspan;
     }
   }
@@ -52,14 +67,15 @@ Layout measure(const TableState& table) {
 // Bytes the pipe table would take, and the bytes of cell text it holds.
 std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, const Layout& layout) {
   std::uint64_t total = 0, text = 0;
+  std::size_t k = 0;
   for (const auto& row : table.rows) {
     total += 2;
     std::size_t col = 0;
     for (const Cell& cell : row) {
       text += cell.text.size();
       total += 1 + cell.text.size() + 2ull * cell.colspan;
+      const std::size_t chars = layout.chars[k++];
       if (col < layout.columns) {
-        const std::size_t chars = char_count(cell.text);
         if (layout.widths[col] > chars) total += layout.widths[col] - chars;
       }
       col += cell.colspan;
@@ -68,6 +84,9 @@ std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, c
   for (const std::size_t w : layout.widths) total += std::max<std::size_t>(w, 3) + 3;
   return {total + 8, text};
 }
+
+// The Markdown of a finished table whose layout is known.
+void render_measured(std::string& output, const TableState& table, const Layout& layout);
 
 }  // namespace
 
@@ -92,15 +111,18 @@ void close_table_row(ScannerState& state) {
   }
   t.rows.push_back(std::move(t.current_row));
   t.current_row.clear();
+  // Rows mostly hold as many cells as the one before.
+  t.current_row.reserve(t.rows.back().size());
 }
 
 std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool implied) {
   if (state.tables.empty()) return {};
   TableState& t = state.tables.back();
   t.in_cell = false;
+  // Trimmed, its ends are not line feeds: turning those inside into spaces
+  // leaves nothing more to trim.
   std::string text(platform::unicode::trim_white_space(t.cell_text));
   std::replace(text.begin(), text.end(), '\n', ' ');
-  text.assign(platform::unicode::trim_white_space(text));
   const bool had_table = t.cell_has_table;
   t.cell_has_table = false;
   if (text.find('|') != std::string::npos) {
@@ -168,7 +190,7 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
   if (size > 32 * (text_bytes + (table.caption ? table.caption->size() : 0)) + (1u << 20)) return forced();
 
   if (!table.nested) {
-    render_tier1_table(state.output, std::move(table));
+    render_measured(state.output, table, layout);
     return {};
   }
   TableState& parent = state.tables.back();
@@ -190,7 +212,11 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
   return {};
 }
 
-void render_tier1_table(std::string& output, TableState table) {
+void render_tier1_table(std::string& output, TableState table) { render_measured(output, table, measure(table)); }
+
+namespace {
+
+void render_measured(std::string& output, const TableState& table, const Layout& layout) {
   if (table.caption && !table.caption->empty()) {
     end_with_blank_line_if_any(output);
     output += '*';
@@ -199,16 +225,16 @@ void render_tier1_table(std::string& output, TableState table) {
   }
   if (table.rows.empty()) return;
   end_with_blank_line_if_any(output);
-  const Layout layout = measure(table);
   bool first_row = true;
+  std::size_t k = 0;
   for (const auto& row : table.rows) {
     output += '|';
     std::size_t col = 0;
     for (const Cell& cell : row) {
       output += ' ';
       output += cell.text;
+      const std::size_t chars = layout.chars[k++];
       if (col < layout.columns) {
-        const std::size_t chars = char_count(cell.text);
         if (layout.widths[col] > chars) output.append(layout.widths[col] - chars, ' ');
       }
       for (unsigned i = 0; i < cell.colspan; ++i) output += " |";
@@ -227,5 +253,7 @@ void render_tier1_table(std::string& output, TableState table) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace vornet::tier1

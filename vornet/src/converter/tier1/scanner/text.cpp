@@ -29,11 +29,13 @@ constexpr bool is_space_lead(unsigned char c) { return c == '\v' || c == '\f' ||
 
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
-// Per byte: bit 1 '&', bit 2 backslash, bit 3 space-rewrite lead.
+// Per byte: bit 1 '&', bit 2 backslash, bit 3 space-rewrite lead, bit 4 a
+// line break.
 constexpr std::array<std::uint8_t, 256> kSpecialByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   t['&'] = 2;
   t['\\'] = 4;
+  t['\n'] = t['\r'] = 16;
   for (unsigned c = 0; c < 256; ++c)
     if (is_space_lead(static_cast<unsigned char>(c))) t[c] |= 8;
   return t;
@@ -177,6 +179,7 @@ struct RunBytes {
   bool space_lead = false;  // VT, FF, or the first byte of a wide space
   std::size_t lead = 0;     // the first non-blank byte (the length when none)
   bool lead_break = false;  // a line break before it
+  bool rest_break = false;  // a line break from it on
 };
 
 // `lead`: the run's first non-blank byte (first_non_blank).
@@ -193,8 +196,11 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
     const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
     const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), above_two = _mm_set1_epi8(3 - 128);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     __m128i amp_any = _mm_setzero_si128(), bs_any = _mm_setzero_si128(), lead_any = _mm_setzero_si128();
+    __m128i break_any = _mm_setzero_si128();
     const auto mark = [&](__m128i c) {
+      break_any = _mm_or_si128(break_any, _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)));
       // 0xE1..0xE3: c - 0xE1 below 3 unsigned, compared signed after a bias.
       const __m128i e_range = _mm_cmpgt_epi8(above_two, _mm_xor_si128(_mm_sub_epi8(c, e1), bias));
       lead_any = _mm_or_si128(lead_any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, vt), _mm_cmpeq_epi8(c, ff)),
@@ -215,6 +221,7 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
     r.amp = _mm_movemask_epi8(amp_any) != 0;
     r.backslash = _mm_movemask_epi8(bs_any) != 0;
     r.space_lead = _mm_movemask_epi8(lead_any) != 0;
+    r.rest_break = _mm_movemask_epi8(break_any) != 0;
     return r;
   }
 #endif
@@ -223,6 +230,7 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
   r.amp = (any & 2) != 0;
   r.backslash = (any & 4) != 0;
   r.space_lead = (any & 8) != 0;
+  r.rest_break = (any & 16) != 0;
   return r;
 }
 
@@ -340,15 +348,7 @@ bool ends_with_bullet(std::string_view b) {
   return m == '-' || m == '*' || m == '+';
 }
 
-// The kinds of the open elements as bits, from one walk of the stack.
-std::uint32_t open_kind_bits(const ScannerState& state) {
-  std::uint32_t bits = 0;
-  for (const OpenElement& e : state.open_elements) bits |= std::uint32_t{1} << static_cast<unsigned>(e.kind());
-  return bits;
-}
-
-static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
-constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
+std::uint32_t open_kind_bits(const ScannerState& state) { return state.open_kinds(); }
 
 bool ends_with_space_or_lf(std::string_view b) { return !b.empty() && (b.back() == '\n' || b.back() == ' '); }
 
@@ -722,7 +722,8 @@ namespace {
   // core starts and ends with a non-blank byte, so collapsing edge, core and
   // edge one after another gives what collapsing them joined gives.
   std::string_view edge_before, edge_after;
-  if (!single_line) {
+  // Without a line break in the run its edges are copied with its core.
+  if (!single_line && (bytes.lead_break || bytes.rest_break)) {
     const std::size_t lead = bytes.lead;
     const BlankEdge back = trailing_blanks(text, lead);
     const std::size_t core_end = back.pos;
