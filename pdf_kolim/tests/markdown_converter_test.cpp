@@ -208,6 +208,13 @@ TEST(MarkdownConverterTest, CleanupPasses) {
   EXPECT_EQ(tighten_lists("- one\n\ntext"), "- one\n\ntext");
   EXPECT_EQ(fence_code_blocks(std::string("\0a\0\n\n\0b\0\n\nc", 11)), "```\na\nb\n```\n\nc");
   EXPECT_EQ(fence_code_blocks(std::string("\0 \0\n\nc", 6)), "c");
+  // Drop capitals set apart from the rest of their word, also after other
+  // bold text and with a capital outside ASCII; a lone bold capital stays.
+  EXPECT_EQ(repair_drop_capitals("**O nceUpon time**"), "**OnceUpontime**");
+  EXPECT_EQ(repair_drop_capitals("**bold** and **T heBig** story"), "**bold** and **TheBigstory**");
+  EXPECT_EQ(repair_drop_capitals("**\u00C9 t\u00E9Bon bien**"), "**\u00C9t\u00E9Bonbien**");
+  EXPECT_EQ(repair_drop_capitals("**T** he end **"), "**T** he end **");
+  EXPECT_EQ(repair_drop_capitals("no marks here"), "no marks here");
 }
 
 TEST(MarkdownConverterTest, HeadingCleanup) {

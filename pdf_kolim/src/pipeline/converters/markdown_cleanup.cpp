@@ -203,9 +203,25 @@ std::string protect_table_lines(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Both drop-capital patterns open with "**", an upper-case letter and white
+// space: a page without that start keeps its text and never builds them.
+bool has_drop_capital_start(std::string_view text) {
+  for (std::size_t at = text.find("**"); at != std::string_view::npos; at = text.find("**", at + 1)) {
+    std::size_t pos = at + 2;
+    if (pos >= text.size()) return false;
+    if (!platform::unicode::is_uppercase(platform::utf8::next_code_point(text, pos))) continue;
+    if (pos < text.size() && platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string repair_drop_capitals(std::string_view text) {
   std::string out(text);
-  if (out.find("**") == std::string::npos) return out;
+  if (!has_drop_capital_start(out)) return out;
   RE2::GlobalReplace(&out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
   RE2::GlobalReplace(&out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
   return out;
