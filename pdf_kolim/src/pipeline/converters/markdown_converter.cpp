@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -49,6 +50,19 @@ inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
   return is_white_space(platform::utf8::next_code_point(t, next));
 }
 
+// Eight bytes at a time: the page's text is mostly ASCII.
+bool is_ascii(std::string_view t) {
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + k, 8);
+    if ((w & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; k < t.size(); ++k)
+    if (static_cast<unsigned char>(t[k]) >= 0x80) return false;
+  return true;
+}
+
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -89,17 +103,26 @@ struct SpanFacts {
   bool bullet_start = false;  // opens with a bullet glyph (so does a lone bullet)
   bool ordered = false;       // opens with an ordered list marker
   bool visible = false;       // holds more than white space
+  bool punctuation = false;   // is_punctuation_fragment of the trimmed text
+  std::size_t lead = 0;       // bytes of leading white space
 };
 
 SpanFacts facts_of(std::string_view text) {
   SpanFacts f;
   const std::string_view t = trim_white_space_start(text);
+  f.lead = text.size() - t.size();
   if (t.empty()) return f;
   f.visible = true;
   std::size_t after = 0;
   const char32_t c = platform::utf8::next_code_point(t, after);
   f.bullet_start = is_bullet_char(c);
-  f.bullet_only = f.bullet_start && trim_white_space_end(t).size() == after;
+  // A text opening with an ASCII letter or digit is no fragment.
+  const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
+  if (f.bullet_start || !alnum) {
+    const std::string_view trimmed = trim_white_space_end(t);
+    f.bullet_only = f.bullet_start && trimmed.size() == after;
+    f.punctuation = is_punctuation_fragment(trimmed);
+  }
   // Only a digit or an ASCII letter opens an ordered marker.
   const char b = t[0];
   f.ordered = ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
@@ -109,7 +132,21 @@ SpanFacts facts_of(std::string_view text) {
 
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
+// ASCII words with single spaces between, none at either end: most span
+// texts, and already collapsed.
+bool is_collapsed_ascii(std::string_view t) {
+  if (t.empty()) return true;
+  if (t.front() == ' ' || t.back() == ' ') return false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const auto b = static_cast<unsigned char>(t[k]);
+    if (b >= 0x80 || (b >= 9 && b <= 13)) return false;
+    if (b == ' ' && t[k + 1] == ' ') return false;  // not the last byte, which is no space
+  }
+  return true;
+}
+
 void collapse_white_space(std::string& text) {
+  if (is_collapsed_ascii(text)) return;
   char* const d = text.data();
   const std::size_t n = text.size();
   std::size_t out = 0;
@@ -127,7 +164,9 @@ void collapse_white_space(std::string& text) {
     }
     if (pending_space) d[out++] = ' ';
     pending_space = false;
-    while (pos < next) d[out++] = d[pos++];
+    if (b < 0x80) d[out++] = d[pos++];
+    else
+      while (pos < next) d[out++] = d[pos++];
   }
   text.resize(out);
 }
@@ -137,7 +176,8 @@ struct HeadingResult {
   std::uint8_t level = 1;
 };
 
-HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) {
+// `lead`: the bytes of white space the span's text opens with.
+HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
   if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
   if (!detection) return {};
   if (body_size > 0) {
@@ -151,7 +191,7 @@ HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) 
   // A section number such as "1.2" before a heading text: the candidate
   // test is made on the text after the number (it turns down a leading
   // digit, so testing the whole text would never let this rule fire).
-  const std::string_view text = trim_white_space_start(s.span.text);
+  const std::string_view text = std::string_view(s.span.text).substr(lead);
   if (text.empty() || text[0] < '0' || text[0] > '9') return {};
   const SectionNumber n = read_section_number(text);
   if (n.dots == 0) return {};
@@ -205,7 +245,7 @@ struct TrailingSpace {
 // Spans holding a right-to-left letter, by y, for the punctuation test.
 class RtlIndex {
  public:
-  RtlIndex(std::span<const OrderedSpan* const> refs, const std::vector<bool>& has_rtl) {
+  RtlIndex(std::span<const OrderedSpan* const> refs, std::span<const unsigned char> has_rtl) {
     for (std::size_t i = 0; i < refs.size(); ++i)
       if (has_rtl[i] && !std::isnan(refs[i]->span.bbox.y))
         ys_.emplace_back(refs[i]->span.bbox.y, i);
@@ -250,7 +290,7 @@ struct PageConversion {
   std::vector<std::vector<std::size_t>> table_spans;
   std::vector<float> list_indents;
   BlankAfterBullets blank_tracker;
-  std::vector<bool> has_rtl;  // per span index: holds a right-to-left letter
+  std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter (bytes, not bits: read per span)
   TrailingSpace trailing;
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
@@ -318,8 +358,7 @@ struct PageConversion {
     const TextSpan& s = span(i);
     if (!options.include_artifacts && s.artifact_type) return true;
     if (footnotes.is_definition_span(i)) return true;
-    const std::string_view trimmed = trim_white_space(s.text);
-    if (is_punctuation_fragment(trimmed) && !facts[i].bullet_start && fref == nullptr) {
+    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr) {
       if (!has_white_space(s.text)) return true;
       if (!rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i)) return true;
     }
@@ -596,7 +635,7 @@ struct PageConversion {
       text = demote_weak_headings(text);
     }
     if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
-    if (contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
+    if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
     if (!footnotes.lines.empty()) {
       std::size_t newlines = 0;
       while (newlines < text.size() && text[text.size() - 1 - newlines] == '\n') ++newlines;
@@ -653,7 +692,7 @@ struct PageConversion {
       const auto fit = footnotes.refs.find(i);
       const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
       if (filtered(i, fref, rtl)) continue;
-      const HeadingResult h = heading_of(*refs[i], body_size, options.heading_detection);
+      const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);
       assemble(i, j, fref);
     }
