@@ -63,6 +63,23 @@ bool is_ascii(std::string_view t) {
   return true;
 }
 
+// Bytes 0x01 to 0x7F only: valid UTF-8 without NUL. Eight bytes at a time;
+// subtracting one from each byte borrows into the top bit only for a zero.
+bool is_plain_ascii(std::string_view t) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + k, 8);
+    if (((w - kOnes) | w) & kTops) return false;
+  }
+  for (; k < t.size(); ++k) {
+    const auto b = static_cast<unsigned char>(t[k]);
+    if (b == 0 || b >= 0x80) return false;
+  }
+  return true;
+}
+
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -649,7 +666,7 @@ struct PageConversion {
     refs.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      if (t.find('\0') == std::string::npos && platform::utf8::is_valid(t)) {
+      if (is_plain_ascii(t) || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
         continue;
       }
@@ -684,7 +701,8 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+      has_rtl[i] = !is_ascii(t) &&
+                   std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }
     const RtlIndex rtl(refs, has_rtl);
