@@ -112,7 +112,6 @@ bool is_bold(FontWeight w) {
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
 
-
 // What the block and list rules ask of a span's own text, worked out once
 // per span rather than at every look at it as a neighbour.
 struct SpanFacts {
@@ -147,8 +146,6 @@ SpanFacts facts_of(std::string_view text) {
   return f;
 }
 
-// Runs of white space become one space and none is left at either end;
-// done in place, as the text only shrinks.
 // ASCII words with single spaces between, none at either end: most span
 // texts, and already collapsed.
 bool is_collapsed_ascii(std::string_view t) {
@@ -162,6 +159,8 @@ bool is_collapsed_ascii(std::string_view t) {
   return true;
 }
 
+// Runs of white space become one space and none is left at either end;
+// done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
   if (is_collapsed_ascii(text)) return;
   char* const d = text.data();
@@ -307,7 +306,7 @@ struct PageConversion {
   std::vector<std::vector<std::size_t>> table_spans;
   std::vector<float> list_indents;
   BlankAfterBullets blank_tracker;
-  std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter (bytes, not bits: read per span)
+  std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
