@@ -65,6 +65,20 @@ TEST(AlignedTextTables, ProseTests) {
       {{{"ends here. Next one", "X"}}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(looks_like_prose(rows_of(c.rows)), c.prose) << c.rows[0][0];
+
+  // The row test on bare texts (with the empty texts of absorbed cells
+  // among them) agrees with the test of the built row, for each row alone.
+  std::string joined;
+  std::u32string decoded;
+  for (const Case& c : cases)
+    for (const auto& texts : c.rows) {
+      const bool expected = looks_like_prose(rows_of({texts}));
+      std::vector<std::string> with_blanks{""};
+      for (const std::string& t : texts) with_blanks.insert(with_blanks.end(), {t, ""});
+      EXPECT_EQ(row_texts_look_like_prose(texts, joined, decoded), expected) << texts[0];
+      EXPECT_EQ(row_texts_look_like_prose(with_blanks, joined, decoded), expected) << texts[0];
+      EXPECT_EQ(row_looks_like_prose(rows_of({texts}).front(), joined, decoded), expected) << texts[0];
+    }
 }
 
 TEST(AlignedTextTables, BulletAndCjkRunCells) {

@@ -31,6 +31,8 @@ TEST(ConverterSpanTestsTest, EstimateBodyFontSize) {
   EXPECT_EQ(body_size({}), 12.0F);
   EXPECT_EQ(body_size({10, 10}, false), 12.0F);
   EXPECT_EQ(body_size({kNaN, kNaN, 10}), 0.0F);  // NaN sizes count, in bucket 0
+  EXPECT_EQ(body_size({10, 200}), 10.0F);          // a tie with a very large size too
+  EXPECT_EQ(body_size({200, 200, 10}), 12.0F);
 }
 
 TEST(ConverterSpanTestsTest, NeedsSpaceBetweenSpans) {
@@ -131,6 +133,43 @@ TEST(ConverterSpanTestsTest, FindTableForSpan) {
   EXPECT_EQ(find_table_for_span(plain, std::vector{no_rows}), std::optional<std::size_t>(0));
   no_rows.bbox.reset();
   EXPECT_EQ(find_table_for_span(plain, std::vector{no_rows}), std::nullopt);
+}
+
+// The page lookup gathers each table once; its answer must be the
+// table-by-table test's for every kind of table and span.
+TEST(ConverterSpanTestsTest, TableLookupAnswersLikeTheTableByTableTest) {
+  std::uint64_t seed = 12345;
+  const auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  const auto coord = [&] { return next(10) == 0 ? kNaN : static_cast<float>(next(60)); };
+  std::size_t found = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<ExtractedTable> tables(next(4));
+    for (ExtractedTable& t : tables) {
+      if (next(4) != 0) t.bbox = Rect{coord(), coord(), static_cast<float>(next(40)), static_cast<float>(next(40))};
+      for (std::uint64_t r = next(3); r > 0; --r) {
+        TableRow& row = t.rows.emplace_back();
+        for (std::uint64_t c = next(3); c > 0; --c) {
+          TableCell& cell = row.cells.emplace_back();
+          if (next(3) == 0) cell.mcids.push_back(static_cast<std::uint32_t>(next(5)));
+          for (std::uint64_t k = next(3); k > 0; --k) cell.spans.push_back(at("c", coord(), coord(), coord()));
+          if (next(2) == 0) cell.bbox = Rect{coord(), coord(), static_cast<float>(next(20)), static_cast<float>(next(20))};
+        }
+      }
+    }
+    const TableLookup lookup(tables);
+    for (int k = 0; k < 20; ++k) {
+      OrderedSpan s = make_ordered_span(at("s", coord(), coord(), coord()), 0, OrderSource::Simple);
+      s.span.font_size = next(5) == 0 ? kNaN : static_cast<float>(next(20));
+      if (next(2) == 0) s.span.mcid = static_cast<std::uint32_t>(next(5));
+      const auto expected = find_table_for_span(s, tables);
+      EXPECT_EQ(lookup.find(s.span), expected) << "round " << round << " span " << k;
+      found += expected.has_value();
+    }
+  }
+  EXPECT_GT(found, 500U);  // the cases reach every road, not only "no table"
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ TEST(MarkdownConverterTest, GoldenPages) {
       {"script link", {{"site", 72, 700, 10, 400, false, false, {255, 0}, "javascript:alert(1)"}}, "site\n"},
       {"address in text", {{"see https://x.org/a."}}, "see [https://x.org/a](https://x.org/a).\n"},
       {"e-mail", {{"write to ann@example.org today"}}, "write to [ann@example.org](mailto:ann@example.org) today\n"},
+      {"address and e-mail", {{"ann@example.org or http://a.org"}},
+       "[ann@example.org](mailto:ann@example.org) or [http://a.org](http://a.org)\n"},
+      {"no scheme", {{"www.a.org and a:/b"}}, "www.a.org and a:/b\n"},
       {"symbol footnotes",
        {{"Alpha word", 72, 600}, {"\u2020", 122, 602, 6}, {"and beta word", 127, 600}, {"*", 192, 602, 6},
         {"* Star note text.", 72, 80, 8}, {"\u2020 Dagger note text.", 72, 70, 8}},
@@ -208,6 +211,13 @@ TEST(MarkdownConverterTest, CleanupPasses) {
   EXPECT_EQ(tighten_lists("- one\n\ntext"), "- one\n\ntext");
   EXPECT_EQ(fence_code_blocks(std::string("\0a\0\n\n\0b\0\n\nc", 11)), "```\na\nb\n```\n\nc");
   EXPECT_EQ(fence_code_blocks(std::string("\0 \0\n\nc", 6)), "c");
+  // Drop capitals set apart from the rest of their word, also after other
+  // bold text and with a capital outside ASCII; a lone bold capital stays.
+  EXPECT_EQ(repair_drop_capitals("**O nceUpon time**"), "**OnceUpontime**");
+  EXPECT_EQ(repair_drop_capitals("**bold** and **T heBig** story"), "**bold** and **TheBigstory**");
+  EXPECT_EQ(repair_drop_capitals("**\u00C9 t\u00E9Bon bien**"), "**\u00C9t\u00E9Bonbien**");
+  EXPECT_EQ(repair_drop_capitals("**T** he end **"), "**T** he end **");
+  EXPECT_EQ(repair_drop_capitals("no marks here"), "no marks here");
 }
 
 TEST(MarkdownConverterTest, HeadingCleanup) {

@@ -245,9 +245,12 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     for (const char b : span.text) estimate += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
   chars.reserve(estimate);
   widths.reserve(estimate);
+  std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused
   for (const TextSpan& span : spans) {
     const std::size_t start = chars.size();
-    for (const SplitGlyph& g : split_glyphs(span)) {
+    glyphs.clear();
+    append_split_glyphs(span, glyphs);
+    for (const SplitGlyph& g : glyphs) {
       GlyphBox& c = chars.emplace_back();
       c.ch = g.ch;
       c.bbox = split_glyph_box(span, g);

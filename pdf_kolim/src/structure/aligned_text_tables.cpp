@@ -230,9 +230,16 @@ class AlignedTextDetector {
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
     FlatCellGrid grid = build_flat_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
+    // A row that reads as prose fails the checks whatever the other rows
+    // hold, and the merges only skip cells without text: the texts are made
+    // row by row and the candidate is dropped at the first such row.
+    auto texts = flat_grid_texts_unless(grid, spans_, [this](std::span<const std::string> row) {
+      return row_texts_look_like_prose(row, joined_, decoded_);
+    });
+    if (!texts) return std::nullopt;
     CellSpanMap map = derive_span_map(grid, spans_);
     if (empty_cells_fail_fill(grid, map)) return std::nullopt;
-    ExtractedTable table = build_table_from_grid(grid, spans_, map, false);
+    ExtractedTable table = build_table_from_texts(grid, map, std::move(*texts));
     return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
   }
 
@@ -249,10 +256,11 @@ class AlignedTextDetector {
     return blank_share_too_high(empty, cells.size(), grid.column_bands.size());
   }
 
+  // Every candidate's rows were tested for prose as they were built.
   static bool passes_checks(Candidate& c) {
     if (!c.checks) {
       const ExtractedTable& t = c.table;
-      c.checks = t.is_filled_grid() && t.has_tabular_content() && !looks_like_prose(t.rows);
+      c.checks = t.is_filled_grid() && t.has_tabular_content();
     }
     return *c.checks;
   }
@@ -300,6 +308,8 @@ class AlignedTextDetector {
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
+  std::string joined_;                 // the prose test's buffers, reused across rows
+  std::u32string decoded_;
 };
 
 }  // namespace
@@ -356,34 +366,52 @@ bool ExtractedTable::has_tabular_content() const {
   return static_cast<float>(short_texts) / static_cast<float>(texts) <= 0.7F;
 }
 
+namespace {
+
+// The row test over the cells' texts, `text_of` reading one from a cell.
+template <class Cells, class TextOf>
+bool cells_look_like_prose(const Cells& cells, TextOf text_of, std::string& joined, std::u32string& c) {
+  joined.clear();
+  std::size_t texts = 0, lower = 0;
+  for (const auto& cell : cells) {
+    const std::string& text = text_of(cell);
+    if (is_vertical_text(text)) return true;
+    const std::string_view t = trimmed(text);
+    if (t.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += t;
+    ++texts;
+    if (starts_lower_case(t)) ++lower;
+  }
+  if (texts >= 2 && static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
+  // All-ASCII rows (one byte per character, no danda) are tested on their
+  // bytes.
+  if (std::all_of(joined.begin(), joined.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+    return has_latin_sentence_break(joined);
+  code_points(joined, c);
+  return has_latin_sentence_break(c) || has_danda_break(c);
+}
+
+}  // namespace
+
+bool row_looks_like_prose(const TableRow& row, std::string& joined, std::u32string& decoded) {
+  return cells_look_like_prose(
+      row.cells, [](const TableCell& cell) -> const std::string& { return cell.text; }, joined, decoded);
+}
+
+bool row_texts_look_like_prose(std::span<const std::string> texts, std::string& joined, std::u32string& decoded) {
+  return cells_look_like_prose(
+      texts, [](const std::string& text) -> const std::string& { return text; }, joined, decoded);
+}
+
 bool looks_like_prose(std::span<const TableRow> rows) {
-  // The three signs are tested row by row in one pass (the answer is
-  // whether any row shows any of them). One joined row and one decoded row,
-  // reused: a buffer per row would be two heap allocations a row.
+  // The signs are tested row by row (the answer is whether any row shows
+  // any of them). One joined row and one decoded row, reused: a buffer per
+  // row would be two heap allocations a row.
   std::string joined;
   std::u32string c;
-  for (const TableRow& row : rows) {
-    joined.clear();
-    std::size_t texts = 0, lower = 0;
-    for (const TableCell& cell : row.cells) {
-      if (is_vertical_text(cell.text)) return true;
-      const std::string_view t = trimmed(cell.text);
-      if (t.empty()) continue;
-      if (!joined.empty()) joined += ' ';
-      joined += t;
-      ++texts;
-      if (starts_lower_case(t)) ++lower;
-    }
-    if (texts >= 2 && static_cast<float>(lower) / static_cast<float>(texts) > 0.5F) return true;
-    // All-ASCII rows (one byte per character, no danda) are tested on
-    // their bytes.
-    if (std::all_of(joined.begin(), joined.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
-      if (has_latin_sentence_break(joined)) return true;
-      continue;
-    }
-    code_points(joined, c);
-    if (has_latin_sentence_break(c) || has_danda_break(c)) return true;
-  }
+  for (const TableRow& row : rows)
+    if (row_looks_like_prose(row, joined, c)) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 // and vertical or CJK running text.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,11 @@ std::vector<ExtractedTable> detect_aligned_text_table(std::span<const TextSpan> 
 // Sentence breaks inside a row, rows mostly starting in lower case, or
 // cells of three lines or more that are mostly single characters.
 bool looks_like_prose(std::span<const TableRow> rows);
+// The same signs in one row; `joined` and `decoded` are scratch buffers the
+// caller may reuse across rows.
+bool row_looks_like_prose(const TableRow& row, std::string& joined, std::u32string& decoded);
+// The same over a row's cell texts.
+bool row_texts_look_like_prose(std::span<const std::string> texts, std::string& joined, std::u32string& decoded);
 // A cell starting with a bullet glyph (or being exactly "*").
 bool has_bullet_cells(std::span<const TableRow> rows);
 // A cell holding a run of twelve CJK characters (white space inside the run

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -280,9 +281,10 @@ void copy_table_spans_of(ExtractedTable& table, const Grid& grid, std::span<cons
   }
 }
 
-template <class Grid>
+// `text_of(i, j)` gives the text of cell (i, j).
+template <class Grid, class TextOf>
 ExtractedTable build_table_of(const Grid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
-                              bool copy_spans) {
+                              bool copy_spans, TextOf text_of) {
   const auto& cells = grid.cell_span_indices;
   const std::size_t cols = grid.column_bands.size();
   const std::size_t row_count = cells.size();
@@ -299,7 +301,7 @@ ExtractedTable build_table_of(const Grid& grid, std::span<const TextSpan> spans,
       if (copy_spans) table.bbox = enclose_members(cells[i][j], spans, table.bbox);
       if (entry.covered) continue;
       TableCell cell;
-      cell.text = assemble_cell_text(cells[i][j], spans);
+      cell.text = text_of(i, j);
       if (copy_spans) {
         cell.spans = clone_spans_at(cells[i][j], spans);
         cell.mcids = collect_mcids_at(cells[i][j], spans);
@@ -313,6 +315,14 @@ ExtractedTable build_table_of(const Grid& grid, std::span<const TextSpan> spans,
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+template <class Grid>
+ExtractedTable build_table_of(const Grid& grid, std::span<const TextSpan> spans, const CellSpanMap& map,
+                              bool copy_spans) {
+  const auto& cells = grid.cell_span_indices;
+  return build_table_of(grid, spans, map, copy_spans,
+                        [&](std::size_t i, std::size_t j) { return assemble_cell_text(cells[i][j], spans); });
 }
 
 }  // namespace
@@ -349,6 +359,25 @@ ExtractedTable build_table_from_grid(const CellGrid& grid, std::span<const TextS
 ExtractedTable build_table_from_grid(const FlatCellGrid& grid, std::span<const TextSpan> spans,
                                      const CellSpanMap& map, bool copy_spans) {
   return build_table_of(grid, spans, map, copy_spans);
+}
+
+std::optional<std::vector<std::vector<std::string>>> flat_grid_texts_unless(
+    const FlatCellGrid& grid, std::span<const TextSpan> spans,
+    const std::function<bool(std::span<const std::string>)>& reject_row) {
+  const auto& cells = grid.cell_span_indices;
+  std::vector<std::vector<std::string>> texts(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    texts[i].reserve(cells[i].size());
+    for (std::size_t j = 0; j < cells[i].size(); ++j) texts[i].push_back(assemble_cell_text(cells[i][j], spans));
+    if (reject_row(texts[i])) return std::nullopt;
+  }
+  return texts;
+}
+
+ExtractedTable build_table_from_texts(const FlatCellGrid& grid, const CellSpanMap& map,
+                                      std::vector<std::vector<std::string>> texts) {
+  return build_table_of(grid, {}, map, false,
+                        [&](std::size_t i, std::size_t j) { return std::move(texts[i][j]); });
 }
 
 }  // namespace pdf_kolim

@@ -3,6 +3,7 @@
 // placed spans into a table record.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,16 @@ ExtractedTable build_table_from_grid(const FlatCellGrid& grid, std::span<const T
                                      const CellSpanMap& map, bool copy_spans);
 void copy_table_spans(ExtractedTable& table, const FlatCellGrid& grid, std::span<const TextSpan> spans,
                       const CellSpanMap& map);
+// The cell texts of a flat grid, row by row, every cell listed (a cell a
+// neighbour absorbs holds no span, so its text is empty); nothing as soon
+// as `reject_row` turns down a row's texts, so the rows after it cost
+// nothing.
+std::optional<std::vector<std::vector<std::string>>> flat_grid_texts_unless(
+    const FlatCellGrid& grid, std::span<const TextSpan> spans,
+    const std::function<bool(std::span<const std::string>)>& reject_row);
+// build_table_from_grid without span copies, from those texts.
+ExtractedTable build_table_from_texts(const FlatCellGrid& grid, const CellSpanMap& map,
+                                      std::vector<std::vector<std::string>> texts);
 
 // The filled-grid test's blank rule: more than 0.6 of a rows x cols grid
 // blank (cells absorbed by a neighbour count in the grid only).

@@ -46,6 +46,19 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
+// Lines joined by '\n' as they are produced, without a list of them first.
+struct JoinedLines {
+  std::string text;
+  bool first = true;
+
+  explicit JoinedLines(std::size_t size_hint) { text.reserve(size_hint); }
+  void add(std::string_view line) {
+    if (!first) text.push_back('\n');
+    first = false;
+    text.append(line);
+  }
+};
+
 bool is_separator_line(std::string_view line) {
   const std::string_view t = trim_white_space(line);
   if (t.size() < 2 || t.front() != '|' || t.back() != '|') return false;
@@ -150,12 +163,14 @@ SectionNumber read_section_number(std::string_view text) {
 }
 
 std::string normalize_blocks(std::string_view text) {
-  std::vector<std::string> kept;
+  std::string out;
+  out.reserve(text.size());
   for (const std::string_view piece : split_all(text, "\n\n")) {
     const std::string_view t = trim_white_space(piece);
-    if (!t.empty()) kept.emplace_back(t);
+    if (t.empty()) continue;
+    if (!out.empty()) out.append("\n\n");
+    out.append(t);
   }
-  std::string out = join(kept, "\n\n");
   if (!text.empty() && text.back() == '\n' && (out.empty() || out.back() != '\n')) out.push_back('\n');
   return out;
 }
@@ -188,9 +203,25 @@ std::string protect_table_lines(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Both drop-capital patterns open with "**", an upper-case letter and white
+// space: a page without that start keeps its text and never builds them.
+bool has_drop_capital_start(std::string_view text) {
+  for (std::size_t at = text.find("**"); at != std::string_view::npos; at = text.find("**", at + 1)) {
+    std::size_t pos = at + 2;
+    if (pos >= text.size()) return false;
+    if (!platform::unicode::is_uppercase(platform::utf8::next_code_point(text, pos))) continue;
+    if (pos < text.size() && platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string repair_drop_capitals(std::string_view text) {
   std::string out(text);
-  if (out.find("**") == std::string::npos) return out;
+  if (!has_drop_capital_start(out)) return out;
   RE2::GlobalReplace(&out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
   RE2::GlobalReplace(&out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
   return out;
@@ -237,6 +268,8 @@ std::string tighten_lists(std::string_view text) {
 }
 
 std::string list_figure_headings(std::string_view text) {
+  // Only lines opening with '#' are rewritten.
+  if (!text.starts_with('#') && text.find("\n#") == std::string_view::npos) return std::string(text);
   const auto lines = split_all(text, "\n");
   const RE2& re = NUMERIC_HEADING_RE();
   const auto figure = [&](std::string_view line, std::string* value) {
@@ -247,10 +280,10 @@ std::string list_figure_headings(std::string_view text) {
     if (value != nullptr) *value = std::string(trim_white_space(v));
     return true;
   };
-  std::vector<std::string> out;
+  JoinedLines out(text.size());
   for (std::size_t i = 0; i < lines.size();) {
     if (!figure(lines[i], nullptr)) {
-      out.emplace_back(lines[i++]);
+      out.add(lines[i++]);
       continue;
     }
     const std::size_t k = hash_count(lines[i]);
@@ -264,24 +297,25 @@ std::string list_figure_headings(std::string_view text) {
       last = j;
     }
     if (values.size() < 2) {
-      out.emplace_back(lines[i++]);
+      out.add(lines[i++]);
       continue;
     }
-    for (const auto& v : values) out.push_back("- " + v);
-    out.emplace_back();
+    for (const auto& v : values) out.add("- " + v);
+    out.add("");
     i = last + 1;
   }
-  return join(out, "\n");
+  return std::move(out.text);
 }
 
 std::string merge_heading_runs(std::string_view text) {
+  if (text.find('#') == std::string_view::npos) return std::string(text);
   const auto lines = split_all(text, "\n");
-  std::vector<std::string> out;
+  JoinedLines out(text.size());
   for (std::size_t i = 0; i < lines.size();) {
     const std::string_view start = trim_white_space_start(lines[i]);
     const std::size_t k = heading_hashes(start);
     if (k == 0) {
-      out.emplace_back(lines[i++]);
+      out.add(lines[i++]);
       continue;
     }
     std::vector<std::string_view> items{trim_white_space(start.substr(k + 1))};
@@ -302,32 +336,33 @@ std::string merge_heading_runs(std::string_view text) {
     std::size_t from = 0;
     while (from < items.size() && !should_merge(items, small_from, from)) ++from;
     const std::size_t keep_to = from < items.size() ? at[from] : at.back() + 1;
-    for (; i < keep_to; ++i) out.emplace_back(lines[i]);
+    for (; i < keep_to; ++i) out.add(lines[i]);
     if (from == items.size()) continue;
     std::string merged(k, '#');
     for (std::size_t n = from; n < items.size(); ++n) {
       merged.push_back(' ');
       merged.append(items[n]);
     }
-    out.push_back(std::move(merged));
+    out.add(merged);
     i = at.back() + 1;
   }
-  return join(out, "\n");
+  return std::move(out.text);
 }
 
 std::string demote_weak_headings(std::string_view text) {
-  std::vector<std::string> out;
+  if (text.find('#') == std::string_view::npos) return std::string(text);
+  JoinedLines out(text.size());
   for (const std::string_view line : split_all(text, "\n")) {
     const std::size_t k = heading_hashes(line);
     if (k == 0) {
-      out.emplace_back(line);
+      out.add(line);
       continue;
     }
     const std::string_view rest = line.substr(k + 1);
-    if (heading_text_holds(trim_white_space(rest))) out.emplace_back(line);
-    else out.emplace_back(trim_white_space_start(rest));
+    if (heading_text_holds(trim_white_space(rest))) out.add(line);
+    else out.add(trim_white_space_start(rest));
   }
-  return join(out, "\n");
+  return std::move(out.text);
 }
 
 std::string visual_order_rtl_lines(std::string_view text) {

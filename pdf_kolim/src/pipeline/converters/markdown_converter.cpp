@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -49,6 +50,36 @@ inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
   return is_white_space(platform::utf8::next_code_point(t, next));
 }
 
+// Eight bytes at a time: the page's text is mostly ASCII.
+bool is_ascii(std::string_view t) {
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + k, 8);
+    if ((w & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; k < t.size(); ++k)
+    if (static_cast<unsigned char>(t[k]) >= 0x80) return false;
+  return true;
+}
+
+// Bytes 0x01 to 0x7F only: valid UTF-8 without NUL. Eight bytes at a time;
+// subtracting one from each byte borrows into the top bit only for a zero.
+bool is_plain_ascii(std::string_view t) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + k, 8);
+    if (((w - kOnes) | w) & kTops) return false;
+  }
+  for (; k < t.size(); ++k) {
+    const auto b = static_cast<unsigned char>(t[k]);
+    if (b == 0 || b >= 0x80) return false;
+  }
+  return true;
+}
+
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -61,8 +92,6 @@ bool has_white_space(std::string_view t) {
 
 // White_Space, without a table look-up for ASCII.
 inline bool is_space_char(char32_t c) { return c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : is_white_space(c); }
-
-bool has_visible_char(std::string_view t) { return !trim_white_space(t).empty(); }
 
 // One or two characters, none a letter or number.
 bool is_punctuation_fragment(std::string_view trimmed) {
@@ -83,19 +112,88 @@ bool is_bold(FontWeight w) {
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
 
-bool bullet_start(std::string_view text) {
-  const std::string_view t = trim_white_space(text);
-  return is_bullet_only(t) || starts_with_bullet(t);
+// What the block and list rules ask of a span's own text, worked out once
+// per span rather than at every look at it as a neighbour.
+struct SpanFacts {
+  bool bullet_only = false;   // one bullet glyph and white space
+  bool bullet_start = false;  // opens with a bullet glyph (so does a lone bullet)
+  bool ordered = false;       // opens with an ordered list marker
+  bool visible = false;       // holds more than white space
+  bool punctuation = false;   // is_punctuation_fragment of the trimmed text
+  std::size_t lead = 0;       // bytes of leading white space
+};
+
+SpanFacts facts_of(std::string_view text) {
+  SpanFacts f;
+  const std::string_view t = trim_white_space_start(text);
+  f.lead = text.size() - t.size();
+  if (t.empty()) return f;
+  f.visible = true;
+  std::size_t after = 0;
+  const char32_t c = platform::utf8::next_code_point(t, after);
+  f.bullet_start = is_bullet_char(c);
+  // A text opening with an ASCII letter or digit is no fragment.
+  const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
+  if (f.bullet_start || !alnum) {
+    const std::string_view trimmed = trim_white_space_end(t);
+    f.bullet_only = f.bullet_start && trimmed.size() == after;
+    f.punctuation = is_punctuation_fragment(trimmed);
+  }
+  // Only a digit or an ASCII letter opens an ordered marker.
+  const char b = t[0];
+  f.ordered = ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
+              parse_list_marker(t).is_marker;
+  return f;
 }
 
-bool ordered_marker(std::string_view text) { return parse_list_marker(trim_white_space_start(text)).is_marker; }
+// ASCII words with single spaces between, none at either end: most span
+// texts, and already collapsed.
+bool is_collapsed_ascii(std::string_view t) {
+  if (t.empty()) return true;
+  if (t.front() == ' ' || t.back() == ' ') return false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const auto b = static_cast<unsigned char>(t[k]);
+    if (b >= 0x80 || (b >= 9 && b <= 13)) return false;
+    if (b == ' ' && t[k + 1] == ' ') return false;  // not the last byte, which is no space
+  }
+  return true;
+}
+
+// Runs of white space become one space and none is left at either end;
+// done in place, as the text only shrinks.
+void collapse_white_space(std::string& text) {
+  if (is_collapsed_ascii(text)) return;
+  char* const d = text.data();
+  const std::size_t n = text.size();
+  std::size_t out = 0;
+  bool pending_space = false;
+  for (std::size_t pos = 0; pos < n;) {
+    const auto b = static_cast<unsigned char>(d[pos]);
+    std::size_t next = pos + 1;
+    // ASCII bytes are whole characters: no decoding for them.
+    const bool space = b < 0x80 ? (b == ' ' || (b >= 9 && b <= 13))
+                                : (next = pos, is_white_space(platform::utf8::next_code_point(text, next)));
+    if (space) {
+      pending_space = out > 0;
+      pos = next;
+      continue;
+    }
+    if (pending_space) d[out++] = ' ';
+    pending_space = false;
+    if (b < 0x80) d[out++] = d[pos++];
+    else
+      while (pos < next) d[out++] = d[pos++];
+  }
+  text.resize(out);
+}
 
 struct HeadingResult {
   bool is_heading = false;
   std::uint8_t level = 1;
 };
 
-HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) {
+// `lead`: the bytes of white space the span's text opens with.
+HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
   if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
   if (!detection) return {};
   if (body_size > 0) {
@@ -109,7 +207,7 @@ HeadingResult heading_of(const OrderedSpan& s, float body_size, bool detection) 
   // A section number such as "1.2" before a heading text: the candidate
   // test is made on the text after the number (it turns down a leading
   // digit, so testing the whole text would never let this rule fire).
-  const std::string_view text = trim_white_space_start(s.span.text);
+  const std::string_view text = std::string_view(s.span.text).substr(lead);
   if (text.empty() || text[0] < '0' || text[0] > '9') return {};
   const SectionNumber n = read_section_number(text);
   if (n.dots == 0) return {};
@@ -163,7 +261,7 @@ struct TrailingSpace {
 // Spans holding a right-to-left letter, by y, for the punctuation test.
 class RtlIndex {
  public:
-  RtlIndex(std::span<const OrderedSpan* const> refs, const std::vector<bool>& has_rtl) {
+  RtlIndex(std::span<const OrderedSpan* const> refs, std::span<const unsigned char> has_rtl) {
     for (std::size_t i = 0; i < refs.size(); ++i)
       if (has_rtl[i] && !std::isnan(refs[i]->span.bbox.y))
         ys_.emplace_back(refs[i]->span.bbox.y, i);
@@ -185,10 +283,12 @@ struct PageConversion {
   const MarkdownConverter& converter;
   const ConverterOptions& options;
   std::span<const ExtractedTable> tables;
+  TableLookup table_lookup;
   std::vector<const OrderedSpan*> refs;
+  std::vector<SpanFacts> facts;  // per span index
 
   PageConversion(const MarkdownConverter& c, const ConverterOptions& o, std::span<const ExtractedTable> t)
-      : converter(c), options(o), tables(t) {}
+      : converter(c), options(o), tables(t), table_lookup(t) {}
 
   float body_size = 12;
   std::string output;
@@ -206,7 +306,7 @@ struct PageConversion {
   std::vector<std::vector<std::size_t>> table_spans;
   std::vector<float> list_indents;
   BlankAfterBullets blank_tracker;
-  std::vector<bool> has_rtl;  // per span index: holds a right-to-left letter
+  std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
@@ -260,9 +360,9 @@ struct PageConversion {
 
   void collect_list_indents() {
     std::vector<float> xs;
-    for (const OrderedSpan* s : refs) {
-      const std::string_view t = s->span.text;
-      if ((bullet_start(t) || ordered_marker(t)) && !std::isnan(s->span.bbox.x)) xs.push_back(s->span.bbox.x);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const float x = refs[i]->span.bbox.x;
+      if ((facts[i].bullet_start || facts[i].ordered) && !std::isnan(x)) xs.push_back(x);
     }
     std::sort(xs.begin(), xs.end());
     for (const float x : xs)
@@ -274,14 +374,12 @@ struct PageConversion {
     const TextSpan& s = span(i);
     if (!options.include_artifacts && s.artifact_type) return true;
     if (footnotes.is_definition_span(i)) return true;
-    const std::string_view trimmed = trim_white_space(s.text);
-    if (is_punctuation_fragment(trimmed) && !is_bullet_only(trimmed) && !starts_with_bullet(trimmed) &&
-        fref == nullptr) {
+    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr) {
       if (!has_white_space(s.text)) return true;
       if (!rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i)) return true;
     }
     if (tables.empty()) return false;
-    const auto k = find_table_for_span(*refs[i], tables);
+    const auto k = table_lookup.find(s);
     if (!k) return false;
     if (!table_written[*k]) {
       close_emphasis();
@@ -308,7 +406,7 @@ struct PageConversion {
     const TextSpan& cur = cur_o.span;
     Join j;
     if (prev == kNone) {
-      if (has_list_role(cur_o) && !ordered_marker(cur.text)) push_list_bullet(line, cur.bbox.x, list_indents);
+      if (has_list_role(cur_o) && !facts[i].ordered) push_list_bullet(line, cur.bbox.x, list_indents);
       take_heading_state(h);
       return j;
     }
@@ -354,7 +452,7 @@ struct PageConversion {
     const bool role_change = has_list_role(prev_o) != has_list_role(cur_o);
     const bool plain_pair = !heading_pending && !h.is_heading && !has_list_role(prev_o) && !has_list_role(cur_o) &&
                             !prev_o.struct_flag && !cur_o.struct_flag;
-    const bool cur_ordered = ordered_marker(cur.text);
+    const bool cur_ordered = facts[i].ordered;
     const auto continuation_start = [&] {
       const char32_t c = platform::utf8::first_code_point(trim_white_space_start(cur.text));
       if ((c >= 'a' && c <= 'z') ||
@@ -388,8 +486,8 @@ struct PageConversion {
     } else if (dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size)) {
       cont = strict();
     } else {
-      if (dy > 0.5F * cur.font_size && !bullet_start(p.text) && (bullet_start(cur.text) || cur_ordered) &&
-          !ordered_marker(p.text))
+      if (dy > 0.5F * cur.font_size && !facts[prev].bullet_start && (facts[i].bullet_start || cur_ordered) &&
+          !facts[prev].ordered)
         boundary = true;
       if (boundary || group_change) cont = strict();
       else cont = !(role_change || layout_break);
@@ -404,7 +502,7 @@ struct PageConversion {
     }
     if (j.same_line) return j;
     const bool one_element = !(prev_o.struct_element && cur_o.struct_element);
-    if (bullet_start(cur.text) || cur_ordered || (has_list_role(cur_o) && one_element)) {
+    if (facts[i].bullet_start || cur_ordered || (has_list_role(cur_o) && one_element)) {
       close_emphasis();
       write_list_line();
       if (has_list_role(cur_o) && one_element && !cur_ordered) push_list_bullet(line, cur.bbox.x, list_indents);
@@ -435,7 +533,7 @@ struct PageConversion {
   void assemble(std::size_t i, const Join& j, const std::string* fref) {
     const OrderedSpan& o = *refs[i];
     const TextSpan& s = o.span;
-    if (is_bullet_only(s.text)) {
+    if (facts[i].bullet_only) {
       append_bullet(s.bbox.x);
       prev = i;
       return;
@@ -444,45 +542,25 @@ struct PageConversion {
     if (fref != nullptr) text = *fref;
     else append_span_text(text, s);
 
-    {
-      const std::string_view rest = trim_white_space_start(text);
-      const char32_t c = platform::utf8::first_code_point(rest);
-      if (c == 0x7F || c == 0x274D) {
-        std::size_t after = 0;
-        platform::utf8::next_code_point(rest, after);
-        text = std::string(text.substr(0, text.size() - rest.size())) + "\u2022" + std::string(rest.substr(after));
-      }
-    }
-    if (starts_with_bullet(text)) {
-      const std::string_view rest = trim_white_space_start(text);
+    // A leading bullet glyph (U+007F and U+274D stand for U+2022 here) is
+    // written as the list bullet, the text after it kept.
+    if (const std::string_view rest = trim_white_space_start(text); !rest.empty()) {
       std::size_t after = 0;
-      platform::utf8::next_code_point(rest, after);
-      text = std::string(trim_white_space_start(rest.substr(after)));
-      append_bullet(s.bbox.x);
+      if (is_bullet_char(platform::utf8::next_code_point(rest, after))) {
+        text = std::string(trim_white_space_start(rest.substr(after)));
+        append_bullet(s.bbox.x);
+      }
     }
     if (!options.preserve_layout) {
       const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(platform::utf8::first_code_point(text));
       const bool trailing = !text.empty() && is_white_space(platform::utf8::last_code_point(text));
-      std::string words;
-      words.reserve(text.size());
-      // Runs of white space become one space; ASCII bytes skip the decoder.
-      bool pending_space = false;
-      for (std::size_t pos = 0, next = 0; pos < text.size(); pos = next) {
-        if (space_at(text, pos, next)) {
-          pending_space = !words.empty();
-          continue;
-        }
-        if (pending_space) words.push_back(' ');
-        pending_space = false;
-        words.append(text, pos, next - pos);
-      }
-      text = std::move(words);
+      collapse_white_space(text);
       if (leading && !text.starts_with(' ')) text.insert(text.begin(), ' ');
       if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
     }
     text = link_span_text(std::move(text), o.link_annotation.get());
 
-    const bool visible = has_visible_char(s.text);
+    const bool visible = facts[i].visible;
     const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
     const bool want_italic = s.is_italic && visible;
 
@@ -573,7 +651,7 @@ struct PageConversion {
       text = demote_weak_headings(text);
     }
     if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
-    if (contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
+    if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
     if (!footnotes.lines.empty()) {
       std::size_t newlines = 0;
       while (newlines < text.size() && text[text.size() - 1 - newlines] == '\n') ++newlines;
@@ -587,7 +665,7 @@ struct PageConversion {
     refs.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      if (t.find('\0') == std::string::npos && platform::utf8::is_valid(t)) {
+      if (is_plain_ascii(t) || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
         continue;
       }
@@ -598,7 +676,9 @@ struct PageConversion {
       std::erase(copy.span.text, '\0');
       refs.push_back(&copy);
     }
-    std::stable_sort(refs.begin(), refs.end(), [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; });
+    const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
+    // Spans mostly come in reading order already.
+    if (!std::is_sorted(refs.begin(), refs.end(), by_order)) std::stable_sort(refs.begin(), refs.end(), by_order);
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
     for (const OrderedSpan* s : refs) {
@@ -612,13 +692,16 @@ struct PageConversion {
     for (const ExtractedTable& t : tables) table_text.push_back(render_markdown_table(t, options));
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
+    facts.reserve(refs.size());
+    for (const OrderedSpan* s : refs) facts.push_back(facts_of(s->span.text));
     collect_list_indents();
 
     has_rtl.resize(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+      has_rtl[i] = !is_ascii(t) &&
+                   std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }
     const RtlIndex rtl(refs, has_rtl);
@@ -626,7 +709,7 @@ struct PageConversion {
       const auto fit = footnotes.refs.find(i);
       const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
       if (filtered(i, fref, rtl)) continue;
-      const HeadingResult h = heading_of(*refs[i], body_size, options.heading_detection);
+      const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);
       assemble(i, j, fref);
     }

@@ -67,6 +67,14 @@ std::optional<std::pair<std::string, std::string>> parse_definition(std::string_
 
 // One footnote symbol, or one to three ASCII digits.
 std::optional<std::string> reference_marker(std::string_view text) {
+  // Past ASCII white space, an ASCII character other than a digit or '*'
+  // opens the trimmed text too: no marker, and no trimming needed.
+  std::size_t k = 0;
+  while (k < text.size() && (text[k] == ' ' || (text[k] >= 9 && text[k] <= 13))) ++k;
+  if (k < text.size()) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b < 0x80 && b != '*' && (b < '0' || b > '9')) return std::nullopt;
+  }
   const std::string_view t = trim_white_space(text);
   if (t.empty()) return std::nullopt;
   std::size_t pos = 0;

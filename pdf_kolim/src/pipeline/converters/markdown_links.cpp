@@ -36,9 +36,16 @@ std::string link_span_text(std::string text, const std::string* annotation) {
     out.push_back(')');
     return out;
   }
-  if (text.find("://") != std::string::npos || text.find("www.") != std::string::npos)
-    RE2::GlobalReplace(&text, URL_RE(), "[\\0](\\0)");
-  if (text.find('@') != std::string::npos) RE2::GlobalReplace(&text, EMAIL_RE(), "[\\0](mailto:\\0)");
+  // One look at the bytes for what either pattern needs: "://", "www." or '@'.
+  bool url = false, email = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '@') email = true;
+    else if (c == ':' && text.compare(k, 3, "://") == 0) url = true;
+    else if (c == 'w' && text.compare(k, 4, "www.") == 0) url = true;
+  }
+  if (url) RE2::GlobalReplace(&text, URL_RE(), "[\\0](\\0)");
+  if (email) RE2::GlobalReplace(&text, EMAIL_RE(), "[\\0](mailto:\\0)");
   return text;
 }
 

@@ -1,7 +1,8 @@
 #include "pipeline/converters/span_tests.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "pipeline/converters/converter_text.h"
@@ -102,22 +103,88 @@ std::optional<std::size_t> find_table_for_span(const OrderedSpan& span, std::spa
   return std::nullopt;
 }
 
+TableLookup::TableLookup(std::span<const ExtractedTable> tables) {
+  entries_.reserve(tables.size());
+  for (const ExtractedTable& table : tables) {
+    Entry& e = entries_.emplace_back();
+    e.has_rows = !table.rows.empty();
+    e.bbox = table.bbox;
+    for (const TableRow& row : table.rows)
+      for (const TableCell& cell : row.cells) {
+        e.lists_mcids = e.lists_mcids || !cell.mcids.empty();
+        e.has_spans = e.has_spans || !cell.spans.empty();
+        e.mcids.insert(e.mcids.end(), cell.mcids.begin(), cell.mcids.end());
+        for (const TextSpan& c : cell.spans) e.span_boxes.push_back(c.bbox);
+        if (cell.bbox) e.cell_boxes.push_back(*cell.bbox);
+      }
+    std::sort(e.mcids.begin(), e.mcids.end());
+  }
+}
+
+std::optional<std::size_t> TableLookup::find(const TextSpan& s) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (deferred(e, s)) continue;
+    if (e.lists_mcids && s.mcid) {
+      if (std::binary_search(e.mcids.begin(), e.mcids.end(), *s.mcid)) return i;
+      continue;
+    }
+    // The sum runs in cell order, as in the table-by-table test.
+    const float x = s.bbox.x, y = s.bbox.y, w = s.bbox.width;
+    const float line_tolerance = max_of(s.font_size, 1.0F) * 0.5F;
+    float overlap = 0;
+    for (const Rect& c : e.span_boxes) {
+      if (!(std::fabs(c.y - y) <= line_tolerance)) continue;
+      const float o = std::fmin(x + w, c.x + c.width) - std::fmax(x, c.x);
+      if (o > 0) overlap += o;
+    }
+    if (w > 0 && overlap >= 0.5F * w) return i;
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (!deferred(e, s)) continue;
+    if (!e.bbox || !point_in_widened(s.bbox.x, s.bbox.y, *e.bbox)) continue;
+    if (!e.has_rows || e.cell_boxes.empty()) return i;
+    for (const Rect& r : e.cell_boxes)
+      if (point_in_widened(s.bbox.x, s.bbox.y, r)) return i;
+  }
+  return std::nullopt;
+}
+
 float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool enabled) {
   if (!enabled) return kDefaultBodySize;
-  std::unordered_map<std::uint32_t, std::size_t> counts;
+  // Half-point buckets: the usual sizes are counted in place, larger ones
+  // (over 127.5 pt) sorted into runs.
+  std::array<std::size_t, 256> small{};
+  std::vector<std::uint32_t> large;
+  bool any = false;
   for (const OrderedSpan* span : spans) {
     const float size = span->span.font_size;
     if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
-    ++counts[platform::saturating_cast<std::uint32_t>(std::round(2.0F * size))];
+    const auto bucket = platform::saturating_cast<std::uint32_t>(std::round(2.0F * size));
+    any = true;
+    if (bucket < small.size()) ++small[bucket];
+    else large.push_back(bucket);
   }
-  if (counts.empty()) return kDefaultBodySize;
+  if (!any) return kDefaultBodySize;
+  // Buckets are visited in ascending order, so a tie keeps the smaller.
   std::uint32_t best = 0;
   std::size_t best_count = 0;
-  for (const auto& [bucket, count] : counts)
-    if (count > best_count || (count == best_count && bucket < best)) {
-      best = bucket;
-      best_count = count;
+  for (std::uint32_t b = 0; b < small.size(); ++b)
+    if (small[b] > best_count) {
+      best = b;
+      best_count = small[b];
     }
+  std::sort(large.begin(), large.end());
+  for (std::size_t i = 0; i < large.size();) {
+    std::size_t j = i + 1;
+    while (j < large.size() && large[j] == large[i]) ++j;
+    if (j - i > best_count) {
+      best = large[i];
+      best_count = j - i;
+    }
+    i = j;
+  }
   return std::fmin(static_cast<float>(best) * 0.5F, kDefaultBodySize);
 }
 

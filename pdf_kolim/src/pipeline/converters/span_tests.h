@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "pdf_kolim/reading_order.h"
 #include "pdf_kolim/table.h"
@@ -18,6 +19,27 @@ namespace pdf_kolim {
 // last, by the span's origin inside the table box (and a cell box) widened
 // by 2 units.
 std::optional<std::size_t> find_table_for_span(const OrderedSpan& span, std::span<const ExtractedTable> tables);
+
+// The same answers for one page's tables, with what the test reads of each
+// table gathered once rather than again for every span.
+class TableLookup {
+ public:
+  explicit TableLookup(std::span<const ExtractedTable> tables);
+  std::optional<std::size_t> find(const TextSpan& span) const;
+
+ private:
+  struct Entry {
+    bool has_rows = false;
+    bool lists_mcids = false;
+    bool has_spans = false;
+    std::vector<std::uint32_t> mcids;  // sorted
+    std::vector<Rect> span_boxes;      // the cell spans' boxes, in cell order
+    std::optional<Rect> bbox;
+    std::vector<Rect> cell_boxes;      // the cells' boxes that are present, in order
+  };
+  bool deferred(const Entry& e, const TextSpan& s) const { return !e.has_rows || (!(e.lists_mcids && s.mcid) && !e.has_spans); }
+  std::vector<Entry> entries_;
+};
 
 // The most common font size of spans of at least 9 pt, to the nearest half
 // point and at most 12; 12 when `enabled` is false or no span counts.

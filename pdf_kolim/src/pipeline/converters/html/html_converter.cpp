@@ -74,6 +74,7 @@ class HtmlWriter {
  public:
   HtmlWriter(std::span<const ExtractedTable> tables, float gap_ratio, bool detect_headings)
       : tables_(tables),
+        table_lookup_(tables),
         gap_ratio_(gap_ratio),
         detect_headings_(detect_headings),
         emitted_(tables.size(), false),
@@ -107,7 +108,7 @@ class HtmlWriter {
  private:
   void step(const OrderedSpan& el) {
     if (!tables_.empty()) {
-      if (const auto k = find_table_for_span(el, tables_)) {
+      if (const auto k = table_lookup_.find(el.span)) {
         if (!emitted_[*k]) {
           flush_heading();
           close_list();
@@ -318,6 +319,7 @@ class HtmlWriter {
   }
 
   std::span<const ExtractedTable> tables_;
+  TableLookup table_lookup_;
   float gap_ratio_;
   bool detect_headings_;
   float body_size_ = 12.0F;

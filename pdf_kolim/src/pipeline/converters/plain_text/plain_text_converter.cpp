@@ -67,13 +67,14 @@ PdfResult<std::string> render_plain_text(std::span<const OrderedSpan> spans, std
   std::vector<TableSlot> slots(tables.size());
   for (std::size_t k = 0; k < tables.size(); ++k) slots[k].text = render_table_text(tables[k]);
 
+  const TableLookup table_lookup(tables);
   std::string out;
   std::vector<TextStart> starts;
   const OrderedSpan* prev = nullptr;
   for (std::size_t i = 0; i < seq.size(); ++i) {
     const OrderedSpan& e = *seq[i];
     if (!tables.empty()) {
-      if (const auto k = find_table_for_span(e, tables)) {
+      if (const auto k = table_lookup.find(e.span)) {
         TableSlot& slot = slots[*k];
         if (!slot.emitted) {
           end_with_blank_line(out);

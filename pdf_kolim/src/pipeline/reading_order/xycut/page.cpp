@@ -24,7 +24,9 @@ bool is_letter(char32_t c) {
 TextCounts count_text(std::string_view text) {
   TextCounts counts;
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = platform::utf8::next_code_point(text, pos);
+    // ASCII bytes are whole characters: no decoding for them.
+    const auto b = static_cast<unsigned char>(text[pos]);
+    const char32_t c = b < 0x80 ? (++pos, char32_t{b}) : platform::utf8::next_code_point(text, pos);
     ++counts.chars;
     if (!is_white_space(c)) ++counts.non_blank;
     if (!counts.has_letter && is_letter(c)) counts.has_letter = true;
