@@ -2,6 +2,8 @@
 // tables and formatting pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doc/doc_builder.h"
 #include "formats/doc/fkp.h"
 #include "formats/doc/lists.h"
@@ -181,6 +183,30 @@ TEST(DocFkp, RunsFromPages) {
   EXPECT_EQ(chars[0].grpprl, std::string("\x35\x08\x01", 3));
   EXPECT_EQ(run_at(chars, 1029), &chars[0]);
   EXPECT_EQ(run_at(chars, 1030), nullptr);
+}
+
+// The hinted search answers as the plain one from any hint, whether the
+// positions move forward, jump back or land on runs sharing a start.
+TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {
+  const std::vector<ChpxRun> runs = {{10, 20, {}}, {20, 30, {}}, {20, 25, {}}, {40, 50, {}}, {50, 60, {}}};
+  const std::uint32_t walk[] = {0, 10, 15, 20, 29, 30, 35, 40, 45, 50, 59, 60, 99, 5, 45, 20, 21, 0, 60};
+  for (std::size_t start_hint = 0; start_hint <= runs.size(); ++start_hint) {
+    std::size_t hint = start_hint;
+    for (std::uint32_t position : walk) {
+      const std::size_t expected = static_cast<std::size_t>(
+          std::upper_bound(runs.begin(), runs.end(), position,
+                           [](std::uint32_t p, const ChpxRun& r) { return p < r.start; }) -
+          runs.begin());
+      std::size_t again = hint;
+      EXPECT_EQ(runs_after(runs, position, hint), expected) << position << " from hint " << start_hint;
+      EXPECT_EQ(hint, expected);
+      EXPECT_EQ(run_at_near(runs, position, again), run_at(runs, position)) << position;
+    }
+  }
+  std::size_t hint = 3;
+  const std::vector<ChpxRun> none;
+  EXPECT_EQ(runs_after(none, 7, hint), 0u);
+  EXPECT_EQ(run_at_near(none, 7, hint), nullptr);
 }
 
 }  // namespace
