@@ -203,6 +203,18 @@ TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {
       EXPECT_EQ(run_at_near(runs, position, again), run_at(runs, position)) << position;
     }
   }
+  // Long jumps both ways over many runs, some sharing a start.
+  std::vector<ChpxRun> many;
+  for (std::uint32_t k = 0; k < 300; ++k) many.push_back({k / 3 * 7, k / 3 * 7 + 5, {}});
+  std::size_t far = 0;
+  for (std::uint32_t step = 0; step < 400; ++step) {
+    const std::uint32_t position = (step * 7919u) % 760u;
+    const auto expected = static_cast<std::size_t>(
+        std::upper_bound(many.begin(), many.end(), position,
+                         [](std::uint32_t p, const ChpxRun& r) { return p < r.start; }) -
+        many.begin());
+    EXPECT_EQ(runs_after(many, position, far), expected) << position;
+  }
   std::size_t hint = 3;
   const std::vector<ChpxRun> none;
   EXPECT_EQ(runs_after(none, 7, hint), 0u);

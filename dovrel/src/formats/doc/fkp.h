@@ -1,6 +1,7 @@
 #pragma once
 // Word 97 formatting runs: the bin tables and their 512-byte formatted
 // disk pages (FKP), keyed by file offsets in "WordDocument".
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,28 +46,38 @@ const Run* run_at(const std::vector<Run>& runs, std::uint32_t position) {
 }
 
 // The index of the first run starting after `position` (upper_bound by
-// start), for walks that mostly move forward: `hint`, the index this gave
-// last time, and the one after it are tried before a binary search.
+// start, the runs sorted by start), for walks that mostly move forward:
+// from `hint`, the index this gave last time, the search gallops forward
+// (or searches the runs before it), so a near answer costs a few looks.
 template <typename Run>
 std::size_t runs_after(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint) {
-  const auto fits_at = [&](std::size_t i) {
-    return i <= runs.size() && (i == 0 || runs[i - 1].start <= position) && (i == runs.size() || runs[i].start > position);
-  };
-  std::size_t i = hint;
-  if (!fits_at(i)) {
-    if (fits_at(i + 1)) {
-      ++i;
-    } else {
-      std::size_t lo = 0, hi = runs.size();
-      while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (runs[mid].start <= position) lo = mid + 1; else hi = mid;
+  const std::size_t n = runs.size();
+  const std::size_t h = std::min(hint, n);
+  // The answer lies in [lo, hi]; every run before lo starts at or before position.
+  std::size_t lo = 0, hi = 0;
+  if (h > 0 && runs[h - 1].start > position) {
+    hi = h - 1;
+  } else {
+    lo = h;
+    for (std::size_t step = 1;; step *= 2) {
+      const std::size_t probe = lo + step - 1;
+      if (probe >= n) {
+        hi = n;
+        break;
       }
-      i = lo;
+      if (runs[probe].start > position) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
     }
   }
-  hint = i;
-  return i;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (runs[mid].start <= position) lo = mid + 1; else hi = mid;
+  }
+  hint = lo;
+  return lo;
 }
 
 // run_at through runs_after.
