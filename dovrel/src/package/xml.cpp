@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dovrel/limits.h"
@@ -352,7 +353,11 @@ class TreeBuilder {
     return {};
   }
 
-  void prune(const XmlPruning& pruning) { pruning_ = &pruning; }
+  void prune(const XmlPruning& pruning) {
+    pruning_ = &pruning;
+    skip_filter_ = NameFilter(pruning.skip);
+    wanted_filter_ = NameFilter(pruning.wanted);
+  }
   // A left-out subtree held a wanted element: the tree would mislead.
   bool wanted_left_out() const { return wanted_left_out_; }
 
@@ -382,6 +387,28 @@ class TreeBuilder {
     return false;
   }
 
+  // Which first bytes and lengths (mod 32) the local names of a list have:
+  // most elements are none of them, answered by one look-up before the
+  // walk over the list.
+  class NameFilter {
+   public:
+    NameFilter() = default;
+    explicit NameFilter(std::span<const XmlName> names) {
+      for (const XmlName& n : names) {
+        if (n.local.empty()) has_empty_ = true;
+        else bits_[static_cast<unsigned char>(n.local[0])] |= 1u << (n.local.size() & 31);
+      }
+    }
+    bool may_hold(std::string_view local) const {
+      if (local.empty()) return has_empty_;
+      return (bits_[static_cast<unsigned char>(local[0])] >> (local.size() & 31)) & 1u;
+    }
+
+   private:
+    std::array<std::uint32_t, 256> bits_{};
+    bool has_empty_ = false;
+  };
+
   // Whether the element just read stays out of the tree: it is named to be
   // skipped or lies in a skipped subtree. Its attribute faults are logged
   // as if it were built.
@@ -394,8 +421,8 @@ class TreeBuilder {
       local = decoded;
     }
     if (skipped_.empty()) {
-      if (!named_in(pruning_->skip, ns, local)) return false;
-    } else if (named_in(pruning_->wanted, ns, local)) {
+      if (!skip_filter_.may_hold(local) || !named_in(pruning_->skip, ns, local)) return false;
+    } else if (wanted_filter_.may_hold(local) && named_in(pruning_->wanted, ns, local)) {
       wanted_left_out_ = true;
     }
     for (const px::AttributeFault& f : reader_.attribute_faults())
@@ -575,6 +602,7 @@ class TreeBuilder {
   std::uint64_t nodes_ = 0;
   bool mismatch_ = false;
   const XmlPruning* pruning_ = nullptr;
+  NameFilter skip_filter_, wanted_filter_;
   std::vector<std::string_view> skipped_;  // raw names of the open left-out elements
   bool wanted_left_out_ = false;
   std::vector<const std::string*> by_id_;  // the part's namespace texts, by tokenizer id
