@@ -416,8 +416,8 @@ class TreeBuilder {
     static unsigned slot(std::string_view local) {
       if (local.empty()) return 0;
       const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(local[i])); };
-      const unsigned h = static_cast<unsigned>(local.size()) * 0x9Eu + byte(0) * 0x3Bu + byte(local.size() / 2) * 0x11u +
-                         byte(local.size() - 1);
+      const unsigned h = static_cast<unsigned>(local.size()) * 0x9Eu + byte(0) * 0x3Bu +
+                         byte(local.size() / 2) * 0x11u + byte(local.size() - 1);
       return (h ^ (h >> 9)) % 512;
     }
     std::span<const XmlName> names_;

@@ -56,7 +56,8 @@ std::string to_plain_text(std::string markdown, Lane lane) {
 
 }  // namespace
 
-std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes, const std::optional<std::string>& path_text,
+std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes,
+                                                          const std::optional<std::string>& path_text,
                                                           std::optional<std::string_view> format_name,
                                                           Backend backend, const PageSelection& pages,
                                                           const DispatchOptions& options) {

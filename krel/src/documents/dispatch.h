@@ -24,7 +24,8 @@ struct DispatchOptions {
   const Password* password = nullptr;
 };
 
-std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes, const std::optional<std::string>& path_text,
+std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes,
+                                                          const std::optional<std::string>& path_text,
                                                           std::optional<std::string_view> format_name,
                                                           Backend backend, const PageSelection& pages,
                                                           const DispatchOptions& options);

@@ -45,8 +45,8 @@ void widen_ascii8(const unsigned char* in, std::uint32_t fc, DocChar* out) {
 bool widen_utf16x8(const unsigned char* in, std::uint32_t fc, DocChar* out) {
 #if defined(__SSE2__)
   const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i surrogate =
-      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), _mm_set1_epi16(static_cast<short>(0xD800)));
+  const __m128i high_bits = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+  const __m128i surrogate = _mm_cmpeq_epi16(high_bits, _mm_set1_epi16(static_cast<short>(0xD800)));
   if (_mm_movemask_epi8(surrogate) != 0) return false;
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_unpacklo_epi16(units, zero), high = _mm_unpackhi_epi16(units, zero);
@@ -153,7 +153,8 @@ class ByteDecoder {
   // table names are decoded once per process.
   bool single_byte_table() {
     using Table = std::optional<std::array<Decoded, 256>>;
-    constexpr auto first = static_cast<unsigned>(Encoding::Windows874), last = static_cast<unsigned>(Encoding::Windows1258);
+    constexpr auto first = static_cast<unsigned>(Encoding::Windows874);
+    constexpr auto last = static_cast<unsigned>(Encoding::Windows1258);
     static platform::OnceCell<Table> shared[last - first + 1];
     const auto index = static_cast<unsigned>(encoding_);
     Table own;

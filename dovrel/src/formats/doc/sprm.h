@@ -62,7 +62,8 @@ inline std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view af
     default:
       if (opcode == kTableDef) {
         if (after.size() < 2) return 0;
-        return (std::uint32_t{static_cast<std::uint8_t>(after[0])} | (std::uint32_t{static_cast<std::uint8_t>(after[1])} << 8)) + 1;
+        const auto low = static_cast<std::uint8_t>(after[0]), high = static_cast<std::uint8_t>(after[1]);
+        return (std::uint32_t{low} | (std::uint32_t{high} << 8)) + 1;
       }
       if (after.empty()) return 0;
       return std::uint32_t{static_cast<std::uint8_t>(after[0])} + 1;
