@@ -201,6 +201,9 @@ class Walker {
 
   DocResult<std::vector<Block>> run(std::uint64_t first, std::uint64_t last) {
     last = std::min<std::uint64_t>(last, ctx_.chars.size());
+    // Room for a block per 64 characters, up to a few thousand: the body's
+    // blocks are otherwise moved at every doubling.
+    if (last > first) out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>((last - first) / 64 + 1, 4096)));
     // The piece of the current character, advanced as the walk moves on.
     const auto& starts = ctx_.piece_starts;
     std::size_t next_start = static_cast<std::size_t>(
