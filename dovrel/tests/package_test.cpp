@@ -133,6 +133,27 @@ TEST(Package, RepeatedNameReadsTheFirstEntry) {
   EXPECT_EQ(p.entry_names(), (std::vector<std::string>{"a.xml", "a.xml"}));
 }
 
+// Names are found whatever their order in the directory, and names that
+// only share a prefix with an entry's are not.
+TEST(Package, EntriesAreFoundByName) {
+  const std::vector<std::string> names = {"z.xml", "a.xml", "m/b.xml", "m/a.xml", "m", "a.xm", "b.xml", "A.xml"};
+  ZipBuilder builder;
+  for (const std::string& name : names) builder.add(name, "<" + name + "/>");
+  const std::string bytes = builder.build();
+  Package p = open_package(bytes);
+  for (const std::string& name : names) {
+    auto read = p.read_entry_capped(name);
+    ASSERT_TRUE(read && *read) << name;
+    EXPECT_EQ((*read)->view(), "<" + name + "/>");
+  }
+  for (const char* absent : {"a", "a.xmll", "m/", "m/c.xml", "0", "~"}) {
+    auto read = p.read_entry_capped(absent);
+    ASSERT_TRUE(read) << absent;
+    EXPECT_FALSE(*read) << absent;
+    EXPECT_FALSE(p.has_entry(absent)) << absent;
+  }
+}
+
 TEST(Package, StrictAndLenientReads) {
   std::string bytes = ZipBuilder()
                           .add("good.xml", "<a><b/></a>")

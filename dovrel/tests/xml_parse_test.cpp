@@ -330,6 +330,30 @@ TEST(ParseXmlPruned, LeavesOutSkippedSubtreesOnly) {
   }
 }
 
+// Long name lists, some names sharing a hash slot, and lists past what the
+// name index chains (walked whole): every listed name is left out, every
+// other kept, and a listed name of another namespace kept.
+TEST(ParseXmlPruned, LongNameLists) {
+  for (const std::size_t count : {2u, 200u, 300u}) {
+    std::vector<std::string> locals;
+    for (std::size_t i = 0; i < count; ++i) locals.push_back("n" + std::to_string(i));
+    std::vector<XmlName> names;
+    for (const std::string& l : locals) names.push_back({"u", l});
+    const XmlPruning pruning{names, kWanted};
+    std::string xml = "<r xmlns='u' xmlns:v='v'>", kept = "<r xmlns='u' xmlns:v='v'>";
+    for (std::size_t i = 0; i < count + 20; ++i) {
+      const std::string element = "<n" + std::to_string(i) + "/>";
+      xml += element;
+      if (i >= count) kept += element;
+    }
+    xml += "<m1/><v:n0/></r>";
+    kept += "<m1/><v:n0/></r>";
+    auto pruned = parse_xml_pruned(xml, pruning);
+    ASSERT_TRUE(pruned && *pruned) << count;
+    EXPECT_EQ(outline(**pruned), outline(parse_ok(kept))) << count;
+  }
+}
+
 TEST(ParseXmlPruned, SkippedTextIsCheckedCountedAndRepairedAsWhole) {
   const std::string deep = "<skip xmlns='u'>" + nested(256, "") + "</skip>";
   const std::string many = "<r xmlns='u'><skip>" + repeated(1'999'999, "<e/>") + "</skip></r>";

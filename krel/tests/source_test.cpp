@@ -135,6 +135,12 @@ TEST(DataSourceRead, BudgetAndCopy) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->bytes, data);
   EXPECT_FALSE(ok->path_text);
+  // Borrowed, not copied: lanes that only read see the caller's bytes; a
+  // lane that keeps them gets its own copy.
+  EXPECT_EQ(ok->bytes.view().data(), data.data());
+  std::string kept = std::move(ok->bytes).take();
+  EXPECT_EQ(kept, data);
+  EXPECT_NE(kept.data(), data.data());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/unicode_props.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -16,7 +17,15 @@ inline bool ascii(char32_t c) { return c < 0x80; }
 
 bool is_white_space(char32_t c) {
   if (ascii(c)) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+  // The White_Space characters past ASCII, a set closed since Unicode 6.3
+  // (checked against ICU over every code point by the tests): the en spaces
+  // of form fields are common, and a property look-up each is not cheap.
+  switch (c) {
+    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
 }
 
 bool is_alphabetic(char32_t c) {
@@ -41,12 +50,22 @@ bool is_numeric(char32_t c) {
 
 std::string_view trim_white_space_start(std::string_view text) {
   std::size_t i = 0;
+  // Runs of spaces (the padding of forms and tables) eight at a time.
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+  for (std::uint64_t word; text.size() - i >= 8 && (std::memcpy(&word, text.data() + i, 8), word == kSpaces);) i += 8;
   while (i < text.size()) {
     // ASCII bytes are whole characters: no decoding for them.
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) break;
       ++i;
+      continue;
+    }
+    // The spaces U+2000 to U+200A (en spaces fill form fields) are taken
+    // as their bytes; any other sequence is decoded.
+    if (b == 0xE2 && text.size() - i >= 3 && text[i + 1] == '\x80' &&
+        static_cast<unsigned char>(text[i + 2]) - 0x80u <= 0x0Au) {
+      i += 3;
       continue;
     }
     std::size_t j = i;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "platform/unicode_props.h"
 
@@ -25,6 +26,13 @@ TEST(UnicodePropsTest, WhiteSpaceAlphabeticNumeric) {
   }
 }
 
+// The white space set agrees with ICU's White_Space property everywhere.
+TEST(UnicodePropsTest, WhiteSpaceMatchesIcuForEveryCodePoint) {
+  for (char32_t c = 0; c <= 0x110000; ++c)
+    ASSERT_EQ(is_white_space(c), c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE))
+        << std::hex << static_cast<unsigned>(c);
+}
+
 TEST(UnicodePropsTest, TrimWhiteSpace) {
   struct Case {
     std::string_view input, both, start, end;
@@ -37,6 +45,10 @@ TEST(UnicodePropsTest, TrimWhiteSpace) {
       {"\xC2\xA0x\xE3\x80\x80", "x", "x\xE3\x80\x80", "\xC2\xA0x"},
       {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B",
        "\xE2\x80\x8Bx\xE2\x80\x8B"},
+      // en spaces (U+2002) and a hair space (U+200A) around a letter; a cut sequence is no space
+      {"\xE2\x80\x82\xE2\x80\x8Ax\xE2\x80\x82", "x", "x\xE2\x80\x82", "\xE2\x80\x82\xE2\x80\x8Ax"},
+      {"\xE2\x80", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
+      {"        \t        y", "y", "y", "        \t        y"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim_white_space(c.input), c.both) << c.input;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
@@ -196,17 +197,24 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   }
 
   std::size_t votes_for = 0, votes_against = 0;
+  // A column's slot texts (a view where the source holds its texts) and the
+  // non-empty ones trimmed, viewing them: kept across columns for their room.
+  std::vector<std::decay_t<decltype(text(0, 0))>> slots;
+  std::vector<std::string_view> texts;
   for (std::size_t j = 0; j < n; ++j) {
-    std::vector<std::string> texts;
+    slots.clear();
+    texts.clear();
     for (std::size_t r = 1; r < data_end; ++r) {
       if (j >= row_size(r)) continue;
-      const auto slot = text(r, j);  // a view where the source holds its texts
+      slots.push_back(text(r, j));
+    }
+    for (const auto& slot : slots) {
       const std::string_view trimmed = trim_white_space(slot);
-      if (!trimmed.empty()) texts.emplace_back(trimmed);
+      if (!trimmed.empty()) texts.push_back(trimmed);
     }
     if (texts.empty()) continue;
     std::size_t numbers = 0, booleans = 0, dates = 0;
-    for (const std::string& t : texts) {
+    for (const std::string_view t : texts) {
       switch (cell_text_kind(t)) {
         case CellTextKind::Number: ++numbers; break;
         case CellTextKind::Boolean: ++booleans; break;
@@ -222,7 +230,7 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
     }
     const std::string head_lower = lowered(head);
     const bool head_ascii = is_ascii(head);
-    if (std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+    if (std::any_of(texts.begin(), texts.end(), [&](const std::string_view t) {
           return head_ascii && is_ascii(t) ? ascii_equal_lowered(t, head) : lowered(t) == head_lower;
         }))
       ++votes_against;

@@ -5,7 +5,9 @@
 namespace dovrel {
 namespace {
 
-bool is_blank_text(const std::string& s) { return platform::unicode::trim_white_space(s).empty(); }
+// Blank when nothing is left once the leading white space is gone: the
+// end needs no second look.
+bool is_blank_text(const std::string& s) { return platform::unicode::trim_white_space_start(s).empty(); }
 
 }  // namespace
 

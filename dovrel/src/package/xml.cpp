@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dovrel/limits.h"
@@ -352,7 +353,11 @@ class TreeBuilder {
     return {};
   }
 
-  void prune(const XmlPruning& pruning) { pruning_ = &pruning; }
+  void prune(const XmlPruning& pruning) {
+    pruning_ = &pruning;
+    skip_names_ = NameIndex(pruning.skip);
+    wanted_names_ = NameIndex(pruning.wanted);
+  }
   // A left-out subtree held a wanted element: the tree would mislead.
   bool wanted_left_out() const { return wanted_left_out_; }
 
@@ -382,6 +387,44 @@ class TreeBuilder {
     return false;
   }
 
+  // The names of a list chained by a hash of their local name (length,
+  // first, middle and last byte): an element is compared only with the
+  // names of its own chain, mostly none. Lists too long for the small
+  // chain indices are walked whole.
+  class NameIndex {
+   public:
+    NameIndex() = default;
+    explicit NameIndex(std::span<const XmlName> names) : names_(names) {
+      if (names.size() >= kMaxNames) return;
+      for (std::size_t i = names.size(); i-- > 0;) {
+        const unsigned h = slot(names[i].local);
+        next_[i] = head_[h];
+        head_[h] = static_cast<std::uint8_t>(i + 1);
+      }
+    }
+    bool holds(const std::string* ns, std::string_view local) const {
+      if (names_.size() >= kMaxNames) return named_in(names_, ns, local);
+      for (unsigned k = head_[slot(local)]; k != 0; k = next_[k - 1]) {
+        const XmlName& n = names_[k - 1];
+        if (n.local == local && ns && *ns == n.ns) return true;
+      }
+      return false;
+    }
+
+   private:
+    static constexpr std::size_t kMaxNames = 255;
+    static unsigned slot(std::string_view local) {
+      if (local.empty()) return 0;
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(local[i])); };
+      const unsigned h = static_cast<unsigned>(local.size()) * 0x9Eu + byte(0) * 0x3Bu +
+                         byte(local.size() / 2) * 0x11u + byte(local.size() - 1);
+      return (h ^ (h >> 9)) % 512;
+    }
+    std::span<const XmlName> names_;
+    std::array<std::uint8_t, 512> head_{};  // 1 + the first name's index, 0 for none
+    std::array<std::uint8_t, kMaxNames> next_{};
+  };
+
   // Whether the element just read stays out of the tree: it is named to be
   // skipped or lies in a skipped subtree. Its attribute faults are logged
   // as if it were built.
@@ -394,8 +437,8 @@ class TreeBuilder {
       local = decoded;
     }
     if (skipped_.empty()) {
-      if (!named_in(pruning_->skip, ns, local)) return false;
-    } else if (named_in(pruning_->wanted, ns, local)) {
+      if (!skip_names_.holds(ns, local)) return false;
+    } else if (wanted_names_.holds(ns, local)) {
       wanted_left_out_ = true;
     }
     for (const px::AttributeFault& f : reader_.attribute_faults())
@@ -575,6 +618,7 @@ class TreeBuilder {
   std::uint64_t nodes_ = 0;
   bool mismatch_ = false;
   const XmlPruning* pruning_ = nullptr;
+  NameIndex skip_names_, wanted_names_;
   std::vector<std::string_view> skipped_;  // raw names of the open left-out elements
   bool wanted_left_out_ = false;
   std::vector<const std::string*> by_id_;  // the part's namespace texts, by tokenizer id

@@ -27,7 +27,15 @@ std::string u32le(std::uint32_t v) {
 std::string utf16le(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;
-  while (pos < utf8.size()) out += u16le(static_cast<std::uint16_t>(platform::utf8::next_code_point(utf8, pos)));
+  while (pos < utf8.size()) {
+    const char32_t c = platform::utf8::next_code_point(utf8, pos);
+    if (c >= 0x10000) {
+      out += u16le(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out += u16le(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out += u16le(static_cast<std::uint16_t>(c));
+    }
+  }
   return out;
 }
 
@@ -135,10 +143,11 @@ std::uint32_t DocBuilder::text8(std::string_view bytes, std::uint16_t prm) {
   return fc;
 }
 
-std::uint32_t DocBuilder::text16(std::string_view utf8, std::uint16_t prm) {
+std::uint32_t DocBuilder::text16(std::string_view utf8, std::uint16_t prm) { return units16(utf16le(utf8), prm); }
+
+std::uint32_t DocBuilder::units16(std::string_view bytes, std::uint16_t prm) {
   if (word_.size() % 2) word_.push_back('\0');
   const auto fc = static_cast<std::uint32_t>(word_.size());
-  const std::string bytes = utf16le(utf8);
   word_ += bytes;
   const auto units = static_cast<std::uint32_t>(bytes.size() / 2);
   pieces_.push_back({cp_, cp_ + units, fc, false, prm});

@@ -61,6 +61,8 @@ class DocBuilder {
   // returns the piece's file offset. `prm` is the piece's Prm.
   std::uint32_t text8(std::string_view bytes, std::uint16_t prm = 0);
   std::uint32_t text16(std::string_view utf8, std::uint16_t prm = 0);
+  // A UTF-16 piece of the code units as given (lone surrogates included).
+  std::uint32_t units16(std::string_view utf16le_bytes, std::uint16_t prm = 0);
   // A Prc record before the piece table.
   DocBuilder& prc(std::string grpprl);
   // Counts at FIB offset 76 + 4 * index; by default ccpText is the text.

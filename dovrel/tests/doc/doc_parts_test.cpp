@@ -2,6 +2,8 @@
 // tables and formatting pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doc/doc_builder.h"
 #include "formats/doc/fkp.h"
 #include "formats/doc/lists.h"
@@ -181,6 +183,42 @@ TEST(DocFkp, RunsFromPages) {
   EXPECT_EQ(chars[0].grpprl, std::string("\x35\x08\x01", 3));
   EXPECT_EQ(run_at(chars, 1029), &chars[0]);
   EXPECT_EQ(run_at(chars, 1030), nullptr);
+}
+
+// The hinted search answers as the plain one from any hint, whether the
+// positions move forward, jump back or land on runs sharing a start.
+TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {
+  const std::vector<ChpxRun> runs = {{10, 20, {}}, {20, 30, {}}, {20, 25, {}}, {40, 50, {}}, {50, 60, {}}};
+  const std::uint32_t walk[] = {0, 10, 15, 20, 29, 30, 35, 40, 45, 50, 59, 60, 99, 5, 45, 20, 21, 0, 60};
+  for (std::size_t start_hint = 0; start_hint <= runs.size(); ++start_hint) {
+    std::size_t hint = start_hint;
+    for (std::uint32_t position : walk) {
+      const std::size_t expected = static_cast<std::size_t>(
+          std::upper_bound(runs.begin(), runs.end(), position,
+                           [](std::uint32_t p, const ChpxRun& r) { return p < r.start; }) -
+          runs.begin());
+      std::size_t again = hint;
+      EXPECT_EQ(runs_after(runs, position, hint), expected) << position << " from hint " << start_hint;
+      EXPECT_EQ(hint, expected);
+      EXPECT_EQ(run_at_near(runs, position, again), run_at(runs, position)) << position;
+    }
+  }
+  // Long jumps both ways over many runs, some sharing a start.
+  std::vector<ChpxRun> many;
+  for (std::uint32_t k = 0; k < 300; ++k) many.push_back({k / 3 * 7, k / 3 * 7 + 5, {}});
+  std::size_t far = 0;
+  for (std::uint32_t step = 0; step < 400; ++step) {
+    const std::uint32_t position = (step * 7919u) % 760u;
+    const auto expected = static_cast<std::size_t>(
+        std::upper_bound(many.begin(), many.end(), position,
+                         [](std::uint32_t p, const ChpxRun& r) { return p < r.start; }) -
+        many.begin());
+    EXPECT_EQ(runs_after(many, position, far), expected) << position;
+  }
+  std::size_t hint = 3;
+  const std::vector<ChpxRun> none;
+  EXPECT_EQ(runs_after(none, 7, hint), 0u);
+  EXPECT_EQ(run_at_near(none, 7, hint), nullptr);
 }
 
 }  // namespace

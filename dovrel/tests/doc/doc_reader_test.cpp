@@ -47,6 +47,18 @@ TEST(DocReader, PlainTextAndCodePages) {
   unicode.text16("“⺎” (U+2E8E)\r");
   EXPECT_EQ(markdown_of(unicode), "“⺎” (U+2E8E)\n");
 
+  // UTF-16 is taken eight units at a time where no surrogate is among them:
+  // a pair across two such blocks still joins, lone halves become U+FFFD.
+  DocBuilder pairs;
+  pairs.text16("abcdefg😀hijklmnopqrstuvw😀\r");
+  EXPECT_EQ(markdown_of(pairs), "abcdefg😀hijklmnopqrstuvw😀\n");
+  DocBuilder lone;
+  std::string units = testing::utf16le("abcdefghijklmno");
+  units.insert(2 * 9, std::string("\x00\xDC", 2));   // a low half alone
+  units.insert(2 * 3, std::string("\x00\xD8", 2));   // a high half before a letter
+  lone.units16(units + testing::utf16le("xyz") + std::string("\x3D\xD8", 2) + testing::utf16le("\r"));
+  EXPECT_EQ(markdown_of(lone), "abc\xEF\xBF\xBD" "defghi\xEF\xBF\xBD" "jklmnoxyz\xEF\xBF\xBD\n");
+
   // Shift_JIS: a lead byte pairs with the next byte of its piece.
   DocBuilder japanese;
   japanese.language(0x0411);

@@ -56,12 +56,13 @@ std::string to_plain_text(std::string markdown, Lane lane) {
 
 }  // namespace
 
-std::expected<Converted, DocumentsError> convert_document(std::string bytes, const std::optional<std::string>& path_text,
+std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes,
+                                                          const std::optional<std::string>& path_text,
                                                           std::optional<std::string_view> format_name,
                                                           Backend backend, const PageSelection& pages,
                                                           const DispatchOptions& options) {
   if (options.budget && *options.budget == 0) return std::unexpected(DocumentsError::msg("max_bytes must be positive"));
-  auto resolved = resolve_document_format(bytes, path_text, format_name);
+  auto resolved = resolve_document_format(bytes.view(), path_text, format_name);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const SourceFormat format = *resolved;
   const bool has_password = options.password && *options.password;
@@ -120,26 +121,26 @@ std::expected<Converted, DocumentsError> convert_document(std::string bytes, con
           size_text(bytes.size()), lane_engine_name(lane), size_text(ceiling))));
   }
 
-  const std::string_view name = format_name_for_bytes(format, bytes);
+  const std::string_view name = format_name_for_bytes(format, bytes.view());
   switch (lane) {
     case Lane::Pdf: {
       static const Password kNoPassword;
-      auto r = convert_pdf_worker(std::move(bytes), pages, options.password ? *options.password : kNoPassword);
+      auto r = convert_pdf_worker(std::move(bytes).take(), pages, options.password ? *options.password : kNoPassword);
       if (!r) return std::unexpected(pdf_lane_error_to_documents_error(std::move(r.error())));
       return Converted{name, lane, std::move(*r)};
     }
     case Lane::Office: {
-      auto r = office_lane(std::move(bytes), format);
+      auto r = office_lane(std::move(bytes).take(), format);
       if (!r) return std::unexpected(DocumentsError::msg(std::move(r.error())));
       return Converted{name, lane, std::move(*r)};
     }
     case Lane::Dovrel: {
-      auto r = run_dovrel_lane(bytes, to_doc_format(format));
+      auto r = run_dovrel_lane(bytes.view(), to_doc_format(format));
       if (!r) return std::unexpected(std::move(r.error()));
       return Converted{name, lane, std::move(*r)};
     }
     case Lane::Html: {
-      auto r = html_lane(bytes);
+      auto r = html_lane(bytes.view());
       if (!r) return std::unexpected(DocumentsError::msg(std::move(r.error())));
       return Converted{name, lane, std::move(*r)};
     }
@@ -147,7 +148,7 @@ std::expected<Converted, DocumentsError> convert_document(std::string bytes, con
   return std::unexpected(DocumentsError::msg("unreachable lane"));
 }
 
-std::expected<Converted, DocumentsError> run_lane_call(Operation op, std::string bytes,
+std::expected<Converted, DocumentsError> run_lane_call(Operation op, DocumentBytes bytes,
                                                        const std::optional<std::string>& path_text,
                                                        std::optional<std::string_view> format_name, Backend backend,
                                                        const PageSelection& pages, const DispatchOptions& options) {

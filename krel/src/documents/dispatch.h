@@ -9,6 +9,7 @@
 #include "documents/errors.h"
 #include "documents/format.h"
 #include "documents/lanes.h"
+#include "documents/source.h"
 
 namespace krel::documents {
 
@@ -23,14 +24,15 @@ struct DispatchOptions {
   const Password* password = nullptr;
 };
 
-std::expected<Converted, DocumentsError> convert_document(std::string bytes, const std::optional<std::string>& path_text,
+std::expected<Converted, DocumentsError> convert_document(DocumentBytes bytes,
+                                                          const std::optional<std::string>& path_text,
                                                           std::optional<std::string_view> format_name,
                                                           Backend backend, const PageSelection& pages,
                                                           const DispatchOptions& options);
 
 // The lane calls of the two operations: Markdown, or plain text of it.
 enum class Operation { Markdown, Text };
-std::expected<Converted, DocumentsError> run_lane_call(Operation op, std::string bytes,
+std::expected<Converted, DocumentsError> run_lane_call(Operation op, DocumentBytes bytes,
                                                        const std::optional<std::string>& path_text,
                                                        std::optional<std::string_view> format_name, Backend backend,
                                                        const PageSelection& pages, const DispatchOptions& options);

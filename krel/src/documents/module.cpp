@@ -522,7 +522,7 @@ auto run_pdf_request(const PdfRequest& req, Worker&& worker) -> decltype(worker(
     return std::unexpected(PdfLaneFailure::from_source(SourceFailure{pdf_backstop_message()}));
   auto read = open_document_source(req.source, req.budget, std::nullopt, Backend::Auto);
   if (!read) return std::unexpected(PdfLaneFailure::from_source(std::move(read.error())));
-  return worker(std::move(read->bytes), req.password);
+  return worker(std::move(read->bytes).take(), req.password);
 }
 
 PyObject* pdf_page_count(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -174,10 +174,11 @@ std::expected<SourceBytes, SourceFailure> open_document_source(const Source& sou
     if (budget) {
       if (auto m = check_max_bytes_ceiling(budget, false, data->data.size())) return std::unexpected(SourceFailure{*m});
     }
-    return SourceBytes{std::string(data->data), std::nullopt};
+    return SourceBytes{DocumentBytes::borrowed(data->data), std::nullopt};
   }
   const std::string& path = std::get<PathSource>(source).path;
   SourceBytes out{{}, path};
+  std::string buffer;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(SourceFailure{IoError::from_errno(errno)});
   if (auto f = judge_metadata(st, path, budget)) return std::unexpected(std::move(*f));
@@ -199,11 +200,11 @@ std::expected<SourceBytes, SourceFailure> open_document_source(const Source& sou
   if (budget) {
     limit = *budget;
   } else {
-    auto head = read_handle_bounded(fd.get(), out.bytes, kReadStep, size);
+    auto head = read_handle_bounded(fd.get(), buffer, kReadStep, size);
     if (!head) return std::unexpected(read_failure(std::move(head.error())));
-    limit = read_ceiling_for(out.bytes, out.path_text, format_name, backend, kMaxInputRead);
+    limit = read_ceiling_for(buffer, out.path_text, format_name, backend, kMaxInputRead);
   }
-  auto rest = read_handle_bounded(fd.get(), out.bytes, limit, size);
+  auto rest = read_handle_bounded(fd.get(), buffer, limit, size);
   if (!rest) return std::unexpected(read_failure(std::move(rest.error())));
   if (*rest) {
     if (budget)
@@ -212,6 +213,7 @@ std::expected<SourceBytes, SourceFailure> open_document_source(const Source& sou
           size_text(*budget))});
     return std::unexpected(SourceFailure{default_ceiling_message(limit)});
   }
+  out.bytes = std::move(buffer);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "documents/errors.h"
@@ -20,8 +21,33 @@ struct DataSource {
 };
 using Source = std::variant<PathSource, DataSource>;
 
+// The document's bytes: a buffer of our own (a path read), or a view of the
+// caller's immutable bytes object, which outlives the call. Lanes that only
+// read take the view; a lane that keeps the bytes takes them as a string,
+// which copies borrowed bytes only then.
+class DocumentBytes {
+ public:
+  DocumentBytes() = default;
+  DocumentBytes(std::string owned) : owned_(std::move(owned)) {}
+  static DocumentBytes borrowed(std::string_view data) {
+    DocumentBytes b;
+    b.borrowed_ = data;
+    b.is_borrowed_ = true;
+    return b;
+  }
+  std::string_view view() const { return is_borrowed_ ? borrowed_ : std::string_view(owned_); }
+  std::size_t size() const { return view().size(); }
+  std::string take() && { return is_borrowed_ ? std::string(borrowed_) : std::move(owned_); }
+  friend bool operator==(const DocumentBytes& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::string owned_;
+  std::string_view borrowed_;
+  bool is_borrowed_ = false;
+};
+
 struct SourceBytes {
-  std::string bytes;
+  DocumentBytes bytes;
   std::optional<std::string> path_text;
 };
 

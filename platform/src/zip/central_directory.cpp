@@ -1,5 +1,6 @@
 #include "central_directory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::zip {
@@ -62,7 +63,6 @@ std::optional<CentralDirectory> read_plain_central_directory(std::string_view by
 
   CentralDirectory out;
   out.entries.reserve(total);
-  out.by_name.reserve(total);
   std::size_t at = cd_offset;
   for (std::uint16_t i = 0; i < total; ++i) {
     if (end - at < kEntryHeader || bytes.substr(at, 4) != std::string_view("PK\x01\x02", 4)) return std::nullopt;
@@ -83,12 +83,26 @@ std::optional<CentralDirectory> read_plain_central_directory(std::string_view by
     e.name = bytes.substr(at + kEntryHeader, name_length);
     if (e.name.empty() || !printable_ascii(e.name)) return std::nullopt;
     if (!plain_extra(bytes.substr(at + kEntryHeader + name_length, extra_length))) return std::nullopt;
-    if (!out.by_name.emplace(e.name, i).second) return std::nullopt;
     out.entries.push_back(e);
     at += kEntryHeader + name_length + extra_length;
   }
   if (at != end) return std::nullopt;
+  out.by_name.resize(total);
+  for (std::uint32_t i = 0; i < total; ++i) out.by_name[i] = i;
+  const auto& entries = out.entries;
+  std::sort(out.by_name.begin(), out.by_name.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; });
+  // A name listed twice is libzip's to judge.
+  for (std::size_t k = 1; k < out.by_name.size(); ++k)
+    if (entries[out.by_name[k - 1]].name == entries[out.by_name[k]].name) return std::nullopt;
   return out;
+}
+
+std::optional<std::uint64_t> CentralDirectory::find(std::string_view name) const {
+  const auto hit = std::lower_bound(by_name.begin(), by_name.end(), name,
+                                    [&](std::uint32_t i, std::string_view n) { return entries[i].name < n; });
+  if (hit == by_name.end() || entries[*hit].name != name) return std::nullopt;
+  return *hit;
 }
 
 std::optional<std::string_view> stored_data(std::string_view bytes, const DirectoryEntry& entry) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::zip {
@@ -25,7 +24,12 @@ struct DirectoryEntry {
 
 struct CentralDirectory {
   std::vector<DirectoryEntry> entries;
-  std::unordered_map<std::string_view, std::uint64_t> by_name;
+  // The entry indices ordered by name (names are unique): one sort instead
+  // of a hashed node per entry, for the few look-ups a reader makes.
+  std::vector<std::uint32_t> by_name;
+
+  // The index of the entry of that name, if any.
+  std::optional<std::uint64_t> find(std::string_view name) const;
 };
 
 std::optional<CentralDirectory> read_plain_central_directory(std::string_view bytes);

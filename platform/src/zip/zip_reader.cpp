@@ -162,11 +162,7 @@ std::uint64_t ZipReader::entry_count() const {
 std::expected<std::optional<std::uint64_t>, ZipError> ZipReader::locate(std::string_view name) {
   // A name with a NUL byte cannot be spelled to libzip, so no entry has it.
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  if (archive_->directory) {
-    const auto hit = archive_->directory->by_name.find(name);
-    if (hit == archive_->directory->by_name.end()) return std::nullopt;
-    return hit->second;
-  }
+  if (archive_->directory) return archive_->directory->find(name);
   const std::string z(name);
   const zip_int64_t index = zip_name_locate(archive_->za, z.c_str(), 0);
   if (index >= 0) return static_cast<std::uint64_t>(index);

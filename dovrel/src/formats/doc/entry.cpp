@@ -105,20 +105,23 @@ DocResult<std::uint16_t> check_fib(std::string_view fib) {
 DocResult<DocumentModel> read_doc(std::string_view data) {
   auto file = platform::cfb::CompoundFile::open(data);
   if (!file) return std::unexpected(DocError::malformed("not an OLE2 compound file: " + file.error().text));
-  auto word = read_cfb_stream(*file, "WordDocument");
+  // Streams whose sectors lie in one piece are read where they are; the
+  // others are gathered into these.
+  std::string word_storage, table_storage, data_storage;
+  auto word = read_cfb_stream_in_place(*file, "WordDocument", word_storage);
   if (!word) return std::unexpected(word.error());
   const auto flags = check_fib(*word);
   if (!flags) return std::unexpected(flags.error());
 
   const bool one_table = (*flags & 0x0200) != 0;
-  std::string table;
-  if (auto t = read_cfb_stream(*file, one_table ? "1Table" : "0Table")) {
-    table = std::move(*t);
-  } else if (auto other = read_cfb_stream(*file, one_table ? "0Table" : "1Table")) {
-    table = std::move(*other);
+  std::string_view table;
+  if (auto t = read_cfb_stream_in_place(*file, one_table ? "1Table" : "0Table", table_storage)) {
+    table = *t;
+  } else if (auto other = read_cfb_stream_in_place(*file, one_table ? "0Table" : "1Table", table_storage)) {
+    table = *other;
   }
-  std::string data_stream;
-  if (auto d = read_cfb_stream(*file, "Data")) data_stream = std::move(*d);
+  std::string_view data_stream;
+  if (auto d = read_cfb_stream_in_place(*file, "Data", data_storage)) data_stream = *d;
   return doc::read_doc_streams({*word, table, data_stream});
 }
 

@@ -59,10 +59,17 @@ std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view 
 
 std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
   std::vector<PapxRun> runs;
+  // Consecutive runs of a page often share their properties (the same
+  // offset): those are read once and copied.
+  const char* last_page = nullptr;
+  std::uint8_t last_b = 0;
   for_each_run(fib, table, kFibParaBinTable, 13,
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
                  PapxRun run{start, end, 0, {}};
-                 if (b != 0) {
+                 if (b != 0 && page.data() == last_page && b == last_b) {
+                   run.istd = runs.back().istd;
+                   run.props = runs.back().props;
+                 } else if (b != 0) {
                    std::uint64_t at = 2ull * b;
                    std::uint64_t data_at = 0, length = 0;
                    const std::uint64_t cb = static_cast<std::uint8_t>(page[at]);
@@ -79,6 +86,8 @@ std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view 
                      apply_para_sprms(data.substr(2), data_stream, run.props);
                    }
                  }
+                 last_page = b != 0 ? page.data() : nullptr;
+                 last_b = b;
                  runs.push_back(std::move(run));
                });
   return runs;

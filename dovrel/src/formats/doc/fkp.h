@@ -1,6 +1,7 @@
 #pragma once
 // Word 97 formatting runs: the bin tables and their 512-byte formatted
 // disk pages (FKP), keyed by file offsets in "WordDocument".
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,50 @@ const Run* run_at(const std::vector<Run>& runs, std::uint32_t position) {
   }
   if (lo == 0) return nullptr;
   const Run& run = runs[lo - 1];
+  return position < run.end ? &run : nullptr;
+}
+
+// The index of the first run starting after `position` (upper_bound by
+// start, the runs sorted by start), for walks that mostly move forward:
+// from `hint`, the index this gave last time, the search gallops forward
+// (or searches the runs before it), so a near answer costs a few looks.
+template <typename Run>
+std::size_t runs_after(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint) {
+  const std::size_t n = runs.size();
+  const std::size_t h = std::min(hint, n);
+  // The answer lies in [lo, hi]; every run before lo starts at or before position.
+  std::size_t lo = 0, hi = 0;
+  if (h > 0 && runs[h - 1].start > position) {
+    hi = h - 1;
+  } else {
+    lo = h;
+    for (std::size_t step = 1;; step *= 2) {
+      const std::size_t probe = lo + step - 1;
+      if (probe >= n) {
+        hi = n;
+        break;
+      }
+      if (runs[probe].start > position) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (runs[mid].start <= position) lo = mid + 1; else hi = mid;
+  }
+  hint = lo;
+  return lo;
+}
+
+// run_at through runs_after.
+template <typename Run>
+const Run* run_at_near(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint) {
+  const std::size_t next = runs_after(runs, position, hint);
+  if (next == 0) return nullptr;
+  const Run& run = runs[next - 1];
   return position < run.end ? &run : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/log.h"
+#include "platform/once_cell.h"
 #include "platform/utf8.h"
 #include "shared/le_bytes.h"
 
@@ -36,6 +37,30 @@ void widen_ascii8(const unsigned char* in, std::uint32_t fc, DocChar* out) {
   _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(high, at4));
 #else
   for (std::uint32_t k = 0; k < 8; ++k) out[k] = {in[k], fc + k};
+#endif
+}
+
+// Eight UTF-16LE units as eight characters at file positions fc, fc + 2,
+// ...; false (nothing written) when one of them is a surrogate.
+bool widen_utf16x8(const unsigned char* in, std::uint32_t fc, DocChar* out) {
+#if defined(__SSE2__)
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i high_bits = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+  const __m128i surrogate = _mm_cmpeq_epi16(high_bits, _mm_set1_epi16(static_cast<short>(0xD800)));
+  if (_mm_movemask_epi8(surrogate) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi16(units, zero), high = _mm_unpackhi_epi16(units, zero);
+  const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fc)), _mm_setr_epi32(0, 2, 4, 6));
+  const __m128i at4 = _mm_add_epi32(at, _mm_set1_epi32(8));
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm_unpacklo_epi32(low, at));
+  _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(low, at));
+  _mm_storeu_si128(o + 2, _mm_unpacklo_epi32(high, at4));
+  _mm_storeu_si128(o + 3, _mm_unpackhi_epi32(high, at4));
+  return true;
+#else
+  (void)in, (void)fc, (void)out;
+  return false;
 #endif
 }
 
@@ -71,7 +96,7 @@ Decoded decode_sequence(Encoding e, std::string_view bytes) {
 class ByteDecoder {
  public:
   explicit ByteDecoder(Encoding e) : encoding_(e) {
-    if (!double_byte() && decode_all_bytes()) return;
+    if (!double_byte() && single_byte_table()) return;
     for (unsigned b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       single_[b] = decode_sequence(e, std::string_view(&c, 1));
@@ -110,16 +135,37 @@ class ByteDecoder {
  private:
   // A single-byte code page decodes every byte on its own: all 256 in one
   // call, kept only when each gave exactly one code point.
-  bool decode_all_bytes() {
+  static std::optional<std::array<Decoded, 256>> decode_all_bytes(Encoding e) {
     char all[256];
     for (unsigned b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
-    const std::string utf8 = platform::encoding::decode_to_utf8(encoding_, std::string_view(all, 256));
+    const std::string utf8 = platform::encoding::decode_to_utf8(e, std::string_view(all, 256));
+    std::array<Decoded, 256> table;
     std::size_t pos = 0;
     for (unsigned b = 0; b < 256; ++b) {
-      if (pos >= utf8.size()) return false;
-      single_[b] = {platform::utf8::next_code_point(utf8, pos), kNone};
+      if (pos >= utf8.size()) return std::nullopt;
+      table[b] = {platform::utf8::next_code_point(utf8, pos), kNone};
     }
-    return pos == utf8.size();
+    if (pos != utf8.size()) return std::nullopt;
+    return table;
+  }
+
+  // decode_all_bytes into single_; the Windows code pages the language
+  // table names are decoded once per process.
+  bool single_byte_table() {
+    using Table = std::optional<std::array<Decoded, 256>>;
+    constexpr auto first = static_cast<unsigned>(Encoding::Windows874);
+    constexpr auto last = static_cast<unsigned>(Encoding::Windows1258);
+    static platform::OnceCell<Table> shared[last - first + 1];
+    const auto index = static_cast<unsigned>(encoding_);
+    Table own;
+    const Table* table = &own;
+    if (index >= first && index <= last)
+      table = &shared[index - first].get_or_init([this] { return decode_all_bytes(encoding_); });
+    else
+      own = decode_all_bytes(encoding_);
+    if (!*table) return false;
+    single_ = **table;
+    return true;
   }
 
   Encoding encoding_;
@@ -254,6 +300,9 @@ void assemble_text(std::string_view stream, const std::vector<DocPiece>& pieces,
         // Units outside the surrogate range map one to one.
         const std::uint64_t stretch = std::min<std::uint64_t>(units - i, room - made);
         std::uint64_t k = 0;
+        while (k + 8 <= stretch && widen_utf16x8(bytes + 2 * (i + k), p.fc + static_cast<std::uint32_t>(2 * (i + k)),
+                                                 out + made + k))
+          k += 8;
         for (char32_t v; k < stretch && ((v = unit(i + k)) - 0xD800u) >= 0x800u; ++k) {
           out[made + k] = {static_cast<std::uint32_t>(v), p.fc + static_cast<std::uint32_t>(2 * (i + k))};
         }

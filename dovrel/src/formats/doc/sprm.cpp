@@ -9,8 +9,6 @@ namespace dovrel::doc {
 
 namespace {
 
-constexpr std::uint16_t kTableDef = 0xD608;
-
 std::uint8_t toggle(std::uint8_t operand, std::uint8_t current, std::uint8_t base) {
   switch (operand) {
     case 0: return 0;
@@ -110,25 +108,6 @@ void apply_para(std::uint16_t opcode, std::string_view op, std::string_view data
 }
 
 }  // namespace
-
-std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view after) {
-  switch (opcode >> 13) {
-    case 0:
-    case 1: return 1;
-    case 2:
-    case 4:
-    case 5: return 2;
-    case 3: return 4;
-    case 7: return 3;
-    default:
-      if (opcode == kTableDef) {
-        if (after.size() < 2) return 0;
-        return std::uint32_t{*le_u16(after, 0)} + 1;
-      }
-      if (after.empty()) return 0;
-      return std::uint32_t{static_cast<std::uint8_t>(after[0])} + 1;
-  }
-}
 
 CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base) {
   for_each_sprm(grpprl, [&](std::uint16_t opcode, std::string_view op) {

@@ -45,9 +45,30 @@ struct ParaProps {
 template <typename F>
 void for_each_sprm(std::string_view grpprl, F&& f);
 
+inline constexpr std::uint16_t kTableDef = 0xD608;
+
 // The operand size of `opcode`, whose operand starts `after` the opcode
 // (variable-size operands read their count there; none left gives 0).
-std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view after_opcode);
+// Inline: every modifier walk asks it once per modifier.
+inline std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view after) {
+  switch (opcode >> 13) {
+    case 0:
+    case 1: return 1;
+    case 2:
+    case 4:
+    case 5: return 2;
+    case 3: return 4;
+    case 7: return 3;
+    default:
+      if (opcode == kTableDef) {
+        if (after.size() < 2) return 0;
+        const auto low = static_cast<std::uint8_t>(after[0]), high = static_cast<std::uint8_t>(after[1]);
+        return (std::uint32_t{low} | (std::uint32_t{high} << 8)) + 1;
+      }
+      if (after.empty()) return 0;
+      return std::uint32_t{static_cast<std::uint8_t>(after[0])} + 1;
+  }
+}
 
 CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base);
 void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);

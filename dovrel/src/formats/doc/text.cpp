@@ -201,6 +201,9 @@ class Walker {
 
   DocResult<std::vector<Block>> run(std::uint64_t first, std::uint64_t last) {
     last = std::min<std::uint64_t>(last, ctx_.chars.size());
+    // Room for a block per 64 characters, up to a few thousand: the body's
+    // blocks are otherwise moved at every doubling.
+    if (last > first) out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>((last - first) / 64 + 1, 4096)));
     // The piece of the current character, advanced as the walk moves on.
     const auto& starts = ctx_.piece_starts;
     std::size_t next_start = static_cast<std::size_t>(
@@ -309,8 +312,8 @@ class Walker {
   // its style and character run.
   void refresh_flags(std::uint32_t position, std::uint32_t piece) {
     std::uint32_t from = 0, to = std::numeric_limits<std::uint32_t>::max();
-    const ChpxRun* chpx = narrow(ctx_.character_runs, position, from, to);
-    const PapxRun* papx = narrow(ctx_.paragraph_runs, position, from, to);
+    const ChpxRun* chpx = narrow(ctx_.character_runs, position, chpx_hint_, from, to);
+    const PapxRun* papx = narrow(ctx_.paragraph_runs, position, papx_hint_, from, to);
     const std::string_view grpprl = chpx ? chpx->grpprl : std::string_view();
     const FlagsKey key{grpprl.data(), grpprl.size(), papx ? papx->istd : std::uint16_t{0}, piece_grpprl(ctx_, piece)};
     if (!flags_known_ || !(key == flags_key_)) {
@@ -337,10 +340,9 @@ class Walker {
   // Narrows [from, to) to the positions whose run lookup gives the same
   // answer as `position`'s (the same run, or no run); returns that run.
   template <typename Run>
-  static const Run* narrow(const std::vector<Run>& runs, std::uint32_t position, std::uint32_t& from,
-                           std::uint32_t& to) {
-    const auto next = std::upper_bound(runs.begin(), runs.end(), position,
-                                       [](std::uint32_t p, const Run& r) { return p < r.start; });
+  static const Run* narrow(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint,
+                           std::uint32_t& from, std::uint32_t& to) {
+    const auto next = runs.begin() + static_cast<std::ptrdiff_t>(runs_after(runs, position, hint));
     if (next != runs.end()) to = std::min(to, next->start);
     if (next == runs.begin()) return nullptr;
     const Run& prev = *std::prev(next);
@@ -386,7 +388,7 @@ class Walker {
   // points at where it lives (style, run or the piece's cached properties:
   // all outlive the walk), so rows do not copy it.
   ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
-    const PapxRun* run = run_at(ctx_.paragraph_runs, position);
+    const PapxRun* run = run_at_near(ctx_.paragraph_runs, position, papx_end_hint_);
     istd = run ? run->istd : 0;
     const ParaProps& style = ctx_.styles.style(istd).paragraph;
     ParaProps props;
@@ -603,6 +605,8 @@ class Walker {
   BlockStyleState doc_style_;
   std::vector<PendingListItem> pending_list_;
   std::uint32_t piece_ = 0;  // the piece of the character being walked
+  // Where the run searches ended last: the walk mostly moves forward.
+  std::size_t chpx_hint_ = 0, papx_hint_ = 0, papx_end_hint_ = 0;
   bool cache_valid_ = false;
   std::uint32_t cached_piece_ = 0;
   std::uint32_t cached_from_ = 0;
