@@ -447,6 +447,41 @@ TEST(TextExtractor, FontClasses) {
   }
 }
 
+// Runs started one after another take their size, scale, rotation,
+// mirroring and monospace class from the state in force at each start,
+// whichever input changed since the run before.
+TEST(TextExtractor, RunStyleFollowsEachStateChange) {
+  TextExtractor ex;
+  ex.add_font("F1", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+  ex.add_font("F2", helvetica());
+  auto spans = run(ex,
+                   "BT /F1 10 Tf (a) Tj 5 0 Td (b) Tj 2 0 0 2 0 0 Tm (c) Tj 0 2 -2 0 0 0 Tm (d) Tj "
+                   "-1 0 0 1 0 0 Tm (e) Tj 7 Tr 1 0 0 1 0 0 Tm (f) Tj 0 Tr 5 0 Td (g) Tj ET "
+                   "q 3 0 0 3 0 0 cm BT /F1 10 Tf (h) Tj ET Q BT /F1 10 Tf (i) Tj /F2 10 Tf (j) Tj ET");
+  struct Expected {
+    const char* text;
+    float size, width, rotation;
+    bool mirrored, monospace;
+  };
+  // Courier glyphs are 0.6 em wide, Helvetica's j 0.222 em.
+  const Expected expected[] = {
+      {"a", 10, 6, 0, false, true},   {"b", 10, 6, 0, false, true},  {"c", 20, 12, 0, false, true},
+      {"d", 20, 12, 90, false, true}, {"e", 10, 6, 180, true, true}, {"f", 10, 6, 0, false, false},
+      {"g", 10, 6, 0, false, true},   {"h", 30, 18, 0, false, true}, {"i", 10, 6, 0, false, true},
+      {"j", 10, 2.22f, 0, false, false},
+  };
+  ASSERT_EQ(spans.size(), std::size(expected));
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(spans[i].text, e.text);
+    EXPECT_FLOAT_EQ(spans[i].font_size, e.size) << e.text;
+    EXPECT_NEAR(spans[i].bbox.width, e.width, 1e-4) << e.text;
+    EXPECT_FLOAT_EQ(spans[i].rotation_degrees, e.rotation) << e.text;
+    EXPECT_EQ(spans[i].mirrored, e.mirrored) << e.text;
+    EXPECT_EQ(spans[i].is_monospace, e.monospace) << e.text;
+  }
+}
+
 TEST(TextExtractorChars, AdvancesSpacingAndLongStrings) {
   TextExtractor ex;
   ex.set_span_mode(false);

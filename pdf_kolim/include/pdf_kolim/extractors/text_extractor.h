@@ -68,6 +68,23 @@ struct TjSpanBuffer {
   static TjSpanBuffer create(const GraphicsState& state, std::optional<std::uint32_t> mcid, const SharedFontInfo& font);
 };
 
+// What a run takes from the matrices, font size, render mode and font in
+// force, kept with those inputs: a page drawn a glyph at a time starts a
+// run per glyph under the same ones. Inputs compare bit for bit.
+struct RunStyleMemo {
+  std::array<float, 9> inputs{};  // CTM a-d, text matrix a-d, font size
+  SharedFontInfo font;            // held, so the pointer is not reused
+  std::uint8_t render_mode = 0;
+  bool valid = false;
+  float font_size = 0;
+  float x_scale = 1;
+  float rotation_degrees = 0;
+  std::uint16_t font_weight = 400;
+  bool mirrored = false;
+  bool is_italic = false;
+  bool is_monospace = false;
+};
+
 // The angle of text drawn with `m` (text matrix times CTM), snapped to
 // 0, 90, 180 or -90 within 5 degrees.
 float run_rotation_degrees(const Matrix& m);
@@ -214,6 +231,9 @@ class TextExtractor final : public OperatorSink {
  private:
   GraphicsState& state() { return state_stack_.current_mut(); }
   void ensure_run();
+  // TjSpanBuffer::create into `run`, the style from the memo when its
+  // inputs are unchanged.
+  void start_run(TjSpanBuffer& run);
   PdfResult<void> append_string_to_span_buffer(std::string_view bytes);
   // Decodes a string into `run`, returning the advance it adds.
   PdfResult<float> append_string(TjSpanBuffer& run, std::string_view bytes);
@@ -240,6 +260,9 @@ class TextExtractor final : public OperatorSink {
   void record_tj_offset(float n);
   void move_text_origin(float shift);
   TextSpan make_span(TjSpanBuffer& run, bool flushed);
+  // make_span into a default-constructed span; takes the run's text, widths
+  // and font name.
+  void fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed);
   void append_span(TextSpan span);
   std::optional<ArtifactType> innermost_artifact_type() const;
   MarkedContentEntry* innermost_actual_text();
@@ -270,6 +293,7 @@ class TextExtractor final : public OperatorSink {
   std::optional<std::uint32_t> current_mcid_;
   std::vector<McidScope> scope_stack_{McidScope{McidScope::Page{0}}};
   std::optional<TjSpanBuffer> tj_span_buffer_;
+  RunStyleMemo run_style_;
   SharedFontInfo current_font_;
   std::vector<GlyphTextCache> glyph_text_caches_;
   std::optional<Object> resources_;

@@ -1,6 +1,7 @@
 // Run creation and string decoding into the pending run.
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <unicode/unistr.h>
 
@@ -52,9 +53,30 @@ bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
   return by_name == 2;
 }
 
-TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,
-                                  const SharedFontInfo& font) {
-  TjSpanBuffer run;
+namespace {
+
+// The style part of a run: from the a-d parts of both matrices (the
+// product's a-d need no more), the font size, render mode and font.
+void compute_run_style(const GraphicsState& state, const SharedFontInfo& font, RunStyleMemo& out) {
+  const Matrix m = Matrix::multiply(state.ctm, state.text_matrix);
+  out.font_size = state.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  out.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
+  out.mirrored = m.a * m.d - m.b * m.c < 0;
+  out.rotation_degrees = run_rotation_degrees(m);
+  out.font_weight = 400;
+  out.is_italic = false;
+  if (font) {
+    // A /FontWeight the font states is compared as given (599 stays
+    // Normal); the class the loader derives stands in otherwise.
+    const int weight = font->font_weight ? *font->font_weight : font->weight_class();
+    out.font_weight = weight >= 600 ? 700 : 400;
+    out.is_italic = is_italic_font_name(*font);
+  }
+  out.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
+}
+
+void start_run_with(TjSpanBuffer& run, const GraphicsState& state, std::optional<std::uint32_t> mcid,
+                    const SharedFontInfo& font, const RunStyleMemo& style) {
   run.font_name = state.font_name;
   run.mcid = mcid;
   run.font = font;
@@ -67,22 +89,43 @@ TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std:
   run.render_mode = state.render_mode;
   const Matrix& ctm = state.ctm;
   const Matrix& tm = state.text_matrix;
-  const Matrix m = Matrix::multiply(ctm, tm);
-  run.font_size = state.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  run.font_size = style.font_size;
   run.origin = {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
-  run.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
-  run.mirrored = m.a * m.d - m.b * m.c < 0;
-  run.rotation_degrees = run_rotation_degrees(m);
+  run.x_scale = style.x_scale;
+  run.mirrored = style.mirrored;
+  run.rotation_degrees = style.rotation_degrees;
   run.text_rise = state.font_size > 0 ? state.text_rise / state.font_size : 0.0f;
-  if (font) {
-    // A /FontWeight the font states is compared as given (599 stays
-    // Normal); the class the loader derives stands in otherwise.
-    const int weight = font->font_weight ? *font->font_weight : font->weight_class();
-    run.font_weight = weight >= 600 ? 700 : 400;
-    run.is_italic = is_italic_font_name(*font);
-  }
-  run.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
+  run.font_weight = style.font_weight;
+  run.is_italic = style.is_italic;
+  run.is_monospace = style.is_monospace;
+}
+
+}  // namespace
+
+TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,
+                                  const SharedFontInfo& font) {
+  RunStyleMemo style;
+  compute_run_style(state, font, style);
+  TjSpanBuffer run;
+  start_run_with(run, state, mcid, font, style);
   return run;
+}
+
+void TextExtractor::start_run(TjSpanBuffer& run) {
+  const GraphicsState& state = state_stack_.current();
+  const Matrix& ctm = state.ctm;
+  const Matrix& tm = state.text_matrix;
+  const std::array<float, 9> inputs{ctm.a, ctm.b, ctm.c, ctm.d, tm.a, tm.b, tm.c, tm.d, state.font_size};
+  RunStyleMemo& memo = run_style_;
+  if (!memo.valid || memo.font != current_font_ || memo.render_mode != state.render_mode ||
+      std::memcmp(memo.inputs.data(), inputs.data(), sizeof inputs) != 0) {
+    compute_run_style(state, current_font_, memo);
+    memo.inputs = inputs;
+    memo.font = current_font_;
+    memo.render_mode = state.render_mode;
+    memo.valid = true;
+  }
+  start_run_with(run, state, current_mcid_, current_font_, memo);
 }
 
 namespace {

@@ -107,7 +107,8 @@ void TextExtractor::emit_space_span() {
 }
 
 PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArrayElement>& elements) {
-  TjSpanBuffer run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+  TjSpanBuffer run;
+  start_run(run);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const TextArrayElement& el = elements[i];
     if (const std::string* bytes = el.as_text()) {
@@ -134,7 +135,8 @@ PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArray
       }
       if (!next_starts_with_space && !trailing_space) emit_space_span();
       move_text_origin(shift);
-      run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+      run = TjSpanBuffer{};
+      start_run(run);
     } else {
       move_text_origin(shift);
       if (!run.char_widths.empty()) {
