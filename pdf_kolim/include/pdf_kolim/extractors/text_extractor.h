@@ -241,13 +241,21 @@ class TextExtractor final : public OperatorSink {
   // string decoder gives it, so a page drawn a glyph at a time decodes each
   // code once. Held per font of the page; the handle keeps the font alive,
   // so a pointer is never reused for another font.
+  // Each code's glyph width is kept beside its text.
+  struct GlyphCode {
+    std::string text;
+    float width = 0;  // FontInfo::glyph_width of the code
+  };
   struct GlyphTextCache {
     SharedFontInfo font;
     CodeWidthMode mode = CodeWidthMode::TwoByte;
     bool preserve_unmapped = false;
-    std::unordered_map<std::uint32_t, std::string> text;
+    std::unordered_map<std::uint32_t, GlyphCode> text;
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
+  // The font of the last cache lookup and its cache (none: not cached).
+  SharedFontInfo glyph_cache_font_;
+  std::optional<std::size_t> glyph_cache_index_;
   PdfResult<void> show_text(std::string_view bytes);
   PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
   void advance_only(const std::vector<TextArrayElement>& elements);

@@ -137,18 +137,29 @@ constexpr std::size_t kMaxGlyphTextCodes = 8192;
 }  // namespace
 
 TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontInfo& font) {
-  if (!font || !font->is_type0() || !std::holds_alternative<font_encoding::Identity>(font->encoding)) return nullptr;
-  const bool preserve = preserve_unmapped_glyphs();
-  for (GlyphTextCache& cache : glyph_text_caches_) {
-    if (cache.font != font) continue;
-    if (cache.preserve_unmapped != preserve) {
-      cache.text.clear();
-      cache.preserve_unmapped = preserve;
+  if (!font) return nullptr;
+  // Strings of one font follow each other: the last lookup is kept (its
+  // font held, so the pointer names no other font).
+  if (font != glyph_cache_font_) {
+    glyph_cache_font_ = font;
+    glyph_cache_index_.reset();
+    if (font->is_type0() && std::holds_alternative<font_encoding::Identity>(font->encoding)) {
+      for (std::size_t i = 0; i < glyph_text_caches_.size(); ++i) {
+        if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
+      }
+      if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
+        glyph_text_caches_.push_back(GlyphTextCache{font, code_width_mode(font.get()), preserve_unmapped_glyphs(), {}});
+        glyph_cache_index_ = glyph_text_caches_.size() - 1;
+      }
     }
-    return &cache;
   }
-  if (glyph_text_caches_.size() >= kMaxGlyphTextFonts) return nullptr;
-  return &glyph_text_caches_.emplace_back(GlyphTextCache{font, code_width_mode(font.get()), preserve, {}});
+  if (!glyph_cache_index_) return nullptr;
+  GlyphTextCache& cache = glyph_text_caches_[*glyph_cache_index_];
+  if (const bool preserve = preserve_unmapped_glyphs(); cache.preserve_unmapped != preserve) {
+    cache.text.clear();
+    cache.preserve_unmapped = preserve;
+  }
+  return &cache;
 }
 
 PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_view bytes) {
@@ -171,25 +182,28 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       run.char_widths.push_back(w);
       total += w;
     }
-  } else if (font->is_type0()) {
-    GlyphTextCache* cache = glyph_text_cache(current_font_);
+  } else if (GlyphTextCache* cache = glyph_text_cache(current_font_); cache || font->is_type0()) {
     if (!cache) {
       if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
     }
     const bool vertical = gs.wmode != 0;
     std::size_t at = 0;
     for (CharCode cc : CharCodes(bytes, cache ? cache->mode : code_width_mode(font))) {
+      std::optional<float> known_width;
       if (cache) {
         // A code decoded alone gives the text it adds to the whole string:
         // codes decode independently and control removal is per byte.
         if (auto hit = cache->text.find(cc.code); hit != cache->text.end()) {
-          run.text += hit->second;
+          run.text += hit->second.text;
+          known_width = hit->second.width;
         } else {
           std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);
           run.text += text;
           // Codes the font does not map fall back with a note each time.
           if (cache->text.size() < kMaxGlyphTextCodes && font_char_map(*font, cc.code)) {
-            cache->text.emplace(cc.code, std::move(text));
+            const float width = font->glyph_width(static_cast<std::uint16_t>(cc.code));
+            cache->text.emplace(cc.code, GlyphCode{std::move(text), width});
+            known_width = width;
           }
         }
         at += cc.length;
@@ -197,7 +211,8 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       const bool space = cc.length == 1 && cc.code == 32;
       float w;
       if (!vertical) {
-        w = font->glyph_width(static_cast<std::uint16_t>(cc.code)) * s * th + tc;
+        const float glyph = known_width ? *known_width : font->glyph_width(static_cast<std::uint16_t>(cc.code));
+        w = glyph * s * th + tc;
         if (space) w += tw;
       } else {
         auto it = font->vertical_metrics.find(static_cast<std::uint16_t>(cc.code));
