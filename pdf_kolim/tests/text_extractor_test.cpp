@@ -20,6 +20,7 @@
 #include "pdf_kolim/extractors/placed_pdf.h"
 #include "pdf_kolim/extractors/span_measurements.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
 #include "pdf_kolim/text_string.h"
@@ -169,6 +170,27 @@ std::vector<TextSpan> plain_baseline_alignment(std::vector<TextSpan> spans) {
   return spans;
 }
 
+// The repeated-span check written out: a span goes when it repeats the
+// last kept span on its row within the tolerance, or lies within 2 (y) and
+// the tolerance (x) of one of the first 32 kept spans of its text.
+std::vector<TextSpan> plain_repeated_dedupe(std::vector<TextSpan> spans) {
+  std::vector<TextSpan> out;
+  for (TextSpan& s : spans) {
+    const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
+    const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
+    bool drop = !out.empty() && text_row(out.back().bbox.y) == text_row(s.bbox.y) &&
+                std::fabs(s.bbox.x - out.back().bbox.x) < tol && out.back().text == s.text;
+    std::size_t same = 0;
+    for (const TextSpan& o : out) {
+      if (drop || o.text != s.text || same++ >= 32) continue;
+      drop = std::fabs(s.bbox.y - o.bbox.y) < 2.0f && std::fabs(s.bbox.x - o.bbox.x) < tol2;
+    }
+    if (!drop) out.push_back(std::move(s));
+  }
+  return out;
+}
+
 TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   std::mt19937 random(11);
   auto boxes = [](const std::vector<TextSpan>& spans) {
@@ -176,13 +198,17 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
     for (const TextSpan& s : spans) out.emplace_back(s.text, s.bbox.x, s.bbox.y, s.bbox.width, s.bbox.height);
     return out;
   };
-  std::size_t dropped = 0, moved = 0;
+  std::size_t dropped = 0, moved = 0, repeats = 0;
   for (int round = 0; round < 200; ++round) {
-    auto page = crowded_page(random, 2 + random() % 60);
+    auto page = crowded_page(random, 2 + random() % (round % 4 ? 60 : 400));
     auto fast = page;
     dedupe_stroke_fill_spans(fast);
     ASSERT_EQ(boxes(fast), boxes(plain_stroke_fill_dedupe(page))) << "round " << round;
     dropped += page.size() - fast.size();
+    fast = page;
+    dedupe_repeated_spans(fast);
+    ASSERT_EQ(boxes(fast), boxes(plain_repeated_dedupe(page))) << "round " << round;
+    repeats += page.size() - fast.size();
     fast = page;
     align_small_span_baselines(fast);
     const auto plain = plain_baseline_alignment(page);
@@ -191,6 +217,7 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   }
   EXPECT_GT(dropped, 100u);
   EXPECT_GT(moved, 20u);
+  EXPECT_GT(repeats, 100u);
 }
 
 TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {

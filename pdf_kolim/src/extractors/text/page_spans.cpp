@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 
 #include "layout/span_compare.h"
 #include "pdf_kolim/content/dispatch.h"
@@ -451,16 +450,84 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   if (kept < before) LOG_DEBUG(kTarget, "Stroke+fill dedup: dropped {} duplicate spans of {}", before - kept, before);
 }
 
+namespace {
+
+// Up to `cap` positions per exact text, in the order they were added: an
+// open table of at most one entry per span, the positions of an entry
+// chained in one flat list. Texts are views that must outlive the table.
+class TextPositions {
+ public:
+  explicit TextPositions(std::size_t most) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * most) capacity *= 2;
+    slots_.resize(capacity);
+    positions_.reserve(most);
+  }
+
+  static std::size_t hash_of(std::string_view text) {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+
+  // The entry of `text`, or the free slot where it belongs.
+  std::size_t probe(std::string_view text, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.used || (slot.hash == hash && slot.text == text)) return i;
+    }
+  }
+
+  template <typename Visit>
+  bool any(std::size_t at, Visit&& visit) const {
+    if (!slots_[at].used) return false;
+    for (std::uint32_t p = slots_[at].first; p != kNone; p = positions_[p].next)
+      if (visit(positions_[p].x, positions_[p].y)) return true;
+    return false;
+  }
+
+  void add(std::size_t at, std::string_view text, std::size_t hash, float x, float y, std::size_t cap) {
+    Slot& slot = slots_[at];
+    if (!slot.used) slot = Slot{text, hash, kNone, kNone, 0, true};
+    if (slot.count >= cap) return;
+    const auto index = static_cast<std::uint32_t>(positions_.size());
+    positions_.push_back({x, y, kNone});
+    if (slot.last == kNone) slot.first = index;
+    else positions_[slot.last].next = index;
+    slot.last = index;
+    ++slot.count;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Slot {
+    std::string_view text;
+    std::size_t hash = 0;
+    std::uint32_t first = kNone, last = kNone;
+    std::uint32_t count = 0;
+    bool used = false;
+  };
+  struct Position {
+    float x, y;
+    std::uint32_t next;
+  };
+  std::vector<Slot> slots_;
+  std::vector<Position> positions_;
+};
+
+}  // namespace
+
 void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   if (spans.empty()) return;
   constexpr std::size_t kMaxPositions = 32;
   // Keyed by the text of the kept span in its final slot: kept slots are
   // never written again, so the views stay valid until the list is cut.
-  std::unordered_map<std::string_view, std::vector<std::pair<float, float>>> positions;
-  positions.reserve(spans.size());
+  TextPositions positions(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
   std::optional<std::size_t> prev;  // index in the kept prefix
+  std::int32_t prev_row = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::int32_t row = text_row(s.bbox.y);
@@ -469,28 +536,23 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
     bool geo = false;
     if (prev) {
       const TextSpan& p = spans[*prev];
-      geo = text_row(p.bbox.y) == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
+      geo = prev_row == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
     }
-    bool repeat = false;
-    auto found = positions.find(std::string_view(s.text));
-    if (found != positions.end()) {
-      const float tol2 = s.text.size() > 4 ? 5.0f : tol;
-      for (const auto& [px, py] : found->second) {
-        if (std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2) {
-          repeat = true;
-          break;
-        }
-      }
-    }
+    const std::size_t hash = TextPositions::hash_of(s.text);
+    const std::size_t at = positions.probe(s.text, hash);
+    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
+    const bool repeat = positions.any(at, [&](float px, float py) {
+      return std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2;
+    });
     if (repeat || geo) {
       (geo ? geometric : content) += 1;
       continue;
     }
     const float x = s.bbox.x, y = s.bbox.y;
     if (kept != i) spans[kept] = std::move(s);
-    auto& list = found != positions.end() ? found->second : positions[std::string_view(spans[kept].text)];
-    if (list.size() < kMaxPositions) list.emplace_back(x, y);
+    positions.add(at, spans[kept].text, hash, x, y, kMaxPositions);
     prev = kept;
+    prev_row = row;
     ++kept;
   }
   spans.resize(kept);
