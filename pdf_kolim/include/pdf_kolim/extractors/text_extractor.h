@@ -47,7 +47,6 @@ struct TjSpanBuffer {
   std::optional<std::string> font_name;
   std::optional<std::uint32_t> mcid;
   Matrix start_matrix;
-  SharedFontInfo font;
   std::array<float, 3> color{0, 0, 0};
   float char_spacing = 0;
   float word_spacing = 0;

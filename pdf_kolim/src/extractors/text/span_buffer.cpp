@@ -76,10 +76,9 @@ void compute_run_style(const GraphicsState& state, const SharedFontInfo& font, R
 }
 
 void start_run_with(TjSpanBuffer& run, const GraphicsState& state, std::optional<std::uint32_t> mcid,
-                    const SharedFontInfo& font, const RunStyleMemo& style) {
+                    const RunStyleMemo& style) {
   run.font_name = state.font_name;
   run.mcid = mcid;
-  run.font = font;
   run.start_matrix = state.text_matrix;
   run.color = state.fill_rgb;
   run.char_spacing = state.char_spacing;
@@ -107,7 +106,7 @@ TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std:
   RunStyleMemo style;
   compute_run_style(state, font, style);
   TjSpanBuffer run;
-  start_run_with(run, state, mcid, font, style);
+  start_run_with(run, state, mcid, style);
   return run;
 }
 
@@ -125,7 +124,7 @@ void TextExtractor::start_run(TjSpanBuffer& run) {
     memo.render_mode = state.render_mode;
     memo.valid = true;
   }
-  start_run_with(run, state, current_mcid_, current_font_, memo);
+  start_run_with(run, state, current_mcid_, memo);
 }
 
 namespace {
