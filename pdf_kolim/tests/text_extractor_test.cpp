@@ -99,9 +99,11 @@ std::vector<TextSpan> crowded_page(std::mt19937& random, std::size_t n) {
     s.text = kTexts[random() % 9];
     const float size = static_cast<float>((random() % 5 == 0) ? 6 + random() % 20 : 10);
     s.font_size = size;
+    // Now and then a wide, empty or backward box.
+    static const float kOddWidths[] = {40, 31.5f, 0, -4};
+    const float width = random() % 10 == 0 ? kOddWidths[random() % 4] : static_cast<float>(10 + random() % 3);
     s.bbox = {static_cast<float>(random() % 12) * 5 + static_cast<float>(random() % 3) / 2,
-              static_cast<float>(random() % 8) * 5 + static_cast<float>(random() % 3) / 2,
-              static_cast<float>(10 + random() % 3), size};
+              static_cast<float>(random() % 8) * 5 + static_cast<float>(random() % 3) / 2, width, size};
   }
   return spans;
 }

@@ -408,9 +408,11 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
-    const std::string_view t = platform::unicode::trim_white_space(s.text);
+    // Fewer than two characters stay fewer after trimming: unkeyed as is.
+    const bool short_text = platform::utf8::lead_byte_count(s.text) < 2;
+    const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
     bool keep = true;
-    const bool keyed = platform::utf8::lead_byte_count(t) >= 2;
+    const bool keyed = !short_text && platform::utf8::lead_byte_count(t) >= 2;
     std::size_t text_hash = 0;
     std::int32_t cx = 0, cy = 0;
     if (keyed) {
@@ -420,8 +422,26 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       cy = floor_cell(b.y + b.height / 2);
       const std::size_t bit = text_bit(text_hash);
       const bool met = (texts_seen[bit / 64] >> (bit % 64)) & 1u;
-      for (std::int64_t dx = -1; dx <= 1 && keep && met; ++dx) {
-        for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
+      // Neighbour cells that can hold a match. An overlap of 0.7 of the
+      // union needs a box of positive size, and boxes of widths within a
+      // factor 0.7 whose centres lie at most 0.3 / 0.7 (< 0.43) of this
+      // width apart (likewise in height): cells beyond half the size plus
+      // one unit of the centre hold none. Far from the origin, where
+      // rounding grows, all nine are read.
+      std::int64_t x_lo = -1, x_hi = 1, y_lo = -1, y_hi = 1;
+      if (!(b.width > 0 && b.height > 0)) {
+        x_lo = 1;
+        x_hi = 0;
+      } else if (std::fabs(b.x) < 1e6f && std::fabs(b.y) < 1e6f && b.width < 1e6f && b.height < 1e6f) {
+        const float mx = 0.5f * b.width + 1.0f, my = 0.5f * b.height + 1.0f;
+        const float centre_x = b.x + b.width / 2, centre_y = b.y + b.height / 2;
+        x_lo = std::max<std::int64_t>(-1, floor_cell(centre_x - mx) - std::int64_t{cx});
+        x_hi = std::min<std::int64_t>(1, floor_cell(centre_x + mx) - std::int64_t{cx});
+        y_lo = std::max<std::int64_t>(-1, floor_cell(centre_y - my) - std::int64_t{cy});
+        y_hi = std::min<std::int64_t>(1, floor_cell(centre_y + my) - std::int64_t{cy});
+      }
+      for (std::int64_t dx = x_lo; dx <= x_hi && keep && met; ++dx) {
+        for (std::int64_t dy = y_lo; dy <= y_hi && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
           seen.for_each(t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), [&](const Rect& r) {
