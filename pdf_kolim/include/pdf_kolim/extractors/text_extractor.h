@@ -154,7 +154,7 @@ class TextExtractor final : public OperatorSink {
   // Finishes the pending run (the end of a page or any flush point).
   void flush_span_buffer();
   // Finishes a run with its own spacing values into a span.
-  void finish_span_buffer(TjSpanBuffer run);
+  void finish_span_buffer(TjSpanBuffer&& run);
 
   void set_excluded_inks(std::set<std::string> inks) { excluded_inks_ = std::move(inks); }
   void set_hidden_ocg_names(std::set<std::string> groups) { hidden_ocgs_ = std::move(groups); }
@@ -270,7 +270,6 @@ class TextExtractor final : public OperatorSink {
   // make_span into a default-constructed span; takes the run's text, widths
   // and font name.
   void fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed);
-  void append_span(TextSpan span);
   std::optional<ArtifactType> innermost_artifact_type() const;
   MarkedContentEntry* innermost_actual_text();
   void set_font(const std::string& name, float size);

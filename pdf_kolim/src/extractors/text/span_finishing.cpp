@@ -96,11 +96,6 @@ void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
   span.artifact_type = innermost_artifact_type();
 }
 
-void TextExtractor::append_span(TextSpan span) {
-  if (text_suppressed()) return;
-  spans_.push_back(std::move(span));
-}
-
 void TextExtractor::flush_span_buffer() {
   if (!tj_span_buffer_) return;
   TjSpanBuffer& run = *tj_span_buffer_;
@@ -122,9 +117,11 @@ void TextExtractor::flush_span_buffer() {
   }
 }
 
-void TextExtractor::finish_span_buffer(TjSpanBuffer run) {
+void TextExtractor::finish_span_buffer(TjSpanBuffer&& run) {
   if (run.text.empty()) return;
-  append_span(make_span(run, false));
+  // Built in its slot; a suppressed run still takes its sequence number.
+  std::optional<TextSpan> dropped;
+  fill_span(text_suppressed() ? dropped.emplace() : spans_.emplace_back(), run, false);
 }
 
 }  // namespace pdf_kolim

@@ -72,7 +72,9 @@ void TextExtractor::emit_space_span() {
   const Matrix& ctm = gs.ctm;
   const Matrix m = Matrix::multiply(ctm, tm);
   const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
-  TextSpan span;
+  // Built in its slot of the list; a suppressed one is built and dropped.
+  std::optional<TextSpan> dropped;
+  TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
   span.text = " ";
   span.font_name = gs.font_name ? *gs.font_name : std::string("Unknown");
   span.font_size = s;
@@ -103,7 +105,6 @@ void TextExtractor::emit_space_span() {
   span.mirrored = m.a * m.d < m.b * m.c;
   LOG_TRACE(kTarget, "Inserting space span from TJ offset (offset_semantic=true) at position ({:.2}, {:.2})", x, y);
   LOG_TRACE(kTarget, "PUSH space span with offset_semantic={}", span.offset_semantic);
-  append_span(std::move(span));
 }
 
 PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArrayElement>& elements) {
