@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 
+#include "extractors/text/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
@@ -68,7 +69,8 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
     keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
     order[i] = i;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  // Content mostly draws its rows in order: ascending runs are merged.
+  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
   });
