@@ -96,7 +96,8 @@ std::vector<TextSpan> crowded_page(std::mt19937& random, std::size_t n) {
   static const char* const kTexts[] = {"ab", "AB", "Ab", "word", "WORD", " word ", "x", "1", "mid"};
   std::vector<TextSpan> spans(n);
   for (TextSpan& s : spans) {
-    s.text = kTexts[random() % 9];
+    // One in eight of a hundred rarer texts, so the tables grow.
+    s.text = random() % 8 ? std::string(kTexts[random() % 9]) : "t" + std::to_string(random() % 100);
     const float size = static_cast<float>((random() % 5 == 0) ? 6 + random() % 20 : 10);
     s.font_size = size;
     // Now and then a wide, empty or backward box.
