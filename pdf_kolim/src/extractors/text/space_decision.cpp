@@ -257,7 +257,10 @@ std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan
         gaps.push_back(gap);
       }
       if (gaps.size() > 2 && small && large) {
-        std::stable_sort(gaps.begin(), gaps.end(), [](float a, float b) {
+        // Gaps that compare equal are equal values (or zeros of either
+        // sign, or NaNs), and the split reads the same from any of them:
+        // an unstable sort serves.
+        std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
           if (std::isnan(a)) return false;
           if (std::isnan(b)) return true;
           return a < b;
