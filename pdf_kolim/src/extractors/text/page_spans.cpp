@@ -475,15 +475,15 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
 namespace {
 
 // Up to `cap` positions per exact text, in the order they were added: an
-// open table of at most one entry per span, the positions of an entry
-// chained in one flat list. Texts are views that must outlive the table.
+// open table of at most one entry per span, the positions of an entry in a
+// chain of blocks of eight (the check reads whole blocks, not a chain of
+// single positions). Texts are views that must outlive the table.
 class TextPositions {
  public:
   explicit TextPositions(std::size_t most) {
     std::size_t capacity = 16;
     while (capacity < 2 * most) capacity *= 2;
     slots_.resize(capacity);
-    positions_.reserve(most);
   }
 
   static std::size_t hash_of(std::string_view text) {
@@ -501,11 +501,16 @@ class TextPositions {
     }
   }
 
-  template <typename Visit>
-  bool any(std::size_t at, Visit&& visit) const {
+  // Whether `near` holds for some position of the entry at `at`.
+  template <typename Near>
+  bool any(std::size_t at, Near&& near) const {
     if (!slots_[at].used) return false;
-    for (std::uint32_t p = slots_[at].first; p != kNone; p = positions_[p].next)
-      if (visit(positions_[p].x, positions_[p].y)) return true;
+    for (std::uint32_t b = slots_[at].first; b != kNone; b = blocks_[b].next) {
+      const Block& block = blocks_[b];
+      bool hit = false;
+      for (std::uint32_t k = 0; k < block.size; ++k) hit |= near(block.x[k], block.y[k]);
+      if (hit) return true;
+    }
     return false;
   }
 
@@ -513,16 +518,23 @@ class TextPositions {
     Slot& slot = slots_[at];
     if (!slot.used) slot = Slot{text, hash, kNone, kNone, 0, true};
     if (slot.count >= cap) return;
-    const auto index = static_cast<std::uint32_t>(positions_.size());
-    positions_.push_back({x, y, kNone});
-    if (slot.last == kNone) slot.first = index;
-    else positions_[slot.last].next = index;
-    slot.last = index;
+    if (slot.last == kNone || blocks_[slot.last].size == kBlock) {
+      const auto index = static_cast<std::uint32_t>(blocks_.size());
+      blocks_.push_back(Block{});
+      if (slot.last == kNone) slot.first = index;
+      else blocks_[slot.last].next = index;
+      slot.last = index;
+    }
+    Block& block = blocks_[slot.last];
+    block.x[block.size] = x;
+    block.y[block.size] = y;
+    ++block.size;
     ++slot.count;
   }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kBlock = 8;
   struct Slot {
     std::string_view text;
     std::size_t hash = 0;
@@ -530,12 +542,14 @@ class TextPositions {
     std::uint32_t count = 0;
     bool used = false;
   };
-  struct Position {
-    float x, y;
-    std::uint32_t next;
+  struct Block {
+    float x[kBlock];
+    float y[kBlock];
+    std::uint32_t size = 0;
+    std::uint32_t next = kNone;
   };
   std::vector<Slot> slots_;
-  std::vector<Position> positions_;
+  std::vector<Block> blocks_;
 };
 
 }  // namespace
