@@ -25,7 +25,11 @@ constexpr const char* kTarget = "pdf_kolim::extractors::text";
 // At most this many raw spans are reserved before interpretation.
 constexpr std::size_t kReservedRawSpans = 16384;
 
-bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+  // A printable ASCII first byte is no White_Space: no trim needed.
+  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
+  return platform::unicode::trim_white_space(text).empty();
+}
 
 bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 
