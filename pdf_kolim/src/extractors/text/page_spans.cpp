@@ -326,7 +326,8 @@ class TextCellBoxes {
  public:
   explicit TextCellBoxes(std::size_t most) {
     std::size_t capacity = 16;
-    while (capacity < 2 * most) capacity *= 2;
+    // At most two thirds of the slots are ever used.
+    while (capacity < most + most / 2 + 1) capacity *= 2;
     slots_.resize(capacity);
     boxes_.reserve(most);
   }
@@ -486,7 +487,8 @@ class TextPositions {
  public:
   explicit TextPositions(std::size_t most) {
     std::size_t capacity = 16;
-    while (capacity < 2 * most) capacity *= 2;
+    // At most two thirds of the slots are ever used.
+    while (capacity < most + most / 2 + 1) capacity *= 2;
     slots_.resize(capacity);
   }
 
