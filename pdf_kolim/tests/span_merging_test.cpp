@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "extractors/text/gap_box_index.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/document.h"
+#include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/page_pass_helpers.h"
@@ -258,6 +263,49 @@ TEST(SpaceDecisionRules, LearnedLineThreshold) {
   EXPECT_FALSE(t[5]);
   const std::vector<TextSpan> two_gaps{span({"a", 0}), span({"b", 10.2f}), span({"c", 23})};
   for (const auto& v : line_gap_thresholds(two_gaps)) EXPECT_FALSE(v);
+}
+
+// Against the rule written out: each line's gaps from same_line_span_gaps,
+// stably sorted (NaN last), the first adjacent pair that splits. Random
+// lines of touching, kerned and word gaps, with jitter and NaN.
+TEST(SpaceDecisionRules, LearnedLineThresholdMatchesThePlainRule) {
+  auto plain = [](const std::vector<TextSpan>& spans) {
+    std::vector<std::optional<float>> out(spans.size());
+    for (std::size_t first = 0; first < spans.size();) {
+      std::size_t last = first;
+      while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) ++last;
+      float size = 1.0f;
+      for (std::size_t i = first; i <= last; ++i) size = std::max(size, spans[i].font_size);
+      std::vector<float> gaps = same_line_span_gaps(spans, first, last, size);
+      std::stable_sort(gaps.begin(), gaps.end(), [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
+      for (std::size_t i = 0; gaps.size() > 2 && i + 1 < gaps.size(); ++i) {
+        if (gaps[i] < 0.1f * size && gaps[i + 1] >= 0.09f * size && gaps[i + 1] - gaps[i] >= 0.08f * size) {
+          for (std::size_t k = first; k <= last; ++k) out[k] = (gaps[i] + gaps[i + 1]) / 2;
+          break;
+        }
+      }
+      first = last + 1;
+    }
+    return out;
+  };
+  std::mt19937 random(27);
+  const float steps[] = {0.0f, 0.0f, -0.4f, 0.3f, 0.85f, 2.5f, std::nanf("")};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TextSpan> spans;
+    float x = 0, y = 700;
+    for (int i = static_cast<int>(random() % 40); i-- > 0;) {
+      if (random() % 9 == 0) y -= random() % 2 ? 0.3f : 14.0f;
+      const float w = static_cast<float>(random() % 7);
+      spans.push_back(span({"a", x, w, random() % 5 ? 10.0f : 9.0f, "F", y}));
+      x += w + steps[random() % std::size(steps)];
+    }
+    const auto got = line_gap_thresholds(spans), want = plain(spans);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].has_value(), want[i].has_value()) << round << " " << i;
+      if (got[i]) EXPECT_EQ(std::bit_cast<std::uint32_t>(*got[i]), std::bit_cast<std::uint32_t>(*want[i]));
+    }
+  }
 }
 
 TEST(SpaceDecisionRules, TailPreview) {

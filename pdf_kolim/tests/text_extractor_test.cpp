@@ -20,6 +20,7 @@
 #include "pdf_kolim/extractors/placed_pdf.h"
 #include "pdf_kolim/extractors/span_measurements.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
 #include "pdf_kolim/text_string.h"
@@ -95,12 +96,15 @@ std::vector<TextSpan> crowded_page(std::mt19937& random, std::size_t n) {
   static const char* const kTexts[] = {"ab", "AB", "Ab", "word", "WORD", " word ", "x", "1", "mid"};
   std::vector<TextSpan> spans(n);
   for (TextSpan& s : spans) {
-    s.text = kTexts[random() % 9];
+    // One in eight of a hundred rarer texts, so the tables grow.
+    s.text = random() % 8 ? std::string(kTexts[random() % 9]) : "t" + std::to_string(random() % 100);
     const float size = static_cast<float>((random() % 5 == 0) ? 6 + random() % 20 : 10);
     s.font_size = size;
+    // Now and then a wide, empty or backward box.
+    static const float kOddWidths[] = {40, 31.5f, 0, -4};
+    const float width = random() % 10 == 0 ? kOddWidths[random() % 4] : static_cast<float>(10 + random() % 3);
     s.bbox = {static_cast<float>(random() % 12) * 5 + static_cast<float>(random() % 3) / 2,
-              static_cast<float>(random() % 8) * 5 + static_cast<float>(random() % 3) / 2,
-              static_cast<float>(10 + random() % 3), size};
+              static_cast<float>(random() % 8) * 5 + static_cast<float>(random() % 3) / 2, width, size};
   }
   return spans;
 }
@@ -169,6 +173,27 @@ std::vector<TextSpan> plain_baseline_alignment(std::vector<TextSpan> spans) {
   return spans;
 }
 
+// The repeated-span check written out: a span goes when it repeats the
+// last kept span on its row within the tolerance, or lies within 2 (y) and
+// the tolerance (x) of one of the first 32 kept spans of its text.
+std::vector<TextSpan> plain_repeated_dedupe(std::vector<TextSpan> spans) {
+  std::vector<TextSpan> out;
+  for (TextSpan& s : spans) {
+    const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
+    const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
+    bool drop = !out.empty() && text_row(out.back().bbox.y) == text_row(s.bbox.y) &&
+                std::fabs(s.bbox.x - out.back().bbox.x) < tol && out.back().text == s.text;
+    std::size_t same = 0;
+    for (const TextSpan& o : out) {
+      if (drop || o.text != s.text || same++ >= 32) continue;
+      drop = std::fabs(s.bbox.y - o.bbox.y) < 2.0f && std::fabs(s.bbox.x - o.bbox.x) < tol2;
+    }
+    if (!drop) out.push_back(std::move(s));
+  }
+  return out;
+}
+
 TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   std::mt19937 random(11);
   auto boxes = [](const std::vector<TextSpan>& spans) {
@@ -176,13 +201,17 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
     for (const TextSpan& s : spans) out.emplace_back(s.text, s.bbox.x, s.bbox.y, s.bbox.width, s.bbox.height);
     return out;
   };
-  std::size_t dropped = 0, moved = 0;
+  std::size_t dropped = 0, moved = 0, repeats = 0;
   for (int round = 0; round < 200; ++round) {
-    auto page = crowded_page(random, 2 + random() % 60);
+    auto page = crowded_page(random, 2 + random() % (round % 4 ? 60 : 400));
     auto fast = page;
     dedupe_stroke_fill_spans(fast);
     ASSERT_EQ(boxes(fast), boxes(plain_stroke_fill_dedupe(page))) << "round " << round;
     dropped += page.size() - fast.size();
+    fast = page;
+    dedupe_repeated_spans(fast);
+    ASSERT_EQ(boxes(fast), boxes(plain_repeated_dedupe(page))) << "round " << round;
+    repeats += page.size() - fast.size();
     fast = page;
     align_small_span_baselines(fast);
     const auto plain = plain_baseline_alignment(page);
@@ -191,6 +220,7 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   }
   EXPECT_GT(dropped, 100u);
   EXPECT_GT(moved, 20u);
+  EXPECT_GT(repeats, 100u);
 }
 
 TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {
@@ -444,6 +474,41 @@ TEST(TextExtractor, FontClasses) {
     font->font_weight = weight;
     GraphicsState gs;
     EXPECT_EQ(TjSpanBuffer::create(gs, std::nullopt, font).font_weight, expected) << weight;
+  }
+}
+
+// Runs started one after another take their size, scale, rotation,
+// mirroring and monospace class from the state in force at each start,
+// whichever input changed since the run before.
+TEST(TextExtractor, RunStyleFollowsEachStateChange) {
+  TextExtractor ex;
+  ex.add_font("F1", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+  ex.add_font("F2", helvetica());
+  auto spans = run(ex,
+                   "BT /F1 10 Tf (a) Tj 5 0 Td (b) Tj 2 0 0 2 0 0 Tm (c) Tj 0 2 -2 0 0 0 Tm (d) Tj "
+                   "-1 0 0 1 0 0 Tm (e) Tj 7 Tr 1 0 0 1 0 0 Tm (f) Tj 0 Tr 5 0 Td (g) Tj ET "
+                   "q 3 0 0 3 0 0 cm BT /F1 10 Tf (h) Tj ET Q BT /F1 10 Tf (i) Tj /F2 10 Tf (j) Tj ET");
+  struct Expected {
+    const char* text;
+    float size, width, rotation;
+    bool mirrored, monospace;
+  };
+  // Courier glyphs are 0.6 em wide, Helvetica's j 0.222 em.
+  const Expected expected[] = {
+      {"a", 10, 6, 0, false, true},   {"b", 10, 6, 0, false, true},  {"c", 20, 12, 0, false, true},
+      {"d", 20, 12, 90, false, true}, {"e", 10, 6, 180, true, true}, {"f", 10, 6, 0, false, false},
+      {"g", 10, 6, 0, false, true},   {"h", 30, 18, 0, false, true}, {"i", 10, 6, 0, false, true},
+      {"j", 10, 2.22f, 0, false, false},
+  };
+  ASSERT_EQ(spans.size(), std::size(expected));
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(spans[i].text, e.text);
+    EXPECT_FLOAT_EQ(spans[i].font_size, e.size) << e.text;
+    EXPECT_NEAR(spans[i].bbox.width, e.width, 1e-4) << e.text;
+    EXPECT_FLOAT_EQ(spans[i].rotation_degrees, e.rotation) << e.text;
+    EXPECT_EQ(spans[i].mirrored, e.mirrored) << e.text;
+    EXPECT_EQ(spans[i].is_monospace, e.monospace) << e.text;
   }
 }
 

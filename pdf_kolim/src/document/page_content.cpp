@@ -24,7 +24,10 @@ struct PageContentCache {
   LruCache<std::uint64_t, std::string> pages{kCachedPages, kCachedContentBytes};
 };
 
-std::string to_string(std::vector<std::uint8_t>&& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// One block copy: built from the byte iterators, the string copies byte by byte.
+std::string to_string(std::vector<std::uint8_t>&& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 }  // namespace
 

@@ -48,7 +48,6 @@ struct TjSpanBuffer {
   std::optional<std::string> font_name;
   std::optional<std::uint32_t> mcid;
   Matrix start_matrix;
-  SharedFontInfo font;
   std::array<float, 3> color{0, 0, 0};
   float char_spacing = 0;
   float word_spacing = 0;
@@ -67,6 +66,23 @@ struct TjSpanBuffer {
   std::uint8_t render_mode = 0;
 
   static TjSpanBuffer create(const GraphicsState& state, std::optional<std::uint32_t> mcid, const SharedFontInfo& font);
+};
+
+// What a run takes from the matrices, font size, render mode and font in
+// force, kept with those inputs: a page drawn a glyph at a time starts a
+// run per glyph under the same ones. Inputs compare bit for bit.
+struct RunStyleMemo {
+  std::array<float, 9> inputs{};  // CTM a-d, text matrix a-d, font size
+  SharedFontInfo font;            // held, so the pointer is not reused
+  std::uint8_t render_mode = 0;
+  bool valid = false;
+  float font_size = 0;
+  float x_scale = 1;
+  float rotation_degrees = 0;
+  std::uint16_t font_weight = 400;
+  bool mirrored = false;
+  bool is_italic = false;
+  bool is_monospace = false;
 };
 
 // The angle of text drawn with `m` (text matrix times CTM), snapped to
@@ -145,7 +161,7 @@ class TextExtractor final : public OperatorSink {
   // Finishes the pending run (the end of a page or any flush point).
   void flush_span_buffer();
   // Finishes a run with its own spacing values into a span.
-  void finish_span_buffer(TjSpanBuffer run);
+  void finish_span_buffer(TjSpanBuffer&& run);
 
   void set_excluded_inks(std::set<std::string> inks) { excluded_inks_ = std::move(inks); }
   void set_hidden_ocg_names(std::set<std::string> groups) { hidden_ocgs_ = std::move(groups); }
@@ -221,6 +237,9 @@ class TextExtractor final : public OperatorSink {
  private:
   GraphicsState& state() { return state_stack_.current_mut(); }
   void ensure_run();
+  // TjSpanBuffer::create into `run`, the style from the memo when its
+  // inputs are unchanged.
+  void start_run(TjSpanBuffer& run);
   PdfResult<void> append_string_to_span_buffer(std::string_view bytes);
   // Decodes a string into `run`, returning the advance it adds.
   PdfResult<float> append_string(TjSpanBuffer& run, std::string_view bytes);
@@ -228,13 +247,21 @@ class TextExtractor final : public OperatorSink {
   // string decoder gives it, so a page drawn a glyph at a time decodes each
   // code once. Held per font of the page; the handle keeps the font alive,
   // so a pointer is never reused for another font.
+  // Each code's glyph width is kept beside its text.
+  struct GlyphCode {
+    std::string text;
+    float width = 0;  // FontInfo::glyph_width of the code
+  };
   struct GlyphTextCache {
     SharedFontInfo font;
     CodeWidthMode mode = CodeWidthMode::TwoByte;
     bool preserve_unmapped = false;
-    std::unordered_map<std::uint32_t, std::string> text;
+    std::unordered_map<std::uint32_t, GlyphCode> text;
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
+  // The font of the last cache lookup and its cache (none: not cached).
+  SharedFontInfo glyph_cache_font_;
+  std::optional<std::size_t> glyph_cache_index_;
   PdfResult<void> show_text(std::string_view bytes);
   PdfResult<void> show_text_array(const std::vector<TextArrayElement>& elements);
   void advance_only(const std::vector<TextArrayElement>& elements);
@@ -247,7 +274,9 @@ class TextExtractor final : public OperatorSink {
   void record_tj_offset(float n);
   void move_text_origin(float shift);
   TextSpan make_span(TjSpanBuffer& run, bool flushed);
-  void append_span(TextSpan span);
+  // make_span into a default-constructed span; takes the run's text, widths
+  // and font name.
+  void fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed);
   std::optional<ArtifactType> innermost_artifact_type() const;
   MarkedContentEntry* innermost_actual_text();
   void set_font(const std::string& name, float size);
@@ -277,6 +306,7 @@ class TextExtractor final : public OperatorSink {
   std::optional<std::uint32_t> current_mcid_;
   std::vector<McidScope> scope_stack_{McidScope{McidScope::Page{0}}};
   std::optional<TjSpanBuffer> tj_span_buffer_;
+  RunStyleMemo run_style_;
   SharedFontInfo current_font_;
   std::vector<GlyphTextCache> glyph_text_caches_;
   std::optional<Object> resources_;

@@ -11,7 +11,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-GapBoxIndex::GapBoxIndex(std::vector<Rect> boxes) : boxes_(std::move(boxes)) {
+GapBoxIndex::GapBoxIndex(std::vector<Rect> boxes) : boxes_(std::move(boxes)) {}
+
+void GapBoxIndex::build() const {
+  built_ = true;
   // Queries only ask whether a box exists, so the order of boxes with equal
   // x does not matter and an unstable sort serves.
   const auto numbered = std::partition(boxes_.begin(), boxes_.end(), [](const Rect& r) { return !std::isnan(r.x); });
@@ -55,6 +58,7 @@ bool GapBoxIndex::search(std::size_t node, std::size_t lo, std::size_t hi, std::
 bool GapBoxIndex::any(float x_lo, float x_hi, float y_lo, float y_hi,
                       const std::function<bool(const Rect&)>& accept) const {
   if (boxes_.empty() || !(x_lo == x_lo) || !(x_hi == x_hi) || !(y_lo == y_lo) || !(y_hi == y_hi)) return false;
+  if (!built_) build();
   // Boxes are sorted by x: only a prefix can start left of x_hi.
   const auto end = std::partition_point(boxes_.begin(), boxes_.end(), [&](const Rect& r) { return r.x < x_hi; });
   const std::size_t limit = static_cast<std::size_t>(end - boxes_.begin());

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 
+#include "extractors/text/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
@@ -25,7 +25,11 @@ constexpr const char* kTarget = "pdf_kolim::extractors::text";
 // At most this many raw spans are reserved before interpretation.
 constexpr std::size_t kReservedRawSpans = 16384;
 
-bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+  // A printable ASCII first byte is no White_Space: no trim needed.
+  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
+  return platform::unicode::trim_white_space(text).empty();
+}
 
 bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 
@@ -69,7 +73,8 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
     keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
     order[i] = i;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  // Content mostly draws its rows in order: ascending runs are merged.
+  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
   });
@@ -321,7 +326,8 @@ class TextCellBoxes {
  public:
   explicit TextCellBoxes(std::size_t most) {
     std::size_t capacity = 16;
-    while (capacity < 2 * most) capacity *= 2;
+    // At most two thirds of the slots are ever used.
+    while (capacity < most + most / 2 + 1) capacity *= 2;
     slots_.resize(capacity);
     boxes_.reserve(most);
   }
@@ -409,9 +415,11 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
-    const std::string_view t = platform::unicode::trim_white_space(s.text);
+    // Fewer than two characters stay fewer after trimming: unkeyed as is.
+    const bool short_text = platform::utf8::lead_byte_count(s.text) < 2;
+    const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
     bool keep = true;
-    const bool keyed = platform::utf8::lead_byte_count(t) >= 2;
+    const bool keyed = !short_text && platform::utf8::lead_byte_count(t) >= 2;
     std::size_t text_hash = 0;
     std::int32_t cx = 0, cy = 0;
     if (keyed) {
@@ -421,8 +429,26 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       cy = floor_cell(b.y + b.height / 2);
       const std::size_t bit = text_bit(text_hash);
       const bool met = (texts_seen[bit / 64] >> (bit % 64)) & 1u;
-      for (std::int64_t dx = -1; dx <= 1 && keep && met; ++dx) {
-        for (std::int64_t dy = -1; dy <= 1 && keep; ++dy) {
+      // Neighbour cells that can hold a match. An overlap of 0.7 of the
+      // union needs a box of positive size, and boxes of widths within a
+      // factor 0.7 whose centres lie at most 0.3 / 0.7 (< 0.43) of this
+      // width apart (likewise in height): cells beyond half the size plus
+      // one unit of the centre hold none. Far from the origin, where
+      // rounding grows, all nine are read.
+      std::int64_t x_lo = -1, x_hi = 1, y_lo = -1, y_hi = 1;
+      if (!(b.width > 0 && b.height > 0)) {
+        x_lo = 1;
+        x_hi = 0;
+      } else if (std::fabs(b.x) < 1e6f && std::fabs(b.y) < 1e6f && b.width < 1e6f && b.height < 1e6f) {
+        const float mx = 0.5f * b.width + 1.0f, my = 0.5f * b.height + 1.0f;
+        const float centre_x = b.x + b.width / 2, centre_y = b.y + b.height / 2;
+        x_lo = std::max<std::int64_t>(-1, floor_cell(centre_x - mx) - std::int64_t{cx});
+        x_hi = std::min<std::int64_t>(1, floor_cell(centre_x + mx) - std::int64_t{cx});
+        y_lo = std::max<std::int64_t>(-1, floor_cell(centre_y - my) - std::int64_t{cy});
+        y_hi = std::min<std::int64_t>(1, floor_cell(centre_y + my) - std::int64_t{cy});
+      }
+      for (std::int64_t dx = x_lo; dx <= x_hi && keep && met; ++dx) {
+        for (std::int64_t dy = y_lo; dy <= y_hi && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
           seen.for_each(t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), [&](const Rect& r) {
@@ -451,16 +477,99 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   if (kept < before) LOG_DEBUG(kTarget, "Stroke+fill dedup: dropped {} duplicate spans of {}", before - kept, before);
 }
 
+namespace {
+
+// Up to `cap` positions per exact text, in the order they were added: an
+// open table of at most one entry per span, the positions of an entry in a
+// chain of blocks of eight (the check reads whole blocks, not a chain of
+// single positions). Texts are views that must outlive the table.
+class TextPositions {
+ public:
+  explicit TextPositions(std::size_t most) {
+    std::size_t capacity = 16;
+    // At most two thirds of the slots are ever used.
+    while (capacity < most + most / 2 + 1) capacity *= 2;
+    slots_.resize(capacity);
+  }
+
+  static std::size_t hash_of(std::string_view text) {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+
+  // The entry of `text`, or the free slot where it belongs.
+  std::size_t probe(std::string_view text, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.used || (slot.hash == hash && slot.text == text)) return i;
+    }
+  }
+
+  // Whether `near` holds for some position of the entry at `at`.
+  template <typename Near>
+  bool any(std::size_t at, Near&& near) const {
+    if (!slots_[at].used) return false;
+    for (std::uint32_t b = slots_[at].first; b != kNone; b = blocks_[b].next) {
+      const Block& block = blocks_[b];
+      bool hit = false;
+      for (std::uint32_t k = 0; k < block.size; ++k) hit |= near(block.x[k], block.y[k]);
+      if (hit) return true;
+    }
+    return false;
+  }
+
+  void add(std::size_t at, std::string_view text, std::size_t hash, float x, float y, std::size_t cap) {
+    Slot& slot = slots_[at];
+    if (!slot.used) slot = Slot{text, hash, kNone, kNone, 0, true};
+    if (slot.count >= cap) return;
+    if (slot.last == kNone || blocks_[slot.last].size == kBlock) {
+      const auto index = static_cast<std::uint32_t>(blocks_.size());
+      blocks_.push_back(Block{});
+      if (slot.last == kNone) slot.first = index;
+      else blocks_[slot.last].next = index;
+      slot.last = index;
+    }
+    Block& block = blocks_[slot.last];
+    block.x[block.size] = x;
+    block.y[block.size] = y;
+    ++block.size;
+    ++slot.count;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kBlock = 8;
+  struct Slot {
+    std::string_view text;
+    std::size_t hash = 0;
+    std::uint32_t first = kNone, last = kNone;
+    std::uint32_t count = 0;
+    bool used = false;
+  };
+  struct Block {
+    float x[kBlock];
+    float y[kBlock];
+    std::uint32_t size = 0;
+    std::uint32_t next = kNone;
+  };
+  std::vector<Slot> slots_;
+  std::vector<Block> blocks_;
+};
+
+}  // namespace
+
 void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   if (spans.empty()) return;
   constexpr std::size_t kMaxPositions = 32;
   // Keyed by the text of the kept span in its final slot: kept slots are
   // never written again, so the views stay valid until the list is cut.
-  std::unordered_map<std::string_view, std::vector<std::pair<float, float>>> positions;
-  positions.reserve(spans.size());
+  TextPositions positions(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
   std::optional<std::size_t> prev;  // index in the kept prefix
+  std::int32_t prev_row = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::int32_t row = text_row(s.bbox.y);
@@ -469,28 +578,23 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
     bool geo = false;
     if (prev) {
       const TextSpan& p = spans[*prev];
-      geo = text_row(p.bbox.y) == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
+      geo = prev_row == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
     }
-    bool repeat = false;
-    auto found = positions.find(std::string_view(s.text));
-    if (found != positions.end()) {
-      const float tol2 = s.text.size() > 4 ? 5.0f : tol;
-      for (const auto& [px, py] : found->second) {
-        if (std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2) {
-          repeat = true;
-          break;
-        }
-      }
-    }
+    const std::size_t hash = TextPositions::hash_of(s.text);
+    const std::size_t at = positions.probe(s.text, hash);
+    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
+    const bool repeat = positions.any(at, [&](float px, float py) {
+      return std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2;
+    });
     if (repeat || geo) {
       (geo ? geometric : content) += 1;
       continue;
     }
     const float x = s.bbox.x, y = s.bbox.y;
     if (kept != i) spans[kept] = std::move(s);
-    auto& list = found != positions.end() ? found->second : positions[std::string_view(spans[kept].text)];
-    if (list.size() < kMaxPositions) list.emplace_back(x, y);
+    positions.add(at, spans[kept].text, hash, x, y, kMaxPositions);
     prev = kept;
+    prev_row = row;
     ++kept;
   }
   spans.resize(kept);

@@ -23,6 +23,7 @@ using seam::in;
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
 bool is_combining_mark(char32_t c) {
+  if (c < 0x0901) return false;  // every range below starts above
   return in(c, 0x0901, 0x0903) || in(c, 0x093A, 0x093C) || in(c, 0x093E, 0x0957) || in(c, 0x0962, 0x0963) ||
          is_indic_combining_mark(c) || c == 0x0E31 || in(c, 0x0E34, 0x0E37) || in(c, 0x0E39, 0x0E3A) ||
          in(c, 0x0E48, 0x0E4B) || in(c, 0x17B4, 0x17B5) || in(c, 0x17B7, 0x17BD) || in(c, 0x17BE, 0x17C6) ||
@@ -158,13 +159,17 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   if (is_separated_ligature(n.text, first_opt, last_opt)) t *= 1.5f;
   const bool geo = g > t;
   if (font && g < 1.5f * t && last_opt && first_opt && seam::is_lower(last) && seam::is_lower(first)) {
-    std::string a, b;
-    platform::utf8::append_code_point(a, last);
-    platform::utf8::append_code_point(b, first);
-    LOG_DEBUG(kTarget,
-              "intra-word kerning guard: suppressing space between '{}' and '{}' (gap={:.2f}pt < {:.2f}pt, "
-              "threshold = 0.75× space-glyph width)",
-              a, b, g, 1.5f * t);
+    // The note's two characters are built only when it is written: the
+    // guard decides most pairs of a page drawn a glyph at a time.
+    if (platform::log::enabled(platform::log::Level::Debug)) {
+      std::string a, b;
+      platform::utf8::append_code_point(a, last);
+      platform::utf8::append_code_point(b, first);
+      LOG_DEBUG(kTarget,
+                "intra-word kerning guard: suppressing space between '{}' and '{}' (gap={:.2f}pt < {:.2f}pt, "
+                "threshold = 0.75× space-glyph width)",
+                a, b, g, 1.5f * t);
+    }
     return {false, SpaceDecisionSource::IntraWordKerning, 0.9f};
   }
   if (tj && g > t) {
@@ -225,6 +230,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 
 std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans) {
   std::vector<std::optional<float>> out(spans.size());
+  std::vector<float> gaps;  // one line's gaps, the buffer kept from line to line
   std::size_t first = 0;
   while (first < spans.size()) {
     std::size_t last = first;
@@ -234,9 +240,27 @@ std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan
       for (std::size_t i = first; i <= last; ++i) {
         if (spans[i].font_size > size) size = spans[i].font_size;
       }
-      std::vector<float> gaps = same_line_span_gaps(spans, first, last, size);
-      if (gaps.size() > 2) {
-        std::stable_sort(gaps.begin(), gaps.end(), [](float a, float b) {
+      // The gaps of same_line_span_gaps, noting whether the split below can
+      // exist at all: it needs a gap under 0.1 x size and one of at least
+      // 0.09 x size. Lines without either (a glyph-per-Td line touching
+      // throughout) skip the sort.
+      gaps.clear();
+      const float tolerance = 0.04f * size;
+      bool small = false, large = false;
+      for (std::size_t i = first; i < last; ++i) {
+        const Rect& a = spans[i].bbox;
+        const Rect& b = spans[i + 1].bbox;
+        if (!(std::fabs(a.y - b.y) < tolerance)) continue;
+        const float gap = b.x - (a.x + a.width);
+        small = small || gap < 0.1f * size;
+        large = large || gap >= 0.09f * size;
+        gaps.push_back(gap);
+      }
+      if (gaps.size() > 2 && small && large) {
+        // Gaps that compare equal are equal values (or zeros of either
+        // sign, or NaNs), and the split reads the same from any of them:
+        // an unstable sort serves.
+        std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
           if (std::isnan(a)) return false;
           if (std::isnan(b)) return true;
           return a < b;

@@ -1,6 +1,7 @@
 // Run creation and string decoding into the pending run.
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <unicode/unistr.h>
 
@@ -52,12 +53,32 @@ bool run_font_is_monospace(const FontInfo* font, std::uint8_t render_mode) {
   return by_name == 2;
 }
 
-TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,
-                                  const SharedFontInfo& font) {
-  TjSpanBuffer run;
+namespace {
+
+// The style part of a run: from the a-d parts of both matrices (the
+// product's a-d need no more), the font size, render mode and font.
+void compute_run_style(const GraphicsState& state, const SharedFontInfo& font, RunStyleMemo& out) {
+  const Matrix m = Matrix::multiply(state.ctm, state.text_matrix);
+  out.font_size = state.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  out.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
+  out.mirrored = m.a * m.d - m.b * m.c < 0;
+  out.rotation_degrees = run_rotation_degrees(m);
+  out.font_weight = 400;
+  out.is_italic = false;
+  if (font) {
+    // A /FontWeight the font states is compared as given (599 stays
+    // Normal); the class the loader derives stands in otherwise.
+    const int weight = font->font_weight ? *font->font_weight : font->weight_class();
+    out.font_weight = weight >= 600 ? 700 : 400;
+    out.is_italic = is_italic_font_name(*font);
+  }
+  out.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
+}
+
+void start_run_with(TjSpanBuffer& run, const GraphicsState& state, std::optional<std::uint32_t> mcid,
+                    const RunStyleMemo& style) {
   run.font_name = state.font_name;
   run.mcid = mcid;
-  run.font = font;
   run.start_matrix = state.text_matrix;
   run.color = state.fill_rgb;
   run.char_spacing = state.char_spacing;
@@ -67,22 +88,43 @@ TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std:
   run.render_mode = state.render_mode;
   const Matrix& ctm = state.ctm;
   const Matrix& tm = state.text_matrix;
-  const Matrix m = Matrix::multiply(ctm, tm);
-  run.font_size = state.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  run.font_size = style.font_size;
   run.origin = {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
-  run.x_scale = std::sqrt(m.a * m.a + m.c * m.c);
-  run.mirrored = m.a * m.d - m.b * m.c < 0;
-  run.rotation_degrees = run_rotation_degrees(m);
+  run.x_scale = style.x_scale;
+  run.mirrored = style.mirrored;
+  run.rotation_degrees = style.rotation_degrees;
   run.text_rise = state.font_size > 0 ? state.text_rise / state.font_size : 0.0f;
-  if (font) {
-    // A /FontWeight the font states is compared as given (599 stays
-    // Normal); the class the loader derives stands in otherwise.
-    const int weight = font->font_weight ? *font->font_weight : font->weight_class();
-    run.font_weight = weight >= 600 ? 700 : 400;
-    run.is_italic = is_italic_font_name(*font);
-  }
-  run.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
+  run.font_weight = style.font_weight;
+  run.is_italic = style.is_italic;
+  run.is_monospace = style.is_monospace;
+}
+
+}  // namespace
+
+TjSpanBuffer TjSpanBuffer::create(const GraphicsState& state, std::optional<std::uint32_t> mcid,
+                                  const SharedFontInfo& font) {
+  RunStyleMemo style;
+  compute_run_style(state, font, style);
+  TjSpanBuffer run;
+  start_run_with(run, state, mcid, style);
   return run;
+}
+
+void TextExtractor::start_run(TjSpanBuffer& run) {
+  const GraphicsState& state = state_stack_.current();
+  const Matrix& ctm = state.ctm;
+  const Matrix& tm = state.text_matrix;
+  const std::array<float, 9> inputs{ctm.a, ctm.b, ctm.c, ctm.d, tm.a, tm.b, tm.c, tm.d, state.font_size};
+  RunStyleMemo& memo = run_style_;
+  if (!memo.valid || memo.font != current_font_ || memo.render_mode != state.render_mode ||
+      std::memcmp(memo.inputs.data(), inputs.data(), sizeof inputs) != 0) {
+    compute_run_style(state, current_font_, memo);
+    memo.inputs = inputs;
+    memo.font = current_font_;
+    memo.render_mode = state.render_mode;
+    memo.valid = true;
+  }
+  start_run_with(run, state, current_mcid_, memo);
 }
 
 namespace {
@@ -94,18 +136,29 @@ constexpr std::size_t kMaxGlyphTextCodes = 8192;
 }  // namespace
 
 TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontInfo& font) {
-  if (!font || !font->is_type0() || !std::holds_alternative<font_encoding::Identity>(font->encoding)) return nullptr;
-  const bool preserve = preserve_unmapped_glyphs();
-  for (GlyphTextCache& cache : glyph_text_caches_) {
-    if (cache.font != font) continue;
-    if (cache.preserve_unmapped != preserve) {
-      cache.text.clear();
-      cache.preserve_unmapped = preserve;
+  if (!font) return nullptr;
+  // Strings of one font follow each other: the last lookup is kept (its
+  // font held, so the pointer names no other font).
+  if (font != glyph_cache_font_) {
+    glyph_cache_font_ = font;
+    glyph_cache_index_.reset();
+    if (font->is_type0() && std::holds_alternative<font_encoding::Identity>(font->encoding)) {
+      for (std::size_t i = 0; i < glyph_text_caches_.size(); ++i) {
+        if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
+      }
+      if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
+        glyph_text_caches_.push_back(GlyphTextCache{font, code_width_mode(font.get()), preserve_unmapped_glyphs(), {}});
+        glyph_cache_index_ = glyph_text_caches_.size() - 1;
+      }
     }
-    return &cache;
   }
-  if (glyph_text_caches_.size() >= kMaxGlyphTextFonts) return nullptr;
-  return &glyph_text_caches_.emplace_back(GlyphTextCache{font, code_width_mode(font.get()), preserve, {}});
+  if (!glyph_cache_index_) return nullptr;
+  GlyphTextCache& cache = glyph_text_caches_[*glyph_cache_index_];
+  if (const bool preserve = preserve_unmapped_glyphs(); cache.preserve_unmapped != preserve) {
+    cache.text.clear();
+    cache.preserve_unmapped = preserve;
+  }
+  return &cache;
 }
 
 PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_view bytes) {
@@ -128,25 +181,28 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       run.char_widths.push_back(w);
       total += w;
     }
-  } else if (font->is_type0()) {
-    GlyphTextCache* cache = glyph_text_cache(current_font_);
+  } else if (GlyphTextCache* cache = glyph_text_cache(current_font_); cache || font->is_type0()) {
     if (!cache) {
       if (auto r = decode_glyph_codes(run.text, current_font_, bytes); !r) return std::unexpected(std::move(r.error()));
     }
     const bool vertical = gs.wmode != 0;
     std::size_t at = 0;
     for (CharCode cc : CharCodes(bytes, cache ? cache->mode : code_width_mode(font))) {
+      std::optional<float> known_width;
       if (cache) {
         // A code decoded alone gives the text it adds to the whole string:
         // codes decode independently and control removal is per byte.
         if (auto hit = cache->text.find(cc.code); hit != cache->text.end()) {
-          run.text += hit->second;
+          run.text += hit->second.text;
+          known_width = hit->second.width;
         } else {
           std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);
           run.text += text;
           // Codes the font does not map fall back with a note each time.
           if (cache->text.size() < kMaxGlyphTextCodes && font_char_map(*font, cc.code)) {
-            cache->text.emplace(cc.code, std::move(text));
+            const float width = font->glyph_width(static_cast<std::uint16_t>(cc.code));
+            cache->text.emplace(cc.code, GlyphCode{std::move(text), width});
+            known_width = width;
           }
         }
         at += cc.length;
@@ -154,7 +210,8 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       const bool space = cc.length == 1 && cc.code == 32;
       float w;
       if (!vertical) {
-        w = font->glyph_width(static_cast<std::uint16_t>(cc.code)) * s * th + tc;
+        const float glyph = known_width ? *known_width : font->glyph_width(static_cast<std::uint16_t>(cc.code));
+        w = glyph * s * th + tc;
         if (space) w += tw;
       } else {
         auto it = font->vertical_metrics.find(static_cast<std::uint16_t>(cc.code));

@@ -61,8 +61,14 @@ std::string trace_preview(std::string_view text) {
 
 TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
   TextSpan span;
+  fill_span(span, run, flushed);
+  return span;
+}
+
+void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
   span.text = logical_text(run);
-  span.font_name = run.font_name ? *run.font_name : std::string("Unknown");
+  if (run.font_name) span.font_name = std::move(*run.font_name);
+  else span.font_name = "Unknown";
   span.char_widths = std::move(run.char_widths);
   for (float& w : span.char_widths) w *= run.x_scale;
   span.mcid = run.mcid;
@@ -88,12 +94,6 @@ TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
   span.wmode = run.wmode;
   span.mirrored = run.mirrored;
   span.artifact_type = innermost_artifact_type();
-  return span;
-}
-
-void TextExtractor::append_span(TextSpan span) {
-  if (text_suppressed()) return;
-  spans_.push_back(std::move(span));
 }
 
 void TextExtractor::flush_span_buffer() {
@@ -103,12 +103,12 @@ void TextExtractor::flush_span_buffer() {
     tj_span_buffer_.reset();
     return;
   }
-  // A kept span moves once, straight into the list: a page drawn one glyph
+  // A kept span is built in its slot of the list: a page drawn one glyph
   // at a time flushes a run per glyph.
-  const bool suppressed = text_suppressed();
-  TextSpan made = make_span(run, true);
+  std::optional<TextSpan> dropped;
+  TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
+  fill_span(span, run, true);
   tj_span_buffer_.reset();
-  const TextSpan& span = suppressed ? made : spans_.emplace_back(std::move(made));
   if (platform::log::enabled(platform::log::Level::Trace)) {
     LOG_TRACE(kTarget,
               "FLUSH_TJ_SPAN_BUFFER creating span: text='{}', offset_semantic={} (space-only spans marked as "
@@ -117,9 +117,11 @@ void TextExtractor::flush_span_buffer() {
   }
 }
 
-void TextExtractor::finish_span_buffer(TjSpanBuffer run) {
+void TextExtractor::finish_span_buffer(TjSpanBuffer&& run) {
   if (run.text.empty()) return;
-  append_span(make_span(run, false));
+  // Built in its slot; a suppressed run still takes its sequence number.
+  std::optional<TextSpan> dropped;
+  fill_span(text_suppressed() ? dropped.emplace() : spans_.emplace_back(), run, false);
 }
 
 }  // namespace pdf_kolim

@@ -10,8 +10,11 @@ namespace pdf_kolim {
 
 std::vector<Rect> non_blank_span_boxes(const std::vector<TextSpan>& spans) {
   std::vector<Rect> boxes;
+  boxes.reserve(spans.size());
   for (const TextSpan& span : spans) {
-    if (!platform::unicode::trim_white_space(span.text).empty()) boxes.push_back(span.bbox);
+    // A printable ASCII first byte is no White_Space: most texts need no trim.
+    const bool printable = !span.text.empty() && span.text[0] > 0x20 && span.text[0] < 0x7F;
+    if (printable || !platform::unicode::trim_white_space(span.text).empty()) boxes.push_back(span.bbox);
   }
   return boxes;
 }

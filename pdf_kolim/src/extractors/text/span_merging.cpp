@@ -19,7 +19,11 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
-bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+  // A printable ASCII first byte is no White_Space: no trim needed.
+  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
+  return platform::unicode::trim_white_space(text).empty();
+}
 
 bool only_ascii_digits(std::string_view text) {
   return std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
@@ -169,9 +173,15 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   const std::vector<std::optional<float>> thresholds = line_gap_thresholds(spans);
   const GapBoxIndex boxes(non_blank_span_boxes(spans));
   const MergeFontFactsMap facts = merge_font_facts_of(settings.fonts);
+  // Neighbouring spans mostly share their font: the last answer is kept.
+  const std::string* last_name = nullptr;
+  const MergeFontFacts* last_facts = nullptr;
   auto facts_of = [&](const std::string& name) -> const MergeFontFacts* {
+    if (last_name && *last_name == name) return last_facts;
     auto it = facts.find(name);
-    return it == facts.end() ? nullptr : &it->second;
+    last_facts = it == facts.end() ? nullptr : &it->second;
+    last_name = it == facts.end() ? nullptr : &it->first;
+    return last_facts;
   };
   const std::size_t before = spans.size();
   // Merged spans are written back into the list: the k-th span out uses at

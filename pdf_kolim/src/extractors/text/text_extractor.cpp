@@ -137,7 +137,7 @@ MarkedContentEntry* TextExtractor::innermost_actual_text() {
 }
 
 void TextExtractor::ensure_run() {
-  if (!tj_span_buffer_) tj_span_buffer_ = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+  if (!tj_span_buffer_) start_run(tj_span_buffer_.emplace());
 }
 
 void TextExtractor::move_text_origin(float shift) {

@@ -72,7 +72,9 @@ void TextExtractor::emit_space_span() {
   const Matrix& ctm = gs.ctm;
   const Matrix m = Matrix::multiply(ctm, tm);
   const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
-  TextSpan span;
+  // Built in its slot of the list; a suppressed one is built and dropped.
+  std::optional<TextSpan> dropped;
+  TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
   span.text = " ";
   span.font_name = gs.font_name ? *gs.font_name : std::string("Unknown");
   span.font_size = s;
@@ -103,11 +105,11 @@ void TextExtractor::emit_space_span() {
   span.mirrored = m.a * m.d < m.b * m.c;
   LOG_TRACE(kTarget, "Inserting space span from TJ offset (offset_semantic=true) at position ({:.2}, {:.2})", x, y);
   LOG_TRACE(kTarget, "PUSH space span with offset_semantic={}", span.offset_semantic);
-  append_span(std::move(span));
 }
 
 PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArrayElement>& elements) {
-  TjSpanBuffer run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+  TjSpanBuffer run;
+  start_run(run);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const TextArrayElement& el = elements[i];
     if (const std::string* bytes = el.as_text()) {
@@ -134,7 +136,8 @@ PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArray
       }
       if (!next_starts_with_space && !trailing_space) emit_space_span();
       move_text_origin(shift);
-      run = TjSpanBuffer::create(state_stack_.current(), current_mcid_, current_font_);
+      run = TjSpanBuffer{};
+      start_run(run);
     } else {
       move_text_origin(shift);
       if (!run.char_widths.empty()) {
