@@ -234,8 +234,118 @@ class StrictScanner {
     return read;
   }
 
+  enum class PlainNumber { Integer, Real, Other };
+
+  // The common number shapes in one pass of whole-word steps: at most 16
+  // integer digits, at most 19 significant digits in all, an exponent of
+  // at most four digits, and a value the exact-product rule or the
+  // mantissa conversion settles. Anything else (and a number too near the
+  // end for word loads) is Other, with the position untouched, for the
+  // general reader, whose answers are the same correctly rounded values.
+  [[gnu::always_inline]] PlainNumber read_plain_number(std::int64_t& integer, double& real) {
+    using namespace strict_detail;
+    const char* p = p_;
+    const char* const end = end_;
+    const bool negative = *p == '-';
+    p += negative;
+    if (end - p < 8) return PlainNumber::Other;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::uint64_t m;
+    int significant;  // digits in `m` from the first non-zero one
+    int n = leading_digit_count(w);
+    if (n == 0) return PlainNumber::Other;
+    if ((w & 0xFF) == '0') {
+      m = 0;
+      significant = 0;
+      ++p;
+    } else {
+      m = leading_digits_value(w, n);
+      significant = n;
+      p += n;
+      if (n == 8) {
+        if (end - p < 8) return PlainNumber::Other;
+        std::memcpy(&w, p, 8);
+        n = leading_digit_count(w);
+        if (n == 8) return PlainNumber::Other;
+        if (n > 0) {
+          m = m * kPowersOfTenInt[n] + leading_digits_value(w, n);
+          significant += n;
+          p += n;
+        }
+      }
+    }
+    if (end - p < 2) return PlainNumber::Other;
+    int fraction_digits = 0;
+    bool is_real = false;
+    if (*p == '.') {
+      ++p;
+      if (m == 0) {
+        // Zeros after "0." only move the point.
+        const char* zeros = p;
+        while (p < end && *p == '0') ++p;
+        fraction_digits = static_cast<int>(p - zeros);
+      }
+      while (true) {
+        if (end - p < 8) return PlainNumber::Other;
+        std::memcpy(&w, p, 8);
+        n = leading_digit_count(w);
+        if (n == 0) break;
+        if (significant + n > 19) return PlainNumber::Other;
+        m = m * kPowersOfTenInt[n] + leading_digits_value(w, n);
+        significant += n;
+        fraction_digits += n;
+        p += n;
+        if (n < 8) break;
+      }
+      // "1." and "0.000": the general reader decides.
+      if (significant == 0 || !is_digit(p[-1])) return PlainNumber::Other;
+      is_real = true;
+    }
+    int exponent = 0;
+    if (p < end && (*p | 0x20) == 'e') {
+      const char* e = p + 1;
+      bool exponent_negative = false;
+      if (e < end && (*e == '+' || *e == '-')) exponent_negative = *e++ == '-';
+      const char* first = e;
+      while (e < end && is_digit(*e) && e - first < 5) exponent = exponent * 10 + (*e++ - '0');
+      if (e == first || e - first > 4) return PlainNumber::Other;
+      if (exponent_negative) exponent = -exponent;
+      p = e;
+      is_real = true;
+    }
+    if (!is_real) {
+      if (significant > 18) return PlainNumber::Other;
+      const auto v = static_cast<std::int64_t>(m);
+      integer = negative ? -v : v;
+      p_ = p;
+      return PlainNumber::Integer;
+    }
+    const int scale = exponent - fraction_digits;
+    double d;
+    if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+      // Both factors exact: one correctly rounded operation.
+      d = static_cast<double>(m);
+      d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
+    } else if (m == 0 || !correctly_rounded(m, scale, d)) {
+      return PlainNumber::Other;
+    }
+    real = negative ? -d : d;
+    p_ = p;
+    return PlainNumber::Real;
+  }
+
   std::optional<Value> read_number() {
     using namespace strict_detail;
+    {
+      std::int64_t i;
+      double d;
+      switch (read_plain_number(i, d)) {
+        case PlainNumber::Integer: return builder_.integer(i);
+        case PlainNumber::Real: return builder_.floating(d);
+        case PlainNumber::Other: break;
+      }
+    }
     const char* start = p_;
     if (*p_ == '-') ++p_;
     if (p_ == end_ || !is_digit(*p_)) return std::nullopt;
