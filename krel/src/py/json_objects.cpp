@@ -1,9 +1,14 @@
 #include "py/json_objects.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace krel::bindings {
 namespace {
@@ -21,6 +26,20 @@ bool is_ascii(std::string_view s) {
   return (high & 0x8080808080808080ull) == 0;
 }
 
+// Eight bytes to eight wide characters.
+inline void widen_eight(const unsigned char* from, wchar_t* to) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(wchar_t) == 4) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(units, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(units, zero));
+    return;
+  }
+#endif
+  for (int k = 0; k < 8; ++k) to[k] = static_cast<wchar_t>(from[k]);
+}
+
 }  // namespace
 
 // A str from valid UTF-8 (a repaired String always is). ASCII goes through
@@ -35,30 +54,34 @@ PyObject* new_py_str(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0, out = 0;
+  wchar_t* const buf = wide.data();  // the thread-local looked up once
   while (i < n) {
-    // ASCII runs a word at a time.
-    while (i + 8 <= n) {
+    const unsigned char l = p[i];
+    if (l < 0x80 && n - i >= 8) {
+      // The ASCII bytes opening a word, all eight widened (out never
+      // passes i, so the word's room is there): a run, or the space
+      // between two words of another script, in one step.
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) wide[out + k] = static_cast<wchar_t>(p[i + k]);
-      i += 8;
-      out += 8;
+      widen_eight(p + i, buf + out);
+      const std::uint64_t high = w & 0x8080808080808080ull;
+      const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high) >> 3);
+      i += ascii;
+      out += ascii;
+      continue;
     }
-    // Runs of two- and three-byte characters (most scripts) without the
-    // word test per character.
-    while (n - i >= 3 && p[i] >= 0xC0 && p[i] < 0xF0) {
-      const unsigned char l = p[i];
+    // Two- and three-byte characters (most scripts) with room to spare.
+    if (l >= 0xC0 && l < 0xF0 && n - i >= 3) {
       if (l < 0xE0) {
-        wide[out++] = static_cast<wchar_t>((l & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
+        buf[out++] = static_cast<wchar_t>((l & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
         i += 2;
       } else {
-        wide[out++] = static_cast<wchar_t>((l & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
+        buf[out++] = static_cast<wchar_t>((l & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
         i += 3;
       }
+      continue;
     }
-    if (i == n) break;
-    const unsigned char c = p[i];
+    const unsigned char c = l;
     char32_t cp;
     if (c < 0x80) {
       cp = c;
@@ -79,13 +102,13 @@ PyObject* new_py_str(std::string_view utf8) {
     if constexpr (sizeof(wchar_t) == 2) {
       if (cp >= 0x10000) {
         cp -= 0x10000;
-        wide[out++] = static_cast<wchar_t>(0xD800 + (cp >> 10));
+        buf[out++] = static_cast<wchar_t>(0xD800 + (cp >> 10));
         cp = 0xDC00 + (cp & 0x3FF);
       }
     }
-    wide[out++] = static_cast<wchar_t>(cp);
+    buf[out++] = static_cast<wchar_t>(cp);
   }
-  PyObject* str = PyUnicode_FromWideChar(wide.data(), static_cast<Py_ssize_t>(out));
+  PyObject* str = PyUnicode_FromWideChar(buf, static_cast<Py_ssize_t>(out));
   if (wide.size() > (1u << 20)) std::vector<wchar_t>().swap(wide);  // keep no large buffer between calls
   return str;
 }
