@@ -8,6 +8,7 @@
 #include "json_schema/object_view.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -21,7 +22,7 @@ std::optional<std::size_t> position_from(const Members& members, std::string_vie
   const std::size_t n = members.size();
   for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
     if (j >= n) j = 0;
-    if (members[j].key == key) {
+    if (platform::same_bytes(members[j].key, key)) {
       hint = j + 1;
       return j;
     }
@@ -31,7 +32,7 @@ std::optional<std::size_t> position_from(const Members& members, std::string_vie
 
 bool object_has_key(const JsonObject& object, std::string_view key) {
   for (const JsonMember& m : object)
-    if (m.key == key) return true;
+    if (platform::same_bytes(m.key, key)) return true;
   return false;
 }
 

@@ -137,8 +137,8 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   std::vector<ExtraMember> extras;
   const std::size_t count = working.size();
   for (std::size_t i = 0; i < count; ++i) {
+    if (find_property(view, working[i].key)) continue;
     const std::string key = working[i].key;
-    if (find_property(view, key)) continue;
     const std::string mpath = member_path(path, key);
     if (view.pattern_properties) {
       PatternMatches matches = match_pattern_properties(*view.pattern_properties, key);
@@ -184,8 +184,9 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   // 8. Required check.
   index = build_member_index(working);
   std::string missing;
+  std::size_t hint = 0;
   for (const std::string& name : view.required) {
-    if (member_position(index, working, name)) continue;
+    if (member_position_from(index, working, name, hint)) continue;
     if (!missing.empty()) missing += ", ";
     missing += name;
   }
@@ -194,9 +195,10 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   // 9. Declared properties in schema order.
   JsonObject output;
   output.reserve(working.size());
+  hint = 0;
   for (const JsonMember& property : view.properties) {
     const std::string mpath = member_path(path, property.key);
-    if (auto pos = member_position(index, working, property.key)) {
+    if (auto pos = member_position_from(index, working, property.key, hint)) {
       auto r = repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));
       output.push_back(JsonMember{property.key, std::move(*r)});

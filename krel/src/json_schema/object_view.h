@@ -40,6 +40,10 @@ struct MemberIndex {
 };
 MemberIndex build_member_index(const JsonObject& members);
 std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
+// The same for an object of unique keys, searching from `hint` (just past
+// the last one found) and round: members mostly come in schema order.
+std::optional<std::size_t> member_position_from(const MemberIndex& index, const JsonObject& members,
+                                                std::string_view key, std::size_t& hint);
 
 // A default / const / enum value of the schema as an output value; label is
 // "default", "const" or "enum".

@@ -112,7 +112,7 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
     }
     return value;
   }
-  for (std::string_view keyword : {"oneOf", "anyOf"}) {
+  for (std::string_view keyword : {std::string_view("oneOf"), std::string_view("anyOf")}) {
     if (const JsonValue* branches = find_member(target, keyword); branches && branches->is_array())
       return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
   }

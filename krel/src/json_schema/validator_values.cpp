@@ -6,13 +6,6 @@
 
 namespace krel {
 
-const JsonValue* find_member(const JsonValue& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  for (const JsonMember& m : object.as_object())
-    if (m.key == name) return &m.value;
-  return nullptr;
-}
-
 namespace {
 
 std::optional<double> big_int_double(std::string_view text) {
