@@ -147,9 +147,10 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   JsonObject& object = value.as_object();
   std::vector<std::pair<std::string, std::string>> candidates;
+  std::size_t declared_hint = 0;
   for (const JsonMember& m : object) {
     if (ctx.check_deadline()) return;
-    if (find_property(view, m.key)) continue;
+    if (find_property_from(view, m.key, declared_hint)) continue;
     if (covered_by_patterns(ctx, view, m.key, nullptr)) continue;
     const auto same = properties_with_normalized_name(view, normalized_key_name(m.key));
     if (same.size() != 1) continue;

@@ -136,8 +136,9 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   // 7. Undeclared members.
   std::vector<ExtraMember> extras;
   const std::size_t count = working.size();
+  std::size_t declared_hint = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (find_property(view, working[i].key)) continue;
+    if (find_property_from(view, working[i].key, declared_hint)) continue;
     const std::string key = working[i].key;
     const std::string mpath = member_path(path, key);
     if (view.pattern_properties) {

@@ -128,20 +128,6 @@ std::optional<std::size_t> member_position(const MemberIndex& index, const JsonO
   return std::nullopt;
 }
 
-std::optional<std::size_t> member_position_from(const MemberIndex& index, const JsonObject& members,
-                                                std::string_view key, std::size_t& hint) {
-  if (index.map) return member_position(index, members, key);
-  const std::size_t n = members.size();
-  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
-    if (j >= n) j = 0;
-    if (platform::same_bytes(members[j].key, key)) {
-      hint = j + 1;
-      return j;
-    }
-  }
-  return std::nullopt;
-}
-
 std::expected<JsonValue, std::string> convert_schema_literal(const JsonValue& value, std::string_view path,
                                                              std::string_view label) {
   std::string capital(label);
