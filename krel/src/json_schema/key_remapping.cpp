@@ -146,6 +146,17 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   std::optional<ObjectSchemaView> view_scratch;
   const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   JsonObject& object = value.as_object();
+  // Every key declared and no member holding keys of its own: nothing here
+  // to remap and nothing below to visit.
+  std::size_t flat_hint = 0;
+  bool flat = true;
+  for (const JsonMember& m : object) {
+    if (m.value.is_object() || m.value.is_array() || !find_property_from(view, m.key, flat_hint)) {
+      flat = false;
+      break;
+    }
+  }
+  if (flat) return;
   std::vector<std::pair<std::string, std::string>> candidates;
   std::size_t declared_hint = 0;
   for (const JsonMember& m : object) {
