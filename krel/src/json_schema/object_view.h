@@ -35,7 +35,8 @@ const JsonValue* find_property(const ObjectSchemaView& view, std::string_view na
 // an object's members mostly come in schema order. Property names are
 // unique (the keys of one schema object), so the one found from anywhere is
 // the first. Inline, as it runs once per member.
-inline const JsonValue* find_property_from(const ObjectSchemaView& view, std::string_view name, std::size_t& hint) {
+[[gnu::always_inline]] inline const JsonValue* find_property_from(const ObjectSchemaView& view, std::string_view name,
+                                                                  std::size_t& hint) {
   if (view.indexes) return find_property(view, name);
   const std::size_t n = view.properties.size();
   for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
@@ -59,8 +60,9 @@ MemberIndex build_member_index(const JsonObject& members);
 std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
 // The same for an object of unique keys, searching from `hint` (just past
 // the last one found) and round: members mostly come in schema order.
-inline std::optional<std::size_t> member_position_from(const MemberIndex& index, const JsonObject& members,
-                                                       std::string_view key, std::size_t& hint) {
+[[gnu::always_inline]] inline std::optional<std::size_t> member_position_from(const MemberIndex& index,
+                                                                             const JsonObject& members,
+                                                                             std::string_view key, std::size_t& hint) {
   if (index.map) return member_position(index, members, key);
   const std::size_t n = members.size();
   for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
