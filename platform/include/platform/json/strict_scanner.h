@@ -16,7 +16,10 @@
 //       view dies with the next string read
 //   bool member(Object&, Value&&);  // the value of the last key
 //   std::optional<Value> end_object(Object&);
-// A builder answering nothing or false ends the read as a failure.
+// A builder answering nothing or false ends the read as a failure. Every
+// value made is handed to element() or member(), which take it whatever
+// they answer, or is the read's answer: a Value that owns nothing by
+// itself (a bare handle) is never dropped on the way.
 #include <bit>
 #include <cmath>
 #include <charconv>
