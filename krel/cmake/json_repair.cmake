@@ -31,6 +31,8 @@ target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform PRIVA
 
 target_link_libraries(krel PUBLIC krel_json_repair)
 target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_objects.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_strict_objects.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/src/py/schema_arguments.cpp)
 
 target_sources(krel_tests PRIVATE

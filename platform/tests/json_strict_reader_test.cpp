@@ -111,6 +111,78 @@ TEST(StrictReader, NumbersAgreeWithFromChars) {
   }
 }
 
+TEST(StrictReader, NumbersFollowedByMoreTextAgreeWithFromChars) {
+  // With text after it a number is read in whole words: every shape at the
+  // edges of that path (a "0" integer part, zeros after the point, 16 and
+  // 17 integer digits, 19 and 20 significant digits, exponents of 1 to 5
+  // digits) reads what the general reader does, and stops where it does.
+  std::mt19937_64 rng(11);
+  const auto digits = [&](std::string& s, int n) {
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + rng() % 10);
+  };
+  for (int i = 0; i < 300000; ++i) {
+    std::string number = (rng() & 1) ? "-" : "";
+    if (rng() % 3 == 0) {
+      number += '0';
+    } else {
+      number += static_cast<char>('1' + rng() % 9);
+      digits(number, static_cast<int>(rng() % 18));
+    }
+    bool real = false;
+    if (rng() % 4 != 0) {
+      number += '.';
+      number.append(rng() % 3 == 0 ? static_cast<std::size_t>(rng() % 12) : 0, '0');
+      digits(number, 1 + static_cast<int>(rng() % 20));
+      real = true;
+    }
+    if (rng() % 3 == 0) {
+      number += (rng() & 1) ? 'e' : 'E';
+      const int sign = static_cast<int>(rng() % 3);
+      if (sign == 1) number += '+';
+      if (sign == 2) number += '-';
+      digits(number, 1 + static_cast<int>(rng() % 5));
+      real = true;
+    }
+    const std::string text = "[" + number + ", " + number + std::string(rng() % 12, ' ') + "]";
+    const Read r = read(text);
+    ASSERT_TRUE(r.value) << text;
+    ASSERT_EQ(r.position, text.size()) << text;
+    for (const JsonValue& v : r.value->as_array()) {
+      if (!real && v.is_int()) {
+        std::int64_t expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        ASSERT_EQ(v.as_int(), expected) << text;
+      } else if (!real) {
+        ASSERT_TRUE(v.is_big_int()) << text;
+      } else {
+        ASSERT_TRUE(v.is_float()) << text;
+        double expected = 0;
+        const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), expected);
+        if (ec == std::errc::result_out_of_range) continue;  // the infinities and zeros: other tests
+        ASSERT_EQ(ptr, number.data() + number.size()) << text;
+        ASSERT_EQ(std::signbit(v.as_float()), std::signbit(expected)) << text;
+        ASSERT_EQ(v.as_float(), expected) << text;
+      }
+    }
+  }
+  // Where the words end the read stops as the general reader stops.
+  const std::tuple<const char*, const char*> stops[] = {
+      {"[01234567, 1]", ""},           {"[1.e5, 1]", ""},
+      {"[1e, 1]", ""},                 {"[0.0000000000, 1]", "[0.0, 1]"},
+      {"[1e00005, 1]", "[100000.0, 1]"}, {"[1234567812345678, 1]", "[1234567812345678, 1]"},
+      {"[-0.0, 1]", "[-0.0, 1]"},       {"[0e12, 1]", "[0.0, 1]"},
+  };
+  for (const auto& [text, canonical] : stops) {
+    const Read r = read(text);
+    if (*canonical == '\0') {
+      EXPECT_FALSE(r.value) << text;
+      continue;
+    }
+    ASSERT_TRUE(r.value) << text;
+    EXPECT_EQ(dumps(*r.value), canonical) << text;
+  }
+}
+
 TEST(StrictReader, Refusals) {
   for (const char* text : {"[1,]", R"({"a": 1,})", "{a: 1}", "'x'", ".5", "nan", "-inf", "-", "[", "[1", "{",
                            R"({"a")", R"({"a" 1})", R"("abc)", "\"a\tb\"", "\"\\x\"", "\"\\u12G4\"", "\"\\",

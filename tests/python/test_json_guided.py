@@ -47,6 +47,18 @@ def test_key_remapping_and_suggestions():
     assert [(a["action"], a["suggestion"]) for a in log] == [("suggest", "did you mean 'address'?")]
 
 
+def test_log_paths_past_short_texts():
+    # Member and element paths of every length, heap-sized ones included.
+    item = obj(userName={"type": "string"}, n={"type": "integer"}, aVeryLongPropertyName={"type": "integer"})
+    for key, name in [("user_name", "userName"), ("a_very_long_property_name", "aVeryLongPropertyName")]:
+        value, log = _krel.repair_json_diagnostics(json.dumps({key: 1 if name != "userName" else "x"}), schema=item)
+        assert list(value) == [name] and [(e["action"], e["path"]) for e in log] == [("remap_key", "$." + key)], log
+    records = [{"n": 1}] * 12000 + [{"n": "7", "u_ser_name": "x"}]
+    value, log = _krel.repair_json_diagnostics(json.dumps(records), schema={"type": "array", "items": item})
+    assert value[-1] == {"n": 7, "userName": "x"}
+    assert [e["path"] for e in log] == ["$[12000].u_ser_name", "$[12000].n"], log
+
+
 def test_fill_and_trials_roll_back():
     assert _krel.repair_json_loads('{"a": }', schema=obj(a={"type": "number"})) == {"a": 0}
     assert _krel.repair_json_diagnostics('{"n": "5"}', schema=obj(n={"type": ["integer", "null"]})) == ({"n": 5}, [])

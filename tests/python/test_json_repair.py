@@ -242,7 +242,45 @@ def test_mutated_documents_match_json_or_fail_cleanly():
     assert agreed > 1000
 
 
-def test_other_threads_run_during_a_large_repair():
+def loads_agrees_with_the_text(t):
+    """repair_json_loads gives what repair_json writes, read back: the same
+    value or the same error, whichever path the text takes."""
+    def outcome(fn):
+        try:
+            return repr(fn())
+        except (ValueError, TimeoutError) as e:
+            return type(e).__name__ + ": " + str(e)
+    def written():
+        text = _krel.repair_json(t)
+        return "" if text == "" else json.loads(text)
+    ours = outcome(lambda: _krel.repair_json_loads(t))
+    assert ours == outcome(written), t[:200]
+    failed = ours.startswith(("ValueError", "TimeoutError"))
+    assert outcome(lambda: _krel.repair_json_diagnostics(t)) == (ours if failed else "(" + ours + ", [])"), t[:200]
+
+
+def test_python_objects_equal_the_text_read_back():
+    digits = "9" * 5000
+    for t in ['{"a": [1, 2.5, "x", null, true], "b": {"c": -0.0}}', "  [1e400, -1e400, 1e-400, NaN]\n",
+              '{"b": 1, "a": 2, "b": [3]}', FENCE + 'json\n{"a": 1}\n' + FENCE, '"\\ud800\\u00e9"',
+              "[" * 200 + "]" * 200, "[" * 201 + "]" * 201, "[1, 2] x", "[1, 2", '{"a": 1,}', "",
+              # An integer past the interpreter's limit inside text the strict
+              # reader stops on: the repair decides, as it always has.
+              digits, "[" + digits + "]", "[" + digits + ", x]", '{"a": ' + digits + "} tail", digits + " x",
+              json.dumps([{"k%d" % (i % 40): [i, str(i), i / 7]} for i in range(3000)])]:
+        loads_agrees_with_the_text(t)
+    rng = random.Random(5)
+    alphabet = '{}[],:"\\ 0123456789.eE+-tfnulNaIy\t\n\x00é😀'
+    for _ in range(3000):
+        chars = list(json.dumps(random_document(rng), ensure_ascii=rng.random() < 0.5))
+        for _ in range(rng.randrange(0, 3)):
+            at = rng.randrange(len(chars) + 1)
+            chars.insert(at, rng.choice(alphabet))
+        loads_agrees_with_the_text("".join(chars))
+
+
+@pytest.mark.parametrize("fn", ["repair_json", "repair_json_loads"])
+def test_other_threads_run_during_a_large_repair(fn):
     doc = json.dumps([{"id": i, "name": "item %d" % i, "tags": ["a", "b"], "score": i * 0.5}
                       for i in range(700_000)])
     assert len(doc) > 50_000_000
@@ -259,12 +297,16 @@ def test_other_threads_run_during_a_large_repair():
     try:
         time.sleep(0.01)
         start = time.perf_counter()
-        out = _krel.repair_json(doc)
+        out = getattr(_krel, fn)(doc)
         end = time.perf_counter()
     finally:
         stop.set()
         worker.join()
-    assert out == doc
+    if fn == "repair_json":
+        assert out == doc
+    else:
+        assert len(out) == 700_000 and out[-1] == {"id": 699_999, "name": "item 699999", "tags": ["a", "b"],
+                                                   "score": 349999.5}
     during = [t for t in ticks if start < t < end]
     assert len(during) >= 5, (len(during), end - start)
 

@@ -22,6 +22,15 @@ std::string repair_deadline_text(const Expiry& expiry) {
   return text;
 }
 
+std::string_view repair_input_text(std::string_view text) {
+  // A text that is one fenced code block is read as the block's content,
+  // unless that content is only white space.
+  if (auto content = single_fenced_block_content(text)) {
+    if (!platform::unicode::trim_white_space(*content).empty()) return *content;
+  }
+  return text;
+}
+
 std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text, const RepairOptions& options) {
   // Conflicting options fail before any work and before the clock starts.
   if (options.schema && options.strict) return std::unexpected(std::string(kSchemaStrictConflict));
@@ -29,11 +38,7 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
 
   const Deadline clock = options.running_clock ? *options.running_clock : Deadline(options.deadline_ms);
 
-  // A text that is one fenced code block is read as the block's content,
-  // unless that content is only white space.
-  if (auto content = single_fenced_block_content(text)) {
-    if (!platform::unicode::trim_white_space(*content).empty()) text = *content;
-  }
+  text = repair_input_text(text);
 
   std::unique_ptr<SchemaRepairContext> context;
   if (options.schema) {

@@ -27,6 +27,10 @@ inline bool is_final_repair_failure(std::string_view failure) {
   return is_repair_deadline_text(failure) || failure == kStepBudgetText;
 }
 
+// The text the repair reads: the content of a text that is one fenced code
+// block (unless only white space), else the text itself.
+std::string_view repair_input_text(std::string_view text);
+
 // Repairs `text` (UTF-8). A failure is the message text. Touches no Python
 // object; copies what it keeps of the options.
 std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text, const RepairOptions& options);

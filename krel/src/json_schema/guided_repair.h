@@ -1,7 +1,9 @@
 #pragma once
 // The schema-guided repair: a parsed value bent towards a schema node, with
 // every change logged in the context. Failures are message texts.
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -91,20 +93,21 @@ void normalize_string_format(SchemaRepairContext& ctx, JsonValue& value, std::st
                              std::string_view path);
 std::optional<std::string> normalize_uuid_text(std::string_view text);
 
-// Path of a member and of an element.
+// Path of a member and of an element, each written in one go (one for
+// every value a repair visits).
 inline std::string member_path(std::string_view parent, std::string_view key) {
-  std::string p;
-  p.reserve(parent.size() + 1 + key.size());
-  p += parent;
-  p += '.';
-  p += key;
+  std::string p(parent.size() + 1 + key.size(), '.');
+  std::memcpy(p.data(), parent.data(), parent.size());
+  std::memcpy(p.data() + parent.size() + 1, key.data(), key.size());
   return p;
 }
 inline std::string element_path(std::string_view parent, std::size_t index) {
-  std::string p(parent);
-  p += '[';
-  p += std::to_string(index);
-  p += ']';
+  char digits[24];
+  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+  std::string p(parent.size() + count + 2, ']');
+  std::memcpy(p.data(), parent.data(), parent.size());
+  p[parent.size()] = '[';
+  std::memcpy(p.data() + parent.size() + 1, digits, count);
   return p;
 }
 

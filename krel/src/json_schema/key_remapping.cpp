@@ -8,6 +8,7 @@
 #include "json_schema/object_view.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -21,7 +22,7 @@ std::optional<std::size_t> position_from(const Members& members, std::string_vie
   const std::size_t n = members.size();
   for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
     if (j >= n) j = 0;
-    if (members[j].key == key) {
+    if (platform::same_bytes(members[j].key, key)) {
       hint = j + 1;
       return j;
     }
@@ -31,7 +32,7 @@ std::optional<std::size_t> position_from(const Members& members, std::string_vie
 
 bool object_has_key(const JsonObject& object, std::string_view key) {
   for (const JsonMember& m : object)
-    if (m.key == key) return true;
+    if (platform::same_bytes(m.key, key)) return true;
   return false;
 }
 
@@ -145,10 +146,22 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   std::optional<ObjectSchemaView> view_scratch;
   const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   JsonObject& object = value.as_object();
+  // Every key declared and no member holding keys of its own: nothing here
+  // to remap and nothing below to visit.
+  std::size_t flat_hint = 0;
+  bool flat = true;
+  for (const JsonMember& m : object) {
+    if (m.value.is_object() || m.value.is_array() || !find_property_from(view, m.key, flat_hint)) {
+      flat = false;
+      break;
+    }
+  }
+  if (flat) return;
   std::vector<std::pair<std::string, std::string>> candidates;
+  std::size_t declared_hint = 0;
   for (const JsonMember& m : object) {
     if (ctx.check_deadline()) return;
-    if (find_property(view, m.key)) continue;
+    if (find_property_from(view, m.key, declared_hint)) continue;
     if (covered_by_patterns(ctx, view, m.key, nullptr)) continue;
     const auto same = properties_with_normalized_name(view, normalized_key_name(m.key));
     if (same.size() != 1) continue;

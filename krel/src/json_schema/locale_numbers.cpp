@@ -11,7 +11,6 @@
 #include "json_repair/integer_text.h"
 #include "json_repair/value_compare.h"
 #include "json_schema/guided_repair.h"
-#include "platform/float_repr.h"
 #include "platform/json_schema/re2_bridge.h"
 #include "platform/parse_number.h"
 #include "platform/unicode_props.h"
@@ -218,7 +217,8 @@ std::string exact_integral_text(double x) {
 }
 
 std::optional<JsonValue> integral_float_value(double x) {
-  if (!platform::format_integral_float(x)) return std::nullopt;
+  // Finite and without a fraction.
+  if (!std::isfinite(x) || x != std::trunc(x)) return std::nullopt;
   if (x < 9223372036854775808.0 && x > -9223372036854775808.0) return JsonValue::integer(static_cast<std::int64_t>(x));
   return JsonValue::big_integer(exact_integral_text(x));
 }

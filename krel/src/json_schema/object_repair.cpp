@@ -136,9 +136,10 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   // 7. Undeclared members.
   std::vector<ExtraMember> extras;
   const std::size_t count = working.size();
+  std::size_t declared_hint = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (find_property_from(view, working[i].key, declared_hint)) continue;
     const std::string key = working[i].key;
-    if (find_property(view, key)) continue;
     const std::string mpath = member_path(path, key);
     if (view.pattern_properties) {
       PatternMatches matches = match_pattern_properties(*view.pattern_properties, key);
@@ -184,22 +185,41 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   // 8. Required check.
   index = build_member_index(working);
   std::string missing;
+  std::size_t hint = 0;
   for (const std::string& name : view.required) {
-    if (member_position(index, working, name)) continue;
+    if (member_position_from(index, working, name, hint)) continue;
     if (!missing.empty()) missing += ", ";
     missing += name;
   }
   if (!missing.empty()) return std::unexpected("Missing required properties at " + std::string(path) + ": " + missing);
 
-  // 9. Declared properties in schema order.
+  // 9. Declared properties in schema order. While the members are those
+  // properties in that order (the usual object) each is repaired where it
+  // stands; the first one out of order or an inserted default makes the new
+  // object from the ones repaired so far (keys copied: later searches still
+  // read them).
   JsonObject output;
-  output.reserve(working.size());
+  bool in_place = extras.empty();
+  std::size_t placed = 0;  // members [0, placed) repaired in place
+  const auto leave_place = [&] {
+    if (!in_place) return;
+    in_place = false;
+    output.reserve(working.size());
+    for (std::size_t k = 0; k < placed; ++k) output.push_back(JsonMember{working[k].key, std::move(working[k].value)});
+  };
+  hint = 0;
   for (const JsonMember& property : view.properties) {
     const std::string mpath = member_path(path, property.key);
-    if (auto pos = member_position(index, working, property.key)) {
+    if (auto pos = member_position_from(index, working, property.key, hint)) {
+      if (*pos != placed) leave_place();
       auto r = repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));
-      output.push_back(JsonMember{property.key, std::move(*r)});
+      if (in_place) {
+        working[*pos].value = std::move(*r);
+        ++placed;
+      } else {
+        output.push_back(JsonMember{property.key, std::move(*r)});
+      }
       continue;
     }
     if (!property.value.is_object()) continue;
@@ -211,7 +231,16 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     auto converted = convert_schema_literal(*d, mpath, "default");
     if (!converted) return std::unexpected(std::move(converted.error()));
     log_entry(ctx, "insert_default", mpath, "Inserted default value for missing property", std::nullopt, *converted);
+    leave_place();
     output.push_back(JsonMember{property.key, std::move(*converted)});
+  }
+  if (placed != working.size()) leave_place();
+  if (in_place) {
+    // 10 has nothing to add (no extra members), 11 counts the same members.
+    if (const JsonValue* min = find_member(node, "minProperties");
+        min && min->is_int() && min->as_int() > static_cast<std::int64_t>(working.size()))
+      return std::unexpected("Object at " + std::string(path) + " does not meet minProperties.");
+    return value;
   }
 
   // 10. Extra members, in their order.

@@ -55,6 +55,7 @@ PatternMatches match_pattern_properties(const JsonValue& patterns, std::string_v
 
 }  // namespace krel
 
+#include "platform/short_equal.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "rank/tokens.h"
@@ -89,7 +90,7 @@ const JsonValue* find_property(const ObjectSchemaView& view, std::string_view na
     return it == view.indexes->by_name.end() ? nullptr : &view.properties[it->second].value;
   }
   for (const JsonMember& m : view.properties)
-    if (m.key == name) return &m.value;
+    if (platform::same_bytes(m.key, name)) return &m.value;
   return nullptr;
 }
 
@@ -123,7 +124,7 @@ std::optional<std::size_t> member_position(const MemberIndex& index, const JsonO
     return it->second;
   }
   for (std::size_t i = 0; i < members.size(); ++i)
-    if (members[i].key == key) return i;
+    if (platform::same_bytes(members[i].key, key)) return i;
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json_repair/parse_schema.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -30,6 +31,23 @@ std::string normalized_key_name(std::string_view text);
 
 // The schema of the first property named exactly `name`, or nullptr.
 const JsonValue* find_property(const ObjectSchemaView& view, std::string_view name);
+// The same, searching from `hint` (just past the last one found) and round:
+// an object's members mostly come in schema order. Property names are
+// unique (the keys of one schema object), so the one found from anywhere is
+// the first. Inline, as it runs once per member.
+[[gnu::always_inline]] inline const JsonValue* find_property_from(const ObjectSchemaView& view, std::string_view name,
+                                                                  std::size_t& hint) {
+  if (view.indexes) return find_property(view, name);
+  const std::size_t n = view.properties.size();
+  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    if (platform::same_bytes(view.properties[j].key, name)) {
+      hint = j + 1;
+      return &view.properties[j].value;
+    }
+  }
+  return nullptr;
+}
 // Every property whose normalized name equals `normalized`, in schema order.
 std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchemaView& view,
                                                                std::string_view normalized);
@@ -40,6 +58,22 @@ struct MemberIndex {
 };
 MemberIndex build_member_index(const JsonObject& members);
 std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
+// The same for an object of unique keys, searching from `hint` (just past
+// the last one found) and round: members mostly come in schema order.
+[[gnu::always_inline]] inline std::optional<std::size_t> member_position_from(const MemberIndex& index,
+                                                                             const JsonObject& members,
+                                                                             std::string_view key, std::size_t& hint) {
+  if (index.map) return member_position(index, members, key);
+  const std::size_t n = members.size();
+  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    if (platform::same_bytes(members[j].key, key)) {
+      hint = j + 1;
+      return j;
+    }
+  }
+  return std::nullopt;
+}
 
 // A default / const / enum value of the schema as an output value; label is
 // "default", "const" or "enum".

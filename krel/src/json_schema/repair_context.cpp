@@ -39,8 +39,6 @@ std::expected<std::unique_ptr<SchemaRepairContext>, std::string> SchemaRepairCon
 
 // ---- deadline ----
 
-bool SchemaRepairContext::check_deadline() { return deadline_error().has_value(); }
-
 bool SchemaRepairContext::check_deadline_now() {
   if (!deadline_start_) return false;
   deadline_ticks_ = 255;

@@ -40,7 +40,8 @@ class SchemaRepairContext final : public SchemaParseHooks {
     deadline_start_ = start;
     deadline_ms_ = deadline_ms;
   }
-  bool check_deadline();
+  // Without a deadline nothing to look at: inline, as every step asks.
+  bool check_deadline() { return deadline_start_ && deadline_error().has_value(); }
   // The call's clock, for a nested repair that counts the time spent.
   Deadline clock() const {
     return deadline_start_ ? Deadline(deadline_ms_, *deadline_start_) : Deadline();

@@ -112,10 +112,10 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
     }
     return value;
   }
-  for (std::string_view keyword : {"oneOf", "anyOf"}) {
-    if (const JsonValue* branches = find_member(target, keyword); branches && branches->is_array())
-      return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
-  }
+  if (const JsonValue* branches = find_member(target, "oneOf"); branches && branches->is_array())
+    return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
+  if (const JsonValue* branches = find_member(target, "anyOf"); branches && branches->is_array())
+    return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
   auto result = dispatch_type(ctx, std::move(value), target, path, depth);
   if (!result) return result;
   return match_enum_value(ctx, std::move(*result), target, path);

@@ -6,13 +6,6 @@
 
 namespace krel {
 
-const JsonValue* find_member(const JsonValue& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  for (const JsonMember& m : object.as_object())
-    if (m.key == name) return &m.value;
-  return nullptr;
-}
-
 namespace {
 
 std::optional<double> big_int_double(std::string_view text) {
@@ -149,16 +142,25 @@ std::optional<std::string> validator_value_error(const JsonValue& value, std::si
     case JsonKind::Array:
       if (value.as_array().empty()) return std::nullopt;
       if (depth == kSchemaDepthLimit) return std::string(kSchemaNestingText);
-      for (const JsonValue& e : value.as_array())
-        if (e.is_array() || e.is_object() || e.is_float() || e.is_big_int())
+      for (const JsonValue& e : value.as_array()) {
+        // Floats are told here, without a call for each.
+        if (e.is_float()) {
+          if (!std::isfinite(e.as_float())) return std::string(kNonFiniteText);
+        } else if (e.is_array() || e.is_object() || e.is_big_int()) {
           if (auto error = validator_value_error(e, depth + 1)) return error;
+        }
+      }
       return std::nullopt;
     case JsonKind::Object:
       if (value.as_object().empty()) return std::nullopt;
       if (depth == kSchemaDepthLimit) return std::string(kSchemaNestingText);
-      for (const JsonMember& m : value.as_object())
-        if (m.value.is_array() || m.value.is_object() || m.value.is_float() || m.value.is_big_int())
+      for (const JsonMember& m : value.as_object()) {
+        if (m.value.is_float()) {
+          if (!std::isfinite(m.value.as_float())) return std::string(kNonFiniteText);
+        } else if (m.value.is_array() || m.value.is_object() || m.value.is_big_int()) {
           if (auto error = validator_value_error(m.value, depth + 1)) return error;
+        }
+      }
       return std::nullopt;
     default: return std::nullopt;
   }

@@ -9,6 +9,7 @@
 
 #include "json_repair/json_value.h"
 #include "platform/json_schema/validator.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -35,7 +36,14 @@ bool schema_has_string_formats(const JsonValue& node, std::size_t depth);
 // False exactly for an integer text that fits u64 or i64.
 bool is_inexact_integer_text(std::string_view text);
 bool is_number_value(const JsonValue& value);
-// The first member named `name`, or nullptr.
-const JsonValue* find_member(const JsonValue& object, std::string_view name);
+// The first member named `name`, or nullptr. Inline: schema keywords are
+// looked up at every step of a repair, and a name known where it is called
+// compares in a few instructions.
+inline const JsonValue* find_member(const JsonValue& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  for (const JsonMember& m : object.as_object())
+    if (platform::same_bytes(m.key, name)) return &m.value;
+  return nullptr;
+}
 
 }  // namespace krel

@@ -1,6 +1,9 @@
 // repair_json, repair_json_loads and repair_json_diagnostics: the repair
 // runs with the interpreter lock released; repair_json also writes its text
-// there, the other two build Python objects with the lock held.
+// there, the other two build Python objects with the lock held. A text the
+// strict reader takes whole, with no schema, gives the value read, so those
+// two build its objects as they read it, lock held (letting it go now and
+// then), and the repair runs for other texts only.
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -11,197 +14,15 @@
 #include <vector>
 
 #include "json_repair/repair_driver.h"
-#include "platform/short_equal.h"
 #include "py/_borrow.h"
+#include "py/json_objects.h"
+#include "py/json_strict_objects.h"
 #include "py/schema_arguments.h"
 
 namespace krel::bindings {
 namespace {
 
 // ---- JsonValue -> Python ---------------------------------------------------
-
-bool is_ascii(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t i = 0;
-  std::uint64_t high = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    high |= w;
-  }
-  for (; i < s.size(); ++i) high |= p[i];
-  return (high & 0x8080808080808080ull) == 0;
-}
-
-// A str from valid UTF-8 (a repaired String always is). ASCII goes through
-// the interpreter's UTF-8 decoder, whose ASCII path is a copy; other text
-// is decoded here into wide characters and handed over in one piece, which
-// spares the interpreter's decoder its repeated widening of mixed text.
-PyObject* new_py_str(std::string_view utf8) {
-  if (utf8.size() < 16 || is_ascii(utf8))
-    return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
-  thread_local std::vector<wchar_t> wide;
-  if (wide.size() < utf8.size()) wide.resize(utf8.size());  // never more code units than bytes
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  std::size_t i = 0, out = 0;
-  while (i < n) {
-    // ASCII runs a word at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) wide[out + k] = static_cast<wchar_t>(p[i + k]);
-      i += 8;
-      out += 8;
-    }
-    // Runs of two- and three-byte characters (most scripts) without the
-    // word test per character.
-    while (n - i >= 3 && p[i] >= 0xC0 && p[i] < 0xF0) {
-      const unsigned char l = p[i];
-      if (l < 0xE0) {
-        wide[out++] = static_cast<wchar_t>((l & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
-        i += 2;
-      } else {
-        wide[out++] = static_cast<wchar_t>((l & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
-        i += 3;
-      }
-    }
-    if (i == n) break;
-    const unsigned char c = p[i];
-    char32_t cp;
-    if (c < 0x80) {
-      cp = c;
-      i += 1;
-    } else if (c < 0xE0 && i + 1 < n) {
-      cp = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-      i += 2;
-    } else if (c < 0xF0 && i + 2 < n) {
-      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-      i += 3;
-    } else if (i + 3 < n) {
-      cp = (c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-      i += 4;
-    } else {
-      // Cut short: not the text this is for; let the interpreter decide.
-      return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
-    }
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        wide[out++] = static_cast<wchar_t>(0xD800 + (cp >> 10));
-        cp = 0xDC00 + (cp & 0x3FF);
-      }
-    }
-    wide[out++] = static_cast<wchar_t>(cp);
-  }
-  PyObject* str = PyUnicode_FromWideChar(wide.data(), static_cast<Py_ssize_t>(out));
-  if (wide.size() > (1u << 20)) std::vector<wchar_t>().swap(wide);  // keep no large buffer between calls
-  return str;
-}
-
-// Repeated member keys, and repeated short string values, share one str
-// (str objects are immutable; only identity tells copies apart): a
-// direct-mapped table of short texts, so a hostile set only costs misses.
-// Texts are copied in (the tree may be released while it is converted). The
-// table starts small (a small result pays little to set it up) and grows
-// once when its misses show many texts.
-class KeyCache {
- public:
-  KeyCache() = default;
-  explicit KeyCache(std::size_t longest) : longest_(longest < kMaxCachedKey ? longest : kMaxCachedKey) {}
-  KeyCache(const KeyCache&) = delete;
-  KeyCache& operator=(const KeyCache&) = delete;
-  ~KeyCache() { clear(); }
-
-  // A new reference, or nullptr with the interpreter's error set.
-  PyObject* get(std::string_view key) {
-    if (key.size() > longest_) return decode(key);
-    Slot& s = slots_[hash(key) & (slots_.size() - 1)];
-    if (s.str != nullptr && platform::same_bytes(std::string_view(s.key, s.size), key)) {
-      Py_INCREF(s.str);
-      return s.str;
-    }
-    PyObject* str = decode(key);
-    if (str == nullptr) return nullptr;
-    if (++misses_ > slots_.size() * 4 && slots_.size() < kMaxSlots) {
-      clear();
-      slots_.assign(kMaxSlots, Slot{});
-      return str;
-    }
-    Py_XDECREF(s.str);
-    Py_INCREF(str);
-    s.str = str;
-    std::memcpy(s.key, key.data(), key.size());
-    s.size = static_cast<std::uint8_t>(key.size());
-    return str;
-  }
-
-  static PyObject* decode(std::string_view utf8) { return new_py_str(utf8); }
-
- private:
-  static constexpr std::size_t kFirstSlots = 64;
-  static constexpr std::size_t kMaxSlots = 1024;
-  static constexpr std::size_t kMaxCachedKey = 64;
-  struct Slot {
-    PyObject* str = nullptr;
-    std::uint8_t size = 0;
-    char key[kMaxCachedKey];
-  };
-  void clear() {
-    for (Slot& s : slots_) {
-      Py_XDECREF(s.str);
-      s.str = nullptr;
-    }
-  }
-  // The bytes from `i` on (fewer than eight) as one word, by fixed-size
-  // loads that may overlap ones already hashed (a copy of a variable length
-  // would stall the load that follows it).
-  static std::uint64_t tail_word(std::string_view s, std::size_t i) {
-    const std::size_t n = s.size();
-    const char* p = s.data();
-    std::uint64_t w = 0;
-    if (n >= 8) {
-      if (i < n) std::memcpy(&w, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      w = a | static_cast<std::uint64_t>(b) << 32;
-    } else if (n > 0) {
-      w = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
-          static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
-    }
-    return w;
-  }
-  static std::size_t hash(std::string_view s) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    h = (h ^ tail_word(s, i)) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-  }
-  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
-  std::size_t longest_ = kMaxCachedKey;
-  std::size_t misses_ = 0;
-};
-
-// builtins.int(text, 10): the interpreter's own limit on integer text
-// applies, and its ValueError reaches the caller as json.loads' would.
-PyObject* big_int_to_py(std::string_view digits) {
-  Ref builtins = Ref::steal(PyImport_ImportModule("builtins"));
-  if (!builtins) return nullptr;
-  Ref int_type = Ref::steal(PyObject_GetAttrString(builtins.get(), "int"));
-  if (!int_type) return nullptr;
-  Ref text = Ref::steal(KeyCache::decode(digits));
-  if (!text) return nullptr;
-  return PyObject_CallFunction(int_type.get(), "Oi", text.get(), 10);
-}
 
 // A new reference for a value without children (empty containers included),
 // or nullptr with the error set.
@@ -223,22 +44,6 @@ PyObject* leaf_to_py(const JsonValue& v) {
   }
   return nullptr;
 }
-
-// Pauses the cyclic garbage collector while a result is built: the new
-// containers form no cycles, and collections triggered by their allocation
-// would only walk them again and again.
-class GcPause {
- public:
-  GcPause() : was_enabled_(PyGC_Disable() != 0) {}
-  GcPause(const GcPause&) = delete;
-  GcPause& operator=(const GcPause&) = delete;
-  ~GcPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-
- private:
-  bool was_enabled_;
-};
 
 // The Python objects of a value: lists, dicts with str keys in member
 // order, ints, floats, str, bool, None. Written without recursion. With
@@ -488,9 +293,27 @@ Answer repair_json_body(const Args& a) {
   return str;
 }
 
+// A text that is already one JSON value (what a model most often answers),
+// with no schema to bend it to, is read straight into Python objects: the
+// repair would give that value unchanged. Other texts go on to the repair,
+// told when the strict read is known to fail.
+std::optional<Ref> strict_objects_first(std::string_view text, RepairOptions& options) {
+  if (options.schema || options.salvage || options.skip_json_loads) return std::nullopt;
+  // The call's clock starts here, so a repair that follows counts this read.
+  if (options.deadline_ms) options.running_clock = Deadline(options.deadline_ms);
+  StrictPyRead read = strict_json_to_py(repair_input_text(text));
+  switch (read.outcome) {
+    case StrictPyRead::Outcome::Built: return std::move(read.value);
+    case StrictPyRead::Outcome::NotStrictJson: options.skip_json_loads = true; break;
+    case StrictPyRead::Outcome::Failed: break;
+  }
+  return std::nullopt;
+}
+
 Answer repair_json_loads_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, false));
+  if (auto value = strict_objects_first(c.s, options)) return std::move(*value);
   // The tree read from the text is released with the arena, after the
   // outcome (declared below) and its conversion.
   platform::json::JsonArena arena;
@@ -503,16 +326,22 @@ Answer repair_json_loads_body(const Args& a) {
 Answer repair_json_diagnostics_body(const Args& a) {
   PY_TRY(c, convert_arguments(a, false));
   PY_TRY(options, build_repair_options(c, true));
-  platform::json::JsonArena arena;  // outlives the outcome
-  options.tree_arena = &arena;
-  auto outcome = run_repair_unlocked(c.s, options);
-  if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
-  PY_TRY(value, json_value_to_py(outcome->value, true));
+  Ref value;
   Ref actions = Ref::steal(PyList_New(0));
   if (!actions) return std::unexpected(Failure::pending());
-  for (const RepairAction& action : outcome->actions) {
-    PY_TRY(entry, action_to_py(action));
-    if (PyList_Append(actions.get(), entry.get()) < 0) return std::unexpected(Failure::pending());
+  if (auto read = strict_objects_first(c.s, options)) {
+    value = std::move(*read);  // no schema: no repairs to list
+  } else {
+    platform::json::JsonArena arena;  // outlives the outcome
+    options.tree_arena = &arena;
+    auto outcome = run_repair_unlocked(c.s, options);
+    if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_diagnostics"));
+    PY_TRY(converted, json_value_to_py(outcome->value, true));
+    value = std::move(converted);
+    for (const RepairAction& action : outcome->actions) {
+      PY_TRY(entry, action_to_py(action));
+      if (PyList_Append(actions.get(), entry.get()) < 0) return std::unexpected(Failure::pending());
+    }
   }
   PyObject* pair = PyTuple_New(2);
   if (!pair) return std::unexpected(Failure::pending());
