@@ -12,9 +12,15 @@ class GcPause {
   GcPause() : was_enabled_(PyGC_Disable() != 0) {}
   GcPause(const GcPause&) = delete;
   GcPause& operator=(const GcPause&) = delete;
-  ~GcPause() {
+  ~GcPause() { resume(); }
+
+  // Gives the collector back as it was (before the lock is let go: other
+  // threads never run with it paused by us), and takes it again.
+  void resume() {
     if (was_enabled_) PyGC_Enable();
+    was_enabled_ = false;
   }
+  void pause_again() { was_enabled_ = PyGC_Disable() != 0; }
 
  private:
   bool was_enabled_;

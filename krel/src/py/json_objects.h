@@ -11,6 +11,7 @@
 
 #include "platform/short_equal.h"
 #include "py/_borrow.h"
+#include "py/gc_pause.h"
 
 namespace krel::bindings {
 
@@ -114,27 +115,5 @@ class KeyCache {
 // builtins.int(text, 10): the interpreter's own limit on integer text
 // applies, and its ValueError reaches the caller as json.loads' would.
 PyObject* big_int_to_py(std::string_view digits);
-
-// Pauses the cyclic garbage collector while a result is built: the new
-// containers form no cycles, and collections triggered by their allocation
-// would only walk them again and again.
-class GcPause {
- public:
-  GcPause() : was_enabled_(PyGC_Disable() != 0) {}
-  GcPause(const GcPause&) = delete;
-  GcPause& operator=(const GcPause&) = delete;
-  ~GcPause() { resume(); }
-
-  // Gives the collector back as it was (before the lock is let go: other
-  // threads never run with it paused by us), and takes it again.
-  void resume() {
-    if (was_enabled_) PyGC_Enable();
-    was_enabled_ = false;
-  }
-  void pause_again() { was_enabled_ = PyGC_Disable() != 0; }
-
- private:
-  bool was_enabled_;
-};
 
 }  // namespace krel::bindings
