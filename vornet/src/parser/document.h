@@ -57,6 +57,9 @@ class ParsedDocument {
   std::span<const NodeId> children(NodeId id) const;
   // The parent element, kNoNode for a top-level node or an index past the arena.
   NodeId parent(NodeId id) const { return contains(id) ? nodes_[id].parent : kNoNode; }
+  // Position among the parent's children, or among the roots for a
+  // top-level node. Precondition: contains(id).
+  std::uint32_t sibling_index(NodeId id) const { return nodes_[id].sibling_index; }
 
   // The first attribute named exactly `name`; null when absent. A present
   // attribute without value has has_value false.
@@ -79,6 +82,7 @@ class ParsedDocument {
     std::uint32_t attribute_count;
     std::uint32_t first_child;
     std::uint32_t child_count;
+    std::uint32_t sibling_index;
     std::string_view text;  // tag name, text bytes or comment markup
   };
 

@@ -69,8 +69,10 @@ class DocumentBuilder {
   std::string_view src_;
   std::vector<Open> open_;
   std::vector<NodeId> pending_;  // children of the open elements, innermost last
-  // Per name id: positions in open_ of the open elements of that name.
-  std::vector<std::vector<std::uint32_t>> open_by_name_;
+  // Per name id: how many elements of that name are open. An end tag
+  // searches the open stack only when one is, and then closes every
+  // element it passed, so the searches cost no more than the closes.
+  std::vector<std::uint32_t> open_count_;
   NameTable names_;
 };
 
@@ -84,10 +86,17 @@ ParseError DocumentBuilder::node_limit() const {
 bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
   if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(doc_.nodes_.size());
-  const NodeId parent = open_.empty() ? kNoNode : open_.back().node;
-  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, text});
-  if (open_.empty()) doc_.roots_.push_back(id);
-  else pending_.push_back(id);
+  NodeId parent = kNoNode;
+  std::uint32_t position;
+  if (open_.empty()) {
+    position = static_cast<std::uint32_t>(doc_.roots_.size());
+    doc_.roots_.push_back(id);
+  } else {
+    parent = open_.back().node;
+    position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
+    pending_.push_back(id);
+  }
+  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, position, text});
   return true;
 }
 
@@ -99,7 +108,7 @@ std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = is_raw_text_name(entry.lowercase);
     doc_.names_.push_back(std::move(entry));
-    open_by_name_.emplace_back();
+    open_count_.push_back(0);
   }
   return id;
 }
@@ -113,7 +122,7 @@ void DocumentBuilder::close_down_to(std::size_t open_index) {
     doc_.child_ids_.insert(doc_.child_ids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending),
                            pending_.end());
     pending_.resize(top.first_pending);
-    open_by_name_[top.name_id].pop_back();
+    --open_count_[top.name_id];
     open_.pop_back();
   }
 }
@@ -136,7 +145,7 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   const ElementName& name = doc_.names_[name_id];
   if (tag.self_closing || name.is_void) return tag.end;
 
-  open_by_name_[name_id].push_back(static_cast<std::uint32_t>(open_.size()));
+  ++open_count_[name_id];
   open_.push_back(Open{id, name_id, pending_.size()});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
@@ -150,7 +159,11 @@ std::size_t DocumentBuilder::end_tag(std::size_t lt) {
   const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 2, nullptr);
   if (!tag.complete) return src_.size();
   const std::optional<std::uint32_t> name_id = names_.find(src_.substr(lt + 2, tag.name_end - lt - 2));
-  if (name_id && !open_by_name_[*name_id].empty()) close_down_to(open_by_name_[*name_id].back());
+  if (!name_id || open_count_[*name_id] == 0) return tag.end;
+  std::size_t k = open_.size();
+  while (open_[--k].name_id != *name_id) {
+  }
+  close_down_to(k);
   return tag.end;
 }
 

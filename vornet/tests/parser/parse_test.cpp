@@ -38,6 +38,9 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
       {"<div><br><img src=a>x</div>", "div(br,img,'x')"},
       {"<br>x</br>", "br,'x'"},
       {"<DIV>a</div>b", "DIV('a'),'b'"},
+      // Names on both sides of the seven bytes looked up as one integer.
+      {"<abcdefg><ABCDEFGH>x</abcdefgh>y</ABCDEFG>z", "abcdefg(ABCDEFGH('x'),'y'),'z'"},
+      {"<abcdefg>x</abcdefgh>y", "abcdefg('x','y')"},
       {"</p>a</x>", "'a'"},
       {"<ul><li>a<li>b</ul>c", "ul(li('a',li('b'))),'c'"},
       {"a < b <3 <", "'a < b <3 <'"},
@@ -88,6 +91,9 @@ TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
   EXPECT_TRUE(doc.children(5).empty());
   EXPECT_EQ(doc.tag_name(9), "");
   EXPECT_EQ(doc.name_id(0), parse_ok("<DIV>").name_id(0));
+  // Where each node stands among its parent's children, or the roots.
+  const std::uint32_t positions[] = {0, 0, 0, 1, 1};
+  for (NodeId i = 0; i < 5; ++i) EXPECT_EQ(doc.sibling_index(i), positions[i]) << i;
 }
 
 TEST(LightweightParser, NodeLimitFailsNamingIt) {
@@ -117,14 +123,18 @@ TEST(LightweightParser, DeepNestingIsIterative) {
 }
 
 TEST(LightweightParser, UnmatchedEndTagsStayLinear) {
-  // Each end tag finds its element through a per-name stack, never by
-  // walking the open elements.
+  // An end tag searches the open elements only when one of its name is
+  // open, and then closes every element it passed.
   std::string html;
   for (int k = 0; k < 100000; ++k) html += "<div>";
   for (int k = 0; k < 100000; ++k) html += "</span>";
   html += "</div>x";
   const ParsedDocument doc = parse_ok(html);
   EXPECT_EQ(doc.parent(100000), 99998u);
+  std::string deep = "<span>";
+  for (int k = 0; k < 100000; ++k) deep += "<div>";
+  for (int k = 0; k < 100000; ++k) deep += "</span><span>";
+  EXPECT_EQ(parse_ok(deep).node_count(), 200001u);
 }
 
 TEST(LightweightParser, EveryFixturePageParses) {
