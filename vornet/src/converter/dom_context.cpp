@@ -25,24 +25,11 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     ctx.name_infos_.push_back(std::move(info));
   }
 
-  std::vector<std::pair<NodeId, NodeId>> stack;  // (node, parent)
-  for (std::size_t p = 0; p < ctx.roots_.size(); ++p) {
-    const NodeId r = ctx.roots_[p];
-    ctx.ensure_capacity(r);
-    ctx.position_[r] = static_cast<NodeId>(p);
-    stack.emplace_back(r, kNoNode);
-    while (!stack.empty()) {
-      const auto [i, parent] = stack.back();
-      stack.pop_back();
-      ctx.ensure_capacity(i);
-      ctx.parent_[i] = parent;
-      const std::span<const NodeId> kids = doc.children(i);
-      for (std::size_t q = 0; q < kids.size(); ++q) {
-        ctx.ensure_capacity(kids[q]);
-        ctx.position_[kids[q]] = static_cast<NodeId>(q);
-        stack.emplace_back(kids[q], i);
-      }
-    }
+  // The parser puts every node in its parent's child list (or the roots)
+  // and records where, so the tables are copied, not walked.
+  for (std::size_t i = 0; i < n; ++i) {
+    ctx.parent_[i] = doc.parent(static_cast<NodeId>(i));
+    ctx.position_[i] = doc.sibling_index(static_cast<NodeId>(i));
   }
   return ctx;
 }
