@@ -12,13 +12,8 @@ namespace vornet {
 
 namespace {
 
-struct Entry {
-  NodeId node;
-  bool in_code;
-  bool in_inline;
-  bool in_paragraph;
-  bool in_list_item;
-};
+// The ancestry an element is seen in.
+enum : std::uint8_t { kInCode = 1, kInInline = 2, kInParagraph = 4, kInListItem = 8 };
 
 bool one_of(std::string_view n, std::initializer_list<std::string_view> names) {
   for (std::string_view x : names)
@@ -81,41 +76,37 @@ std::uint8_t role_of(std::string_view n) {
 
 bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
   std::vector<std::uint8_t> roles(doc.name_count(), 0);
-  std::vector<Entry> stack;
-  for (const NodeId r : dom.roots()) stack.push_back(Entry{r, false, false, false, false});
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    const TagInfo* info = dom.tag_info(e.node, doc);
+  // What each element passes to its children. The arena is in document
+  // order, so a parent's flags are set before its children are read.
+  std::vector<std::uint8_t> passed(doc.node_count(), 0);
+  for (NodeId i = 0; i < doc.node_count(); ++i) {
+    const TagInfo* info = dom.tag_info(i, doc);
     if (!info) continue;
     const std::string_view n = info->name;
-    const std::uint32_t id = doc.name_id(e.node);
+    const std::uint32_t id = doc.name_id(i);
     std::uint8_t role = id < roles.size() ? roles[id] : 0;
     if (role == 0) {
       role = role_of(n);
       if (id < roles.size()) roles[id] = role;
     }
-    if (e.in_paragraph && (role & kRowPart)) return true;
-    if (!e.in_code) {
+    const NodeId parent = dom.parent(i);
+    std::uint8_t e = parent < i ? passed[parent] : 0;
+    if ((e & kInParagraph) && (role & kRowPart)) return true;
+    if (!(e & kInCode)) {
       if (role & kCode) {
-        e.in_code = true;
-      } else if (info->block_level && e.in_inline) {
+        e |= kInCode;
+      } else if (info->block_level && (e & kInInline)) {
         return true;
       }
     }
-    if (e.in_list_item && (role & kListPart)) return true;
-    if (n == "table" && table_holds_misplaced_child(dom, doc, e.node)) return true;
+    if ((e & kInListItem) && (role & kListPart)) return true;
+    if (n == "table" && table_holds_misplaced_child(dom, doc, i)) return true;
 
-    Entry child = e;
-    child.in_inline = e.in_inline || (role & kInlineParent);
-    child.in_paragraph = (e.in_paragraph || n == "p") && !(role & kEndsParagraph);
-    if (role & kListPart) child.in_list_item = true;
-    else if (role & kEndsListItem) child.in_list_item = false;
-    const auto kids = dom.children(e.node, doc);
-    for (const NodeId c : kids) {
-      child.node = c;
-      stack.push_back(child);
-    }
+    std::uint8_t child = e & kInCode;
+    if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
+    if (((e & kInParagraph) || n == "p") && !(role & kEndsParagraph)) child |= kInParagraph;
+    if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
+    passed[i] = child;
   }
   return false;
 }
