@@ -1,5 +1,7 @@
 #include "converter/main.h"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "converter/context.h"
@@ -55,30 +57,52 @@ std::unexpected<ConversionError> parse_failure(const ParseError& error) {
 std::string cleanup_output_lines(std::string_view text) {
   std::string out;
   if (text.empty()) return out;
-  out.reserve(text.size() + 1);
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t lf = text.find('\n', pos);
-    std::string_view line = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
-    const bool hard_break = line.size() > 1 && line.ends_with("  ");
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    out += line;
-    if (hard_break && !line.empty()) out += "  ";
-    out += '\n';
-    if (lf == std::string_view::npos) break;
-    pos = lf + 1;
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  if (!out.empty()) out += '\n';
+  // A line never grows (its kept "  " was in it) and one line feed may be
+  // added at the end, so the result fits in the text's size plus one.
+  out.resize_and_overwrite(text.size() + 1, [text](char* buf, std::size_t) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t w = 0, pos = 0;
+    while (true) {
+      const void* hit = std::memchr(p + pos, '\n', n - pos);
+      const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+      std::size_t end = lf;
+      const bool hard_break = end - pos > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
+      while (end > pos && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
+      std::memcpy(buf + w, p + pos, end - pos);
+      w += end - pos;
+      if (hard_break && end > pos) {
+        buf[w++] = ' ';
+        buf[w++] = ' ';
+      }
+      buf[w++] = '\n';
+      if (!hit) break;
+      pos = lf + 1;
+    }
+    while (w > 0 && buf[w - 1] == '\n') --w;
+    if (w > 0) buf[w++] = '\n';
+    return w;
+  });
   return out;
 }
 
 void collapse_blank_lines(std::string& text) {
-  if (text.find("\n\n\n") == std::string::npos) return;
-  std::size_t w = 0, run = 0;
-  for (char c : text) {
-    run = c == '\n' ? run + 1 : 0;
-    if (run <= 2) text[w++] = c;
+  constexpr std::string_view kRun = "\n\n\n";
+  std::size_t r = text.find(kRun);
+  if (r == std::string::npos) return;
+  // Runs of three or more line feeds keep their first two; the stretches
+  // between runs move down in one copy each.
+  char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t w = r + 2;
+  r += 2;
+  while (r < n) {
+    while (r < n && p[r] == '\n') ++r;
+    const std::size_t next = std::string_view(p, n).find(kRun, r);
+    const std::size_t end = next == std::string_view::npos ? n : next + 2;
+    std::memmove(p + w, p + r, end - r);
+    w += end - r;
+    r = end;
   }
   text.resize(w);
 }
