@@ -22,6 +22,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.inline_like = is_inline || info.name == "script" || info.name == "style";
     info.block_level = is_block_tag(info.name, is_inline);
     info.family = classify_tag(info.name);
+    info.table_part = table_part_of(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
 

@@ -23,6 +23,7 @@ struct TagInfo {
   bool inline_like = false;  // an inline element, or script / style
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
+  TablePart table_part = TablePart::None;  // table_part_of(name)
 };
 
 // The tier-2 classifier's figures of one table element.
@@ -59,6 +60,11 @@ class DomContext {
   std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const;
   // The facts of an element's name, reached or not; null for other nodes.
   const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const;
+  // The table part of an element; None for other nodes.
+  TablePart table_part(NodeId i, const ParsedDocument& doc) const {
+    const TagInfo* info = name_info(i, doc);
+    return info ? info->table_part : TablePart::None;
+  }
 
   std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;

@@ -109,14 +109,16 @@ TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
 TEST(BlockTables, Spans) {
   const std::string html =
       "<table><tr><td colspan='+3'>a</td><td colspan=' 2'>b</td><td colspan='0'>c</td>"
-      "<td colspan='5000'>d</td><td colspan='-1'>e</td></tr></table>";
+      "<td colspan='5000'>d</td><td colspan='-1'>e</td>"
+      // The first attribute of the name counts; names compare as written.
+      "<td colspan=2 colspan=4>f</td><td rowspan=2 colspan=3>g</td><td COLSPAN=3>h</td></tr></table>";
   auto doc = parse_html(html);
   ASSERT_TRUE(doc.has_value());
   const DomContext dom = DomContext::build(*doc);
   std::vector<std::uint64_t> spans;
   for (NodeId n = 0; n < doc->node_count(); ++n)
-    if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).first);
-  EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1}));
+    if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).colspan);
+  EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1, 2, 3, 1}));
 }
 
 TEST(BlockTables, Shapes) {
@@ -143,6 +145,12 @@ TEST(BlockTables, Shapes) {
        "<tbody><tr><td>Tea</td><td>3</td></tr><tr><td colspan=2>n/a</td></tr></tbody></table>",
        "*Prices*\n\n| Item | Cost |\n| ---- | ---- |\n| Tea  | 3    |\n| n/a  | |\n"},
       {"empty", "<p>a</p><table></table><p>b</p>", "a\n\nb\n"},
+      // Widths count characters; cells taken as written and cells that
+      // need normalizing or escaping pad alike.
+      {"widths", "<table><tr><th>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</th></tr>"
+       "<tr><td> a  b </td></tr><tr><td>x*y_z</td></tr></table>",
+       "| \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 |\n| --------- |\n"
+       "| a b       |\n| x\\*y\\_z   |\n"},
   });
 }
 

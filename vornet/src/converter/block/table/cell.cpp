@@ -1,3 +1,6 @@
+#include <array>
+#include <cstring>
+
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
@@ -10,9 +13,18 @@
 namespace vornet {
 
 std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
+  // Every byte but a continuation byte (10xxxxxx) starts a character;
+  // eight bytes are tested at once.
+  std::uint64_t continuation = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t marks = x & ~(x << 1) & 0x8080808080808080ull;
+    continuation += ((marks >> 7) * 0x0101010101010101ull) >> 56;
+  }
+  for (; i < text.size(); ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuation;
 }
 
 std::string join_nonempty_lines(std::string_view text, bool use_break) {
@@ -31,8 +43,51 @@ std::string join_nonempty_lines(std::string_view text, bool use_break) {
   return joined;
 }
 
+namespace {
+
+// Printable ASCII that the cell passes leave as it is: no reference, no
+// escaped character, no pipe.
+constexpr std::array<bool, 256> make_plain_cell_bytes() {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[c] = true;
+  for (unsigned char c : {'&', '\\', '*', '_', '|'}) t[c] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kPlainCellByte = make_plain_cell_bytes();
+
+// Whether decoding, white-space normalizing and escaping all keep the
+// text: plain bytes with no two spaces in a row.
+bool is_plain_cell_text(std::string_view text) {
+  bool after_space = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!kPlainCellByte[c] || (after_space && c == ' ')) return false;
+    after_space = c == ' ';
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options) {
+  const auto kids = doc.children(cell);
+  if (kids.size() != 1 || !doc.is_text(kids[0]) || options.escape_misc || options.escape_ascii) return std::nullopt;
+  const std::string_view raw = doc.text(kids[0]);
+  if (!is_plain_cell_text(raw)) return std::nullopt;
+  return platform::unicode::trim_white_space(raw);
+}
+
+std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
+                           const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth,
+                           std::string& storage) {
+  if (const auto plain = plain_cell_text(cell, doc, options)) return *plain;
+  storage = render_cell_content(cell, doc, options, ctx, dom, depth);
+  return storage;
+}
+
 std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
                                 const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  if (const auto plain = plain_cell_text(cell, doc, options)) return std::string(*plain);
   std::string text;
   bool has_element = false;
   for (NodeId c : doc.children(cell)) has_element = has_element || doc.is_element(c);
