@@ -60,6 +60,11 @@ class ParsedDocument {
   // Position among the parent's children, or among the roots for a
   // top-level node. Precondition: contains(id).
   std::uint32_t sibling_index(NodeId id) const { return nodes_[id].sibling_index; }
+  // Just past the node's last descendant: the arena is in document order,
+  // so the subtree is [id, subtree_end(id)). Precondition: contains(id).
+  NodeId subtree_end(NodeId id) const { return nodes_[id].subtree_end; }
+  // The number of elements above the node. Precondition: contains(id).
+  std::uint32_t depth(NodeId id) const { return nodes_[id].depth; }
 
   // The first attribute named exactly `name`; null when absent. A present
   // attribute without value has has_value false.
@@ -83,6 +88,8 @@ class ParsedDocument {
     std::uint32_t first_child;
     std::uint32_t child_count;
     std::uint32_t sibling_index;
+    NodeId subtree_end;
+    std::uint32_t depth;
     std::string_view text;  // tag name, text bytes or comment markup
   };
 

@@ -96,7 +96,8 @@ bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32
     position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
     pending_.push_back(id);
   }
-  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, position, text});
+  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, position, id + 1,
+                                             static_cast<std::uint32_t>(open_.size()), text});
   return true;
 }
 
@@ -119,6 +120,7 @@ void DocumentBuilder::close_down_to(std::size_t open_index) {
     ParsedDocument::Node& node = doc_.nodes_[top.node];
     node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
     node.child_count = static_cast<std::uint32_t>(pending_.size() - top.first_pending);
+    node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
     doc_.child_ids_.insert(doc_.child_ids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending),
                            pending_.end());
     pending_.resize(top.first_pending);

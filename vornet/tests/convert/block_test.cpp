@@ -89,6 +89,11 @@ TEST(BlockLists, Shapes) {
       {"loose items", "<ul><li><p>a</p></li><li><p>b</p></li></ul>", "- a\n\n- b\n"},
       {"task checked", "<ul><li><input type=checkbox checked> done</li></ul>", "- [x] done\n"},
       {"task in label", "<ol><li><label><input type=checkbox> todo</label></li></ol>", "- [ ] todo\n"},
+      // A checkbox below the depth limit does not make a task item.
+      {"task past the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
+       "<li><input type=checkbox>y</li></ul>", "-\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 4; }},
+      {"task at the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
+       "<li><input type=checkbox>y</li></ul>", "- [x] x\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 5; }},
       {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},
       {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},

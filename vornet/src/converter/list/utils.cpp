@@ -194,26 +194,21 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
 
 std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
                                                std::uint64_t depth) {
-  struct Frame {
-    NodeId node;
-    std::uint64_t depth;
-  };
-  std::vector<Frame> stack{{node, depth}};
-  while (!stack.empty()) {
-    const Frame f = stack.back();
-    stack.pop_back();
-    if (f.depth >= ctx.shared->depth_limit) {
+  // The subtree is a run of the arena in document order, the order a
+  // depth-first search would take; a node past the depth limit is passed
+  // over with everything under it.
+  if (!doc.contains(node)) return std::nullopt;
+  const std::uint64_t base = doc.depth(node);
+  const NodeId end = doc.subtree_end(node);
+  for (NodeId n = node; n < end; ++n) {
+    if (depth + (doc.depth(n) - base) >= ctx.shared->depth_limit) {
       ctx.shared->depth_limit_hit = true;
+      n = doc.subtree_end(n) - 1;
       continue;
     }
-    if (!doc.is_element(f.node)) continue;
-    if (is_input(doc.tag_name(f.node))) {
-      const Attribute* type = doc.find_attribute(f.node, "type");
-      if (type && type->value == "checkbox")
-        return TaskCheckbox{doc.find_attribute(f.node, "checked") != nullptr, f.node};
-    }
-    const auto kids = doc.children(f.node);
-    for (std::size_t k = kids.size(); k-- > 0;) stack.push_back({kids[k], f.depth + 1});
+    if (!doc.is_element(n) || !is_input(doc.tag_name(n))) continue;
+    const Attribute* type = doc.find_attribute(n, "type");
+    if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
   }
   return std::nullopt;
 }
