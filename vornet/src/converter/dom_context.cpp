@@ -54,25 +54,6 @@ std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc
   return reached(i) ? doc.children(i) : std::span<const NodeId>();
 }
 
-const TagInfo* DomContext::tag_info(NodeId i, const ParsedDocument& doc) const {
-  if (!reached(i) || !doc.is_element(i)) return nullptr;
-  const std::uint32_t id = doc.name_id(i);
-  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
-}
-
-const TagInfo* DomContext::name_info(NodeId i, const ParsedDocument& doc) const {
-  if (!doc.is_element(i)) return nullptr;
-  const std::uint32_t id = doc.name_id(i);
-  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
-}
-
-std::optional<std::string_view> DomContext::tag_name(NodeId i, const ParsedDocument& doc) const {
-  if (!doc.is_element(i)) return std::nullopt;
-  const std::uint32_t id = doc.name_id(i);
-  if (id < name_infos_.size()) return std::string_view(name_infos_[id].name);
-  return std::nullopt;
-}
-
 std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const ParsedDocument& doc) const {
   std::span<const NodeId> list = roots_;
   if (i < parent_.size() && parent_[i] != kNoNode) {
