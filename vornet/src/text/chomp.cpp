@@ -117,4 +117,19 @@ std::string trim_hard_breaks(std::string_view label) {
   return std::string(t);
 }
 
+CowText trim_hard_breaks_cow(std::string_view label) {
+  // Printable ASCII with no doubled space has no break to keep and nothing
+  // to collapse: only spaces at the ends go.
+  bool after_space = false;
+  for (char ch : label) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || (after_space && c == ' ')) return CowText::owned(trim_hard_breaks(label));
+    after_space = c == ' ';
+  }
+  std::size_t begin = 0, end = label.size();
+  while (begin < end && label[begin] == ' ') ++begin;
+  while (end > begin && label[end - 1] == ' ') --end;
+  return CowText::borrowed(label.substr(begin, end - begin));
+}
+
 }  // namespace vornet

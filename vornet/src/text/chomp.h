@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/cow_text.h"
+
 namespace vornet {
 
 // `prefix` and `suffix` are constant texts (empty, " ", "  \n", "\\\n" or
@@ -25,6 +27,9 @@ Chomped chomp_text(std::string_view text);
 // breaks between lines kept, and white space and hard breaks at both ends
 // removed.
 std::string trim_hard_breaks(std::string_view label);
+// The same, borrowing the label when nothing but spaces at its ends would
+// change.
+CowText trim_hard_breaks_cow(std::string_view label);
 // Appends normalize_whitespace_one_line of the segment.
 void append_normalized_segment(std::string& out, std::string_view segment);
 

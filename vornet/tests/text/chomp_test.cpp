@@ -59,8 +59,18 @@ TEST(Chomp, TrimHardBreaks) {
       {" \\\n  \n \t", ""},
       {"a\\\\", "a\\\\"},
       {"a\\\n\tb  c", "a\\\n b c"},
+      // Labels the borrowing form keeps in place, and near misses.
+      {"  plain label ", "plain label"},
+      {" a  b ", "a b"},
+      {"a\x0B", "a"},
+      {"\xC2\xA0" "caf\xC3\xA9\xC2\xA0", "caf\xC3\xA9"},
+      {"", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(trim_hard_breaks(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(trim_hard_breaks(in), out) << in;
+    const CowText cow = trim_hard_breaks_cow(in);
+    EXPECT_EQ(cow.view(), out) << in;
+  }
 }
 
 }  // namespace
