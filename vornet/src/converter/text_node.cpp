@@ -13,6 +13,7 @@
 #include "text/tag_tests.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -30,7 +31,7 @@ bool ends_with_single_line_break(std::string_view t) {
 // space after a line feed dropped. Plain ASCII without doubled spaces is
 // used as it stands.
 CowText text_body(std::string_view t) {
-  const std::string_view trimmed = platform::unicode::trim_white_space(t);
+  const std::string_view trimmed = trim_white_space(t);
   bool plain = true;
   for (std::size_t i = 0; i < trimmed.size() && plain; ++i) {
     const auto c = static_cast<unsigned char>(trimmed[i]);
@@ -59,7 +60,7 @@ void append_result(std::string_view r, std::string& out, const HtmlOptions& opti
     while (true) {
       const std::size_t at = r.find("\n\n", pos);
       const std::string_view piece =
-          platform::unicode::trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
+          trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
       if (!first) {
         out += "\n\n";
         out.append(4 * ctx.list_depth, ' ');

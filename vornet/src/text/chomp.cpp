@@ -3,6 +3,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -47,7 +48,7 @@ Chomped chomp_inline(std::string_view text) {
   } else if (is_space_or_tab(text.back())) {
     r.suffix = " ";
   }
-  r.body = platform::unicode::trim_white_space(rest);
+  r.body = trim_white_space(rest);
   return r;
 }
 
@@ -63,7 +64,7 @@ Chomped chomp_text(std::string_view text) {
   } else if (is_space_or_tab(text.back())) {
     r.suffix = " ";
   }
-  r.body = platform::unicode::trim_white_space(rest);
+  r.body = trim_white_space(rest);
   return r;
 }
 

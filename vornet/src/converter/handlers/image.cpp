@@ -10,12 +10,12 @@
 #include "platform/utf8.h"
 #include "text/link_label_escape.h"
 #include "text/link_target.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

@@ -12,19 +12,19 @@
 #include "text/markdown_escape.h"
 #include "text/node_text.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 bool starts_with_white_space(std::string_view text) {
-  return !text.empty() && platform::unicode::trim_white_space_start(text).size() != text.size();
+  return !text.empty() && trim_white_space_start(text).size() != text.size();
 }
 bool ends_with_white_space(std::string_view text) {
-  return !text.empty() && platform::unicode::trim_white_space_end(text).size() != text.size();
+  return !text.empty() && trim_white_space_end(text).size() != text.size();
 }
 
 // The label from block children: each child rendered inline, a space put

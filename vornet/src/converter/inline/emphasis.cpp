@@ -2,6 +2,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -30,7 +31,7 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
     return;
   }
   const Chomped parts = chomp_inline(content);
-  if (platform::unicode::trim_white_space(content).empty()) {
+  if (trim_white_space(content).empty()) {
     out += parts.prefix;
     out += parts.suffix;
     return;

@@ -9,6 +9,7 @@
 #include "text/node_text.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -33,7 +34,7 @@ std::string join_nonempty_lines(std::string_view text, bool use_break) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = platform::unicode::trim_white_space(text.substr(start, end - start));
+    const std::string_view line = trim_white_space(text.substr(start, end - start));
     if (!line.empty()) {
       if (!joined.empty()) joined += use_break ? "<br>" : " ";
       joined += line;
@@ -74,7 +75,7 @@ std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocumen
   if (kids.size() != 1 || !doc.is_text(kids[0]) || options.escape_misc || options.escape_ascii) return std::nullopt;
   const std::string_view raw = doc.text(kids[0]);
   if (!is_plain_cell_text(raw)) return std::nullopt;
-  return platform::unicode::trim_white_space(raw);
+  return trim_white_space(raw);
 }
 
 std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
@@ -122,7 +123,7 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
     if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
       text = escape_all_pipes(text);
   }
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
   for (char& c : result)
     if (c == '\n') c = ' ';
