@@ -158,6 +158,16 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
 }
 
 std::size_t DocumentBuilder::end_tag(std::size_t lt) {
+  // Most end tags close the innermost element and repeat its name byte
+  // for byte: "</" name ">" closes it without a scan or a lookup.
+  if (!open_.empty()) {
+    const std::string_view name = doc_.nodes_[open_.back().node].text;
+    const std::size_t gt = lt + 2 + name.size();
+    if (gt < src_.size() && src_[gt] == '>' && src_.compare(lt + 2, name.size(), name) == 0) {
+      close_down_to(open_.size() - 1);
+      return gt + 1;
+    }
+  }
   const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 2, nullptr);
   if (!tag.complete) return src_.size();
   const std::optional<std::uint32_t> name_id = names_.find(src_.substr(lt + 2, tag.name_end - lt - 2));

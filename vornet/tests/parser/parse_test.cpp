@@ -41,6 +41,10 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
       // Names on both sides of the seven bytes looked up as one integer.
       {"<abcdefg><ABCDEFGH>x</abcdefgh>y</ABCDEFG>z", "abcdefg(ABCDEFGH('x'),'y'),'z'"},
       {"<abcdefg>x</abcdefgh>y", "abcdefg('x','y')"},
+      // End tags that repeat the innermost name and those that do not.
+      {"<b>x</b >y", "b('x'),'y'"},
+      {"<b>x</bb>y</b>z", "b('x','y'),'z'"},
+      {"<i><b>x</i>y", "i(b('x')),'y'"},
       {"</p>a</x>", "'a'"},
       {"<ul><li>a<li>b</ul>c", "ul(li('a',li('b'))),'c'"},
       {"a < b <3 <", "'a < b <3 <'"},
