@@ -21,7 +21,6 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
   child.link_nesting = ctx.link_nesting + 1;
   if (strong) child.in_strong = true;
   std::string content;
-  content.reserve(32);
   walk_children(node, doc, content, options, child, depth, dom);
 
   if (content.empty()) {

@@ -12,7 +12,6 @@ namespace {
 std::string render_children(NodeId node, const ParsedDocument& doc, const HtmlOptions& options,
                             const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   std::string content;
-  content.reserve(32);
   walk_children(node, doc, content, options, ctx, depth, dom);
   return content;
 }
