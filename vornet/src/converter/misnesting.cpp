@@ -51,7 +51,7 @@ bool table_holds_misplaced_child(const DomContext& dom, const ParsedDocument& do
 namespace {
 
 // What the structure check needs of a tag name, worked out once per name.
-enum Role : std::uint8_t {
+enum Role : std::uint16_t {
   kKnown = 1,            // computed
   kRowPart = 2,          // td, tr, th
   kListPart = 4,         // li, dt, dd
@@ -59,10 +59,17 @@ enum Role : std::uint8_t {
   kEndsParagraph = 16,   // body, html, table
   kInlineParent = 32,    // inline, except a, ins, del
   kCode = 64,            // code, pre
+  kTable = 128,          // table
+  kParagraph = 256,      // p
+  kBlockLevel = 512,     // the name's block_level fact
 };
 
-std::uint8_t role_of(std::string_view n) {
-  std::uint8_t r = kKnown;
+std::uint16_t role_of(const TagInfo& info) {
+  const std::string_view n = info.name;
+  std::uint16_t r = kKnown;
+  if (n == "table") r |= kTable;
+  if (n == "p") r |= kParagraph;
+  if (info.block_level) r |= kBlockLevel;
   if (one_of(n, {"td", "tr", "th"})) r |= kRowPart;
   if (one_of(n, {"li", "dt", "dd"})) r |= kListPart;
   if (one_of(n, {"ul", "ol", "dl", "body", "html", "table"})) r |= kEndsListItem;
@@ -75,18 +82,17 @@ std::uint8_t role_of(std::string_view n) {
 }  // namespace
 
 bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
-  std::vector<std::uint8_t> roles(doc.name_count(), 0);
+  std::vector<std::uint16_t> roles(doc.name_count(), 0);
   // What each element passes to its children. The arena is in document
   // order, so a parent's flags are set before its children are read.
   std::vector<std::uint8_t> passed(doc.node_count(), 0);
   for (NodeId i = 0; i < doc.node_count(); ++i) {
     const TagInfo* info = dom.tag_info(i, doc);
     if (!info) continue;
-    const std::string_view n = info->name;
     const std::uint32_t id = doc.name_id(i);
-    std::uint8_t role = id < roles.size() ? roles[id] : 0;
+    std::uint16_t role = id < roles.size() ? roles[id] : 0;
     if (role == 0) {
-      role = role_of(n);
+      role = role_of(*info);
       if (id < roles.size()) roles[id] = role;
     }
     const NodeId parent = dom.parent(i);
@@ -95,16 +101,16 @@ bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
     if (!(e & kInCode)) {
       if (role & kCode) {
         e |= kInCode;
-      } else if (info->block_level && (e & kInInline)) {
+      } else if ((role & kBlockLevel) && (e & kInInline)) {
         return true;
       }
     }
     if ((e & kInListItem) && (role & kListPart)) return true;
-    if (n == "table" && table_holds_misplaced_child(dom, doc, i)) return true;
+    if ((role & kTable) && table_holds_misplaced_child(dom, doc, i)) return true;
 
     std::uint8_t child = e & kInCode;
     if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
-    if (((e & kInParagraph) || n == "p") && !(role & kEndsParagraph)) child |= kInParagraph;
+    if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
     if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
     passed[i] = child;
   }
