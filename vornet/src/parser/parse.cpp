@@ -19,6 +19,14 @@ namespace vornet {
 
 namespace {
 
+// Whether the bytes at `p` spell `name`; tag names are a few bytes, where
+// a library compare costs more than the loop.
+bool same_bytes(const char* p, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (p[i] != name[i]) return false;
+  return true;
+}
+
 bool is_raw_text_name(std::string_view lower) {
   static constexpr std::array<std::string_view, 9> kRaw{"script", "style",    "textarea", "title",   "xmp",
                                                         "iframe", "noembed", "noframes", "noscript"};
@@ -163,7 +171,7 @@ std::size_t DocumentBuilder::end_tag(std::size_t lt) {
   if (!open_.empty()) {
     const std::string_view name = doc_.nodes_[open_.back().node].text;
     const std::size_t gt = lt + 2 + name.size();
-    if (gt < src_.size() && src_[gt] == '>' && src_.compare(lt + 2, name.size(), name) == 0) {
+    if (gt < src_.size() && src_[gt] == '>' && same_bytes(src_.data() + lt + 2, name)) {
       close_down_to(open_.size() - 1);
       return gt + 1;
     }
