@@ -6,6 +6,7 @@
 
 #include "converter/handler_helpers.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -65,7 +66,7 @@ void list_warning(std::string message, platform::log::Fields fields) {
 }
 
 std::int64_t parse_ol_start(std::string_view value) {
-  const std::string_view text = platform::unicode::trim_white_space(value);
+  const std::string_view text = trim_white_space(value);
   if (text.empty()) return 1;
   std::size_t pos = 0;
   const bool negative = text[0] == '-';
@@ -147,7 +148,7 @@ std::optional<std::string_view> list_separating_comment(NodeId list, std::string
     if (i == sibs.size()) return std::nullopt;
   }
   auto skip_blank = [&](std::size_t& k) {
-    while (k > 0 && doc.is_text(sibs[k - 1]) && platform::unicode::trim_white_space(doc.text(sibs[k - 1])).empty())
+    while (k > 0 && doc.is_text(sibs[k - 1]) && trim_white_space(doc.text(sibs[k - 1])).empty())
       --k;
   };
   skip_blank(i);

@@ -5,6 +5,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -200,18 +201,18 @@ void convert_layout_row(NodeId row, std::string& out, const TableState& state, s
     bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
     for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
     if (needs_normalizing) text = normalize_whitespace(text);
-    const std::string_view trimmed = platform::unicode::trim_white_space(text);
+    const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) continue;
     if (!line.empty()) line += ' ';
     line += trimmed;
   }
-  std::string_view body = platform::unicode::trim_white_space(line);
+  std::string_view body = trim_white_space(line);
   if (body.empty()) return;
   if (!out.empty() && !out.ends_with('\n')) out += '\n';
   const char bullet = options.bullets.empty() ? '*' : options.bullets[state.ctx.bullet_depth % options.bullets.size()];
   auto strip_marker = [&](char m) {
     if (body.size() > 2 && body[0] == m && body[1] == ' ') {
-      body = platform::unicode::trim_white_space_start(body.substr(2));
+      body = trim_white_space_start(body.substr(2));
       return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "platform/unicode_props.h"
 #include "text/node_text.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -59,7 +60,7 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     if (doc.is_text(n)) {
       if (!f.has_content) {
         const CowText text = decode_node_text(doc.text(n));
-        f.has_content = !platform::unicode::trim_white_space(text.view()).empty();
+        f.has_content = !trim_white_space(text.view()).empty();
       }
       continue;
     }
@@ -169,7 +170,7 @@ void collect_structure_row(NodeId row, const ParsedDocument& doc, const HtmlOpti
     for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
     if (needs_normalizing) text = normalize_whitespace(text);
     TableCell entry;
-    entry.text = platform::unicode::trim_white_space(text);
+    entry.text = trim_white_space(text);
     entry.row = row_index;
     entry.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX));
     entry.row_span = static_cast<std::uint32_t>(rowspan);
@@ -201,7 +202,7 @@ void record_table_structure(NodeId table, const ParsedDocument& doc, const HtmlO
     }
   }
   if (grid.row_count == 0) return;
-  ctx.structure->add_table(std::move(grid), std::string(platform::unicode::trim_white_space(markdown)));
+  ctx.structure->add_table(std::move(grid), std::string(trim_white_space(markdown)));
 }
 
 }  // namespace
@@ -304,7 +305,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
     } else if (*tag == "caption") {
       std::string caption;
       walk_children(c, doc, caption, options, ctx, depth + 1, dom);
-      const std::string_view trimmed = platform::unicode::trim_white_space(caption);
+      const std::string_view trimmed = trim_white_space(caption);
       if (trimmed.empty()) continue;
       text += '*';
       for (char ch : trimmed) {
