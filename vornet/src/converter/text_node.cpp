@@ -206,7 +206,8 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   // Collapsing only turns horizontal white space into single spaces, so the
   // chomp of the collapsed text differs from that of the text itself only
   // when the text ends with a wider horizontal space.
-  Chomped chomped = chomp_text(tv);
+  // The body is text_body's, below.
+  Chomped chomped = chomp_text_ends(tv);
   if (chomped.suffix.empty() && !tv.empty()) {
     const std::size_t last = platform::utf8::previous_boundary(tv, tv.size());
     if (horizontal_space_length(tv, last) == tv.size() - last) chomped.suffix = " ";

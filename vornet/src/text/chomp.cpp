@@ -52,17 +52,21 @@ Chomped chomp_inline(std::string_view text) {
   return r;
 }
 
-Chomped chomp_text(std::string_view text) {
+Chomped chomp_text_ends(std::string_view text) {
   Chomped r;
   if (text.empty()) return r;
   if (starts_with_white_space(text)) r.prefix = " ";
+  if (text.size() > 1 && (text.ends_with("\n\n") || text.ends_with("\r\n\r\n"))) r.suffix = "\n\n";
+  else if (is_space_or_tab(text.back())) r.suffix = " ";
+  return r;
+}
+
+Chomped chomp_text(std::string_view text) {
+  Chomped r = chomp_text_ends(text);
   std::string_view rest = text;
-  if (text.size() > 1 && (text.ends_with("\n\n") || text.ends_with("\r\n\r\n"))) {
-    r.suffix = "\n\n";
+  if (r.suffix == "\n\n") {
     while (rest.ends_with("\n\n")) rest.remove_suffix(2);
     while (rest.ends_with("\r\n\r\n")) rest.remove_suffix(4);
-  } else if (is_space_or_tab(text.back())) {
-    r.suffix = " ";
   }
   r.body = trim_white_space(rest);
   return r;

@@ -23,6 +23,8 @@ Chomped chomp_inline(std::string_view text);
 // For text nodes: any leading white space, a trailing blank line, a
 // trailing space / tab, and the trimmed body.
 Chomped chomp_text(std::string_view text);
+// Only the prefix and suffix of chomp_text; the body is left empty.
+Chomped chomp_text_ends(std::string_view text);
 // A link label with the white space inside each line collapsed, the hard
 // breaks between lines kept, and white space and hard breaks at both ends
 // removed.

@@ -46,6 +46,9 @@ TEST(Chomp, Text) {
     EXPECT_EQ(r.prefix, c.prefix) << c.in;
     EXPECT_EQ(r.suffix, c.suffix) << c.in;
     EXPECT_EQ(r.body, c.body) << c.in;
+    const Chomped ends = chomp_text_ends(c.in);
+    EXPECT_EQ(ends.prefix, c.prefix) << c.in;
+    EXPECT_EQ(ends.suffix, c.suffix) << c.in;
   }
 }
 
