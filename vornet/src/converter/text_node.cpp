@@ -19,6 +19,13 @@ namespace vornet {
 
 namespace {
 
+// Most texts start with a visible ASCII byte, which settles the question.
+bool is_blank_text(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.front());
+  if (c < 0x80 && !is_ascii_white_space(c)) return false;
+  return is_unicode_blank(t);
+}
+
 bool has_paragraph_break(std::string_view t) {
   return t.find("\n\n") != std::string_view::npos || t.find("\r\n\r\n") != std::string_view::npos;
 }
@@ -167,7 +174,7 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
-  if (is_unicode_blank(t)) {
+  if (is_blank_text(t)) {
     handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
     return;
   }
