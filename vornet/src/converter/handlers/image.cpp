@@ -57,10 +57,11 @@ std::optional<double> descriptor_value(std::string_view d) {
 
 }  // namespace
 
-std::optional<CowText> attribute_cow(NodeId node, const ParsedDocument& doc, std::string_view name) {
+std::optional<CowText> attribute_cow(NodeId node, const ParsedDocument& doc, std::string_view name,
+                                     bool known_utf8) {
   const Attribute* a = doc.find_attribute(node, name);
   if (!a || !a->has_value) return std::nullopt;
-  if (platform::utf8::is_valid(a->value)) return CowText::borrowed(a->value);
+  if (known_utf8 || platform::utf8::is_valid(a->value)) return CowText::borrowed(a->value);
   return CowText::owned(platform::utf8::decode_lossy(a->value));
 }
 
@@ -97,16 +98,16 @@ std::optional<std::string_view> best_srcset_candidate(std::string_view srcset) {
   return best ? best : first;
 }
 
-CowText image_source(NodeId node, const ParsedDocument& doc) {
-  CowText src = attribute_cow(node, doc, "src").value_or(CowText());
+CowText image_source(NodeId node, const ParsedDocument& doc, bool known_utf8) {
+  CowText src = attribute_cow(node, doc, "src", known_utf8).value_or(CowText());
   const std::string_view trimmed = trim_white_space(src.view());
   if (!trimmed.empty() && !trimmed.starts_with("data:")) return src;
   for (std::string_view name : {"data-src", "data-lazy-src", "data-original"}) {
-    if (auto value = attribute_cow(node, doc, name); value && !trim_white_space(value->view()).empty())
+    if (auto value = attribute_cow(node, doc, name, known_utf8); value && !trim_white_space(value->view()).empty())
       return std::move(*value);
   }
   for (std::string_view name : {"data-srcset", "srcset"}) {
-    if (auto value = attribute_cow(node, doc, name))
+    if (auto value = attribute_cow(node, doc, name, known_utf8))
       if (const auto best = best_srcset_candidate(value->view()))
         return value->is_borrowed() ? CowText::borrowed(*best) : CowText::owned(std::string(*best));
   }
@@ -153,11 +154,12 @@ void write_image(std::string& out, std::string_view source, std::string_view alt
 void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                   const ConversionContext& ctx, std::uint64_t /*depth*/, const DomContext& /*dom*/) {
   if (!doc.is_element(node)) return;
-  const CowText chosen = image_source(node, doc);
+  const bool known_utf8 = ctx.shared->source_is_utf8;
+  const CowText chosen = image_source(node, doc, known_utf8);
   const CowText source = markdown_link_target(chosen.view());
-  const CowText alt_text = attribute_cow(node, doc, "alt").value_or(CowText());
+  const CowText alt_text = attribute_cow(node, doc, "alt", known_utf8).value_or(CowText());
   const std::string_view alt = alt_text.view();
-  std::optional<CowText> title = attribute_cow(node, doc, "title");
+  std::optional<CowText> title = attribute_cow(node, doc, "title", known_utf8);
   if (title && title->empty()) title.reset();
   write_image(out, source.view(), alt, title ? std::optional<std::string_view>(title->view()) : std::nullopt,
               options, ctx);

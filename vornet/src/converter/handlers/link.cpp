@@ -89,9 +89,12 @@ void handle_link(NodeId node, const ParsedDocument& doc, std::string& out, const
     walk_children(node, doc, out, options, ctx, depth, dom);
     return;
   }
-  const CowText href_text = decode_node_text(href_attribute->value);
-  const std::string_view href = href_text.view();
   SharedSlots& shared = *ctx.shared;
+  const std::string_view raw_href = href_attribute->value;
+  const CowText href_text = shared.source_is_utf8 && raw_href.find('&') == std::string_view::npos
+                                ? CowText::borrowed(raw_href)
+                                : decode_node_text(raw_href);
+  const std::string_view href = href_text.view();
   // Attribute bytes of a valid UTF-8 source are used as they stand.
   std::optional<CowText> title;
   if (const Attribute* t = doc.find_attribute(node, "title"); t && t->has_value && !t->value.empty())
