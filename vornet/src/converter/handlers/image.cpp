@@ -159,9 +159,8 @@ void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, cons
   const CowText source = markdown_link_target(chosen.view());
   const CowText alt_text = attribute_cow(node, doc, "alt", known_utf8).value_or(CowText());
   const std::string_view alt = alt_text.view();
-  std::optional<CowText> title = attribute_cow(node, doc, "title", known_utf8);
-  if (title && title->empty()) title.reset();
-  write_image(out, source.view(), alt, title ? std::optional<std::string_view>(title->view()) : std::nullopt,
+  const CowText title = attribute_cow(node, doc, "title", known_utf8).value_or(CowText());
+  write_image(out, source.view(), alt, title.empty() ? std::nullopt : std::optional<std::string_view>(title.view()),
               options, ctx);
   if (ctx.structure)
     ctx.structure->add_image(source.empty() ? std::nullopt : std::optional<std::string_view>(source.view()),
