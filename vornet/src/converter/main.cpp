@@ -128,14 +128,17 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
   }
 
-  auto parsed = parse_html(text);
+  // The document borrows its text: `text`, or after a misnesting repair
+  // `repaired_source`; both outlive it and neither changes under it.
+  std::string repaired_source;
+  auto parsed = parse_html_borrowed(text);
   if (!parsed) {
     auto repaired = repair_html_markup(text);
     if (!repaired) return parse_failure(parsed.error());
     LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
     text = repaired_text(*repaired);
     repaired_once = true;
-    parsed = parse_html(text);
+    parsed = parse_html_borrowed(text);
     if (!parsed) return parse_failure(parsed.error());
   }
   ParsedDocument doc = std::move(*parsed);
@@ -147,12 +150,13 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   if (!repaired_once && has_misnested_structure(dom, doc)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "block-level element misnested under an inline ancestor; re-parsed with HTML5 tree-builder repair");
-      text = repaired_text(*repaired);
-      auto reparsed = parse_html(text);
+      repaired_source = repaired_text(*repaired);
+      auto reparsed = parse_html_borrowed(repaired_source);
       if (!reparsed)
         return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse repaired HTML"});
       doc = std::move(*reparsed);
       dom = DomContext::build(doc);
+      text = repaired_source;
     } else {
       LOG_WARN(kTarget,
                "block-level element misnested under an inline ancestor; HTML5 tree-builder repair failed, proceeding "

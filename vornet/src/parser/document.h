@@ -1,8 +1,9 @@
 #pragma once
 // The lightweight parser's document: an arena of nodes addressed by 32-bit
 // index, in document order, with the top-level list. Names, texts and
-// attribute values are views into the one source buffer the document owns;
-// nothing is decoded (character references stay as written).
+// attribute values are views into the one source buffer the document owns
+// (or borrows, see parse_html_borrowed); nothing is decoded (character
+// references stay as written).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,7 @@ class ParsedDocument {
 
   std::size_t node_count() const { return nodes_.size(); }
   std::span<const NodeId> roots() const { return roots_; }
-  std::string_view source() const { return *source_; }
+  std::string_view source() const { return source_view_; }
 
   bool contains(NodeId id) const { return id < nodes_.size(); }
   // Kind tests answer false for an index past the arena.
@@ -93,8 +94,10 @@ class ParsedDocument {
     std::string_view text;  // tag name, text bytes or comment markup
   };
 
-  // Held behind a pointer so that views stay valid when the document moves.
+  // Held behind a pointer so that views stay valid when the document moves;
+  // empty when the document borrows the caller's text.
   std::unique_ptr<const std::string> source_;
+  std::string_view source_view_;
   std::vector<Node> nodes_;
   std::vector<Attribute> attributes_;
   std::vector<NodeId> child_ids_;

@@ -44,7 +44,16 @@ class DocumentBuilder {
  public:
   explicit DocumentBuilder(std::string source) {
     doc_.source_ = std::make_unique<const std::string>(std::move(source));
-    src_ = *doc_.source_;
+    start(*doc_.source_);
+  }
+  explicit DocumentBuilder(std::string_view borrowed) { start(borrowed); }
+
+  std::expected<ParsedDocument, ParseError> run();
+
+ private:
+  void start(std::string_view source) {
+    doc_.source_view_ = source;
+    src_ = source;
     // Every node but the first text starts at a '<', so this bounds the
     // node count and no table reallocates (a reallocation briefly holds
     // both copies).
@@ -53,9 +62,6 @@ class DocumentBuilder {
     doc_.child_ids_.reserve(nodes);
   }
 
-  std::expected<ParsedDocument, ParseError> run();
-
- private:
   struct Open {
     NodeId node;
     std::uint32_t name_id;
@@ -235,6 +241,10 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
 
 std::expected<ParsedDocument, ParseError> parse_html(std::string source) {
   return DocumentBuilder(std::move(source)).run();
+}
+
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source) {
+  return DocumentBuilder(source).run();
 }
 
 }  // namespace vornet

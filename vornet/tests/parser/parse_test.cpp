@@ -112,6 +112,23 @@ TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
   EXPECT_EQ(voids.subtree_end(4), 6u);
 }
 
+TEST(LightweightParser, BorrowedParseViewsTheCallersText) {
+  const std::string html = "<p class=x>a</p><!--c-->";
+  auto doc = parse_html_borrowed(html);
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(testing::dump(*doc), tree(html));
+  const ParsedDocument moved = std::move(*doc);
+  EXPECT_EQ(moved.source().data(), html.data());
+  EXPECT_EQ(moved.text(1).data(), html.data() + 11);
+  EXPECT_EQ(moved.attributes(0)[0].value.data(), html.data() + 9);
+  // An owning parse keeps its own copy, also across moves.
+  ParsedDocument owned = parse_ok(html);
+  const char* copy = owned.source().data();
+  EXPECT_NE(copy, html.data());
+  const ParsedDocument owned_moved = std::move(owned);
+  EXPECT_EQ(owned_moved.source().data(), copy);
+}
+
 TEST(LightweightParser, NodeLimitFailsNamingIt) {
   std::string html;
   for (std::size_t k = 0; k < limits::max_html_nodes; ++k) html += "<a>";
