@@ -54,36 +54,51 @@ std::unexpected<ConversionError> parse_failure(const ParseError& error) {
 
 }  // namespace
 
+namespace {
+
+// Writes the cleaned lines of p[0, n) from buf; returns the length. The
+// write position never passes the read position but for the final line
+// feed, so `buf` may be `p` itself when it has one byte to spare.
+std::size_t clean_lines(const char* p, std::size_t n, char* buf) {
+  std::size_t w = 0, pos = 0;
+  while (true) {
+    const void* hit = std::memchr(p + pos, '\n', n - pos);
+    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    std::size_t end = lf;
+    const bool hard_break = end - pos > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
+    while (end > pos && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
+    std::memmove(buf + w, p + pos, end - pos);
+    w += end - pos;
+    if (hard_break && end > pos) {
+      buf[w++] = ' ';
+      buf[w++] = ' ';
+    }
+    buf[w++] = '\n';
+    if (!hit) break;
+    pos = lf + 1;
+  }
+  while (w > 0 && buf[w - 1] == '\n') --w;
+  if (w > 0) buf[w++] = '\n';
+  return w;
+}
+
+}  // namespace
+
 std::string cleanup_output_lines(std::string_view text) {
   std::string out;
   if (text.empty()) return out;
   // A line never grows (its kept "  " was in it) and one line feed may be
   // added at the end, so the result fits in the text's size plus one.
-  out.resize_and_overwrite(text.size() + 1, [text](char* buf, std::size_t) {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t w = 0, pos = 0;
-    while (true) {
-      const void* hit = std::memchr(p + pos, '\n', n - pos);
-      const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
-      std::size_t end = lf;
-      const bool hard_break = end - pos > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
-      while (end > pos && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
-      std::memcpy(buf + w, p + pos, end - pos);
-      w += end - pos;
-      if (hard_break && end > pos) {
-        buf[w++] = ' ';
-        buf[w++] = ' ';
-      }
-      buf[w++] = '\n';
-      if (!hit) break;
-      pos = lf + 1;
-    }
-    while (w > 0 && buf[w - 1] == '\n') --w;
-    if (w > 0) buf[w++] = '\n';
-    return w;
-  });
+  out.resize_and_overwrite(text.size() + 1,
+                           [text](char* buf, std::size_t) { return clean_lines(text.data(), text.size(), buf); });
   return out;
+}
+
+void cleanup_output_lines_in_place(std::string& text) {
+  if (text.empty()) return;
+  const std::size_t n = text.size();
+  text.push_back('\n');  // the one byte the final line feed may need
+  text.resize(clean_lines(text.data(), n, text.data()));
 }
 
 void collapse_blank_lines(std::string& text) {
@@ -221,7 +236,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   if (options.output_format == OutputFormat::Plain) {
     result.text = convert_to_plain_text(doc, options);
   } else {
-    result.text = cleanup_output_lines(out);
+    result.text = std::move(out);
+    cleanup_output_lines_in_place(result.text);
     collapse_blank_lines(result.text);
   }
   platform::log::write_fields(Level::Debug, kTarget, "render stage complete",
