@@ -97,6 +97,10 @@ ParseError DocumentBuilder::node_limit() const {
   return e;
 }
 
+// A name id shares its word with the node kind; every name comes from a
+// start tag, so there are at most one more names than nodes.
+static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
+
 bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
   if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(doc_.nodes_.size());
@@ -110,8 +114,7 @@ bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32
     position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
     pending_.push_back(id);
   }
-  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, position, id + 1,
-                                             static_cast<std::uint32_t>(open_.size()), text});
+  doc_.nodes_.emplace_back(kind, name_id, parent, position, id + 1, text);
   return true;
 }
 

@@ -100,11 +100,7 @@ TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
   for (NodeId i = 0; i < 5; ++i) EXPECT_EQ(doc.sibling_index(i), positions[i]) << i;
   // Each subtree is the run of the arena up to subtree_end.
   const NodeId ends[] = {4, 3, 3, 4, 5};
-  const std::uint32_t depths[] = {0, 1, 2, 1, 0};
-  for (NodeId i = 0; i < 5; ++i) {
-    EXPECT_EQ(doc.subtree_end(i), ends[i]) << i;
-    EXPECT_EQ(doc.depth(i), depths[i]) << i;
-  }
+  for (NodeId i = 0; i < 5; ++i) EXPECT_EQ(doc.subtree_end(i), ends[i]) << i;
   const ParsedDocument voids = parse_ok("<p><br><img/>x<b>y</p>z");
   EXPECT_EQ(doc.subtree_end(0), 4u);
   EXPECT_EQ(voids.subtree_end(0), 6u);  // the b closes with the p

@@ -1,5 +1,6 @@
 #include "converter/list/utils.h"
 
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -196,17 +197,21 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
 std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
                                                std::uint64_t depth) {
   // The subtree is a run of the arena in document order, the order a
-  // depth-first search would take; a node past the depth limit is passed
-  // over with everything under it.
+  // depth-first search would take. The ends of the subtrees the scan is in
+  // give each node's depth; a node past the depth limit is passed over with
+  // everything under it, so no more than the limit's count are ever open.
   if (!doc.contains(node)) return std::nullopt;
-  const std::uint64_t base = doc.depth(node);
+  std::array<NodeId, 1025> open_ends;
+  std::size_t open = 0;
   const NodeId end = doc.subtree_end(node);
   for (NodeId n = node; n < end; ++n) {
-    if (depth + (doc.depth(n) - base) >= ctx.shared->depth_limit) {
+    while (open > 0 && open_ends[open - 1] <= n) --open;
+    if (depth + open >= ctx.shared->depth_limit || open >= open_ends.size()) {
       ctx.shared->depth_limit_hit = true;
       n = doc.subtree_end(n) - 1;
       continue;
     }
+    if (doc.subtree_end(n) > n + 1) open_ends[open++] = doc.subtree_end(n);
     if (!doc.is_element(n) || !is_input(doc.tag_name(n))) continue;
     const Attribute* type = doc.find_attribute(n, "type");
     if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
