@@ -21,7 +21,8 @@ class TagSet {
   TagSet() = default;
   explicit TagSet(const std::vector<std::string>& names) : names_(names) {}
   bool contains(std::string_view name) const {
-    return std::find(names_.begin(), names_.end(), name) != names_.end();
+    // Asked of every element, and nearly always empty.
+    return !names_.empty() && std::find(names_.begin(), names_.end(), name) != names_.end();
   }
   bool empty() const { return names_.empty(); }
 

@@ -22,27 +22,15 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.inline_like = is_inline || info.name == "script" || info.name == "style";
     info.block_level = is_block_tag(info.name, is_inline);
     info.family = classify_tag(info.name);
+    info.table_part = table_part_of(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
 
-  std::vector<std::pair<NodeId, NodeId>> stack;  // (node, parent)
-  for (std::size_t p = 0; p < ctx.roots_.size(); ++p) {
-    const NodeId r = ctx.roots_[p];
-    ctx.ensure_capacity(r);
-    ctx.position_[r] = static_cast<NodeId>(p);
-    stack.emplace_back(r, kNoNode);
-    while (!stack.empty()) {
-      const auto [i, parent] = stack.back();
-      stack.pop_back();
-      ctx.ensure_capacity(i);
-      ctx.parent_[i] = parent;
-      const std::span<const NodeId> kids = doc.children(i);
-      for (std::size_t q = 0; q < kids.size(); ++q) {
-        ctx.ensure_capacity(kids[q]);
-        ctx.position_[kids[q]] = static_cast<NodeId>(q);
-        stack.emplace_back(kids[q], i);
-      }
-    }
+  // The parser puts every node in its parent's child list (or the roots)
+  // and records where, so the tables are copied, not walked.
+  for (std::size_t i = 0; i < n; ++i) {
+    ctx.parent_[i] = doc.parent(static_cast<NodeId>(i));
+    ctx.position_[i] = doc.sibling_index(static_cast<NodeId>(i));
   }
   return ctx;
 }
@@ -64,25 +52,6 @@ std::optional<std::size_t> DomContext::sibling_position(NodeId i) const {
 
 std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc) const {
   return reached(i) ? doc.children(i) : std::span<const NodeId>();
-}
-
-const TagInfo* DomContext::tag_info(NodeId i, const ParsedDocument& doc) const {
-  if (!reached(i) || !doc.is_element(i)) return nullptr;
-  const std::uint32_t id = doc.name_id(i);
-  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
-}
-
-const TagInfo* DomContext::name_info(NodeId i, const ParsedDocument& doc) const {
-  if (!doc.is_element(i)) return nullptr;
-  const std::uint32_t id = doc.name_id(i);
-  return id < name_infos_.size() ? &name_infos_[id] : nullptr;
-}
-
-std::optional<std::string_view> DomContext::tag_name(NodeId i, const ParsedDocument& doc) const {
-  if (!doc.is_element(i)) return std::nullopt;
-  const std::uint32_t id = doc.name_id(i);
-  if (id < name_infos_.size()) return std::string_view(name_infos_[id].name);
-  return std::nullopt;
 }
 
 std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const ParsedDocument& doc) const {

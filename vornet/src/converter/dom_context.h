@@ -23,6 +23,7 @@ struct TagInfo {
   bool inline_like = false;  // an inline element, or script / style
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
+  TablePart table_part = TablePart::None;  // table_part_of(name)
 };
 
 // The tier-2 classifier's figures of one table element.
@@ -53,12 +54,27 @@ class DomContext {
   std::span<const NodeId> children(NodeId i, const ParsedDocument& doc) const;
 
   // Tag facts of a reached element; null otherwise.
-  const TagInfo* tag_info(NodeId i, const ParsedDocument& doc) const;
+  const TagInfo* tag_info(NodeId i, const ParsedDocument& doc) const {
+    return reached(i) ? name_info(i, doc) : nullptr;
+  }
   // The lower-case tag name of an element; none for texts, comments and
   // indices past the arena.
-  std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const;
+  std::optional<std::string_view> tag_name(NodeId i, const ParsedDocument& doc) const {
+    const TagInfo* info = name_info(i, doc);
+    if (!info) return std::nullopt;
+    return std::string_view(info->name);
+  }
   // The facts of an element's name, reached or not; null for other nodes.
-  const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const;
+  const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const {
+    if (!doc.is_element(i)) return nullptr;
+    const std::uint32_t id = doc.name_id(i);
+    return id < name_infos_.size() ? &name_infos_[id] : nullptr;
+  }
+  // The table part of an element; None for other nodes.
+  TablePart table_part(NodeId i, const ParsedDocument& doc) const {
+    const TagInfo* info = name_info(i, doc);
+    return info ? info->table_part : TablePart::None;
+  }
 
   std::optional<std::string_view> next_element_sibling_name(NodeId i, const ParsedDocument& doc) const;
   std::optional<std::string_view> previous_element_sibling_name(NodeId i, const ParsedDocument& doc) const;

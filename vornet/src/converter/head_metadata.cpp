@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -45,7 +46,7 @@ void collect_head_entries(NodeId head, const ParsedDocument& doc, const HtmlOpti
       for (NodeId t : doc.children(child))
         if (doc.is_text(t)) text += doc.text(t);
       text = platform::utf8::decode_lossy(text);
-      const std::string_view trimmed = platform::unicode::trim_white_space(text);
+      const std::string_view trimmed = trim_white_space(text);
       if (!trimmed.empty()) map.insert_or_assign("title", std::string(trimmed));
     } else if (name_is(tag, "link")) {
       const Attribute* rel = doc.find_attribute(child, "rel");

@@ -1,5 +1,7 @@
 #include "converter/main.h"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "converter/context.h"
@@ -52,33 +54,70 @@ std::unexpected<ConversionError> parse_failure(const ParseError& error) {
 
 }  // namespace
 
+namespace {
+
+// Writes the cleaned lines of p[0, n) from buf; returns the length. The
+// write position never passes the read position but for the final line
+// feed, so `buf` may be `p` itself when it has one byte to spare.
+std::size_t clean_lines(const char* p, std::size_t n, char* buf) {
+  std::size_t w = 0, pos = 0;
+  while (true) {
+    const void* hit = std::memchr(p + pos, '\n', n - pos);
+    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    std::size_t end = lf;
+    const bool hard_break = end - pos > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
+    while (end > pos && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
+    std::memmove(buf + w, p + pos, end - pos);
+    w += end - pos;
+    if (hard_break && end > pos) {
+      buf[w++] = ' ';
+      buf[w++] = ' ';
+    }
+    buf[w++] = '\n';
+    if (!hit) break;
+    pos = lf + 1;
+  }
+  while (w > 0 && buf[w - 1] == '\n') --w;
+  if (w > 0) buf[w++] = '\n';
+  return w;
+}
+
+}  // namespace
+
 std::string cleanup_output_lines(std::string_view text) {
   std::string out;
   if (text.empty()) return out;
-  out.reserve(text.size() + 1);
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t lf = text.find('\n', pos);
-    std::string_view line = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
-    const bool hard_break = line.size() > 1 && line.ends_with("  ");
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    out += line;
-    if (hard_break && !line.empty()) out += "  ";
-    out += '\n';
-    if (lf == std::string_view::npos) break;
-    pos = lf + 1;
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  if (!out.empty()) out += '\n';
+  // A line never grows (its kept "  " was in it) and one line feed may be
+  // added at the end, so the result fits in the text's size plus one.
+  out.resize_and_overwrite(text.size() + 1,
+                           [text](char* buf, std::size_t) { return clean_lines(text.data(), text.size(), buf); });
   return out;
 }
 
+void cleanup_output_lines_in_place(std::string& text) {
+  if (text.empty()) return;
+  const std::size_t n = text.size();
+  text.push_back('\n');  // the one byte the final line feed may need
+  text.resize(clean_lines(text.data(), n, text.data()));
+}
+
 void collapse_blank_lines(std::string& text) {
-  if (text.find("\n\n\n") == std::string::npos) return;
-  std::size_t w = 0, run = 0;
-  for (char c : text) {
-    run = c == '\n' ? run + 1 : 0;
-    if (run <= 2) text[w++] = c;
+  constexpr std::string_view kRun = "\n\n\n";
+  std::size_t r = text.find(kRun);
+  if (r == std::string::npos) return;
+  // Runs of three or more line feeds keep their first two; the stretches
+  // between runs move down in one copy each.
+  char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t w = r + 2;
+  r += 2;
+  while (r < n) {
+    while (r < n && p[r] == '\n') ++r;
+    const std::size_t next = std::string_view(p, n).find(kRun, r);
+    const std::size_t end = next == std::string_view::npos ? n : next + 2;
+    std::memmove(p + w, p + r, end - r);
+    w += end - r;
+    r = end;
   }
   text.resize(w);
 }
@@ -104,14 +143,17 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
   }
 
-  auto parsed = parse_html(text);
+  // The document borrows its text: `text`, or after a misnesting repair
+  // `repaired_source`; both outlive it and neither changes under it.
+  std::string repaired_source;
+  auto parsed = parse_html_borrowed(text);
   if (!parsed) {
     auto repaired = repair_html_markup(text);
     if (!repaired) return parse_failure(parsed.error());
     LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
     text = repaired_text(*repaired);
     repaired_once = true;
-    parsed = parse_html(text);
+    parsed = parse_html_borrowed(text);
     if (!parsed) return parse_failure(parsed.error());
   }
   ParsedDocument doc = std::move(*parsed);
@@ -123,12 +165,13 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   if (!repaired_once && has_misnested_structure(dom, doc)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "block-level element misnested under an inline ancestor; re-parsed with HTML5 tree-builder repair");
-      text = repaired_text(*repaired);
-      auto reparsed = parse_html(text);
+      repaired_source = repaired_text(*repaired);
+      auto reparsed = parse_html_borrowed(repaired_source);
       if (!reparsed)
         return std::unexpected(ConversionError{ConversionError::Kind::Parse, "Failed to parse repaired HTML"});
       doc = std::move(*reparsed);
       dom = DomContext::build(doc);
+      text = repaired_source;
     } else {
       LOG_WARN(kTarget,
                "block-level element misnested under an inline ancestor; HTML5 tree-builder repair failed, proceeding "
@@ -193,7 +236,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   if (options.output_format == OutputFormat::Plain) {
     result.text = convert_to_plain_text(doc, options);
   } else {
-    result.text = cleanup_output_lines(out);
+    result.text = std::move(out);
+    cleanup_output_lines_in_place(result.text);
     collapse_blank_lines(result.text);
   }
   platform::log::write_fields(Level::Debug, kTarget, "render stage complete",

@@ -23,6 +23,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
 // Trailing blanks removed from each line (a two-space hard break kept),
 // blank-only lines emptied, exactly one final line feed (none when empty).
 std::string cleanup_output_lines(std::string_view text);
+// The same, rewriting the text where it stands.
+void cleanup_output_lines_in_place(std::string& text);
 // At most two line feeds in a row.
 void collapse_blank_lines(std::string& text);
 

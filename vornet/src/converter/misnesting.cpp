@@ -12,13 +12,8 @@ namespace vornet {
 
 namespace {
 
-struct Entry {
-  NodeId node;
-  bool in_code;
-  bool in_inline;
-  bool in_paragraph;
-  bool in_list_item;
-};
+// The ancestry an element is seen in.
+enum : std::uint8_t { kInCode = 1, kInInline = 2, kInParagraph = 4, kInListItem = 8 };
 
 bool one_of(std::string_view n, std::initializer_list<std::string_view> names) {
   for (std::string_view x : names)
@@ -56,7 +51,7 @@ bool table_holds_misplaced_child(const DomContext& dom, const ParsedDocument& do
 namespace {
 
 // What the structure check needs of a tag name, worked out once per name.
-enum Role : std::uint8_t {
+enum Role : std::uint16_t {
   kKnown = 1,            // computed
   kRowPart = 2,          // td, tr, th
   kListPart = 4,         // li, dt, dd
@@ -64,10 +59,17 @@ enum Role : std::uint8_t {
   kEndsParagraph = 16,   // body, html, table
   kInlineParent = 32,    // inline, except a, ins, del
   kCode = 64,            // code, pre
+  kTable = 128,          // table
+  kParagraph = 256,      // p
+  kBlockLevel = 512,     // the name's block_level fact
 };
 
-std::uint8_t role_of(std::string_view n) {
-  std::uint8_t r = kKnown;
+std::uint16_t role_of(const TagInfo& info) {
+  const std::string_view n = info.name;
+  std::uint16_t r = kKnown;
+  if (n == "table") r |= kTable;
+  if (n == "p") r |= kParagraph;
+  if (info.block_level) r |= kBlockLevel;
   if (one_of(n, {"td", "tr", "th"})) r |= kRowPart;
   if (one_of(n, {"li", "dt", "dd"})) r |= kListPart;
   if (one_of(n, {"ul", "ol", "dl", "body", "html", "table"})) r |= kEndsListItem;
@@ -80,42 +82,37 @@ std::uint8_t role_of(std::string_view n) {
 }  // namespace
 
 bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
-  std::vector<std::uint8_t> roles(doc.name_count(), 0);
-  std::vector<Entry> stack;
-  for (const NodeId r : dom.roots()) stack.push_back(Entry{r, false, false, false, false});
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    const TagInfo* info = dom.tag_info(e.node, doc);
+  std::vector<std::uint16_t> roles(doc.name_count(), 0);
+  // What each element passes to its children. The arena is in document
+  // order, so a parent's flags are set before its children are read.
+  std::vector<std::uint8_t> passed(doc.node_count(), 0);
+  for (NodeId i = 0; i < doc.node_count(); ++i) {
+    const TagInfo* info = dom.tag_info(i, doc);
     if (!info) continue;
-    const std::string_view n = info->name;
-    const std::uint32_t id = doc.name_id(e.node);
-    std::uint8_t role = id < roles.size() ? roles[id] : 0;
+    const std::uint32_t id = doc.name_id(i);
+    std::uint16_t role = id < roles.size() ? roles[id] : 0;
     if (role == 0) {
-      role = role_of(n);
+      role = role_of(*info);
       if (id < roles.size()) roles[id] = role;
     }
-    if (e.in_paragraph && (role & kRowPart)) return true;
-    if (!e.in_code) {
+    const NodeId parent = dom.parent(i);
+    std::uint8_t e = parent < i ? passed[parent] : 0;
+    if ((e & kInParagraph) && (role & kRowPart)) return true;
+    if (!(e & kInCode)) {
       if (role & kCode) {
-        e.in_code = true;
-      } else if (info->block_level && e.in_inline) {
+        e |= kInCode;
+      } else if ((role & kBlockLevel) && (e & kInInline)) {
         return true;
       }
     }
-    if (e.in_list_item && (role & kListPart)) return true;
-    if (n == "table" && table_holds_misplaced_child(dom, doc, e.node)) return true;
+    if ((e & kInListItem) && (role & kListPart)) return true;
+    if ((role & kTable) && table_holds_misplaced_child(dom, doc, i)) return true;
 
-    Entry child = e;
-    child.in_inline = e.in_inline || (role & kInlineParent);
-    child.in_paragraph = (e.in_paragraph || n == "p") && !(role & kEndsParagraph);
-    if (role & kListPart) child.in_list_item = true;
-    else if (role & kEndsListItem) child.in_list_item = false;
-    const auto kids = dom.children(e.node, doc);
-    for (const NodeId c : kids) {
-      child.node = c;
-      stack.push_back(child);
-    }
+    std::uint8_t child = e & kInCode;
+    if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
+    if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
+    if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
+    passed[i] = child;
   }
   return false;
 }

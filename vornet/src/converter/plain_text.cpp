@@ -8,6 +8,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -135,7 +136,7 @@ std::string clean_lines(std::string_view text) {
     const std::size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
     if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    line = platform::unicode::trim_white_space_end(line);
+    line = trim_white_space_end(line);
     if (!line.empty()) {
       out += line;
       out += '\n';
@@ -209,7 +210,7 @@ void write_plain_table(NodeId table, const ParsedDocument& doc, std::string& out
       std::string text;
       PlainListState cell_list;
       for (NodeId c : doc.children(cell)) plain_text_walk(c, doc, text, false, cell_list, cell_ctx);
-      out += platform::unicode::trim_white_space(text);
+      out += trim_white_space(text);
     }
   }
 }

@@ -80,4 +80,16 @@ TagFamily classify_tag(std::string_view name) {
   return F::Unknown;
 }
 
+TablePart table_part_of(std::string_view name) {
+  using P = TablePart;
+  if (name == "td" || name == "th" || name == "cell") return P::Cell;
+  if (name == "tr") return P::Row;
+  if (name == "row") return P::AltRow;
+  if (name == "thead" || name == "tbody" || name == "tfoot") return P::Section;
+  if (name == "col" || name == "colgroup") return P::Column;
+  if (name == "caption") return P::Caption;
+  if (name == "table") return P::Table;
+  return P::None;
+}
+
 }  // namespace vornet

@@ -33,4 +33,19 @@ enum class TagFamily : std::uint8_t {
 // Compares by length first, then by bytes; allocates nothing.
 TagFamily classify_tag(std::string_view name);
 
+// The part an element plays in a table's layout, for the table passes
+// that ask it of every row and cell.
+enum class TablePart : std::uint8_t {
+  None,
+  Cell,     // td, th, cell
+  Row,      // tr
+  AltRow,   // row
+  Section,  // thead, tbody, tfoot
+  Column,   // col, colgroup
+  Caption,  // caption
+  Table,    // table
+};
+
+TablePart table_part_of(std::string_view name);
+
 }  // namespace vornet

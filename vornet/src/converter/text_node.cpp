@@ -13,10 +13,18 @@
 #include "text/tag_tests.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
+
+// Most texts start with a visible ASCII byte, which settles the question.
+bool is_blank_text(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.front());
+  if (c < 0x80 && !is_ascii_white_space(c)) return false;
+  return is_unicode_blank(t);
+}
 
 bool has_paragraph_break(std::string_view t) {
   return t.find("\n\n") != std::string_view::npos || t.find("\r\n\r\n") != std::string_view::npos;
@@ -30,7 +38,7 @@ bool ends_with_single_line_break(std::string_view t) {
 // space after a line feed dropped. Plain ASCII without doubled spaces is
 // used as it stands.
 CowText text_body(std::string_view t) {
-  const std::string_view trimmed = platform::unicode::trim_white_space(t);
+  const std::string_view trimmed = trim_white_space(t);
   bool plain = true;
   for (std::size_t i = 0; i < trimmed.size() && plain; ++i) {
     const auto c = static_cast<unsigned char>(trimmed[i]);
@@ -59,7 +67,7 @@ void append_result(std::string_view r, std::string& out, const HtmlOptions& opti
     while (true) {
       const std::size_t at = r.find("\n\n", pos);
       const std::string_view piece =
-          platform::unicode::trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
+          trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
       if (!first) {
         out += "\n\n";
         out.append(4 * ctx.list_depth, ' ');
@@ -166,7 +174,7 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
-  if (is_unicode_blank(t)) {
+  if (is_blank_text(t)) {
     handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
     return;
   }
@@ -205,7 +213,8 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   // Collapsing only turns horizontal white space into single spaces, so the
   // chomp of the collapsed text differs from that of the text itself only
   // when the text ends with a wider horizontal space.
-  Chomped chomped = chomp_text(tv);
+  // The body is text_body's, below.
+  Chomped chomped = chomp_text_ends(tv);
   if (chomped.suffix.empty() && !tv.empty()) {
     const std::size_t last = platform::utf8::previous_boundary(tv, tv.size());
     if (horizontal_space_length(tv, last) == tv.size() - last) chomped.suffix = " ";

@@ -143,7 +143,12 @@ void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const H
     tag = tag_storage.view();
   }
 
-  if (is_removable_by_preprocessing(tag, doc, node, options) || shared.is_excluded(node)) {
+  // Outside the aggressive preset only forms, noscript and the navigation
+  // sections can be removed, so other families skip the name tests.
+  const bool may_remove = !info || options.preprocessing_preset == PreprocessingPreset::Aggressive ||
+                          info->family == TagFamily::FormControl || info->family == TagFamily::SectionElement ||
+                          info->family == TagFamily::Dropped;
+  if ((may_remove && is_removable_by_preprocessing(tag, doc, node, options)) || shared.is_excluded(node)) {
     trim_trailing_blanks(out);
     return;
   }

@@ -2,7 +2,7 @@
 
 namespace vornet {
 
-ParsedDocument::ParsedDocument() : source_(std::make_unique<const std::string>()) {}
+ParsedDocument::ParsedDocument() : source_(std::make_unique<const std::string>()), source_view_(*source_) {}
 
 std::span<const Attribute> ParsedDocument::attributes(NodeId id) const {
   if (!is_element(id)) return {};

@@ -1,8 +1,9 @@
 #pragma once
 // The lightweight parser's document: an arena of nodes addressed by 32-bit
 // index, in document order, with the top-level list. Names, texts and
-// attribute values are views into the one source buffer the document owns;
-// nothing is decoded (character references stay as written).
+// attribute values are views into the one source buffer the document owns
+// (or borrows, see parse_html_borrowed); nothing is decoded (character
+// references stay as written).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,15 +39,15 @@ class ParsedDocument {
 
   std::size_t node_count() const { return nodes_.size(); }
   std::span<const NodeId> roots() const { return roots_; }
-  std::string_view source() const { return *source_; }
+  std::string_view source() const { return source_view_; }
 
   bool contains(NodeId id) const { return id < nodes_.size(); }
   // Kind tests answer false for an index past the arena.
-  bool is_element(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Element; }
-  bool is_text(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Text; }
-  bool is_comment(NodeId id) const { return contains(id) && nodes_[id].kind == NodeKind::Comment; }
+  bool is_element(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Element; }
+  bool is_text(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Text; }
+  bool is_comment(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Comment; }
   // Precondition: contains(id).
-  NodeKind kind(NodeId id) const { return nodes_[id].kind; }
+  NodeKind kind(NodeId id) const { return nodes_[id].kind(); }
 
   // The element's tag name as written (case kept); empty for other nodes.
   std::string_view tag_name(NodeId id) const { return is_element(id) ? nodes_[id].text : std::string_view(); }
@@ -57,6 +58,12 @@ class ParsedDocument {
   std::span<const NodeId> children(NodeId id) const;
   // The parent element, kNoNode for a top-level node or an index past the arena.
   NodeId parent(NodeId id) const { return contains(id) ? nodes_[id].parent : kNoNode; }
+  // Position among the parent's children, or among the roots for a
+  // top-level node. Precondition: contains(id).
+  std::uint32_t sibling_index(NodeId id) const { return nodes_[id].sibling_index; }
+  // Just past the node's last descendant: the arena is in document order,
+  // so the subtree is [id, subtree_end(id)). Precondition: contains(id).
+  NodeId subtree_end(NodeId id) const { return nodes_[id].subtree_end; }
 
   // The first attribute named exactly `name`; null when absent. A present
   // attribute without value has has_value false.
@@ -64,26 +71,42 @@ class ParsedDocument {
 
   // Interned element names: every element carries the index of its
   // lower-case name; equal names (ASCII case ignored) share one index.
-  std::uint32_t name_id(NodeId id) const { return nodes_[id].name_id; }
+  std::uint32_t name_id(NodeId id) const { return nodes_[id].name_id(); }
   std::size_t name_count() const { return names_.size(); }
+  // A node keeps its name id and kind in one word.
+  static constexpr std::uint32_t kNameIdBits = 30;
   const ElementName& element_name(std::uint32_t name_id) const { return names_[name_id]; }
 
  private:
   friend class DocumentBuilder;
 
+  // 48 bytes: the arena of a large page is most of the parse's memory.
   struct Node {
-    NodeKind kind;
-    std::uint32_t name_id;  // elements only
+    Node(NodeKind kind, std::uint32_t name_id, NodeId parent, std::uint32_t sibling_index, NodeId subtree_end,
+         std::string_view text)
+        : kind_and_name((static_cast<std::uint32_t>(kind) << kNameIdBits) | name_id),
+          parent(parent),
+          sibling_index(sibling_index),
+          subtree_end(subtree_end),
+          text(text) {}
+    NodeKind kind() const { return static_cast<NodeKind>(kind_and_name >> kNameIdBits); }
+    std::uint32_t name_id() const { return kind_and_name & ((1u << kNameIdBits) - 1); }  // elements only
+
+    std::uint32_t kind_and_name;
     NodeId parent;
-    std::uint32_t first_attribute;
-    std::uint32_t attribute_count;
-    std::uint32_t first_child;
-    std::uint32_t child_count;
+    std::uint32_t first_attribute = 0;
+    std::uint32_t attribute_count = 0;
+    std::uint32_t first_child = 0;
+    std::uint32_t child_count = 0;
+    std::uint32_t sibling_index;
+    NodeId subtree_end;
     std::string_view text;  // tag name, text bytes or comment markup
   };
 
-  // Held behind a pointer so that views stay valid when the document moves.
+  // Held behind a pointer so that views stay valid when the document moves;
+  // empty when the document borrows the caller's text.
   std::unique_ptr<const std::string> source_;
+  std::string_view source_view_;
   std::vector<Node> nodes_;
   std::vector<Attribute> attributes_;
   std::vector<NodeId> child_ids_;

@@ -19,6 +19,14 @@ namespace vornet {
 
 namespace {
 
+// Whether the bytes at `p` spell `name`; tag names are a few bytes, where
+// a library compare costs more than the loop.
+bool same_bytes(const char* p, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (p[i] != name[i]) return false;
+  return true;
+}
+
 bool is_raw_text_name(std::string_view lower) {
   static constexpr std::array<std::string_view, 9> kRaw{"script", "style",    "textarea", "title",   "xmp",
                                                         "iframe", "noembed", "noframes", "noscript"};
@@ -36,7 +44,16 @@ class DocumentBuilder {
  public:
   explicit DocumentBuilder(std::string source) {
     doc_.source_ = std::make_unique<const std::string>(std::move(source));
-    src_ = *doc_.source_;
+    start(*doc_.source_);
+  }
+  explicit DocumentBuilder(std::string_view borrowed) { start(borrowed); }
+
+  std::expected<ParsedDocument, ParseError> run();
+
+ private:
+  void start(std::string_view source) {
+    doc_.source_view_ = source;
+    src_ = source;
     // Every node but the first text starts at a '<', so this bounds the
     // node count and no table reallocates (a reallocation briefly holds
     // both copies).
@@ -45,9 +62,6 @@ class DocumentBuilder {
     doc_.child_ids_.reserve(nodes);
   }
 
-  std::expected<ParsedDocument, ParseError> run();
-
- private:
   struct Open {
     NodeId node;
     std::uint32_t name_id;
@@ -69,8 +83,10 @@ class DocumentBuilder {
   std::string_view src_;
   std::vector<Open> open_;
   std::vector<NodeId> pending_;  // children of the open elements, innermost last
-  // Per name id: positions in open_ of the open elements of that name.
-  std::vector<std::vector<std::uint32_t>> open_by_name_;
+  // Per name id: how many elements of that name are open. An end tag
+  // searches the open stack only when one is, and then closes every
+  // element it passed, so the searches cost no more than the closes.
+  std::vector<std::uint32_t> open_count_;
   NameTable names_;
 };
 
@@ -81,13 +97,24 @@ ParseError DocumentBuilder::node_limit() const {
   return e;
 }
 
+// A name id shares its word with the node kind; every name comes from a
+// start tag, so there are at most one more names than nodes.
+static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
+
 bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
   if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(doc_.nodes_.size());
-  const NodeId parent = open_.empty() ? kNoNode : open_.back().node;
-  doc_.nodes_.push_back(ParsedDocument::Node{kind, name_id, parent, 0, 0, 0, 0, text});
-  if (open_.empty()) doc_.roots_.push_back(id);
-  else pending_.push_back(id);
+  NodeId parent = kNoNode;
+  std::uint32_t position;
+  if (open_.empty()) {
+    position = static_cast<std::uint32_t>(doc_.roots_.size());
+    doc_.roots_.push_back(id);
+  } else {
+    parent = open_.back().node;
+    position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
+    pending_.push_back(id);
+  }
+  doc_.nodes_.emplace_back(kind, name_id, parent, position, id + 1, text);
   return true;
 }
 
@@ -99,7 +126,7 @@ std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = is_raw_text_name(entry.lowercase);
     doc_.names_.push_back(std::move(entry));
-    open_by_name_.emplace_back();
+    open_count_.push_back(0);
   }
   return id;
 }
@@ -110,10 +137,11 @@ void DocumentBuilder::close_down_to(std::size_t open_index) {
     ParsedDocument::Node& node = doc_.nodes_[top.node];
     node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
     node.child_count = static_cast<std::uint32_t>(pending_.size() - top.first_pending);
+    node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
     doc_.child_ids_.insert(doc_.child_ids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending),
                            pending_.end());
     pending_.resize(top.first_pending);
-    open_by_name_[top.name_id].pop_back();
+    --open_count_[top.name_id];
     open_.pop_back();
   }
 }
@@ -136,7 +164,7 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   const ElementName& name = doc_.names_[name_id];
   if (tag.self_closing || name.is_void) return tag.end;
 
-  open_by_name_[name_id].push_back(static_cast<std::uint32_t>(open_.size()));
+  ++open_count_[name_id];
   open_.push_back(Open{id, name_id, pending_.size()});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
@@ -147,10 +175,24 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
 }
 
 std::size_t DocumentBuilder::end_tag(std::size_t lt) {
+  // Most end tags close the innermost element and repeat its name byte
+  // for byte: "</" name ">" closes it without a scan or a lookup.
+  if (!open_.empty()) {
+    const std::string_view name = doc_.nodes_[open_.back().node].text;
+    const std::size_t gt = lt + 2 + name.size();
+    if (gt < src_.size() && src_[gt] == '>' && same_bytes(src_.data() + lt + 2, name)) {
+      close_down_to(open_.size() - 1);
+      return gt + 1;
+    }
+  }
   const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 2, nullptr);
   if (!tag.complete) return src_.size();
   const std::optional<std::uint32_t> name_id = names_.find(src_.substr(lt + 2, tag.name_end - lt - 2));
-  if (name_id && !open_by_name_[*name_id].empty()) close_down_to(open_by_name_[*name_id].back());
+  if (!name_id || open_count_[*name_id] == 0) return tag.end;
+  std::size_t k = open_.size();
+  while (open_[--k].name_id != *name_id) {
+  }
+  close_down_to(k);
   return tag.end;
 }
 
@@ -202,6 +244,10 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
 
 std::expected<ParsedDocument, ParseError> parse_html(std::string source) {
   return DocumentBuilder(std::move(source)).run();
+}
+
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source) {
+  return DocumentBuilder(source).run();
 }
 
 }  // namespace vornet

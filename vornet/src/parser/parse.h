@@ -26,5 +26,8 @@ struct ParseError {
 };
 
 std::expected<ParsedDocument, ParseError> parse_html(std::string source);
+// The same without a copy: the document's views point into `source`, which
+// the caller keeps alive and unchanged for the document's whole life.
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source);
 
 }  // namespace vornet

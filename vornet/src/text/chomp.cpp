@@ -3,6 +3,7 @@
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -47,23 +48,27 @@ Chomped chomp_inline(std::string_view text) {
   } else if (is_space_or_tab(text.back())) {
     r.suffix = " ";
   }
-  r.body = platform::unicode::trim_white_space(rest);
+  r.body = trim_white_space(rest);
+  return r;
+}
+
+Chomped chomp_text_ends(std::string_view text) {
+  Chomped r;
+  if (text.empty()) return r;
+  if (starts_with_white_space(text)) r.prefix = " ";
+  if (text.size() > 1 && (text.ends_with("\n\n") || text.ends_with("\r\n\r\n"))) r.suffix = "\n\n";
+  else if (is_space_or_tab(text.back())) r.suffix = " ";
   return r;
 }
 
 Chomped chomp_text(std::string_view text) {
-  Chomped r;
-  if (text.empty()) return r;
-  if (starts_with_white_space(text)) r.prefix = " ";
+  Chomped r = chomp_text_ends(text);
   std::string_view rest = text;
-  if (text.size() > 1 && (text.ends_with("\n\n") || text.ends_with("\r\n\r\n"))) {
-    r.suffix = "\n\n";
+  if (r.suffix == "\n\n") {
     while (rest.ends_with("\n\n")) rest.remove_suffix(2);
     while (rest.ends_with("\r\n\r\n")) rest.remove_suffix(4);
-  } else if (is_space_or_tab(text.back())) {
-    r.suffix = " ";
   }
-  r.body = platform::unicode::trim_white_space(rest);
+  r.body = trim_white_space(rest);
   return r;
 }
 
@@ -115,6 +120,21 @@ std::string trim_hard_breaks(std::string_view label) {
     }
   }
   return std::string(t);
+}
+
+CowText trim_hard_breaks_cow(std::string_view label) {
+  // Printable ASCII with no doubled space has no break to keep and nothing
+  // to collapse: only spaces at the ends go.
+  bool after_space = false;
+  for (char ch : label) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || (after_space && c == ' ')) return CowText::owned(trim_hard_breaks(label));
+    after_space = c == ' ';
+  }
+  std::size_t begin = 0, end = label.size();
+  while (begin < end && label[begin] == ' ') ++begin;
+  while (end > begin && label[end - 1] == ' ') --end;
+  return CowText::borrowed(label.substr(begin, end - begin));
 }
 
 }  // namespace vornet

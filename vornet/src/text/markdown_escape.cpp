@@ -1,5 +1,6 @@
 #include "text/markdown_escape.h"
 
+#include <array>
 #include <cstring>
 
 namespace vornet {
@@ -14,7 +15,7 @@ struct MarkdownEscapes {
   bool all_punctuation = false;
 };
 
-bool in_symbol_set(unsigned char c) {
+constexpr bool in_symbol_set(unsigned char c) {
   switch (c) {
     case '#': case '&': case '+': case '-': case '<': case '=': case '>':
     case '[': case '\\': case ']': case '`': case '|': case '~':
@@ -42,6 +43,34 @@ bool needs_escape(std::string_view text, std::size_t i, const MarkdownEscapes& e
   if (e.underscores && c == '_') return true;
   if (e.stars && c == '*') return true;
   return c == '\\' && backslash_needs_escape(text, i);
+}
+
+// Per combination of the flags, the bytes that may take a backslash: the
+// selected sets and the backslash itself. Other bytes are passed over with
+// one load and test.
+using Candidates = std::array<bool, 256>;
+constexpr std::array<Candidates, 16> make_candidates() {
+  std::array<Candidates, 16> all{};
+  for (int flags = 0; flags < 16; ++flags) {
+    Candidates& t = all[flags];
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      const bool punctuation =
+          (b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) || (b >= 0x7B && b <= 0x7E);
+      bool candidate = b == '\\';
+      if (flags & 1) candidate = candidate || in_symbol_set(b) || b == '.' || b == ')';
+      if (flags & 2) candidate = candidate || b == '*';
+      if (flags & 4) candidate = candidate || b == '_';
+      if (flags & 8) candidate = candidate || punctuation;
+      t[c] = candidate;
+    }
+  }
+  return all;
+}
+constexpr std::array<Candidates, 16> kCandidates = make_candidates();
+
+const Candidates& candidates(const MarkdownEscapes& e) {
+  return kCandidates[(e.symbols ? 1 : 0) | (e.stars ? 2 : 0) | (e.underscores ? 4 : 0) | (e.all_punctuation ? 8 : 0)];
 }
 
 // Whether the escaping pass may change the text at all.
@@ -77,13 +106,11 @@ bool is_ascii_punctuation(unsigned char c) {
 void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
                           bool all_punctuation) {
   const MarkdownEscapes e{symbols, stars, underscores, all_punctuation};
+  const Candidates& may_escape = candidates(e);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // Only ASCII punctuation is ever escaped: letters, digits, spaces,
-    // controls and non-ASCII bytes pass without the set tests.
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x21 || c >= 0x7F || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) continue;
-    if (!needs_escape(text, i, e)) continue;
+    if (!may_escape[p[i]] || !needs_escape(text, i, e)) continue;
     out.append(text.data() + run, i - run);
     out.push_back('\\');
     run = i;

@@ -89,6 +89,11 @@ TEST(BlockLists, Shapes) {
       {"loose items", "<ul><li><p>a</p></li><li><p>b</p></li></ul>", "- a\n\n- b\n"},
       {"task checked", "<ul><li><input type=checkbox checked> done</li></ul>", "- [x] done\n"},
       {"task in label", "<ol><li><label><input type=checkbox> todo</label></li></ol>", "- [ ] todo\n"},
+      // A checkbox below the depth limit does not make a task item.
+      {"task past the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
+       "<li><input type=checkbox>y</li></ul>", "-\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 4; }},
+      {"task at the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
+       "<li><input type=checkbox>y</li></ul>", "- [x] x\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 5; }},
       {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},
       {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},
@@ -109,14 +114,16 @@ TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
 TEST(BlockTables, Spans) {
   const std::string html =
       "<table><tr><td colspan='+3'>a</td><td colspan=' 2'>b</td><td colspan='0'>c</td>"
-      "<td colspan='5000'>d</td><td colspan='-1'>e</td></tr></table>";
+      "<td colspan='5000'>d</td><td colspan='-1'>e</td>"
+      // The first attribute of the name counts; names compare as written.
+      "<td colspan=2 colspan=4>f</td><td rowspan=2 colspan=3>g</td><td COLSPAN=3>h</td></tr></table>";
   auto doc = parse_html(html);
   ASSERT_TRUE(doc.has_value());
   const DomContext dom = DomContext::build(*doc);
   std::vector<std::uint64_t> spans;
   for (NodeId n = 0; n < doc->node_count(); ++n)
-    if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).first);
-  EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1}));
+    if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).colspan);
+  EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1, 2, 3, 1}));
 }
 
 TEST(BlockTables, Shapes) {
@@ -143,6 +150,12 @@ TEST(BlockTables, Shapes) {
        "<tbody><tr><td>Tea</td><td>3</td></tr><tr><td colspan=2>n/a</td></tr></tbody></table>",
        "*Prices*\n\n| Item | Cost |\n| ---- | ---- |\n| Tea  | 3    |\n| n/a  | |\n"},
       {"empty", "<p>a</p><table></table><p>b</p>", "a\n\nb\n"},
+      // Widths count characters; cells taken as written and cells that
+      // need normalizing or escaping pad alike.
+      {"widths", "<table><tr><th>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</th></tr>"
+       "<tr><td> a  b </td></tr><tr><td>x*y_z</td></tr></table>",
+       "| \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 |\n| --------- |\n"
+       "| a b       |\n| x\\*y\\_z   |\n"},
   });
 }
 

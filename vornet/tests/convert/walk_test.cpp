@@ -156,6 +156,12 @@ TEST(Walk, OutputCleanup) {
   EXPECT_EQ(cleanup_output_lines(" \t\n\n"), "");
   EXPECT_EQ(cleanup_output_lines("x \nt\t \n \n"), "x\nt\n");
   EXPECT_EQ(cleanup_output_lines(""), "");
+  // The in-place form gives the same text.
+  for (const char* text : {"a   \n\n\n\nb", " \t\n\n", "x \nt\t \n \n", "", "last  ", "a  \nb  \n", "\n\nx"}) {
+    std::string in_place = text;
+    cleanup_output_lines_in_place(in_place);
+    EXPECT_EQ(in_place, cleanup_output_lines(text)) << text;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
       {"<div><br><img src=a>x</div>", "div(br,img,'x')"},
       {"<br>x</br>", "br,'x'"},
       {"<DIV>a</div>b", "DIV('a'),'b'"},
+      // Names on both sides of the seven bytes looked up as one integer.
+      {"<abcdefg><ABCDEFGH>x</abcdefgh>y</ABCDEFG>z", "abcdefg(ABCDEFGH('x'),'y'),'z'"},
+      {"<abcdefg>x</abcdefgh>y", "abcdefg('x','y')"},
+      // End tags that repeat the innermost name and those that do not.
+      {"<b>x</b >y", "b('x'),'y'"},
+      {"<b>x</bb>y</b>z", "b('x','y'),'z'"},
+      {"<i><b>x</i>y", "i(b('x')),'y'"},
       {"</p>a</x>", "'a'"},
       {"<ul><li>a<li>b</ul>c", "ul(li('a',li('b'))),'c'"},
       {"a < b <3 <", "'a < b <3 <'"},
@@ -88,6 +95,34 @@ TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
   EXPECT_TRUE(doc.children(5).empty());
   EXPECT_EQ(doc.tag_name(9), "");
   EXPECT_EQ(doc.name_id(0), parse_ok("<DIV>").name_id(0));
+  // Where each node stands among its parent's children, or the roots.
+  const std::uint32_t positions[] = {0, 0, 0, 1, 1};
+  for (NodeId i = 0; i < 5; ++i) EXPECT_EQ(doc.sibling_index(i), positions[i]) << i;
+  // Each subtree is the run of the arena up to subtree_end.
+  const NodeId ends[] = {4, 3, 3, 4, 5};
+  for (NodeId i = 0; i < 5; ++i) EXPECT_EQ(doc.subtree_end(i), ends[i]) << i;
+  const ParsedDocument voids = parse_ok("<p><br><img/>x<b>y</p>z");
+  EXPECT_EQ(doc.subtree_end(0), 4u);
+  EXPECT_EQ(voids.subtree_end(0), 6u);  // the b closes with the p
+  EXPECT_EQ(voids.subtree_end(1), 2u);
+  EXPECT_EQ(voids.subtree_end(4), 6u);
+}
+
+TEST(LightweightParser, BorrowedParseViewsTheCallersText) {
+  const std::string html = "<p class=x>a</p><!--c-->";
+  auto doc = parse_html_borrowed(html);
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(testing::dump(*doc), tree(html));
+  const ParsedDocument moved = std::move(*doc);
+  EXPECT_EQ(moved.source().data(), html.data());
+  EXPECT_EQ(moved.text(1).data(), html.data() + 11);
+  EXPECT_EQ(moved.attributes(0)[0].value.data(), html.data() + 9);
+  // An owning parse keeps its own copy, also across moves.
+  ParsedDocument owned = parse_ok(html);
+  const char* copy = owned.source().data();
+  EXPECT_NE(copy, html.data());
+  const ParsedDocument owned_moved = std::move(owned);
+  EXPECT_EQ(owned_moved.source().data(), copy);
 }
 
 TEST(LightweightParser, NodeLimitFailsNamingIt) {
@@ -117,14 +152,18 @@ TEST(LightweightParser, DeepNestingIsIterative) {
 }
 
 TEST(LightweightParser, UnmatchedEndTagsStayLinear) {
-  // Each end tag finds its element through a per-name stack, never by
-  // walking the open elements.
+  // An end tag searches the open elements only when one of its name is
+  // open, and then closes every element it passed.
   std::string html;
   for (int k = 0; k < 100000; ++k) html += "<div>";
   for (int k = 0; k < 100000; ++k) html += "</span>";
   html += "</div>x";
   const ParsedDocument doc = parse_ok(html);
   EXPECT_EQ(doc.parent(100000), 99998u);
+  std::string deep = "<span>";
+  for (int k = 0; k < 100000; ++k) deep += "<div>";
+  for (int k = 0; k < 100000; ++k) deep += "</span><span>";
+  EXPECT_EQ(parse_ok(deep).node_count(), 200001u);
 }
 
 TEST(LightweightParser, EveryFixturePageParses) {

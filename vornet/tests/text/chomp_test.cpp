@@ -46,6 +46,9 @@ TEST(Chomp, Text) {
     EXPECT_EQ(r.prefix, c.prefix) << c.in;
     EXPECT_EQ(r.suffix, c.suffix) << c.in;
     EXPECT_EQ(r.body, c.body) << c.in;
+    const Chomped ends = chomp_text_ends(c.in);
+    EXPECT_EQ(ends.prefix, c.prefix) << c.in;
+    EXPECT_EQ(ends.suffix, c.suffix) << c.in;
   }
 }
 
@@ -59,8 +62,18 @@ TEST(Chomp, TrimHardBreaks) {
       {" \\\n  \n \t", ""},
       {"a\\\\", "a\\\\"},
       {"a\\\n\tb  c", "a\\\n b c"},
+      // Labels the borrowing form keeps in place, and near misses.
+      {"  plain label ", "plain label"},
+      {" a  b ", "a b"},
+      {"a\x0B", "a"},
+      {"\xC2\xA0" "caf\xC3\xA9\xC2\xA0", "caf\xC3\xA9"},
+      {"", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(trim_hard_breaks(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(trim_hard_breaks(in), out) << in;
+    const CowText cow = trim_hard_breaks_cow(in);
+    EXPECT_EQ(cow.view(), out) << in;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "converter/inline/inline_handlers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -17,7 +18,7 @@ void render_sectioning_block(NodeId node, const ParsedDocument& doc, std::string
     return;
   }
   const std::string text = render_children(node, doc, options, ctx, depth, dom);
-  if (platform::unicode::trim_white_space(text).empty()) return;
+  if (trim_white_space(text).empty()) return;
   if (!out.empty() && blank_after(out)) out += "\n\n";
   out += text;
   if (!text.ends_with('\n')) out += "\n\n";
@@ -48,7 +49,7 @@ void handle_interactive_block(std::string_view tag, NodeId node, const ParsedDoc
     ConversionContext child = ctx;
     if (!ctx.inline_ && !ctx.in_strong) child.in_strong = true;
     const std::string text = render_children(node, doc, options, child, depth, dom);
-    const std::string_view trimmed = platform::unicode::trim_white_space(text);
+    const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return;
     if (ctx.inline_) {
       out += trimmed;
@@ -73,7 +74,7 @@ void handle_interactive_block(std::string_view tag, NodeId node, const ParsedDoc
     return;
   }
   const std::string text = render_children(node, doc, options, ctx, depth, dom);
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return;
   if (!out.empty() && blank_after(out)) out += "\n\n";
   out += trimmed;
@@ -102,7 +103,7 @@ void handle_caption(NodeId node, const ParsedDocument& doc, std::string& out, co
                     const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   std::string text;
   walk_children(node, doc, text, options, ctx, depth, dom);
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return;
   out += '*';
   for (char c : trimmed) {

@@ -4,6 +4,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -48,7 +49,7 @@ void handle_heading(std::string_view tag, NodeId node, const ParsedDocument& doc
   child.heading_keeps_images = ctx.shared->inline_image_tag_set.contains(tag);
   std::string content;
   walk_children(node, doc, content, options, child, depth, dom);
-  std::string_view text = platform::unicode::trim_white_space(content);
+  std::string_view text = trim_white_space(content);
   if (text.empty()) return;
   std::string joined;
   if (text.find_first_of("\n\r") != std::string_view::npos) {

@@ -2,6 +2,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/list/utils.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -12,7 +13,7 @@ bool quote_before(std::string_view out) {
   while (!out.empty()) {
     const std::size_t lf = out.rfind('\n');
     const std::string_view line = lf == std::string_view::npos ? out : out.substr(lf + 1);
-    const std::string_view trimmed = platform::unicode::trim_white_space(line);
+    const std::string_view trimmed = trim_white_space(line);
     if (!trimmed.empty()) return trimmed.starts_with('>');
     if (lf == std::string_view::npos) return false;
     out = out.substr(0, lf);

@@ -3,6 +3,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -65,7 +66,7 @@ void handle_paragraph(NodeId node, const ParsedDocument& doc, std::string& out, 
     }
     if (!ctx.inline_ && !ctx.in_table_cell) out += "\n\n";
     if (top_level && ctx.structure) {
-      const std::string_view text = platform::unicode::trim_white_space(std::string_view(out).substr(entry));
+      const std::string_view text = trim_white_space(std::string_view(out).substr(entry));
       if (!text.empty()) ctx.structure->add_paragraph(text);
     }
   }

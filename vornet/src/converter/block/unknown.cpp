@@ -1,6 +1,7 @@
 #include "converter/block/block_handlers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -11,7 +12,7 @@ void handle_unknown_element(NodeId node, const ParsedDocument& doc, std::string&
   walk_children(node, doc, out, options, ctx, depth, dom);
   if (out.size() <= start) return;
   const std::string_view added = std::string_view(out).substr(start);
-  if (!platform::unicode::trim_white_space(added).empty()) return;
+  if (!trim_white_space(added).empty()) return;
   // Indented or fenced code may legitimately be blank.
   if (added.starts_with("    ") || added.starts_with("```") || added.starts_with("~~~")) return;
   const bool had_inner_space = added.find(' ') != std::string_view::npos;

@@ -3,6 +3,7 @@
 #include "converter/list/utils.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -37,7 +38,7 @@ void handle_blockquote(NodeId node, const ParsedDocument& doc, std::string& out,
   ConversionContext child = ctx;
   child.blockquote_depth = ctx.blockquote_depth + 1;
   const std::string rendered = render_children(node, doc, options, child, depth, dom);
-  const std::string_view text = platform::unicode::trim_white_space(rendered);
+  const std::string_view text = trim_white_space(rendered);
   if (text.empty()) return;
 
   std::string indent;
@@ -79,7 +80,7 @@ void handle_blockquote(NodeId node, const ParsedDocument& doc, std::string& out,
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (!indent.empty() && (!first || indent_first)) out += indent;
     out += "> ";
-    if (!platform::unicode::trim_white_space(line).empty()) out += line;
+    if (!trim_white_space(line).empty()) out += line;
     out += '\n';
     first = false;
     if (end == text.size()) break;

@@ -10,12 +10,12 @@
 #include "platform/utf8.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
@@ -47,7 +47,7 @@ std::optional<std::string> language_of_pre(NodeId node, const ParsedDocument& do
 }
 
 std::size_t leading_white_space_chars(std::string_view line) {
-  const std::string_view rest = platform::unicode::trim_white_space_start(line);
+  const std::string_view rest = trim_white_space_start(line);
   std::size_t n = 0;
   for (std::size_t i = 0; i < line.size() - rest.size(); ++i) n += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
   return n;

@@ -2,6 +2,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -54,7 +55,7 @@ void render_figure(std::string_view tag, NodeId node, const ParsedDocument& doc,
     return;
   }
   const std::string text = render_children(node, doc, options, ctx, depth, dom);
-  const std::string_view caption = platform::unicode::trim_white_space(text);
+  const std::string_view caption = trim_white_space(text);
   if (caption.empty()) return;
   if (!out.empty()) {
     if (out.size() > 3 && out.ends_with("```\n")) {

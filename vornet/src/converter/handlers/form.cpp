@@ -2,6 +2,7 @@
 #include "converter/inline/inline_handlers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -11,7 +12,7 @@ std::string content_of(NodeId node, const ParsedDocument& doc, const HtmlOptions
                        const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   std::string text;
   walk_children(node, doc, text, options, ctx, depth, dom);
-  return std::string(platform::unicode::trim_white_space(text));
+  return std::string(trim_white_space(text));
 }
 
 // Children in place, then `ending` when they wrote something.

@@ -10,12 +10,12 @@
 #include "platform/utf8.h"
 #include "text/link_label_escape.h"
 #include "text/link_target.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -57,10 +57,18 @@ std::optional<double> descriptor_value(std::string_view d) {
 
 }  // namespace
 
-std::optional<std::string> attribute_text(NodeId node, const ParsedDocument& doc, std::string_view name) {
+std::optional<CowText> attribute_cow(NodeId node, const ParsedDocument& doc, std::string_view name,
+                                     bool known_utf8) {
   const Attribute* a = doc.find_attribute(node, name);
   if (!a || !a->has_value) return std::nullopt;
-  return platform::utf8::decode_lossy(a->value);
+  if (known_utf8 || platform::utf8::is_valid(a->value)) return CowText::borrowed(a->value);
+  return CowText::owned(platform::utf8::decode_lossy(a->value));
+}
+
+std::optional<std::string> attribute_text(NodeId node, const ParsedDocument& doc, std::string_view name) {
+  auto text = attribute_cow(node, doc, name);
+  if (!text) return std::nullopt;
+  return std::move(*text).into_string();
 }
 
 std::optional<std::string_view> best_srcset_candidate(std::string_view srcset) {
@@ -90,18 +98,24 @@ std::optional<std::string_view> best_srcset_candidate(std::string_view srcset) {
   return best ? best : first;
 }
 
-std::string choose_image_source(NodeId node, const ParsedDocument& doc) {
-  const std::string src = attribute_text(node, doc, "src").value_or(std::string());
-  const std::string_view trimmed = trim_white_space(src);
+CowText image_source(NodeId node, const ParsedDocument& doc, bool known_utf8) {
+  CowText src = attribute_cow(node, doc, "src", known_utf8).value_or(CowText());
+  const std::string_view trimmed = trim_white_space(src.view());
   if (!trimmed.empty() && !trimmed.starts_with("data:")) return src;
   for (std::string_view name : {"data-src", "data-lazy-src", "data-original"}) {
-    if (auto value = attribute_text(node, doc, name); value && !trim_white_space(*value).empty()) return *value;
+    if (auto value = attribute_cow(node, doc, name, known_utf8); value && !trim_white_space(value->view()).empty())
+      return std::move(*value);
   }
   for (std::string_view name : {"data-srcset", "srcset"}) {
-    if (auto value = attribute_text(node, doc, name))
-      if (const auto best = best_srcset_candidate(*value)) return std::string(*best);
+    if (auto value = attribute_cow(node, doc, name, known_utf8))
+      if (const auto best = best_srcset_candidate(value->view()))
+        return value->is_borrowed() ? CowText::borrowed(*best) : CowText::owned(std::string(*best));
   }
   return src;
+}
+
+std::string choose_image_source(NodeId node, const ParsedDocument& doc) {
+  return std::move(image_source(node, doc)).into_string();
 }
 
 void write_image(std::string& out, std::string_view source, std::string_view alt,
@@ -140,13 +154,14 @@ void write_image(std::string& out, std::string_view source, std::string_view alt
 void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                   const ConversionContext& ctx, std::uint64_t /*depth*/, const DomContext& /*dom*/) {
   if (!doc.is_element(node)) return;
-  const std::string chosen = choose_image_source(node, doc);
-  const CowText source = markdown_link_target(chosen);
-  const std::string alt = attribute_text(node, doc, "alt").value_or(std::string());
-  std::optional<std::string> title = attribute_text(node, doc, "title");
-  if (title && title->empty()) title.reset();
-  write_image(out, source.view(), alt, title ? std::optional<std::string_view>(*title) : std::nullopt, options,
-              ctx);
+  const bool known_utf8 = ctx.shared->source_is_utf8;
+  const CowText chosen = image_source(node, doc, known_utf8);
+  const CowText source = markdown_link_target(chosen.view());
+  const CowText alt_text = attribute_cow(node, doc, "alt", known_utf8).value_or(CowText());
+  const std::string_view alt = alt_text.view();
+  const CowText title = attribute_cow(node, doc, "title", known_utf8).value_or(CowText());
+  write_image(out, source.view(), alt, title.empty() ? std::nullopt : std::optional<std::string_view>(title.view()),
+              options, ctx);
   if (ctx.structure)
     ctx.structure->add_image(source.empty() ? std::nullopt : std::optional<std::string_view>(source.view()),
                                      alt.empty() ? std::nullopt : std::optional<std::string_view>(alt));

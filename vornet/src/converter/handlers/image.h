@@ -9,6 +9,7 @@
 #include "converter/context.h"
 #include "converter/dom_context.h"
 #include "parser/document.h"
+#include "text/cow_text.h"
 #include "vornet/convert.h"
 
 namespace vornet {
@@ -22,6 +23,9 @@ void handle_graphic(NodeId node, const ParsedDocument& doc, std::string& out, co
 // placeholder), else data-src, data-lazy-src, data-original, else the best
 // candidate of data-srcset or srcset, else src as read.
 std::string choose_image_source(NodeId node, const ParsedDocument& doc);
+// The same, borrowing the attribute's bytes when they are valid UTF-8
+// (as they are without a check when `known_utf8`).
+CowText image_source(NodeId node, const ParsedDocument& doc, bool known_utf8 = false);
 
 // The url of the widest (or densest) candidate of a srcset value, the first
 // candidate when none has a usable descriptor; none for an empty list.
@@ -34,5 +38,9 @@ void write_image(std::string& out, std::string_view source, std::string_view alt
 // An attribute's value with invalid UTF-8 replaced; none when absent or
 // written without a value.
 std::optional<std::string> attribute_text(NodeId node, const ParsedDocument& doc, std::string_view name);
+// The same, borrowing the value when it is valid UTF-8 (as it is without a
+// check when `known_utf8`).
+std::optional<CowText> attribute_cow(NodeId node, const ParsedDocument& doc, std::string_view name,
+                                     bool known_utf8 = false);
 
 }  // namespace vornet

@@ -12,19 +12,19 @@
 #include "text/markdown_escape.h"
 #include "text/node_text.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 bool starts_with_white_space(std::string_view text) {
-  return !text.empty() && platform::unicode::trim_white_space_start(text).size() != text.size();
+  return !text.empty() && trim_white_space_start(text).size() != text.size();
 }
 bool ends_with_white_space(std::string_view text) {
-  return !text.empty() && platform::unicode::trim_white_space_end(text).size() != text.size();
+  return !text.empty() && trim_white_space_end(text).size() != text.size();
 }
 
 // The label from block children: each child rendered inline, a space put
@@ -89,17 +89,32 @@ void handle_link(NodeId node, const ParsedDocument& doc, std::string& out, const
     walk_children(node, doc, out, options, ctx, depth, dom);
     return;
   }
-  const std::string href = std::move(decode_node_text(href_attribute->value)).into_string();
-  std::optional<std::string> title;
-  if (const Attribute* t = doc.find_attribute(node, "title"); t && t->has_value && !t->value.empty())
-    title = platform::utf8::decode_lossy(t->value);
   SharedSlots& shared = *ctx.shared;
+  const std::string_view raw_href = href_attribute->value;
+  const CowText href_text = shared.source_is_utf8 && raw_href.find('&') == std::string_view::npos
+                                ? CowText::borrowed(raw_href)
+                                : decode_node_text(raw_href);
+  const std::string_view href = href_text.view();
+  // Attribute bytes of a valid UTF-8 source are used as they stand.
+  std::optional<CowText> title;
+  if (const Attribute* t = doc.find_attribute(node, "title"); t && t->has_value && !t->value.empty())
+    title = shared.source_is_utf8 ? CowText::borrowed(t->value)
+                                  : CowText::owned(platform::utf8::decode_lossy(t->value));
   const std::size_t before = out.size();
 
-  const std::vector<NodeId> children = node_children(node, doc, dom);
-  const LinkLabelParts parts = collect_inline_text(children, doc, dom);
-  const std::string subtree_text = parts.has_block ? collect_text_content(doc, dom, node) : std::string();
-  const CowText normalized = normalize_whitespace_cow(parts.has_block ? subtree_text : parts.text);
+  const std::span<const NodeId> children = dom.reached(node) ? dom.children(node, doc) : doc.children(node);
+  // A label of one text without references is read in place.
+  LinkLabelParts parts;
+  std::string subtree_text;
+  CowText normalized;
+  if (children.size() == 1 && doc.is_text(children[0]) && shared.source_is_utf8 &&
+      doc.text(children[0]).find('&') == std::string_view::npos) {
+    normalized = normalize_whitespace_cow(doc.text(children[0]));
+  } else {
+    parts = collect_inline_text(children, doc, dom);
+    if (parts.has_block) subtree_text = collect_text_content(doc, dom, node);
+    normalized = normalize_whitespace_cow(parts.has_block ? subtree_text : parts.text);
+  }
   const std::string_view link_text = trim_white_space(normalized.view());
 
   if (options.autolinks && !options.default_title && begins_with_scheme(href)) {
@@ -115,7 +130,7 @@ void handle_link(NodeId node, const ParsedDocument& doc, std::string& out, const
 
   ReferenceCollector* collector = shared.references ? &*shared.references : nullptr;
   const std::optional<std::string_view> title_view =
-      title ? std::optional<std::string_view>(*title) : std::nullopt;
+      title ? std::optional<std::string_view>(title->view()) : std::nullopt;
 
   if (const auto heading = find_heading_in_link(node, doc, dom)) {
     ConversionContext child = ctx;
@@ -135,25 +150,25 @@ void handle_link(NodeId node, const ParsedDocument& doc, std::string& out, const
     }
   }
 
-  std::string label;
+  std::string rendered;
+  CowText label;
   if (parts.has_block) {
     const std::string joined = label_from_blocks(node, doc, options, ctx, depth, dom);
-    label = trim_hard_breaks(is_blank(joined) ? std::string_view(parts.text) : std::string_view(joined));
+    label = CowText::owned(trim_hard_breaks(is_blank(joined) ? std::string_view(parts.text) : std::string_view(joined)));
   } else {
     ConversionContext child = ctx;
     child.link_nesting = ctx.link_nesting + 1;
-    std::string rendered;
     walk_children(node, doc, rendered, options, child, depth, dom);
-    label = trim_hard_breaks(rendered);
+    label = trim_hard_breaks_cow(rendered);
   }
-  if (label.empty()) label = trim_hard_breaks(link_text);
+  if (label.empty()) label = trim_hard_breaks_cow(link_text);
   if (label.empty() && !href.empty() && !children.empty())
-    label = std::move(escape_markdown(href, options.escape_misc, options.escape_asterisks,
-                                      options.escape_underscores, options.escape_ascii))
-                .into_string();
-  if (label == "^" && href.starts_with('#')) label = "\u2191";
+    label = CowText::owned(std::move(escape_markdown(href, options.escape_misc, options.escape_asterisks,
+                                                     options.escape_underscores, options.escape_ascii))
+                               .into_string());
+  if (label.view() == "^" && href.starts_with('#')) label = CowText::borrowed("\u2191");
 
-  write_link(out, escape_link_brackets(label).view(), href, title_view, label, options, collector);
+  write_link(out, escape_link_brackets(label.view()).view(), href, title_view, label.view(), options, collector);
   if (out.size() != before) shared.at_document_start = false;
 }
 

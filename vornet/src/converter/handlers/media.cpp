@@ -5,6 +5,7 @@
 #include "text/link_label_escape.h"
 #include "text/link_target.h"
 #include "text/node_text.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -53,7 +54,7 @@ void render_media(NodeId node, const ParsedDocument& doc, std::string& out, cons
   for (NodeId c : doc.children(node))
     if (!named(doc, c, "source")) walk_node(c, doc, fallback, options, ctx, depth + 1, dom);
   if (fallback.empty()) return;
-  out += platform::unicode::trim_white_space(fallback);
+  out += trim_white_space(fallback);
   block_break(out, ctx);
 }
 

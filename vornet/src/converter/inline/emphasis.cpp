@@ -2,6 +2,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -20,7 +21,6 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
   child.link_nesting = ctx.link_nesting + 1;
   if (strong) child.in_strong = true;
   std::string content;
-  content.reserve(32);
   walk_children(node, doc, content, options, child, depth, dom);
 
   if (content.empty()) {
@@ -30,7 +30,7 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
     return;
   }
   const Chomped parts = chomp_inline(content);
-  if (platform::unicode::trim_white_space(content).empty()) {
+  if (trim_white_space(content).empty()) {
     out += parts.prefix;
     out += parts.suffix;
     return;

@@ -10,7 +10,6 @@ void handle_code_like_inline(std::string_view tag, NodeId node, const ParsedDocu
                              const DomContext& dom) {
   if (!doc.is_element(node) || (tag != "kbd" && tag != "samp")) return;
   std::string content;
-  content.reserve(32);
   if (ctx.in_code) {
     walk_children(node, doc, content, options, ctx, depth, dom);
   } else {

@@ -21,23 +21,34 @@ bool is_unreserved(unsigned char c) {
          c == '/' || c == '_' || c == '~';
 }
 
-bool has_high_byte(std::string_view url) {
-  for (char ch : url)
-    if (static_cast<unsigned char>(ch) >= 0x80) return true;
-  return false;
-}
+// What the destination forms depend on, found in one pass. Percent-encoding
+// the high bytes changes none of the other facts.
+struct UrlShape {
+  bool high_byte = false;
+  bool space_or_line_feed = false;
+  bool backslash = false;
+  bool balanced = true;  // every ')' closes an earlier '(' and none stays open
+};
 
-bool parentheses_balance(std::string_view url) {
+UrlShape shape_of(std::string_view url) {
+  UrlShape shape;
   std::size_t open = 0;
-  for (char c : url) {
-    if (c == '(') {
-      ++open;
-    } else if (c == ')') {
-      if (open == 0) return false;
-      --open;
+  bool unmatched = false;
+  for (char ch : url) {
+    switch (ch) {
+      case ' ':
+      case '\n': shape.space_or_line_feed = true; break;
+      case '\\': shape.backslash = true; break;
+      case '(': ++open; break;
+      case ')':
+        if (open == 0) unmatched = true;
+        else --open;
+        break;
+      default: shape.high_byte = shape.high_byte || static_cast<unsigned char>(ch) >= 0x80;
     }
   }
-  return open == 0;
+  shape.balanced = !unmatched && open == 0;
+  return shape;
 }
 
 }  // namespace
@@ -71,8 +82,9 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     }
     return;
   }
+  const UrlShape shape = shape_of(url);
   std::string encoded;
-  if (url.front() != '#' && has_high_byte(url)) {
+  if (url.front() != '#' && shape.high_byte) {
     encoded.reserve(url.size() + 16);
     for (char ch : url) {
       const auto c = static_cast<unsigned char>(ch);
@@ -84,7 +96,7 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     }
     url = encoded;
   }
-  if (url.find_first_of(" \n") != std::string_view::npos) {
+  if (shape.space_or_line_feed) {
     out += '<';
     for (char c : url) {
       switch (c) {
@@ -98,12 +110,12 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     out += '>';
     return;
   }
-  if (!parentheses_balance(url)) {
+  if (!shape.balanced) {
     const std::string doubled = replace_byte_with_pair(url, '\\', "\\\\");
     out += replace_byte_with_pair(replace_byte_with_pair(doubled, '(', "\\("), ')', "\\)");
     return;
   }
-  if (url.find('\\') == std::string_view::npos) {
+  if (!shape.backslash) {
     out += url;
     return;
   }

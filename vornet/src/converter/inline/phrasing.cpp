@@ -2,17 +2,16 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 std::string render_children(NodeId node, const ParsedDocument& doc, const HtmlOptions& options,
                             const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   std::string content;
-  content.reserve(32);
   walk_children(node, doc, content, options, ctx, depth, dom);
   return content;
 }

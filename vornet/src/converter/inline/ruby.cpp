@@ -4,12 +4,12 @@
 
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-using platform::unicode::trim_white_space;
 
 void render_into(NodeId node, const ParsedDocument& doc, std::string& buffer, const HtmlOptions& options,
                  const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {

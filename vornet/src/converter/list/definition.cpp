@@ -2,6 +2,7 @@
 #include "converter/list/utils.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -23,7 +24,7 @@ void handle_definition_list(NodeId node, const ParsedDocument& doc, std::string&
     return;
   }
   const std::string text = render_children(node, doc, options, ctx, depth, dom);
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return;
   if (!out.empty() && (out.size() == 1 || !out.ends_with("\n\n"))) out += "\n\n";
   out += trimmed;
@@ -34,7 +35,7 @@ void handle_definition_part(NodeId node, bool description, const ParsedDocument&
                             const HtmlOptions& options, const ConversionContext& ctx, std::uint64_t depth,
                             const DomContext& dom) {
   const std::string text = render_children(node, doc, options, ctx, depth, dom);
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return;
   out += trimmed;
   if (!ctx.inline_) out += description ? "\n\n" : "\n";

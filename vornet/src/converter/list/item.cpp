@@ -6,6 +6,7 @@
 #include "converter/walk.h"
 #include "structure/collector.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -95,7 +96,7 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     if (ctx.structure && content_start <= out.size()) {
       const std::size_t end = std::max(content_end, content_start);
       const std::string_view own = std::string_view(out).substr(content_start, end - content_start);
-      const std::string_view text = platform::unicode::trim_white_space(own);
+      const std::string_view text = trim_white_space(own);
       if (!text.empty()) ctx.structure->add_list_item(text);
     }
   } else {
@@ -106,7 +107,7 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     for (NodeId c : doc.children(node))
       walk_task_item_children(c, doc, text, options, item, depth + 1, dom, checkbox->node);
     out += ' ';
-    out += platform::unicode::trim_white_space(text);
+    out += trim_white_space(text);
     if (ctx.in_table_cell) return;
   }
 

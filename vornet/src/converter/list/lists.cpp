@@ -5,6 +5,7 @@
 #include "converter/walk.h"
 #include "structure/collector.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -58,7 +59,7 @@ void walk_list_children(NodeId list, const ParsedDocument& doc, std::string& out
   std::int64_t counter = start;
   bool warned = false;
   for (NodeId c : doc.children(list)) {
-    if (doc.is_text(c) && platform::unicode::trim_white_space(doc.text(c)).empty()) continue;
+    if (doc.is_text(c) && trim_white_space(doc.text(c)).empty()) continue;
     if (ordered) child.ordered_item_number = counter;
     walk_node(c, doc, out, options, child, depth + 1, dom);
     if (!ordered || !doc.is_element(c) || dom.tag_name(c, doc) != std::optional<std::string_view>("li")) continue;

@@ -1,11 +1,13 @@
 #include "converter/list/utils.h"
 
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
 
 #include "converter/handler_helpers.h"
 #include "platform/unicode_props.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -65,7 +67,7 @@ void list_warning(std::string message, platform::log::Fields fields) {
 }
 
 std::int64_t parse_ol_start(std::string_view value) {
-  const std::string_view text = platform::unicode::trim_white_space(value);
+  const std::string_view text = trim_white_space(value);
   if (text.empty()) return 1;
   std::size_t pos = 0;
   const bool negative = text[0] == '-';
@@ -147,7 +149,7 @@ std::optional<std::string_view> list_separating_comment(NodeId list, std::string
     if (i == sibs.size()) return std::nullopt;
   }
   auto skip_blank = [&](std::size_t& k) {
-    while (k > 0 && doc.is_text(sibs[k - 1]) && platform::unicode::trim_white_space(doc.text(sibs[k - 1])).empty())
+    while (k > 0 && doc.is_text(sibs[k - 1]) && trim_white_space(doc.text(sibs[k - 1])).empty())
       --k;
   };
   skip_blank(i);
@@ -194,26 +196,25 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
 
 std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
                                                std::uint64_t depth) {
-  struct Frame {
-    NodeId node;
-    std::uint64_t depth;
-  };
-  std::vector<Frame> stack{{node, depth}};
-  while (!stack.empty()) {
-    const Frame f = stack.back();
-    stack.pop_back();
-    if (f.depth >= ctx.shared->depth_limit) {
+  // The subtree is a run of the arena in document order, the order a
+  // depth-first search would take. The ends of the subtrees the scan is in
+  // give each node's depth; a node past the depth limit is passed over with
+  // everything under it, so no more than the limit's count are ever open.
+  if (!doc.contains(node)) return std::nullopt;
+  std::array<NodeId, 1025> open_ends;
+  std::size_t open = 0;
+  const NodeId end = doc.subtree_end(node);
+  for (NodeId n = node; n < end; ++n) {
+    while (open > 0 && open_ends[open - 1] <= n) --open;
+    if (depth + open >= ctx.shared->depth_limit || open >= open_ends.size()) {
       ctx.shared->depth_limit_hit = true;
+      n = doc.subtree_end(n) - 1;
       continue;
     }
-    if (!doc.is_element(f.node)) continue;
-    if (is_input(doc.tag_name(f.node))) {
-      const Attribute* type = doc.find_attribute(f.node, "type");
-      if (type && type->value == "checkbox")
-        return TaskCheckbox{doc.find_attribute(f.node, "checked") != nullptr, f.node};
-    }
-    const auto kids = doc.children(f.node);
-    for (std::size_t k = kids.size(); k-- > 0;) stack.push_back({kids[k], f.depth + 1});
+    if (doc.subtree_end(n) > n + 1) open_ends[open++] = doc.subtree_end(n);
+    if (!doc.is_element(n) || !is_input(doc.tag_name(n))) continue;
+    const Attribute* type = doc.find_attribute(n, "type");
+    if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
   }
   return std::nullopt;
 }

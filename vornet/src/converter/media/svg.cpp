@@ -15,6 +15,7 @@
 #include "text/markdown_escape.h"
 #include "text/tag_tests.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
@@ -135,7 +136,7 @@ void handle_svg(NodeId node, const ParsedDocument& doc, std::string& out, const 
   std::string alt = "SVG Image";
   for (NodeId child : doc.children(node)) {
     if (doc.is_element(child) && doc.tag_name(child) == "title") {
-      alt = std::string(platform::unicode::trim_white_space(collect_text_content(doc, dom, child)));
+      alt = std::string(trim_white_space(collect_text_content(doc, dom, child)));
       break;
     }
   }
@@ -158,7 +159,7 @@ void handle_math(NodeId node, const ParsedDocument& doc, std::string& out, const
                  const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   if (!doc.is_element(node)) return;
   const std::string content = collect_text_content(doc, dom, node);
-  const std::string_view text = platform::unicode::trim_white_space(content);
+  const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
   const std::string markup = serialize_raw_html(node, doc, depth, effective_depth_limit(options));
   // The text goes inline after the comment: the source's line breaks and

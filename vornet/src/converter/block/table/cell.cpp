@@ -1,3 +1,6 @@
+#include <array>
+#include <cstring>
+
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
@@ -6,13 +9,23 @@
 #include "text/node_text.h"
 #include "text/table_cell_escape.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
+  // Every byte but a continuation byte (10xxxxxx) starts a character;
+  // eight bytes are tested at once.
+  std::uint64_t continuation = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t marks = x & ~(x << 1) & 0x8080808080808080ull;
+    continuation += ((marks >> 7) * 0x0101010101010101ull) >> 56;
+  }
+  for (; i < text.size(); ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuation;
 }
 
 std::string join_nonempty_lines(std::string_view text, bool use_break) {
@@ -21,7 +34,7 @@ std::string join_nonempty_lines(std::string_view text, bool use_break) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = platform::unicode::trim_white_space(text.substr(start, end - start));
+    const std::string_view line = trim_white_space(text.substr(start, end - start));
     if (!line.empty()) {
       if (!joined.empty()) joined += use_break ? "<br>" : " ";
       joined += line;
@@ -31,8 +44,51 @@ std::string join_nonempty_lines(std::string_view text, bool use_break) {
   return joined;
 }
 
+namespace {
+
+// Printable ASCII that the cell passes leave as it is: no reference, no
+// escaped character, no pipe.
+constexpr std::array<bool, 256> make_plain_cell_bytes() {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[c] = true;
+  for (unsigned char c : {'&', '\\', '*', '_', '|'}) t[c] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kPlainCellByte = make_plain_cell_bytes();
+
+// Whether decoding, white-space normalizing and escaping all keep the
+// text: plain bytes with no two spaces in a row.
+bool is_plain_cell_text(std::string_view text) {
+  bool after_space = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!kPlainCellByte[c] || (after_space && c == ' ')) return false;
+    after_space = c == ' ';
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options) {
+  const auto kids = doc.children(cell);
+  if (kids.size() != 1 || !doc.is_text(kids[0]) || options.escape_misc || options.escape_ascii) return std::nullopt;
+  const std::string_view raw = doc.text(kids[0]);
+  if (!is_plain_cell_text(raw)) return std::nullopt;
+  return trim_white_space(raw);
+}
+
+std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
+                           const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth,
+                           std::string& storage) {
+  if (const auto plain = plain_cell_text(cell, doc, options)) return *plain;
+  storage = render_cell_content(cell, doc, options, ctx, dom, depth);
+  return storage;
+}
+
 std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
                                 const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  if (const auto plain = plain_cell_text(cell, doc, options)) return std::string(*plain);
   std::string text;
   bool has_element = false;
   for (NodeId c : doc.children(cell)) has_element = has_element || doc.is_element(c);
@@ -67,7 +123,7 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
     if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
       text = escape_all_pipes(text);
   }
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
   for (char& c : result)
     if (c == '\n') c = ' ';

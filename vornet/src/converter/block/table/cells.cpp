@@ -5,24 +5,17 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-bool tag_is(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
-  if (!doc.is_element(node)) return false;
-  const auto tag = dom.tag_name(node, doc);
-  return tag && *tag == name;
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::uint64_t parse_span(const Attribute* attr) {
-  if (!attr) return 1;
-  std::string_view v = attr->value;
+std::uint64_t parse_span(std::string_view v) {
   if (v.starts_with('+')) v.remove_prefix(1);
   if (v.empty()) return 1;
   std::uint64_t n = 0;
@@ -54,26 +47,42 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
 
 std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom) {
   std::vector<NodeId> cells;
-  for (NodeId c : doc.children(row))
-    if (tag_is(doc, dom, c, "td") || tag_is(doc, dom, c, "th") || tag_is(doc, dom, c, "cell")) cells.push_back(c);
+  const auto kids = doc.children(row);
+  cells.reserve(kids.size());
+  for (NodeId c : kids)
+    if (dom.table_part(c, doc) == TablePart::Cell) cells.push_back(c);
   return cells;
 }
 
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   std::vector<NodeId> rows;
   for (NodeId c : doc.children(table)) {
-    if (tag_is(doc, dom, c, "tr") || tag_is(doc, dom, c, "row")) {
+    const TablePart part = dom.table_part(c, doc);
+    if (part == TablePart::Row || part == TablePart::AltRow) {
       rows.push_back(c);
-    } else if (tag_is(doc, dom, c, "thead") || tag_is(doc, dom, c, "tbody") || tag_is(doc, dom, c, "tfoot")) {
+    } else if (part == TablePart::Section) {
       for (NodeId r : doc.children(c))
-        if (tag_is(doc, dom, r, "tr")) rows.push_back(r);
+        if (dom.table_part(r, doc) == TablePart::Row) rows.push_back(r);
     }
   }
   return rows;
 }
 
-std::pair<std::uint64_t, std::uint64_t> parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
-  return {parse_span(doc.find_attribute(cell, "colspan")), parse_span(doc.find_attribute(cell, "rowspan"))};
+CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
+  // The first attribute of each name counts, as find_attribute would give.
+  CellSpans spans;
+  bool seen_col = false, seen_row = false;
+  for (const Attribute& a : doc.attributes(cell)) {
+    if (!seen_col && a.name == "colspan") {
+      seen_col = true;
+      spans.colspan = parse_span(a.value);
+    } else if (!seen_row && a.name == "rowspan") {
+      seen_row = true;
+      spans.rowspan = parse_span(a.value);
+    }
+  }
+  spans.has_attribute = seen_col || seen_row;
+  return spans;
 }
 
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
@@ -84,12 +93,14 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
   std::uint64_t i = 0;
   for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
     skip_covered(pending, i);
-    const auto [colspan, rowspan] = parse_cell_spans(cell, state.doc);
+    const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, state.doc);
     if (depth_ok(state.ctx, depth + 1)) {
-      std::string text = render_cell_content(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1);
+      std::string storage;
+      const std::string_view text =
+          cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
       const std::uint64_t width = std::min(char_count(text), kMaxColumnWidth);
       bytes += text.size();
-      if (cache) (*cache)[cell] = std::move(text);
+      if (cache) cache->put(cell, text, storage);
       // Columns past the table's width get no measure (they are not written
       // padded), which keeps a wide span from growing the list.
       if (i < kMaxColumns) {
@@ -113,24 +124,22 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
   ConversionContext cell_ctx = state.ctx;
   cell_ctx.in_table_cell = true;
   std::string buffer;
+  std::uint64_t line = 2;
+  for (std::uint64_t w : widths) line += w + 3;
+  buffer.reserve(std::min<std::uint64_t>(line, 4096));
   auto empty_segment = [&](std::uint64_t column) {
     buffer += ' ';
     if (column < widths.size()) buffer.append(widths[column], ' ');
     buffer += " |";
   };
   auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
-    std::string text;
-    bool cached = false;
-    if (cache) {
-      auto it = cache->find(cell);
-      if (it != cache->end()) {
-        text = std::move(it->second);
-        cache->erase(it);
-        cached = true;
-      }
-    }
-    if (!cached && depth_ok(state.ctx, depth + 1))
-      text = render_cell_content(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1);
+    std::string storage;
+    std::optional<std::string_view> cached;
+    if (cache) cached = cache->take(cell, storage);
+    std::string_view text;
+    if (cached) text = *cached;
+    else if (depth_ok(state.ctx, depth + 1))
+      text = cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
     const bool pad = column < widths.size();
     append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan);
   };
@@ -147,7 +156,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
   if (has_span) {
     for (NodeId cell : cells) {
       fill_covered(g);
-      const auto [colspan, rowspan] = parse_cell_spans(cell, state.doc);
+      const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, state.doc);
       write_cell(cell, g, colspan);
       if (g < columns && rowspan > 1) {
         if (pending.size() <= g) pending.resize(g + 1);
@@ -157,7 +166,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
       fill_covered(g);
     }
   } else {
-    for (std::size_t k = 0; k < cells.size(); ++k) write_cell(cells[k], k, parse_cell_spans(cells[k], state.doc).first);
+    for (std::size_t k = 0; k < cells.size(); ++k) write_cell(cells[k], k, parse_cell_spans(cells[k], state.doc).colspan);
     g = cells.size();
   }
   for (; g < columns; ++g) empty_segment(g);
@@ -192,18 +201,18 @@ void convert_layout_row(NodeId row, std::string& out, const TableState& state, s
     bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
     for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
     if (needs_normalizing) text = normalize_whitespace(text);
-    const std::string_view trimmed = platform::unicode::trim_white_space(text);
+    const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) continue;
     if (!line.empty()) line += ' ';
     line += trimmed;
   }
-  std::string_view body = platform::unicode::trim_white_space(line);
+  std::string_view body = trim_white_space(line);
   if (body.empty()) return;
   if (!out.empty() && !out.ends_with('\n')) out += '\n';
   const char bullet = options.bullets.empty() ? '*' : options.bullets[state.ctx.bullet_depth % options.bullets.size()];
   auto strip_marker = [&](char m) {
     if (body.size() > 2 && body[0] == m && body[1] == ' ') {
-      body = platform::unicode::trim_white_space_start(body.substr(2));
+      body = trim_white_space_start(body.substr(2));
       return true;
     }
     return false;

@@ -9,15 +9,15 @@
 #include "platform/unicode_props.h"
 #include "text/node_text.h"
 #include "text/whitespace.h"
+#include "text/trim.h"
 
 namespace vornet {
 
 namespace {
 
-bool tag_is(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
-  if (!doc.is_element(node)) return false;
-  const auto tag = dom.tag_name(node, doc);
-  return tag && *tag == name;
+bool is_row(const ParsedDocument& doc, const DomContext& dom, NodeId node) {
+  const TablePart part = dom.table_part(node, doc);
+  return part == TablePart::Row || part == TablePart::AltRow;
 }
 
 void merge(TableFigures& into, const TableFigures& from) {
@@ -60,7 +60,7 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     if (doc.is_text(n)) {
       if (!f.has_content) {
         const CowText text = decode_node_text(doc.text(n));
-        f.has_content = !platform::unicode::trim_white_space(text.view()).empty();
+        f.has_content = !trim_white_space(text.view()).empty();
       }
       continue;
     }
@@ -126,7 +126,7 @@ std::string convert_layout(NodeId table, const TableState& state, std::uint64_t 
       convert_layout_row(c, text, state, depth + 1);
     } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
       for (NodeId r : state.doc.children(c))
-        if (tag_is(state.doc, state.dom, r, "tr") || tag_is(state.doc, state.dom, r, "row"))
+        if (is_row(state.doc, state.dom, r))
           convert_layout_row(r, text, state, depth + 2);
     } else {
       walk_node(c, state.doc, text, state.options, state.ctx, depth + 1, state.dom);
@@ -163,19 +163,19 @@ void collect_structure_row(NodeId row, const ParsedDocument& doc, const HtmlOpti
   cell_ctx.structure = nullptr;
   std::uint64_t column = 0;
   for (NodeId cell : collect_row_cells(row, doc, dom)) {
-    const auto [colspan, rowspan] = parse_cell_spans(cell, doc);
+    const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, doc);
     std::string text;
     walk_children(cell, doc, text, options, cell_ctx, depth + 1, dom);
     bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
     for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
     if (needs_normalizing) text = normalize_whitespace(text);
     TableCell entry;
-    entry.text = platform::unicode::trim_white_space(text);
+    entry.text = trim_white_space(text);
     entry.row = row_index;
     entry.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX));
     entry.row_span = static_cast<std::uint32_t>(rowspan);
     entry.column_span = static_cast<std::uint32_t>(colspan);
-    entry.header = header_row || tag_is(doc, dom, cell, "th");
+    entry.header = header_row || dom.tag_name(cell, doc) == std::optional<std::string_view>("th");
     cells.push_back(std::move(entry));
     column += colspan;
   }
@@ -196,13 +196,13 @@ void record_table_structure(NodeId table, const ParsedDocument& doc, const HtmlO
                             grid.row_count == 0, depth + 1);
     } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
       for (NodeId r : doc.children(c))
-        if (tag_is(doc, dom, r, "tr"))
+        if (dom.table_part(r, doc) == TablePart::Row)
           collect_structure_row(r, doc, options, ctx, dom, grid.cells, grid.row_count, grid.column_count,
                                 *tag == "thead", depth + 2);
     }
   }
   if (grid.row_count == 0) return;
-  ctx.structure->add_table(std::move(grid), std::string(platform::unicode::trim_white_space(markdown)));
+  ctx.structure->add_table(std::move(grid), std::string(trim_white_space(markdown)));
 }
 
 }  // namespace
@@ -225,9 +225,9 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
     if (*tag == "tr" || *tag == "row") {
       std::uint64_t width = 0;
       for (NodeId cell : collect_row_cells(n, doc, dom)) {
-        width = saturating_add(width, parse_cell_spans(cell, doc).first);
-        if (doc.find_attribute(cell, "colspan") || doc.find_attribute(cell, "rowspan"))
-          stats.has_span_attribute = true;
+        const CellSpans spans = parse_cell_spans(cell, doc);
+        width = saturating_add(width, spans.colspan);
+        if (spans.has_attribute) stats.has_span_attribute = true;
       }
       stats.row_widths.push_back(width);
     }
@@ -255,7 +255,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   std::uint64_t columns = 0;
   for (NodeId row : rows) {
     std::uint64_t width = 0;
-    for (NodeId cell : collect_row_cells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).first);
+    for (NodeId cell : collect_row_cells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
     columns = std::max(columns, width);
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
@@ -299,13 +299,13 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
                      depth + 1);
     } else if (*tag == "thead" || *tag == "tbody" || *tag == "tfoot") {
       for (NodeId r : doc.children(c))
-        if (tag_is(doc, dom, r, "tr") || tag_is(doc, dom, r, "row"))
+        if (is_row(doc, dom, r))
           emit_table_row(r, state, text, row_counter, stats.has_span_attribute, pending, columns, widths, cache_ptr,
                          depth + 2);
     } else if (*tag == "caption") {
       std::string caption;
       walk_children(c, doc, caption, options, ctx, depth + 1, dom);
-      const std::string_view trimmed = platform::unicode::trim_white_space(caption);
+      const std::string_view trimmed = trim_white_space(caption);
       if (trimmed.empty()) continue;
       text += '*';
       for (char ch : trimmed) {

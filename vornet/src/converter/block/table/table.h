@@ -2,9 +2,9 @@
 // HTML tables: data tables as aligned pipe tables, layout tables as one
 // list item per row, empty tables as nothing.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,8 +27,45 @@ struct PendingRowSpan {
   std::uint64_t rows_left = 0;
 };
 
-// Cell texts of the width pass, taken out again by the emission pass.
-using CellCache = std::unordered_map<NodeId, std::string>;
+// Cell texts of the width pass, taken out again by the emission pass. The
+// emission visits the measured cells in the same order (among others it
+// renders itself), so a cursor finds each entry without a search.
+// A text that is a view into the source is kept as the view.
+class CellCache {
+ public:
+  void put(NodeId cell, std::string_view text, std::string& storage) {
+    Entry& e = entries_.emplace_back();
+    e.cell = cell;
+    e.borrowed = text.data() != storage.data();
+    if (e.borrowed) e.view = text;
+    else e.owned = std::move(storage);
+  }
+  // The cell's text when it is the next entry (moved into `storage` when
+  // the cache owned it).
+  std::optional<std::string_view> take(NodeId cell, std::string& storage) {
+    if (next_ >= entries_.size() || entries_[next_].cell != cell) return std::nullopt;
+    Entry& e = entries_[next_++];
+    if (e.borrowed) return e.view;
+    storage = std::move(e.owned);
+    return std::string_view(storage);
+  }
+
+ private:
+  struct Entry {
+    NodeId cell = 0;
+    bool borrowed = false;
+    std::string_view view;
+    std::string owned;
+  };
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;
+};
+
+struct CellSpans {
+  std::uint64_t colspan = 1;
+  std::uint64_t rowspan = 1;
+  bool has_attribute = false;  // a colspan or rowspan attribute is present
+};
 
 // What every pass over one table shares.
 struct TableState {
@@ -53,8 +90,8 @@ std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, con
 // Rows of a table in order: its tr / row children and those of its
 // thead, tbody and tfoot children.
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom);
-// (colspan, rowspan), each 1 to 1000.
-std::pair<std::uint64_t, std::uint64_t> parse_cell_spans(NodeId cell, const ParsedDocument& doc);
+// Each span 1 to 1000.
+CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc);
 // Returns the bytes of the cell texts measured.
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
                                 std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth);
@@ -65,6 +102,14 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
 void convert_layout_row(NodeId row, std::string& out, const TableState& state, std::uint64_t depth);
 
 // cell.cpp: the text of one cell.
+// The text of a cell holding one text node that every cell pass keeps as
+// it is (trimmed); none for other cells.
+std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options);
+// The cell's text: a view into the source for a plain cell, else the
+// rendering, kept in `storage`.
+std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
+                           const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth,
+                           std::string& storage);
 std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
                                 const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth);
 std::string join_nonempty_lines(std::string_view text, bool use_break);

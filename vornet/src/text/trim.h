@@ -1,0 +1,33 @@
+#pragma once
+// White-space trimming for the walk's many short texts: ASCII ends are
+// decided inline, and only a non-ASCII byte at an end goes to the Unicode
+// trim, which gives the same answer for every text.
+#include <string_view>
+
+#include "platform/unicode_props.h"
+
+namespace vornet {
+
+inline bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+inline std::string_view trim_white_space_start(std::string_view text) {
+  std::size_t b = 0;
+  while (b < text.size() && is_ascii_white_space(static_cast<unsigned char>(text[b]))) ++b;
+  if (b < text.size() && static_cast<unsigned char>(text[b]) >= 0x80)
+    return platform::unicode::trim_white_space_start(text.substr(b));
+  return text.substr(b);
+}
+
+inline std::string_view trim_white_space_end(std::string_view text) {
+  std::size_t e = text.size();
+  while (e > 0 && is_ascii_white_space(static_cast<unsigned char>(text[e - 1]))) --e;
+  if (e > 0 && static_cast<unsigned char>(text[e - 1]) >= 0x80)
+    return platform::unicode::trim_white_space_end(text.substr(0, e));
+  return text.substr(0, e);
+}
+
+inline std::string_view trim_white_space(std::string_view text) {
+  return trim_white_space_end(trim_white_space_start(text));
+}
+
+}  // namespace vornet
