@@ -296,9 +296,15 @@ Answer repair_json_body(const Args& a) {
 // A text that is already one JSON value (what a model most often answers),
 // with no schema to bend it to, is read straight into Python objects: the
 // repair would give that value unchanged. Other texts go on to the repair,
-// told when the strict read is known to fail.
+// told when the strict read is known to fail. The read holds the
+// interpreter lock, so only texts it reads in about one thread switch
+// interval take it: longer ones keep the repair's road, which lets the lock
+// go for the whole read and leaves the caller's other threads running.
+constexpr std::size_t kLockedReadMaxBytes = std::size_t{2} << 20;
+
 std::optional<Ref> strict_objects_first(std::string_view text, RepairOptions& options) {
   if (options.schema || options.salvage || options.skip_json_loads) return std::nullopt;
+  if (text.size() > kLockedReadMaxBytes) return std::nullopt;
   // The call's clock starts here, so a repair that follows counts this read.
   if (options.deadline_ms) options.running_clock = Deadline(options.deadline_ms);
   StrictPyRead read = strict_json_to_py(repair_input_text(text));
