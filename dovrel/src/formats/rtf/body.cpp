@@ -126,6 +126,32 @@ void flush_pending_bytes(RtfBodyState& s) {
   append_text(s, text);
 }
 
+// One character (a Unicode scalar value) as text. Most come out of cleaning as they are and are
+// appended without a string of their own.
+void append_code_point_text(RtfBodyState& s, char32_t c) {
+  std::array<char, 4> bytes{};
+  std::size_t n = 0;
+  if (c < 0x80) {
+    bytes[n++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  const std::string_view text(bytes.data(), n);
+  const bool kept = (c >= 0x20 && c < 0x7F) || (c > 0xA0 && c != 0xAD && c != 0x200B && c != 0xFEFF);
+  if (kept) append_clean_text(s, text, nullptr);
+  else append_text(s, text);
+}
+
 bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
 
 void push_special_char(RtfBodyState& s, char32_t c) {
@@ -135,9 +161,7 @@ void push_special_char(RtfBodyState& s, char32_t c) {
     return;
   }
   flush_pending_bytes(s);
-  std::string text;
-  platform::utf8::append_code_point(text, c);
-  append_text(s, text);
+  append_code_point_text(s, c);
 }
 
 void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
@@ -170,9 +194,7 @@ void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
     }
   }
   s.uc_skip = s.group.uc;
-  std::string text;
-  platform::utf8::append_code_point(text, static_cast<char32_t>(c));
-  append_text(s, text);
+  append_code_point_text(s, static_cast<char32_t>(c));
 }
 
 void close_picture(RtfBodyState& s, DocResult<void>& result) {
