@@ -9,31 +9,11 @@
 namespace dovrel::rtf {
 namespace {
 
-// Byte classes, one table look-up per byte instead of a chain of compares.
-enum : std::uint8_t {
-  kStop = 1,    // ends a plain text run: backslash, braces, line ends, NUL
-  kSkip = 2,    // dropped between tokens: line ends, NUL
-  kLetter = 4,  // ASCII letter
-  kDigit = 8,
-};
-
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (const unsigned char c : {'\\', '{', '}'}) t[c] = kStop;
-  for (const unsigned char c : {'\n', '\r', '\0'}) t[c] = kStop | kSkip;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
-  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
-  return t;
-}();
-
-bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using lexer_detail::has;
+using lexer_detail::kDigit;
+using lexer_detail::kLetter;
+using lexer_detail::kSkip;
+using lexer_detail::kStop;
 
 // The first backslash or brace at or after `from`, or the end: everything
 // before it is plain text and skipped line ends.
@@ -81,104 +61,6 @@ std::string_view RtfLexer::take_text_run() {
   return std::string_view(data_ + start, p - start);
 }
 
-std::optional<RtfToken> RtfLexer::next_token() {
-  const auto* d = reinterpret_cast<const unsigned char*>(data_);
-  const std::size_t size = size_;
-  std::size_t p = pos_;
-  while (p < size && has(d[p], kSkip)) ++p;
-  if (p >= size) {
-    pos_ = p;
-    return std::nullopt;
-  }
-  RtfToken token;
-  const unsigned char c = d[p];
-  if (c == '{' || c == '}') {
-    token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
-    pos_ = p + 1;
-    return token;
-  }
-  if (c != '\\') {
-    token.byte = c;
-    pos_ = p + 1;
-    return token;
-  }
-  if (p + 1 >= size) {
-    pos_ = size;
-    return std::nullopt;
-  }
-  const unsigned char next = d[p + 1];
-  if (next == '\n' || next == '\r') {
-    token.kind = RtfToken::Kind::ControlWord;
-    token.name = "par";
-    pos_ = p + 2;
-    return token;
-  }
-  if (next == '\'') {
-    if (size - p < 4) {
-      pos_ = size;
-      return std::nullopt;
-    }
-    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
-    if (hi >= 0 && lo >= 0) {
-      token.kind = RtfToken::Kind::HexByte;
-      token.byte = static_cast<unsigned char>(hi * 16 + lo);
-      pos_ = p + 4;
-    } else {
-      token.byte = '\'';
-      pos_ = p + 2;
-    }
-    return token;
-  }
-  if (!has(next, kLetter)) {
-    token.kind = RtfToken::Kind::ControlSymbol;
-    token.byte = next;
-    pos_ = p + 2;
-    return token;
-  }
-  ++p;
-  const std::size_t name_start = p;
-  while (p < size && has(d[p], kLetter)) ++p;
-  token.kind = RtfToken::Kind::ControlWord;
-  token.name = std::string_view(data_ + name_start, p - name_start);
-  bool negative = false;
-  if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
-    negative = true;
-    ++p;
-  }
-  if (p < size && has(d[p], kDigit)) {
-    std::uint64_t value = 0;
-    bool overflow = false;
-    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    // Eighteen digits never overflow; only longer numbers need the check.
-    const std::size_t unchecked_end = p + std::min<std::size_t>(18, size - p);
-    while (p < unchecked_end && has(d[p], kDigit)) value = value * 10 + (d[p++] - '0');
-    while (p < size && has(d[p], kDigit)) {
-      const unsigned digit = d[p] - '0';
-      if (!overflow && value > (kMax - digit) / 10) overflow = true;
-      if (!overflow) value = value * 10 + digit;
-      ++p;
-    }
-    if (!overflow) {
-      std::int64_t v = static_cast<std::int64_t>(value);
-      if (negative) v = -v;
-      if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
-      if (v < std::numeric_limits<std::int32_t>::min()) v = std::numeric_limits<std::int32_t>::min();
-      token.param = static_cast<std::int32_t>(v);
-    }
-  }
-  if (p < size && d[p] == ' ') ++p;
-  pos_ = p;
-  if (token.name.size() == 3 && token.name == "bin") {
-    const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
-    const std::size_t take = std::min(want, size - pos_);
-    token.kind = RtfToken::Kind::Binary;
-    token.name = std::string_view(data_ + pos_, take);
-    token.param.reset();
-    pos_ += take;
-  }
-  return token;
-}
-
 std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
                                                                    std::span<const std::string_view> names,
                                                                    std::string_view first_word,
@@ -207,8 +89,47 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
       at_group_start = false;
       last_end = text_end;
     }
-    lexer.seek(markup);
-    const auto token = lexer.next_token();
+    // Control words are passed without a token, as next_token would pass
+    // them (letters, an optional sign and digits, one space). After text or
+    // another word only \bin and the first word matter: other words are read
+    // as the text they are made of, which leaves the same last token end.
+    const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+    if (markup + 1 < input.size() && d[markup] == '\\' && has(d[markup + 1], kLetter)) {
+      const bool want_first = first_param != nullptr && !*first_param && !first_word.empty();
+      const unsigned char lead = d[markup + 1];
+      if (!at_group_start && lead != 'b' && !(want_first && lead == static_cast<unsigned char>(first_word[0]))) {
+        lexer.seek(markup + 1);
+        last_end = markup + 1;
+        continue;
+      }
+      std::size_t p = markup + 1;
+      while (p < input.size() && has(d[p], kLetter)) ++p;
+      const std::string_view name = input.substr(markup + 1, p - markup - 1);
+      if (name != "bin" && !(want_first && name == first_word)) {
+        if (p + 1 < input.size() && d[p] == '-' && has(d[p + 1], kDigit)) ++p;
+        while (p < input.size() && has(d[p], kDigit)) ++p;
+        if (p < input.size() && d[p] == ' ') ++p;
+        if (at_group_start)
+          for (std::size_t i = 0; i < names.size(); ++i)
+            if (!open[i].active && name == names[i]) {
+              open[i] = Open{p, depth, true};
+              ++open_count;
+            }
+        at_group_start = false;
+        lexer.seek(p);
+        last_end = p;
+        continue;
+      }
+    }
+    std::optional<RtfToken> token;
+    if (markup < input.size() && d[markup] != '\\') {
+      token.emplace();
+      token->kind = d[markup] == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
+      lexer.seek(markup + 1);
+    } else {
+      lexer.seek(markup);
+      token = lexer.next_token();
+    }
     if (!token) break;
     switch (token->kind) {
       case RtfToken::Kind::GroupStart:

@@ -2,13 +2,46 @@
 // Splits RTF bytes into tokens without building a tree: every pass over a
 // document (header tables, body) pulls tokens from here. Tokens borrow
 // from the input; the lexer is three words.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace dovrel::rtf {
+
+namespace lexer_detail {
+
+// Byte classes, one table look-up per byte instead of a chain of compares.
+enum : std::uint8_t {
+  kStop = 1,    // ends a plain text run: backslash, braces, line ends, NUL
+  kSkip = 2,    // dropped between tokens: line ends, NUL
+  kLetter = 4,  // ASCII letter
+  kDigit = 8,
+};
+
+inline constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {'\\', '{', '}'}) t[c] = kStop;
+  for (const unsigned char c : {'\n', '\r', '\0'}) t[c] = kStop | kSkip;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  return t;
+}();
+
+inline bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
+inline int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace lexer_detail
 
 struct RtfToken {
   enum class Kind : std::uint8_t { GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Text, Binary };
@@ -38,6 +71,106 @@ class RtfLexer {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// Inline: the body pass asks for a token at every brace and control word.
+[[gnu::always_inline]] inline std::optional<RtfToken> RtfLexer::next_token() {
+  using namespace lexer_detail;
+  const auto* d = reinterpret_cast<const unsigned char*>(data_);
+  const std::size_t size = size_;
+  std::size_t p = pos_;
+  while (p < size && has(d[p], kSkip)) ++p;
+  if (p >= size) {
+    pos_ = p;
+    return std::nullopt;
+  }
+  RtfToken token;
+  const unsigned char c = d[p];
+  if (c == '{' || c == '}') {
+    token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
+    pos_ = p + 1;
+    return token;
+  }
+  if (c != '\\') {
+    token.byte = c;
+    pos_ = p + 1;
+    return token;
+  }
+  if (p + 1 >= size) {
+    pos_ = size;
+    return std::nullopt;
+  }
+  const unsigned char next = d[p + 1];
+  if (next == '\n' || next == '\r') {
+    token.kind = RtfToken::Kind::ControlWord;
+    token.name = "par";
+    pos_ = p + 2;
+    return token;
+  }
+  if (next == '\'') {
+    if (size - p < 4) {
+      pos_ = size;
+      return std::nullopt;
+    }
+    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
+    if (hi >= 0 && lo >= 0) {
+      token.kind = RtfToken::Kind::HexByte;
+      token.byte = static_cast<unsigned char>(hi * 16 + lo);
+      pos_ = p + 4;
+    } else {
+      token.byte = '\'';
+      pos_ = p + 2;
+    }
+    return token;
+  }
+  if (!has(next, kLetter)) {
+    token.kind = RtfToken::Kind::ControlSymbol;
+    token.byte = next;
+    pos_ = p + 2;
+    return token;
+  }
+  ++p;
+  const std::size_t name_start = p;
+  while (p < size && has(d[p], kLetter)) ++p;
+  token.kind = RtfToken::Kind::ControlWord;
+  token.name = std::string_view(data_ + name_start, p - name_start);
+  bool negative = false;
+  if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
+    negative = true;
+    ++p;
+  }
+  if (p < size && has(d[p], kDigit)) {
+    std::uint64_t value = 0;
+    bool overflow = false;
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    // Eighteen digits never overflow; only longer numbers need the check.
+    const std::size_t unchecked_end = p + std::min<std::size_t>(18, size - p);
+    while (p < unchecked_end && has(d[p], kDigit)) value = value * 10 + (d[p++] - '0');
+    while (p < size && has(d[p], kDigit)) {
+      const unsigned digit = d[p] - '0';
+      if (!overflow && value > (kMax - digit) / 10) overflow = true;
+      if (!overflow) value = value * 10 + digit;
+      ++p;
+    }
+    if (!overflow) {
+      std::int64_t v = static_cast<std::int64_t>(value);
+      if (negative) v = -v;
+      if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
+      if (v < std::numeric_limits<std::int32_t>::min()) v = std::numeric_limits<std::int32_t>::min();
+      token.param = static_cast<std::int32_t>(v);
+    }
+  }
+  if (p < size && d[p] == ' ') ++p;
+  pos_ = p;
+  if (token.name.size() == 3 && token.name == "bin") {
+    const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
+    const std::size_t take = std::min(want, size - pos_);
+    token.kind = RtfToken::Kind::Binary;
+    token.name = std::string_view(data_ + pos_, take);
+    token.param.reset();
+    pos_ += take;
+  }
+  return token;
+}
 
 // The content of every group whose first token is the control word `name`
 // (or "\*" then that word), in input order; groups of the same name inside
