@@ -216,7 +216,7 @@ LastClosers find_last_closers(const Seq& chars) {
     if (i == n) break;
     const std::size_t j = run_end(chars, i);
     const RunKind rk = run_kind(chars, i, j);
-    if (rk.can_close) out.at[rk.kind] = j - 1;
+    if (rk.can_close) out.set(rk.kind, j - 1);
     i = j;
   }
   return out;

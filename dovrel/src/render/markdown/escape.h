@@ -70,12 +70,12 @@ TextProfile profile_text(std::string_view text);
 inline constexpr std::size_t kNoCloser = static_cast<std::size_t>(-1);
 struct LastClosers {
   std::size_t at[kDelimiterKinds] = {kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser};
-  DelimiterSummary summary() const {
-    DelimiterSummary s;
-    for (int k = 0; k < kDelimiterKinds; ++k)
-      if (at[k] != kNoCloser) s.set(static_cast<DelimiterKind>(k));
-    return s;
+  DelimiterSummary found;  // the kinds whose entry is set
+  void set(DelimiterKind k, std::size_t index) {
+    at[k] = index;
+    found.set(k);
   }
+  DelimiterSummary summary() const { return found; }
 };
 LastClosers last_closers(std::string_view text, TextProfile profile);
 
