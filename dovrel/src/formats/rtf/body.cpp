@@ -109,13 +109,15 @@ bool is_printable_ascii(std::string_view text) {
   return true;
 }
 
-void flush_pending_bytes(RtfBodyState& s) {
-  if (s.pending_bytes.empty()) return;
-  Encoding encoding = s.header.encoding;
-  if (s.group.font) {
-    const auto it = s.header.fonts.find(*s.group.font);
-    if (it != s.header.fonts.end()) encoding = it->second;
-  }
+void decode_pending_bytes(RtfBodyState& s);
+
+// Called at every brace and most control words: usually nothing waits.
+inline void flush_pending_bytes(RtfBodyState& s) {
+  if (!s.pending_bytes.empty()) decode_pending_bytes(s);
+}
+
+void decode_pending_bytes(RtfBodyState& s) {
+  const Encoding encoding = s.group.font_encoding.value_or(s.header.encoding);
   if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && is_printable_ascii(s.pending_bytes)) {
     append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
@@ -387,7 +389,13 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   else if (id == W::strike || id == W::striked) g.strike = flag_of(t);
   else if (id == W::deleted) g.deleted = flag_of(t);
   else if (id == W::plain) g.bold = g.italic = g.strike = false;
-  else if (id == W::f) g.font = t.param;
+  else if (id == W::f) {
+    g.font_encoding.reset();
+    if (t.param) {
+      const auto it = s.header.fonts.find(*t.param);
+      if (it != s.header.fonts.end()) g.font_encoding = it->second;
+    }
+  }
   else if (id == W::s) {
     if (!t.param) return {};
     const auto it = s.header.styles.find(*t.param);

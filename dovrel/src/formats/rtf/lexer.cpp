@@ -35,7 +35,7 @@ std::size_t next_markup(std::string_view input, std::size_t from) {
 
 }  // namespace
 
-std::string_view RtfLexer::take_text_run() {
+std::string_view RtfLexer::take_nonempty_text_run() {
   const std::size_t start = pos_;
   std::size_t p = pos_;
   const auto* d = reinterpret_cast<const unsigned char*>(data_);

@@ -75,7 +75,7 @@ enum class PnKind : std::uint8_t { None, Bullet, Numbered };
 
 // Copied at every "{": kept small.
 struct GroupState {
-  std::optional<std::int32_t> font;
+  std::optional<Encoding> font_encoding;  // of the current font, when the font table names it
   std::optional<std::int32_t> ls;
   std::uint32_t ilvl = 0;
   std::uint8_t itap = 1;
