@@ -128,8 +128,8 @@ void decode_pending_bytes(RtfBodyState& s) {
   append_text(s, text);
 }
 
-// One character (a Unicode scalar value) as text. Most come out of cleaning as they are and are
-// appended without a string of their own.
+// One character (a Unicode scalar value) as text, without a string of its
+// own.
 void append_code_point_text(RtfBodyState& s, char32_t c) {
   std::array<char, 4> bytes{};
   std::size_t n = 0;
@@ -148,10 +148,13 @@ void append_code_point_text(RtfBodyState& s, char32_t c) {
     bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
   }
-  const std::string_view text(bytes.data(), n);
-  const bool kept = (c >= 0x20 && c < 0x7F) || (c > 0xA0 && c != 0xAD && c != 0x200B && c != 0xFEFF);
-  if (kept) append_clean_text(s, text, nullptr);
-  else append_text(s, text);
+  // What cleaning makes of the one character: line ends and U+00A0 become
+  // a space, a tab stays, other controls, soft hyphens and zero-width marks
+  // go, the rest is kept.
+  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_text(s, " ", nullptr);
+  if (c == 0x09) return append_clean_text(s, "\t", nullptr);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x200B || c == 0xFEFF) return;
+  append_clean_text(s, std::string_view(bytes.data(), n), nullptr);
 }
 
 bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
@@ -530,6 +533,8 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
           return;
         }
       }
+      // A paragraph's list starts with room for a few runs.
+      if (s.inlines.capacity() == 0) s.inlines.reserve(4);
       s.inlines.push_back(
           dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
