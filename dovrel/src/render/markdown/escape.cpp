@@ -486,7 +486,7 @@ std::string fence_length(std::string_view text, std::size_t minimum) {
   return std::string(std::max(longest + 1, minimum), '`');
 }
 
-std::string format_link_destination(std::string_view url) {
+void append_link_destination(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   // Printable ASCII that a destination keeps as it is, copied in runs.
   static constexpr std::array<bool, 256> kPlain = [] {
@@ -495,8 +495,8 @@ std::string format_link_destination(std::string_view url) {
     for (const unsigned char b : std::string_view("<>|\\&()")) t[b] = false;
     return t;
   }();
-  std::string out;
-  out.reserve(url.size() + 8);
+  const std::size_t start = out.size();
+  out.reserve(start + url.size() + 8);
   bool wrap = false;
   std::size_t pos = 0;
   while (pos < url.size()) {
@@ -538,7 +538,15 @@ std::string format_link_destination(std::string_view url) {
       out.append(url.substr(at, pos - at));
     }
   }
-  if (wrap) return "<" + out + ">";
+  if (wrap) {
+    out.insert(start, 1, '<');
+    out += '>';
+  }
+}
+
+std::string format_link_destination(std::string_view url) {
+  std::string out;
+  append_link_destination(out, url);
   return out;
 }
 

@@ -105,6 +105,8 @@ std::string escape_code_pipes(std::string_view code);
 std::string fence_length(std::string_view text, std::size_t minimum);
 // What goes between the parentheses after a link or image text.
 std::string format_link_destination(std::string_view url);
+// The same at the end of `out`.
+void append_link_destination(std::string& out, std::string_view url);
 
 // TeX between "$" or "$$": "$" escaped unless a backslash already escapes
 // it, a space after "<" where it could start HTML, line feeds as spaces

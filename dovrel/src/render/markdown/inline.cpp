@@ -245,7 +245,8 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
 void append_link(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
                  const RenderContext& context) {
   const Link& link = *t.source->get_if<Link>();
-  std::string destination;
+  std::string fragment;
+  std::string_view destination = link.target.text;
   const AnchorTarget* resolved = nullptr;
   if (link.target.kind == LinkTarget::Kind::Fragment) {
     resolved = resolve_fragment(link, context);
@@ -255,22 +256,21 @@ void append_link(std::string& out, const InlineToken& t, InlineMode mode, bool i
       append_rendered_inlines(out, link.children, mode, in_link_text, context);
       return;
     }
-    destination = "#" + resolved->slug;
-  } else {
-    destination = link.target.text;
+    fragment = "#" + resolved->slug;
+    destination = fragment;
   }
-  const std::string label = render_inlines(link.children, mode, true, context);
-  if (!trim_white_space(label).empty()) {
-    out += '[';
-    out += label;
-  } else if (resolved != nullptr) {
-    return;
-  } else {
+  // The label is written in place and taken back when it is blank.
+  const std::size_t start = out.size();
+  out += '[';
+  append_rendered_inlines(out, link.children, mode, true, context);
+  if (trim_white_space(std::string_view(out).substr(start + 1)).empty()) {
+    out.resize(start);
+    if (resolved != nullptr) return;
     out += '[';
     out += escape_link_text(destination, mode);
   }
   out += "](";
-  out += format_link_destination(destination);
+  append_link_destination(out, destination);
   out += ')';
 }
 
@@ -284,7 +284,7 @@ void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool 
     out += "![";
     append_escaped_markdown_text(out, alt, mode, st);
     out += "](";
-    out += format_link_destination(external->url);
+    append_link_destination(out, external->url);
     out += ')';
     return;
   }
