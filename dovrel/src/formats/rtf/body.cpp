@@ -556,11 +556,10 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
 }  // namespace
 
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
+  RtfToken t;
   for (;;) {
     if (const std::string_view run = s.lexer.take_text_run(); !run.empty()) text_bytes(s, run);
-    const auto token = s.lexer.next_token();
-    if (!token) break;
-    const RtfToken& t = *token;
+    if (!s.lexer.read_token(t)) break;
     switch (t.kind) {
       case Kind::GroupStart:
         flush_pending_bytes(s);

@@ -58,6 +58,8 @@ class RtfLexer {
   explicit RtfLexer(std::string_view input) : data_(input.data()), size_(input.size()) {}
   // The next token, or none once the input is exhausted (and ever after).
   std::optional<RtfToken> next_token();
+  // The same into `token`; false once the input is exhausted.
+  bool read_token(RtfToken& token);
   // The run of plain text bytes at the current position (possibly empty),
   // consumed: the bytes next_token would hand out one Text token at a time,
   // up to the next brace, backslash, line end or NUL.
@@ -80,7 +82,7 @@ class RtfLexer {
 };
 
 // Inline: the body pass asks for a token at every brace and control word.
-[[gnu::always_inline]] inline std::optional<RtfToken> RtfLexer::next_token() {
+[[gnu::always_inline]] inline bool RtfLexer::read_token(RtfToken& token) {
   using namespace lexer_detail;
   const auto* d = reinterpret_cast<const unsigned char*>(data_);
   const std::size_t size = size_;
@@ -88,35 +90,35 @@ class RtfLexer {
   while (p < size && has(d[p], kSkip)) ++p;
   if (p >= size) {
     pos_ = p;
-    return std::nullopt;
+    return false;
   }
-  RtfToken token;
+  token = RtfToken{};
   const unsigned char c = d[p];
   if (c == '{' || c == '}') {
     token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
     pos_ = p + 1;
-    return token;
+    return true;
   }
   if (c != '\\') {
     token.byte = c;
     pos_ = p + 1;
-    return token;
+    return true;
   }
   if (p + 1 >= size) {
     pos_ = size;
-    return std::nullopt;
+    return false;
   }
   const unsigned char next = d[p + 1];
   if (next == '\n' || next == '\r') {
     token.kind = RtfToken::Kind::ControlWord;
     token.name = "par";
     pos_ = p + 2;
-    return token;
+    return true;
   }
   if (next == '\'') {
     if (size - p < 4) {
       pos_ = size;
-      return std::nullopt;
+      return false;
     }
     const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
     if (hi >= 0 && lo >= 0) {
@@ -127,13 +129,13 @@ class RtfLexer {
       token.byte = '\'';
       pos_ = p + 2;
     }
-    return token;
+    return true;
   }
   if (!has(next, kLetter)) {
     token.kind = RtfToken::Kind::ControlSymbol;
     token.byte = next;
     pos_ = p + 2;
-    return token;
+    return true;
   }
   ++p;
   const std::size_t name_start = p;
@@ -176,6 +178,12 @@ class RtfLexer {
     token.param.reset();
     pos_ += take;
   }
+  return true;
+}
+
+inline std::optional<RtfToken> RtfLexer::next_token() {
+  RtfToken token;
+  if (!read_token(token)) return std::nullopt;
   return token;
 }
 
