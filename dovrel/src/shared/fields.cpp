@@ -142,12 +142,13 @@ bool mentions_hyperlink(std::string_view s) {
 
 }  // namespace
 
-std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result) {
+std::optional<LinkTarget> hyperlink_field_target(std::string_view instruction) {
   using platform::unicode::trim_white_space;
-  if (!mentions_hyperlink(instruction)) return result;
+  if (!mentions_hyperlink(instruction)) return std::nullopt;
   InstructionTokens tokens(instruction);
   const std::optional<Token> keyword = tokens.next();
-  if (!keyword || keyword->is_switch || keyword->text.size() != 9 || !is_hyperlink_word(keyword->text, 0)) return result;
+  if (!keyword || keyword->is_switch || keyword->text.size() != 9 || !is_hyperlink_word(keyword->text, 0))
+    return std::nullopt;
 
   // Views into the instruction or the tokens' storage, alive with `tokens`.
   std::string_view target, anchor;
@@ -169,11 +170,15 @@ std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vec
     t = tokens.next();
   }
 
+  if (!target.empty() && !anchor.empty()) return parse_link_target(std::string(target) + "#" + std::string(anchor));
+  if (!target.empty()) return parse_link_target(target);
+  if (!anchor.empty()) return LinkTarget{LinkTarget::Kind::Fragment, std::string(anchor)};
+  return std::nullopt;
+}
+
+std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result) {
   if (std::all_of(result.begin(), result.end(), inline_is_blank)) return result;
-  std::optional<LinkTarget> link_target;
-  if (!target.empty() && !anchor.empty()) link_target = parse_link_target(std::string(target) + "#" + std::string(anchor));
-  else if (!target.empty()) link_target = parse_link_target(target);
-  else if (!anchor.empty()) link_target = LinkTarget{LinkTarget::Kind::Fragment, std::string(anchor)};
+  std::optional<LinkTarget> link_target = hyperlink_field_target(instruction);
   if (!link_target) return result;
   std::vector<Inline> linked;
   linked.emplace_back(Link{std::move(*link_target), std::move(result)});

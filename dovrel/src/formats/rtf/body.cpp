@@ -251,11 +251,14 @@ DocResult<void> close_group(RtfBodyState& s) {
   while (!s.fields.empty() && s.fields.back().depth > depth) {
     FieldFrame frame = std::move(s.fields.back());
     s.fields.pop_back();
-    const std::size_t start = std::min(frame.inline_start, s.inlines.size());
-    std::vector<Inline> result(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
-                               std::make_move_iterator(s.inlines.end()));
-    s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
-    for (Inline& in : parse_hyperlink_field(frame.instruction, std::move(result))) s.inlines.push_back(std::move(in));
+    // The field's result stays in place unless a link wraps it.
+    const auto start = s.inlines.begin() + static_cast<std::ptrdiff_t>(std::min(frame.inline_start, s.inlines.size()));
+    if (std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); })) continue;
+    std::optional<LinkTarget> target = hyperlink_field_target(frame.instruction);
+    if (!target) continue;
+    std::vector<Inline> result(std::make_move_iterator(start), std::make_move_iterator(s.inlines.end()));
+    s.inlines.erase(start, s.inlines.end());
+    s.inlines.push_back(Link{std::move(*target), std::move(result)});
   }
   while (!s.footnotes.empty() && s.footnotes.back().depth > depth) {
     const FootnoteFrame frame = s.footnotes.back();
