@@ -58,7 +58,8 @@ class RtfLexer {
   explicit RtfLexer(std::string_view input) : data_(input.data()), size_(input.size()) {}
   // The next token, or none once the input is exhausted (and ever after).
   std::optional<RtfToken> next_token();
-  // The same into `token`; false once the input is exhausted.
+  // The same into `token`; false once the input is exhausted. Fields its
+  // kind does not use keep what they held.
   bool read_token(RtfToken& token);
   // The run of plain text bytes at the current position (possibly empty),
   // consumed: the bytes next_token would hand out one Text token at a time,
@@ -92,7 +93,6 @@ class RtfLexer {
     pos_ = p;
     return false;
   }
-  token = RtfToken{};
   const unsigned char c = d[p];
   if (c == '{' || c == '}') {
     token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
@@ -100,6 +100,7 @@ class RtfLexer {
     return true;
   }
   if (c != '\\') {
+    token.kind = RtfToken::Kind::Text;
     token.byte = c;
     pos_ = p + 1;
     return true;
@@ -112,6 +113,7 @@ class RtfLexer {
   if (next == '\n' || next == '\r') {
     token.kind = RtfToken::Kind::ControlWord;
     token.name = "par";
+    token.param.reset();
     pos_ = p + 2;
     return true;
   }
@@ -126,6 +128,7 @@ class RtfLexer {
       token.byte = static_cast<unsigned char>(hi * 16 + lo);
       pos_ = p + 4;
     } else {
+      token.kind = RtfToken::Kind::Text;
       token.byte = '\'';
       pos_ = p + 2;
     }
@@ -142,6 +145,7 @@ class RtfLexer {
   while (p < size && has(d[p], kLetter)) ++p;
   token.kind = RtfToken::Kind::ControlWord;
   token.name = std::string_view(data_ + name_start, p - name_start);
+  token.param.reset();
   bool negative = false;
   if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
     negative = true;
