@@ -253,8 +253,12 @@ DocResult<void> close_group(RtfBodyState& s) {
     s.fields.pop_back();
     // The field's result stays in place unless a link wraps it.
     const auto start = s.inlines.begin() + static_cast<std::ptrdiff_t>(std::min(frame.inline_start, s.inlines.size()));
-    if (std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); })) continue;
-    std::optional<LinkTarget> target = hyperlink_field_target(frame.instruction);
+    std::optional<LinkTarget> target;
+    if (!std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); }))
+      target = hyperlink_field_target(frame.instruction);
+    // The next field writes its instruction into this one's buffer.
+    s.spare_instruction = std::move(frame.instruction);
+    s.spare_instruction.clear();
     if (!target) continue;
     std::vector<Inline> result(std::make_move_iterator(start), std::make_move_iterator(s.inlines.end()));
     s.inlines.erase(start, s.inlines.end());
@@ -446,7 +450,8 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
       g.field_ignored = true;
     } else {
       g.field_ignored = false;
-      s.fields.push_back(FieldFrame{{}, s.depth(), s.inlines.size()});
+      s.fields.push_back(FieldFrame{std::move(s.spare_instruction), s.depth(), s.inlines.size()});
+      s.spare_instruction.clear();
     }
   } else if (id == W::fldinst) {
     if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;

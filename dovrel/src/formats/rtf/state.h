@@ -168,6 +168,7 @@ struct RtfBodyState {
   AssetStore assets;
   RtfTableState tables;
   std::vector<FieldFrame> fields;
+  std::string spare_instruction;  // a closed field's buffer, empty, for the next field
   std::vector<FootnoteFrame> footnotes;
   std::string bookmark;
   std::optional<std::string> list_text;
