@@ -262,7 +262,7 @@ DocResult<void> close_group(RtfBodyState& s) {
     if (!target) continue;
     std::vector<Inline> result(std::make_move_iterator(start), std::make_move_iterator(s.inlines.end()));
     s.inlines.erase(start, s.inlines.end());
-    s.inlines.push_back(Link{std::move(*target), std::move(result)});
+    s.inlines.emplace_back(Link{std::move(*target), std::move(result)});
   }
   while (!s.footnotes.empty() && s.footnotes.back().depth > depth) {
     const FootnoteFrame frame = s.footnotes.back();
@@ -543,7 +543,7 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
       }
       // A paragraph's list starts with room for a few runs.
       if (s.inlines.capacity() == 0) s.inlines.reserve(4);
-      s.inlines.push_back(
+      s.inlines.emplace_back(
           dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
