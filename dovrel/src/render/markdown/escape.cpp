@@ -21,10 +21,18 @@ bool is_ascii_punctuation(char32_t c) {
 }
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// One buffer per thread: the escaper runs once per text run and never
+// re-enters itself. Reached through a call the compiler cannot look into:
+// in a loaded module every thread-local access is a call of its own, which
+// it would otherwise repeat at every use.
+template <typename T>
+[[gnu::noinline]] std::vector<T>& thread_buffer() {
+  thread_local std::vector<T> buffer;
+  return buffer;
+}
+
 std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* offsets = nullptr) {
-  // One buffer per thread: the escaper runs once per text run and never
-  // re-enters itself.
-  thread_local std::vector<char32_t> chars;
+  std::vector<char32_t>& chars = thread_buffer<char32_t>();
   chars.clear();
   chars.reserve(text.size());
   if (offsets != nullptr) {
@@ -433,7 +441,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, closers);
     return;
   }
-  thread_local std::vector<std::size_t> offsets;
+  std::vector<std::size_t>& offsets = thread_buffer<std::size_t>();
   const std::vector<char32_t>& chars = decode(text, &offsets);
   escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; }, closers);
 }

@@ -137,10 +137,10 @@ struct InlineScratch {
 };
 class ScratchLease {
  public:
-  ScratchLease() {
-    auto& pool = slots();
-    if (depth() == pool.size()) pool.push_back(std::make_unique<InlineScratch>());
-    scratch_ = pool[depth()++].get();
+  // One thread-local look-up per lease: in a loaded module each costs a call.
+  ScratchLease() : pool_(pool()) {
+    if (pool_.depth == pool_.slots.size()) pool_.slots.push_back(std::make_unique<InlineScratch>());
+    scratch_ = pool_.slots[pool_.depth++].get();
   }
   ~ScratchLease() {
     scratch_->list.tokens.clear();
@@ -149,7 +149,7 @@ class ScratchLease {
     if (scratch_->list.tokens.capacity() > kKeptTokens || scratch_->list.merges.capacity() > kKeptMergeBytes ||
         scratch_->closers.size() > kKeptTokens)
       *scratch_ = InlineScratch{};
-    --depth();
+    --pool_.depth;
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
@@ -158,14 +158,15 @@ class ScratchLease {
  private:
   static constexpr std::size_t kKeptTokens = 4096;
   static constexpr std::size_t kKeptMergeBytes = 1 << 16;
-  static std::vector<std::unique_ptr<InlineScratch>>& slots() {
-    thread_local std::vector<std::unique_ptr<InlineScratch>> pool;
-    return pool;
+  struct Pool {
+    std::vector<std::unique_ptr<InlineScratch>> slots;
+    std::size_t depth = 0;  // leases held
+  };
+  static Pool& pool() {
+    thread_local Pool p;
+    return p;
   }
-  static std::size_t& depth() {
-    thread_local std::size_t d = 0;
-    return d;
-  }
+  Pool& pool_;
   InlineScratch* scratch_;
 };
 
