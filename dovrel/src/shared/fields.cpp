@@ -1,6 +1,8 @@
 #include "shared/fields.h"
 
 #include <algorithm>
+#include <cstring>
+#include <forward_list>
 #include <optional>
 #include <string>
 
@@ -15,26 +17,63 @@ namespace {
 
 struct Token {
   bool is_switch = false;
-  std::string text;  // the text, or the switch letter
+  char letter = 0;        // a switch: its character lowered when that is one byte, else 0
+  std::string_view text;  // a text token: in the instruction or in the tokens' own storage
 };
 
+// Whether the character at `pos` is white space; `next` is the position after it.
 bool white_space_at(std::string_view s, std::size_t pos, std::size_t& next) {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80) {
+    next = pos + 1;
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+  }
   next = pos;
   return is_white_space(platform::utf8::next_code_point(s, next));
 }
 
-std::vector<Token> tokenize(std::string_view s) {
-  std::vector<Token> tokens;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
+// The instruction's tokens one at a time. They borrow from the instruction;
+// only quoted texts with escapes are built, in `owned_`, whose elements
+// never move.
+class InstructionTokens {
+ public:
+  explicit InstructionTokens(std::string_view instruction) : s_(instruction) {}
+  std::optional<Token> next();
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  std::forward_list<std::string> owned_;
+};
+
+std::optional<Token> InstructionTokens::next() {
+  const std::string_view s = s_;
+  std::size_t pos = pos_;
+  std::optional<Token> token;
+  while (pos < s.size() && !token) {
     std::size_t next;
     if (white_space_at(s, pos, next)) {
       pos = next;
       continue;
     }
     if (s[pos] == '"') {
-      Token t;
       ++pos;
+      // Up to the closing quote or the first escape, whichever comes first.
+      const std::string_view rest = s.substr(pos);
+      const void* quote = std::memchr(rest.data(), '"', rest.size());
+      const std::size_t quoted = quote != nullptr ? static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data())
+                                                  : rest.size();
+      const void* escape = std::memchr(rest.data(), '\\', quoted);
+      const std::size_t stop =
+          pos + (escape != nullptr ? static_cast<std::size_t>(static_cast<const char*>(escape) - rest.data()) : quoted);
+      if (stop == s.size() || s[stop] == '"') {
+        // No escapes: the text as it stands.
+        token = Token{false, 0, s.substr(pos, stop - pos)};
+        pos = stop < s.size() ? stop + 1 : stop;
+        break;
+      }
+      std::string& text = owned_.emplace_front(s.substr(pos, stop - pos));
+      pos = stop;
       while (pos < s.size() && s[pos] != '"') {
         if (s[pos] == '\\') {
           if (pos + 1 == s.size()) {
@@ -42,68 +81,105 @@ std::vector<Token> tokenize(std::string_view s) {
             break;
           }
           const char escaped = s[pos + 1];
-          if (escaped != '"' && escaped != '\\') t.text += '\\';
-          t.text += escaped;
+          if (escaped != '"' && escaped != '\\') text += '\\';
+          text += escaped;
           pos += 2;
           continue;
         }
-        t.text += s[pos++];
+        text += s[pos++];
       }
       if (pos < s.size()) ++pos;  // the closing quote
-      tokens.push_back(std::move(t));
-      continue;
+      token = Token{false, 0, text};
+      break;
     }
     if (s[pos] == '\\') {
-      if (pos + 1 == s.size()) break;
+      if (pos + 1 == s.size()) {
+        pos = s.size();
+        break;
+      }
       std::size_t after = pos + 1;
       platform::utf8::next_code_point(s, after);
-      tokens.push_back(Token{true, platform::ascii::lowered(s.substr(pos + 1, after - pos - 1))});
+      // Only switches of one ASCII character are told apart.
+      const char letter = after == pos + 2 ? platform::ascii::to_lower(s[pos + 1]) : 0;
+      token = Token{true, letter, {}};
       pos = after;
-      continue;
+      break;
     }
     const std::size_t start = pos;
-    while (pos < s.size() && !white_space_at(s, pos, next)) pos = next;
-    tokens.push_back(Token{false, std::string(s.substr(start, pos - start))});
+    while (pos < s.size()) {
+      const auto b = static_cast<unsigned char>(s[pos]);
+      if (b < 0x80) {
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
+        ++pos;
+      } else if (white_space_at(s, pos, next)) {
+        break;
+      } else {
+        pos = next;
+      }
+    }
+    token = Token{false, 0, s.substr(start, pos - start)};
   }
-  return tokens;
+  pos_ = pos;
+  return token;
 }
 
 // Whether `s` holds "hyperlink" in any case: the first token can only be
 // that word when its letters stand together (quoting escapes no letter).
-bool mentions_hyperlink(std::string_view s) {
+bool is_hyperlink_word(std::string_view s, std::size_t at) {
   constexpr std::string_view kWord = "hyperlink";
-  for (std::size_t i = 0; i + kWord.size() <= s.size(); ++i)
-    if (platform::ascii::iequal(s.substr(i, kWord.size()), kWord)) return true;
+  if (s.size() - at < kWord.size()) return false;
+  // Setting bit 5 lowers a letter and makes nothing else a lower-case letter.
+  for (std::size_t k = 0; k < kWord.size(); ++k)
+    if ((static_cast<unsigned char>(s[at + k]) | 0x20) != static_cast<unsigned char>(kWord[k])) return false;
+  return true;
+}
+
+bool mentions_hyperlink(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (is_hyperlink_word(s, i)) return true;
   return false;
 }
 
 }  // namespace
 
-std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result) {
+std::optional<LinkTarget> hyperlink_field_target(std::string_view instruction) {
   using platform::unicode::trim_white_space;
-  if (!mentions_hyperlink(instruction)) return result;
-  const std::vector<Token> tokens = tokenize(instruction);
-  if (tokens.empty() || tokens[0].is_switch || !platform::ascii::iequal(tokens[0].text, "hyperlink")) return result;
+  if (!mentions_hyperlink(instruction)) return std::nullopt;
+  InstructionTokens tokens(instruction);
+  const std::optional<Token> keyword = tokens.next();
+  if (!keyword || keyword->is_switch || keyword->text.size() != 9 || !is_hyperlink_word(keyword->text, 0))
+    return std::nullopt;
 
-  std::string target, anchor;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    if (t.is_switch) {
-      if (t.text != "l" && t.text != "o" && t.text != "t") continue;
-      if (i + 1 >= tokens.size() || tokens[i + 1].is_switch) continue;
-      const std::string_view argument = trim_white_space(tokens[++i].text);
-      if (t.text == "l" && !argument.empty()) anchor = std::string(argument);
+  // Views into the instruction or the tokens' storage, alive with `tokens`.
+  std::string_view target, anchor;
+  std::optional<Token> t = tokens.next();
+  while (t) {
+    if (!t->is_switch) {
+      const std::string_view text = trim_white_space(t->text);
+      if (target.empty() && !text.empty()) target = text;
+      t = tokens.next();
       continue;
     }
-    const std::string_view text = trim_white_space(t.text);
-    if (target.empty() && !text.empty()) target = std::string(text);
+    const char letter = t->letter;
+    t = tokens.next();
+    // A switch that takes an argument takes the next token unless that is
+    // a switch itself, which is then read on its own.
+    if ((letter != 'l' && letter != 'o' && letter != 't') || !t || t->is_switch) continue;
+    const std::string_view argument = trim_white_space(t->text);
+    if (letter == 'l' && !argument.empty()) anchor = argument;
+    t = tokens.next();
   }
 
-  std::optional<LinkTarget> link_target;
-  if (!target.empty() && !anchor.empty()) link_target = parse_link_target(target + "#" + anchor);
-  else if (!target.empty()) link_target = parse_link_target(target);
-  else if (!anchor.empty()) link_target = LinkTarget{LinkTarget::Kind::Fragment, anchor};
-  if (!link_target || std::all_of(result.begin(), result.end(), inline_is_blank)) return result;
+  if (!target.empty() && !anchor.empty()) return parse_link_target(std::string(target) + "#" + std::string(anchor));
+  if (!target.empty()) return parse_link_target(target);
+  if (!anchor.empty()) return LinkTarget{LinkTarget::Kind::Fragment, std::string(anchor)};
+  return std::nullopt;
+}
+
+std::vector<Inline> parse_hyperlink_field(std::string_view instruction, std::vector<Inline> result) {
+  if (std::all_of(result.begin(), result.end(), inline_is_blank)) return result;
+  std::optional<LinkTarget> link_target = hyperlink_field_target(instruction);
+  if (!link_target) return result;
   std::vector<Inline> linked;
   linked.emplace_back(Link{std::move(*link_target), std::move(result)});
   return linked;

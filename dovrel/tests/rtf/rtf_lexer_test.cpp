@@ -81,6 +81,49 @@ TEST(FindDestinationGroups, SeveralNamesInOnePass) {
   EXPECT_EQ(groups[2], (std::vector<std::string_view>{"x"}));
 }
 
+TEST(FindDestinationGroups, OnlyRealGroupStartsCount) {
+  // Escaped braces and backslashes, \bin data, what may stand between the
+  // brace and the word, and where a group's content ends.
+  struct Case {
+    std::string_view input;
+    std::vector<std::string_view> groups;
+  };
+  const Case cases[] = {
+      {"\\{\\info a}", {}},
+      {"\\\\{\\info a}", {"a"}},
+      {"\\\\\\{\\info a}", {}},
+      {"{\\bin9 {\\info a}}{\\info b}", {"b"}},
+      {"{\\bin2 \\\\{\\info a}}", {"a"}},
+      {"{\\bin0 {\\info a}}", {"a"}},
+      {"\\'{\\info a}", {"a"}},
+      {"{\r\n\\*\n\\*\\info a\r\n}", {"a"}},
+      {"{\\*x\\info a}", {}},
+      {"{\\infox a}{\\info7 b}{\\info}", {"b", ""}},
+      {"{\\info {\\b x}\\par\n}", {"{\\b x}\\par"}},
+      {"{\\info {\\info x}}{\\info y}", {"{\\info x}", "y"}},
+      {"{\\info x}}}{\\info y}", {"x", "y"}},
+      {"{\\info {x}{\\info y", {}},
+      {"{\\info \\bin3 }}}}", {"\\bin3 }}}"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find_destination_groups(c.input, "info"), c.groups) << c.input;
+}
+
+TEST(FindDestinationGroups, FirstParameterOfAWordAnywhere) {
+  static constexpr std::string_view names[] = {"fonttbl"};
+  const std::pair<std::string_view, std::optional<std::int32_t>> cases[] = {
+      {"{\\rtf1\\ansi\\ansicpg1251 x}", 1251},
+      {"{\\ansicpg\\ansicpgx5\\ansicpg-2 \\ansicpg7}", -2},
+      {"\\\\ansicpg5 \\ansicpg6", 6},
+      {"{\\bin10 \\ansicpg5}\\ansicpg6", 6},
+      {"{\\rtf1 x}", std::nullopt},
+  };
+  for (const auto& [input, expected] : cases) {
+    std::optional<std::int32_t> param;
+    find_destination_groups(input, names, "ansicpg", &param);
+    EXPECT_EQ(param, expected) << input;
+  }
+}
+
 TEST(RtfLexer, TextRunsStopAtMarkupAndLineEnds) {
   RtfLexer lexer("ab c\\par d\nef{g");
   EXPECT_EQ(lexer.take_text_run(), "ab c");

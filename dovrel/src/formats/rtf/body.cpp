@@ -109,13 +109,15 @@ bool is_printable_ascii(std::string_view text) {
   return true;
 }
 
-void flush_pending_bytes(RtfBodyState& s) {
-  if (s.pending_bytes.empty()) return;
-  Encoding encoding = s.header.encoding;
-  if (s.group.font) {
-    const auto it = s.header.fonts.find(*s.group.font);
-    if (it != s.header.fonts.end()) encoding = it->second;
-  }
+void decode_pending_bytes(RtfBodyState& s);
+
+// Called at every brace and most control words: usually nothing waits.
+inline void flush_pending_bytes(RtfBodyState& s) {
+  if (!s.pending_bytes.empty()) decode_pending_bytes(s);
+}
+
+void decode_pending_bytes(RtfBodyState& s) {
+  const Encoding encoding = s.group.font_encoding.value_or(s.header.encoding);
   if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && is_printable_ascii(s.pending_bytes)) {
     append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
@@ -124,6 +126,35 @@ void flush_pending_bytes(RtfBodyState& s) {
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
   append_text(s, text);
+}
+
+// One character (a Unicode scalar value) as text, without a string of its
+// own.
+void append_code_point_text(RtfBodyState& s, char32_t c) {
+  std::array<char, 4> bytes{};
+  std::size_t n = 0;
+  if (c < 0x80) {
+    bytes[n++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  // What cleaning makes of the one character: line ends and U+00A0 become
+  // a space, a tab stays, other controls, soft hyphens and zero-width marks
+  // go, the rest is kept.
+  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_text(s, " ", nullptr);
+  if (c == 0x09) return append_clean_text(s, "\t", nullptr);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x200B || c == 0xFEFF) return;
+  append_clean_text(s, std::string_view(bytes.data(), n), nullptr);
 }
 
 bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
@@ -135,9 +166,7 @@ void push_special_char(RtfBodyState& s, char32_t c) {
     return;
   }
   flush_pending_bytes(s);
-  std::string text;
-  platform::utf8::append_code_point(text, c);
-  append_text(s, text);
+  append_code_point_text(s, c);
 }
 
 void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
@@ -170,9 +199,7 @@ void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
     }
   }
   s.uc_skip = s.group.uc;
-  std::string text;
-  platform::utf8::append_code_point(text, static_cast<char32_t>(c));
-  append_text(s, text);
+  append_code_point_text(s, static_cast<char32_t>(c));
 }
 
 void close_picture(RtfBodyState& s, DocResult<void>& result) {
@@ -224,11 +251,18 @@ DocResult<void> close_group(RtfBodyState& s) {
   while (!s.fields.empty() && s.fields.back().depth > depth) {
     FieldFrame frame = std::move(s.fields.back());
     s.fields.pop_back();
-    const std::size_t start = std::min(frame.inline_start, s.inlines.size());
-    std::vector<Inline> result(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
-                               std::make_move_iterator(s.inlines.end()));
-    s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
-    for (Inline& in : parse_hyperlink_field(frame.instruction, std::move(result))) s.inlines.push_back(std::move(in));
+    // The field's result stays in place unless a link wraps it.
+    const auto start = s.inlines.begin() + static_cast<std::ptrdiff_t>(std::min(frame.inline_start, s.inlines.size()));
+    std::optional<LinkTarget> target;
+    if (!std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); }))
+      target = hyperlink_field_target(frame.instruction);
+    // The next field writes its instruction into this one's buffer.
+    s.spare_instruction = std::move(frame.instruction);
+    s.spare_instruction.clear();
+    if (!target) continue;
+    std::vector<Inline> result(std::make_move_iterator(start), std::make_move_iterator(s.inlines.end()));
+    s.inlines.erase(start, s.inlines.end());
+    s.inlines.emplace_back(Link{std::move(*target), std::move(result)});
   }
   while (!s.footnotes.empty() && s.footnotes.back().depth > depth) {
     const FootnoteFrame frame = s.footnotes.back();
@@ -365,7 +399,13 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   else if (id == W::strike || id == W::striked) g.strike = flag_of(t);
   else if (id == W::deleted) g.deleted = flag_of(t);
   else if (id == W::plain) g.bold = g.italic = g.strike = false;
-  else if (id == W::f) g.font = t.param;
+  else if (id == W::f) {
+    g.font_encoding.reset();
+    if (t.param) {
+      const auto it = s.header.fonts.find(*t.param);
+      if (it != s.header.fonts.end()) g.font_encoding = it->second;
+    }
+  }
   else if (id == W::s) {
     if (!t.param) return {};
     const auto it = s.header.styles.find(*t.param);
@@ -410,7 +450,8 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
       g.field_ignored = true;
     } else {
       g.field_ignored = false;
-      s.fields.push_back(FieldFrame{{}, s.depth(), s.inlines.size()});
+      s.fields.push_back(FieldFrame{std::move(s.spare_instruction), s.depth(), s.inlines.size()});
+      s.spare_instruction.clear();
     }
   } else if (id == W::fldinst) {
     if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;
@@ -500,7 +541,9 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
           return;
         }
       }
-      s.inlines.push_back(
+      // A paragraph's list starts with room for a few runs.
+      if (s.inlines.capacity() == 0) s.inlines.reserve(4);
+      s.inlines.emplace_back(
           dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
     case Destination::ListText:
@@ -521,11 +564,10 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
 }  // namespace
 
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
+  RtfToken t;
   for (;;) {
     if (const std::string_view run = s.lexer.take_text_run(); !run.empty()) text_bytes(s, run);
-    const auto token = s.lexer.next_token();
-    if (!token) break;
-    const RtfToken& t = *token;
+    if (!s.lexer.read_token(t)) break;
     switch (t.kind) {
       case Kind::GroupStart:
         flush_pending_bytes(s);

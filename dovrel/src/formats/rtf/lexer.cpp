@@ -1,7 +1,11 @@
 #include "formats/rtf/lexer.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,31 +13,11 @@
 namespace dovrel::rtf {
 namespace {
 
-// Byte classes, one table look-up per byte instead of a chain of compares.
-enum : std::uint8_t {
-  kStop = 1,    // ends a plain text run: backslash, braces, line ends, NUL
-  kSkip = 2,    // dropped between tokens: line ends, NUL
-  kLetter = 4,  // ASCII letter
-  kDigit = 8,
-};
-
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (const unsigned char c : {'\\', '{', '}'}) t[c] = kStop;
-  for (const unsigned char c : {'\n', '\r', '\0'}) t[c] = kStop | kSkip;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
-  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
-  return t;
-}();
-
-bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using lexer_detail::has;
+using lexer_detail::kDigit;
+using lexer_detail::kLetter;
+using lexer_detail::kSkip;
+using lexer_detail::kStop;
 
 // The first backslash or brace at or after `from`, or the end: everything
 // before it is plain text and skipped line ends.
@@ -55,7 +39,7 @@ std::size_t next_markup(std::string_view input, std::size_t from) {
 
 }  // namespace
 
-std::string_view RtfLexer::take_text_run() {
+std::string_view RtfLexer::take_nonempty_text_run() {
   const std::size_t start = pos_;
   std::size_t p = pos_;
   const auto* d = reinterpret_cast<const unsigned char*>(data_);
@@ -81,168 +65,183 @@ std::string_view RtfLexer::take_text_run() {
   return std::string_view(data_ + start, p - start);
 }
 
-std::optional<RtfToken> RtfLexer::next_token() {
-  const auto* d = reinterpret_cast<const unsigned char*>(data_);
-  const std::size_t size = size_;
-  std::size_t p = pos_;
-  while (p < size && has(d[p], kSkip)) ++p;
-  if (p >= size) {
-    pos_ = p;
-    return std::nullopt;
-  }
-  RtfToken token;
-  const unsigned char c = d[p];
-  if (c == '{' || c == '}') {
-    token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
-    pos_ = p + 1;
-    return token;
-  }
-  if (c != '\\') {
-    token.byte = c;
-    pos_ = p + 1;
-    return token;
-  }
-  if (p + 1 >= size) {
-    pos_ = size;
-    return std::nullopt;
-  }
-  const unsigned char next = d[p + 1];
-  if (next == '\n' || next == '\r') {
-    token.kind = RtfToken::Kind::ControlWord;
-    token.name = "par";
-    pos_ = p + 2;
-    return token;
-  }
-  if (next == '\'') {
-    if (size - p < 4) {
-      pos_ = size;
-      return std::nullopt;
-    }
-    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
-    if (hi >= 0 && lo >= 0) {
-      token.kind = RtfToken::Kind::HexByte;
-      token.byte = static_cast<unsigned char>(hi * 16 + lo);
-      pos_ = p + 4;
-    } else {
-      token.byte = '\'';
-      pos_ = p + 2;
-    }
-    return token;
-  }
-  if (!has(next, kLetter)) {
-    token.kind = RtfToken::Kind::ControlSymbol;
-    token.byte = next;
-    pos_ = p + 2;
-    return token;
-  }
-  ++p;
-  const std::size_t name_start = p;
-  while (p < size && has(d[p], kLetter)) ++p;
-  token.kind = RtfToken::Kind::ControlWord;
-  token.name = std::string_view(data_ + name_start, p - name_start);
-  bool negative = false;
-  if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
-    negative = true;
-    ++p;
-  }
-  if (p < size && has(d[p], kDigit)) {
-    std::uint64_t value = 0;
-    bool overflow = false;
-    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    // Eighteen digits never overflow; only longer numbers need the check.
-    const std::size_t unchecked_end = p + std::min<std::size_t>(18, size - p);
-    while (p < unchecked_end && has(d[p], kDigit)) value = value * 10 + (d[p++] - '0');
-    while (p < size && has(d[p], kDigit)) {
-      const unsigned digit = d[p] - '0';
-      if (!overflow && value > (kMax - digit) / 10) overflow = true;
-      if (!overflow) value = value * 10 + digit;
-      ++p;
-    }
-    if (!overflow) {
-      std::int64_t v = static_cast<std::int64_t>(value);
-      if (negative) v = -v;
-      if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
-      if (v < std::numeric_limits<std::int32_t>::min()) v = std::numeric_limits<std::int32_t>::min();
-      token.param = static_cast<std::int32_t>(v);
-    }
-  }
-  if (p < size && d[p] == ' ') ++p;
-  pos_ = p;
-  if (token.name.size() == 3 && token.name == "bin") {
-    const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
-    const std::size_t take = std::min(want, size - pos_);
-    token.kind = RtfToken::Kind::Binary;
-    token.name = std::string_view(data_ + pos_, take);
-    token.param.reset();
-    pos_ += take;
-  }
-  return token;
-}
+namespace {
 
-std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
-                                                                   std::span<const std::string_view> names,
-                                                                   std::string_view first_word,
-                                                                   std::optional<std::int32_t>* first_param) {
-  struct Open {
-    std::size_t content_start = 0;
-    std::uint64_t depth = 0;
-    bool active = false;
-  };
-  std::vector<std::vector<std::string_view>> out(names.size());
-  std::vector<Open> open(names.size());
-  std::size_t open_count = 0;
+// Occurrences of a short needle, found by skipping (std::string_view::find
+// stops at every byte equal to the needle's first, here every backslash).
+class NeedleSearch {
+ public:
+  NeedleSearch(std::string_view input, std::string_view needle)
+      : input_(input), needle_(needle), searcher_(needle_.begin(), needle_.end()) {}
+  NeedleSearch(const NeedleSearch&) = delete;
+  NeedleSearch& operator=(const NeedleSearch&) = delete;
+  // The first occurrence at or after `from` that starts before `before`,
+  // or npos.
+  std::size_t find(std::size_t from, std::size_t before = std::string_view::npos) const {
+    const std::size_t stop = before >= input_.size() - std::min(input_.size(), needle_.size() - 1)
+                                 ? input_.size()
+                                 : before + needle_.size() - 1;
+    if (from >= stop) return std::string_view::npos;
+    const auto last = input_.begin() + static_cast<std::ptrdiff_t>(stop);
+    const auto it = std::search(input_.begin() + static_cast<std::ptrdiff_t>(from), last, searcher_);
+    return it == last ? std::string_view::npos : static_cast<std::size_t>(it - input_.begin());
+  }
+
+ private:
+  std::string_view input_;
+  std::string needle_;
+  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+};
+
+// Where \bin data lies: the lexer hands those bytes out whole, so no brace
+// or backslash among them is markup. Found on first need, in input order.
+class BinaryRanges {
+ public:
+  explicit BinaryRanges(std::string_view input) : input_(input), bin_(input, "\\bin") {}
+
+  // The end of the data of the last \bin at or before `pos` (0 when none),
+  // or npos when `pos` lies inside such data. Positions are asked in
+  // increasing order.
+  std::size_t data_end_before(std::size_t pos) {
+    find_before(pos);
+    while (next_ < ranges_.size() && ranges_[next_].second <= pos) ++next_;
+    if (next_ < ranges_.size() && ranges_[next_].first <= pos) return std::string_view::npos;
+    return next_ == 0 ? 0 : ranges_[next_ - 1].second;
+  }
+
+ private:
+  // Every \bin that starts before `pos` is known afterwards.
+  void find_before(std::size_t pos) {
+    while (search_ < pos) {
+      const std::size_t hit = bin_.find(search_, pos);
+      if (hit == std::string_view::npos) {
+        search_ = pos;
+        return;
+      }
+      search_ = hit + 1;
+      const std::size_t floor = ranges_.empty() ? 0 : ranges_.back().second;
+      if (hit < floor || !starts_token(input_, hit, floor)) continue;
+      RtfLexer lexer(input_);
+      lexer.seek(hit);
+      const auto token = lexer.next_token();
+      if (!token || token->kind != RtfToken::Kind::Binary) continue;
+      search_ = lexer.position();
+      if (token->name.empty()) continue;
+      const auto begin = static_cast<std::size_t>(token->name.data() - input_.data());
+      ranges_.emplace_back(begin, begin + token->name.size());
+    }
+  }
+
+  std::string_view input_;
+  NeedleSearch bin_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+  std::size_t search_ = 0;  // where the next \bin may start
+  std::size_t next_ = 0;    // the first range not wholly before the last position asked
+
+ public:
+  // Whether the byte at `pos` starts a token, given that none of the bytes
+  // from `floor` on is \bin data: a backslash before it (back to `floor`)
+  // escapes it unless it is itself escaped. Nothing but a backslash or \bin
+  // data can swallow a backslash or a brace.
+  static bool starts_token(std::string_view input, std::size_t pos, std::size_t floor) {
+    std::size_t k = pos;
+    while (k > floor && input[k - 1] == '\\') --k;
+    return (pos - k) % 2 == 0;
+  }
+};
+
+// Where the group whose content starts at `content_start` (its first token
+// read) ends: the end of its last token, at most one line end or NUL run
+// before its closing brace. None when it does not close.
+std::optional<std::size_t> group_content_end(std::string_view input, std::size_t content_start) {
   RtfLexer lexer(input);
-  std::uint64_t depth = 0;
-  bool at_group_start = false;
-  std::size_t last_end = 0;  // end of the previous token
+  lexer.seek(content_start);
+  std::uint64_t depth = 1;
+  std::size_t last_end = content_start;
   for (;;) {
-    // Plain text (with line ends and NULs among it) only ends a group-start
-    // position: it is passed in one step to the next backslash or brace. Its
-    // last byte that is not a line end or NUL ends the last token before.
     const std::size_t from = lexer.position();
     const std::size_t markup = next_markup(input, from);
     std::size_t text_end = markup;
     while (text_end > from && has(static_cast<unsigned char>(input[text_end - 1]), kSkip)) --text_end;
-    if (text_end > from) {
-      at_group_start = false;
-      last_end = text_end;
-    }
+    if (text_end > from) last_end = text_end;
     lexer.seek(markup);
     const auto token = lexer.next_token();
-    if (!token) break;
-    switch (token->kind) {
-      case RtfToken::Kind::GroupStart:
-        ++depth;
-        at_group_start = true;
-        break;
-      case RtfToken::Kind::ControlSymbol:
-        if (token->byte != '*') at_group_start = false;
-        break;
-      case RtfToken::Kind::ControlWord:
-        if (first_param && !*first_param && token->param && token->name == first_word) *first_param = token->param;
-        if (at_group_start)
-          for (std::size_t i = 0; i < names.size(); ++i)
-            if (!open[i].active && token->name == names[i]) {
-              open[i] = Open{lexer.position(), depth, true};
-              ++open_count;
-            }
-        at_group_start = false;
-        break;
-      case RtfToken::Kind::GroupEnd:
-        if (open_count > 0)
-          for (std::size_t i = 0; i < names.size(); ++i)
-            if (open[i].active && open[i].depth == depth) {
-              const std::size_t end = std::max(last_end, open[i].content_start);
-              out[i].push_back(input.substr(open[i].content_start, end - open[i].content_start));
-              open[i].active = false;
-              --open_count;
-            }
-        if (depth > 0) --depth;
-        at_group_start = false;
-        break;
-      default: at_group_start = false; break;
+    if (!token) return std::nullopt;
+    if (token->kind == RtfToken::Kind::GroupStart) {
+      ++depth;
+    } else if (token->kind == RtfToken::Kind::GroupEnd && --depth == 0) {
+      return std::max(last_end, content_start);
     }
     last_end = lexer.position();
+  }
+}
+
+}  // namespace
+
+// The brace depth of the whole input never matters: a group starts at a
+// brace whose first token names it, and ends where its own depth closes.
+// So only braces are looked at, each with what follows it; a group is
+// lexed only when its name matches.
+std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
+                                                                   std::span<const std::string_view> names,
+                                                                   std::string_view first_word,
+                                                                   std::optional<std::int32_t>* first_param) {
+  std::vector<std::vector<std::string_view>> out(names.size());
+  std::vector<std::size_t> busy_until(names.size(), 0);  // end of the last match of each name
+  std::vector<bool> unclosed(names.size(), false);        // a match ran to the end: no more
+  BinaryRanges binary(input);
+  const auto* d = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t n = input.size();
+
+  if (first_param != nullptr && !*first_param && !first_word.empty()) {
+    BinaryRanges words(input);
+    const NeedleSearch word(input, "\\" + std::string(first_word));
+    for (std::size_t hit = word.find(0); hit != std::string_view::npos; hit = word.find(hit + 1)) {
+      const std::size_t floor = words.data_end_before(hit);
+      if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, hit, floor)) continue;
+      RtfLexer lexer(input);
+      lexer.seek(hit);
+      const auto token = lexer.next_token();
+      if (token && token->kind == RtfToken::Kind::ControlWord && token->name == first_word && token->param) {
+        *first_param = token->param;
+        break;
+      }
+    }
+  }
+
+  for (std::size_t brace = input.find('{'); brace != std::string_view::npos; brace = input.find('{', brace + 1)) {
+    // What follows: line ends, NULs and "\*" keep the group start.
+    std::size_t p = brace + 1;
+    for (;;) {
+      while (p < n && has(d[p], kSkip)) ++p;
+      if (p + 1 < n && d[p] == '\\' && d[p + 1] == '*') p += 2;
+      else break;
+    }
+    if (p + 1 >= n || d[p] != '\\' || !has(d[p + 1], kLetter)) continue;
+    std::size_t name_end = p + 1;
+    while (name_end < n && has(d[name_end], kLetter)) ++name_end;
+    const std::string_view name = input.substr(p + 1, name_end - p - 1);
+    bool wanted = false;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      wanted = wanted || (names[i] == name && !unclosed[i] && brace >= busy_until[i]);
+    if (!wanted) continue;
+    const std::size_t floor = binary.data_end_before(brace);
+    if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, brace, floor)) continue;
+    RtfLexer lexer(input);
+    lexer.seek(p);
+    const auto token = lexer.next_token();
+    if (!token || token->kind != RtfToken::Kind::ControlWord) continue;
+    const std::size_t content_start = lexer.position();
+    const std::optional<std::size_t> end = group_content_end(input, content_start);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != name || unclosed[i] || brace < busy_until[i]) continue;
+      if (!end) {
+        unclosed[i] = true;
+        continue;
+      }
+      out[i].push_back(input.substr(content_start, *end - content_start));
+      busy_until[i] = *end;
+    }
   }
   return out;
 }

@@ -2,13 +2,46 @@
 // Splits RTF bytes into tokens without building a tree: every pass over a
 // document (header tables, body) pulls tokens from here. Tokens borrow
 // from the input; the lexer is three words.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace dovrel::rtf {
+
+namespace lexer_detail {
+
+// Byte classes, one table look-up per byte instead of a chain of compares.
+enum : std::uint8_t {
+  kStop = 1,    // ends a plain text run: backslash, braces, line ends, NUL
+  kSkip = 2,    // dropped between tokens: line ends, NUL
+  kLetter = 4,  // ASCII letter
+  kDigit = 8,
+};
+
+inline constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {'\\', '{', '}'}) t[c] = kStop;
+  for (const unsigned char c : {'\n', '\r', '\0'}) t[c] = kStop | kSkip;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  return t;
+}();
+
+inline bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
+inline int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace lexer_detail
 
 struct RtfToken {
   enum class Kind : std::uint8_t { GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Text, Binary };
@@ -25,19 +58,138 @@ class RtfLexer {
   explicit RtfLexer(std::string_view input) : data_(input.data()), size_(input.size()) {}
   // The next token, or none once the input is exhausted (and ever after).
   std::optional<RtfToken> next_token();
+  // The same into `token`; false once the input is exhausted. Fields its
+  // kind does not use keep what they held.
+  bool read_token(RtfToken& token);
   // The run of plain text bytes at the current position (possibly empty),
   // consumed: the bytes next_token would hand out one Text token at a time,
   // up to the next brace, backslash, line end or NUL.
-  std::string_view take_text_run();
+  std::string_view take_text_run() {
+    // Markup often follows markup: no run to look for.
+    if (pos_ >= size_ || lexer_detail::has(static_cast<unsigned char>(data_[pos_]), lexer_detail::kStop))
+      return std::string_view(data_ + pos_, 0);
+    return take_nonempty_text_run();
+  }
   std::size_t position() const { return pos_; }
   // Moves to `pos` (at most the end), which must start a token.
   void seek(std::size_t pos) { pos_ = pos < size_ ? pos : size_; }
 
  private:
+  std::string_view take_nonempty_text_run();
+
   const char* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// Inline: the body pass asks for a token at every brace and control word.
+[[gnu::always_inline]] inline bool RtfLexer::read_token(RtfToken& token) {
+  using namespace lexer_detail;
+  const auto* d = reinterpret_cast<const unsigned char*>(data_);
+  const std::size_t size = size_;
+  std::size_t p = pos_;
+  while (p < size && has(d[p], kSkip)) ++p;
+  if (p >= size) {
+    pos_ = p;
+    return false;
+  }
+  const unsigned char c = d[p];
+  if (c == '{' || c == '}') {
+    token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
+    pos_ = p + 1;
+    return true;
+  }
+  if (c != '\\') {
+    token.kind = RtfToken::Kind::Text;
+    token.byte = c;
+    pos_ = p + 1;
+    return true;
+  }
+  if (p + 1 >= size) {
+    pos_ = size;
+    return false;
+  }
+  const unsigned char next = d[p + 1];
+  if (next == '\n' || next == '\r') {
+    token.kind = RtfToken::Kind::ControlWord;
+    token.name = "par";
+    token.param.reset();
+    pos_ = p + 2;
+    return true;
+  }
+  if (next == '\'') {
+    if (size - p < 4) {
+      pos_ = size;
+      return false;
+    }
+    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
+    if (hi >= 0 && lo >= 0) {
+      token.kind = RtfToken::Kind::HexByte;
+      token.byte = static_cast<unsigned char>(hi * 16 + lo);
+      pos_ = p + 4;
+    } else {
+      token.kind = RtfToken::Kind::Text;
+      token.byte = '\'';
+      pos_ = p + 2;
+    }
+    return true;
+  }
+  if (!has(next, kLetter)) {
+    token.kind = RtfToken::Kind::ControlSymbol;
+    token.byte = next;
+    pos_ = p + 2;
+    return true;
+  }
+  ++p;
+  const std::size_t name_start = p;
+  while (p < size && has(d[p], kLetter)) ++p;
+  token.kind = RtfToken::Kind::ControlWord;
+  token.name = std::string_view(data_ + name_start, p - name_start);
+  token.param.reset();
+  bool negative = false;
+  if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
+    negative = true;
+    ++p;
+  }
+  if (p < size && has(d[p], kDigit)) {
+    std::uint64_t value = 0;
+    bool overflow = false;
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    // Eighteen digits never overflow; only longer numbers need the check.
+    const std::size_t unchecked_end = p + std::min<std::size_t>(18, size - p);
+    while (p < unchecked_end && has(d[p], kDigit)) value = value * 10 + (d[p++] - '0');
+    while (p < size && has(d[p], kDigit)) {
+      const unsigned digit = d[p] - '0';
+      if (!overflow && value > (kMax - digit) / 10) overflow = true;
+      if (!overflow) value = value * 10 + digit;
+      ++p;
+    }
+    if (!overflow) {
+      std::int64_t v = static_cast<std::int64_t>(value);
+      if (negative) v = -v;
+      if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
+      if (v < std::numeric_limits<std::int32_t>::min()) v = std::numeric_limits<std::int32_t>::min();
+      token.param = static_cast<std::int32_t>(v);
+    }
+  }
+  if (p < size && d[p] == ' ') ++p;
+  pos_ = p;
+  if (token.name.size() == 3 && token.name == "bin") {
+    const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
+    const std::size_t take = std::min(want, size - pos_);
+    token.kind = RtfToken::Kind::Binary;
+    token.name = std::string_view(data_ + pos_, take);
+    token.param.reset();
+    pos_ += take;
+  }
+  return true;
+}
+
+inline std::optional<RtfToken> RtfLexer::next_token() {
+  RtfToken token;
+  if (!read_token(token)) return std::nullopt;
+  return token;
+}
 
 // The content of every group whose first token is the control word `name`
 // (or "\*" then that word), in input order; groups of the same name inside

@@ -75,7 +75,7 @@ enum class PnKind : std::uint8_t { None, Bullet, Numbered };
 
 // Copied at every "{": kept small.
 struct GroupState {
-  std::optional<std::int32_t> font;
+  std::optional<Encoding> font_encoding;  // of the current font, when the font table names it
   std::optional<std::int32_t> ls;
   std::uint32_t ilvl = 0;
   std::uint8_t itap = 1;
@@ -168,6 +168,7 @@ struct RtfBodyState {
   AssetStore assets;
   RtfTableState tables;
   std::vector<FieldFrame> fields;
+  std::string spare_instruction;  // a closed field's buffer, empty, for the next field
   std::vector<FootnoteFrame> footnotes;
   std::string bookmark;
   std::optional<std::string> list_text;

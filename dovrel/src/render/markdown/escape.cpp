@@ -21,10 +21,18 @@ bool is_ascii_punctuation(char32_t c) {
 }
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// One buffer per thread: the escaper runs once per text run and never
+// re-enters itself. Reached through a call the compiler cannot look into:
+// in a loaded module every thread-local access is a call of its own, which
+// it would otherwise repeat at every use.
+template <typename T>
+[[gnu::noinline]] std::vector<T>& thread_buffer() {
+  thread_local std::vector<T> buffer;
+  return buffer;
+}
+
 std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* offsets = nullptr) {
-  // One buffer per thread: the escaper runs once per text run and never
-  // re-enters itself.
-  thread_local std::vector<char32_t> chars;
+  std::vector<char32_t>& chars = thread_buffer<char32_t>();
   chars.clear();
   chars.reserve(text.size());
   if (offsets != nullptr) {
@@ -216,7 +224,7 @@ LastClosers find_last_closers(const Seq& chars) {
     if (i == n) break;
     const std::size_t j = run_end(chars, i);
     const RunKind rk = run_kind(chars, i, j);
-    if (rk.can_close) out.at[rk.kind] = j - 1;
+    if (rk.can_close) out.set(rk.kind, j - 1);
     i = j;
   }
   return out;
@@ -433,7 +441,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, closers);
     return;
   }
-  thread_local std::vector<std::size_t> offsets;
+  std::vector<std::size_t>& offsets = thread_buffer<std::size_t>();
   const std::vector<char32_t>& chars = decode(text, &offsets);
   escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; }, closers);
 }
@@ -486,7 +494,7 @@ std::string fence_length(std::string_view text, std::size_t minimum) {
   return std::string(std::max(longest + 1, minimum), '`');
 }
 
-std::string format_link_destination(std::string_view url) {
+void append_link_destination(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   // Printable ASCII that a destination keeps as it is, copied in runs.
   static constexpr std::array<bool, 256> kPlain = [] {
@@ -495,8 +503,8 @@ std::string format_link_destination(std::string_view url) {
     for (const unsigned char b : std::string_view("<>|\\&()")) t[b] = false;
     return t;
   }();
-  std::string out;
-  out.reserve(url.size() + 8);
+  const std::size_t start = out.size();
+  out.reserve(start + url.size() + 8);
   bool wrap = false;
   std::size_t pos = 0;
   while (pos < url.size()) {
@@ -538,7 +546,15 @@ std::string format_link_destination(std::string_view url) {
       out.append(url.substr(at, pos - at));
     }
   }
-  if (wrap) return "<" + out + ">";
+  if (wrap) {
+    out.insert(start, 1, '<');
+    out += '>';
+  }
+}
+
+std::string format_link_destination(std::string_view url) {
+  std::string out;
+  append_link_destination(out, url);
   return out;
 }
 

@@ -70,12 +70,12 @@ TextProfile profile_text(std::string_view text);
 inline constexpr std::size_t kNoCloser = static_cast<std::size_t>(-1);
 struct LastClosers {
   std::size_t at[kDelimiterKinds] = {kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser, kNoCloser};
-  DelimiterSummary summary() const {
-    DelimiterSummary s;
-    for (int k = 0; k < kDelimiterKinds; ++k)
-      if (at[k] != kNoCloser) s.set(static_cast<DelimiterKind>(k));
-    return s;
+  DelimiterSummary found;  // the kinds whose entry is set
+  void set(DelimiterKind k, std::size_t index) {
+    at[k] = index;
+    found.set(k);
   }
+  DelimiterSummary summary() const { return found; }
 };
 LastClosers last_closers(std::string_view text, TextProfile profile);
 
@@ -105,6 +105,8 @@ std::string escape_code_pipes(std::string_view code);
 std::string fence_length(std::string_view text, std::size_t minimum);
 // What goes between the parentheses after a link or image text.
 std::string format_link_destination(std::string_view url);
+// The same at the end of `out`.
+void append_link_destination(std::string& out, std::string_view url);
 
 // TeX between "$" or "$$": "$" escaped unless a backslash already escapes
 // it, a space after "<" where it could start HTML, line feeds as spaces

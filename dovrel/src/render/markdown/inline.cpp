@@ -137,10 +137,10 @@ struct InlineScratch {
 };
 class ScratchLease {
  public:
-  ScratchLease() {
-    auto& pool = slots();
-    if (depth() == pool.size()) pool.push_back(std::make_unique<InlineScratch>());
-    scratch_ = pool[depth()++].get();
+  // One thread-local look-up per lease: in a loaded module each costs a call.
+  ScratchLease() : pool_(pool()) {
+    if (pool_.depth == pool_.slots.size()) pool_.slots.push_back(std::make_unique<InlineScratch>());
+    scratch_ = pool_.slots[pool_.depth++].get();
   }
   ~ScratchLease() {
     scratch_->list.tokens.clear();
@@ -149,7 +149,7 @@ class ScratchLease {
     if (scratch_->list.tokens.capacity() > kKeptTokens || scratch_->list.merges.capacity() > kKeptMergeBytes ||
         scratch_->closers.size() > kKeptTokens)
       *scratch_ = InlineScratch{};
-    --depth();
+    --pool_.depth;
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
@@ -158,14 +158,15 @@ class ScratchLease {
  private:
   static constexpr std::size_t kKeptTokens = 4096;
   static constexpr std::size_t kKeptMergeBytes = 1 << 16;
-  static std::vector<std::unique_ptr<InlineScratch>>& slots() {
-    thread_local std::vector<std::unique_ptr<InlineScratch>> pool;
-    return pool;
+  struct Pool {
+    std::vector<std::unique_ptr<InlineScratch>> slots;
+    std::size_t depth = 0;  // leases held
+  };
+  static Pool& pool() {
+    thread_local Pool p;
+    return p;
   }
-  static std::size_t& depth() {
-    thread_local std::size_t d = 0;
-    return d;
-  }
+  Pool& pool_;
   InlineScratch* scratch_;
 };
 
@@ -245,7 +246,8 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
 void append_link(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
                  const RenderContext& context) {
   const Link& link = *t.source->get_if<Link>();
-  std::string destination;
+  std::string fragment;
+  std::string_view destination = link.target.text;
   const AnchorTarget* resolved = nullptr;
   if (link.target.kind == LinkTarget::Kind::Fragment) {
     resolved = resolve_fragment(link, context);
@@ -255,22 +257,21 @@ void append_link(std::string& out, const InlineToken& t, InlineMode mode, bool i
       append_rendered_inlines(out, link.children, mode, in_link_text, context);
       return;
     }
-    destination = "#" + resolved->slug;
-  } else {
-    destination = link.target.text;
+    fragment = "#" + resolved->slug;
+    destination = fragment;
   }
-  const std::string label = render_inlines(link.children, mode, true, context);
-  if (!trim_white_space(label).empty()) {
-    out += '[';
-    out += label;
-  } else if (resolved != nullptr) {
-    return;
-  } else {
+  // The label is written in place and taken back when it is blank.
+  const std::size_t start = out.size();
+  out += '[';
+  append_rendered_inlines(out, link.children, mode, true, context);
+  if (trim_white_space(std::string_view(out).substr(start + 1)).empty()) {
+    out.resize(start);
+    if (resolved != nullptr) return;
     out += '[';
     out += escape_link_text(destination, mode);
   }
   out += "](";
-  out += format_link_destination(destination);
+  append_link_destination(out, destination);
   out += ')';
 }
 
@@ -284,7 +285,7 @@ void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool 
     out += "![";
     append_escaped_markdown_text(out, alt, mode, st);
     out += "](";
-    out += format_link_destination(external->url);
+    append_link_destination(out, external->url);
     out += ')';
     return;
   }
