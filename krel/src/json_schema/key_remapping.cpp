@@ -14,22 +14,6 @@ namespace krel {
 
 namespace {
 
-// The position of the first member named `key` in a sequence of unique
-// names. Members and properties mostly come in one order: the search starts
-// after the last one found and goes round.
-template <typename Members>
-std::optional<std::size_t> position_from(const Members& members, std::string_view key, std::size_t& hint) {
-  const std::size_t n = members.size();
-  for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
-    if (j >= n) j = 0;
-    if (platform::same_bytes(members[j].key, key)) {
-      hint = j + 1;
-      return j;
-    }
-  }
-  return std::nullopt;
-}
-
 bool object_has_key(const JsonObject& object, std::string_view key) {
   for (const JsonMember& m : object)
     if (platform::same_bytes(m.key, key)) return true;

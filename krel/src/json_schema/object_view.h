@@ -58,12 +58,12 @@ struct MemberIndex {
 };
 MemberIndex build_member_index(const JsonObject& members);
 std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
-// The same for an object of unique keys, searching from `hint` (just past
-// the last one found) and round: members mostly come in schema order.
-[[gnu::always_inline]] inline std::optional<std::size_t> member_position_from(const MemberIndex& index,
-                                                                             const JsonObject& members,
-                                                                             std::string_view key, std::size_t& hint) {
-  if (index.map) return member_position(index, members, key);
+// The position of `key` in a sequence of unique names (members or schema
+// properties), searching from `hint` (just past the last one found) and
+// round: members and properties mostly come in one order.
+template <typename Members>
+[[gnu::always_inline]] inline std::optional<std::size_t> position_from(const Members& members, std::string_view key,
+                                                                      std::size_t& hint) {
   const std::size_t n = members.size();
   for (std::size_t k = 0, j = hint; k < n; ++k, ++j) {
     if (j >= n) j = 0;
@@ -73,6 +73,14 @@ std::optional<std::size_t> member_position(const MemberIndex& index, const JsonO
     }
   }
   return std::nullopt;
+}
+
+// member_position for an object of unique keys, searching as position_from.
+[[gnu::always_inline]] inline std::optional<std::size_t> member_position_from(const MemberIndex& index,
+                                                                             const JsonObject& members,
+                                                                             std::string_view key, std::size_t& hint) {
+  if (index.map) return member_position(index, members, key);
+  return position_from(members, key, hint);
 }
 
 // A default / const / enum value of the schema as an output value; label is
