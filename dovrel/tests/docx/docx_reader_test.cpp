@@ -243,7 +243,8 @@ TEST(DocxReader, DeeplyNestedFieldsReadAsResultText) {
 
 TEST(DocxReader, RunCharactersKeepTheirText) {
   // A non-breaking hyphen is a printed character; tabs read as a blank; a
-  // soft hyphen only marks where a word may break.
+  // soft hyphen only marks where a word may break; ruby keeps its base text,
+  // not the reading guide printed above it.
   const struct {
     const char* runs;
     const char* markdown;
@@ -252,6 +253,12 @@ TEST(DocxReader, RunCharactersKeepTheirText) {
       {"<w:r><w:rPr><w:b/></w:rPr><w:t>co</w:t><w:noBreakHyphen/><w:t>op</w:t></w:r>", "**co-op**\n"},
       {"<w:r><w:noBreakHyphen/><w:t>x</w:t></w:r>", "-x\n"},
       {"<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:softHyphen/><w:t>c</w:t></w:r>", "a bc\n"},
+      {"<w:r><w:ruby><w:rubyPr/><w:rt><w:r><w:t>たんとう</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>担当"
+       "</w:t></w:r></w:rubyBase></w:ruby></w:r><w:r><w:t>者</w:t></w:r>",
+       "担当者\n"},
+      {"<w:r><w:t>a </w:t><w:ruby><w:rt><w:r><w:t>x</w:t></w:r></w:rt><w:rubyBase><w:r><w:rPr><w:b/></w:rPr><w:t>b"
+       "</w:t></w:r></w:rubyBase></w:ruby><w:t> c</w:t></w:r>",
+       "a **b** c\n"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(markdown_of(docx(std::string("<w:p>") + c.runs + "</w:p>")), c.markdown) << c.runs;

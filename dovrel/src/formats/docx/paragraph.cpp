@@ -132,6 +132,10 @@ DocResult<void> read_run(const XmlElement& run, ParagraphContent& content, const
     } else if (same_name(name, "noBreakHyphen")) {
       // A visible hyphen that only forbids a line break there ("555-0199").
       push_inline(content, text_inline("-", flags));
+    } else if (same_name(name, "ruby")) {
+      // The base is the text itself; the guide printed above it is its reading.
+      if (const XmlElement* base = w_child(*e, "rubyBase"))
+        if (auto r = read_paragraph_content(*base, content); !r) return r;
     } else if (same_name(name, "drawing") || same_name(name, "pict") || same_name(name, "object")) {
       if (auto r = read_docx_drawing(content, *e); !r) return r;
     } else if (same_name(name, "fldChar")) {
