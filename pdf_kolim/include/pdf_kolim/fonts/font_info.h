@@ -77,7 +77,7 @@ struct VerticalMetrics {
 };
 
 // Memo of decoded codes: code to text, or none when the font has nothing.
-using CharCache = platform::PoisonMutex<CodeMemo>;
+using CharCache = CodeMemo;
 using GlyphNames = std::vector<std::optional<std::string>>;
 // A base name containing "symbol", else "zapf" or "dingbat" (any case).
 enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
