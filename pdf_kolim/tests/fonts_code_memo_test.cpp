@@ -12,8 +12,8 @@ constexpr std::size_t kNoLimit = 1000;
 
 TEST(CodeMemo, StoresNarrowAndWideCodesOnceAndKeepsTheFirstText) {
   CodeMemo memo;
-  EXPECT_EQ(memo.find(0), nullptr);
-  EXPECT_EQ(memo.find(0x10000), nullptr);
+  EXPECT_EQ(memo.find(0), std::nullopt);
+  EXPECT_EQ(memo.find(0x10000), std::nullopt);
   struct Insert {
     std::uint32_t code;
     CodeMemo::Text text;
@@ -30,27 +30,31 @@ TEST(CodeMemo, StoresNarrowAndWideCodesOnceAndKeepsTheFirstText) {
       {0x10000, std::nullopt, 4, "x"},
       {255, "y", 4, std::nullopt},
       {0, "", 5, ""},
+      // Longer than a slot holds in place.
+      {66, "\u0627\u0644\u0644\u0647", 6, "\u0627\u0644\u0644\u0647"},
+      {66, "z", 6, "\u0627\u0644\u0644\u0647"},
+      {67, "1234567", 7, "1234567"},
   };
   for (const Insert& i : inserts) {
     memo.insert(i.code, i.text, kNoLimit);
     EXPECT_EQ(memo.size(), i.size_after) << i.code;
-    const CodeMemo::Text* found = memo.find(i.code);
-    ASSERT_NE(found, nullptr) << i.code;
+    const std::optional<CodeMemo::Text> found = memo.find(i.code);
+    ASSERT_TRUE(found) << i.code;
     EXPECT_EQ(*found, i.found) << i.code;
   }
-  EXPECT_EQ(memo.find(66), nullptr);
-  EXPECT_EQ(memo.find(257), nullptr);
+  EXPECT_EQ(memo.find(68), std::nullopt);
+  EXPECT_EQ(memo.find(257), std::nullopt);
 }
 
 TEST(CodeMemo, StopsAtItsLimitWhateverTheCodeWidth) {
   CodeMemo memo;
   for (std::uint32_t code : {1u, 300u, 2u, 301u, 3u}) memo.insert(code, "t", 3);
   EXPECT_EQ(memo.size(), 3u);
-  EXPECT_NE(memo.find(1), nullptr);
-  EXPECT_NE(memo.find(300), nullptr);
-  EXPECT_NE(memo.find(2), nullptr);
-  EXPECT_EQ(memo.find(301), nullptr);
-  EXPECT_EQ(memo.find(3), nullptr);
+  EXPECT_TRUE(memo.find(1));
+  EXPECT_TRUE(memo.find(300));
+  EXPECT_TRUE(memo.find(2));
+  EXPECT_FALSE(memo.find(301));
+  EXPECT_FALSE(memo.find(3));
 }
 
 TEST(CodeMemo, ThreadsStoringTheSameCodesCountEachOnce) {
@@ -59,19 +63,22 @@ TEST(CodeMemo, ThreadsStoringTheSameCodesCountEachOnce) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&memo] {
       for (std::uint32_t code = 0; code < 600; ++code) {
-        if (const CodeMemo::Text* found = memo.find(code)) {
-          if (*found != std::to_string(code)) std::abort();
+        // Every tenth text is longer than a slot holds in place.
+        const std::string text = code % 10 ? std::to_string(code) : "long text " + std::to_string(code);
+        if (const auto found = memo.find(code)) {
+          if (*found != text) std::abort();
           continue;
         }
-        memo.insert(code, std::to_string(code), kNoLimit);
+        memo.insert(code, text, kNoLimit);
       }
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(memo.size(), 600u);
   for (std::uint32_t code = 0; code < 600; ++code) {
-    ASSERT_NE(memo.find(code), nullptr) << code;
-    EXPECT_EQ(*memo.find(code), std::to_string(code));
+    const auto found = memo.find(code);
+    ASSERT_TRUE(found) << code;
+    EXPECT_EQ(*found, code % 10 ? std::to_string(code) : "long text " + std::to_string(code));
   }
 }
 

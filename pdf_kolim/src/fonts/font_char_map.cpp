@@ -70,7 +70,7 @@ bool is_utf8_beyond_latin1(std::string_view bytes) {
 
 std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t code) {
   CodeMemo& memo = *font.char_cache;
-  if (const auto* hit = memo.find(code)) return *hit;
+  if (auto hit = memo.find(code)) return std::move(*hit);
   std::optional<std::string> text = font.char_to_unicode(code);
   if (text && has_radical(*text)) text = unify_radicals(*text);
   memo.insert(code, text, limits::kMaxCharCacheEntries);

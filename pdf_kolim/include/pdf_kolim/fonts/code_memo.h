@@ -1,13 +1,14 @@
 #pragma once
 // The memo of a font's decoded codes: code to text, or none when the font
 // has nothing for it. Codes below 256 (every code of a simple font) sit in
-// a table made at the first such insert and are read and stored without a
-// lock; wider codes in a hash map behind one. A code's text never changes
-// once stored (a font answers a code the same way every time), so the
-// first store stands and a found text may be read without any lock.
+// a table of eight-byte slots made at the first such insert, read and
+// stored without a lock; wider codes in a hash map behind one. A code's
+// text never changes once stored (a font answers a code the same way every
+// time), so the first store stands.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,23 +22,35 @@ class CodeMemo {
   using Text = std::optional<std::string>;
 
   CodeMemo() = default;
-  ~CodeMemo() { delete low_.load(std::memory_order_acquire); }
+  ~CodeMemo() {
+    delete low_.load(std::memory_order_acquire);
+    if (LongTexts* long_texts = long_texts_.load(std::memory_order_acquire)) {
+      for (auto& text : *long_texts) delete text.load(std::memory_order_relaxed);
+      delete long_texts;
+    }
+  }
   CodeMemo(const CodeMemo&) = delete;
   CodeMemo& operator=(const CodeMemo&) = delete;
 
-  // The remembered text of `code`, or null when none was stored (or a
-  // failed store poisoned the wide codes' lock). Any thread may call it;
-  // the text stays valid and unchanged for the memo's life.
-  const Text* find(std::uint32_t code) const {
+  // The remembered text of `code` (which may be none), or no answer when
+  // nothing was stored (or a failed store poisoned the wide codes' lock).
+  // Any thread may call it.
+  std::optional<Text> find(std::uint32_t code) const {
     if (code < 256) {
       const Low* low = low_.load(std::memory_order_acquire);
-      if (!low || low->state[code].load(std::memory_order_acquire) != kStored) return nullptr;
-      return &low->text[code];
+      if (!low) return std::nullopt;
+      const Slot& slot = low->slots[code];
+      const std::uint8_t tag = slot.tag.load(std::memory_order_acquire);
+      if (tag == kNone) return Text();
+      if (tag == kLong) return Text(*(*long_texts_.load(std::memory_order_acquire))[code].load(std::memory_order_relaxed));
+      if (tag < kShort) return std::nullopt;
+      return Text(std::string(slot.bytes, tag - kShort));
     }
     auto high = high_.lock();
-    if (high.was_poisoned()) return nullptr;
+    if (high.was_poisoned()) return std::nullopt;
     auto it = high->find(code);
-    return it == high->end() ? nullptr : &it->second;
+    if (it == high->end()) return std::nullopt;
+    return it->second;
   }
 
   // Stores the text of `code` unless it is stored already or the memo
@@ -45,14 +58,22 @@ class CodeMemo {
   void insert(std::uint32_t code, Text text, std::size_t limit) {
     if (code < 256) {
       Low* low = low_table();
+      Slot& slot = low->slots[code];
       std::uint8_t empty = kEmpty;
-      if (low->state[code].load(std::memory_order_relaxed) != kEmpty || !reserve(limit)) return;
-      if (!low->state[code].compare_exchange_strong(empty, kWriting, std::memory_order_acquire)) {
+      if (slot.tag.load(std::memory_order_relaxed) != kEmpty || !reserve(limit)) return;
+      if (!slot.tag.compare_exchange_strong(empty, kWriting, std::memory_order_acquire)) {
         size_.fetch_sub(1, std::memory_order_relaxed);
         return;
       }
-      low->text[code] = std::move(text);
-      low->state[code].store(kStored, std::memory_order_release);
+      std::uint8_t tag = kNone;
+      if (text && text->size() <= sizeof slot.bytes) {
+        std::memcpy(slot.bytes, text->data(), text->size());
+        tag = static_cast<std::uint8_t>(kShort + text->size());
+      } else if (text) {
+        (*long_table())[code].store(new std::string(std::move(*text)), std::memory_order_relaxed);
+        tag = kLong;
+      }
+      slot.tag.store(tag, std::memory_order_release);
       return;
     }
     auto high = high_.lock();
@@ -64,20 +85,29 @@ class CodeMemo {
   std::size_t size() const { return size_.load(std::memory_order_relaxed); }
 
  private:
-  enum : std::uint8_t { kEmpty, kWriting, kStored };
-  struct Low {
-    std::array<Text, 256> text;
-    std::array<std::atomic<std::uint8_t>, 256> state{};
+  // Slot tags: kShort + n holds n text bytes in the slot itself.
+  enum : std::uint8_t { kEmpty, kWriting, kNone, kLong, kShort };
+  struct Slot {
+    std::atomic<std::uint8_t> tag{kEmpty};
+    char bytes[7];
   };
+  struct Low {
+    std::array<Slot, 256> slots{};
+  };
+  // Texts longer than a slot holds, made at the first one.
+  using LongTexts = std::array<std::atomic<const std::string*>, 256>;
 
-  Low* low_table() {
-    Low* low = low_.load(std::memory_order_acquire);
-    if (low) return low;
-    Low* fresh = new Low();
-    if (low_.compare_exchange_strong(low, fresh, std::memory_order_acq_rel)) return fresh;
+  template <typename T>
+  static T* made_once(std::atomic<T*>& cell) {
+    T* table = cell.load(std::memory_order_acquire);
+    if (table) return table;
+    T* fresh = new T();
+    if (cell.compare_exchange_strong(table, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
-    return low;
+    return table;
   }
+  Low* low_table() { return made_once(low_); }
+  LongTexts* long_table() { return made_once(long_texts_); }
   // Counts one more code unless that would pass `limit`.
   bool reserve(std::size_t limit) {
     std::size_t n = size_.load(std::memory_order_relaxed);
@@ -88,6 +118,7 @@ class CodeMemo {
   }
 
   std::atomic<Low*> low_{nullptr};
+  std::atomic<LongTexts*> long_texts_{nullptr};
   mutable platform::PoisonMutex<std::unordered_map<std::uint32_t, Text>> high_;
   std::atomic<std::size_t> size_{0};
 };
