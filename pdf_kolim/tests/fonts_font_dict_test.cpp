@@ -351,7 +351,7 @@ TEST(FontCharMap, RadicalsUtf8OperandsAndUnmappedGlyphs) {
 TEST(FontCharMap, MemoStopsGrowingAtItsLimit) {
   const FontInfo font = load("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [] >>");
   for (std::uint32_t code = 0; code < limits::kMaxCharCacheEntries + 100; ++code) (void)font_char_map(font, code + 0x10000);
-  EXPECT_EQ(font.char_cache->lock()->size(), limits::kMaxCharCacheEntries);
+  EXPECT_EQ(font.char_cache->size(), limits::kMaxCharCacheEntries);
   EXPECT_EQ(font_char_map(font, 0x10000 + limits::kMaxCharCacheEntries + 50), "\U00020032");
 }
 

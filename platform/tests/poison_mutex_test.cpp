@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/poison_mutex.h"
 #include "platform/shared_bytes.h"
@@ -53,6 +54,21 @@ TEST(SharedBytesTest, CopiesShareOneBuffer) {
   EXPECT_EQ(c, a);
   EXPECT_TRUE(SharedBytes().empty());
   EXPECT_EQ(SharedBytes().view(), "");
+}
+
+TEST(SharedBytesTest, TakesOverAByteVectorWithoutACopy) {
+  std::vector<std::uint8_t> bytes = {'x', 0, 'y', 0xFF};
+  const std::uint8_t* storage = bytes.data();
+  const SharedBytes held(std::move(bytes));
+  EXPECT_EQ(held.view(), std::string_view("x\0y\xFF", 4));
+  EXPECT_EQ(held.span().data(), storage);
+  EXPECT_EQ(held, SharedBytes(std::string("x\0y\xFF", 4)));
+  EXPECT_TRUE(SharedBytes(std::vector<std::uint8_t>()).empty());
+  // A short string's bytes live inside the buffer: still readable once the
+  // handle that made it is gone.
+  SharedBytes copy;
+  { copy = SharedBytes(std::string("ab")); }
+  EXPECT_EQ(copy.view(), "ab");
 }
 
 }  // namespace

@@ -111,14 +111,18 @@ Attempt inflate_attempt(ByteView in, Mode mode, std::uint64_t cap, Bytes& out) {
 std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
   libdeflate_decompressor* d = platform::thread_deflate_decompressor();
   if (d == nullptr || cap == 0) return std::nullopt;
-  // A first guess of four times the input; each retry starts over with four
-  // times more room, up to the cap.
-  std::uint64_t room = std::min<std::uint64_t>(std::uint64_t{in.size()} * 4 + 1024, cap);
   // The work buffer stays with the thread between streams (up to 2 MiB),
   // so that fresh pages are not mapped in for every stream.
   constexpr std::size_t kKeptScratch = 2 * kBytesPerMiB;
   thread_local std::unique_ptr<std::uint8_t[]> scratch;
   thread_local std::size_t scratch_size = 0;
+  // A call that runs out of room is wasted work, and a well-compressed
+  // program or CMap often expands more than four times. So the first try
+  // offers at least the kept buffer's size (untouched pages of it cost
+  // nothing); each retry starts over with four times more room, up to the
+  // cap.
+  std::uint64_t room = std::min<std::uint64_t>(
+      std::max<std::uint64_t>({std::uint64_t{in.size()} * 4 + 1024, kKeptScratch, scratch_size}), cap);
   std::optional<Bytes> out;
   for (;;) {
     if (scratch_size < room) {

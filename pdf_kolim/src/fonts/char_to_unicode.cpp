@@ -128,7 +128,7 @@ Next from_to_unicode(const FontInfo& font, std::uint32_t code, std::optional<std
     }
     return Next::Priority2;
   }
-  auto cmap = font.to_unicode->get();
+  const CMap* cmap = font.to_unicode->parsed();
   if (!cmap) {
     LOG_WARN(kTarget, "Failed to parse lazy CMap for font '{}' - will fall back to Priority 2", font.base_font);
     return Next::Priority2;

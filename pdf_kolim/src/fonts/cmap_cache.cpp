@@ -30,24 +30,31 @@ std::string CMapKey::debug() const { return fmt::format("CMapKey({})", value); }
 LazyCMap::LazyCMap(platform::SharedBytes data)
     : data_(std::move(data)), slot_(std::make_shared<Slot>()), key_(CMapKey::of(data_.view())) {}
 
-bool LazyCMap::is_loaded() const { return *lock_or_recover(*slot_) != nullptr; }
+bool LazyCMap::is_loaded() const { return *lock_or_recover(slot_->cmap) != nullptr; }
 
 std::shared_ptr<const CMap> LazyCMap::get() const {
-  auto slot = lock_or_recover(*slot_);
+  auto slot = lock_or_recover(slot_->cmap);
   if (*slot) return *slot;
   {
     auto cache = lock_cmap_cache();
     if (auto hit = cache->find(key_, data_.view())) {
       *slot = hit;
+      slot_->ready.store(hit.get(), std::memory_order_release);
       LOG_DEBUG(kTarget, "CMap cache hit (global) for stream hash {}", key_.debug());
       return hit;
     }
   }
   auto parsed = std::make_shared<const CMap>(parse_cmap(data_.view()));
   *slot = parsed;
+  slot_->ready.store(parsed.get(), std::memory_order_release);
   lock_cmap_cache()->insert(key_, data_, parsed);
   LOG_DEBUG(kTarget, "CMap parsed and cached (stream hash {})", key_.debug());
   return parsed;
+}
+
+const CMap* LazyCMap::parsed() const {
+  if (const CMap* ready = slot_->ready.load(std::memory_order_acquire)) return ready;
+  return get().get();
 }
 
 std::shared_ptr<const CMap> CMapCache::find(CMapKey key, std::string_view bytes) {

@@ -47,14 +47,15 @@ DecodedProgram decode_deferred_program(const DeferredProgram& deferred) {
     return out;
   }
   if (data->empty()) return out;
-  std::string bytes(reinterpret_cast<const char*>(data->data()), data->size());
-  if (deferred.key == "FontFile3" && bytes.size() >= 5 && static_cast<std::uint8_t>(bytes[0]) == 1) {
-    LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", deferred.font_name, bytes.size());
-    bytes = wrap_raw_cff_in_opentype(bytes);
+  if (deferred.key == "FontFile3" && data->size() >= 5 && (*data)[0] == 1) {
+    LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", deferred.font_name, data->size());
+    out.program = platform::SharedBytes(
+        wrap_raw_cff_in_opentype({reinterpret_cast<const char*>(data->data()), data->size()}));
+  } else {
+    out.program = platform::SharedBytes(std::move(*data));
   }
   LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", deferred.font_name, deferred.key,
-           bytes.size());
-  out.program = platform::SharedBytes(std::move(bytes));
+           out.program->size());
   out.from_font_file2 = deferred.key == "FontFile2";
   return out;
 }

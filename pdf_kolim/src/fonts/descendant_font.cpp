@@ -165,13 +165,13 @@ EmbeddedProgram load_embedded_font_program(const Dictionary& font_dict, std::str
       continue;
     }
     if (data->empty()) continue;
-    std::string bytes(bytes_view(*data));
-    if (key == "FontFile3" && bytes.size() >= 5 && static_cast<std::uint8_t>(bytes[0]) == 1) {
-      LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", font_name, bytes.size());
-      bytes = wrap_raw_cff_in_opentype(bytes);
+    if (key == "FontFile3" && data->size() >= 5 && (*data)[0] == 1) {
+      LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", font_name, data->size());
+      out.program = platform::SharedBytes(wrap_raw_cff_in_opentype(bytes_view(*data)));
+    } else {
+      out.program = platform::SharedBytes(std::move(*data));
     }
-    LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", font_name, key, bytes.size());
-    out.program = platform::SharedBytes(std::move(bytes));
+    LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", font_name, key, out.program->size());
     out.from_font_file2 = key == "FontFile2";
     return out;
   }

@@ -69,16 +69,11 @@ bool is_utf8_beyond_latin1(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t code) {
-  {
-    auto memo = font.char_cache->lock();
-    if (!memo.was_poisoned()) {
-      if (const auto* hit = memo->find(code)) return *hit;
-    }
-  }
+  CodeMemo& memo = *font.char_cache;
+  if (auto hit = memo.find(code)) return std::move(*hit);
   std::optional<std::string> text = font.char_to_unicode(code);
   if (text && has_radical(*text)) text = unify_radicals(*text);
-  auto memo = font.char_cache->lock();
-  if (!memo.was_poisoned() && memo->size() < limits::kMaxCharCacheEntries) memo->insert(code, text);
+  memo.insert(code, text, limits::kMaxCharCacheEntries);
   return text;
 }
 

@@ -79,20 +79,20 @@ void load_font_program(FontInfo& font, const Dictionary& descriptor, PdfDocument
                data.error().display());
       return;
     }
-    std::string bytes(reinterpret_cast<const char*>(data->data()), data->size());
     if (key == "FontFile2") {
-      LOG_INFO(kTarget, "Font '{}' loaded embedded TrueType font ({} bytes)", font.base_font, bytes.size());
+      LOG_INFO(kTarget, "Font '{}' loaded embedded TrueType font ({} bytes)", font.base_font, data->size());
     } else if (key == "FontFile3") {
-      if (bytes.size() > 4 && static_cast<std::uint8_t>(bytes[0]) == 1) {
-        LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType ({} bytes)", font.base_font, bytes.size());
-        bytes = wrap_raw_cff_in_opentype(bytes);
-      } else {
-        LOG_INFO(kTarget, "Font '{}' loaded embedded CFF/OpenType font ({} bytes)", font.base_font, bytes.size());
+      if (data->size() > 4 && (*data)[0] == 1) {
+        LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType ({} bytes)", font.base_font, data->size());
+        font.font_program = platform::SharedBytes(
+            wrap_raw_cff_in_opentype({reinterpret_cast<const char*>(data->data()), data->size()}));
+        return;
       }
+      LOG_INFO(kTarget, "Font '{}' loaded embedded CFF/OpenType font ({} bytes)", font.base_font, data->size());
     } else {
-      LOG_INFO(kTarget, "Font '{}' loaded embedded Type 1 font ({} bytes)", font.base_font, bytes.size());
+      LOG_INFO(kTarget, "Font '{}' loaded embedded Type 1 font ({} bytes)", font.base_font, data->size());
     }
-    font.font_program = platform::SharedBytes(std::move(bytes));
+    font.font_program = platform::SharedBytes(std::move(*data));
     return;
   }
   LOG_DEBUG(kTarget, "Font '{}' has no embedded font data", font.base_font);
@@ -158,7 +158,7 @@ void read_to_unicode(FontInfo& font, const Dictionary& dict, PdfDocument& doc) {
   }
   LOG_INFO(kTarget, "ToUnicode CMap stream loaded for font '{}': {} bytes (lazy parsing enabled)", font.base_font,
            data->size());
-  font.to_unicode.emplace(platform::SharedBytes(std::string(reinterpret_cast<const char*>(data->data()), data->size())));
+  font.to_unicode.emplace(platform::SharedBytes(std::move(*data)));
 }
 
 void read_simple_widths(FontInfo& font, const Dictionary& dict, PdfDocument& doc) {

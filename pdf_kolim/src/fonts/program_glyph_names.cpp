@@ -84,7 +84,7 @@ class CharsetNames {
 
 }  // namespace
 
-std::expected<std::vector<std::optional<std::string>>, std::string> read_program_glyph_names(
+std::expected<std::vector<std::optional<std::string_view>>, std::string> read_program_glyph_names(
     std::string_view program) {
   auto face = SfntFace::open(program);
   if (!face) return std::unexpected(face.error());
@@ -99,11 +99,15 @@ std::expected<std::vector<std::optional<std::string>>, std::string> read_program
     charset = CharsetNames(*cff, glyphs);
   }
   const PostNames post(face->table(tag("post")));
-  std::vector<std::optional<std::string>> names(glyphs);
+  // Made at the first name: a program without names (post format 3, no
+  // charset) costs no table of its glyph count.
+  std::vector<std::optional<std::string_view>> names;
   for (std::size_t gid = 0; gid < glyphs; ++gid) {
     auto name = post.name(static_cast<std::uint32_t>(gid));
     if (!name) name = charset.name(static_cast<std::uint32_t>(gid));
-    if (name && !name->empty() && *name != ".notdef") names[gid] = std::string(*name);
+    if (!name || name->empty() || *name == ".notdef") continue;
+    if (names.empty()) names.resize(glyphs);
+    names[gid] = *name;
   }
   return names;
 }

@@ -11,9 +11,10 @@ namespace pdf_kolim::fonts {
 
 // One entry per glyph (maxp's count, or the CFF CharStrings count for a
 // face with a `CFF ` table); empty entries for glyphs without a usable
-// name (none, empty or ".notdef"). The error is the face's when the
-// program cannot be opened.
-std::expected<std::vector<std::optional<std::string>>, std::string> read_program_glyph_names(
+// name (none, empty or ".notdef"), and no entries at all when no glyph has
+// one. The names view `program` or constant tables. The error is the
+// face's when the program cannot be opened.
+std::expected<std::vector<std::optional<std::string_view>>, std::string> read_program_glyph_names(
     std::string_view program);
 
 }  // namespace pdf_kolim::fonts

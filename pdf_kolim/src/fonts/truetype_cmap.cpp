@@ -68,9 +68,11 @@ class GlyphSlots {
     std::array<std::uint64_t, 1024> bits{};
   };
   // On the heap: thread-local storage is carved out of each thread's stack,
-  // and workers started with a small stack cannot spare 264 KiB.
+  // and workers started with a small stack cannot spare 264 KiB. Only the
+  // bitmap is cleared: a slot is written before it is read, so the pages of
+  // slots no program reaches are never touched.
   static Buffers& buffers() {
-    thread_local const std::unique_ptr<Buffers> b = std::make_unique<Buffers>();
+    thread_local const std::unique_ptr<Buffers> b(new Buffers);
     return *b;
   }
   char32_t* slots_;

@@ -3,6 +3,7 @@
 // LazyCMap, parsed on first use; fonts (in any document) whose streams have
 // the same bytes share one parsed record while it stays among the most
 // recently used.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -38,6 +39,9 @@ class LazyCMap {
   // The parsed CMap: this record's slot, else the process-wide cache, else
   // a parse (then cached). Copies of a LazyCMap share one slot.
   std::shared_ptr<const CMap> get() const;
+  // The same record as a plain pointer, valid while this LazyCMap (or a
+  // copy) lives; once parsed, read without a lock.
+  const CMap* parsed() const;
 
   const platform::SharedBytes& data() const { return data_; }
   CMapKey key() const { return key_; }
@@ -45,7 +49,11 @@ class LazyCMap {
   bool is_loaded() const;
 
  private:
-  using Slot = platform::PoisonMutex<std::shared_ptr<const CMap>>;
+  struct Slot {
+    platform::PoisonMutex<std::shared_ptr<const CMap>> cmap;
+    // Set once, after `cmap` holds the record.
+    std::atomic<const CMap*> ready{nullptr};
+  };
   platform::SharedBytes data_;
   std::shared_ptr<Slot> slot_;
   CMapKey key_;

@@ -77,8 +77,9 @@ struct VerticalMetrics {
 };
 
 // Memo of decoded codes: code to text, or none when the font has nothing.
-using CharCache = platform::PoisonMutex<CodeMemo>;
-using GlyphNames = std::vector<std::optional<std::string>>;
+using CharCache = CodeMemo;
+// Views into the record's program or into constant tables.
+using GlyphNames = std::vector<std::optional<std::string_view>>;
 // A base name containing "symbol", else "zapf" or "dingbat" (any case).
 enum class SymbolName : std::uint8_t { None, Symbol, Dingbats };
 
