@@ -44,7 +44,7 @@ inline constexpr std::size_t kMaxShownStringBytes = 32767;
 // The pending run of glyphs.
 struct TjSpanBuffer {
   std::string text;
-  std::vector<float> char_widths;  // text space, before x_scale
+  CharWidths char_widths;  // text space, before x_scale
   std::optional<std::string> font_name;
   std::optional<std::uint32_t> mcid;
   Matrix start_matrix;
