@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       TextExtractor ex;
       bench::prepare_page_extractor(**doc, i, *page, ex);
       ex.share_truetype_cmaps();
+      // As the page span entry does before interpreting.
+      ex.reserve_raw_spans(content->size());
       (void)parse_and_dispatch_content(ex, *content);
       ex.flush_span_buffer();
       before += ex.spans().size();

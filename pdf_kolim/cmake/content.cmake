@@ -46,6 +46,7 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/char_widths_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp

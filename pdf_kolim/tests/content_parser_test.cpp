@@ -350,6 +350,29 @@ TEST(FastScan, TextObjectOperations) {
       {"% c\nTj", std::nullopt},
       {"- Tj", std::nullopt},
       {"(open Tj", std::nullopt},
+      // Strings: bytes other than digits skipped in hex, unknown escapes
+      // give their byte, nesting kept, octal of up to three digits.
+      {"<4g8\x01 6> Tj", Operator(op::ShowText{"H`"})},
+      {"(a\\q\\\\(x)\\1012) Tj", Operator(op::ShowText{"aq\\(x)A2"})},
+      {"(a\\\r\nb\\\nc) Tj", Operator(op::ShowText{"abc"})},
+      {"(\\) Tj", std::nullopt},
+      // Numbers: long digit runs, bare points and signs.
+      {"12345678901234567.25 -. Td", Operator(op::MoveText{12345678901234567.25f, -0.0f})},
+      {"0.00000000000000000000000015 +.5 Td", Operator(op::MoveText{1.5e-25f, 0.5f})},
+      // Operands past the eighth dropped; true, false and null passed over.
+      {"1 true 2 null 3 false rg", Operator(op::SetFillRgb{1, 2, 3})},
+      {"1 2 3 4 5 6 7 8 (x) /N [1] sc", Operator(op::SetFillColor{{1, 2, 3, 4, 5, 6, 7, 8}})},
+      {"/N 1 /P1 scn", Operator(op::SetFillColorN{{1}, Boxed<std::string>(std::string("P1"))})},
+      {"/X1 Do", Operator(op::PaintXObject{"X1"})},
+      // Arrays: only the first operand's is kept; bytes of other kinds in
+      // one are passed over, a broken string or number in one fails it.
+      {"[(A) /N {x} <4142>] TJ", Operator(op::ShowTextArray{{T::text("A"), T::text("AB")}})},
+      {"1 [(A)] TJ", Operator(op::ShowTextArray{})},
+      {"[(A) <41] TJ", std::nullopt},
+      {"[(A) - 1] TJ", std::nullopt},
+      {"[(A)", std::nullopt},
+      {"1 2 Tdxxxx", std::nullopt},
+      {"1 << >> Td", std::nullopt},
   };
   for (const auto& [input, expected] : cases) {
     auto r = parse_text_object_operation(input);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "pdf_kolim/char_widths.h"
 #include "pdf_kolim/object.h"
 
 namespace pdf_kolim {
@@ -110,7 +111,7 @@ struct TextSpan {
   float horizontal_scaling = 100;
   bool primary_detected = false;
   std::optional<ArtifactType> artifact_type;
-  std::vector<float> char_widths;
+  CharWidths char_widths;
   std::vector<float> char_x_offsets;
   std::optional<std::uint8_t> heading_level;
   float rotation_degrees = 0;

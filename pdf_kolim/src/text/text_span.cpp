@@ -1,6 +1,7 @@
 #include "pdf_kolim/text_span.h"
 
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ void append_rect_json(std::string& out, const Rect& r) {
 
 namespace {
 
-void put_floats(std::string& out, const std::vector<float>& values) {
+void put_floats(std::string& out, std::span<const float> values) {
   out += '[';
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i) out += ',';

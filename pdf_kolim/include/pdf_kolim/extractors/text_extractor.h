@@ -44,7 +44,7 @@ inline constexpr std::size_t kMaxShownStringBytes = 32767;
 // The pending run of glyphs.
 struct TjSpanBuffer {
   std::string text;
-  std::vector<float> char_widths;  // text space, before x_scale
+  CharWidths char_widths;  // text space, before x_scale
   std::optional<std::string> font_name;
   std::optional<std::uint32_t> mcid;
   Matrix start_matrix;
@@ -197,6 +197,10 @@ class TextExtractor final : public OperatorSink {
   void set_spans(std::vector<TextSpan> spans) { spans_ = std::move(spans); }
   void set_word_boundary_mode(bool on) { config_.word_boundary_mode = on; }
   std::vector<TextSpan>& mutable_spans() { return spans_; }
+  // Room for the raw spans of `content_bytes` of content, made before it
+  // is interpreted: growing the list span by span moves every span again
+  // at each doubling and touches fresh pages each time.
+  void reserve_raw_spans(std::size_t content_bytes);
   std::vector<TextChar>& mutable_chars() { return chars_; }
   std::vector<PlacedChar>& mutable_placed_chars() { return placed_chars_; }
   // Drops spans and characters of an earlier use and restarts the sequence.

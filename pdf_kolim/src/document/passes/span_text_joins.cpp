@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -17,7 +18,7 @@ bool is_lower(char32_t c) { return platform::unicode::is_lowercase(c); }
 bool is_upper(char32_t c) { return platform::unicode::is_uppercase(c); }
 
 // Three distinct widths are enough; the walk stops there.
-bool has_proportional_widths(const std::vector<float>& widths) {
+bool has_proportional_widths(std::span<const float> widths) {
   std::unordered_set<std::int64_t> seen;
   for (const float w : widths) {
     seen.insert(platform::saturating_cast<std::int64_t>(std::round(w * 100.0f)));

@@ -70,8 +70,8 @@ std::vector<MergeRecord> merge_records(std::span<const TextSpan> spans, std::spa
   out.reserve(pairs.size());
   for (const MergePair& pair : pairs) {
     const TextSpan& source = spans[pair.source];
-    out.push_back(MergeRecord{source.text, source.char_widths, pair, source.bbox.x + source.bbox.width,
-                              source.font_size});
+    out.push_back(MergeRecord{source.text, {source.char_widths.begin(), source.char_widths.end()}, pair,
+                              source.bbox.x + source.bbox.width, source.font_size});
   }
   return out;
 }

@@ -608,11 +608,7 @@ void prepare_span_run(TextExtractor& ex, std::string_view content) {
   ex.set_span_mode(true);
   ex.reset_output();
   ex.set_keep_placed_pdf_text(decide_keep_placed_pdf(content));
-  // Room for the raw spans up front: growing the list span by span moves
-  // every span again at each doubling and touches fresh pages each time.
-  // Typeset text makes about one raw span per six or seven content bytes;
-  // pages that show less leave the rest of the room untouched.
-  ex.mutable_spans().reserve(std::min(content.size() / 4, kReservedRawSpans));
+  ex.reserve_raw_spans(content.size());
 }
 
 // Every operation to the span side, then to the character side while that
@@ -636,6 +632,12 @@ class PairedSink final : public OperatorSink {
 PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex);
 
 }  // namespace
+
+void TextExtractor::reserve_raw_spans(std::size_t content_bytes) {
+  // Typeset text makes about one raw span per six or seven content bytes;
+  // pages that show less leave the rest of the room untouched.
+  spans_.reserve(std::min(content_bytes / 4, kReservedRawSpans));
+}
 
 PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& ex, std::string_view content) {
   prepare_span_run(ex, content);

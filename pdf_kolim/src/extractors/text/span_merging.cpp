@@ -135,7 +135,7 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   c.bbox.width = n.bbox.x + n.bbox.width - c.bbox.x;
   if (n.bbox.height > c.bbox.height) c.bbox.height = n.bbox.height;
 
-  std::vector<float>& w = c.char_widths;
+  CharWidths& w = c.char_widths;
   if (w.empty() && k > 0) w.assign(k, std::max(old_width, 0.0f) / static_cast<float>(k));
   else w.resize(k, pad);
   const float between = n.bbox.x - old_right;
