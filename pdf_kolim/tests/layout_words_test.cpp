@@ -1,11 +1,15 @@
 // Words from characters, words into lines, and page layout statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
+#include "layout/split_words.h"
 #include "layout/text_blocks.h"
 #include "span_builders.h"
 
@@ -119,6 +123,105 @@ TEST(LayoutWords, PageStatistics) {
   auto empty = analyze_page_layout(std::vector<TextChar>{}, page);
   ASSERT_FALSE(empty);
   EXPECT_NE(empty.error().display().find("Cannot analyze empty page"), std::string::npos);
+}
+
+// Random pages whose spans also carry per-character widths and offsets,
+// some in order and some not.
+std::vector<TextSpan> glyph_page(testing::RandomPages& r, std::size_t n, int odd_percent) {
+  std::vector<TextSpan> spans = r.page(n, odd_percent);
+  for (TextSpan& s : spans) {
+    if (r.chance(20)) s.text = "ab cd\tef";
+    const std::size_t count = s.text.size();  // ASCII or two two-byte letters
+    if (r.chance(30)) s.char_widths.assign(count, r.salt(r.pick({2.0f, 5.0f, 0.0f, -1.0f}), odd_percent));
+    if (r.chance(30)) {
+      float x = s.bbox.x;
+      for (std::size_t i = 0; i < count; ++i) s.char_x_offsets.push_back(x += r.pick({3.0f, -2.0f, 0.0f, 0.5f}));
+    }
+  }
+  return spans;
+}
+
+bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
+  testing::RandomPages r(71);
+  const Rect page{0, 0, 612, 792};
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TextSpan> spans = glyph_page(r, r.below(60), round % 3 == 0 ? 20 : 0);
+    std::vector<TextChar> chars;
+    for (const TextSpan& s : spans)
+      for (TextChar& c : split_words(s)) chars.push_back(std::move(c));
+    const auto full = analyze_page_layout(chars, page);
+    const auto quick = page_glyph_medians(spans, cut_page_glyphs(spans));
+    ASSERT_EQ(full.has_value(), quick.has_value()) << round;
+    if (!full) continue;
+    EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << round;
+    EXPECT_TRUE(same_value(full->median_char_width, quick->median_char_width)) << round;
+    EXPECT_TRUE(same_value(full->line_spacing, quick->line_spacing)) << round;
+  }
+}
+
+TEST(LayoutWords, OneSpanClustersAsAnyRow) {
+  // A span's characters share their row and size, which takes a shorter
+  // road; with one character of NaN height added (a row of its own, met
+  // first) they take the general one, and their words must not change.
+  testing::RandomPages r(72);
+  for (int round = 0; round < 500; ++round) {
+    const std::vector<TextSpan> spans = glyph_page(r, 1, round % 2 == 0 ? 25 : 0);
+    std::vector<TextChar> chars = split_words(spans.front());
+    const float gap = r.pick({0.0f, 0.5f, 1.5f, 3.0f});
+    const IndexGroups alone = cluster_chars_into_words(chars, gap);
+    chars.push_back(glyph('z', 0, 0, 5, kNaN));
+    IndexGroups mixed = cluster_chars_into_words(chars, gap);
+    const std::size_t far = chars.size() - 1;
+    std::erase_if(mixed, [&](const std::vector<std::size_t>& g) { return g == std::vector<std::size_t>{far}; });
+    EXPECT_EQ(alone, mixed) << round;
+  }
+}
+
+TEST(LayoutWords, LinesFollowTheReadingOrderOfAnyInput) {
+  // Words in ordered runs, shuffled and salted: the bands and lines are
+  // those of a plain stable sort by (y descending, x ascending).
+  testing::RandomPages r(73);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Word> words;
+    const std::size_t n = r.below(80);
+    for (std::size_t i = 0; i < n; ++i) {
+      Word w = word(r.salt(static_cast<float>(r.below(12)) * 15.0f, 3), r.salt(static_cast<float>(r.below(6)) * 11.0f, 3),
+                    r.pick({5.0f, 12.0f, -4.0f}), r.salt(r.pick({4.0f, 10.0f, 12.0f}), 3));
+      words.push_back(w);
+    }
+    if (round % 2 == 0)
+      std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.bbox.x < b.bbox.x; });
+    const float tolerance = r.pick({0.0f, 2.0f, 11.0f});
+
+    std::vector<std::size_t> order(words.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto less = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const float ya = words[a].bbox.y, yb = words[b].bbox.y;
+      if (less(yb, ya) || less(ya, yb)) return less(yb, ya);
+      return less(words[a].bbox.x, words[b].bbox.x);
+    });
+    IndexGroups bands;
+    float band_y = 0;
+    for (const std::size_t i : order) {
+      if (bands.empty() || !(tolerance >= std::fabs(words[i].bbox.y - band_y))) {
+        bands.emplace_back();
+        band_y = words[i].bbox.y;
+      }
+      bands.back().push_back(i);
+    }
+    std::vector<std::size_t> expected;
+    for (auto& band : bands) {
+      std::stable_sort(band.begin(), band.end(),
+                       [&](std::size_t a, std::size_t b) { return less(words[a].bbox.x, words[b].bbox.x); });
+      expected.insert(expected.end(), band.begin(), band.end());
+    }
+    std::vector<std::size_t> got;
+    for (const auto& line : cluster_words_into_lines(words, tolerance)) got.insert(got.end(), line.begin(), line.end());
+    EXPECT_EQ(got, expected) << round;
+  }
 }
 
 }  // namespace

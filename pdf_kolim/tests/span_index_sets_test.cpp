@@ -28,6 +28,13 @@ TEST(SpanIndexSets, PositionAndRowOrders) {
   std::vector<std::size_t> idx = {0, 1, 2, 3};
   sort_span_indices_by_position(idx, spans);
   EXPECT_EQ(idx, (std::vector<std::size_t>{2, 1, 0, 3}));
+  // A subset in any order, ties kept in list order: only the listed spans
+  // are read.
+  std::vector<TextSpan> more = spans;
+  more.push_back(at("a-again", 100, 700));
+  std::vector<std::size_t> subset = {3, 4, 0};
+  sort_span_indices_by_position(subset, more);
+  EXPECT_EQ(subset, (std::vector<std::size_t>{4, 0, 3}));
 
   // Bands of 3 units: 699 and 700 share one, 695 is lower; a NaN y first.
   std::vector<TextSpan> rows = {at("low", 10, 695), at("nan", 5, kNaN), at("right", 90, 699), at("left", 20, 700),

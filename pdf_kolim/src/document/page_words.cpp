@@ -24,35 +24,6 @@ bool is_rtl_char(char32_t c) {
          (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
-// Characters a span is cut into: code point and box (its size is the
-// span's), the full character record only made for those kept in a word.
-struct PageGlyphs {
-  std::vector<SplitGlyph> glyphs;
-  std::vector<ClusterBox> boxes;
-  std::vector<std::size_t> starts;  // span i holds [starts[i], starts[i + 1])
-};
-
-PageGlyphs cut_spans(std::span<const TextSpan> spans) {
-  PageGlyphs page;
-  // Lead bytes count the characters of valid text (a hint only).
-  std::size_t estimate = 0;
-  for (const TextSpan& span : spans)
-    for (const char b : span.text) estimate += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
-  page.glyphs.reserve(estimate);
-  page.starts.reserve(spans.size() + 1);
-  for (const TextSpan& span : spans) {
-    page.starts.push_back(page.glyphs.size());
-    append_split_glyphs(span, page.glyphs);
-  }
-  page.starts.push_back(page.glyphs.size());
-  page.boxes.reserve(page.glyphs.size());
-  for (std::size_t si = 0; si < spans.size(); ++si) {
-    for (std::size_t g = page.starts[si]; g < page.starts[si + 1]; ++g)
-      page.boxes.push_back(ClusterBox{split_glyph_box(spans[si], page.glyphs[g]), spans[si].font_size});
-  }
-  return page;
-}
-
 // Words in the making: each raw word (the characters of one cluster
 // between white space) either continues the last word or starts a new one.
 class WordJoiner {
@@ -101,22 +72,26 @@ class WordJoiner {
 PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
   PageWords result;
   if (spans.empty()) return result;
-  const PageGlyphs page = cut_spans(spans);
+  const PageGlyphs page = cut_page_glyphs(spans);
   if (page.glyphs.empty()) return result;
   // The word gap is the only page statistic the words read.
   std::vector<float> widths;
-  widths.reserve(page.boxes.size());
-  for (const ClusterBox& b : page.boxes) widths.push_back(b.bbox.width);
+  widths.reserve(page.glyphs.size());
+  for (std::size_t si = 0; si < spans.size(); ++si)
+    for (const SplitGlyph& g : page.of_span(si)) widths.push_back(split_glyph_box(spans[si], g).width);
   const float gap = 0.3f * median_char_width(std::move(widths));
 
   WordJoiner joiner(result);
   IndexRuns runs;
+  std::vector<ClusterBox> boxes;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const TextSpan& span = spans[si];
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
     joiner.start_span(span);
-    cluster_boxes_into_words(std::span<const ClusterBox>(page.boxes.data() + start, end - start), gap, runs);
+    const TextChar shared = split_span_char(span);
+    span_glyph_boxes(span, page.of_span(si), boxes);
+    cluster_boxes_into_words(boxes, gap, runs);
     const auto white = [&](std::size_t j) {
       return platform::unicode::is_white_space(page.glyphs[start + runs.order[j]].ch);
     };
@@ -141,7 +116,7 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
           lo = std::min(lo, k);
           hi = std::max(hi, k);
           rtl = rtl || is_rtl_char(g.ch);
-          fill_split_glyph_char(span, g, chars.emplace_back());
+          place_split_glyph(span, g, chars.emplace_back(shared));
         }
         joiner.add(std::move(chars), lo, hi, rtl);
       }

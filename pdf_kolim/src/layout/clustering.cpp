@@ -1,6 +1,8 @@
 #include "layout/clustering.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -14,27 +16,24 @@ namespace {
 using platform::compare_f32_nan_greatest;
 using Indices = std::vector<std::size_t>;
 
-Indices all_indices(std::size_t n) {
-  Indices order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  return order;
-}
-
-template <typename Item>
-void sort_by_x(Indices& group, std::span<const Item> items) {
-  std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
-    return compare_f32_nan_greatest(items[a].bbox.x, items[b].bbox.x) < 0;
-  });
-}
-
-}  // namespace
-
-namespace {
-
 // Already ordered lists, the usual case within one span, skip the sort.
 template <typename It, typename Less>
 void stable_sort_unless_sorted(It first, It last, Less less) {
   if (!std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
+}
+
+// Whether every item has the first one's row and size (the glyphs of one
+// span): then the centres share their y bit for bit.
+template <typename Item>
+bool one_row_and_size(std::span<const Item> chars) {
+  const Item& first = chars.front();
+  for (const Item& c : chars) {
+    if (std::bit_cast<std::uint32_t>(c.bbox.y) != std::bit_cast<std::uint32_t>(first.bbox.y) ||
+        std::bit_cast<std::uint32_t>(c.bbox.height) != std::bit_cast<std::uint32_t>(first.bbox.height) ||
+        std::bit_cast<std::uint32_t>(c.font_size) != std::bit_cast<std::uint32_t>(first.font_size))
+      return false;
+  }
+  return true;
 }
 
 template <typename Item>
@@ -44,6 +43,48 @@ void cluster_runs(std::span<const Item> chars, float gap, IndexRuns& out) {
   order.resize(chars.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (chars.empty()) return;
+  if (one_row_and_size(chars)) {
+    // The general steps below with every centre y equal: the order is by
+    // centre x alone, and the characters form one row when half the size
+    // exceeds the (zero or NaN) distance between centres, else one row
+    // (and so one word) each.
+    const Item& first = chars.front();
+    const float cy = first.bbox.y + 0.5f * first.bbox.height;
+    const float reach = 0.5f * first.font_size;
+    const auto centre_x = [&](std::size_t i) { return chars[i].bbox.x + 0.5f * chars[i].bbox.width; };
+    const auto less = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+      if (less(centre_x(i), centre_x(i - 1))) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return less(centre_x(a), centre_x(b)); });
+        break;
+      }
+    }
+    if (!(reach > std::fabs(cy - cy))) {
+      for (std::size_t pos = 1; pos <= order.size(); ++pos) out.ends.push_back(pos);
+      return;
+    }
+    std::size_t start = 0;
+    const auto finish = [&](std::size_t end) {
+      for (std::size_t pos = start + 1; pos < end; ++pos) {
+        if (less(chars[order[pos]].bbox.x, chars[order[pos - 1]].bbox.x)) {
+          std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                           order.begin() + static_cast<std::ptrdiff_t>(end),
+                           [&](std::size_t a, std::size_t b) { return less(chars[a].bbox.x, chars[b].bbox.x); });
+          break;
+        }
+      }
+      out.ends.push_back(end);
+      start = end;
+    };
+    for (std::size_t pos = 1; pos < order.size(); ++pos) {
+      const auto& p = chars[order[pos - 1]];
+      const float step = chars[order[pos]].bbox.x - (p.bbox.x + p.bbox.width);
+      if (!(gap >= std::max(step, 0.0f))) finish(pos);
+    }
+    finish(order.size());
+    return;
+  }
   const auto centre_y = [&](std::size_t i) { return chars[i].bbox.y + 0.5f * chars[i].bbox.height; };
   const auto centre_x = [&](std::size_t i) { return chars[i].bbox.x + 0.5f * chars[i].bbox.width; };
   stable_sort_unless_sorted(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -98,46 +139,99 @@ void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, Inde
   cluster_runs(chars, gap, out);
 }
 
-IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {
-  IndexGroups lines;
-  if (words.empty()) return lines;
-  Indices order = all_indices(words.size());
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+namespace {
+
+// A stable sort that costs one pass over runs already in order: the
+// ascending runs found are merged pairwise. Words come in reading order,
+// so a page is mostly a few long runs.
+template <typename Less>
+void stable_sort_by_runs(Indices& v, Less less) {
+  std::vector<std::size_t> bounds = {0};
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (less(v[i], v[i - 1])) bounds.push_back(i);
+  bounds.push_back(v.size());
+  if (bounds.size() <= 2) return;
+  Indices buffer(v.size());
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+      const auto first = v.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
+      const auto mid = v.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]);
+      const std::size_t end = r + 2 < bounds.size() ? bounds[r + 2] : bounds[r + 1];
+      const auto last = v.begin() + static_cast<std::ptrdiff_t>(end);
+      // std::merge takes from the first range on ties, which keeps it stable.
+      std::merge(first, mid, mid, last, buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]), less);
+      merged.push_back(end);
+    }
+    v.swap(buffer);
+    bounds = std::move(merged);
+  }
+}
+
+template <typename Item>
+void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out) {
+  Indices& order = out.order;
+  out.ends.clear();
+  order.resize(words.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (words.empty()) return;
+  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   });
-
-  std::vector<Indices> bands;
-  float band_y = 0.0f;
-  for (const std::size_t i : order) {
-    if (bands.empty() || !(tolerance >= std::fabs(words[i].bbox.y - band_y))) {
-      bands.emplace_back();
-      band_y = words[i].bbox.y;
+  const auto by_x = [&](std::size_t a, std::size_t b) {
+    return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
+  };
+  std::size_t band_start = 0;
+  const auto finish_band = [&](std::size_t band_end) {
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
+    const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
+    stable_sort_unless_sorted(first, last, by_x);
+    for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
+      const Item& p = words[order[pos - 1]];
+      const Item& w = words[order[pos]];
+      const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
+      const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
+      float distance = std::min(d1, d2);
+      if (std::isnan(distance)) distance = d1;
+      float larger = std::max(w.font_size, p.font_size);
+      if (std::isnan(larger)) larger = w.font_size;
+      float limit = 3.0f * larger;
+      limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
+      if (!(limit > distance)) out.ends.push_back(pos);
     }
-    bands.back().push_back(i);
+    out.ends.push_back(band_end);
+    band_start = band_end;
+  };
+  float band_y = words[order[0]].bbox.y;
+  for (std::size_t pos = 1; pos < order.size(); ++pos) {
+    const float y = words[order[pos]].bbox.y;
+    if (!(tolerance >= std::fabs(y - band_y))) {
+      finish_band(pos);
+      band_y = y;
+    }
   }
-  for (Indices& band : bands) {
-    sort_by_x(band, words);
-    Indices line;
-    for (const std::size_t c : band) {
-      if (!line.empty()) {
-        const Word& p = words[line.back()];
-        const Word& w = words[c];
-        const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
-        const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
-        float distance = std::min(d1, d2);
-        if (std::isnan(distance)) distance = d1;
-        float larger = std::max(w.font_size, p.font_size);
-        if (std::isnan(larger)) larger = w.font_size;
-        float limit = 3.0f * larger;
-        limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
-        if (!(limit > distance)) lines.push_back(std::exchange(line, {}));
-      }
-      line.push_back(c);
-    }
-    lines.push_back(std::move(line));
+  finish_band(order.size());
+}
+
+}  // namespace
+
+IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {
+  IndexRuns runs;
+  cluster_lines(words, tolerance, runs);
+  IndexGroups lines;
+  lines.reserve(runs.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : runs.ends) {
+    lines.emplace_back(runs.order.begin() + static_cast<std::ptrdiff_t>(start),
+                       runs.order.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
   }
   return lines;
+}
+
+void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, IndexRuns& out) {
+  cluster_lines(words, tolerance, out);
 }
 
 }  // namespace pdf_kolim

@@ -37,5 +37,7 @@ void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, Inde
 // the horizontal gap reaches 3 font sizes (at least 30). Bands top down,
 // lines and words left to right.
 IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance);
+// The same lines over the words' boxes and sizes, as runs of one list.
+void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, IndexRuns& out);
 
 }  // namespace pdf_kolim

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "layout/split_words.h"
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/text_span.h"
 
@@ -25,5 +26,17 @@ struct PageLayoutStats {
 PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, const Rect& page);
 // analyze_page_layout's median_char_width from the widths alone (0 for none).
 float median_char_width(std::vector<float> widths);
+
+// The measures the line assembly reads: analyze_page_layout's median font
+// size, median character width and line spacing over the characters
+// split_words makes of `spans` (`page` = cut_page_glyphs(spans)), taken
+// from the glyphs without making the characters. Equal to analyze_page_layout's
+// up to the sign of a zero median. Fails as it does for no characters.
+struct PageTextMedians {
+  float median_font_size = 0;
+  float median_char_width = 0;
+  float line_spacing = 12;
+};
+PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page);
 
 }  // namespace pdf_kolim

@@ -70,38 +70,47 @@ std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
   return out;
 }
 
-Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
-  // The box never has a negative extent; origin and advance keep the
-  // character's own start and width.
-  Rect box{glyph.x, span.bbox.y, glyph.width, span.bbox.height};
-  if (box.width < 0) box.x += box.width, box.width = -box.width;
-  if (box.height < 0) box.y += box.height, box.height = -box.height;
-  return box;
-}
-
-void fill_split_glyph_char(const TextSpan& span, const SplitGlyph& g, TextChar& c) {
-  c.ch = g.ch;
-  c.bbox = split_glyph_box(span, g);
+TextChar split_span_char(const TextSpan& span) {
+  TextChar c;
   c.matrix = std::array<float, 6>{1, 0, 0, 1, 0, 0};
-  c.advance_width = g.width;
-  c.glyph_width = g.width;
   c.ascent = 0.95f * span.font_size;
   c.descent = -0.35f * span.font_size;
   c.font_name = span.font_name;
   c.font_size = span.font_size;
   c.color = span.color;
   c.mcid = span.mcid;
-  c.origin = {g.x, span.bbox.y};
   c.rotation_degrees = span.rotation_degrees;
   c.font_weight = span.font_weight;
   c.is_italic = span.is_italic;
+  return c;
+}
+
+PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
+  PageGlyphs page;
+  // Bytes bound the code points.
+  std::size_t bytes = 0;
+  for (const TextSpan& span : spans) bytes += span.text.size();
+  page.glyphs.reserve(bytes);
+  page.starts.reserve(spans.size() + 1);
+  for (const TextSpan& span : spans) {
+    page.starts.push_back(page.glyphs.size());
+    append_split_glyphs(span, page.glyphs);
+  }
+  page.starts.push_back(page.glyphs.size());
+  return page;
+}
+
+void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out) {
+  out.resize(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) out[i] = ClusterBox{split_glyph_box(span, glyphs[i]), span.font_size};
 }
 
 std::vector<TextChar> split_words(const TextSpan& span) {
   std::vector<TextChar> out;
   const std::vector<SplitGlyph> glyphs = split_glyphs(span);
   out.reserve(glyphs.size());
-  for (const SplitGlyph& g : glyphs) fill_split_glyph_char(span, g, out.emplace_back());
+  const TextChar shared = split_span_char(span);
+  for (const SplitGlyph& g : glyphs) place_split_glyph(span, g, out.emplace_back(shared));
   return out;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
+#include <cstddef>
+#include <span>
 #include <vector>
 
+#include "layout/clustering.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -24,10 +27,38 @@ struct SplitGlyph {
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
 // split_glyphs appended to `out`.
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out);
-// The character's box as split_words gives it.
-Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph);
-// The character record split_words makes of one glyph, written over a
-// default record (so that it can be made in place).
-void fill_split_glyph_char(const TextSpan& span, const SplitGlyph& glyph, TextChar& c);
+// The character's box as split_words gives it: never a negative extent;
+// origin and advance keep the character's own start and width.
+inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
+  Rect box{glyph.x, span.bbox.y, glyph.width, span.bbox.height};
+  if (box.width < 0) box.x += box.width, box.width = -box.width;
+  if (box.height < 0) box.y += box.height, box.height = -box.height;
+  return box;
+}
+// The character record split_words makes of one glyph, in two steps: the
+// fields every character of the span shares, then over a copy of them the
+// glyph's own (code point, box, origin and widths).
+TextChar split_span_char(const TextSpan& span);
+inline void place_split_glyph(const TextSpan& span, const SplitGlyph& glyph, TextChar& c) {
+  c.ch = glyph.ch;
+  c.bbox = split_glyph_box(span, glyph);
+  c.advance_width = glyph.width;
+  c.glyph_width = glyph.width;
+  c.origin = {glyph.x, span.bbox.y};
+}
+
+// The glyphs of a page's spans; span i holds [starts[i], starts[i + 1]).
+// The full character record is only made for those a caller keeps.
+struct PageGlyphs {
+  std::vector<SplitGlyph> glyphs;
+  std::vector<std::size_t> starts;
+  std::span<const SplitGlyph> of_span(std::size_t i) const {
+    return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
+  }
+};
+PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans);
+// The boxes of one span's glyphs as split_words gives them, each with the
+// span's size, written over `out`.
+void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out);
 
 }  // namespace pdf_kolim

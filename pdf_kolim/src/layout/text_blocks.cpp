@@ -16,21 +16,29 @@ namespace {
 float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
 float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
 
+// A word's text from its characters. Most words are ASCII: one byte a
+// character, written in one go.
+void take_text(Word& w, const std::vector<TextChar>& chars) {
+  bool ascii = true;
+  for (const TextChar& c : chars) ascii = ascii && c.ch < 0x80;
+  if (ascii) {
+    const std::size_t at = w.text.size();
+    w.text.resize(at + chars.size());
+    char* out = w.text.data() + at;
+    for (const TextChar& c : chars) *out++ = static_cast<char>(c.ch);
+  } else {
+    w.text.reserve(w.text.size() + chars.size());
+    for (const TextChar& c : chars) platform::utf8::append_code_point(w.text, c.ch);
+  }
+}
+
 // A word's text, box and mean character size from its (non-empty) characters.
 void take_text_box_and_size(Word& w, const std::vector<TextChar>& chars) {
-  const Rect& first = chars.front().bbox;
-  float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
-  float size_sum = 0.0f;
-  for (const TextChar& c : chars) {
-    platform::utf8::append_code_point(w.text, c.ch);
-    x0 = low(x0, c.bbox.x);
-    y0 = low(y0, c.bbox.y);
-    x1 = high(x1, c.bbox.x + c.bbox.width);
-    y1 = high(y1, c.bbox.y + c.bbox.height);
-    size_sum += c.font_size;
-  }
-  w.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
-  w.font_size = size_sum / static_cast<float>(chars.size());
+  WordExtent extent;
+  for (const TextChar& c : chars) extent.add(c.bbox, c.font_size);
+  w.bbox = extent.box();
+  w.font_size = extent.mean_size();
+  take_text(w, chars);
 }
 
 }  // namespace
@@ -72,9 +80,17 @@ Word text_block_from_chars(std::vector<TextChar> chars) {
 
 Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars) {
   if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
+  WordExtent extent;
+  for (const TextChar& c : chars) extent.add(c.bbox, c.font_size);
+  return text_block_from_span_chars(span, std::move(chars), extent);
+}
+
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const WordExtent& extent) {
+  if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
   Word w;
-  w.text.reserve(chars.size());
-  take_text_box_and_size(w, chars);
+  w.bbox = extent.box();
+  w.font_size = extent.mean_size();
+  take_text(w, chars);
   w.font_name = span.font_name;
   w.mcid = span.mcid;
   // A NaN rotation never equals itself, so such a word is upright.

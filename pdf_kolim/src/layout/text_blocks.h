@@ -1,12 +1,40 @@
 #pragma once
 // A word built from its characters: their text, the union of their boxes,
 // their mean size, the most frequent font and the flags they share.
+#include <cstddef>
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
 #include "pdf_kolim/words.h"
 
 namespace pdf_kolim {
+
+// The box and mean size a word takes from its characters' boxes and
+// sizes, added in the word's order; a NaN coordinate on one side yields
+// the other side's value.
+class WordExtent {
+ public:
+  void add(const Rect& b, float size) {
+    if (count_ == 0) {
+      x0_ = b.x, y0_ = b.y, x1_ = b.x + b.width, y1_ = b.y + b.height;
+    }
+    x0_ = low(x0_, b.x);
+    y0_ = low(y0_, b.y);
+    x1_ = high(x1_, b.x + b.width);
+    y1_ = high(y1_, b.y + b.height);
+    size_sum_ += size;
+    ++count_;
+  }
+  Rect box() const { return Rect{x0_, y0_, x1_ - x0_, y1_ - y0_}; }
+  float mean_size() const { return size_sum_ / static_cast<float>(count_); }
+
+ private:
+  static float low(float a, float b) { return b < a || a != a ? b : a; }
+  static float high(float a, float b) { return b > a || a != a ? b : a; }
+  float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+  float size_sum_ = 0;
+  std::size_t count_ = 0;
+};
 
 // The characters are taken over, in the given order; `sequence` is 0. An
 // empty list is an internal fault ("Cannot create TextBlock from empty
@@ -16,6 +44,8 @@ Word text_block_from_chars(std::vector<TextChar> chars);
 // name, size, id, rotation and flags in every one), which reads only their
 // boxes and code points; `sequence` is the span's.
 Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars);
+// The same when the caller has already taken the characters' WordExtent.
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const WordExtent& extent);
 // `other` appended to `into` without a separator: boxes united, the font
 // size averaged by character counts, the font of the side with more
 // characters (`into` on a tie), the mcid kept only when both agree, the

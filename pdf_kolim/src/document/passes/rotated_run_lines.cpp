@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
-#include "document/spans/span_text.h"
 #include "document/spans/word_runs.h"
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
@@ -19,50 +19,109 @@ namespace pdf_kolim {
 
 namespace {
 
-struct MarkedWords {
-  std::vector<Word> words;
-  std::vector<RotationMark> marks;  // one per word
+// The words of a page before their character records are made: the
+// glyphs of word w are glyph_order[ends[w - 1] .. ends[w]) of span
+// spans[w] (from 0 for the first word), their box and mean size taken.
+struct PageWordRuns {
+  std::vector<std::uint32_t> glyph_order;  // positions within the span
+  std::vector<std::size_t> ends;
+  std::vector<std::size_t> spans;
+  std::vector<WordExtent> extents;
+  std::size_t first(std::size_t w) const { return w == 0 ? 0 : ends[w - 1]; }
 };
 
-// Each span's own characters (`chars[ranges[s], ranges[s + 1])`) clustered
-// into words; white space ends a word and is dropped, so a span's words
-// never mix with another span's. The characters are moved into the words.
-MarkedWords words_of(std::span<const TextSpan> spans, std::vector<TextChar>& chars,
-                   const std::vector<std::size_t>& ranges, float gap) {
-  MarkedWords out;
+// Each span's own glyphs clustered into words; white space ends a word and
+// is dropped, so a span's words never mix with another span's.
+PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
+  PageWordRuns out;
+  out.glyph_order.reserve(page.glyphs.size());
+  IndexRuns runs;
+  std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
-    const bool rotated = spans[s].rotation_degrees != 0.0f;  // NaN counts as rotated
-    const std::span<TextChar> own(chars.data() + ranges[s], ranges[s + 1] - ranges[s]);
-    for (const auto& cluster : cluster_chars_into_words(own, gap)) {
-      std::vector<TextChar> word;
-      word.reserve(cluster.size());
-      const auto finish = [&] {
-        if (word.empty()) return;
-        Word w = text_block_from_chars(std::exchange(word, {}));
-        w.sequence = spans[s].sequence;
-        out.words.push_back(std::move(w));
-        out.marks.push_back({rotated, s});
-      };
-      for (const std::size_t i : cluster) {
-        if (platform::unicode::is_white_space(own[i].ch)) {
-          finish();
-        } else {
-          word.push_back(std::move(own[i]));
+    const std::span<const SplitGlyph> glyphs = page.of_span(s);
+    if (glyphs.empty()) continue;
+    span_glyph_boxes(spans[s], glyphs, boxes);
+    cluster_boxes_into_words(boxes, gap, runs);
+    const auto white = [&](std::size_t j) {
+      const char32_t c = glyphs[runs.order[j]].ch;
+      return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+    };
+    std::size_t from = 0;
+    for (const std::size_t to : runs.ends) {
+      for (std::size_t j = from; j < to;) {
+        if (white(j)) {
+          ++j;
+          continue;
         }
+        WordExtent extent;
+        for (; j < to && !white(j); ++j) {
+          const std::size_t k = runs.order[j];
+          out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+          extent.add(boxes[k].bbox, boxes[k].font_size);
+        }
+        out.ends.push_back(out.glyph_order.size());
+        out.spans.push_back(s);
+        out.extents.push_back(extent);
       }
-      finish();
+      from = to;
     }
   }
   return out;
 }
 
-// The words clustered into lines, moved into one group per line.
-std::vector<WordGroup> line_candidates(std::vector<Word> words, float line_gap) {
+// Word w with its character records: the span's shared fields, each
+// glyph's own.
+Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words, std::size_t w,
+               const TextChar& shared) {
+  const TextSpan& span = spans[words.spans[w]];
+  const SplitGlyph* glyphs = page.glyphs.data() + page.starts[words.spans[w]];
+  std::vector<TextChar> chars;
+  chars.reserve(words.ends[w] - words.first(w));
+  for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
+    place_split_glyph(span, glyphs[words.glyph_order[j]], chars.emplace_back(shared));
+  return text_block_from_span_chars(span, std::move(chars), words.extents[w]);
+}
+
+// Makes the words one at a time, keeping the shared character fields of
+// the last span met.
+class WordMaker {
+ public:
+  WordMaker(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words)
+      : spans_(spans), page_(page), words_(words) {}
+  Word operator()(std::size_t w) {
+    const std::size_t s = words_.spans[w];
+    if (s != span_) {
+      span_ = s;
+      shared_ = split_span_char(spans_[s]);
+    }
+    return make_word(spans_, page_, words_, w, shared_);
+  }
+
+ private:
+  std::span<const TextSpan> spans_;
+  const PageGlyphs& page_;
+  const PageWordRuns& words_;
+  std::size_t span_ = static_cast<std::size_t>(-1);
+  TextChar shared_;
+};
+
+// The upright words `chosen` (positions into `words`) clustered into lines,
+// each line's words made in place.
+std::vector<WordGroup> line_candidates(const PageWordRuns& words, std::span<const std::size_t> chosen,
+                                       float line_gap, WordMaker& make) {
+  std::vector<ClusterBox> boxes;
+  boxes.reserve(chosen.size());
+  for (const std::size_t w : chosen) boxes.push_back(ClusterBox{words.extents[w].box(), words.extents[w].mean_size()});
+  IndexRuns runs;
+  cluster_boxes_into_lines(boxes, line_gap, runs);
   std::vector<WordGroup> out;
-  for (const auto& cluster : cluster_words_into_lines(words, line_gap)) {
+  out.reserve(runs.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : runs.ends) {
     WordGroup& line = out.emplace_back();
-    line.reserve(cluster.size());
-    for (const std::size_t i : cluster) line.push_back(std::move(words[i]));
+    line.reserve(end - start);
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(chosen[runs.order[pos]]));
+    start = end;
   }
   return out;
 }
@@ -81,19 +140,8 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
     page_box.height = -page_box.height;
   }
 
-  // One list of the page's characters; span s owns [ranges[s], ranges[s + 1]).
-  std::vector<TextChar> chars;
-  std::size_t total = 0;
-  for (const TextSpan& span : spans) total += spans::char_count(span.text);
-  chars.reserve(total);
-  std::vector<std::size_t> ranges = {0};
-  ranges.reserve(spans.size() + 1);
-  for (const TextSpan& span : spans) {
-    std::vector<TextChar> own = split_words(span);
-    chars.insert(chars.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
-    ranges.push_back(chars.size());
-  }
-  auto stats = analyze_page_layout(chars, page_box);
+  const PageGlyphs glyphs = cut_page_glyphs(spans);
+  auto stats = page_glyph_medians(spans, glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
   const float word_gap = 0.3f * stats->median_char_width;
@@ -101,31 +149,35 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  MarkedWords page = words_of(spans, chars, ranges, word_gap);
-  if (page.words.empty()) return std::vector<TextLine>{};
-  const bool any_rotated =
-      std::any_of(page.marks.begin(), page.marks.end(), [](const RotationMark& m) { return m.rotated; });
+  const PageWordRuns words = words_of(spans, glyphs, word_gap);
+  const std::size_t count = words.ends.size();
+  if (count == 0) return std::vector<TextLine>{};
+  // NaN counts as rotated.
+  const auto rotated = [&](std::size_t w) { return spans[words.spans[w]].rotation_degrees != 0.0f; };
+  std::vector<std::size_t> upright;
+  upright.reserve(count);
+  for (std::size_t w = 0; w < count; ++w)
+    if (!rotated(w)) upright.push_back(w);
+  WordMaker make(spans, glyphs, words);
+  std::vector<WordGroup> candidates = line_candidates(words, upright, line_gap, make);
   // Upright pages keep the clustering's order.
-  if (!any_rotated) return lines_from_word_groups(line_candidates(std::move(page.words), line_gap));
+  if (upright.size() == count) return lines_from_word_groups(std::move(candidates));
 
-  std::vector<WordGroup> candidates = line_candidates(upright_words(page.words, page.marks), line_gap);
   std::vector<RotatedRun> runs;
   RunIndex index;
-  for (std::size_t i = 0; i < page.words.size();) {
-    if (!page.marks[i].rotated) {
-      ++i;
+  for (std::size_t w = 0; w < count;) {
+    if (!rotated(w)) {
+      ++w;
       continue;
     }
-    std::size_t end = i + 1;
-    while (end < page.words.size() && page.marks[end].rotated &&
-           page.marks[end].span_position == page.marks[i].span_position) {
-      ++end;
-    }
-    std::vector<Word> piece(std::make_move_iterator(page.words.begin() + static_cast<std::ptrdiff_t>(i)),
-                            std::make_move_iterator(page.words.begin() + static_cast<std::ptrdiff_t>(end)));
-    place_rotated_piece(runs, index, std::move(piece), spans[page.marks[i].span_position].rotation_degrees,
-                        !page_turned);
-    i = end;
+    // One piece: the consecutive rotated words of one span.
+    std::size_t end = w + 1;
+    while (end < count && words.spans[end] == words.spans[w]) ++end;
+    std::vector<Word> piece;
+    piece.reserve(end - w);
+    for (std::size_t k = w; k < end; ++k) piece.push_back(make(k));
+    place_rotated_piece(runs, index, std::move(piece), spans[words.spans[w]].rotation_degrees, !page_turned);
+    w = end;
   }
   split_rotated_runs(std::move(runs), candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {

@@ -102,6 +102,8 @@ void remove_flagged(std::vector<TextSpan>& spans, const std::vector<bool>& remov
 
 void reverse_presentation_form_spans(std::vector<TextSpan>& spans) {
   for (TextSpan& s : spans) {
+    // A presentation form (U+FB50 to U+FEFF) is only read from a 0xEF lead byte.
+    if (s.text.find('\xEF') == std::string::npos) continue;
     std::size_t visible = 0;
     std::size_t rtl = 0;
     bool forms = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <queue>
 
 #include "document/passes/span_index_sets.h"
@@ -82,14 +83,18 @@ bool same_block(const Box& a, const Box& b, float tk, std::optional<float> gutte
     }
     return true;
   }
-  const float extent = std::fabs(low(a.y, b.y) - high(a.top, b.top));
+  // Most pairs are too far apart: the vertical distance is tested first.
   const float distance = low(std::fabs(a.y - b.top), std::fabs(b.y - a.top));
+  if (!(distance < 1.5f * tk)) return false;
   const float overlap = low(a.right, b.right) - high(a.x, b.x);
-  return extent < 6.0f * tk && distance < 1.5f * tk && overlap > 0.3f * tk;
+  if (!(overlap > 0.3f * tk)) return false;
+  const float extent = std::fabs(low(a.y, b.y) - high(a.top, b.top));
+  return extent < 6.0f * tk;
 }
 
-std::vector<Block> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
-                                  std::optional<float> gutter) {
+// The blocks, or none when there are more than kMaxOrderedBlocks.
+std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
+                                                 std::optional<float> gutter) {
   Forest forest(spans.size());
   std::vector<Box> boxes;
   boxes.reserve(sorted.size());
@@ -108,6 +113,7 @@ std::vector<Block> cluster_blocks(std::span<const TextSpan> spans, const Indices
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (roots[i] == i) root_order.push_back(i);
   }
+  if (root_order.size() > kMaxOrderedBlocks) return std::nullopt;
   std::vector<Block> blocks(root_order.size());
   for (std::size_t k = 0; k < root_order.size(); ++k) block_of_root[root_order[k]] = k;
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -247,8 +253,9 @@ bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::opt
   Indices sorted(spans.size());
   std::iota(sorted.begin(), sorted.end(), std::size_t{0});
   sort_span_indices_by_position(sorted, spans);
-  const std::vector<Block> blocks = cluster_blocks(spans, sorted, tk, gutter);
-  if (blocks.size() > kMaxOrderedBlocks) return false;
+  const std::optional<std::vector<Block>> clustered = cluster_blocks(spans, sorted, tk, gutter);
+  if (!clustered) return false;
+  const std::vector<Block>& blocks = *clustered;
   if (!shows_two_columns(spans, blocks, tk, gutter)) return false;
 
   Indices order;

@@ -10,15 +10,25 @@
 namespace pdf_kolim {
 
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
-  std::vector<std::pair<float, float>> keys(spans.size());  // only the listed entries are read
+  // Keys beside their index, for the listed entries only: a short list of
+  // a long page costs its own length.
+  struct Keyed {
+    float top, x;
+    std::size_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(indices.size());
   for (const std::size_t i : indices) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    keys[i] = {b.y + b.height, b.x};
+    keyed.push_back({b.y + b.height, b.x, i});
   }
-  std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = platform::compare_f32_nan_greatest(keys[b].first, keys[a].first); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
-  });
+  const auto before = [](const Keyed& a, const Keyed& b) {
+    if (auto c = platform::compare_f32_nan_greatest(b.top, a.top); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
+  };
+  if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
+  std::stable_sort(keyed.begin(), keyed.end(), before);
+  for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
 float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {

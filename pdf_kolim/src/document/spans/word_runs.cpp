@@ -10,6 +10,9 @@ namespace pdf_kolim {
 PdfResult<TextLine> TextLine::from_words(std::vector<Word> words) {
   if (words.empty()) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot create TextLine from empty words"}));
   TextLine line;
+  std::size_t bytes = words.size() - 1;
+  for (const Word& w : words) bytes += w.text.size();
+  line.text.reserve(bytes);
   float x0 = words.front().bbox.x, y0 = words.front().bbox.y;
   float x1 = x0 + words.front().bbox.width, y1 = y0 + words.front().bbox.height;
   for (std::size_t i = 0; i < words.size(); ++i) {
