@@ -65,6 +65,36 @@ TEST(MarkdownEscape, ModesAndFlags) {
   EXPECT_EQ(fence_length("a `````", 3), "``````");
 }
 
+TEST(MarkdownEscape, NonAsciiNeighbours) {
+  // Characters beside markup decide: white space keeps a line start and
+  // ends a heading, letters join words, digits end list markers. Texts
+  // that are not valid UTF-8 read each bad byte as U+FFFD, which is none
+  // of these.
+  struct Case {
+    const char* in;
+    InlineMode mode;
+    const char* out;
+  };
+  constexpr InlineMode P = InlineMode::Paragraph, H = InlineMode::Heading, C = InlineMode::TableCell;
+  const Case cases[] = {
+      {"\u3000# x", P, "\u3000\\# x"},           {"\u00e9# x", P, "\u00e9# x"},
+      {"\u00e9_x_", P, "\u00e9_x_"},             {"._x_", P, ".\\_x_"},
+      {"\u3000_x_", P, "\u3000\\_x_"},           {"a_\u00e9_", P, "a_\u00e9_"},
+      {"Item #\u3000", H, "Item \\#\u3000"},     {"Item\u3000#", H, "Item\u3000\\#"},
+      {"Item\u00e9#", H, "Item\u00e9#"},         {"1.\u3000x", P, "1\\.\u3000x"},
+      {"1.\u00e9x", P, "1.\u00e9x"},             {"\u00e9*x*", P, "\u00e9\\*x*"},
+      {"x$\u0663$", P, "x\\$\u0663$"},           {"\u00e9|x", C, "\u00e9\\|x"},
+      {"\xFF_x_", P, "\xFF\\_x_"},               {"\xC3_x_", P, "\xC3\\_x_"},
+      {"a\xFF_b_", P, "a\xFF\\_b_"},             {"\u3000\xFF# x", P, "\u3000\xFF# x"},
+      {"Item \xFF#", H, "Item \xFF#"},           {"\xE2\x80# x", P, "\xE2\x80# x"},
+  };
+  for (const auto& [in, mode, out] : cases) EXPECT_EQ(at_line_start(in, mode), out) << in;
+  EXPECT_EQ(closing_delimiter_kinds("\u00e9*").bits, 1 << kAsterisk);
+  EXPECT_EQ(closing_delimiter_kinds("\u3000*").bits, 0);
+  EXPECT_EQ(closing_delimiter_kinds("\xFF*").bits, 1 << kAsterisk);
+  EXPECT_EQ(closing_delimiter_kinds("\u00e9_\u00e9").bits, 0);
+}
+
 TEST(MarkdownEscape, LiteralCellTexts) {
   // Literal texts are what a cell writes unchanged; the rest is escaped,
   // cleaned or trimmed there.

@@ -1,7 +1,6 @@
 #include "render/markdown/escape.h"
 
 #include <array>
-#include <type_traits>
 #include <vector>
 
 #include "platform/unicode_props.h"
@@ -48,11 +47,53 @@ std::vector<char32_t>& decode(std::string_view text, std::vector<std::size_t>* o
   return chars;
 }
 
-// ASCII text read as characters without decoding.
+// The three ways the scans read a text. Indices step over the text's
+// units; `[i]` is exact wherever it is compared with ASCII, `at(i)` is the
+// character that starts at i and `before(i)` the one that ends there.
+
+// ASCII text: bytes are characters.
 struct AsciiChars {
+  static constexpr bool kBytes = true;
   std::string_view text;
   std::size_t size() const { return text.size(); }
   char32_t operator[](std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+  char32_t at(std::size_t i) const { return (*this)[i]; }
+  char32_t before(std::size_t i) const { return (*this)[i - 1]; }
+  std::size_t start_before(std::size_t i) const { return i - 1; }
+  std::size_t length_at(std::size_t) const { return 1; }
+};
+
+// Valid UTF-8 read in place: indices are byte offsets. Markup is ASCII and
+// no byte of a longer sequence is, so byte comparisons give what a decoded
+// text would; only the neighbours of a markup character are decoded.
+struct Utf8Chars {
+  static constexpr bool kBytes = true;
+  std::string_view text;
+  std::size_t size() const { return text.size(); }
+  char32_t operator[](std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+  char32_t at(std::size_t i) const { return platform::utf8::next_code_point(text, i); }
+  char32_t before(std::size_t i) const {
+    if (static_cast<unsigned char>(text[i - 1]) < 0x80) return static_cast<unsigned char>(text[i - 1]);
+    return at(platform::utf8::previous_boundary(text, i));
+  }
+  std::size_t start_before(std::size_t i) const { return platform::utf8::previous_boundary(text, i); }
+  std::size_t length_at(std::size_t i) const {
+    std::size_t next = i;
+    platform::utf8::next_code_point(text, next);
+    return next - i;
+  }
+};
+
+// Text that is not valid UTF-8, decoded as next_code_point reads it.
+struct DecodedChars {
+  static constexpr bool kBytes = false;
+  std::span<const char32_t> chars;
+  std::size_t size() const { return chars.size(); }
+  char32_t operator[](std::size_t i) const { return chars[i]; }
+  char32_t at(std::size_t i) const { return chars[i]; }
+  char32_t before(std::size_t i) const { return chars[i - 1]; }
+  std::size_t start_before(std::size_t i) const { return i - 1; }
+  std::size_t length_at(std::size_t) const { return 1; }
 };
 
 constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
@@ -155,7 +196,7 @@ template <typename Seq>
 RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
   const char32_t c = chars[start];
   const bool has_prev = start > 0, has_next = end < chars.size();
-  const char32_t prev = has_prev ? chars[start - 1] : 0, next = has_next ? chars[end] : 0;
+  const char32_t prev = has_prev ? chars.before(start) : 0, next = has_next ? chars.at(end) : 0;
   switch (c) {
     case '$':
       return {(!has_prev || !is_white_space(prev)) && (!has_next || !is_ascii_digit(next)), kDollar};
@@ -181,7 +222,7 @@ RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
 }  // namespace
 
 RunKind delimiter_run_kind(std::span<const char32_t> chars, std::size_t start, std::size_t end) {
-  return run_kind(chars, start, end);
+  return run_kind(DecodedChars{chars}, start, end);
 }
 
 namespace {
@@ -215,7 +256,7 @@ LastClosers find_last_closers(const Seq& chars) {
   for (std::size_t i = 0; i < n;) {
     // Runs of other characters close nothing: skipped a character at a
     // time, each stop is the start of a run.
-    if constexpr (std::is_same_v<Seq, AsciiChars>) {
+    if constexpr (Seq::kBytes) {
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
       while (i < n && !kDelimiterBytes[bytes[i]]) ++i;
     } else {
@@ -232,10 +273,19 @@ LastClosers find_last_closers(const Seq& chars) {
 
 }  // namespace
 
+namespace {
+
+// Whether a non-ASCII text is read in place. Closer positions found for a
+// text and the escaper reading it agree because both ask this.
+bool read_in_place(std::string_view text) { return platform::utf8::is_valid(text); }
+
+}  // namespace
+
 LastClosers last_closers(std::string_view text, TextProfile profile) {
   if (!profile.has(TextProfile::kDelimiter)) return LastClosers{};
   if (!profile.has(TextProfile::kNonAscii)) return find_last_closers(AsciiChars{text});
-  return find_last_closers(std::span<const char32_t>(decode(text)));
+  if (read_in_place(text)) return find_last_closers(Utf8Chars{text});
+  return find_last_closers(DecodedChars{decode(text)});
 }
 
 TextProfile profile_text(std::string_view text) {
@@ -249,7 +299,8 @@ DelimiterSummary closing_delimiter_kinds(std::string_view text) { return closing
 DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile) {
   if (!profile.has(TextProfile::kDelimiter)) return DelimiterSummary{};
   if (!profile.has(TextProfile::kNonAscii)) return closing_kinds(AsciiChars{text});
-  return closing_kinds(std::span<const char32_t>(decode(text)));
+  if (read_in_place(text)) return closing_kinds(Utf8Chars{text});
+  return closing_kinds(DecodedChars{decode(text)});
 }
 
 namespace {
@@ -285,7 +336,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
     if (!line_start) {
       // Away from a line start only a line feed or a markup byte can
       // matter: the characters before the next one pass as they are.
-      if constexpr (std::is_same_v<Seq, AsciiChars>) {
+      if constexpr (Seq::kBytes) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
         while (i < n && !kMarkupOrLineFeed[bytes[i]]) ++i;
       } else {
@@ -298,7 +349,14 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
       if (paragraph) line_start = true;
       continue;
     }
-    if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c)) continue;
+    if (c >= 0x80) {
+      // Other characters start nothing; white space keeps a line start.
+      const std::size_t length = chars.length_at(i);
+      if (!is_white_space(chars.at(i))) line_start = false;
+      i += length - 1;
+      continue;
+    }
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) continue;
     const bool ls = line_start;
     line_start = false;
     if (ls && (c == '|' || c == ':' || c == '-')) {
@@ -317,9 +375,9 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
       dash_to_escape = first_dash;
     }
     // Letters and most punctuation start nothing.
-    if (c < 0x80 && !kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
+    if (!kMarkupBytes[c] && !(ls && is_ascii_digit(c))) continue;
     const bool has_next = i + 1 < n;
-    const char32_t next = has_next ? chars[i + 1] : 0;
+    const char32_t next = has_next ? chars.at(i + 1) : 0;
     const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
     bool escape = false;
     switch (c) {
@@ -333,12 +391,13 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
         const std::size_t j = run_end(chars, i);
         const bool run_first = i == 0 || chars[i - 1] != '#';
         if (ls) {
-          escape = j == n || is_white_space(chars[j]);
-        } else if (mode == InlineMode::Heading && run_first && (i == 0 || is_white_space(chars[i - 1]))) {
+          escape = j == n || is_white_space(chars.at(j));
+        } else if (mode == InlineMode::Heading && run_first && (i == 0 || is_white_space(chars.before(i)))) {
           // A final run after white space would close the heading and vanish.
           if (content_end == kNone) {
             content_end = n;
-            while (content_end > 0 && is_white_space(chars[content_end - 1])) --content_end;
+            while (content_end > 0 && is_white_space(chars.before(content_end)))
+              content_end = chars.start_before(content_end);
           }
           escape = j >= content_end;
         }
@@ -383,7 +442,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
         escape = st.in_link_text;
         break;
       case '_': {
-        const bool intraword = i > 0 && has_next && is_alphanumeric(chars[i - 1]) && is_alphanumeric(next);
+        const bool intraword = i > 0 && has_next && is_alphanumeric(chars.before(i)) && is_alphanumeric(next);
         escape = st.literal_delimiters || (next_not_space && !intraword && closer_after(kUnderscore, i)) ||
                  // "_ _ _" alone on a line is a thematic break.
                  (ls && line_holds_only(chars, i, '_'));
@@ -404,7 +463,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
         if (ls && is_ascii_digit(c)) {
           std::size_t j = i;
           while (j < n && is_ascii_digit(chars[j])) ++j;
-          if (j < n && (chars[j] == '.' || chars[j] == ')') && (j + 1 == n || is_white_space(chars[j + 1]))) {
+          if (j < n && (chars[j] == '.' || chars[j] == ')') && (j + 1 == n || is_white_space(chars.at(j + 1)))) {
             copy_to(j);
             out += '\\';
             i = j;
@@ -441,9 +500,13 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     escape_chars(out, text, mode, st, AsciiChars{text}, [](std::size_t i) { return i; }, closers);
     return;
   }
+  if (read_in_place(text)) {
+    escape_chars(out, text, mode, st, Utf8Chars{text}, [](std::size_t i) { return i; }, closers);
+    return;
+  }
   std::vector<std::size_t>& offsets = thread_buffer<std::size_t>();
   const std::vector<char32_t>& chars = decode(text, &offsets);
-  escape_chars(out, text, mode, st, std::span<const char32_t>(chars), [&](std::size_t i) { return offsets[i]; }, closers);
+  escape_chars(out, text, mode, st, DecodedChars{chars}, [&](std::size_t i) { return offsets[i]; }, closers);
 }
 
 bool is_literal_cell_text(std::string_view text) {
