@@ -215,7 +215,7 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   std::size_t pos = 0;
   std::size_t text_start = 0;
   while (pos < n) {
-    const std::size_t lt = bytes::find(src_, '<', pos);
+    const std::size_t lt = bytes::find_near(src_, '<', pos);
     if (lt == bytes::npos || lt + 1 >= n) break;
     const unsigned char c = static_cast<unsigned char>(src_[lt + 1]);
     std::size_t next;
