@@ -1,6 +1,8 @@
 # The tree path's document: the lightweight parser with its selector query,
-# the per-document node tables, the misnesting check and text collection.
+# the per-document node tables, the misnesting check and text collection,
+# and the large buffers kept for the thread's next conversion.
 target_sources(vornet PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/memory/kept_buffers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/document.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/name_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/parse.cpp
@@ -16,6 +18,7 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser/selector_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter/dom_context_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter/misnesting_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/memory/kept_buffers_test.cpp
 )
 
 # Benchmark beside Gumbo over the saved web pages (run by hand).

@@ -223,8 +223,8 @@ std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
 bool has_custom_element_tag(std::string_view text) {
   std::size_t pos = 0;
   while (true) {
-    const std::size_t lt = text.find('<', pos);
-    if (lt == std::string_view::npos) return false;
+    const std::size_t lt = bytes::find_near(text, '<', pos);
+    if (lt == bytes::npos) return false;
     const std::string_view rest = text.substr(lt);
     std::size_t end = std::string_view::npos;
     if (rest.starts_with("<!--")) {

@@ -100,7 +100,7 @@ std::optional<std::string_view> DomContext::previous_element_sibling_name(NodeId
   return std::string_view(info->name);
 }
 
-bool DomContext::sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc,
+bool DomContext::sibling_is_inline(kept::Vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc,
                                    bool forward) const {
   if (i >= cells.size()) return false;
   if (cells[i] == kUnset) {

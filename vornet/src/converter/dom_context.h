@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converter/tag_family.h"
+#include "memory/kept_buffers.h"
 #include "parser/document.h"
 
 namespace vornet {
@@ -102,17 +103,17 @@ class DomContext {
   // facts, or kNoNode when a non-blank text or the end comes first.
   NodeId scan(NodeId i, const ParsedDocument& doc, bool forward) const;
   // The inline class of the nearest significant sibling, cached in `cells`.
-  bool sibling_is_inline(std::vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
+  bool sibling_is_inline(kept::Vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
   static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
 
   std::vector<NodeId> roots_;
-  std::vector<NodeId> parent_;
-  std::vector<NodeId> position_;  // kNoNode when unreached
+  kept::Vector<NodeId> parent_;
+  kept::Vector<NodeId> position_;  // kNoNode when unreached
   std::vector<TagInfo> name_infos_;  // per interned name of the document
-  mutable std::vector<std::uint8_t> previous_sibling_inline_;
-  mutable std::vector<std::uint8_t> next_sibling_inline_;
-  mutable std::vector<NodeId> next_element_sibling_;
-  mutable std::vector<std::uint8_t> followed_by_blank_;
+  mutable kept::Vector<std::uint8_t> previous_sibling_inline_;
+  mutable kept::Vector<std::uint8_t> next_sibling_inline_;
+  mutable kept::Vector<NodeId> next_element_sibling_;
+  mutable kept::Vector<std::uint8_t> followed_by_blank_;
   mutable std::unordered_map<NodeId, TableFigures> table_stats_;
 };
 

@@ -35,7 +35,9 @@ void push_cell_line_break(std::string& cell, bool br) {
 }
 
 bool is_blank_html_text(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
 }
 
 bool has_more_than_one_char(std::string_view text) {

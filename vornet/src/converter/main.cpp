@@ -14,6 +14,7 @@
 #include "converter/repair/repair_markup.h"
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "converter/walk.h"
+#include "memory/kept_buffers.h"
 #include "convert_api.h"
 #include "parser/parse.h"
 #include "parser/selector.h"
@@ -124,7 +125,21 @@ void collapse_blank_lines(std::string& text) {
 
 std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html, const HtmlOptions& options,
                                                           StructureCollector* structure) {
-  std::string text = std::move(run_preprocessing_chain(html)).into_string();
+  // The chain's text, or the prepared input itself when no pass changed
+  // it (the caller keeps that alive for the whole conversion); `owned`
+  // holds whatever text a pass or a repair made, and its buffer is kept
+  // for the thread's next conversion.
+  CowText chained = run_preprocessing_chain(html);
+  std::string owned;
+  struct KeepOwned {
+    std::string& text;
+    ~KeepOwned() { kept::release_string(std::move(text)); }
+  } keep_owned{owned};
+  std::string_view text = chained.view();
+  if (!chained.is_borrowed()) {
+    owned = std::move(chained).into_string();
+    text = owned;
+  }
 
   // Each trigger repairs at most once: a repaired page that still needs
   // repair goes on as it is, or fails its parse. A text that already came
@@ -135,7 +150,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   if (has_custom_element_tag(text)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "custom element tags detected; re-parsed input with HTML5 tree-builder repair fallback");
-      text = repaired_text(*repaired);
+      owned = repaired_text(*repaired);
+      text = owned;
       repaired_once = true;
     } else {
       LOG_WARN(kTarget,
@@ -143,15 +159,17 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     }
   }
 
-  // The document borrows its text: `text`, or after a misnesting repair
-  // `repaired_source`; both outlive it and neither changes under it.
+  // The document borrows its text: the input, `owned`, or after a
+  // misnesting repair `repaired_source`; all outlive it and none changes
+  // under it.
   std::string repaired_source;
   auto parsed = parse_html_borrowed(text);
   if (!parsed) {
     auto repaired = repair_html_markup(text);
     if (!repaired) return parse_failure(parsed.error());
     LOG_WARN(kTarget, "primary HTML parser failed on preprocessed input; retrying with HTML5 tree-builder-repaired markup");
-    text = repaired_text(*repaired);
+    owned = repaired_text(*repaired);
+    text = owned;
     repaired_once = true;
     parsed = parse_html_borrowed(text);
     if (!parsed) return parse_failure(parsed.error());
@@ -185,7 +203,7 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
     for (NodeId top : doc.roots()) {
       const MetadataMap map = extract_head_metadata(top, doc, options);
       if (map.empty()) continue;
-      out = render_front_matter(map);
+      out += render_front_matter(map);  // into the reserved buffer
       break;
     }
   }

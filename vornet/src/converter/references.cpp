@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "text/byte_search.h"
+
 namespace vornet {
 
 std::uint64_t ReferenceCollector::register_reference(std::string_view url, std::optional<std::string_view> title) {
@@ -14,7 +16,8 @@ std::uint64_t ReferenceCollector::register_reference(std::string_view url, std::
 }
 
 CowText escape_link_title(std::string_view title) {
-  if (title.find_first_of("\\\"") == std::string_view::npos) return CowText::borrowed(title);
+  // A set search through find_first_of calls the library once per byte.
+  if (bytes::find_first_of3(title, '\\', '"', '"', 0, title.size()) == bytes::npos) return CowText::borrowed(title);
   std::string out;
   out.reserve(title.size() + 8);
   for (char c : title) {

@@ -6,6 +6,7 @@
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/byte_search.h"
 #include "text/chomp.h"
 #include "text/cow_text.h"
 #include "text/markdown_escape.h"
@@ -156,14 +157,15 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
 void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
                       const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
   CowText t;
-  if (!text.empty() && std::memchr(text.data(), '&', text.size())) {
+  // Texts are short: the inline search costs less than a library call.
+  if (bytes::find_near(text, '&', 0) != bytes::npos) {
     auto decoded = platform::html::html_unescape_unlimited(text);
     t = decoded ? CowText::owned(std::move(*decoded)) : CowText::borrowed(text);
   } else {
     t = CowText::borrowed(text);
   }
   if (t.empty()) return;
-  const bool had_line_feed = t.view().find('\n') != std::string_view::npos;
+  const bool had_line_feed = bytes::find_near(t.view(), '\n', 0) != bytes::npos;
   // Every paragraph break holds a line feed.
   const bool had_paragraph_break = had_line_feed && has_paragraph_break(t);
   bool line_feed_now = had_line_feed;

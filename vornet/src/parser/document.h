@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/kept_buffers.h"
+
 namespace vornet {
 
 using NodeId = std::uint32_t;
@@ -107,9 +109,9 @@ class ParsedDocument {
   // empty when the document borrows the caller's text.
   std::unique_ptr<const std::string> source_;
   std::string_view source_view_;
-  std::vector<Node> nodes_;
-  std::vector<Attribute> attributes_;
-  std::vector<NodeId> child_ids_;
+  kept::Vector<Node> nodes_;
+  kept::Vector<Attribute> attributes_;
+  kept::Vector<NodeId> child_ids_;
   std::vector<NodeId> roots_;
   std::vector<ElementName> names_;
 };

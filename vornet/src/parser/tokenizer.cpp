@@ -31,7 +31,7 @@ inline bool has(unsigned char c, unsigned char cls) { return (kClass[c] & cls) !
 
 }  // namespace
 
-TagScan scan_tag(std::string_view src, std::size_t name_start, std::vector<Attribute>* attributes) {
+TagScan scan_tag(std::string_view src, std::size_t name_start, kept::Vector<Attribute>* attributes) {
   const std::size_t n = src.size();
   const auto* s = reinterpret_cast<const unsigned char*>(src.data());
   TagScan r;

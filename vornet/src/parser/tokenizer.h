@@ -27,7 +27,7 @@ struct TagScan {
 // and is quoted, running to the same quote, or runs to white space or '>'.
 // Values keep their bytes. When `attributes` is given, they are appended
 // to it in document order (also for an incomplete tag: the caller drops them).
-TagScan scan_tag(std::string_view src, std::size_t name_start, std::vector<Attribute>* attributes);
+TagScan scan_tag(std::string_view src, std::size_t name_start, kept::Vector<Attribute>* attributes);
 
 // Position of the first "-->" at or after `from`; npos when none.
 std::size_t find_comment_end(std::string_view src, std::size_t from);

@@ -140,10 +140,17 @@ inline std::size_t count(std::string_view text, char c) {
   const std::size_t n = text.size();
   std::size_t i = 0, total = 0;
 #if defined(__SSE2__)
-  const __m128i vc = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    total += static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, vc))));
+  // Each match subtracts -1 from its byte lane; at most 255 blocks go into
+  // the lanes before they are summed (no bit-count instruction on the
+  // baseline processor, where the library call would cost more).
+  const __m128i vc = _mm_set1_epi8(c), zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    __m128i lanes = zero;
+    for (std::size_t b = 0; b < blocks; ++b, i += 16)
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), vc));
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    total += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (; i < n; ++i) total += p[i] == c;

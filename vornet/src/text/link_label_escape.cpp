@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "text/byte_search.h"
+
 namespace vornet {
 
 CowText escape_link_brackets(std::string_view text) {
-  const std::size_t first = text.find_first_of("[]");
-  if (first == std::string_view::npos) return CowText::borrowed(text);
+  // A set search through find_first_of calls the library once per byte.
+  const std::size_t first = bytes::find_first_of3(text, '[', ']', ']', 0, text.size());
+  if (first == bytes::npos) return CowText::borrowed(text);
   // A backslash run before the first bracket may escape it: walk from 0.
   std::vector<bool> marked(text.size(), false);
   std::vector<std::size_t> open;

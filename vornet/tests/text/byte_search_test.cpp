@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "text/byte_search.h"
@@ -40,6 +42,27 @@ TEST(ByteSearch, FindPairAgreesWithFind) {
         EXPECT_EQ(bytes::find_pair(text, '/', '>', from), std::string_view(text).find("/>", from))
             << size << " " << hit << " " << from;
     }
+  }
+}
+
+// count sums its block matches in byte lanes: texts of every kind of
+// length, and runs of matches long enough to fill the lanes, agree with a
+// plain count.
+TEST(ByteSearch, CountAgreesWithAPlainCount) {
+  std::string text;
+  std::uint32_t seed = 62;
+  for (std::size_t size = 0; size < 9000; size += size < 100 ? 1 : 97) {
+    text.resize(size);
+    for (char& c : text) {
+      seed = seed * 1103515245u + 12345u;
+      c = (seed >> 16) % 3 == 0 ? '<' : static_cast<char>('a' + (seed >> 20) % 26);
+    }
+    EXPECT_EQ(bytes::count(text, '<'), static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'))) << size;
+  }
+  for (const std::size_t size : {4079u, 4080u, 4081u, 4096u, 8161u, 100000u}) {
+    const std::string all(size, '<');
+    EXPECT_EQ(bytes::count(all, '<'), size);
+    EXPECT_EQ(bytes::count(all, 'x'), 0u);
   }
 }
 

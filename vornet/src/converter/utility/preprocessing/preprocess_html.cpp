@@ -14,6 +14,7 @@
 #include "converter/utility/preprocessing/markup_cleanup.h"
 #include "converter/utility/preprocessing/pass_search.h"
 #include "converter/utility/preprocessing/script_style.h"
+#include "memory/kept_buffers.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
 #include "text/tag_tests.h"
@@ -256,7 +257,11 @@ namespace {
 bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view)) {
   CowText next = pass(current.view());
   if (next.is_borrowed()) return false;
-  if (!current.is_borrowed()) spare = std::move(current).into_string();
+  if (!current.is_borrowed()) {
+    spare = std::move(current).into_string();
+  } else if (spare.capacity() < kept::kMinKeptBytes) {
+    spare = kept::take_string();
+  }
   current = std::move(next);
   return true;
 }
@@ -274,21 +279,25 @@ void apply_delimiter_passes(CowText& current, std::string& spare) {
 
 CowText run_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
-  std::string spare;
+  // The first changing pass builds in a buffer kept from an earlier
+  // conversion of this thread; the last spare goes back there.
+  std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
   for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements}) apply(current, spare, pass);
   apply_delimiter_passes(current, spare);
   for (auto* pass : {close_open_list_items, preprocess_html}) apply(current, spare, pass);
+  kept::release_string(std::move(spare));
   return current;
 }
 
 CowText run_repair_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
-  std::string spare;
+  std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
   for (auto* pass : {strip_script_style, remove_hidden_elements}) apply(current, spare, pass);
   apply_delimiter_passes(current, spare);
   apply(current, spare, preprocess_html);
+  kept::release_string(std::move(spare));
   return current;
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+// Large buffers of one conversion kept for the thread's next one. A 10 MB
+// page touches about 90 MB of node tables and text copies; blocks that size
+// come from fresh pages on every call, and the page faults cost a third of
+// the conversion. Blocks of at least kMinKeptBytes freed on a thread stay
+// with that thread, up to kKeptBoundBytes in all (past the bound they are
+// freed), and the next request they fit takes one. Nothing is shared
+// between threads and no allocator setting of the process changes.
+#include <cstddef>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace vornet::kept {
+
+inline constexpr std::size_t kMinKeptBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kKeptBoundBytes = std::size_t{128} << 20;
+
+// A block of at least `bytes`; a kept one when one fits. Blocks from here
+// go back through release_block only. Throws std::bad_alloc.
+void* take_block(std::size_t bytes);
+// Keeps the block on this thread when it is large and the bound allows,
+// else frees it. Any thread may release a block taken on another.
+void release_block(void* block, std::size_t bytes) noexcept;
+
+// An empty string with the largest kept string capacity, or an empty one.
+std::string take_string();
+// Keeps a large string's buffer on this thread when the bound allows.
+void release_string(std::string&& text) noexcept;
+
+// Bytes this thread keeps now (for tests).
+std::size_t kept_bytes() noexcept;
+
+// Standard allocator over take_block / release_block for the tables of a
+// conversion; small requests go straight to operator new.
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() noexcept = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}
+
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kMinKeptBytes) return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(take_block(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kMinKeptBytes) return ::operator delete(p, bytes);
+    release_block(p, bytes);
+  }
+  template <class U>
+  bool operator==(const Allocator<U>&) const noexcept { return true; }
+};
+
+template <class T>
+using Vector = std::vector<T, Allocator<T>>;
+
+}  // namespace vornet::kept

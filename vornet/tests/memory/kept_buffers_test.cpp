@@ -1,0 +1,117 @@
+#include "memory/kept_buffers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "parser/parse.h"
+
+namespace vornet::kept {
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// Each case starts from a thread of its own, whose store is empty.
+template <class F>
+void on_fresh_thread(F f) {
+  std::thread(f).join();
+}
+
+TEST(KeptBuffers, ReleasedBlockServesTheNextRequestItFits) {
+  on_fresh_thread([] {
+    void* a = take_block(3 * MiB);
+    release_block(a, 3 * MiB);
+    EXPECT_GT(kept_bytes(), 3 * MiB);
+    EXPECT_EQ(take_block(3 * MiB - 1000), a);  // same size class
+    EXPECT_EQ(kept_bytes(), 0u);
+    release_block(a, 3 * MiB);
+    // A request less than half the block's size gets a block of its own.
+    void* small = take_block(MiB);
+    EXPECT_NE(small, a);
+    release_block(small, MiB);
+    // A request larger than every kept block too.
+    void* large = take_block(8 * MiB);
+    EXPECT_NE(large, a);
+    EXPECT_NE(large, small);
+    release_block(large, 8 * MiB);
+  });
+}
+
+TEST(KeptBuffers, KeepsNoMoreThanTheBound) {
+  on_fresh_thread([] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i) blocks.push_back(take_block(24 * MiB));
+    for (void* b : blocks) release_block(b, 24 * MiB);
+    EXPECT_LE(kept_bytes(), kKeptBoundBytes);
+    EXPECT_GT(kept_bytes(), kKeptBoundBytes - 32 * MiB);
+    // A block larger than the bound is never kept.
+    const std::size_t before = kept_bytes();
+    release_block(take_block(kKeptBoundBytes + MiB), kKeptBoundBytes + MiB);
+    EXPECT_EQ(kept_bytes(), before);
+  });
+}
+
+TEST(KeptBuffers, BlockReleasedOnAnotherThreadStaysThere) {
+  on_fresh_thread([] {
+    void* a = take_block(2 * MiB);
+    std::thread([a] {
+      release_block(a, 2 * MiB);
+      EXPECT_GT(kept_bytes(), 0u);
+    }).join();
+    EXPECT_EQ(kept_bytes(), 0u);
+  });
+}
+
+TEST(KeptBuffers, StringsKeepTheirBufferAndSmallOnesAreNotKept) {
+  on_fresh_thread([] {
+    std::string big(5 * MiB, 'x');
+    const char* data = big.data();
+    release_string(std::move(big));
+    EXPECT_GE(kept_bytes(), 5 * MiB);
+    std::string again = take_string();
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(again.data(), data);
+    EXPECT_GE(again.capacity(), 5 * MiB);
+    EXPECT_EQ(kept_bytes(), 0u);
+    release_string(std::string(1000, 'y'));
+    EXPECT_EQ(kept_bytes(), 0u);
+    EXPECT_EQ(take_string().capacity(), std::string().capacity());
+  });
+}
+
+TEST(KeptBuffers, VectorsMoveThroughKeptBlocks) {
+  on_fresh_thread([] {
+    const std::uint32_t* first;
+    {
+      Vector<std::uint32_t> v(MiB, 7);
+      first = v.data();
+    }
+    Vector<std::uint32_t> w;
+    w.reserve(MiB - 100);
+    EXPECT_EQ(w.data(), first);
+    w.assign(10, 1);  // small tables bypass the store
+    Vector<std::uint32_t> small(10, 2);
+    EXPECT_EQ(small[9], 2u);
+  });
+}
+
+// The node tables start at 1.5 nodes per '<' and move once to the bound:
+// a page of two nodes per '<' parses whole, again and again on one thread.
+TEST(KeptBuffers, ParsesPagesPastTheFirstTableSizeOnKeptTables) {
+  on_fresh_thread([] {
+    std::string page;
+    for (int i = 0; i < 200000; ++i) page += "<i>x";
+    for (int round = 0; round < 3; ++round) {
+      const auto doc = parse_html_borrowed(page);
+      ASSERT_TRUE(doc);
+      EXPECT_EQ(doc->node_count(), 400000u);
+      EXPECT_EQ(doc->text(399999), "x");
+      EXPECT_EQ(doc->children(399998).size(), 1u);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace vornet::kept
