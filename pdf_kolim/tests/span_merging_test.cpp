@@ -303,7 +303,9 @@ TEST(SpaceDecisionRules, LearnedLineThresholdMatchesThePlainRule) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       ASSERT_EQ(got[i].has_value(), want[i].has_value()) << round << " " << i;
-      if (got[i]) EXPECT_EQ(std::bit_cast<std::uint32_t>(*got[i]), std::bit_cast<std::uint32_t>(*want[i]));
+      if (got[i]) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*got[i]), std::bit_cast<std::uint32_t>(*want[i]));
+      }
     }
   }
 }
