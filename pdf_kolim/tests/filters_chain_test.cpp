@@ -203,5 +203,66 @@ TEST(FilterChainTest, FailureInAnyStepEndsTheChain) {
   EXPECT_EQ(failure(unknown), "Unsupported filter: Bogus");
 }
 
+// A font program's declared lengths only pick how the stream is inflated:
+// whether they are right, overstated, understated or junk, the bytes (or the
+// error) are those of the same stream without them.
+TEST(FilterChainTest, DeclaredProgramLengthsNeverChangeTheOutput) {
+  Bytes program;
+  for (int i = 0; i < 40000; ++i) program.push_back(static_cast<std::uint8_t>((i * 7 + i / 13) & 0xFF));
+  const Bytes packed = test::deflate_bytes(program);
+  const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+  Bytes bad_sum = packed;
+  bad_sum.back() ^= 0x55;
+  const Bytes zeros = test::deflate_bytes(Bytes(3 * 1024 * 1024, 0));
+  const auto n = [](std::int64_t v) { return Object(v); };
+  struct Lengths {
+    std::optional<Object> l1, l2, l3;
+  };
+  const std::int64_t size = static_cast<std::int64_t>(program.size());
+  const Lengths lengths[] = {
+      {n(size), {}, {}},                    // exact, as a TrueType program declares
+      {n(size - 600), n(500), n(100)},      // exact as Type 1 parts
+      {n(size - 1), {}, {}},                // one byte short
+      {n(1), {}, {}},                       // far short
+      {n(size + 532), {}, {}},              // trailer declared, not present
+      {n(size * 3), {}, {}},                // overstated
+      {n(std::int64_t{1} << 50), {}, {}},   // absurd
+      {n(-5), {}, {}},                      // negative
+      {n(size), n(-1), {}},                 // a negative part
+      {Object(ObjectRef(9, 0)), {}, {}},    // indirect, not followed
+      {Object::name("Big"), {}, {}},        // not a number
+      {{}, n(size), {}},                    // parts without /Length1
+      {n(0), {}, {}},                       // nothing declared
+  };
+  struct Data {
+    const char* what;
+    const Bytes* bytes;
+  };
+  const Data inputs[] = {{"clean", &packed}, {"cut", &cut}, {"bad checksum", &bad_sum}, {"bomb", &zeros}};
+  test::ScopedEnv env("PDF_KOLIM_MAX_DECOMPRESS_MB", "2");
+  for (const Data& data : inputs) {
+    const Dictionary plain{{"Filter", Object::name("FlateDecode")}};
+    auto expected = decode_stream(stream_of(plain, *data.bytes));
+    for (const Lengths& l : lengths) {
+      Dictionary dict{{"Filter", Object::name("FlateDecode")}};
+      if (l.l1) dict.set("Length1", *l.l1);
+      if (l.l2) dict.set("Length2", *l.l2);
+      if (l.l3) dict.set("Length3", *l.l3);
+      auto got = decode_stream(stream_of(dict, *data.bytes));
+      SCOPED_TRACE(std::string(data.what) + " " + (l.l1 && l.l1->as_integer() ? std::to_string(*l.l1->as_integer()) : "-"));
+      ASSERT_EQ(got.has_value(), expected.has_value());
+      if (expected) {
+        EXPECT_TRUE(*got == *expected);
+      } else {
+        EXPECT_EQ(failure(got), failure(expected));
+      }
+    }
+  }
+  const Dictionary exact{{"Filter", Object::name("FlateDecode")}, {"Length1", n(size)}};
+  auto clean = decode_stream(stream_of(exact, packed));
+  ASSERT_TRUE(clean);
+  EXPECT_TRUE(*clean == program);
+}
+
 }  // namespace
 }  // namespace pdf_kolim

@@ -139,6 +139,25 @@ DecodeParams params_from(const Dictionary& dict) {
   return p;
 }
 
+// The decoded size an embedded font program's dictionary declares: /Length1
+// of a TrueType program, /Length1 + /Length2 + /Length3 of a Type 1 one;
+// 0 when there is none or a part is no plausible direct length.
+std::uint64_t declared_program_size(const Dictionary& dict) {
+  constexpr std::int64_t kMaxPart = std::int64_t{1} << 40;
+  std::uint64_t total = 0;
+  for (std::string_view key : {"Length1", "Length2", "Length3"}) {
+    const Object* v = dict.get(key);
+    if (v == nullptr) {
+      if (key == "Length1") return 0;
+      continue;
+    }
+    const auto n = v->as_integer();
+    if (!n || *n < 0 || *n > kMaxPart) return 0;
+    total += static_cast<std::uint64_t>(*n);
+  }
+  return total;
+}
+
 }  // namespace
 
 std::uint64_t max_decompress_bytes() { return filters::max_decompress_bytes(); }
@@ -297,7 +316,13 @@ PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecrypto
   if (filter == nullptr) return whole();
   std::vector<std::string> names = read_filter_names(*filter);
   if (names.empty()) return whole();
-  return apply_filter_chain(data, names, read_decode_params(dict->get("DecodeParms")));
+  std::optional<DecodeParams> params = read_decode_params(dict->get("DecodeParms"));
+  if (names.size() == 1 && find_filter(names[0]) == FilterKind::Flate && (!params || params->predictor == 1)) {
+    if (const std::uint64_t declared = declared_program_size(*dict)) {
+      return lift(filters::flate_decode_declared(data, max_decompress_bytes(), declared));
+    }
+  }
+  return apply_filter_chain(data, names, params);
 }
 
 }  // namespace pdf_kolim

@@ -14,6 +14,10 @@ Decoded<void> check_decompressed_size(std::uint64_t length, std::uint64_t cap);
 bool looks_like_pdf_content(ByteView bytes);
 bool contains_text_operator(ByteView bytes);
 Decoded<Bytes> flate_decode(ByteView data, std::uint64_t cap);
+// The same for a stream whose dictionary declares its decoded size: a clean
+// stream of at most that size inflates straight into its output, without
+// the work buffer and its copy.
+Decoded<Bytes> flate_decode_declared(ByteView data, std::uint64_t cap, std::uint64_t declared);
 
 // LZW: `early_change` picks the code-width switch tried first (1 = one code
 // early, as PDF defaults to; 0 = the late switch); the other is the fallback.

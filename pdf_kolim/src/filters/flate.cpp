@@ -149,6 +149,30 @@ std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
   return out;
 }
 
+// A well-formed zlib stream of at most `declared` bytes inflated in one call
+// into its output; none otherwise (the caller then decodes as without a
+// size), so only the first try differs.
+std::optional<Bytes> inflate_declared(ByteView in, std::uint64_t cap, std::uint64_t declared) {
+  // A claim beyond this expansion is not trusted with an allocation of its
+  // size; font programs deflate far less.
+  constexpr std::uint64_t kMaxTrustedExpansion = 16;
+  libdeflate_decompressor* d = platform::thread_deflate_decompressor();
+  if (d == nullptr || declared == 0 || declared >= cap || declared / kMaxTrustedExpansion > in.size()) {
+    return std::nullopt;
+  }
+  Bytes out(static_cast<std::size_t>(declared));
+  std::size_t used_in = 0;
+  std::size_t produced = 0;
+  if (libdeflate_zlib_decompress_ex(d, in.data(), in.size(), out.data(), out.size(), &used_in, &produced) !=
+      LIBDEFLATE_SUCCESS) {
+    return std::nullopt;
+  }
+  out.resize(produced);
+  // An overstated size keeps no more than the output's own size in spare room.
+  if (produced < out.capacity() / 2) out.shrink_to_fit();
+  return out;
+}
+
 bool has_text_operator(std::string_view s) {
   for (std::string_view op : {"BT", "ET", "Tj", "TJ", "Tm", "Td"}) {
     if (s.find(op) != std::string_view::npos) return true;
@@ -166,6 +190,11 @@ bool is_truncated(const Attempt& a) {
 }
 
 }  // namespace
+
+Decoded<Bytes> flate_decode_declared(ByteView data, std::uint64_t cap, std::uint64_t declared) {
+  if (auto out = inflate_declared(data, cap, declared)) return std::move(*out);
+  return flate_decode(data, cap);
+}
 
 std::string output_limit_message(std::string_view filter, std::uint64_t cap) {
   if (filter == "FlateDecode") {

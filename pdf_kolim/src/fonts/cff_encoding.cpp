@@ -249,14 +249,19 @@ NamedCodes make_named_codes(BaseNaming naming) {
   return out;
 }
 
+// Each naming is built at its first use only: most processes meet one or two.
 const NamedCodes& named_codes(const FontEncoding& encoding) {
-  static const NamedCodes mac = make_named_codes(BaseNaming::MacRoman);
-  static const NamedCodes standard = make_named_codes(BaseNaming::Standard);
-  static const NamedCodes code_order = make_named_codes(BaseNaming::CodeOrder);
   if (const auto* s = std::get_if<font_encoding::Standard>(&encoding)) {
-    if (s->name == "MacRomanEncoding") return mac;
-    if (s->name == "StandardEncoding") return standard;
+    if (s->name == "MacRomanEncoding") {
+      static const NamedCodes mac = make_named_codes(BaseNaming::MacRoman);
+      return mac;
+    }
+    if (s->name == "StandardEncoding") {
+      static const NamedCodes standard = make_named_codes(BaseNaming::Standard);
+      return standard;
+    }
   }
+  static const NamedCodes code_order = make_named_codes(BaseNaming::CodeOrder);
   return code_order;
 }
 
