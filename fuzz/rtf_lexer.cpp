@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (const auto token = lexer.next_token()) {
     if (lexer.position() <= last || lexer.position() > size) std::abort();
     last = lexer.position();
-    if (!inside(token->name)) std::abort();
+    // A backslash before a line end is \par, named by the lexer itself.
+    if (!inside(token->name) && !token->is_word("par")) std::abort();
     if (++count > size) std::abort();
   }
   if (lexer.next_token()) std::abort();
