@@ -22,6 +22,19 @@ void stable_sort_unless_sorted(It first, It last, Less less) {
   if (!std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
 }
 
+// Each run of `runs.order` as its own list of indexes.
+IndexGroups groups_of(const IndexRuns& runs) {
+  IndexGroups groups;
+  groups.reserve(runs.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : runs.ends) {
+    groups.emplace_back(runs.order.begin() + static_cast<std::ptrdiff_t>(start),
+                        runs.order.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+  return groups;
+}
+
 // Whether every item has the first one's row and size (the glyphs of one
 // span): then the centres share their y bit for bit.
 template <typename Item>
@@ -124,15 +137,7 @@ void cluster_runs(std::span<const Item> chars, float gap, IndexRuns& out) {
 IndexGroups cluster_chars_into_words(std::span<const TextChar> chars, float gap) {
   IndexRuns runs;
   cluster_runs(chars, gap, runs);
-  IndexGroups words;
-  words.reserve(runs.ends.size());
-  std::size_t start = 0;
-  for (const std::size_t end : runs.ends) {
-    words.emplace_back(runs.order.begin() + static_cast<std::ptrdiff_t>(start),
-                       runs.order.begin() + static_cast<std::ptrdiff_t>(end));
-    start = end;
-  }
-  return words;
+  return groups_of(runs);
 }
 
 void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, IndexRuns& out) {
@@ -219,15 +224,7 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
 IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {
   IndexRuns runs;
   cluster_lines(words, tolerance, runs);
-  IndexGroups lines;
-  lines.reserve(runs.ends.size());
-  std::size_t start = 0;
-  for (const std::size_t end : runs.ends) {
-    lines.emplace_back(runs.order.begin() + static_cast<std::ptrdiff_t>(start),
-                       runs.order.begin() + static_cast<std::ptrdiff_t>(end));
-    start = end;
-  }
-  return lines;
+  return groups_of(runs);
 }
 
 void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, IndexRuns& out) {
