@@ -105,6 +105,12 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               // Copied: the space may lie in the merge buffer.
               const std::string space(last.view);
               const TextProfile space_profile = last.profile;
+              // Merged spaces end the buffer, right after the bold run when
+              // that was merged too: dropped, the run grows in place
+              // instead of being copied again, which repeated would be
+              // quadratic in the paragraph's runs.
+              if (last.merged_at != InlineToken::kBorrowed && last.merged_at + last.view.size() == list.merges.size())
+                list.merges.resize(last.merged_at);
               out.pop_back();
               InlineToken& merged = out.back();
               append_to_token(merged, space, space_profile, list.merges);
