@@ -416,7 +416,10 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     later[k] = later[k + 1];
     const InlineToken& t = tokens[k];
     if (t.kind == InlineKind::Text && !t.styled()) {
-      // The escaper needs where the closers are, the summary only which.
+      // The escaper needs where the closers are, the summary only which;
+      // nothing before the first token asks, so the escaper finds its
+      // closers if it needs them.
+      if (k == 0) continue;
       closers[k] = last_closers(t.view, t.profile);
       later[k] |= closers[k].summary();
     } else {
@@ -446,7 +449,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
           st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
           st.closer_follows = later[k + 1];
           st.in_link_text = in_link_text;
-          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, &closers[k]);
+          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
         }
         break;
       case InlineKind::Link:
