@@ -117,24 +117,6 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-// Each byte's classes, for profile_text.
-constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
-  std::array<std::uint8_t, 256> t{};
-  constexpr auto delimiters = byte_set("*_~`]$");
-  for (int b = 0; b < 256; ++b) {
-    std::uint8_t bits = 0;
-    if (kMarkupBytes[b]) bits |= TextProfile::kMarkup;
-    if (kCellMarkupBytes[b]) bits |= TextProfile::kCellMarkup;
-    if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
-    if (b == '\n') bits |= TextProfile::kLineFeed;
-    if (delimiters[b]) bits |= TextProfile::kDelimiter;
-    if (b >= 0x80) bits |= TextProfile::kNonAscii;
-    else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
-    t[b] = bits;
-  }
-  return t;
-}();
-
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(TextProfile profile, InlineMode mode, bool digits_matter) {
   return profile.has(mode == InlineMode::TableCell ? TextProfile::kCellMarkup : TextProfile::kMarkup) ||
@@ -184,6 +166,24 @@ std::string controls_to_spaces(std::string_view text) {
 }
 
 }  // namespace
+
+// Each byte's classes, for profile_text.
+constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  constexpr auto delimiters = byte_set("*_~`]$");
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t bits = 0;
+    if (kMarkupBytes[b]) bits |= TextProfile::kMarkup;
+    if (kCellMarkupBytes[b]) bits |= TextProfile::kCellMarkup;
+    if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
+    if (b == '\n') bits |= TextProfile::kLineFeed;
+    if (delimiters[b]) bits |= TextProfile::kDelimiter;
+    if (b >= 0x80) bits |= TextProfile::kNonAscii;
+    else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
+    t[b] = bits;
+  }
+  return t;
+}();
 
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return is_ascii_alnum(c);
@@ -288,9 +288,9 @@ LastClosers last_closers(std::string_view text, TextProfile profile) {
   return find_last_closers(DecodedChars{decode(text)});
 }
 
-TextProfile profile_text(std::string_view text) {
+TextProfile profile_text_bytes(std::string_view text) {
   std::uint8_t bits = 0;
-  for (unsigned char c : text) bits |= kByteClasses[c];
+  for (unsigned char c : text) bits |= kTextByteClasses[c];
   return TextProfile{bits};
 }
 
