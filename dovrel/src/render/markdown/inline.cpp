@@ -1,5 +1,6 @@
 #include "render/markdown/inline.h"
 
+#include <cstring>
 #include <memory>
 
 #include "model/text_measures.h"
@@ -43,7 +44,8 @@ bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
 // flatten_inlines renews the others when done.
 void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& list) {
   std::vector<InlineToken>& out = list.tokens;
-  for (const Inline& in : inlines) {
+  for (std::size_t index = 0; index < inlines.size(); ++index) {
+    const Inline& in = inlines[index];
     InlineToken t;
     t.kind = in.kind();
     switch (in.kind()) {
@@ -125,6 +127,33 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         t.italic = italic;
         t.strikethrough = strike;
         t.code = code;
+        if (!t.styled()) {
+          // The plain runs that follow ("word", " ", "word") would merge
+          // one by one: copied together instead, in one growth.
+          std::size_t end = index + 1, total = x.text.size();
+          for (; end < inlines.size(); ++end) {
+            const Text* y = inlines[end].get_if<Text>();
+            if (y == nullptr || y->bold || y->italic || y->strikethrough || y->code) break;
+            total += y->text.size();
+          }
+          if (total > x.text.size()) {
+            const std::size_t at = list.merges.size();
+            // The size is returned as asked: the library may pass more.
+            list.merges.resize_and_overwrite(at + total, [&](char* p, std::size_t) {
+              char* to = p + at;
+              for (std::size_t k = index; k < end; ++k) {
+                const std::string& piece = inlines[k].get_if<Text>()->text;
+                std::memcpy(to, piece.data(), piece.size());
+                to += piece.size();
+                if (k > index) t.profile |= profile_text(piece);
+              }
+              return at + total;
+            });
+            t.view = std::string_view(list.merges.data() + at, total);
+            t.merged_at = at;
+            index = end - 1;
+          }
+        }
         break;
       }
     }
