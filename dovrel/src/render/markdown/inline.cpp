@@ -143,7 +143,8 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               char* to = p + at;
               for (std::size_t k = index; k < end; ++k) {
                 const std::string& piece = inlines[k].get_if<Text>()->text;
-                std::memcpy(to, piece.data(), piece.size());
+                if (piece.size() == 1) *to = piece[0];  // the spaces: no call
+                else std::memcpy(to, piece.data(), piece.size());
                 to += piece.size();
                 if (k > index) t.profile |= profile_text(piece);
               }
