@@ -140,6 +140,21 @@ std::size_t run_end(const Seq& chars, std::size_t i) {
 }
 
 constexpr auto kDelimiterBytes = byte_set("*_~`]$");
+
+// The first index from `i` whose byte is in `set`, or n. Four bytes a
+// round, each tested on its own: one bound check serves four.
+[[gnu::always_inline]] inline std::size_t skip_to_member(const unsigned char* bytes, std::size_t i, std::size_t n,
+                                                         const std::array<bool, 256>& set) {
+  for (; i + 4 <= n; i += 4) {
+    if (set[bytes[i]]) return i;
+    if (set[bytes[i + 1]]) return i + 1;
+    if (set[bytes[i + 2]]) return i + 2;
+    if (set[bytes[i + 3]]) return i + 3;
+  }
+  while (i < n && !set[bytes[i]]) ++i;
+  return i;
+}
+
 bool is_delimiter_char(char32_t c) { return c < 0x80 && kDelimiterBytes[c]; }
 
 // Writes "&amp;" for an "&" that would start a character reference.
@@ -258,7 +273,7 @@ LastClosers find_last_closers(const Seq& chars) {
     // time, each stop is the start of a run.
     if constexpr (Seq::kBytes) {
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
-      while (i < n && !kDelimiterBytes[bytes[i]]) ++i;
+      i = skip_to_member(bytes, i, n, kDelimiterBytes);
     } else {
       while (i < n && !is_delimiter_char(chars[i])) ++i;
     }
@@ -338,7 +353,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
       // matter: the characters before the next one pass as they are.
       if constexpr (Seq::kBytes) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
-        while (i < n && !kMarkupOrLineFeed[bytes[i]]) ++i;
+        i = skip_to_member(bytes, i, n, kMarkupOrLineFeed);
       } else {
         while (i < n && !(chars[i] < 0x80 && kMarkupOrLineFeed[chars[i]])) ++i;
       }
