@@ -508,7 +508,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     out += text;
     return;
   }
-  out.reserve(out.size() + text.size() + 8);
+  // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
   if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;
   if (!profile.has(TextProfile::kNonAscii)) {
