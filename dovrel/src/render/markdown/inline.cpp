@@ -534,16 +534,15 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
 }
 
 void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
-  std::size_t longest = 0, run = 0, pipes = 0;
+  std::size_t longest = 0, run = 0;
   for (char c : text) {
     run = c == '`' ? run + 1 : 0;
     if (run > longest) longest = run;
-    pipes += c == '|';
   }
   const std::size_t fence = longest + 1;
   const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
   const bool cell = mode == InlineMode::TableCell;
-  out.reserve(out.size() + text.size() + 2 * fence + 2 + (cell ? pipes * 4 : 0));
+  // No reserve: the output grows geometrically, and one call per span costs more.
   out.append(fence, '`');
   if (pad) out += ' ';
   if (!cell && text.find('\n') == std::string_view::npos) {
