@@ -4,6 +4,7 @@
 #include "dovrel/markdown.h"
 #include "model_builders.h"
 #include "platform/log.h"
+#include "render/markdown/inline.h"
 
 namespace dovrel {
 namespace {
@@ -222,3 +223,30 @@ TEST(MarkdownWriter, UnresolvedLinkNestingStaysLinear) {
 
 }  // namespace
 }  // namespace dovrel
+
+namespace dovrel::markdown {
+namespace {
+
+// Bold words parted by two plain spaces merge into one bold run; the run
+// grows in place, so the merge buffer stays linear in the text.
+TEST(MarkdownWriter, MergedBoldRunsStayLinear) {
+  std::vector<Inline> runs;
+  std::size_t text_bytes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    runs.push_back(test::bold("w" + std::to_string(i)));
+    runs.push_back(test::text(" "));
+    runs.push_back(test::text(" "));
+    text_bytes += 3 + std::to_string(i).size();
+  }
+  InlineTokens tokens;
+  flatten_inlines(runs, RenderContext{}, tokens);
+  ASSERT_EQ(tokens.tokens.size(), 2U);
+  EXPECT_EQ(tokens.tokens[0].text().substr(0, 12), "w0  w1  w2  ");
+  EXPECT_LE(tokens.merges.size(), 2 * text_bytes);
+  EXPECT_EQ(render_markdown(test::doc({test::para({test::bold("a"), test::text(" "), test::text(" "), test::bold("b"),
+                                                  test::text(" "), test::text(" "), test::bold("c")})})),
+            "**a  b  c**\n");
+}
+
+}  // namespace
+}  // namespace dovrel::markdown

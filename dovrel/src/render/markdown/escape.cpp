@@ -117,24 +117,6 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-// Each byte's classes, for profile_text.
-constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
-  std::array<std::uint8_t, 256> t{};
-  constexpr auto delimiters = byte_set("*_~`]$");
-  for (int b = 0; b < 256; ++b) {
-    std::uint8_t bits = 0;
-    if (kMarkupBytes[b]) bits |= TextProfile::kMarkup;
-    if (kCellMarkupBytes[b]) bits |= TextProfile::kCellMarkup;
-    if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
-    if (b == '\n') bits |= TextProfile::kLineFeed;
-    if (delimiters[b]) bits |= TextProfile::kDelimiter;
-    if (b >= 0x80) bits |= TextProfile::kNonAscii;
-    else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
-    t[b] = bits;
-  }
-  return t;
-}();
-
 // Bytes that can start markup somewhere; digits matter only at a line start.
 bool may_need_escape(TextProfile profile, InlineMode mode, bool digits_matter) {
   return profile.has(mode == InlineMode::TableCell ? TextProfile::kCellMarkup : TextProfile::kMarkup) ||
@@ -158,6 +140,21 @@ std::size_t run_end(const Seq& chars, std::size_t i) {
 }
 
 constexpr auto kDelimiterBytes = byte_set("*_~`]$");
+
+// The first index from `i` whose byte is in `set`, or n. Four bytes a
+// round, each tested on its own: one bound check serves four.
+[[gnu::always_inline]] inline std::size_t skip_to_member(const unsigned char* bytes, std::size_t i, std::size_t n,
+                                                         const std::array<bool, 256>& set) {
+  for (; i + 4 <= n; i += 4) {
+    if (set[bytes[i]]) return i;
+    if (set[bytes[i + 1]]) return i + 1;
+    if (set[bytes[i + 2]]) return i + 2;
+    if (set[bytes[i + 3]]) return i + 3;
+  }
+  while (i < n && !set[bytes[i]]) ++i;
+  return i;
+}
+
 bool is_delimiter_char(char32_t c) { return c < 0x80 && kDelimiterBytes[c]; }
 
 // Writes "&amp;" for an "&" that would start a character reference.
@@ -184,6 +181,24 @@ std::string controls_to_spaces(std::string_view text) {
 }
 
 }  // namespace
+
+// Each byte's classes, for profile_text.
+constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  constexpr auto delimiters = byte_set("*_~`]$");
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t bits = 0;
+    if (kMarkupBytes[b]) bits |= TextProfile::kMarkup;
+    if (kCellMarkupBytes[b]) bits |= TextProfile::kCellMarkup;
+    if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
+    if (b == '\n') bits |= TextProfile::kLineFeed;
+    if (delimiters[b]) bits |= TextProfile::kDelimiter;
+    if (b >= 0x80) bits |= TextProfile::kNonAscii;
+    else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
+    t[b] = bits;
+  }
+  return t;
+}();
 
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return is_ascii_alnum(c);
@@ -258,7 +273,7 @@ LastClosers find_last_closers(const Seq& chars) {
     // time, each stop is the start of a run.
     if constexpr (Seq::kBytes) {
       const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
-      while (i < n && !kDelimiterBytes[bytes[i]]) ++i;
+      i = skip_to_member(bytes, i, n, kDelimiterBytes);
     } else {
       while (i < n && !is_delimiter_char(chars[i])) ++i;
     }
@@ -288,9 +303,29 @@ LastClosers last_closers(std::string_view text, TextProfile profile) {
   return find_last_closers(DecodedChars{decode(text)});
 }
 
-TextProfile profile_text(std::string_view text) {
+namespace {
+
+// Paragraph-long texts: eight bytes a round into four accumulators.
+[[gnu::noinline]] TextProfile profile_long_text(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    b0 |= kTextByteClasses[bytes[i]] | kTextByteClasses[bytes[i + 4]];
+    b1 |= kTextByteClasses[bytes[i + 1]] | kTextByteClasses[bytes[i + 5]];
+    b2 |= kTextByteClasses[bytes[i + 2]] | kTextByteClasses[bytes[i + 6]];
+    b3 |= kTextByteClasses[bytes[i + 3]] | kTextByteClasses[bytes[i + 7]];
+  }
+  for (; i < text.size(); ++i) b0 |= kTextByteClasses[bytes[i]];
+  return TextProfile{static_cast<std::uint8_t>(b0 | b1 | b2 | b3)};
+}
+
+}  // namespace
+
+TextProfile profile_text_bytes(std::string_view text) {
+  if (text.size() >= 64) return profile_long_text(text);
   std::uint8_t bits = 0;
-  for (unsigned char c : text) bits |= kByteClasses[c];
+  for (unsigned char c : text) bits |= kTextByteClasses[c];
   return TextProfile{bits};
 }
 
@@ -338,7 +373,7 @@ void escape_chars(std::string& out, std::string_view text, InlineMode mode, cons
       // matter: the characters before the next one pass as they are.
       if constexpr (Seq::kBytes) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chars.text.data());
-        while (i < n && !kMarkupOrLineFeed[bytes[i]]) ++i;
+        i = skip_to_member(bytes, i, n, kMarkupOrLineFeed);
       } else {
         while (i < n && !(chars[i] < 0x80 && kMarkupOrLineFeed[chars[i]])) ++i;
       }
@@ -493,7 +528,7 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
     out += text;
     return;
   }
-  out.reserve(out.size() + text.size() + 8);
+  // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
   if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;
   if (!profile.has(TextProfile::kNonAscii)) {

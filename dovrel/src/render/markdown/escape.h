@@ -1,6 +1,7 @@
 #pragma once
 // Keeping document text literal in Markdown: the context-aware escaper, the
 // escapes of labels, link texts and destinations, code pipes and fences.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,7 +64,14 @@ struct TextProfile {
     return *this;
   }
 };
-TextProfile profile_text(std::string_view text);
+// Each byte's classes.
+extern const std::array<std::uint8_t, 256> kTextByteClasses;
+TextProfile profile_text_bytes(std::string_view text);
+// A run of one character (the spaces between words) is looked up in place.
+inline TextProfile profile_text(std::string_view text) {
+  if (text.size() == 1) return TextProfile{kTextByteClasses[static_cast<unsigned char>(text[0])]};
+  return profile_text_bytes(text);
+}
 
 // Per delimiter kind, the index of the last character of the text's last
 // run of that kind that can close (characters, not bytes), or kNoCloser.

@@ -1,5 +1,6 @@
 #include "render/markdown/inline.h"
 
+#include <cstring>
 #include <memory>
 
 #include "model/text_measures.h"
@@ -43,7 +44,8 @@ bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
 // flatten_inlines renews the others when done.
 void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& list) {
   std::vector<InlineToken>& out = list.tokens;
-  for (const Inline& in : inlines) {
+  for (std::size_t index = 0; index < inlines.size(); ++index) {
+    const Inline& in = inlines[index];
     InlineToken t;
     t.kind = in.kind();
     switch (in.kind()) {
@@ -105,6 +107,12 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               // Copied: the space may lie in the merge buffer.
               const std::string space(last.view);
               const TextProfile space_profile = last.profile;
+              // Merged spaces end the buffer, right after the bold run when
+              // that was merged too: dropped, the run grows in place
+              // instead of being copied again, which repeated would be
+              // quadratic in the paragraph's runs.
+              if (last.merged_at != InlineToken::kBorrowed && last.merged_at + last.view.size() == list.merges.size())
+                list.merges.resize(last.merged_at);
               out.pop_back();
               InlineToken& merged = out.back();
               append_to_token(merged, space, space_profile, list.merges);
@@ -119,6 +127,34 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         t.italic = italic;
         t.strikethrough = strike;
         t.code = code;
+        if (!t.styled()) {
+          // The plain runs that follow ("word", " ", "word") would merge
+          // one by one: copied together instead, in one growth.
+          std::size_t end = index + 1, total = x.text.size();
+          for (; end < inlines.size(); ++end) {
+            const Text* y = inlines[end].get_if<Text>();
+            if (y == nullptr || y->bold || y->italic || y->strikethrough || y->code) break;
+            total += y->text.size();
+          }
+          if (total > x.text.size()) {
+            const std::size_t at = list.merges.size();
+            // The size is returned as asked: the library may pass more.
+            list.merges.resize_and_overwrite(at + total, [&](char* p, std::size_t) {
+              char* to = p + at;
+              for (std::size_t k = index; k < end; ++k) {
+                const std::string& piece = inlines[k].get_if<Text>()->text;
+                if (piece.size() == 1) *to = piece[0];  // the spaces: no call
+                else std::memcpy(to, piece.data(), piece.size());
+                to += piece.size();
+                if (k > index) t.profile |= profile_text(piece);
+              }
+              return at + total;
+            });
+            t.view = std::string_view(list.merges.data() + at, total);
+            t.merged_at = at;
+            index = end - 1;
+          }
+        }
         break;
       }
     }
@@ -410,7 +446,10 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     later[k] = later[k + 1];
     const InlineToken& t = tokens[k];
     if (t.kind == InlineKind::Text && !t.styled()) {
-      // The escaper needs where the closers are, the summary only which.
+      // The escaper needs where the closers are, the summary only which;
+      // nothing before the first token asks, so the escaper finds its
+      // closers if it needs them.
+      if (k == 0) continue;
       closers[k] = last_closers(t.view, t.profile);
       later[k] |= closers[k].summary();
     } else {
@@ -440,7 +479,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
           st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
           st.closer_follows = later[k + 1];
           st.in_link_text = in_link_text;
-          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, &closers[k]);
+          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
         }
         break;
       case InlineKind::Link:
@@ -495,16 +534,15 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
 }
 
 void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
-  std::size_t longest = 0, run = 0, pipes = 0;
+  std::size_t longest = 0, run = 0;
   for (char c : text) {
     run = c == '`' ? run + 1 : 0;
     if (run > longest) longest = run;
-    pipes += c == '|';
   }
   const std::size_t fence = longest + 1;
   const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
   const bool cell = mode == InlineMode::TableCell;
-  out.reserve(out.size() + text.size() + 2 * fence + 2 + (cell ? pipes * 4 : 0));
+  // No reserve: the output grows geometrically, and one call per span costs more.
   out.append(fence, '`');
   if (pad) out += ' ';
   if (!cell && text.find('\n') == std::string_view::npos) {

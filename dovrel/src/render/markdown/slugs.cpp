@@ -95,14 +95,21 @@ std::string bookmark_slug(std::string_view id) {
 void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
                             std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids = nullptr) {
   for (const Inline& in : inlines) {
-    if (in.kind() == InlineKind::NoteRef) {
-      if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
-    } else if (in.kind() == InlineKind::Link) {
-      const Link& l = *in.get_if<Link>();
-      if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
-      collect_names_and_refs(l.children, names, refs, anchor_ids);
-    } else if (in.kind() == InlineKind::Anchor && anchor_ids != nullptr) {
-      anchor_ids->push_back(in.get_if<Anchor>()->id);
+    switch (in.kind()) {
+      case InlineKind::NoteRef:
+        if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
+        break;
+      case InlineKind::Link: {
+        const Link& l = *in.get_if<Link>();
+        if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
+        collect_names_and_refs(l.children, names, refs, anchor_ids);
+        break;
+      }
+      case InlineKind::Anchor:
+        if (anchor_ids != nullptr) anchor_ids->push_back(in.get_if<Anchor>()->id);
+        break;
+      default:
+        break;
     }
   }
 }
