@@ -35,6 +35,10 @@ struct PageWordRuns {
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
   PageWordRuns out;
   out.glyph_order.reserve(page.glyphs.size());
+  // Most spans hold a word or more.
+  out.ends.reserve(spans.size());
+  out.spans.reserve(spans.size());
+  out.extents.reserve(spans.size());
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
