@@ -30,6 +30,56 @@ struct PageWordRuns {
   std::size_t first(std::size_t w) const { return w == 0 ? 0 : ends[w - 1]; }
 };
 
+bool is_white(char32_t c) {
+  return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+}
+
+// NaN last, as the word clustering orders glyphs.
+bool before(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+
+// The words of one span whose glyphs the clustering would keep in their
+// own order: they stand left to right by centre and by left edge, on a row
+// they share (a finite centre, a positive size). Then the clustering only
+// cuts at wide steps, and this does the same in one pass. False, with
+// nothing written, for any other span.
+bool in_order_words(std::size_t s, std::span<const SplitGlyph> glyphs, std::span<const ClusterBox> boxes, float gap,
+                    PageWordRuns& out) {
+  const ClusterBox& first = boxes.front();
+  const float cy = first.bbox.y + 0.5f * first.bbox.height;
+  if (!(0.5f * first.font_size > std::fabs(cy - cy))) return false;
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    const Rect& a = boxes[i - 1].bbox;
+    const Rect& b = boxes[i].bbox;
+    if (before(b.x + 0.5f * b.width, a.x + 0.5f * a.width) || before(b.x, a.x)) return false;
+  }
+  WordExtent extent;
+  bool open = false;
+  const auto close = [&] {
+    if (!open) return;
+    out.ends.push_back(out.glyph_order.size());
+    out.spans.push_back(s);
+    out.extents.push_back(extent);
+    extent = WordExtent{};
+    open = false;
+  };
+  for (std::size_t j = 0; j < boxes.size(); ++j) {
+    if (j > 0) {
+      const Rect& p = boxes[j - 1].bbox;
+      const float step = boxes[j].bbox.x - (p.x + p.width);
+      if (!(gap >= std::max(step, 0.0f))) close();
+    }
+    if (is_white(glyphs[j].ch)) {
+      close();
+      continue;
+    }
+    out.glyph_order.push_back(static_cast<std::uint32_t>(j));
+    extent.add(boxes[j].bbox, boxes[j].font_size);
+    open = true;
+  }
+  close();
+  return true;
+}
+
 // Each span's own glyphs clustered into words; white space ends a word and
 // is dropped, so a span's words never mix with another span's.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
@@ -45,11 +95,9 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
+    if (in_order_words(s, glyphs, boxes, gap, out)) continue;
     cluster_boxes_into_words(boxes, gap, runs);
-    const auto white = [&](std::size_t j) {
-      const char32_t c = glyphs[runs.order[j]].ch;
-      return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
-    };
+    const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
     std::size_t from = 0;
     for (const std::size_t to : runs.ends) {
       for (std::size_t j = from; j < to;) {
