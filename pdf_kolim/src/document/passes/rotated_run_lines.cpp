@@ -127,10 +127,10 @@ Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const Pa
                const TextChar& shared) {
   const TextSpan& span = spans[words.spans[w]];
   const SplitGlyph* glyphs = page.glyphs.data() + page.starts[words.spans[w]];
-  std::vector<TextChar> chars;
-  chars.reserve(words.ends[w] - words.first(w));
-  for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
-    place_split_glyph(span, glyphs[words.glyph_order[j]], chars.emplace_back(shared));
+  // Filled with the shared fields in one go, then each glyph's own.
+  std::vector<TextChar> chars(words.ends[w] - words.first(w), shared);
+  const std::uint32_t* order = words.glyph_order.data() + words.first(w);
+  for (TextChar& c : chars) place_split_glyph(span, glyphs[*order++], c);
   return text_block_from_span_chars(span, std::move(chars), words.extents[w]);
 }
 
