@@ -40,18 +40,15 @@ bool before(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge, on a row
 // they share (a finite centre, a positive size). Then the clustering only
-// cuts at wide steps, and this does the same in one pass. False, with
-// nothing written, for any other span.
-bool in_order_words(std::size_t s, std::span<const SplitGlyph> glyphs, std::span<const ClusterBox> boxes, float gap,
+// cuts at wide steps, and this does the same in one pass, reading the boxes
+// as it goes. False, with nothing written, for any other span.
+bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
                     PageWordRuns& out) {
-  const ClusterBox& first = boxes.front();
-  const float cy = first.bbox.y + 0.5f * first.bbox.height;
-  if (!(0.5f * first.font_size > std::fabs(cy - cy))) return false;
-  for (std::size_t i = 1; i < boxes.size(); ++i) {
-    const Rect& a = boxes[i - 1].bbox;
-    const Rect& b = boxes[i].bbox;
-    if (before(b.x + 0.5f * b.width, a.x + 0.5f * a.width) || before(b.x, a.x)) return false;
-  }
+  const Rect first = split_glyph_box(span, glyphs.front());
+  const float cy = first.y + 0.5f * first.height;
+  if (!(0.5f * span.font_size > std::fabs(cy - cy))) return false;
+  const std::size_t glyphs_before = out.glyph_order.size();
+  const std::size_t words_before = out.ends.size();
   WordExtent extent;
   bool open = false;
   const auto close = [&] {
@@ -62,18 +59,27 @@ bool in_order_words(std::size_t s, std::span<const SplitGlyph> glyphs, std::span
     extent = WordExtent{};
     open = false;
   };
-  for (std::size_t j = 0; j < boxes.size(); ++j) {
+  Rect previous;
+  for (std::size_t j = 0; j < glyphs.size(); ++j) {
+    const Rect box = split_glyph_box(span, glyphs[j]);
     if (j > 0) {
-      const Rect& p = boxes[j - 1].bbox;
-      const float step = boxes[j].bbox.x - (p.x + p.width);
+      if (before(box.x + 0.5f * box.width, previous.x + 0.5f * previous.width) || before(box.x, previous.x)) {
+        out.glyph_order.resize(glyphs_before);
+        out.ends.resize(words_before);
+        out.spans.resize(words_before);
+        out.extents.resize(words_before);
+        return false;
+      }
+      const float step = box.x - (previous.x + previous.width);
       if (!(gap >= std::max(step, 0.0f))) close();
     }
+    previous = box;
     if (is_white(glyphs[j].ch)) {
       close();
       continue;
     }
     out.glyph_order.push_back(static_cast<std::uint32_t>(j));
-    extent.add(boxes[j].bbox, boxes[j].font_size);
+    extent.add(box, span.font_size);
     open = true;
   }
   close();
@@ -94,8 +100,8 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
+    if (in_order_words(s, spans[s], glyphs, gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
-    if (in_order_words(s, glyphs, boxes, gap, out)) continue;
     cluster_boxes_into_words(boxes, gap, runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
     std::size_t from = 0;
