@@ -34,12 +34,9 @@ bool is_white(char32_t c) {
   return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
 }
 
-// NaN last, as the word clustering orders glyphs.
-bool before(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
-
 // The words of one span whose glyphs the clustering would keep in their
-// own order: they stand left to right by centre and by left edge, on a row
-// they share (a finite centre, a positive size). Then the clustering only
+// own order: they stand left to right by centre and by left edge (none of
+// them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span.
 bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
@@ -63,7 +60,7 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
     const Rect box = split_glyph_box(span, glyphs[j]);
     if (j > 0) {
-      if (before(box.x + 0.5f * box.width, previous.x + 0.5f * previous.width) || before(box.x, previous.x)) {
+      if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
         out.glyph_order.resize(glyphs_before);
         out.ends.resize(words_before);
         out.spans.resize(words_before);
