@@ -74,6 +74,24 @@ TEST(RotatedRunLines, MixedPagesAndSequence) {
   EXPECT_EQ(line_texts(*plain), (std::vector<std::string>{"high", "low"}));
 }
 
+TEST(RotatedRunLines, GlyphsOutOfOrderAfterTheFirstWord) {
+  // "ab cd" whose last glyph is placed left of the one before it: the
+  // glyphs are ordered by centre, so the second word reads "dc", and the
+  // first word is made once.
+  TextSpan turned_back = drawn("ab cd", 100, 700, 0, 1);
+  turned_back.bbox.width = 50;
+  turned_back.char_x_offsets = {100, 110, 120, 140, 130};
+  TextSpan in_order = turned_back;
+  in_order.char_x_offsets = {100, 110, 120, 130, 140};
+  in_order.bbox.y = 600;
+  auto lines = group_spans_into_rotated_runs(std::vector<TextSpan>{turned_back, in_order}, kPage, false);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(line_texts(*lines), (std::vector<std::string>{"ab dc", "ab cd"}));
+  ASSERT_EQ(lines->size(), 2u);
+  ASSERT_EQ((*lines)[0].words.size(), 2u);
+  EXPECT_EQ((*lines)[0].words[1].chars.size(), 2u);
+}
+
 TEST(RotatedRunLines, EmptyPages) {
   auto none = group_spans_into_rotated_runs({}, kPage, false);
   ASSERT_TRUE(none);

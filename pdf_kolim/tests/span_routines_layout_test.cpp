@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,6 +123,32 @@ TEST(WordRuns, KeysAndCopies) {
   EXPECT_EQ((*lines)[0].text, "a b");
   EXPECT_EQ((*lines)[0].bbox, (Rect{0, 0, 15, 12}));
   EXPECT_NE(TextLine::from_words({}).error().display().find("Cannot create TextLine from empty words"), std::string::npos);
+}
+
+// A line's box takes each edge as std::fmin and std::fmax do over its
+// words: a NaN edge yields the other one, and of two equal zeros the later
+// word's sign is kept.
+TEST(WordRuns, LineBoxEdgesFollowTheLibraryMinAndMax) {
+  const float values[] = {kNaN, -0.0f, 0.0f, 3.0f, -2.0f};
+  for (const float a : values) {
+    for (const float b : values) {
+      auto line = TextLine::from_words({word("a", a, a, 0, 10, 0), word("b", b, b, 0, 10, 0)});
+      ASSERT_TRUE(line);
+      const float low = std::fmin(std::fmin(a, a), b);
+      const float high = std::fmax(std::fmax(a, a + 0.0f), b + 0.0f);
+      for (const float got : {line->bbox.x, line->bbox.y}) {
+        EXPECT_EQ(std::isnan(got), std::isnan(low)) << a << " " << b;
+        if (!std::isnan(low)) {
+          EXPECT_EQ(got, low);
+          EXPECT_EQ(std::signbit(got), std::signbit(low)) << a << " " << b;
+        }
+      }
+      const float width = line->bbox.width;
+      const float expected_width = high - low;
+      EXPECT_EQ(std::isnan(width), std::isnan(expected_width)) << a << " " << b;
+      if (!std::isnan(expected_width)) EXPECT_EQ(width, expected_width) << a << " " << b;
+    }
+  }
 }
 
 TEST(SpanRecords, GroupBoxesAndMerges) {

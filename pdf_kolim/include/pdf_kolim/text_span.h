@@ -131,8 +131,8 @@ struct TextSpan {
 struct TextChar {
   char32_t ch = 0;
   Rect bbox;
+  float font_size = 0;  // before the name, which then needs no padding
   std::string font_name;  // empty when no font
-  float font_size = 0;
   std::optional<std::uint32_t> mcid;
   std::optional<std::array<float, 6>> matrix;  // the text rendering matrix at the glyph
   Color color;

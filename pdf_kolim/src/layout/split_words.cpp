@@ -26,7 +26,13 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   // The code points first; their count decides which positions to trust.
   const std::size_t first = out.size();
-  for (std::size_t pos = 0; pos < span.text.size();)
+  // Most text is ASCII: its leading run is one glyph a byte, stored in one go.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
+  std::size_t ascii = 0;
+  while (ascii < span.text.size() && bytes[ascii] < 0x80) ++ascii;
+  out.resize(first + ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[first + i] = SplitGlyph{bytes[i], 0.0f, 0.0f};
+  for (std::size_t pos = ascii; pos < span.text.size();)
     out.push_back(SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f});
   const std::size_t n = out.size() - first;
   if (n == 0) return;

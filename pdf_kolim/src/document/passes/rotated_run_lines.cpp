@@ -30,22 +30,77 @@ struct PageWordRuns {
   std::size_t first(std::size_t w) const { return w == 0 ? 0 : ends[w - 1]; }
 };
 
+bool is_white(char32_t c) {
+  return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+}
+
+// The words of one span whose glyphs the clustering would keep in their
+// own order: they stand left to right by centre and by left edge (none of
+// them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
+// cuts at wide steps, and this does the same in one pass, reading the boxes
+// as it goes. False, with nothing written, for any other span.
+bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
+                    PageWordRuns& out) {
+  const Rect first = split_glyph_box(span, glyphs.front());
+  const float cy = first.y + 0.5f * first.height;
+  if (!(0.5f * span.font_size > std::fabs(cy - cy))) return false;
+  const std::size_t glyphs_before = out.glyph_order.size();
+  const std::size_t words_before = out.ends.size();
+  WordExtent extent;
+  bool open = false;
+  const auto close = [&] {
+    if (!open) return;
+    out.ends.push_back(out.glyph_order.size());
+    out.spans.push_back(s);
+    out.extents.push_back(extent);
+    extent = WordExtent{};
+    open = false;
+  };
+  Rect previous;
+  for (std::size_t j = 0; j < glyphs.size(); ++j) {
+    const Rect box = split_glyph_box(span, glyphs[j]);
+    if (j > 0) {
+      if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
+        out.glyph_order.resize(glyphs_before);
+        out.ends.resize(words_before);
+        out.spans.resize(words_before);
+        out.extents.resize(words_before);
+        return false;
+      }
+      const float step = box.x - (previous.x + previous.width);
+      if (!(gap >= std::max(step, 0.0f))) close();
+    }
+    previous = box;
+    if (is_white(glyphs[j].ch)) {
+      close();
+      continue;
+    }
+    out.glyph_order.push_back(static_cast<std::uint32_t>(j));
+    extent.add(box, span.font_size);
+    open = true;
+  }
+  close();
+  return true;
+}
+
 // Each span's own glyphs clustered into words; white space ends a word and
 // is dropped, so a span's words never mix with another span's.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
   PageWordRuns out;
   out.glyph_order.reserve(page.glyphs.size());
+  // Most spans hold a word or more.
+  out.ends.reserve(spans.size());
+  out.spans.reserve(spans.size());
+  out.extents.reserve(spans.size());
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
+    if (in_order_words(s, spans[s], glyphs, gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap, runs);
-    const auto white = [&](std::size_t j) {
-      const char32_t c = glyphs[runs.order[j]].ch;
-      return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
-    };
+    const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
     std::size_t from = 0;
     for (const std::size_t to : runs.ends) {
       for (std::size_t j = from; j < to;) {
@@ -75,10 +130,10 @@ Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const Pa
                const TextChar& shared) {
   const TextSpan& span = spans[words.spans[w]];
   const SplitGlyph* glyphs = page.glyphs.data() + page.starts[words.spans[w]];
-  std::vector<TextChar> chars;
-  chars.reserve(words.ends[w] - words.first(w));
-  for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
-    place_split_glyph(span, glyphs[words.glyph_order[j]], chars.emplace_back(shared));
+  // Filled with the shared fields in one go, then each glyph's own.
+  std::vector<TextChar> chars(words.ends[w] - words.first(w), shared);
+  const std::uint32_t* order = words.glyph_order.data() + words.first(w);
+  for (TextChar& c : chars) place_split_glyph(span, glyphs[*order++], c);
   return text_block_from_span_chars(span, std::move(chars), words.extents[w]);
 }
 

@@ -1,6 +1,7 @@
 #include "document/passes/span_blocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,9 +32,10 @@ constexpr float kMinCharsPerLine = 12.0f;
 float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
 float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
 
-// NaN-ignoring min and max, inlined (std::fmin is a library call).
-float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
-float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
+// NaN-ignoring min and max, inlined (std::fmin is a library call) and
+// without branches (so that loops of them run in vector lanes).
+float low(float a, float b) { return (b < a) | (a != a) ? b : a; }
+float high(float a, float b) { return (b > a) | (a != a) ? b : a; }
 
 // The few numbers the clustering compares, packed for its inner loop.
 struct Box {
@@ -73,37 +75,74 @@ struct Block {
   float bottom = std::numeric_limits<float>::quiet_NaN();
 };
 
-bool same_block(const Box& a, const Box& b, float tk, std::optional<float> gutter) {
-  if (std::fabs(a.centre - b.centre) < 0.5f * tk) {
-    const float gap = high(a.x, b.x) - low(a.right, b.right);
-    if (gap >= tk) return false;
-    if (gutter) {
-      const float g = *gutter;
-      if ((a.right <= g && g <= b.x) || (b.right <= g && g <= a.x)) return false;
-    }
-    return true;
+// The boxes of the sorted spans as columns, followed by kNeighbours NaN
+// boxes that join nothing, so that every window has the same length.
+struct Columns {
+  explicit Columns(std::size_t n) : x(n + kNeighbours, kNaN), right(x), y(x), top(x), centre(x) {}
+  static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> x, right, y, top, centre;
+};
+
+// Whether box p and each of the kNeighbours boxes after it belong to one
+// block: on one row when their centres are within half a line and no wide
+// gap or the gutter lies between them, else stacked when close above one
+// another, overlapping across and not too tall together. Without branches,
+// so that the window is compared a few lanes at a time.
+[[gnu::always_inline]] inline void window_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
+                                               std::array<std::uint32_t, kNeighbours>& hits) {
+  const float ax = c.x[p], ar = c.right[p], ay = c.y[p], at = c.top[p], ac = c.centre[p];
+  const float half = 0.5f * tk, near_line = 1.5f * tk, min_overlap = 0.3f * tk, max_extent = 6.0f * tk;
+  const int has_gutter = gutter.has_value();
+  const float g = gutter.value_or(0.0f);
+  const float* bx = c.x.data() + p + 1;
+  const float* br = c.right.data() + p + 1;
+  const float* by = c.y.data() + p + 1;
+  const float* bt = c.top.data() + p + 1;
+  const float* bc = c.centre.data() + p + 1;
+  for (std::size_t k = 0; k < kNeighbours; ++k) {
+    const int same_row = std::fabs(ac - bc[k]) < half;
+    const float gap = high(ax, bx[k]) - low(ar, br[k]);
+    const int split = has_gutter & (((ar <= g) & (g <= bx[k])) | ((br[k] <= g) & (g <= ax)));
+    const int row_join = !(gap >= tk) & !split;
+    const float distance = low(std::fabs(ay - bt[k]), std::fabs(by[k] - at));
+    const float overlap = low(ar, br[k]) - high(ax, bx[k]);
+    const float extent = std::fabs(low(ay, by[k]) - high(at, bt[k]));
+    const int stack_join = (distance < near_line) & (overlap > min_overlap) & (extent < max_extent);
+    hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join));
   }
-  // Most pairs are too far apart: the vertical distance is tested first.
-  const float distance = low(std::fabs(a.y - b.top), std::fabs(b.y - a.top));
-  if (!(distance < 1.5f * tk)) return false;
-  const float overlap = low(a.right, b.right) - high(a.x, b.x);
-  if (!(overlap > 0.3f * tk)) return false;
-  const float extent = std::fabs(low(a.y, b.y) - high(a.top, b.top));
-  return extent < 6.0f * tk;
+}
+
+// The same in wider lanes where the processor has them.
+[[gnu::target("avx2")]] void window_hits_avx2(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
+                                              std::array<std::uint32_t, kNeighbours>& hits) {
+  window_hits(c, p, tk, gutter, hits);
+}
+void window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
+                       std::array<std::uint32_t, kNeighbours>& hits) {
+  window_hits(c, p, tk, gutter, hits);
+}
+
+void neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
+                    std::array<std::uint32_t, kNeighbours>& hits) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter, hits);
 }
 
 // The blocks, or none when there are more than kMaxOrderedBlocks.
 std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
                                                  std::optional<float> gutter) {
   Forest forest(spans.size());
-  std::vector<Box> boxes;
-  boxes.reserve(sorted.size());
-  for (const std::size_t i : sorted) boxes.push_back(box_of(spans[i]));
+  Columns columns(sorted.size());
   for (std::size_t p = 0; p < sorted.size(); ++p) {
-    const std::size_t last = std::min(sorted.size(), p + 1 + kNeighbours);
-    for (std::size_t q = p + 1; q < last; ++q) {
-      if (same_block(boxes[p], boxes[q], tk, gutter)) forest.join(sorted[p], sorted[q]);
-    }
+    const Box b = box_of(spans[sorted[p]]);
+    columns.x[p] = b.x, columns.right[p] = b.right, columns.y[p] = b.y, columns.top[p] = b.top;
+    columns.centre[p] = b.centre;
+  }
+  std::array<std::uint32_t, kNeighbours> hits;
+  for (std::size_t p = 0; p < sorted.size(); ++p) {
+    neighbour_hits(columns, p, tk, gutter, hits);
+    for (std::size_t k = 0; k < kNeighbours; ++k)
+      if (hits[k]) forest.join(sorted[p], sorted[p + 1 + k]);
   }
   // Blocks by root index, members ascending.
   std::vector<std::size_t> block_of_root(spans.size(), SIZE_MAX);

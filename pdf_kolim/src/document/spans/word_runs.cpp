@@ -7,6 +7,15 @@
 
 namespace pdf_kolim {
 
+namespace {
+
+// std::fmin and std::fmax as the C library computes them (NaN yields the
+// other value, equal values the second), inlined: they are library calls.
+float min_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
+float max_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+
+}  // namespace
+
 PdfResult<TextLine> TextLine::from_words(std::vector<Word> words) {
   if (words.empty()) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot create TextLine from empty words"}));
   TextLine line;
@@ -19,10 +28,10 @@ PdfResult<TextLine> TextLine::from_words(std::vector<Word> words) {
     const Rect& b = words[i].bbox;
     if (i > 0) line.text += ' ';
     line.text += words[i].text;
-    x0 = std::fmin(x0, b.x);
-    y0 = std::fmin(y0, b.y);
-    x1 = std::fmax(x1, b.x + b.width);
-    y1 = std::fmax(y1, b.y + b.height);
+    x0 = min_of(x0, b.x);
+    y0 = min_of(y0, b.y);
+    x1 = max_of(x1, b.x + b.width);
+    y1 = max_of(y1, b.y + b.height);
   }
   line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
   line.words = std::move(words);
