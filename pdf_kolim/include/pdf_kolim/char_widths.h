@@ -132,11 +132,20 @@ class CharWidths {
   iterator insert(const_iterator pos, It first, It last) {
     const size_type at = index_of(pos);
     const auto count = static_cast<size_type>(std::distance(first, last));
-    // The values are copied out first when they lie in this list.
-    const CharWidths* self = this;
+    // Appending within the room is the common case: the source, even when
+    // it lies in this list, is then not overwritten.
+    if (at == size_ && size_ + count <= capacity_) [[likely]] {
+      float* w = data() + size_;
+      // One value (a glyph's) without the library copy.
+      if (count == 1) *w = *first;
+      else std::copy(first, last, w);
+      size_ += static_cast<std::uint32_t>(count);
+      return data() + at;
+    }
+    // Otherwise the values are copied out first when they lie in this list.
     if constexpr (std::is_pointer_v<It>) {
-      if (count > 0 && std::less_equal<const float*>()(self->data(), &*first) &&
-          std::less<const float*>()(&*first, self->data() + self->size_)) {
+      const float* d = data();
+      if (count > 0 && std::less_equal<const float*>()(d, &*first) && std::less<const float*>()(&*first, d + size_)) {
         const CharWidths copy(first, last);
         return insert(pos, copy.begin(), copy.end());
       }
@@ -179,7 +188,7 @@ class CharWidths {
     std::copy_backward(d + at, d + size_, d + size_ + count);
     size_ += static_cast<std::uint32_t>(count);
   }
-  void grow_to(size_type n) {
+  [[gnu::noinline]] void grow_to(size_type n) {
     if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("CharWidths");
     float* block = std::allocator<float>().allocate(n);
     if (size_) std::memcpy(block, data(), size_ * sizeof(float));

@@ -9,14 +9,17 @@
 
 namespace pdf_kolim::seam {
 
+// An ASCII byte at the seam is its character: no decoding.
 inline std::optional<char32_t> first_char(std::string_view text) {
   if (text.empty()) return std::nullopt;
+  if (static_cast<unsigned char>(text.front()) < 0x80) return static_cast<char32_t>(text.front());
   std::size_t pos = 0;
   return platform::utf8::next_code_point(text, pos);
 }
 
 inline std::optional<char32_t> last_char(std::string_view text) {
   if (text.empty()) return std::nullopt;
+  if (static_cast<unsigned char>(text.back()) < 0x80) return static_cast<char32_t>(text.back());
   std::size_t pos = platform::utf8::previous_boundary(text, text.size());
   return platform::utf8::next_code_point(text, pos);
 }
@@ -33,6 +36,12 @@ inline bool is_letter(char32_t c) {
 // a-z, or from U+00AA on a character with Lowercase.
 inline bool is_lower(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 0xAA && platform::unicode::is_lowercase(c));
+}
+
+// White_Space: in ASCII tab to carriage return and the space.
+inline bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  return platform::unicode::is_white_space(c);
 }
 
 inline bool is_cjk_switch_char(char32_t c) {

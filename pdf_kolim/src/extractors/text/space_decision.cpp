@@ -100,7 +100,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const char32_t first = first_opt.value_or(0);
   const float space_width = font ? font->space_width / 1000.0f * size : 0.0f;
 
-  if ((last_opt && platform::unicode::is_white_space(last)) || (first_opt && platform::unicode::is_white_space(first))) {
+  if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
     return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
   }
   if (last_opt && first_opt && is_combining_mark(last) &&

@@ -12,6 +12,7 @@
 #include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "platform/log.h"
+#include "platform/short_equal.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -46,7 +47,8 @@ PairSignals signals_of(const TextSpan& c, const TextSpan& n) {
   const bool same_line = std::fabs(n.bbox.y - c.bbox.y) < 1.0f;
   s.aligned = c.wmode == n.wmode && same_line && c.rotation_degrees == 0 && n.rotation_degrees == 0;
   s.same_mcid = c.mcid == n.mcid;
-  const bool same_face = c.font_name == n.font_name && c.font_weight == n.font_weight && c.is_italic == n.is_italic;
+  const bool same_face =
+      platform::same_bytes(c.font_name, n.font_name) && c.font_weight == n.font_weight && c.is_italic == n.is_italic;
   s.same_style = same_face && std::fabs(c.font_size - n.font_size) < 0.01f;
   if (s.same_style || c.text.empty() || n.text.empty()) return s;
   const char32_t last = *seam::last_char(c.text);
@@ -162,7 +164,7 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
     c.font_weight = n.font_weight;
     c.is_italic = n.is_italic;
   }
-  c.text.append(sep);
+  if (!sep.empty()) c.text.append(sep);
   c.text.append(n.text);
 }
 
@@ -177,7 +179,7 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   const std::string* last_name = nullptr;
   const MergeFontFacts* last_facts = nullptr;
   auto facts_of = [&](const std::string& name) -> const MergeFontFacts* {
-    if (last_name && *last_name == name) return last_facts;
+    if (last_name && platform::same_bytes(*last_name, name)) return last_facts;
     auto it = facts.find(name);
     last_facts = it == facts.end() ? nullptr : &it->second;
     last_name = it == facts.end() ? nullptr : &it->first;
