@@ -142,17 +142,7 @@ class CharWidths {
       size_ += static_cast<std::uint32_t>(count);
       return data() + at;
     }
-    // Otherwise the values are copied out first when they lie in this list.
-    if constexpr (std::is_pointer_v<It>) {
-      const float* d = data();
-      if (count > 0 && std::less_equal<const float*>()(d, &*first) && std::less<const float*>()(&*first, d + size_)) {
-        const CharWidths copy(first, last);
-        return insert(pos, copy.begin(), copy.end());
-      }
-    }
-    open_gap(at, count);
-    std::copy(first, last, data() + at);
-    return data() + at;
+    return insert_with_room(at, count, first, last);
   }
   iterator erase(const_iterator first, const_iterator last) {
     const size_type a = index_of(first), b = index_of(last);
@@ -187,6 +177,21 @@ class CharWidths {
     float* d = data();
     std::copy_backward(d + at, d + size_, d + size_ + count);
     size_ += static_cast<std::uint32_t>(count);
+  }
+  // Out of line: the appending caller stays small.
+  template <std::forward_iterator It>
+  [[gnu::noinline]] iterator insert_with_room(size_type at, size_type count, It first, It last) {
+    // The values are copied out first when they lie in this list.
+    if constexpr (std::is_pointer_v<It>) {
+      const float* d = data();
+      if (count > 0 && std::less_equal<const float*>()(d, &*first) && std::less<const float*>()(&*first, d + size_)) {
+        const CharWidths copy(first, last);
+        return insert_with_room(at, count, copy.begin(), copy.end());
+      }
+    }
+    open_gap(at, count);
+    std::copy(first, last, data() + at);
+    return data() + at;
   }
   [[gnu::noinline]] void grow_to(size_type n) {
     if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("CharWidths");

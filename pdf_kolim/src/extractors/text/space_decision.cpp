@@ -79,8 +79,12 @@ bool separate_values(char32_t last, char32_t first, std::string_view n_text, flo
 }
 
 bool is_separated_ligature(std::string_view n_text, std::optional<char32_t> first, std::optional<char32_t> last) {
-  if (first && seam::char_count(n_text) == 1 && in(*first, 0xFB00, 0xFB06)) return true;
-  if (n_text == "ff" || n_text == "fi" || n_text == "fl" || n_text == "ffi" || n_text == "ffl") return true;
+  if (first && in(*first, 0xFB00, 0xFB06) && seam::char_count(n_text) == 1) return true;
+  // "ff", "fi", "fl", "ffi", "ffl"; a glyph's text fails the length test.
+  if (n_text.size() >= 2 && n_text.size() <= 3 && n_text[0] == 'f' &&
+      (n_text == "ff" || n_text == "fi" || n_text == "fl" || n_text == "ffi" || n_text == "ffl")) {
+    return true;
+  }
   return last && in(*last, 0xFB00, 0xFB06);
 }
 
@@ -233,19 +237,20 @@ std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan
   std::vector<float> gaps;  // one line's gaps, the buffer kept from line to line
   std::size_t first = 0;
   while (first < spans.size()) {
+    // The line's end and its largest size in one walk.
     std::size_t last = first;
-    while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) ++last;
+    float size = spans[first].font_size > 1.0f ? spans[first].font_size : 1.0f;
+    while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) {
+      ++last;
+      if (spans[last].font_size > size) size = spans[last].font_size;
+    }
     if (last > first) {
-      float size = 1.0f;
-      for (std::size_t i = first; i <= last; ++i) {
-        if (spans[i].font_size > size) size = spans[i].font_size;
-      }
-      // The gaps of same_line_span_gaps, noting whether the split below can
-      // exist at all: it needs a gap under 0.1 x size and one of at least
-      // 0.09 x size. Lines without either (a glyph-per-Td line touching
-      // throughout) skip the sort.
-      gaps.clear();
+      // The gaps of same_line_span_gaps. The split below needs more than
+      // two, one under 0.1 x size and one of at least 0.09 x size: a first
+      // walk sees whether it can exist, and lines without (a glyph-per-Td
+      // line touching throughout) neither collect nor sort them.
       const float tolerance = 0.04f * size;
+      std::size_t count = 0;
       bool small = false, large = false;
       for (std::size_t i = first; i < last; ++i) {
         const Rect& a = spans[i].bbox;
@@ -254,9 +259,15 @@ std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan
         const float gap = b.x - (a.x + a.width);
         small = small || gap < 0.1f * size;
         large = large || gap >= 0.09f * size;
-        gaps.push_back(gap);
+        ++count;
       }
-      if (gaps.size() > 2 && small && large) {
+      if (count > 2 && small && large) {
+        gaps.clear();
+        for (std::size_t i = first; i < last; ++i) {
+          const Rect& a = spans[i].bbox;
+          const Rect& b = spans[i + 1].bbox;
+          if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
+        }
         // Gaps that compare equal are equal values (or zeros of either
         // sign, or NaNs), and the split reads the same from any of them:
         // an unstable sort serves.

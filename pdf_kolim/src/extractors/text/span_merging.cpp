@@ -64,11 +64,12 @@ PairSignals signals_of(const TextSpan& c, const TextSpan& n) {
 
 bool decimal_join(const TextSpan& c, bool c_all_digits, const TextSpan& n, const PairSignals& s,
                   const GapBoxIndex& boxes) {
+  // Pure tests, the cheapest and rarest first.
+  if (!c_all_digits) return false;
   if (!(c.font_size > 0 && n.font_size > 0) || !s.same_mcid || !s.aligned) return false;
   const float lo = std::min(c.font_size, n.font_size), hi = std::max(c.font_size, n.font_size);
   if (!(lo / hi >= 0.85f)) return false;
   if (!(s.gap > 0.4f * c.font_size && s.gap < 1.3f * c.font_size)) return false;
-  if (!c_all_digits) return false;
   if (n.text.empty() || n.text.size() > 2 || !only_ascii_digits(n.text)) return false;
   if (s.gap > 0.02f) {
     const float y_hi = std::max(c.bbox.y + c.bbox.height, n.bbox.y + n.bbox.height);
@@ -99,7 +100,7 @@ bool merge_decision(const TextSpan& n, const PairSignals& s, const SpanMergeSett
   return s.same_mcid && ((s.aligned && n.split_boundary_before) || s.fragment);
 }
 
-bool contains_arabic(std::string_view text) {
+[[gnu::noinline]] bool contains_arabic_beyond_ascii(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     // ASCII is never Arabic: stepped over without decoding.
@@ -109,6 +110,14 @@ bool contains_arabic(std::string_view text) {
     }
     const char32_t c = platform::utf8::next_code_point(text, pos);
     if (seam::in(c, 0x0600, 0x06FF) || seam::in(c, 0x0750, 0x077F) || seam::in(c, 0x08A0, 0x08FF)) return true;
+  }
+  return false;
+}
+
+// ASCII text (a glyph's, mostly) is decided here without the call.
+inline bool contains_arabic(std::string_view text) {
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return contains_arabic_beyond_ascii(text);
   }
   return false;
 }
