@@ -49,6 +49,10 @@ inline bool is_cjk_switch_char(char32_t c) {
          in(c, 0x20000, 0x2A6DF) || in(c, 0xFF66, 0xFF9F);
 }
 
-inline std::size_t char_count(std::string_view text) { return platform::utf8::lead_byte_count(text); }
+inline std::size_t char_count(std::string_view text) {
+  // One byte (a glyph's text, mostly) without the vector loop's set-up.
+  if (text.size() == 1) return (static_cast<unsigned char>(text[0]) & 0xC0) != 0x80;
+  return platform::utf8::lead_byte_count(text);
+}
 
 }  // namespace pdf_kolim::seam

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/line_gap_threshold.h"
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/converters/shared_checks.h"
@@ -232,61 +233,64 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 
 }  // namespace
 
+LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::size_t first,
+                                       std::vector<float>& gaps) {
+  // The line's end and its largest size in one walk.
+  std::size_t last = first;
+  float size = spans[first].font_size > 1.0f ? spans[first].font_size : 1.0f;
+  while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) {
+    ++last;
+    if (spans[last].font_size > size) size = spans[last].font_size;
+  }
+  if (last == first) return {last, std::nullopt};
+  // The gaps of same_line_span_gaps. The split below needs more than two,
+  // one under 0.1 x size and one of at least 0.09 x size: a first walk sees
+  // whether it can exist, and lines without (a glyph-per-Td line touching
+  // throughout) neither collect nor sort them.
+  const float tolerance = 0.04f * size;
+  std::size_t count = 0;
+  bool small = false, large = false;
+  for (std::size_t i = first; i < last; ++i) {
+    const Rect& a = spans[i].bbox;
+    const Rect& b = spans[i + 1].bbox;
+    if (!(std::fabs(a.y - b.y) < tolerance)) continue;
+    const float gap = b.x - (a.x + a.width);
+    small = small || gap < 0.1f * size;
+    large = large || gap >= 0.09f * size;
+    ++count;
+  }
+  if (!(count > 2 && small && large)) return {last, std::nullopt};
+  gaps.clear();
+  for (std::size_t i = first; i < last; ++i) {
+    const Rect& a = spans[i].bbox;
+    const Rect& b = spans[i + 1].bbox;
+    if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
+  }
+  // Gaps that compare equal are equal values (or zeros of either sign, or
+  // NaNs), and the split reads the same from any of them: an unstable sort
+  // serves.
+  std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+  for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
+    const float a = gaps[i], b = gaps[i + 1];
+    if (a < 0.1f * size && b >= 0.09f * size && b - a >= 0.08f * size) return {last, (a + b) / 2};
+  }
+  return {last, std::nullopt};
+}
+
 std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans) {
   std::vector<std::optional<float>> out(spans.size());
   std::vector<float> gaps;  // one line's gaps, the buffer kept from line to line
   std::size_t first = 0;
   while (first < spans.size()) {
-    // The line's end and its largest size in one walk.
-    std::size_t last = first;
-    float size = spans[first].font_size > 1.0f ? spans[first].font_size : 1.0f;
-    while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) {
-      ++last;
-      if (spans[last].font_size > size) size = spans[last].font_size;
+    const LineGapThreshold line = line_gap_threshold_at(spans, first, gaps);
+    if (line.threshold) {
+      for (std::size_t k = first; k <= line.last; ++k) out[k] = line.threshold;
     }
-    if (last > first) {
-      // The gaps of same_line_span_gaps. The split below needs more than
-      // two, one under 0.1 x size and one of at least 0.09 x size: a first
-      // walk sees whether it can exist, and lines without (a glyph-per-Td
-      // line touching throughout) neither collect nor sort them.
-      const float tolerance = 0.04f * size;
-      std::size_t count = 0;
-      bool small = false, large = false;
-      for (std::size_t i = first; i < last; ++i) {
-        const Rect& a = spans[i].bbox;
-        const Rect& b = spans[i + 1].bbox;
-        if (!(std::fabs(a.y - b.y) < tolerance)) continue;
-        const float gap = b.x - (a.x + a.width);
-        small = small || gap < 0.1f * size;
-        large = large || gap >= 0.09f * size;
-        ++count;
-      }
-      if (count > 2 && small && large) {
-        gaps.clear();
-        for (std::size_t i = first; i < last; ++i) {
-          const Rect& a = spans[i].bbox;
-          const Rect& b = spans[i + 1].bbox;
-          if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
-        }
-        // Gaps that compare equal are equal values (or zeros of either
-        // sign, or NaNs), and the split reads the same from any of them:
-        // an unstable sort serves.
-        std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
-          if (std::isnan(a)) return false;
-          if (std::isnan(b)) return true;
-          return a < b;
-        });
-        for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
-          const float a = gaps[i], b = gaps[i + 1];
-          if (a < 0.1f * size && b >= 0.09f * size && b - a >= 0.08f * size) {
-            const float threshold = (a + b) / 2;
-            for (std::size_t k = first; k <= last; ++k) out[k] = threshold;
-            break;
-          }
-        }
-      }
-    }
-    first = last + 1;
+    first = line.last + 1;
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/line_gap_threshold.h"
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/extractors/span_measurements.h"
@@ -137,7 +138,7 @@ struct PendingText {
 void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment) {
   const std::size_t k = info.chars;
   const std::size_t m = seam::char_count(n.text);
-  const std::size_t e = seam::char_count(sep);
+  const std::size_t e = sep.size();  // "", "." or " "
   const std::size_t t = k + e + m;
   const float pad = c.font_size > 0 ? 0.25f * c.font_size : 1.0f;
   const float old_right = c.bbox.x + c.bbox.width;
@@ -173,15 +174,16 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
     c.font_weight = n.font_weight;
     c.is_italic = n.is_italic;
   }
-  if (!sep.empty()) c.text.append(sep);
-  c.text.append(n.text);
+  if (!sep.empty()) c.text.push_back(sep[0]);
+  // A glyph's one byte without the library call.
+  if (n.text.size() == 1) c.text.push_back(n.text[0]);
+  else c.text.append(n.text);
 }
 
 }  // namespace
 
 std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSettings& settings) {
   if (spans.empty()) return spans;
-  const std::vector<std::optional<float>> thresholds = line_gap_thresholds(spans);
   const GapBoxIndex boxes(non_blank_span_boxes(spans));
   const MergeFontFactsMap facts = merge_font_facts_of(settings.fonts);
   // Neighbouring spans mostly share their font: the last answer is kept.
@@ -200,11 +202,25 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   std::size_t written = 0;
   std::optional<TextSpan> pending;
   PendingText info;
+  // The pending span's font facts, looked up when first asked for.
+  const MergeFontFacts* pending_facts = nullptr;
+  bool pending_facts_known = false;
+  // The learned threshold of the line the walk is in, worked out where it
+  // enters the line: the line's spans from there on are still unread.
+  std::optional<float> line_threshold;
+  std::size_t next_line = 0;
+  std::vector<float> gaps;
   for (std::size_t idx = 0; idx < spans.size(); ++idx) {
+    if (idx == next_line) {
+      const LineGapThreshold line = line_gap_threshold_at(spans, idx, gaps);
+      line_threshold = line.threshold;
+      next_line = line.last + 1;
+    }
     TextSpan& n = spans[idx];
     if (!pending) {
       pending = std::move(n);
       info = PendingText::of(pending->text);
+      pending_facts_known = false;
       continue;
     }
     TextSpan& c = *pending;
@@ -224,13 +240,19 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
       if (is_blank(n.text)) {
         LOG_DEBUG(kTarget, "Merging with whitespace-only span: '{}' + '{}' (whitespace, offset_semantic={})", c.text,
                   n.text, n.offset_semantic);
-      } else if (decide_merge_space_with(c, n, settings, facts_of(c.font_name), thresholds[idx], boxes).insert) {
-        sep = " ";
+      } else {
+        if (!pending_facts_known) {
+          pending_facts = facts_of(c.font_name);
+          pending_facts_known = true;
+        }
+        if (decide_merge_space_with(c, n, settings, pending_facts, line_threshold, boxes).insert) sep = " ";
       }
       join = true;
     }
     if (join) {
       finish_join(c, info, n, sep, fragment_join);
+      // A fragment join may take N's font.
+      if (fragment_join) pending_facts_known = false;
       LOG_TRACE(kTarget, "Merged span: appended '{}' (gap={:.1f}pt, now {} chars)", n.text, s.gap, info.chars);
       continue;
     }
@@ -244,6 +266,7 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
     spans[written++] = std::move(c);
     pending = std::move(n);
     info = PendingText::of(pending->text);
+    pending_facts_known = false;
   }
   if (pending) spans[written++] = std::move(*pending);
   spans.resize(written);
