@@ -103,7 +103,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const std::optional<char32_t> first_opt = seam::first_char(n.text);
   const char32_t last = last_opt.value_or(0);
   const char32_t first = first_opt.value_or(0);
-  const float space_width = font ? font->space_width / 1000.0f * size : 0.0f;
+  const float space_width = font ? font->space_width_em * size : 0.0f;
 
   if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
     return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
@@ -297,7 +297,7 @@ std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan
 
 MergeFontFacts merge_font_facts(std::string_view resource_name, const FontInfo& font) {
   MergeFontFacts facts;
-  facts.space_width = font.space_width();
+  facts.space_width_em = font.space_width() / 1000.0f;
   facts.monospace = is_monospace_font_name(resource_name) || is_monospace_font_name(font.base_font);
   facts.without_widths = !font.widths && !font.cid_widths && !font.has_explicit_dw;
   return facts;

@@ -135,7 +135,9 @@ struct PendingText {
 };
 
 // C absorbs N with `sep` between the texts.
-void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment) {
+// `line_left` counts the spans of the line from N on.
+void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment,
+                 std::size_t line_left) {
   const std::size_t k = info.chars;
   const std::size_t m = seam::char_count(n.text);
   const std::size_t e = sep.size();  // "", "." or " "
@@ -148,6 +150,11 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   if (n.bbox.height > c.bbox.height) c.bbox.height = n.bbox.height;
 
   CharWidths& w = c.char_widths;
+  // A line piece grows a glyph at a time: room for the rest of its line at
+  // once (up to 64 widths) rather than doubling up to it.
+  if (t > w.capacity() && w.capacity() < 64) {
+    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + line_left, 64)));
+  }
   if (w.empty() && k > 0) w.assign(k, std::max(old_width, 0.0f) / static_cast<float>(k));
   else w.resize(k, pad);
   const float between = n.bbox.x - old_right;
@@ -250,7 +257,7 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
       join = true;
     }
     if (join) {
-      finish_join(c, info, n, sep, fragment_join);
+      finish_join(c, info, n, sep, fragment_join, next_line - idx);
       // A fragment join may take N's font.
       if (fragment_join) pending_facts_known = false;
       LOG_TRACE(kTarget, "Merged span: appended '{}' (gap={:.1f}pt, now {} chars)", n.text, s.gap, info.chars);
