@@ -217,13 +217,16 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   std::optional<float> line_threshold;
   std::size_t next_line = 0;
   std::vector<float> gaps;
-  for (std::size_t idx = 0; idx < spans.size(); ++idx) {
+  // The list keeps its length and block through the walk.
+  const std::size_t count = spans.size();
+  TextSpan* const all = spans.data();
+  for (std::size_t idx = 0; idx < count; ++idx) {
     if (idx == next_line) {
       const LineGapThreshold line = line_gap_threshold_at(spans, idx, gaps);
       line_threshold = line.threshold;
       next_line = line.last + 1;
     }
-    TextSpan& n = spans[idx];
+    TextSpan& n = all[idx];
     if (!pending) {
       pending = std::move(n);
       info = PendingText::of(pending->text);
@@ -270,7 +273,7 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
         LOG_TRACE(kTarget, "Not merging spans (gap={:.1f}pt > 3pt): '{}' | '{}'", s.gap, c.text, n.text);
       }
     }
-    spans[written++] = std::move(c);
+    all[written++] = std::move(c);
     pending = std::move(n);
     info = PendingText::of(pending->text);
     pending_facts_known = false;
