@@ -310,6 +310,25 @@ TEST(SpaceDecisionRules, LearnedLineThresholdMatchesThePlainRule) {
   }
 }
 
+// The walk takes each line's own learned threshold: lines 1 and 3 learn
+// 1.15 from gaps 0.2, 0.3, 2.0, 0.2 and their gap of 2.0 (under the kerning
+// guard's 2.25) becomes a space; line 2 has two gaps, learns none and
+// keeps the guard.
+TEST(SpanMerging, EachLineUsesItsOwnLearnedThreshold) {
+  std::vector<TextSpan> spans;
+  auto line = [&](float y, std::vector<std::pair<const char*, float>> glyphs) {
+    for (const auto& [text, x] : glyphs) spans.push_back(span({text, x, 5, 12, "Prop", y}));
+  };
+  const std::vector<std::pair<const char*, float>> learned{
+      {"a", 0}, {"b", 5.2f}, {"c", 10.5f}, {"d", 17.5f}, {"e", 22.7f}};
+  line(700, learned);
+  line(680, {{"f", 0}, {"g", 5.2f}, {"h", 12.2f}});
+  line(660, learned);
+  SpanMergeSettings settings;
+  settings.fonts = &font_map();
+  EXPECT_EQ(texts(merge_spans(std::move(spans), settings)), (std::vector<std::string>{"abc de", "fgh", "abc de"}));
+}
+
 TEST(SpaceDecisionRules, TailPreview) {
   EXPECT_EQ(text_tail_preview("abc"), "abc");
   EXPECT_EQ(text_tail_preview("abcdefgh"), "defgh");

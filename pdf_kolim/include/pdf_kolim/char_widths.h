@@ -132,18 +132,17 @@ class CharWidths {
   iterator insert(const_iterator pos, It first, It last) {
     const size_type at = index_of(pos);
     const auto count = static_cast<size_type>(std::distance(first, last));
-    // The values are copied out first when they lie in this list.
-    const CharWidths* self = this;
-    if constexpr (std::is_pointer_v<It>) {
-      if (count > 0 && std::less_equal<const float*>()(self->data(), &*first) &&
-          std::less<const float*>()(&*first, self->data() + self->size_)) {
-        const CharWidths copy(first, last);
-        return insert(pos, copy.begin(), copy.end());
-      }
+    // Appending within the room is the common case: the source, even when
+    // it lies in this list, is then not overwritten.
+    if (at == size_ && size_ + count <= capacity_) [[likely]] {
+      float* w = data() + size_;
+      // One value (a glyph's) without the library copy.
+      if (count == 1) *w = *first;
+      else std::copy(first, last, w);
+      size_ += static_cast<std::uint32_t>(count);
+      return data() + at;
     }
-    open_gap(at, count);
-    std::copy(first, last, data() + at);
-    return data() + at;
+    return insert_with_room(at, count, first, last);
   }
   iterator erase(const_iterator first, const_iterator last) {
     const size_type a = index_of(first), b = index_of(last);
@@ -179,7 +178,22 @@ class CharWidths {
     std::copy_backward(d + at, d + size_, d + size_ + count);
     size_ += static_cast<std::uint32_t>(count);
   }
-  void grow_to(size_type n) {
+  // Out of line: the appending caller stays small.
+  template <std::forward_iterator It>
+  [[gnu::noinline]] iterator insert_with_room(size_type at, size_type count, It first, It last) {
+    // The values are copied out first when they lie in this list.
+    if constexpr (std::is_pointer_v<It>) {
+      const float* d = data();
+      if (count > 0 && std::less_equal<const float*>()(d, &*first) && std::less<const float*>()(&*first, d + size_)) {
+        const CharWidths copy(first, last);
+        return insert_with_room(at, count, copy.begin(), copy.end());
+      }
+    }
+    open_gap(at, count);
+    std::copy(first, last, data() + at);
+    return data() + at;
+  }
+  [[gnu::noinline]] void grow_to(size_type n) {
     if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("CharWidths");
     float* block = std::allocator<float>().allocate(n);
     if (size_) std::memcpy(block, data(), size_ * sizeof(float));

@@ -13,7 +13,7 @@ namespace pdf_kolim {
 class GapBoxIndex;
 
 struct MergeFontFacts {
-  float space_width = 250;  // thousandths of an em
+  float space_width_em = 0.25f;  // the space's advance in ems (its thousandths / 1000)
   bool monospace = false;   // by the resource name or the base font name
   bool without_widths = false;  // no /Widths, no /W and no /DW
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/line_gap_threshold.h"
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/converters/shared_checks.h"
@@ -79,8 +80,12 @@ bool separate_values(char32_t last, char32_t first, std::string_view n_text, flo
 }
 
 bool is_separated_ligature(std::string_view n_text, std::optional<char32_t> first, std::optional<char32_t> last) {
-  if (first && seam::char_count(n_text) == 1 && in(*first, 0xFB00, 0xFB06)) return true;
-  if (n_text == "ff" || n_text == "fi" || n_text == "fl" || n_text == "ffi" || n_text == "ffl") return true;
+  if (first && in(*first, 0xFB00, 0xFB06) && seam::char_count(n_text) == 1) return true;
+  // "ff", "fi", "fl", "ffi", "ffl"; a glyph's text fails the length test.
+  if (n_text.size() >= 2 && n_text.size() <= 3 && n_text[0] == 'f' &&
+      (n_text == "ff" || n_text == "fi" || n_text == "fl" || n_text == "ffi" || n_text == "ffl")) {
+    return true;
+  }
   return last && in(*last, 0xFB00, 0xFB06);
 }
 
@@ -98,9 +103,9 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const std::optional<char32_t> first_opt = seam::first_char(n.text);
   const char32_t last = last_opt.value_or(0);
   const char32_t first = first_opt.value_or(0);
-  const float space_width = font ? font->space_width / 1000.0f * size : 0.0f;
+  const float space_width = font ? font->space_width_em * size : 0.0f;
 
-  if ((last_opt && platform::unicode::is_white_space(last)) || (first_opt && platform::unicode::is_white_space(first))) {
+  if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
     return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
   }
   if (last_opt && first_opt && is_combining_mark(last) &&
@@ -228,61 +233,71 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 
 }  // namespace
 
+LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::size_t first,
+                                       std::vector<float>& gaps) {
+  // The line's end and its largest size in one walk.
+  std::size_t last = first;
+  float size = spans[first].font_size > 1.0f ? spans[first].font_size : 1.0f;
+  while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) {
+    ++last;
+    if (spans[last].font_size > size) size = spans[last].font_size;
+  }
+  if (last == first) return {last, std::nullopt};
+  // The gaps of same_line_span_gaps. The split below needs more than two,
+  // one under 0.1 x size and one of at least 0.09 x size: a first walk sees
+  // whether it can exist, and lines without (a glyph-per-Td line touching
+  // throughout) neither collect nor sort them.
+  const float tolerance = 0.04f * size;
+  std::size_t count = 0;
+  bool small = false, large = false;
+  for (std::size_t i = first; i < last; ++i) {
+    const Rect& a = spans[i].bbox;
+    const Rect& b = spans[i + 1].bbox;
+    if (!(std::fabs(a.y - b.y) < tolerance)) continue;
+    const float gap = b.x - (a.x + a.width);
+    small = small || gap < 0.1f * size;
+    large = large || gap >= 0.09f * size;
+    ++count;
+  }
+  if (!(count > 2 && small && large)) return {last, std::nullopt};
+  gaps.clear();
+  for (std::size_t i = first; i < last; ++i) {
+    const Rect& a = spans[i].bbox;
+    const Rect& b = spans[i + 1].bbox;
+    if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
+  }
+  // Gaps that compare equal are equal values (or zeros of either sign, or
+  // NaNs), and the split reads the same from any of them: an unstable sort
+  // serves.
+  std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+  });
+  for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
+    const float a = gaps[i], b = gaps[i + 1];
+    if (a < 0.1f * size && b >= 0.09f * size && b - a >= 0.08f * size) return {last, (a + b) / 2};
+  }
+  return {last, std::nullopt};
+}
+
 std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans) {
   std::vector<std::optional<float>> out(spans.size());
   std::vector<float> gaps;  // one line's gaps, the buffer kept from line to line
   std::size_t first = 0;
   while (first < spans.size()) {
-    std::size_t last = first;
-    while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) ++last;
-    if (last > first) {
-      float size = 1.0f;
-      for (std::size_t i = first; i <= last; ++i) {
-        if (spans[i].font_size > size) size = spans[i].font_size;
-      }
-      // The gaps of same_line_span_gaps, noting whether the split below can
-      // exist at all: it needs a gap under 0.1 x size and one of at least
-      // 0.09 x size. Lines without either (a glyph-per-Td line touching
-      // throughout) skip the sort.
-      gaps.clear();
-      const float tolerance = 0.04f * size;
-      bool small = false, large = false;
-      for (std::size_t i = first; i < last; ++i) {
-        const Rect& a = spans[i].bbox;
-        const Rect& b = spans[i + 1].bbox;
-        if (!(std::fabs(a.y - b.y) < tolerance)) continue;
-        const float gap = b.x - (a.x + a.width);
-        small = small || gap < 0.1f * size;
-        large = large || gap >= 0.09f * size;
-        gaps.push_back(gap);
-      }
-      if (gaps.size() > 2 && small && large) {
-        // Gaps that compare equal are equal values (or zeros of either
-        // sign, or NaNs), and the split reads the same from any of them:
-        // an unstable sort serves.
-        std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
-          if (std::isnan(a)) return false;
-          if (std::isnan(b)) return true;
-          return a < b;
-        });
-        for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
-          const float a = gaps[i], b = gaps[i + 1];
-          if (a < 0.1f * size && b >= 0.09f * size && b - a >= 0.08f * size) {
-            const float threshold = (a + b) / 2;
-            for (std::size_t k = first; k <= last; ++k) out[k] = threshold;
-            break;
-          }
-        }
-      }
+    const LineGapThreshold line = line_gap_threshold_at(spans, first, gaps);
+    if (line.threshold) {
+      for (std::size_t k = first; k <= line.last; ++k) out[k] = line.threshold;
     }
-    first = last + 1;
+    first = line.last + 1;
   }
   return out;
 }
 
 MergeFontFacts merge_font_facts(std::string_view resource_name, const FontInfo& font) {
   MergeFontFacts facts;
-  facts.space_width = font.space_width();
+  facts.space_width_em = font.space_width() / 1000.0f;
   facts.monospace = is_monospace_font_name(resource_name) || is_monospace_font_name(font.base_font);
   facts.without_widths = !font.widths && !font.cid_widths && !font.has_explicit_dw;
   return facts;

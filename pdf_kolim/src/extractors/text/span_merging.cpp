@@ -7,11 +7,13 @@
 #include <cmath>
 
 #include "extractors/text/gap_box_index.h"
+#include "extractors/text/line_gap_threshold.h"
 #include "extractors/text/merge_font_facts.h"
 #include "extractors/text/seam_chars.h"
 #include "pdf_kolim/extractors/span_measurements.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "platform/log.h"
+#include "platform/short_equal.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -46,7 +48,8 @@ PairSignals signals_of(const TextSpan& c, const TextSpan& n) {
   const bool same_line = std::fabs(n.bbox.y - c.bbox.y) < 1.0f;
   s.aligned = c.wmode == n.wmode && same_line && c.rotation_degrees == 0 && n.rotation_degrees == 0;
   s.same_mcid = c.mcid == n.mcid;
-  const bool same_face = c.font_name == n.font_name && c.font_weight == n.font_weight && c.is_italic == n.is_italic;
+  const bool same_face =
+      platform::same_bytes(c.font_name, n.font_name) && c.font_weight == n.font_weight && c.is_italic == n.is_italic;
   s.same_style = same_face && std::fabs(c.font_size - n.font_size) < 0.01f;
   if (s.same_style || c.text.empty() || n.text.empty()) return s;
   const char32_t last = *seam::last_char(c.text);
@@ -62,11 +65,12 @@ PairSignals signals_of(const TextSpan& c, const TextSpan& n) {
 
 bool decimal_join(const TextSpan& c, bool c_all_digits, const TextSpan& n, const PairSignals& s,
                   const GapBoxIndex& boxes) {
+  // Pure tests, the cheapest and rarest first.
+  if (!c_all_digits) return false;
   if (!(c.font_size > 0 && n.font_size > 0) || !s.same_mcid || !s.aligned) return false;
   const float lo = std::min(c.font_size, n.font_size), hi = std::max(c.font_size, n.font_size);
   if (!(lo / hi >= 0.85f)) return false;
   if (!(s.gap > 0.4f * c.font_size && s.gap < 1.3f * c.font_size)) return false;
-  if (!c_all_digits) return false;
   if (n.text.empty() || n.text.size() > 2 || !only_ascii_digits(n.text)) return false;
   if (s.gap > 0.02f) {
     const float y_hi = std::max(c.bbox.y + c.bbox.height, n.bbox.y + n.bbox.height);
@@ -97,7 +101,7 @@ bool merge_decision(const TextSpan& n, const PairSignals& s, const SpanMergeSett
   return s.same_mcid && ((s.aligned && n.split_boundary_before) || s.fragment);
 }
 
-bool contains_arabic(std::string_view text) {
+[[gnu::noinline]] bool contains_arabic_beyond_ascii(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     // ASCII is never Arabic: stepped over without decoding.
@@ -107,6 +111,14 @@ bool contains_arabic(std::string_view text) {
     }
     const char32_t c = platform::utf8::next_code_point(text, pos);
     if (seam::in(c, 0x0600, 0x06FF) || seam::in(c, 0x0750, 0x077F) || seam::in(c, 0x08A0, 0x08FF)) return true;
+  }
+  return false;
+}
+
+// ASCII text (a glyph's, mostly) is decided here without the call.
+inline bool contains_arabic(std::string_view text) {
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return contains_arabic_beyond_ascii(text);
   }
   return false;
 }
@@ -123,10 +135,12 @@ struct PendingText {
 };
 
 // C absorbs N with `sep` between the texts.
-void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment) {
+// `line_left` counts the spans of the line from N on.
+void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment,
+                 std::size_t line_left) {
   const std::size_t k = info.chars;
   const std::size_t m = seam::char_count(n.text);
-  const std::size_t e = seam::char_count(sep);
+  const std::size_t e = sep.size();  // "", "." or " "
   const std::size_t t = k + e + m;
   const float pad = c.font_size > 0 ? 0.25f * c.font_size : 1.0f;
   const float old_right = c.bbox.x + c.bbox.width;
@@ -136,6 +150,11 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   if (n.bbox.height > c.bbox.height) c.bbox.height = n.bbox.height;
 
   CharWidths& w = c.char_widths;
+  // A line piece grows a glyph at a time: room for the rest of its line at
+  // once (up to 64 widths) rather than doubling up to it.
+  if (t > w.capacity() && w.capacity() < 64) {
+    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + line_left, 64)));
+  }
   if (w.empty() && k > 0) w.assign(k, std::max(old_width, 0.0f) / static_cast<float>(k));
   else w.resize(k, pad);
   const float between = n.bbox.x - old_right;
@@ -162,22 +181,23 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
     c.font_weight = n.font_weight;
     c.is_italic = n.is_italic;
   }
-  c.text.append(sep);
-  c.text.append(n.text);
+  if (!sep.empty()) c.text.push_back(sep[0]);
+  // A glyph's one byte without the library call.
+  if (n.text.size() == 1) c.text.push_back(n.text[0]);
+  else c.text.append(n.text);
 }
 
 }  // namespace
 
 std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSettings& settings) {
   if (spans.empty()) return spans;
-  const std::vector<std::optional<float>> thresholds = line_gap_thresholds(spans);
   const GapBoxIndex boxes(non_blank_span_boxes(spans));
   const MergeFontFactsMap facts = merge_font_facts_of(settings.fonts);
   // Neighbouring spans mostly share their font: the last answer is kept.
   const std::string* last_name = nullptr;
   const MergeFontFacts* last_facts = nullptr;
   auto facts_of = [&](const std::string& name) -> const MergeFontFacts* {
-    if (last_name && *last_name == name) return last_facts;
+    if (last_name && platform::same_bytes(*last_name, name)) return last_facts;
     auto it = facts.find(name);
     last_facts = it == facts.end() ? nullptr : &it->second;
     last_name = it == facts.end() ? nullptr : &it->first;
@@ -189,11 +209,28 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   std::size_t written = 0;
   std::optional<TextSpan> pending;
   PendingText info;
-  for (std::size_t idx = 0; idx < spans.size(); ++idx) {
-    TextSpan& n = spans[idx];
+  // The pending span's font facts, looked up when first asked for.
+  const MergeFontFacts* pending_facts = nullptr;
+  bool pending_facts_known = false;
+  // The learned threshold of the line the walk is in, worked out where it
+  // enters the line: the line's spans from there on are still unread.
+  std::optional<float> line_threshold;
+  std::size_t next_line = 0;
+  std::vector<float> gaps;
+  // The list keeps its length and block through the walk.
+  const std::size_t count = spans.size();
+  TextSpan* const all = spans.data();
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    if (idx == next_line) {
+      const LineGapThreshold line = line_gap_threshold_at(spans, idx, gaps);
+      line_threshold = line.threshold;
+      next_line = line.last + 1;
+    }
+    TextSpan& n = all[idx];
     if (!pending) {
       pending = std::move(n);
       info = PendingText::of(pending->text);
+      pending_facts_known = false;
       continue;
     }
     TextSpan& c = *pending;
@@ -213,13 +250,19 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
       if (is_blank(n.text)) {
         LOG_DEBUG(kTarget, "Merging with whitespace-only span: '{}' + '{}' (whitespace, offset_semantic={})", c.text,
                   n.text, n.offset_semantic);
-      } else if (decide_merge_space_with(c, n, settings, facts_of(c.font_name), thresholds[idx], boxes).insert) {
-        sep = " ";
+      } else {
+        if (!pending_facts_known) {
+          pending_facts = facts_of(c.font_name);
+          pending_facts_known = true;
+        }
+        if (decide_merge_space_with(c, n, settings, pending_facts, line_threshold, boxes).insert) sep = " ";
       }
       join = true;
     }
     if (join) {
-      finish_join(c, info, n, sep, fragment_join);
+      finish_join(c, info, n, sep, fragment_join, next_line - idx);
+      // A fragment join may take N's font.
+      if (fragment_join) pending_facts_known = false;
       LOG_TRACE(kTarget, "Merged span: appended '{}' (gap={:.1f}pt, now {} chars)", n.text, s.gap, info.chars);
       continue;
     }
@@ -230,9 +273,10 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
         LOG_TRACE(kTarget, "Not merging spans (gap={:.1f}pt > 3pt): '{}' | '{}'", s.gap, c.text, n.text);
       }
     }
-    spans[written++] = std::move(c);
+    all[written++] = std::move(c);
     pending = std::move(n);
     info = PendingText::of(pending->text);
+    pending_facts_known = false;
   }
   if (pending) spans[written++] = std::move(*pending);
   spans.resize(written);
