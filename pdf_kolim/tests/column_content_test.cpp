@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,35 @@ TEST(ColumnContent, ListMarkers) {
   EXPECT_NE(marked("1234."), RegionClass::List);
   EXPECT_EQ(marked("123)"), RegionClass::List);
   EXPECT_EQ(marked("(4"), RegionClass::List);
+}
+
+// NaN boxes sort after every number, so where they stand in the region does
+// not change the lines the classifier sees (a raw float comparison is no
+// strict weak order once a NaN takes part, and left them where they fell).
+TEST(ColumnContent, NanBoxesDoNotDependOnInputOrder) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const char* const texts[] = {"x", "1. a b c d e f g h", "some words of a sentence here", "ab"};
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    std::mt19937 draw(seed);
+    std::vector<TextSpan> spans;
+    const int n = 6 + static_cast<int>(draw() % 10);
+    for (int i = 0; i < n; ++i) {
+      float y = 700.0f - 14.0f * static_cast<float>(draw() % 8);
+      float x = 7.0f * static_cast<float>(i) + 0.5f * static_cast<float>(draw() % 5);
+      if (draw() % 4 == 0) {
+        y = nan;
+      } else if (i == 0) {
+        x = nan;
+      }
+      spans.push_back(at(texts[draw() % 4], x, y, 10.0f * static_cast<float>(1 + draw() % 30)));
+    }
+    const RegionClass expected = classify(spans);
+    for (int turn = 0; turn < 4; ++turn) {
+      if (turn == 0) std::reverse(spans.begin(), spans.end());
+      else std::rotate(spans.begin(), spans.begin() + 1 + static_cast<int>(draw() % static_cast<unsigned>(n - 1)), spans.end());
+      ASSERT_EQ(classify(spans), expected) << "seed " << seed << " turn " << turn;
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -83,8 +84,9 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const Rect& p = spans[a].bbox;
     const Rect& q = spans[b].bbox;
-    if (p.y != q.y) return p.y < q.y;
-    return p.x < q.x;
+    const auto by_y = platform::compare_f32_nan_greatest(p.y, q.y);
+    if (by_y != 0) return by_y < 0;
+    return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
   });
   std::vector<Line> lines;
   for (std::size_t i : order) {
@@ -104,7 +106,11 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   if (lines.size() <= 5) return RegionClass::Undetermined;
   std::size_t d = 0, c = 0, m = 0, total = 0;
   for (Line& l : lines) {
-    std::sort(l.extents.begin(), l.extents.end());
+    std::sort(l.extents.begin(), l.extents.end(), [](const auto& a, const auto& b) {
+      const auto by_left = platform::compare_f32_nan_greatest(a.first, b.first);
+      if (by_left != 0) return by_left < 0;
+      return platform::compare_f32_nan_greatest(a.second, b.second) < 0;
+    });
     d += std::max(l.right - l.left, 0.0f) >= 0.6f * w;
     for (std::size_t e = 1; e < l.extents.size(); ++e) {
       if (l.extents[e].first - l.extents[e - 1].second >= 0.25f * w) {
