@@ -38,7 +38,9 @@ namespace vornet {
 
 namespace {
 
-bool is_named(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
+// Inlined so that the name compared is a constant, read without a call.
+[[gnu::always_inline]] inline bool is_named(const ParsedDocument& doc, const DomContext& dom, NodeId node,
+                                            std::string_view name) {
   if (!doc.is_element(node)) return false;
   const auto tag = dom.tag_name(node, doc);
   return tag && *tag == name;
