@@ -7,6 +7,7 @@
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/byte_lanes.h"
 #include "text/byte_search.h"
 #include "text/chomp.h"
 #include "text/cow_text.h"
@@ -39,20 +40,6 @@ bool ends_with_single_line_break(std::string_view t) {
 // The body of ordinary text: trimmed, horizontal runs collapsed, white
 // space after a line feed dropped. Plain ASCII without doubled spaces is
 // used as it stands.
-// 0x80 in each byte of `w` equal to `c`, 0 elsewhere (no carries between
-// bytes, so no false marks).
-std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t x = w ^ (0x0101010101010101ull * c);
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
 // Whether [from, to) holds no byte the plain body cannot: non-ASCII, a tab,
 // a carriage return, or a space after a space or a line feed. `from` > 0,
 // so every byte read has the one before it.
@@ -60,8 +47,9 @@ bool plain_run(const char* p, std::size_t from, std::size_t to) {
   std::size_t i = from;
   // Eight bytes at a time, each beside the byte before it in the same lane.
   for (; i + 8 <= to; i += 8) {
+    using namespace lanes;
     const std::uint64_t w = load8(p + i), before = load8(p + i - 1);
-    const std::uint64_t bad = (w & 0x8080808080808080ull) | bytes_equal(w, '\t') | bytes_equal(w, '\r') |
+    const std::uint64_t bad = (w & kHigh) | bytes_equal(w, '\t') | bytes_equal(w, '\r') |
                               (bytes_equal(w, ' ') & (bytes_equal(before, ' ') | bytes_equal(before, '\n')));
     if (bad) return false;
   }
