@@ -1,5 +1,6 @@
 #include "convert_api.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -220,42 +221,53 @@ std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
   return text;
 }
 
+namespace {
+
+// Bytes that end a tag name (HTML white space, '/', '>'), and '-', which
+// makes it a custom element's.
+constexpr std::array<bool, 256> kNameStop = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\t', '\n', '\f', '\r', ' ', '/', '>', '-'}) t[c] = true;
+  return t;
+}();
+
+}  // namespace
+
 bool has_custom_element_tag(std::string_view text) {
+  const std::size_t n = text.size();
   std::size_t pos = 0;
   while (true) {
     const std::size_t lt = bytes::find_near(text, '<', pos);
     if (lt == bytes::npos) return false;
-    const std::string_view rest = text.substr(lt);
-    std::size_t end = std::string_view::npos;
-    if (rest.starts_with("<!--")) {
-      end = text.find("-->", lt + 4);
-      if (end == std::string_view::npos) return false;
-      pos = end + 3;
-      continue;
-    }
-    if (rest.starts_with("<![CDATA[")) {
-      end = text.find("]]>", lt + 9);
-      if (end == std::string_view::npos) return false;
-      pos = end + 3;
-      continue;
-    }
-    if (rest.starts_with("<!") || rest.starts_with("<?")) {
+    const char next = lt + 1 < n ? text[lt + 1] : '\0';
+    if (next == '!' || next == '?') {
+      const std::string_view rest = text.substr(lt);
+      std::size_t end = std::string_view::npos;
+      if (rest.starts_with("<!--")) {
+        end = text.find("-->", lt + 4);
+        if (end == std::string_view::npos) return false;
+        pos = end + 3;
+        continue;
+      }
+      if (rest.starts_with("<![CDATA[")) {
+        end = text.find("]]>", lt + 9);
+        if (end == std::string_view::npos) return false;
+        pos = end + 3;
+        continue;
+      }
       end = text.find('>', lt + 2);
       if (end == std::string_view::npos) return false;
       pos = end + 1;
       continue;
     }
     std::size_t i = lt + 1;
-    if (i < text.size() && text[i] == '/') ++i;
-    if (i < text.size() && is_ascii_letter(static_cast<unsigned char>(text[i]))) {
+    if (next == '/') ++i;
+    if (i < n && is_ascii_letter(static_cast<unsigned char>(text[i]))) {
       // One pass over the name (a set search per byte costs more than the name).
-      std::size_t name_end = i;
-      for (; name_end < text.size(); ++name_end) {
-        const char c = text[name_end];
-        if (c == '-') return true;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>') break;
-      }
-      if (name_end == text.size()) return false;
+      std::size_t name_end = i + 1;
+      while (name_end < n && !kNameStop[static_cast<unsigned char>(text[name_end])]) ++name_end;
+      if (name_end == n) return false;
+      if (text[name_end] == '-') return true;
       pos = name_end;
     } else {
       pos = lt + 1;

@@ -1,6 +1,7 @@
 #include "converter/dom_context.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/utf8.h"
 #include "text/node_text.h"
@@ -35,14 +36,36 @@ DomContext DomContext::build(const ParsedDocument& doc) {
   return ctx;
 }
 
+namespace {
+
+// Grows `v` to `size` entries, the new ones `value`. A fill from a value by
+// reference is written one entry at a time through the kept allocator, as
+// the value might alias the entries; zeroing, then a byte fill when every
+// byte of the value is the same, runs at memset speed.
+template <class T>
+void grow_filled(kept::Vector<T>& v, std::size_t size, T value) {
+  const std::size_t old = v.size();
+  if (size <= old) return;
+  v.resize(size);
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  if (std::all_of(bytes, bytes + sizeof(T), [&](unsigned char b) { return b == bytes[0]; })) {
+    if (bytes[0] != 0) std::memset(v.data() + old, bytes[0], (size - old) * sizeof(T));
+  } else {
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(old), v.end(), value);
+  }
+}
+
+}  // namespace
+
 void DomContext::grow(NodeId index) {
   const std::size_t size = static_cast<std::size_t>(index) + 1;
-  parent_.resize(size, kNoNode);
-  position_.resize(size, kNoNode);
-  previous_sibling_inline_.resize(size, kUnset);
-  next_sibling_inline_.resize(size, kUnset);
-  next_element_sibling_.resize(size, kUnsetNode);
-  followed_by_blank_.resize(size, kUnset);
+  grow_filled(parent_, size, kNoNode);
+  grow_filled(position_, size, kNoNode);
+  grow_filled<std::uint8_t>(previous_sibling_inline_, size, kUnset);
+  grow_filled<std::uint8_t>(next_sibling_inline_, size, kUnset);
+  grow_filled(next_element_sibling_, size, kUnsetNode);
+  grow_filled<std::uint8_t>(followed_by_blank_, size, kUnset);
 }
 
 std::optional<std::size_t> DomContext::sibling_position(NodeId i) const {

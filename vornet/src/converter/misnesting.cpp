@@ -86,7 +86,10 @@ bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
   // What each element passes to its children. The arena is in document
   // order, so a parent's flags are set before its children are read.
   std::vector<std::uint8_t> passed(doc.node_count(), 0);
-  for (NodeId i = 0; i < doc.node_count(); ++i) {
+  // The count is read once: the byte stores below may alias anything, so a
+  // bound in the loop condition would be worked out again at every node.
+  const std::size_t count = doc.node_count();
+  for (NodeId i = 0; i < count; ++i) {
     const TagInfo* info = dom.tag_info(i, doc);
     if (!info) continue;
     const std::uint32_t id = doc.name_id(i);

@@ -1,11 +1,13 @@
 #include "converter/text_node.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "converter/handler_helpers.h"
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/byte_lanes.h"
 #include "text/byte_search.h"
 #include "text/chomp.h"
 #include "text/cow_text.h"
@@ -38,13 +40,33 @@ bool ends_with_single_line_break(std::string_view t) {
 // The body of ordinary text: trimmed, horizontal runs collapsed, white
 // space after a line feed dropped. Plain ASCII without doubled spaces is
 // used as it stands.
+// Whether [from, to) holds no byte the plain body cannot: non-ASCII, a tab,
+// a carriage return, or a space after a space or a line feed. `from` > 0,
+// so every byte read has the one before it.
+bool plain_run(const char* p, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  // Eight bytes at a time, each beside the byte before it in the same lane.
+  for (; i + 8 <= to; i += 8) {
+    using namespace lanes;
+    const std::uint64_t w = load8(p + i), before = load8(p + i - 1);
+    const std::uint64_t bad = (w & kHigh) | bytes_equal(w, '\t') | bytes_equal(w, '\r') |
+                              (bytes_equal(w, ' ') & (bytes_equal(before, ' ') | bytes_equal(before, '\n')));
+    if (bad) return false;
+  }
+  for (; i < to; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80 || c == '\t' || c == '\r') return false;
+    if (c == ' ' && (p[i - 1] == ' ' || p[i - 1] == '\n')) return false;
+  }
+  return true;
+}
+
 CowText text_body(std::string_view t) {
   const std::string_view trimmed = trim_white_space(t);
   bool plain = true;
-  for (std::size_t i = 0; i < trimmed.size() && plain; ++i) {
-    const auto c = static_cast<unsigned char>(trimmed[i]);
-    if (c >= 0x80 || c == '\t' || c == '\r') plain = false;
-    else if (c == ' ' && i > 0 && (trimmed[i - 1] == ' ' || trimmed[i - 1] == '\n')) plain = false;
+  if (!trimmed.empty()) {
+    const auto c = static_cast<unsigned char>(trimmed[0]);
+    plain = !(c >= 0x80 || c == '\t' || c == '\r') && plain_run(trimmed.data(), 1, trimmed.size());
   }
   if (plain) return CowText::borrowed(trimmed);
   return CowText::owned(normalize_whitespace_keep_newlines(trimmed));

@@ -43,7 +43,13 @@ class ParsedDocument {
   std::span<const NodeId> roots() const { return roots_; }
   std::string_view source() const { return source_view_; }
 
-  bool contains(NodeId id) const { return id < nodes_.size(); }
+  // Compared in bytes: the entry count of 48-byte nodes takes a division,
+  // and this test runs in nearly every accessor.
+  bool contains(NodeId id) const {
+    const auto* first = reinterpret_cast<const char*>(nodes_.data());
+    const auto* last = reinterpret_cast<const char*>(std::to_address(nodes_.end()));
+    return std::size_t{id} * sizeof(Node) < static_cast<std::size_t>(last - first);
+  }
   // Kind tests answer false for an index past the arena.
   bool is_element(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Element; }
   bool is_text(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Text; }

@@ -108,14 +108,20 @@ void escape_markdown_into(std::string& out, std::string_view text, bool symbols,
   const MarkdownEscapes e{symbols, stars, underscores, all_punctuation};
   const Candidates& may_escape = candidates(e);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
+    // Eight bytes at a time through stretches without a candidate.
+    while (i + 8 <= n && !(may_escape[p[i]] | may_escape[p[i + 1]] | may_escape[p[i + 2]] | may_escape[p[i + 3]] |
+                           may_escape[p[i + 4]] | may_escape[p[i + 5]] | may_escape[p[i + 6]] | may_escape[p[i + 7]]))
+      i += 8;
+    if (i == n) break;
     if (!may_escape[p[i]] || !needs_escape(text, i, e)) continue;
     out.append(text.data() + run, i - run);
     out.push_back('\\');
     run = i;
   }
-  out.append(text.data() + run, text.size() - run);
+  out.append(text.data() + run, n - run);
 }
 
 CowText escape_markdown(std::string_view text, bool symbols, bool stars, bool underscores, bool all_punctuation) {

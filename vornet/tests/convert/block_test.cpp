@@ -21,6 +21,12 @@ using test::md;
 using test::run;
 using Tweak = std::function<void(HtmlOptions&)>;
 
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::vector<std::string> list_messages(const platform::log::CaptureSink& sink) {
   std::vector<std::string> out;
   for (const auto& r : sink.records()) {
@@ -94,6 +100,12 @@ TEST(BlockLists, Shapes) {
        "<li><input type=checkbox>y</li></ul>", "-\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 4; }},
       {"task at the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
        "<li><input type=checkbox>y</li></ul>", "- [x] x\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 5; }},
+      // Items of more nodes than the depth limit or the open-element bound
+      // are searched with depths tracked; a flat run of them hides nothing.
+      {"task after many nodes", "<ul><li>" + repeat("<span>a</span>", 1100) + "<input type=checkbox checked>z</li></ul>",
+       "- [x] " + std::string(1100, 'a') + "z\n"},
+      {"task after a few nodes", "<ul><li>" + repeat("<span>a</span>", 40) + "<input type=checkbox checked>z</li></ul>",
+       "- [x] " + std::string(40, 'a') + "z\n", [](HtmlOptions& o) { o.max_depth = 6; }},
       {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},
       {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},
@@ -124,6 +136,26 @@ TEST(BlockTables, Spans) {
   for (NodeId n = 0; n < doc->node_count(); ++n)
     if (doc->is_element(n) && doc->tag_name(n) == "td") spans.push_back(parse_cell_spans(n, *doc).colspan);
   EXPECT_EQ(spans, (std::vector<std::uint64_t>{3, 1, 1, 1000, 1, 2, 3, 1}));
+}
+
+TEST(BlockTables, PlainCellTextAtEveryPosition) {
+  // A cell's text is read eight bytes at a time: a byte the cell passes
+  // would change, or a doubled space, is seen wherever it sits.
+  const std::string letters = "abcdefghijklmnopqrst";
+  for (std::size_t k = 1; k < letters.size(); ++k) {
+    for (const std::string odd : {"&amp;", "\\", "*", "_", "|", "  ", "\t", "\x7F", "\xC3\xA9", "\x01"}) {
+      const std::string head = letters.substr(0, k), tail = letters.substr(k);
+      for (const std::string& text : {head + tail, head + odd + tail}) {
+        auto doc = parse_html("<table><tr><td>" + text + "</td></tr></table>");
+        ASSERT_TRUE(doc.has_value());
+        std::optional<std::string_view> plain;
+        for (NodeId n = 0; n < doc->node_count(); ++n)
+          if (doc->is_element(n) && doc->tag_name(n) == "td") plain = plain_cell_text(n, *doc, HtmlOptions{});
+        if (text == head + tail) EXPECT_EQ(plain, std::optional<std::string_view>(text)) << k;
+        else EXPECT_EQ(plain, std::nullopt) << k << " " << odd;
+      }
+    }
+  }
 }
 
 TEST(BlockTables, Shapes) {

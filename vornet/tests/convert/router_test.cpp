@@ -164,6 +164,17 @@ TEST(Router, CustomElementTest) {
   EXPECT_FALSE(has_custom_element_tag("<!-- <a-b>"));
   EXPECT_FALSE(has_custom_element_tag("<?x <a-b>"));
   EXPECT_TRUE(has_custom_element_tag("<![CDATA[x]]><a-b>"));
+  // Only a '-' inside a name that starts with a letter counts; white space,
+  // '/' and '>' end the name, and a name running to the end has no '-'.
+  const struct {
+    std::string_view input;
+    bool custom;
+  } cases[] = {
+      {"<a-", true},          {"</A-b>", true},       {"<a\t-b>", false}, {"<a/-b>", false},
+      {"<-a>", false},        {"<1-a>", false},       {"<abc", false},     {"<", false},
+      {"<!x><x-y>", true},    {"<!-x <a-b>", false},  {"<p><q-->", true},  {"<p\f-x>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_custom_element_tag(c.input), c.custom) << c.input;
 }
 
 TEST(Router, RepairsAreLoggedAndConversionGoesOn) {

@@ -48,6 +48,19 @@ TEST(TextNode, LeadingAndTrailingWhiteSpace) {
   EXPECT_EQ(tab.run("a\tb"), "a b");
 }
 
+TEST(TextNode, RunsInsideLongTextCollapseWherever) {
+  // Texts longer than a word are read eight bytes at a time: a doubled
+  // space or a tab is found at every position, a lane's edge included.
+  const std::string letters = "abcdefghijklmnopqrstuvwx";
+  for (std::size_t k = 1; k < letters.size(); ++k) {
+    for (const std::string run : {"  ", "\t", " \t", "\t\t "}) {
+      const std::string text = letters.substr(0, k) + run + letters.substr(k);
+      TextNodeRun page("<p>" + text + "</p>");
+      EXPECT_EQ(page.run(text), letters.substr(0, k) + " " + letters.substr(k)) << k;
+    }
+  }
+}
+
 TEST(TextNode, ReferencesAndEscapes) {
   TextNodeRun amp("<p>a &amp; b</p>");
   EXPECT_EQ(amp.run("a &amp; b"), "a & b");

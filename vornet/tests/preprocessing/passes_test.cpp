@@ -45,6 +45,11 @@ TEST(ListItems, ClosesImplicitEnds) {
       {"<ul><li>a<ol><li>b</li><p>x</p></ol></ul>", "<ul><li>a<ol><li>b</li><p>x</p></ol></li></ul>"},
       {"<ul><li>a</li><p>< li>b</ul>", "<ul><li>a</li><p>< li>b</li></ul>"},
       {"<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</ul>", "<ul><li>a</li></ul><p title=\"<li>\">x<ul><li>y</li></ul>"},
+      // Names near the acted-on ones are other elements, a NUL in the name
+      // included; the acted-on ones count in any case.
+      {std::string("<ul><li\0>a<li>b</ul>", 20), std::string("<ul><li\0>a<li>b</li></ul>", 25)},
+      {"<ul><li>a<LIx>b<ulx>d<Dd>e</ul>", "<ul><li>a<LIx>b<ulx>d</li><Dd>e</dd></ul>"},
+      {"<li>a<Pre><li>b</PRE><li>c<sCrIpT><li>d", "<li>a<Pre><li>b</PRE></li><li>c<sCrIpT><li>d</li>"},
   });
 }
 

@@ -62,6 +62,19 @@ TEST(MarkdownEscape, QuickTestBorrows) {
   EXPECT_EQ(out, "x\\_a\\*");
 }
 
+TEST(MarkdownEscape, CandidatesAtEveryPositionOfLongText) {
+  // Long texts are passed over eight bytes at a time: a candidate is found
+  // wherever it sits, and a digit before a '.' is seen across the stride.
+  const std::string letters = "abcdefghijklmnopqrstu";
+  for (std::size_t k = 0; k <= letters.size(); ++k) {
+    const std::string head = letters.substr(0, k), tail = letters.substr(k);
+    EXPECT_EQ(escape(head + "*" + tail, kStars), head + "\\*" + tail) << k;
+    EXPECT_EQ(escape(head + "\\" + tail, kNone), head + (tail.empty() ? "\\\\" : "\\") + tail) << k;
+    EXPECT_EQ(escape(head + "7." + tail, kSymbols), head + "7\\." + tail) << k;
+    EXPECT_EQ(escape(head + "*_" + tail + "*", kStars | kUnderscores), head + "\\*\\_" + tail + "\\*") << k;
+  }
+}
+
 TEST(LinkBrackets, NestedLinksAndStrayBrackets) {
   const std::vector<Case> cases = {
       {"see [a](b)", "see \\[a\\](b)"},

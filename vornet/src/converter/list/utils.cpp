@@ -38,7 +38,9 @@ namespace vornet {
 
 namespace {
 
-bool is_named(const ParsedDocument& doc, const DomContext& dom, NodeId node, std::string_view name) {
+// Inlined so that the name compared is a constant, read without a call.
+[[gnu::always_inline]] inline bool is_named(const ParsedDocument& doc, const DomContext& dom, NodeId node,
+                                            std::string_view name) {
   if (!doc.is_element(node)) return false;
   const auto tag = dom.tag_name(node, doc);
   return tag && *tag == name;
@@ -201,9 +203,23 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
   // give each node's depth; a node past the depth limit is passed over with
   // everything under it, so no more than the limit's count are ever open.
   if (!doc.contains(node)) return std::nullopt;
+  const NodeId end = doc.subtree_end(node);
+  const auto checkbox_at = [&](NodeId n) -> std::optional<TaskCheckbox> {
+    if (!doc.is_element(n) || !is_input(doc.tag_name(n))) return std::nullopt;
+    const Attribute* type = doc.find_attribute(n, "type");
+    if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
+    return std::nullopt;
+  };
+  // A node has fewer open ancestors in the subtree than nodes before it
+  // there, so a subtree too small to reach either limit is read straight.
+  const std::uint64_t before_last = end - node - 1;
+  if (before_last < 1025 && depth < ctx.shared->depth_limit && before_last < ctx.shared->depth_limit - depth) {
+    for (NodeId n = node; n < end; ++n)
+      if (auto found = checkbox_at(n)) return found;
+    return std::nullopt;
+  }
   std::array<NodeId, 1025> open_ends;
   std::size_t open = 0;
-  const NodeId end = doc.subtree_end(node);
   for (NodeId n = node; n < end; ++n) {
     while (open > 0 && open_ends[open - 1] <= n) --open;
     if (depth + open >= ctx.shared->depth_limit || open >= open_ends.size()) {
@@ -212,9 +228,7 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
       continue;
     }
     if (doc.subtree_end(n) > n + 1) open_ends[open++] = doc.subtree_end(n);
-    if (!doc.is_element(n) || !is_input(doc.tag_name(n))) continue;
-    const Attribute* type = doc.find_attribute(n, "type");
-    if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
+    if (auto found = checkbox_at(n)) return found;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
+#include "text/byte_lanes.h"
 #include "text/markdown_escape.h"
 #include "text/node_text.h"
 #include "text/table_cell_escape.h"
@@ -59,11 +60,22 @@ constexpr std::array<bool, 256> kPlainCellByte = make_plain_cell_bytes();
 // Whether decoding, white-space normalizing and escaping all keep the
 // text: plain bytes with no two spaces in a row.
 bool is_plain_cell_text(std::string_view text) {
-  bool after_space = false;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!kPlainCellByte[c] || (after_space && c == ' ')) return false;
-    after_space = c == ' ';
+  if (text.empty()) return true;
+  const char* p = text.data();
+  if (!kPlainCellByte[static_cast<unsigned char>(p[0])]) return false;
+  std::size_t i = 1;
+  // Eight bytes at a time, each beside the byte before it in the same lane.
+  for (; i + 8 <= text.size(); i += 8) {
+    using namespace lanes;
+    const std::uint64_t w = load8(p + i), before = load8(p + i - 1);
+    const std::uint64_t bad = bytes_unprintable(w) | bytes_equal(w, '&') | bytes_equal(w, '\\') |
+                              bytes_equal(w, '*') | bytes_equal(w, '_') | bytes_equal(w, '|') |
+                              (bytes_equal(w, ' ') & bytes_equal(before, ' '));
+    if (bad) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (!kPlainCellByte[c] || (c == ' ' && p[i - 1] == ' ')) return false;
   }
   return true;
 }

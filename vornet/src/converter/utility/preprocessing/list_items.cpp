@@ -1,5 +1,7 @@
 #include "converter/utility/preprocessing/list_items.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -25,21 +27,56 @@ std::string_view closing_tag(ListItemKind kind) {
   return "";
 }
 
-std::optional<ListItemKind> item_kind(std::string_view name) {
-  if (ascii::iequals(name, "li")) return ListItemKind::Li;
-  if (ascii::iequals(name, "dt")) return ListItemKind::Dt;
-  if (ascii::iequals(name, "dd")) return ListItemKind::Dd;
-  return std::nullopt;
+// What a tag name means to the walk. Names of two to six bytes are folded
+// into one word and compared whole, one comparison per name instead of a
+// case-insensitive compare against each name in turn.
+enum class NameRole : std::uint8_t { Other, Li, Dt, Dd, List, RawText };
+
+// The length sits in the top byte, so that a NUL inside a name cannot pass
+// for a shorter name.
+constexpr std::uint64_t name_word(std::string_view name) {
+  std::uint64_t w = std::uint64_t{name.size()} << 56;
+  for (std::size_t i = 0; i < name.size(); ++i) w |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return w;
 }
 
-bool is_list(std::string_view name) {
-  return ascii::iequals(name, "ul") || ascii::iequals(name, "ol") || ascii::iequals(name, "dl");
+// `name`: two to six bytes. Every name acted on is letters only, and a byte
+// ORed with 0x20 equals a lower-case letter only when it is that letter in
+// either case, so the fold needs no test per byte.
+NameRole name_role(std::string_view name) {
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i); };
+  // Adjacent byte reads combine into one load.
+  std::uint64_t w = byte(0) | byte(1);
+  if (name.size() >= 4) {
+    w |= byte(2) | byte(3);
+    if (name.size() > 4) w |= byte(4);
+    if (name.size() > 5) w |= byte(5);
+  } else if (name.size() == 3) {
+    w |= byte(2);
+  }
+  w |= 0x0000202020202020ull >> (8 * (6 - name.size()));
+  w |= std::uint64_t{name.size()} << 56;
+  switch (w) {
+    case name_word("li"): return NameRole::Li;
+    case name_word("dt"): return NameRole::Dt;
+    case name_word("dd"): return NameRole::Dd;
+    case name_word("ul"):
+    case name_word("ol"):
+    case name_word("dl"): return NameRole::List;
+    case name_word("pre"):
+    case name_word("code"):
+    case name_word("style"):
+    case name_word("script"): return NameRole::RawText;
+    default: return NameRole::Other;
+  }
 }
 
-bool is_raw_text(std::string_view name) {
-  return ascii::iequals(name, "pre") || ascii::iequals(name, "code") || ascii::iequals(name, "style") ||
-         ascii::iequals(name, "script");
-}
+// Bytes that end a tag name: HTML white space, '/' and '>'.
+constexpr std::array<bool, 256> kNameEnd = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\t', '\n', '\f', '\r', ' ', '/', '>'}) t[c] = true;
+  return t;
+}();
 
 bool has_list_item_tag(std::string_view text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
@@ -142,9 +179,7 @@ CowText close_open_list_items(std::string_view text) {
     while (q < n && ascii::is_html_space(static_cast<unsigned char>(text[q]))) ++q;
     if (q == n) break;
     std::size_t name_end = q;
-    while (name_end < n && !ascii::is_html_space(static_cast<unsigned char>(text[name_end])) && text[name_end] != '/' &&
-           text[name_end] != '>')
-      ++name_end;
+    while (name_end < n && !kNameEnd[static_cast<unsigned char>(text[name_end])]) ++name_end;
     if (name_end == q) {
       p = q;
       continue;
@@ -157,27 +192,27 @@ CowText close_open_list_items(std::string_view text) {
 
     // The names acted on below are two to six bytes long.
     if (name.size() < 2 || name.size() > 6) continue;
-    if (is_raw_text(name)) {
+    const NameRole role = name_role(name);
+    if (role == NameRole::Other) continue;
+    if (role == NameRole::RawText) {
       if (!end_tag) ++raw_depth;
       else if (raw_depth > 0) --raw_depth;
       continue;
     }
     if (raw_depth > 0) continue;
-    if (const auto kind = item_kind(name)) {
+    if (role != NameRole::List) {
       if (end_tag) {
         open.reset();
       } else {
         if (open) insert_closing_tag(out, tag_start, *open);
-        open = kind;
+        open = role == NameRole::Li ? ListItemKind::Li : role == NameRole::Dt ? ListItemKind::Dt : ListItemKind::Dd;
       }
-    } else if (is_list(name)) {
-      if (!end_tag) {
-        saved.push(open);
-        open.reset();
-      } else {
-        if (open) insert_closing_tag(out, tag_start, *open);
-        open = saved.pop();
-      }
+    } else if (!end_tag) {
+      saved.push(open);
+      open.reset();
+    } else {
+      if (open) insert_closing_tag(out, tag_start, *open);
+      open = saved.pop();
     }
   }
   if (open) insert_closing_tag(out, n, *open);

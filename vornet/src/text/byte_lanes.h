@@ -1,0 +1,34 @@
+#pragma once
+// Eight bytes of text read as one word, and per-byte tests on such words
+// that mark each byte exactly (no carry crosses from one byte to the next).
+#include <cstdint>
+#include <cstring>
+
+namespace vornet::lanes {
+
+inline constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+inline constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// 0x80 in each byte of `w` equal to `c`, 0 elsewhere.
+inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+  const std::uint64_t x = w ^ (kOnes * c);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// 0x80 in each byte of `w` outside printable ASCII (below 0x20, 0x7F, or
+// 0x80 and above), 0 elsewhere.
+inline std::uint64_t bytes_unprintable(std::uint64_t w) {
+  const std::uint64_t low = w & kLow7;
+  const std::uint64_t del = (low + kOnes) & kHigh;                      // low seven bits 0x7F
+  const std::uint64_t control = ~(low + kOnes * 0x60) & kHigh;          // low seven bits under 0x20
+  return (w & kHigh) | del | control;
+}
+
+}  // namespace vornet::lanes
