@@ -283,12 +283,18 @@ DocResult<void> close_group(RtfBodyState& s) {
     s.bookmark.clear();
     if (!name.empty()) s.inlines.push_back(Anchor{std::move(name)});
   }
-  DocResult<void> result;
-  if (s.picture && depth < s.picture->depth) close_picture(s, result);
-  if (s.math) {
+  const auto close_math = [&] {
     if (depth < s.math->depth) finish_math_zone(s);
     else close_math_frames(s, depth);
+  };
+  // Most groups close no picture: no result to carry past the equations.
+  if (!s.picture || depth >= s.picture->depth) {
+    if (s.math) close_math();
+    return {};
   }
+  DocResult<void> result;
+  close_picture(s, result);
+  if (s.math) close_math();
   return result;
 }
 
