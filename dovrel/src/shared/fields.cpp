@@ -140,10 +140,42 @@ bool mentions_hyperlink(std::string_view s) {
   return false;
 }
 
+bool is_ascii_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+// The quoted text of the shape nearly every link field has, HYPERLINK
+// "target" between ASCII white space with no escape and no switch, found
+// without the tokenizer (which reads it the same); none for other shapes.
+std::optional<std::string_view> plain_quoted_target(std::string_view s) {
+  std::size_t p = 0;
+  while (p < s.size() && is_ascii_space(s[p])) ++p;
+  if (!is_hyperlink_word(s, p)) return std::nullopt;
+  p += 9;
+  if (p >= s.size() || !is_ascii_space(s[p])) return std::nullopt;
+  while (p < s.size() && is_ascii_space(s[p])) ++p;
+  if (p >= s.size() || s[p] != '"') return std::nullopt;
+  const std::size_t start = ++p;
+  const void* quote = std::memchr(s.data() + start, '"', s.size() - start);
+  if (quote == nullptr) return std::nullopt;
+  const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(quote) - s.data());
+  if (std::memchr(s.data() + start, '\\', end - start) != nullptr) return std::nullopt;
+  p = end + 1;
+  while (p < s.size() && is_ascii_space(s[p])) ++p;
+  if (p != s.size()) return std::nullopt;
+  return s.substr(start, end - start);
+}
+
 }  // namespace
 
 std::optional<LinkTarget> hyperlink_field_target(std::string_view instruction) {
   using platform::unicode::trim_white_space;
+  if (const std::optional<std::string_view> quoted = plain_quoted_target(instruction)) {
+    const std::string_view target = trim_white_space(*quoted);
+    if (target.empty()) return std::nullopt;
+    return parse_link_target(target);
+  }
   if (!mentions_hyperlink(instruction)) return std::nullopt;
   InstructionTokens tokens(instruction);
   const std::optional<Token> keyword = tokens.next();

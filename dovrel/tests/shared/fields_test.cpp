@@ -46,6 +46,15 @@ TEST(HyperlinkField, Instructions) {
       {"HYPERLINK \\", "r"},
       {"", "r"},
       {"\\l HYPERLINK", "r"},
+      // Around the plain quoted shape: blank quotes, other spacing, escapes
+      // and text after the quotes.
+      {"HYPERLINK \"  \"", "r"},
+      {"\tHYPERLINK\t\" urn:p \"\r\n", "Link(0:urn:p)[r]"},
+      {"HYPERLINK\"urn:q\"", "r"},
+      {"HYPERLINK \"urn:a\" \"urn:b\"", "Link(0:urn:a)[r]"},
+      {"HYPERLINK \"urn:a\\\\b\"", "Link(0:urn:a\\b)[r]"},
+      {"HYPERLINK \"urn:a\"\xc2\xa0", "Link(0:urn:a)[r]"},
+      {"HYPERLINKS \"urn:a\"", "r"},
   };
   for (const auto& [instruction, expected] : cases) {
     std::vector<Inline> result{text("r")};
