@@ -82,11 +82,19 @@ struct WordTable {
 };
 const WordTable kWords;
 
+// Control words are a few letters: compared in place, not through memcmp.
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 W word_of(std::string_view name) {
   if (name.empty()) return W::other;
   for (std::size_t i = word_slot(name);; i = (i + 1) & (kWordSlots - 1)) {
     if (kWords.names[i].empty()) return W::other;
-    if (kWords.names[i] == name) return kWords.ids[i];
+    if (same_word(kWords.names[i], name)) return kWords.ids[i];
   }
 }
 
