@@ -3,6 +3,7 @@
 // pictures turned into inlines.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -112,6 +113,13 @@ bool is_printable_ascii(std::string_view text) {
     if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
   }
 #endif
+  // Most pending runs are a few bytes: eight at a time, a byte below 0x20
+  // or above 0x7E sets its top bit in one of the two words.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  for (std::uint64_t x; text.size() - i >= 8; i += 8) {
+    std::memcpy(&x, text.data() + i, 8);
+    if ((((x - kOnes * 0x20) & ~x) | ((x + kOnes * 0x01) | x)) & kHigh) return false;
+  }
   for (; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
   return true;
