@@ -209,6 +209,16 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
     }
   }
 
+  // Most groups are named by none of the words: their first letter or
+  // their length tells so before any comparison.
+  std::array<bool, 256> first_letters{};
+  std::uint64_t lengths = 0;  // bit k: a name of k letters; bit 0: one of 64 or more
+  for (const std::string_view name : names) {
+    if (name.empty() || !has(static_cast<unsigned char>(name[0]), kLetter)) continue;
+    first_letters[static_cast<unsigned char>(name[0])] = true;
+    lengths |= std::uint64_t{1} << (name.size() < 64 ? name.size() : 0);
+  }
+
   for (std::size_t brace = input.find('{'); brace != std::string_view::npos; brace = input.find('{', brace + 1)) {
     // What follows: line ends, NULs and "\*" keep the group start.
     std::size_t p = brace + 1;
@@ -217,10 +227,11 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
       if (p + 1 < n && d[p] == '\\' && d[p + 1] == '*') p += 2;
       else break;
     }
-    if (p + 1 >= n || d[p] != '\\' || !has(d[p + 1], kLetter)) continue;
+    if (p + 1 >= n || d[p] != '\\' || !first_letters[d[p + 1]]) continue;
     std::size_t name_end = p + 1;
     while (name_end < n && has(d[name_end], kLetter)) ++name_end;
     const std::string_view name = input.substr(p + 1, name_end - p - 1);
+    if ((lengths >> (name.size() < 64 ? name.size() : 0) & 1) == 0) continue;
     bool wanted = false;
     for (std::size_t i = 0; i < names.size(); ++i)
       wanted = wanted || (names[i] == name && !unclosed[i] && brace >= busy_until[i]);
