@@ -1,5 +1,6 @@
 // The RTF lexer over arbitrary bytes: never a crash, every token inside the
 // input, progress on every token, and destination slices inside the input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     by_token += token->kind == dovrel::rtf::RtfToken::Kind::Text ? std::string(1, static_cast<char>(token->byte))
                                                                  : "\x01" + std::to_string(tokens.position());
   for (;;) {
-    by_run += runs.take_text_run();
+    bool printable = true;
+    const std::string_view run = runs.take_text_run(printable);
+    // The run's printable flag says what its bytes say.
+    if (printable != std::all_of(run.begin(), run.end(), [](char c) {
+          return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+        }))
+      std::abort();
+    by_run += run;
     const auto token = runs.next_token();
     if (!token) break;
     by_run += token->kind == dovrel::rtf::RtfToken::Kind::Text ? std::string(1, static_cast<char>(token->byte))

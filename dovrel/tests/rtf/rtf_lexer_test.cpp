@@ -135,5 +135,26 @@ TEST(RtfLexer, TextRunsStopAtMarkupAndLineEnds) {
   EXPECT_EQ(lexer.next_token()->kind, Kind::GroupStart);
 }
 
+TEST(RtfLexer, TextRunsTellWhetherTheyArePrintableAscii) {
+  // Runs shorter and longer than one vector step, with the odd byte early,
+  // late or just past the run's end.
+  const std::pair<std::string, bool> cases[] = {
+      {"ab c", true},
+      {"abcdefghijklmnopqrstuvwxyz0123456789", true},
+      {"caf\xe9", false},
+      {"abcdefghijklmnopqrstuvwxyz\x7f", false},
+      {"\tabcdefghijklmnopqrstuvwxyz", false},
+      {"abcdefghijklmnop\x80q", false},
+      {"abcdefghijklmno\\\x80" "zzzzzzzzzzzzzzz", true},
+      {"abcdefghijklmnopqrstuv{\xff", true},
+  };
+  for (const auto& [input, expected] : cases) {
+    RtfLexer lexer(input);
+    bool printable = true;
+    lexer.take_text_run(printable);
+    EXPECT_EQ(printable, expected) << input;
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::rtf

@@ -134,13 +134,14 @@ inline void flush_pending_bytes(RtfBodyState& s) {
 
 void decode_pending_bytes(RtfBodyState& s) {
   const Encoding encoding = s.group.font_encoding.value_or(s.header.encoding);
-  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && is_printable_ascii(s.pending_bytes)) {
+  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && s.pending_printable) {
     append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
     return;
   }
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
+  s.pending_printable = true;
   append_text(s, text);
 }
 
@@ -517,11 +518,13 @@ void text_byte(RtfBodyState& s, unsigned char b) {
       return;
     }
     s.pending_bytes.push_back(static_cast<char>(b));
+    if (b - 0x20u >= 0x5Fu) s.pending_printable = false;
   }
 }
 
-// A run of plain bytes, as text_byte would take them one by one.
-void text_bytes(RtfBodyState& s, std::string_view run) {
+// A run of plain bytes, as text_byte would take them one by one;
+// `printable` tells whether all of them lie in 0x20..0x7E.
+void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
   const GroupState& g = s.group;
   if (g.destination == Destination::Picture) {
     if (s.picture && s.depth() == s.picture->depth) s.picture->hex.append(run);
@@ -531,6 +534,7 @@ void text_bytes(RtfBodyState& s, std::string_view run) {
     const std::size_t skipped = std::min<std::size_t>(s.uc_skip, run.size());
     s.uc_skip -= static_cast<decltype(s.uc_skip)>(skipped);
     s.pending_bytes.append(run.substr(skipped));
+    if (!printable) s.pending_printable = false;
   }
 }
 
@@ -588,7 +592,8 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
 DocResult<void> rtf_body_to_document(RtfBodyState& s) {
   RtfToken t;
   for (;;) {
-    if (const std::string_view run = s.lexer.take_text_run(); !run.empty()) text_bytes(s, run);
+    bool printable = true;
+    if (const std::string_view run = s.lexer.take_text_run(printable); !run.empty()) text_bytes(s, run, printable);
     if (!s.lexer.read_token(t)) break;
     switch (t.kind) {
       case Kind::GroupStart:

@@ -39,28 +39,39 @@ std::size_t next_markup(std::string_view input, std::size_t from) {
 
 }  // namespace
 
-std::string_view RtfLexer::take_nonempty_text_run() {
+std::string_view RtfLexer::take_nonempty_text_run(bool& printable) {
   const std::size_t start = pos_;
   std::size_t p = pos_;
   const auto* d = reinterpret_cast<const unsigned char*>(data_);
 #if defined(__SSE2__)
   // Text between control words is usually longer than a few bytes: sixteen
-  // bytes are checked at once for the six that end a run.
+  // bytes are checked at once for the six that end a run, and for bytes
+  // outside 0x20..0x7E.
+  unsigned unprintable = 0;
   while (size_ - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
     const __m128i stops = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const __m128i good =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+    const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFFu;
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
     if (mask != 0) {
-      pos_ = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      unprintable |= bad & ((1u << at) - 1);
+      if (unprintable != 0) printable = false;
+      pos_ = p + at;
       return std::string_view(data_ + start, pos_ - start);
     }
+    unprintable |= bad;
     p += 16;
   }
+  if (unprintable != 0) printable = false;
 #endif
-  while (p < size_ && !has(d[p], kStop)) ++p;
+  for (; p < size_ && !has(d[p], kStop); ++p)
+    if (d[p] - 0x20u >= 0x5Fu) printable = false;
   pos_ = p;
   return std::string_view(data_ + start, p - start);
 }

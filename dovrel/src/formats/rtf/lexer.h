@@ -65,17 +65,23 @@ class RtfLexer {
   // consumed: the bytes next_token would hand out one Text token at a time,
   // up to the next brace, backslash, line end or NUL.
   std::string_view take_text_run() {
+    bool printable = true;
+    return take_text_run(printable);
+  }
+  // The same; `printable` is cleared unless every byte of the run lies in
+  // 0x20..0x7E (found on the same pass).
+  std::string_view take_text_run(bool& printable) {
     // Markup often follows markup: no run to look for.
     if (pos_ >= size_ || lexer_detail::has(static_cast<unsigned char>(data_[pos_]), lexer_detail::kStop))
       return std::string_view(data_ + pos_, 0);
-    return take_nonempty_text_run();
+    return take_nonempty_text_run(printable);
   }
   std::size_t position() const { return pos_; }
   // Moves to `pos` (at most the end), which must start a token.
   void seek(std::size_t pos) { pos_ = pos < size_ ? pos : size_; }
 
  private:
-  std::string_view take_nonempty_text_run();
+  std::string_view take_nonempty_text_run(bool& printable);
 
   const char* data_;
   std::size_t size_;

@@ -158,6 +158,7 @@ struct RtfBodyState {
   std::vector<GroupState> stack;
   bool unbalanced = false;
   std::string pending_bytes;
+  bool pending_printable = true;  // every pending byte lies in 0x20..0x7E
   std::uint32_t uc_skip = 0;
   std::optional<std::uint16_t> high_surrogate;
   std::vector<Inline> inlines;
