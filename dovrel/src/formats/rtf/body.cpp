@@ -256,7 +256,11 @@ void close_picture(RtfBodyState& s, DocResult<void>& result) {
   s.inlines.push_back(Image{"", ImageSource{ImageSource::Asset{*index}}});
 }
 
-DocResult<void> close_group(RtfBodyState& s) {
+DocResult<void> close_group_frames(RtfBodyState& s);
+
+// Most groups close no field, note, bookmark, picture or equation: those
+// are looked at out of line.
+inline DocResult<void> close_group(RtfBodyState& s) {
   flush_pending_bytes(s);
   if (s.stack.empty()) {
     s.unbalanced = true;
@@ -264,6 +268,16 @@ DocResult<void> close_group(RtfBodyState& s) {
     s.group = s.stack.back();
     s.stack.pop_back();
   }
+  const std::size_t depth = s.depth();
+  if ((s.fields.empty() || s.fields.back().depth <= depth) &&
+      (s.footnotes.empty() || s.footnotes.back().depth <= depth) &&
+      (s.bookmark.empty() || s.group.destination == Destination::Bookmark) && !s.picture && !s.math)
+    return {};
+  return close_group_frames(s);
+}
+
+// What the closing group ends, its state already restored.
+DocResult<void> close_group_frames(RtfBodyState& s) {
   const std::size_t depth = s.depth();
   while (!s.fields.empty() && s.fields.back().depth > depth) {
     FieldFrame frame = std::move(s.fields.back());
