@@ -220,6 +220,8 @@ TEST(SpaceDecisionRules, Cases) {
        {false, Src::GeometricGap, 0.95f}},
       {"soft hyphen at a line break", span({"con-", 0, 10, 12}), span({"tinue", 2, 10, 12, "F", 680}), {}, false,
        {false, Src::NoSpace, 1.0f}},
+      {"lowercase letters at a line break", span({"end", 0, 10, 12, "Prop"}), span({"next", 0, 10, 12, "Prop", 680}),
+       {}, false, {true, Src::GeometricGap, 0.9f}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decide(c.c, c.n, c.line, c.reversed), c.expected) << c.name;
@@ -249,6 +251,9 @@ TEST(SpaceDecisionRules, EmailContext) {
   EXPECT_FALSE(decide_merge_space(span({"jane@", 0}), span({"example", 12}), settings, {}, GapBoxIndex{}).insert);
   EXPECT_TRUE(decide_merge_space(span({"jane@", 0}), span({"example", 17}), settings, {}, GapBoxIndex{}).insert);
   EXPECT_FALSE(decide_merge_space(span({"me@example", 0}), span({".org", 13}), settings, {}, GapBoxIndex{}).insert);
+  // Letters either side of the seam are no address seam: the gap decides.
+  EXPECT_FALSE(decide_merge_space(span({"jane@ex", 0}), span({"ample", 12}), settings, {}, GapBoxIndex{}).insert);
+  EXPECT_TRUE(decide_merge_space(span({"jane@ex", 0}), span({"ample", 17}), settings, {}, GapBoxIndex{}).insert);
 }
 
 TEST(SpaceDecisionRules, LearnedLineThreshold) {

@@ -104,19 +104,24 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const char32_t last = last_opt.value_or(0);
   const char32_t first = first_opt.value_or(0);
   const float space_width = font ? font->space_width_em * size : 0.0f;
-
-  if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
-    return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
+  // Two ASCII lowercase letters (most seams inside a word) are no white
+  // space, combining mark or emoji, and no e-mail seam ends in a letter
+  // before a letter: the character rules up to the line break pass.
+  const bool lower_pair = last >= 'a' && last <= 'z' && first >= 'a' && first <= 'z';
+  if (!lower_pair) {
+    if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
+      return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
+    }
+    if (last_opt && first_opt && is_combining_mark(last) &&
+        (in(first, 0x0900, 0x0EFF) || in(first, 0x1780, 0x17FF) || in(first, 0x1800, 0x18AF) ||
+         in(first, 0x1000, 0x109F))) {
+      return {false, SpaceDecisionSource::NoSpace, 0.9f};
+    }
+    if (g >= 0 && !c.text.empty() && last_opt && first_opt && is_emoji(last) && seam::is_letter(first)) {
+      return {true, SpaceDecisionSource::GeometricGap, 0.85f};
+    }
   }
-  if (last_opt && first_opt && is_combining_mark(last) &&
-      (in(first, 0x0900, 0x0EFF) || in(first, 0x1780, 0x17FF) || in(first, 0x1800, 0x18AF) ||
-       in(first, 0x1000, 0x109F))) {
-    return {false, SpaceDecisionSource::NoSpace, 0.9f};
-  }
-  if (g >= 0 && !c.text.empty() && last_opt && first_opt && is_emoji(last) && seam::is_letter(first)) {
-    return {true, SpaceDecisionSource::GeometricGap, 0.85f};
-  }
-  if (settings.detect_email_context && in_email_context(c.text, n.text)) {
+  if (!lower_pair && settings.detect_email_context && in_email_context(c.text, n.text)) {
     const float threshold = (font ? 0.5f * space_width : 0.25f * size) * settings.email_gap_factor;
     if (g <= threshold) {
       LOG_DEBUG(kTarget, "Email context detected: gap={:.2f}pt <= {:.2f}pt email threshold - suppressing space", g,
@@ -163,7 +168,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   }
   if (is_separated_ligature(n.text, first_opt, last_opt)) t *= 1.5f;
   const bool geo = g > t;
-  if (font && g < 1.5f * t && last_opt && first_opt && seam::is_lower(last) && seam::is_lower(first)) {
+  if (font && g < 1.5f * t && (lower_pair || (last_opt && first_opt && seam::is_lower(last) && seam::is_lower(first)))) {
     // The note's two characters are built only when it is written: the
     // guard decides most pairs of a page drawn a glyph at a time.
     if (platform::log::enabled(platform::log::Level::Debug)) {
