@@ -220,6 +220,8 @@ TEST(SpaceDecisionRules, Cases) {
        {false, Src::GeometricGap, 0.95f}},
       {"soft hyphen at a line break", span({"con-", 0, 10, 12}), span({"tinue", 2, 10, 12, "F", 680}), {}, false,
        {false, Src::NoSpace, 1.0f}},
+      {"lowercase letters at a line break", span({"end", 0, 10, 12, "Prop"}), span({"next", 0, 10, 12, "Prop", 680}),
+       {}, false, {true, Src::GeometricGap, 0.9f}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decide(c.c, c.n, c.line, c.reversed), c.expected) << c.name;
@@ -249,6 +251,9 @@ TEST(SpaceDecisionRules, EmailContext) {
   EXPECT_FALSE(decide_merge_space(span({"jane@", 0}), span({"example", 12}), settings, {}, GapBoxIndex{}).insert);
   EXPECT_TRUE(decide_merge_space(span({"jane@", 0}), span({"example", 17}), settings, {}, GapBoxIndex{}).insert);
   EXPECT_FALSE(decide_merge_space(span({"me@example", 0}), span({".org", 13}), settings, {}, GapBoxIndex{}).insert);
+  // Letters either side of the seam are no address seam: the gap decides.
+  EXPECT_FALSE(decide_merge_space(span({"jane@ex", 0}), span({"ample", 12}), settings, {}, GapBoxIndex{}).insert);
+  EXPECT_TRUE(decide_merge_space(span({"jane@ex", 0}), span({"ample", 17}), settings, {}, GapBoxIndex{}).insert);
 }
 
 TEST(SpaceDecisionRules, LearnedLineThreshold) {
@@ -263,6 +268,11 @@ TEST(SpaceDecisionRules, LearnedLineThreshold) {
   EXPECT_FALSE(t[5]);
   const std::vector<TextSpan> two_gaps{span({"a", 0}), span({"b", 10.2f}), span({"c", 23})};
   for (const auto& v : line_gap_thresholds(two_gaps)) EXPECT_FALSE(v);
+  // Three pairs on the line, but the last steps 0.6 in y, beyond the 0.4
+  // tolerance: two gaps remain, too few to learn from.
+  const std::vector<TextSpan> stepped{span({"a", 0}), span({"b", 10}), span({"c", 22}),
+                                      span({"d", 32, 10, 10, "F", 700.6f})};
+  for (const auto& v : line_gap_thresholds(stepped)) EXPECT_FALSE(v);
 }
 
 // Against the rule written out: each line's gaps from same_line_span_gaps,
@@ -294,7 +304,9 @@ TEST(SpaceDecisionRules, LearnedLineThresholdMatchesThePlainRule) {
     std::vector<TextSpan> spans;
     float x = 0, y = 700;
     for (int i = static_cast<int>(random() % 40); i-- > 0;) {
-      if (random() % 9 == 0) y -= random() % 2 ? 0.3f : 14.0f;
+      // Steps within the y tolerance, beyond it on the same line, and to a new line.
+      const float line_steps[] = {0.3f, 0.6f, 14.0f};
+      if (random() % 9 == 0) y -= line_steps[random() % std::size(line_steps)];
       const float w = static_cast<float>(random() % 7);
       spans.push_back(span({"a", x, w, random() % 5 ? 10.0f : 9.0f, "F", y}));
       x += w + steps[random() % std::size(steps)];

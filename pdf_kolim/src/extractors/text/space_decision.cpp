@@ -3,6 +3,7 @@
 // after and a per-line threshold learned from the page.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "extractors/text/gap_box_index.h"
 #include "extractors/text/line_gap_threshold.h"
@@ -104,19 +105,24 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   const char32_t last = last_opt.value_or(0);
   const char32_t first = first_opt.value_or(0);
   const float space_width = font ? font->space_width_em * size : 0.0f;
-
-  if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
-    return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
+  // Two ASCII lowercase letters (most seams inside a word) are no white
+  // space, combining mark or emoji, and no e-mail seam ends in a letter
+  // before a letter: the character rules up to the line break pass.
+  const bool lower_pair = last >= 'a' && last <= 'z' && first >= 'a' && first <= 'z';
+  if (!lower_pair) {
+    if ((last_opt && seam::is_white_space(last)) || (first_opt && seam::is_white_space(first))) {
+      return {false, SpaceDecisionSource::AlreadyPresent, 1.0f};
+    }
+    if (last_opt && first_opt && is_combining_mark(last) &&
+        (in(first, 0x0900, 0x0EFF) || in(first, 0x1780, 0x17FF) || in(first, 0x1800, 0x18AF) ||
+         in(first, 0x1000, 0x109F))) {
+      return {false, SpaceDecisionSource::NoSpace, 0.9f};
+    }
+    if (g >= 0 && !c.text.empty() && last_opt && first_opt && is_emoji(last) && seam::is_letter(first)) {
+      return {true, SpaceDecisionSource::GeometricGap, 0.85f};
+    }
   }
-  if (last_opt && first_opt && is_combining_mark(last) &&
-      (in(first, 0x0900, 0x0EFF) || in(first, 0x1780, 0x17FF) || in(first, 0x1800, 0x18AF) ||
-       in(first, 0x1000, 0x109F))) {
-    return {false, SpaceDecisionSource::NoSpace, 0.9f};
-  }
-  if (g >= 0 && !c.text.empty() && last_opt && first_opt && is_emoji(last) && seam::is_letter(first)) {
-    return {true, SpaceDecisionSource::GeometricGap, 0.85f};
-  }
-  if (settings.detect_email_context && in_email_context(c.text, n.text)) {
+  if (!lower_pair && settings.detect_email_context && in_email_context(c.text, n.text)) {
     const float threshold = (font ? 0.5f * space_width : 0.25f * size) * settings.email_gap_factor;
     if (g <= threshold) {
       LOG_DEBUG(kTarget, "Email context detected: gap={:.2f}pt <= {:.2f}pt email threshold - suppressing space", g,
@@ -163,7 +169,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
   }
   if (is_separated_ligature(n.text, first_opt, last_opt)) t *= 1.5f;
   const bool geo = g > t;
-  if (font && g < 1.5f * t && last_opt && first_opt && seam::is_lower(last) && seam::is_lower(first)) {
+  if (font && g < 1.5f * t && (lower_pair || (last_opt && first_opt && seam::is_lower(last) && seam::is_lower(first)))) {
     // The note's two characters are built only when it is written: the
     // guard decides most pairs of a page drawn a glyph at a time.
     if (platform::log::enabled(platform::log::Level::Debug)) {
@@ -236,29 +242,33 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::size_t first,
                                        std::vector<float>& gaps) {
   // The line's end and its largest size in one walk.
+  // With it, the smallest and largest gap (NaN gaps skipped, as they fail
+  // every test below).
   std::size_t last = first;
   float size = spans[first].font_size > 1.0f ? spans[first].font_size : 1.0f;
-  while (last + 1 < spans.size() && std::fabs(spans[last + 1].bbox.y - spans[last].bbox.y) < 1.0f) {
+  float min_gap = std::numeric_limits<float>::infinity();
+  float max_gap = -std::numeric_limits<float>::infinity();
+  while (last + 1 < spans.size()) {
+    const Rect& a = spans[last].bbox;
+    const Rect& b = spans[last + 1].bbox;
+    const float step = std::fabs(b.y - a.y);
+    if (!(step < 1.0f)) break;
     ++last;
     if (spans[last].font_size > size) size = spans[last].font_size;
+    const float gap = b.x - (a.x + a.width);
+    if (gap < min_gap) min_gap = gap;
+    if (gap > max_gap) max_gap = gap;
   }
   if (last == first) return {last, std::nullopt};
   // The gaps of same_line_span_gaps. The split below needs more than two,
-  // one under 0.1 x size and one of at least 0.09 x size: a first walk sees
-  // whether it can exist, and lines without (a glyph-per-Td line touching
-  // throughout) neither collect nor sort them.
+  // one under 0.1 x size and one of at least 0.09 x size: the walk's
+  // extremes over all the line's pairs (a superset of the gaps within the
+  // y tolerance) show whether it can exist, and lines without (a
+  // glyph-per-Td line touching throughout) neither collect nor sort them.
   const float tolerance = 0.04f * size;
-  std::size_t count = 0;
-  bool small = false, large = false;
-  for (std::size_t i = first; i < last; ++i) {
-    const Rect& a = spans[i].bbox;
-    const Rect& b = spans[i + 1].bbox;
-    if (!(std::fabs(a.y - b.y) < tolerance)) continue;
-    const float gap = b.x - (a.x + a.width);
-    small = small || gap < 0.1f * size;
-    large = large || gap >= 0.09f * size;
-    ++count;
-  }
+  const std::size_t count = last - first;
+  const bool small = min_gap < 0.1f * size;
+  const bool large = max_gap >= 0.09f * size;
   if (!(count > 2 && small && large)) return {last, std::nullopt};
   gaps.clear();
   for (std::size_t i = first; i < last; ++i) {
@@ -266,6 +276,7 @@ LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::
     const Rect& b = spans[i + 1].bbox;
     if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
   }
+  if (gaps.size() <= 2) return {last, std::nullopt};
   // Gaps that compare equal are equal values (or zeros of either sign, or
   // NaNs), and the split reads the same from any of them: an unstable sort
   // serves.

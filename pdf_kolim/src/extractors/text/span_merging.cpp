@@ -155,16 +155,22 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   if (t > w.capacity() && w.capacity() < 64) {
     w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + line_left, 64)));
   }
-  if (w.empty() && k > 0) w.assign(k, std::max(old_width, 0.0f) / static_cast<float>(k));
-  else w.resize(k, pad);
-  const float between = n.bbox.x - old_right;
-  for (std::size_t i = 0; i < e; ++i) {
-    const float each = between / static_cast<float>(e);
-    w.push_back(each > 0 && std::isfinite(each) ? each : pad);
+  if (e == 0 && w.size() == k && n.char_widths.size() == m && m == 1) {
+    // A glyph onto a piece whose widths are complete: the steps below
+    // come to appending its one width.
+    w.push_back(n.char_widths[0]);
+  } else {
+    if (w.empty() && k > 0) w.assign(k, std::max(old_width, 0.0f) / static_cast<float>(k));
+    else w.resize(k, pad);
+    const float between = n.bbox.x - old_right;
+    for (std::size_t i = 0; i < e; ++i) {
+      const float each = between / static_cast<float>(e);
+      w.push_back(each > 0 && std::isfinite(each) ? each : pad);
+    }
+    if (n.char_widths.empty() && m > 0) w.insert(w.end(), m, std::max(n.bbox.width / static_cast<float>(m), 0.0f));
+    else w.insert(w.end(), n.char_widths.begin(), n.char_widths.end());
+    if (w.size() < t) w.resize(t, pad);
   }
-  if (n.char_widths.empty() && m > 0) w.insert(w.end(), m, std::max(n.bbox.width / static_cast<float>(m), 0.0f));
-  else w.insert(w.end(), n.char_widths.begin(), n.char_widths.end());
-  if (w.size() < t) w.resize(t, pad);
 
   info.has_arabic = info.has_arabic || contains_arabic(n.text);
   info.all_digits = info.all_digits && sep.empty() && !n.text.empty() && only_ascii_digits(n.text);
