@@ -91,11 +91,17 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
   if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  auto resolved = resolve_schema_node(ctx.root_schema(), node);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  if (resolved->kind == ResolvedSchema::Kind::AcceptAll) return normalize_unconstrained_value(std::move(value));
-  if (resolved->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
-  const JsonValue& target = *resolved->node;
+  // A node without `$ref` stands for itself: the usual case skips the walk
+  // of reference chains.
+  const JsonValue* resolved_node = &node;
+  if (!node.is_object() || find_member(node, "$ref")) {
+    auto resolved = resolve_schema_node(ctx.root_schema(), node);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    if (resolved->kind == ResolvedSchema::Kind::AcceptAll) return normalize_unconstrained_value(std::move(value));
+    if (resolved->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
+    resolved_node = resolved->node;
+  }
+  const JsonValue& target = *resolved_node;
   if (target.as_object().empty()) return normalize_unconstrained_value(std::move(value));
   if (value.is_missing()) return fill_missing_value(ctx, target, path, depth);
   // A repair that reaches the node it is already running at the same path
@@ -117,7 +123,7 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
   if (const JsonValue* branches = find_member(target, "anyOf"); branches && branches->is_array())
     return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
   auto result = dispatch_type(ctx, std::move(value), target, path, depth);
-  if (!result) return result;
+  if (!result || (!find_member(target, "const") && !find_member(target, "enum"))) return result;
   return match_enum_value(ctx, std::move(*result), target, path);
 }
 
