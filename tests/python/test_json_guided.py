@@ -123,7 +123,10 @@ def test_assumed_convention_is_reported():
 
 
 @pytest.mark.parametrize("text,result", [("Yes", True), ("ON", True), ("FALSE", False), ("n", False),
-                                         (" true", "Expected boolean at $.b."), ("enabled", "Expected boolean at $.b.")])
+                                         (" true", "Expected boolean at $.b."), ("enabled", "Expected boolean at $.b."),
+                                         ("oFf", False), ("Y", True), ("0", False), ("TRUEE", "Expected boolean at $.b."),
+                                         ("", "Expected boolean at $.b."), ("\uff39\uff25\uff33", "Expected boolean at $.b."),
+                                         ("N\u00d3", "Expected boolean at $.b."), ("YES\u212a", "Expected boolean at $.b.")])
 def test_booleans_from_words(text, result):
     args = (json.dumps({"b": text}),)
     schema = obj(b={"type": "boolean"})

@@ -279,6 +279,35 @@ def test_python_objects_equal_the_text_read_back():
         loads_agrees_with_the_text("".join(chars))
 
 
+def _record(keys, i):
+    return "{" + ", ".join('"%s": %s' % (k, v) for k, v in zip(keys, [i, '"x%d"' % i, "[1, {}]", "null", "2.5", "true"] * 11)) + "}"
+
+
+@pytest.mark.parametrize("name, text", [
+    ("one shape", "[" + ", ".join(_record("abcdef", i) for i in range(50)) + "]"),
+    ("shape changes", "[" + ", ".join(_record("abcdef" if i < 30 else "abcdeg" if i < 40 else "bacdef", i)
+                                      for i in range(50)) + "]"),
+    ("one member more or fewer", "[" + ", ".join(_record("abcdefg"[:5 + i % 3], i) for i in range(40)) + "]"),
+    ("alternating shapes", "[" + ", ".join(_record("abcd" if i % 2 else "wxyz", i) for i in range(40)) + "]"),
+    ("repeated keys", "[" + ", ".join('{"a": %d, "b": 2, "a": 3, "c": 4, "d": 5}' % i if i % 3 == 0
+                                      else _record("abcd", i) for i in range(30)) + "]"),
+    ("nested records", json.dumps([{"id": i, "in": {"p": i, "q": [{"r": j, "s": 1, "t": 2, "u": 3} for j in range(3)],
+                                                    "v": None, "w": "x"}, "n": "a", "m": 1.5} for i in range(30)])),
+    ("deep records", json.dumps([{"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": {"a": i, "b": 1, "c": 2,
+                                 "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3},
+                                 "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3},
+                                 "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1} for i in range(20)])),
+    ("long keys", json.dumps([{("k%d" % j) * 9: i for j in range(70 if i % 2 else 8)} for i in range(20)])),
+])
+def test_records_of_repeated_shapes_read_as_json_loads_reads_them(name, text):
+    # The repair's road (strict read skipped) builds each record's dict.
+    ours = _krel.repair_json_loads(text, skip_json_loads=True)
+    assert json.dumps(ours) == json.dumps(json.loads(text)), name
+    # Each record is a dict of its own.
+    ours[0].clear()
+    assert json.dumps(ours[1:]) == json.dumps(json.loads(text)[1:]), name
+
+
 @pytest.mark.parametrize("fn", ["repair_json", "repair_json_loads"])
 def test_other_threads_run_during_a_large_repair(fn):
     doc = json.dumps([{"id": i, "name": "item %d" % i, "tags": ["a", "b"], "score": i * 0.5}

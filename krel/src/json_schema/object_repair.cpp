@@ -1,6 +1,7 @@
 // Objects bent towards an object schema: unwrapping, required filling,
 // undeclared members, declared properties in schema order.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,10 +135,15 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   }
 
   // 7. Undeclared members.
+  // The usual object holds the declared properties in schema order: none
+  // of its members is undeclared, and each property is found where it is.
   std::vector<ExtraMember> extras;
   const std::size_t count = working.size();
+  bool in_order = count == view.properties.size();
+  for (std::size_t i = 0; in_order && i < count; ++i)
+    in_order = platform::same_bytes(working[i].key, view.properties[i].key);
   std::size_t declared_hint = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !in_order; ++i) {
     if (find_property_from(view, working[i].key, declared_hint)) continue;
     const std::string key = working[i].key;
     const std::string mpath = member_path(path, key);
@@ -208,9 +214,10 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     for (std::size_t k = 0; k < placed; ++k) output.push_back(JsonMember{working[k].key, std::move(working[k].value)});
   };
   hint = 0;
-  for (const JsonMember& property : view.properties) {
+  for (std::size_t k = 0; k < view.properties.size(); ++k) {
+    const JsonMember& property = view.properties[k];
     const std::string mpath = member_path(path, property.key);
-    if (auto pos = member_position_from(index, working, property.key, hint)) {
+    if (auto pos = in_order ? std::optional<std::size_t>(k) : member_position_from(index, working, property.key, hint)) {
       if (*pos != placed) leave_place();
       auto r = repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));

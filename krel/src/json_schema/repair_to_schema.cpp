@@ -32,9 +32,40 @@ bool already_running(const SchemaRepairContext& ctx, const JsonValue* node, std:
   return false;
 }
 
-RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
-                           std::size_t depth) {
-  const JsonValue* type = find_member(node, "type");
+// The keywords one step reads, found in one pass over the node: the first
+// member of each name, as find_member finds it.
+struct StepKeywords {
+  const JsonValue* ref = nullptr;
+  const JsonValue* all_of = nullptr;
+  const JsonValue* one_of = nullptr;
+  const JsonValue* any_of = nullptr;
+  const JsonValue* type = nullptr;
+  const JsonValue* constant = nullptr;
+  const JsonValue* enumeration = nullptr;
+};
+
+StepKeywords step_keywords(const JsonValue& node) {
+  StepKeywords k;
+  for (const JsonMember& m : node.as_object()) {
+    const std::string_view key = m.key;
+    const JsonValue** slot = nullptr;
+    if (key.size() == 4) {
+      if (platform::same_bytes(key, "type")) slot = &k.type;
+      else if (platform::same_bytes(key, "$ref")) slot = &k.ref;
+      else if (platform::same_bytes(key, "enum")) slot = &k.enumeration;
+    } else if (key.size() == 5) {
+      if (platform::same_bytes(key, "allOf")) slot = &k.all_of;
+      else if (platform::same_bytes(key, "oneOf")) slot = &k.one_of;
+      else if (platform::same_bytes(key, "anyOf")) slot = &k.any_of;
+      else if (platform::same_bytes(key, "const")) slot = &k.constant;
+    }
+    if (slot && !*slot) *slot = &m.value;
+  }
+  return k;
+}
+
+RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, const JsonValue* type,
+                           std::string_view path, std::size_t depth) {
   if (type && type->is_array()) {
     std::vector<std::string_view> names;
     for (const JsonValue& t : type->as_array())
@@ -91,11 +122,20 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
   if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  auto resolved = resolve_schema_node(ctx.root_schema(), node);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  if (resolved->kind == ResolvedSchema::Kind::AcceptAll) return normalize_unconstrained_value(std::move(value));
-  if (resolved->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
-  const JsonValue& target = *resolved->node;
+  // A node without `$ref` stands for itself: the usual case skips the walk
+  // of reference chains.
+  const JsonValue* resolved_node = &node;
+  StepKeywords keywords;
+  if (node.is_object()) keywords = step_keywords(node);
+  if (!node.is_object() || keywords.ref) {
+    auto resolved = resolve_schema_node(ctx.root_schema(), node);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    if (resolved->kind == ResolvedSchema::Kind::AcceptAll) return normalize_unconstrained_value(std::move(value));
+    if (resolved->kind == ResolvedSchema::Kind::RejectAll) return std::unexpected(std::string(kSchemaRejectsAll));
+    resolved_node = resolved->node;
+    keywords = step_keywords(*resolved_node);
+  }
+  const JsonValue& target = *resolved_node;
   if (target.as_object().empty()) return normalize_unconstrained_value(std::move(value));
   if (value.is_missing()) return fill_missing_value(ctx, target, path, depth);
   // A repair that reaches the node it is already running at the same path
@@ -103,7 +143,7 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
   if (already_running(ctx, &target, path)) return std::unexpected(std::string(kSchemaNestingText));
   ActiveGuard guard(ctx, &target, path);
 
-  if (const JsonValue* all_of = find_member(target, "allOf"); all_of && all_of->is_array()) {
+  if (const JsonValue* all_of = keywords.all_of; all_of && all_of->is_array()) {
     if (all_of->as_array().empty()) return normalize_unconstrained_value(std::move(value));
     for (const JsonValue& branch : all_of->as_array()) {
       auto r = repair_to_schema(ctx, std::move(value), branch, path, depth + 1);
@@ -112,12 +152,12 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
     }
     return value;
   }
-  if (const JsonValue* branches = find_member(target, "oneOf"); branches && branches->is_array())
+  if (const JsonValue* branches = keywords.one_of; branches && branches->is_array())
     return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
-  if (const JsonValue* branches = find_member(target, "anyOf"); branches && branches->is_array())
+  if (const JsonValue* branches = keywords.any_of; branches && branches->is_array())
     return match_any_of(ctx, std::move(value), branches->as_array(), path, depth);
-  auto result = dispatch_type(ctx, std::move(value), target, path, depth);
-  if (!result) return result;
+  auto result = dispatch_type(ctx, std::move(value), target, keywords.type, path, depth);
+  if (!result || (!keywords.constant && !keywords.enumeration)) return result;
   return match_enum_value(ctx, std::move(*result), target, path);
 }
 

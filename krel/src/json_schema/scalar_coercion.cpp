@@ -31,8 +31,19 @@ RepairResult coerced(SchemaRepairContext& ctx, std::string_view path, JsonValue 
 RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, std::string_view path) {
   if (value.is_bool()) return value;
   if (value.is_string()) {
-    std::string lowered;
-    append_lowercase(lowered, value.text());
+    // ASCII lowercases letter by letter (as the full mapping does there);
+    // every word is at most five bytes.
+    const std::string_view text = value.text();
+    char ascii[5];
+    bool short_ascii = text.size() <= sizeof ascii;
+    for (std::size_t i = 0; short_ascii && i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      short_ascii = c < 0x80;
+      ascii[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    std::string full;
+    if (!short_ascii) append_lowercase(full, text);
+    const std::string_view lowered = short_ascii ? std::string_view(ascii, text.size()) : std::string_view(full);
     static constexpr std::string_view kTrue[] = {"true", "yes", "on", "y", "1"};
     static constexpr std::string_view kFalse[] = {"false", "no", "off", "n", "0"};
     for (std::string_view w : kTrue)

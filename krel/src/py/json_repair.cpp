@@ -15,6 +15,7 @@
 
 #include "json_repair/repair_driver.h"
 #include "py/_borrow.h"
+#include "py/dict_template.h"
 #include "py/json_objects.h"
 #include "py/json_strict_objects.h"
 #include "py/schema_arguments.h"
@@ -60,20 +61,35 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   // String values, apart from the keys so neither evicts the other; only
   // short ones, which repeat most (words, codes, enum-like values).
   KeyCache strings(16);
+  // One template for each of the outer levels: the open object of a level
+  // is the only one of that level until it is done.
+  constexpr std::size_t kTemplateLevels = 8;
+  DictTemplate templates[kTemplateLevels];
   struct Open {
     JsonValue* node;
     PyObject* target;  // borrowed: its parent (or `result`) owns it
     std::size_t next;
+    DictTemplate* shape;  // the template `target` was copied from, or null
   };
   std::vector<Open> stack;
   // A new container for `v` (a list already at its length), or a leaf.
   const auto make = [&](JsonValue& v) -> PyObject* {
     if (v.is_string()) return strings.get(v.text());
     if (!v.has_children()) return leaf_to_py(v);
-    PyObject* c = v.is_array() ? PyList_New(static_cast<Py_ssize_t>(v.as_array().size())) : PyDict_New();
+    DictTemplate* shape = nullptr;
+    PyObject* c = nullptr;
+    if (v.is_array()) {
+      c = PyList_New(static_cast<Py_ssize_t>(v.as_array().size()));
+    } else if (stack.size() < kTemplateLevels && templates[stack.size()].fits(v.as_object())) {
+      shape = &templates[stack.size()];
+      c = shape->copy();
+      shape->used();
+    } else {
+      c = PyDict_New();
+    }
     if (c) {
       try {
-        stack.push_back({&v, c, 0});
+        stack.push_back({&v, c, 0, shape});
       } catch (...) {
         Py_DECREF(c);
         throw;
@@ -101,12 +117,22 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
       PyList_SetItem(target, static_cast<Py_ssize_t>(i), item);  // steals
     } else {
       JsonObject& members = node.as_object();
+      DictTemplate* shape = stack[top].shape;
       if (i == members.size()) {
+        if (!shape && top < kTemplateLevels && !templates[top].offer(target, members))
+          return std::unexpected(Failure::pending());
         if (consume) node = JsonValue();
         stack.pop_back();
         continue;
       }
       stack[top].next = i + 1;
+      if (shape) {
+        // The copy holds the key already: the value replaces its placeholder.
+        PyObject* key = shape->key(i);
+        Ref item = Ref::steal(make(members[i].value));
+        if (!item || PyDict_SetItem(target, key, item.get()) < 0) return std::unexpected(Failure::pending());
+        continue;
+      }
       Ref key = Ref::steal(keys.get(members[i].key));
       if (!key) return std::unexpected(Failure::pending());
       Ref item = Ref::steal(make(members[i].value));
