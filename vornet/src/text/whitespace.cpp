@@ -1,6 +1,9 @@
 #include "text/whitespace.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "text/byte_lanes.h"
 
 namespace vornet {
 
@@ -11,6 +14,39 @@ namespace {
 inline bool may_start_space(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b == 0x20 || b == 0x09 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+}
+
+// The first byte at or after i that may start a horizontal space (or n):
+// eight bytes at a time, stopping at every tab, space and non-ASCII byte.
+std::size_t next_space_start(const char* p, std::size_t i, std::size_t n) {
+  while (i + 8 <= n) {
+    using namespace lanes;
+    const std::uint64_t w = load8(p + i);
+    const std::uint64_t m = bytes_equal(w, ' ') | bytes_equal(w, '\t') | (w & kHigh);
+    if (m == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<std::size_t>(__builtin_ctzll(m)) / 8;
+    if (may_start_space(p[i])) return i;
+    ++i;
+  }
+  while (i < n && !may_start_space(p[i])) ++i;
+  return i;
+}
+
+// The length of the horizontal space at i, tabs and spaces told apart
+// without a call.
+std::size_t space_length_at(std::string_view text, std::size_t i) {
+  const char c = text[i];
+  if (c == ' ' || c == '\t') return 1;
+  return may_start_space(c) ? horizontal_space_length(text, i) : 0;
+}
+
+// Past the tabs and spaces at i.
+std::size_t skip_ascii_blanks(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i;
 }
 
 }  // namespace
@@ -48,16 +84,24 @@ std::string normalize_whitespace(std::string_view text) {
   std::size_t run = 0;  // start of the pending stretch copied as it stands
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
+    const char c = text[i];
+    const std::size_t len = space_length_at(text, i);
     if (len == 0) {
       after_space = false;
+      i = next_space_start(text.data(), i + 1, text.size());
+      continue;
+    }
+    // A single space after other text comes out as it stands: the stretch
+    // goes on, so ordinary prose is copied in a few appends.
+    if (len == 1 && c == ' ' && !after_space) {
+      after_space = true;
       ++i;
       continue;
     }
     out.append(text.data() + run, i - run);
     if (!after_space) out.push_back(' ');
     after_space = true;
-    i += len;
+    i = skip_ascii_blanks(text, i + len);
     run = i;
   }
   out.append(text.data() + run, text.size() - run);
@@ -113,21 +157,33 @@ std::string normalize_whitespace_keep_newlines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool after_line_feed = false, after_space = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
-    if (len != 0) {
-      if (!after_line_feed && !after_space) {
-        out.push_back(' ');
-        after_space = true;
-      }
-      i += len;
+  std::size_t run = 0;  // start of the pending stretch copied as it stands
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const std::size_t len = space_length_at(text, i);
+    if (len == 0) {
+      const std::size_t end = next_space_start(text.data(), i + 1, text.size());
+      after_line_feed = text[end - 1] == '\n';
+      after_space = false;
+      i = end;
       continue;
     }
-    const char c = text[i++];
-    out.push_back(c);
-    after_line_feed = c == '\n';
-    after_space = false;
+    // A single space after other text comes out as it stands.
+    if (len == 1 && c == ' ' && !after_line_feed && !after_space) {
+      after_space = true;
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    if (!after_line_feed && !after_space) {
+      out.push_back(' ');
+      after_space = true;
+    }
+    i = skip_ascii_blanks(text, i + len);
+    run = i;
   }
+  out.append(text.data() + run, text.size() - run);
   return out;
 }
 
