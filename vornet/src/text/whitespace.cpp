@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/byte_lanes.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornet {
 
@@ -16,23 +18,38 @@ inline bool may_start_space(char c) {
   return b == 0x20 || b == 0x09 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
 }
 
-// The first byte at or after i that may start a horizontal space (or n):
-// eight bytes at a time, stopping at every tab, space and non-ASCII byte.
-std::size_t next_space_start(const char* p, std::size_t i, std::size_t n) {
-  while (i + 8 <= n) {
-    using namespace lanes;
-    const std::uint64_t w = load8(p + i);
-    const std::uint64_t m = bytes_equal(w, ' ') | bytes_equal(w, '\t') | (w & kHigh);
-    if (m == 0) {
-      i += 8;
-      continue;
-    }
-    i += static_cast<std::size_t>(__builtin_ctzll(m)) / 8;
-    if (may_start_space(p[i])) return i;
-    ++i;
+// Whether the byte before a space can make that space a change: white
+// space, a line feed or a non-ASCII byte (the end of a wide space).
+inline bool blank_before(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b >= 0x80; }
+
+// The first place at or after i (i > 0) where collapsing may change
+// something: a tab, the lead byte of a wide space, or a space after one of
+// the blank_before bytes; n when none. Words and the single spaces between
+// them are passed over sixteen bytes a step.
+std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
+  const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
+  const __m128i two = _mm_set1_epi8(2), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i from_e1 = _mm_sub_epi8(c, e1);
+    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(c, c2), _mm_cmpeq_epi8(_mm_min_epu8(from_e1, two), from_e1));
+    const __m128i prev_blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(prev, space), _mm_cmpeq_epi8(prev, tab)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(prev, lf), _mm_cmplt_epi8(prev, zero)));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), lead), _mm_and_si128(_mm_cmpeq_epi8(c, space), prev_blank));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
-  while (i < n && !may_start_space(p[i])) ++i;
-  return i;
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '\t' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) return i;
+    if (c == ' ' && blank_before(static_cast<unsigned char>(p[i - 1]))) return i;
+  }
+  return n;
 }
 
 // The length of the horizontal space at i, tabs and spaces told apart
@@ -87,8 +104,10 @@ std::string normalize_whitespace(std::string_view text) {
     const char c = text[i];
     const std::size_t len = space_length_at(text, i);
     if (len == 0) {
-      after_space = false;
-      i = next_space_start(text.data(), i + 1, text.size());
+      // What lies before the next change is copied as it stands; its last
+      // byte tells whether a space ended it.
+      i = next_change(text.data(), i + 1, text.size());
+      after_space = text[i - 1] == ' ';
       continue;
     }
     // A single space after other text comes out as it stands: the stretch
@@ -111,10 +130,10 @@ std::string normalize_whitespace(std::string_view text) {
 CowText normalize_whitespace_cow(std::string_view text) {
   bool after_space = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
+    const std::size_t len = space_length_at(text, i);
     if (len == 0) {
-      after_space = false;
-      ++i;
+      i = next_change(text.data(), i + 1, text.size());
+      after_space = text[i - 1] == ' ';
       continue;
     }
     if (after_space || len != 1 || text[i] != ' ') return CowText::owned(normalize_whitespace(text));
@@ -163,10 +182,9 @@ std::string normalize_whitespace_keep_newlines(std::string_view text) {
     const char c = text[i];
     const std::size_t len = space_length_at(text, i);
     if (len == 0) {
-      const std::size_t end = next_space_start(text.data(), i + 1, text.size());
-      after_line_feed = text[end - 1] == '\n';
-      after_space = false;
-      i = end;
+      i = next_change(text.data(), i + 1, text.size());
+      after_line_feed = text[i - 1] == '\n';
+      after_space = text[i - 1] == ' ';
       continue;
     }
     // A single space after other text comes out as it stands.

@@ -83,14 +83,15 @@ std::string collapse_stepwise(std::string_view text, bool keep_newlines) {
 
 TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
   // Texts of single and doubled spaces, tabs, line feeds, the multi-byte
-  // spaces, lead bytes of other characters and their cut-off forms.
+  // spaces, lead bytes of other characters and their cut-off forms, long
+  // enough to span several 16-byte blocks.
   const std::vector<std::string> pieces = {"a", "bc", " ", " ", "  ", "\t", "\n", "\r", "\u00a0", "\u3000", "\u2000",
                                            "\u205f", "\u1680", "\u00a9", "\u2028", "\xc2", "\xe2\x80", "\u00e9"};
   std::uint32_t state = 7;
   const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
   for (int round = 0; round < 4000; ++round) {
     std::string text;
-    for (std::size_t k = next() % 12; k > 0; --k) text += pieces[next() % pieces.size()];
+    for (std::size_t k = next() % 40; k > 0; --k) text += pieces[next() % pieces.size()];
     EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << text;
     EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << text;
   }
