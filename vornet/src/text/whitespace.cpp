@@ -206,9 +206,16 @@ std::string normalize_whitespace_keep_newlines(std::string_view text) {
 }
 
 std::string remove_whitespace_chars(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   std::string out;
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  // The kept stretches go in whole; a blank text appends nothing.
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && blank(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !blank(text[end])) ++end;
+    out.append(text.data() + i, end - i);
+    i = end;
+  }
   return out;
 }
 

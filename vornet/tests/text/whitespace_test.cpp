@@ -60,6 +60,8 @@ TEST(Whitespace, KeepNewlinesAndRemove) {
   EXPECT_EQ(normalize_whitespace_keep_newlines("a\r\nb"), "a\r\nb");
   EXPECT_EQ(normalize_whitespace_keep_newlines(""), "");
   EXPECT_EQ(remove_whitespace_chars(" a\tb\r\n\f\u00a0"), "ab\f\u00a0");
+  EXPECT_EQ(remove_whitespace_chars("  \n\t "), "");
+  EXPECT_EQ(remove_whitespace_chars("ab c\r\nd  ef"), "abcdef");
 }
 
 // Both collapsers read one character at a time, as the rules say: each
