@@ -36,13 +36,7 @@ bool is_unicode_blank(std::string_view raw) {
   // Indentation runs are long: eight ASCII bytes a step, each a space or
   // one of TAB, LF, VT, FF, CR (9 to 13); a word with anything else is read
   // byte by byte below.
-  for (; i + 8 <= raw.size(); i += 8) {
-    using namespace lanes;
-    const std::uint64_t w = load8(raw.data() + i);
-    const std::uint64_t low = w & kLow7;
-    const std::uint64_t control = (low + kOnes * (0x80 - 0x09)) & ~(low + kOnes * (0x80 - 0x0E)) & kHigh;
-    if ((w & kHigh) != 0 || (bytes_equal(w, ' ') | control) != kHigh) break;
-  }
+  while (i + 8 <= raw.size() && lanes::bytes_ascii_white_space(lanes::load8(raw.data() + i)) == lanes::kHigh) i += 8;
   while (i < raw.size()) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (c < 0x80) {

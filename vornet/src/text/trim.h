@@ -1,10 +1,12 @@
 #pragma once
 // White-space trimming for the walk's many short texts: ASCII ends are
-// decided inline, and only a non-ASCII byte at an end goes to the Unicode
-// trim, which gives the same answer for every text.
+// decided inline (runs of indentation eight bytes a step), and only a
+// non-ASCII byte at an end goes to the Unicode trim, which gives the same
+// answer for every text.
 #include <string_view>
 
 #include "platform/unicode_props.h"
+#include "text/byte_lanes.h"
 
 namespace vornet {
 
@@ -12,6 +14,8 @@ inline bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x0
 
 inline std::string_view trim_white_space_start(std::string_view text) {
   std::size_t b = 0;
+  // Indentation eight bytes a step.
+  while (b + 8 <= text.size() && lanes::bytes_ascii_white_space(lanes::load8(text.data() + b)) == lanes::kHigh) b += 8;
   while (b < text.size() && is_ascii_white_space(static_cast<unsigned char>(text[b]))) ++b;
   if (b < text.size() && static_cast<unsigned char>(text[b]) >= 0x80)
     return platform::unicode::trim_white_space_start(text.substr(b));
@@ -20,6 +24,7 @@ inline std::string_view trim_white_space_start(std::string_view text) {
 
 inline std::string_view trim_white_space_end(std::string_view text) {
   std::size_t e = text.size();
+  while (e >= 8 && lanes::bytes_ascii_white_space(lanes::load8(text.data() + e - 8)) == lanes::kHigh) e -= 8;
   while (e > 0 && is_ascii_white_space(static_cast<unsigned char>(text[e - 1]))) --e;
   if (e > 0 && static_cast<unsigned char>(text[e - 1]) >= 0x80)
     return platform::unicode::trim_white_space_end(text.substr(0, e));

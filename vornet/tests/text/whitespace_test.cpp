@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "text/trim.h"
 #include "text/whitespace.h"
 
 namespace vornet {
@@ -62,6 +63,21 @@ TEST(Whitespace, KeepNewlinesAndRemove) {
   EXPECT_EQ(remove_whitespace_chars(" a\tb\r\n\f\u00a0"), "ab\f\u00a0");
   EXPECT_EQ(remove_whitespace_chars("  \n\t "), "");
   EXPECT_EQ(remove_whitespace_chars("ab c\r\nd  ef"), "abcdef");
+}
+
+TEST(Whitespace, TrimAcrossLongIndentation) {
+  const std::string pad(19, ' ');
+  const struct {
+    std::string text, trimmed;
+  } cases[] = {
+      {pad + "\n\t" + pad, ""},
+      {pad + "a b" + pad, "a b"},
+      {pad + "\x08" + pad + "\x0e" + pad, "\x08" + pad + "\x0e"},  // beside the control range
+      {pad + "\u00a0" + pad + "x\u3000" + pad, "x"},
+      {pad + "\u00e9" + pad, "\u00e9"},
+      {"\x89\x89\x89\x89\x89\x89\x89\x89" + pad, "\x89\x89\x89\x89\x89\x89\x89\x89"},  // 9 with the high bit
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text.size();
 }
 
 // Both collapsers read one character at a time, as the rules say: each
