@@ -16,4 +16,5 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/chomp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/tag_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/byte_search_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/node_text_test.cpp
 )

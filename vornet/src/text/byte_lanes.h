@@ -31,4 +31,12 @@ inline std::uint64_t bytes_unprintable(std::uint64_t w) {
   return (w & kHigh) | del | control;
 }
 
+// 0x80 in each byte of `w` that is ASCII white space (a space, or TAB, LF,
+// VT, FF, CR: 9 to 13), 0 elsewhere.
+inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
+  const std::uint64_t low = w & kLow7;
+  const std::uint64_t control = (low + kOnes * (0x80 - 0x09)) & ~(low + kOnes * (0x80 - 0x0E));
+  return (bytes_equal(w, ' ') | control) & ~w & kHigh;
+}
+
 }  // namespace vornet::lanes

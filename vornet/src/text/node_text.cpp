@@ -1,10 +1,12 @@
 #include "text/node_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/byte_lanes.h"
 
 namespace vornet {
 
@@ -31,6 +33,10 @@ void append_node_text(std::string& out, std::string_view raw) {
 
 bool is_unicode_blank(std::string_view raw) {
   std::size_t i = 0;
+  // Indentation runs are long: eight ASCII bytes a step, each a space or
+  // one of TAB, LF, VT, FF, CR (9 to 13); a word with anything else is read
+  // byte by byte below.
+  while (i + 8 <= raw.size() && lanes::bytes_ascii_white_space(lanes::load8(raw.data() + i)) == lanes::kHigh) i += 8;
   while (i < raw.size()) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (c < 0x80) {

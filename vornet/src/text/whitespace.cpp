@@ -1,6 +1,11 @@
 #include "text/whitespace.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornet {
 
@@ -11,6 +16,54 @@ namespace {
 inline bool may_start_space(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b == 0x20 || b == 0x09 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+}
+
+// Whether the byte before a space can make that space a change: white
+// space, a line feed or a non-ASCII byte (the end of a wide space).
+inline bool blank_before(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b >= 0x80; }
+
+// The first place at or after i (i > 0) where collapsing may change
+// something: a tab, the lead byte of a wide space, or a space after one of
+// the blank_before bytes; n when none. Words and the single spaces between
+// them are passed over sixteen bytes a step.
+std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
+  const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
+  const __m128i two = _mm_set1_epi8(2), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i from_e1 = _mm_sub_epi8(c, e1);
+    const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(c, c2), _mm_cmpeq_epi8(_mm_min_epu8(from_e1, two), from_e1));
+    const __m128i prev_blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(prev, space), _mm_cmpeq_epi8(prev, tab)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(prev, lf), _mm_cmplt_epi8(prev, zero)));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), lead), _mm_and_si128(_mm_cmpeq_epi8(c, space), prev_blank));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '\t' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) return i;
+    if (c == ' ' && blank_before(static_cast<unsigned char>(p[i - 1]))) return i;
+  }
+  return n;
+}
+
+// The length of the horizontal space at i, tabs and spaces told apart
+// without a call.
+std::size_t space_length_at(std::string_view text, std::size_t i) {
+  const char c = text[i];
+  if (c == ' ' || c == '\t') return 1;
+  return may_start_space(c) ? horizontal_space_length(text, i) : 0;
+}
+
+// Past the tabs and spaces at i.
+std::size_t skip_ascii_blanks(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i;
 }
 
 }  // namespace
@@ -48,16 +101,26 @@ std::string normalize_whitespace(std::string_view text) {
   std::size_t run = 0;  // start of the pending stretch copied as it stands
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
+    const char c = text[i];
+    const std::size_t len = space_length_at(text, i);
     if (len == 0) {
-      after_space = false;
+      // What lies before the next change is copied as it stands; its last
+      // byte tells whether a space ended it.
+      i = next_change(text.data(), i + 1, text.size());
+      after_space = text[i - 1] == ' ';
+      continue;
+    }
+    // A single space after other text comes out as it stands: the stretch
+    // goes on, so ordinary prose is copied in a few appends.
+    if (len == 1 && c == ' ' && !after_space) {
+      after_space = true;
       ++i;
       continue;
     }
     out.append(text.data() + run, i - run);
     if (!after_space) out.push_back(' ');
     after_space = true;
-    i += len;
+    i = skip_ascii_blanks(text, i + len);
     run = i;
   }
   out.append(text.data() + run, text.size() - run);
@@ -67,10 +130,10 @@ std::string normalize_whitespace(std::string_view text) {
 CowText normalize_whitespace_cow(std::string_view text) {
   bool after_space = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
+    const std::size_t len = space_length_at(text, i);
     if (len == 0) {
-      after_space = false;
-      ++i;
+      i = next_change(text.data(), i + 1, text.size());
+      after_space = text[i - 1] == ' ';
       continue;
     }
     if (after_space || len != 1 || text[i] != ' ') return CowText::owned(normalize_whitespace(text));
@@ -113,28 +176,46 @@ std::string normalize_whitespace_keep_newlines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool after_line_feed = false, after_space = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = may_start_space(text[i]) ? horizontal_space_length(text, i) : 0;
-    if (len != 0) {
-      if (!after_line_feed && !after_space) {
-        out.push_back(' ');
-        after_space = true;
-      }
-      i += len;
+  std::size_t run = 0;  // start of the pending stretch copied as it stands
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const std::size_t len = space_length_at(text, i);
+    if (len == 0) {
+      i = next_change(text.data(), i + 1, text.size());
+      after_line_feed = text[i - 1] == '\n';
+      after_space = text[i - 1] == ' ';
       continue;
     }
-    const char c = text[i++];
-    out.push_back(c);
-    after_line_feed = c == '\n';
-    after_space = false;
+    // A single space after other text comes out as it stands.
+    if (len == 1 && c == ' ' && !after_line_feed && !after_space) {
+      after_space = true;
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    if (!after_line_feed && !after_space) {
+      out.push_back(' ');
+      after_space = true;
+    }
+    i = skip_ascii_blanks(text, i + len);
+    run = i;
   }
+  out.append(text.data() + run, text.size() - run);
   return out;
 }
 
 std::string remove_whitespace_chars(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   std::string out;
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  // The kept stretches go in whole; a blank text appends nothing.
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && blank(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !blank(text[end])) ++end;
+    out.append(text.data() + i, end - i);
+    i = end;
+  }
   return out;
 }
 

@@ -92,6 +92,13 @@ TEST(HiddenElements, Removal) {
       {"style hidden <b>x</b><i StYlE='DISPLAY:none'>y</i>z hidden", "style hidden <b>x</b>z hidden"},
       {"<p title=stylehidden>x</p><b class=a>y</b>", "<p title=stylehidden>x</p><b class=a>y</b>"},
       {"<p>a</p><p>b</p><p>c</p><p>d</p><p hiddeN>e</p>", "<p>a</p><p>b</p><p>c</p><p>d</p>"},
+      // Names right after a quoted value or '/', and at the tag's end; words
+      // in values and longer names before them.
+      {"<p class='hidden' aria-hidden=true>a</p><p title=\"x\"hidden>b</p>c", "<p class='hidden' aria-hidden=true>a</p>c"},
+      {"<link rel=stylesheet><p a/style='display:none'>b</p>c", "<link rel=stylesheet>c"},
+      {"<p a='x'style=\"display:none\">b</p><p\thidden\n>c</p><p title=' hidden '>d</p>",
+       "<p title=' hidden '>d</p>"},
+      {"<p style = 'display:none'>a</p><p STYLE\f=x>b</p><i hidden/>c", "<p STYLE\f=x>b</p>c"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(remove_hidden_elements(in), out) << in;
   const std::string clean = "<p>a</p><div>b</div>";

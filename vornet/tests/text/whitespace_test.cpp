@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "text/trim.h"
 #include "text/whitespace.h"
 
 namespace vornet {
@@ -59,6 +61,58 @@ TEST(Whitespace, KeepNewlinesAndRemove) {
   EXPECT_EQ(normalize_whitespace_keep_newlines("a\r\nb"), "a\r\nb");
   EXPECT_EQ(normalize_whitespace_keep_newlines(""), "");
   EXPECT_EQ(remove_whitespace_chars(" a\tb\r\n\f\u00a0"), "ab\f\u00a0");
+  EXPECT_EQ(remove_whitespace_chars("  \n\t "), "");
+  EXPECT_EQ(remove_whitespace_chars("ab c\r\nd  ef"), "abcdef");
+}
+
+TEST(Whitespace, TrimAcrossLongIndentation) {
+  const std::string pad(19, ' ');
+  const struct {
+    std::string text, trimmed;
+  } cases[] = {
+      {pad + "\n\t" + pad, ""},
+      {pad + "a b" + pad, "a b"},
+      {pad + "\x08" + pad + "\x0e" + pad, "\x08" + pad + "\x0e"},  // beside the control range
+      {pad + "\u00a0" + pad + "x\u3000" + pad, "x"},
+      {pad + "\u00e9" + pad, "\u00e9"},
+      {"\x89\x89\x89\x89\x89\x89\x89\x89" + pad, "\x89\x89\x89\x89\x89\x89\x89\x89"},  // 9 with the high bit
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text.size();
+}
+
+// Both collapsers read one character at a time, as the rules say: each
+// horizontal run becomes one space, and after a line feed none (keep_newlines).
+std::string collapse_stepwise(std::string_view text, bool keep_newlines) {
+  std::string out;
+  bool after_line_feed = false, after_space = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t len = horizontal_space_length(text, i); len != 0) {
+      if (!after_space && !(keep_newlines && after_line_feed)) out.push_back(' ');
+      after_space = true;
+      i += len;
+      continue;
+    }
+    after_line_feed = text[i] == '\n';
+    after_space = false;
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
+  // Texts of single and doubled spaces, tabs, line feeds, the multi-byte
+  // spaces, lead bytes of other characters and their cut-off forms, long
+  // enough to span several 16-byte blocks.
+  const std::vector<std::string> pieces = {"a", "bc", " ", " ", "  ", "\t", "\n", "\r", "\u00a0", "\u3000", "\u2000",
+                                           "\u205f", "\u1680", "\u00a9", "\u2028", "\xc2", "\xe2\x80", "\u00e9"};
+  std::uint32_t state = 7;
+  const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (std::size_t k = next() % 40; k > 0; --k) text += pieces[next() % pieces.size()];
+    EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << text;
+    EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << text;
+  }
 }
 
 }  // namespace

@@ -198,9 +198,8 @@ void convert_layout_row(NodeId row, std::string& out, const TableState& state, s
     if (tag && state.ctx.shared->inline_image_tag_set.contains(*tag)) cell_ctx.cell_keeps_images = true;
     std::string text;
     walk_children(cell, state.doc, text, options, cell_ctx, depth + 1, state.dom);
-    bool needs_normalizing = text.find('\t') != std::string::npos || text.find("  ") != std::string::npos;
-    for (unsigned char c : text) needs_normalizing = needs_normalizing || c >= 0x80;
-    if (needs_normalizing) text = normalize_whitespace(text);
+    if (CowText normalized = normalize_whitespace_cow(text); !normalized.is_borrowed())
+      text = std::move(normalized).into_string();
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) continue;
     if (!line.empty()) line += ' ';

@@ -48,10 +48,11 @@ bool content_declares_font_size(PassSearch& search, std::size_t from, std::size_
 }
 
 // The next place at or after a position where a word of the tag tests
-// ("style" or "hidden", in any case) starts. The scan looks for the rare
-// letter pairs "yl" and "dd" sixteen bytes at a time; tags are visited in
-// order, so one forward scan serves the whole pass, and a tag that ends
-// before the next such word holds no marker and is not walked.
+// ("style" or "hidden", in any case) starts where the attribute reader could
+// take it for a name. The scan looks for the rare letter pairs "yl" and "dd"
+// sixteen bytes at a time; tags are visited in order, so one forward scan
+// serves the whole pass, and a tag that ends before the next such word holds
+// no marker and is not walked.
 class MarkerCursor {
  public:
   explicit MarkerCursor(std::string_view text) : text_(text) {}
@@ -63,10 +64,18 @@ class MarkerCursor {
   }
 
  private:
-  // Whether a word starts at i - 2, given the pair found at i.
+  // Whether a word starts at i - 2, given the pair found at i, and stands as
+  // an attribute name may: after white space, '/' or a quote, before white
+  // space, '/', '=' or '>'. Words in values and longer names (a class
+  // "hidden", "aria-hidden", "stylesheet", "overflow:hidden") mark no tag,
+  // and a page full of them is not walked tag by tag to its end.
   bool word_at(std::size_t i) const {
-    if ((text_[i] | 0x20) == 'y') return ascii::matches_at(text_, i - 2, "style");
-    return ascii::matches_at(text_, i - 2, "hidden");
+    const bool style = (text_[i] | 0x20) == 'y';
+    const std::size_t start = i - 2, end = start + (style ? 5 : 6);
+    if (start == 0 || end >= text_.size() || !ascii::matches_at(text_, start, style ? "style" : "hidden")) return false;
+    const auto before = static_cast<unsigned char>(text_[start - 1]), after = static_cast<unsigned char>(text_[end]);
+    return (ascii::is_html_space(before) || before == '/' || before == '"' || before == '\'') &&
+           (ascii::is_html_space(after) || after == '/' || after == '=' || after == '>');
   }
 
 #if defined(VORNET_WIDE_SCANS)
