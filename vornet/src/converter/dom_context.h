@@ -25,7 +25,18 @@ struct TagInfo {
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
   TablePart table_part = TablePart::None;  // table_part_of(name)
+  std::uint8_t list_role = 0;  // ListRole bits
 };
+
+// What the list handlers ask of a child's name, again and again per item.
+enum ListRole : std::uint8_t {
+  kListItemTag = 1,   // li
+  kListTag = 2,       // ul, ol
+  kParagraphTag = 4,  // p
+  kItemBlockTag = 8,  // hr, dl, div, pre, table, blockquote
+  kInputTag = 16,     // input
+};
+std::uint8_t list_role_of(std::string_view name);
 
 // The tier-2 classifier's figures of one table element.
 struct TableFigures {
