@@ -208,8 +208,18 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
   // there, so a subtree too small to reach either limit is read straight.
   const std::uint64_t before_last = end - node - 1;
   if (before_last < 1025 && depth < ctx.shared->depth_limit && before_last < ctx.shared->depth_limit - depth) {
+    DomContext::CheckboxScan& known = dom.checkbox_scan();
+    if (node >= known.from && node <= known.until) {
+      if (known.until_is_box && known.until < end)
+        return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
+      if (end <= known.until) return std::nullopt;
+    }
     for (NodeId n = node; n < end; ++n)
-      if (auto found = checkbox_at(n)) return found;
+      if (auto found = checkbox_at(n)) {
+        known = {node, n, true};
+        return found;
+      }
+    known = {node, end, false};
     return std::nullopt;
   }
   std::array<NodeId, 1025> open_ends;
