@@ -1,6 +1,7 @@
 #include "converter/list/utils.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
@@ -12,8 +13,11 @@
 namespace vornet {
 
 bool ends_with_bare_marker(std::string_view text) {
-  const std::size_t lf = text.rfind('\n');
-  std::string_view line = lf == std::string_view::npos ? text : text.substr(lf + 1);
+  // The library's backward search reads many bytes at a time; the output
+  // before a nested list often ends with a long line.
+  const void* lf = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());
+  std::string_view line =
+      lf ? text.substr(static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1) : text;
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   if (line.empty()) return false;
   while (!line.empty()) {
