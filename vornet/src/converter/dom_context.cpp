@@ -9,6 +9,16 @@
 
 namespace vornet {
 
+std::uint8_t list_role_of(std::string_view name) {
+  if (name == "li") return kListItemTag;
+  if (name == "ul" || name == "ol") return kListTag;
+  if (name == "p") return kParagraphTag;
+  if (name == "hr" || name == "dl" || name == "div" || name == "pre" || name == "table" || name == "blockquote")
+    return kItemBlockTag;
+  if (name == "input") return kInputTag;
+  return 0;
+}
+
 DomContext DomContext::build(const ParsedDocument& doc) {
   DomContext ctx;
   ctx.roots_.assign(doc.roots().begin(), doc.roots().end());
@@ -24,6 +34,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.block_level = is_block_tag(info.name, is_inline);
     info.family = classify_tag(info.name);
     info.table_part = table_part_of(info.name);
+    info.list_role = list_role_of(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
 

@@ -25,7 +25,18 @@ struct TagInfo {
   bool block_level = false;  // is_block_tag(name, is_inline_element(name))
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
   TablePart table_part = TablePart::None;  // table_part_of(name)
+  std::uint8_t list_role = 0;  // ListRole bits
 };
+
+// What the list handlers ask of a child's name, again and again per item.
+enum ListRole : std::uint8_t {
+  kListItemTag = 1,   // li
+  kListTag = 2,       // ul, ol
+  kParagraphTag = 4,  // p
+  kItemBlockTag = 8,  // hr, dl, div, pre, table, blockquote
+  kInputTag = 16,     // input
+};
+std::uint8_t list_role_of(std::string_view name);
 
 // The tier-2 classifier's figures of one table element.
 struct TableFigures {
@@ -86,6 +97,16 @@ class DomContext {
   // Whether the first following sibling that is not a comment is blank text.
   bool followed_by_blank_text(NodeId i, const ParsedDocument& doc) const;
 
+  // The last checkbox search of the list items: no checkbox input lies in
+  // [from, until), and `until` is one when `until_is_box`. Nested items ask
+  // about parts of their parent's range, which this answers without a scan.
+  struct CheckboxScan {
+    NodeId from = 0;
+    NodeId until = 0;
+    bool until_is_box = false;
+  };
+  CheckboxScan& checkbox_scan() const { return checkbox_scan_; }
+
   std::optional<TableFigures> table_stats_of(NodeId table) const;
   void store_table_stats(NodeId table, const TableFigures& figures) const;
 
@@ -115,6 +136,7 @@ class DomContext {
   mutable kept::Vector<NodeId> next_element_sibling_;
   mutable kept::Vector<std::uint8_t> followed_by_blank_;
   mutable std::unordered_map<NodeId, TableFigures> table_stats_;
+  mutable CheckboxScan checkbox_scan_;
 };
 
 // The children of a node as a new list: the context's entry when it has

@@ -80,26 +80,35 @@ void append_list_indent(std::string& out, const HtmlOptions& options, const Conv
   }
 }
 
-void append_result(std::string_view r, std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+// A line of a list item that starts here takes the item's indent.
+void indent_list_line(std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
   if (ctx.in_list_item && !ctx.in_code && !ctx.in_table_cell && !ctx.inline_ && out.ends_with('\n') &&
       !out.ends_with("\n\n"))
     append_list_indent(out, options, ctx);
-  if (ctx.in_list_item && r.find("\n\n") != std::string_view::npos) {
-    std::size_t pos = 0;
-    bool first = true;
-    while (true) {
-      const std::size_t at = r.find("\n\n", pos);
-      const std::string_view piece =
-          trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
-      if (!first) {
-        out += "\n\n";
-        out.append(4 * ctx.list_depth, ' ');
-      }
-      out += piece;
-      first = false;
-      if (at == std::string_view::npos) break;
-      pos = at + 2;
+}
+
+// Writes a list item's text, its paragraphs each trimmed and indented.
+void append_item_paragraphs(std::string_view r, std::string& out, const ConversionContext& ctx) {
+  std::size_t pos = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t at = r.find("\n\n", pos);
+    const std::string_view piece = trim_white_space(r.substr(pos, at == std::string_view::npos ? r.npos : at - pos));
+    if (!first) {
+      out += "\n\n";
+      out.append(4 * ctx.list_depth, ' ');
     }
+    out += piece;
+    first = false;
+    if (at == std::string_view::npos) break;
+    pos = at + 2;
+  }
+}
+
+void append_result(std::string_view r, std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+  indent_list_line(out, options, ctx);
+  if (ctx.in_list_item && r.find("\n\n") != std::string_view::npos) {
+    append_item_paragraphs(r, out, ctx);
     return;
   }
   out += r;
@@ -260,14 +269,19 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
       tail = "\n";
     }
   }
-  // Outside list items the text goes straight into the output.
-  std::string& target = ctx.in_list_item ? r : out;
-  if (keep_prefix) target += chomped.prefix;
-  escape_markdown_into(target, body, misc, stars, unders, ascii);
-  target += chomped.suffix;
-  target += tail;
-  if (!ctx.in_list_item) return;
-  append_result(r, out, options, ctx);
+  // The text goes straight into the output; in a list item, after the
+  // line's indent, and one that holds a blank line is then taken back out
+  // and written paragraph by paragraph.
+  indent_list_line(out, options, ctx);
+  const std::size_t at = out.size();
+  if (keep_prefix) out += chomped.prefix;
+  escape_markdown_into(out, body, misc, stars, unders, ascii);
+  out += chomped.suffix;
+  out += tail;
+  if (!ctx.in_list_item || std::string_view(out).substr(at).find("\n\n") == std::string_view::npos) return;
+  r.assign(out, at, std::string::npos);
+  out.resize(at);
+  append_item_paragraphs(r, out, ctx);
 }
 
 }  // namespace vornet

@@ -95,6 +95,11 @@ TEST(BlockLists, Shapes) {
       {"loose items", "<ul><li><p>a</p></li><li><p>b</p></li></ul>", "- a\n\n- b\n"},
       {"task checked", "<ul><li><input type=checkbox checked> done</li></ul>", "- [x] done\n"},
       {"task in label", "<ol><li><label><input type=checkbox> todo</label></li></ol>", "- [ ] todo\n"},
+      // Each item takes the first box of its own subtree, never a later item's.
+      {"task in a later item", "<ul><li>a</li><li>b <input type=checkbox checked></li></ul>", "- a\n- [x] b\n"},
+      {"first checkbox, not first input",
+       "<ul><li><input type=text>a<input type=checkbox checked>b</li><li><input type=Checkbox>c</li></ul>",
+       "- [x] ab\n- c\n"},
       // A checkbox below the depth limit does not make a task item.
       {"task past the depth limit", "<ul><li><span><b><input type=checkbox checked>x</b></span></li>"
        "<li><input type=checkbox>y</li></ul>", "-\n- [ ] y\n", [](HtmlOptions& o) { o.max_depth = 4; }},

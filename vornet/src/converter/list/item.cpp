@@ -1,4 +1,6 @@
+#include <charconv>
 #include <optional>
+#include <string_view>
 
 #include "converter/handler_helpers.h"
 #include "converter/list/list_handlers.h"
@@ -14,12 +16,8 @@ namespace {
 
 bool has_block_child(NodeId item, const ParsedDocument& doc, const DomContext& dom) {
   for (NodeId c : doc.children(item)) {
-    if (!doc.is_element(c)) continue;
-    const auto name = dom.tag_name(c, doc);
-    if (!name) continue;
-    if (*name == "p" || *name == "hr" || *name == "dl" || *name == "div" || *name == "pre" || *name == "table" ||
-        *name == "blockquote")
-      return true;
+    const TagInfo* info = dom.name_info(c, doc);
+    if (info && (info->list_role & (kParagraphTag | kItemBlockTag))) return true;
   }
   return false;
 }
@@ -60,14 +58,22 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     else out.append(ctx.list_indent, ' ');
   }
   const bool block_child = has_block_child(node, doc, dom);
-  const auto checkbox = find_task_checkbox(node, doc, ctx, depth);
+  const auto checkbox = find_task_checkbox(node, doc, dom, ctx, depth);
 
   ConversionContext item = ctx;
   item.in_list_item = true;
   item.list_depth = ctx.list_depth + 1;
 
   if (!checkbox) {
-    const std::string number = std::to_string(ctx.ordered_item_number) + ". ";
+    // "N. ", written only for an ordered list; i64 takes at most 20 bytes.
+    char digits[24];
+    std::string_view number;
+    if (ctx.in_ordered_list) {
+      char* end = std::to_chars(digits, digits + 20, ctx.ordered_item_number).ptr;
+      *end++ = '.';
+      *end++ = ' ';
+      number = std::string_view(digits, static_cast<std::size_t>(end - digits));
+    }
     const std::uint64_t indent = ctx.in_ordered_list
                                      ? std::max<std::uint64_t>(number.size(), options.list_indent_width)
                                      : bullet_indent(options);
@@ -86,9 +92,9 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     std::size_t content_end = content_start;
     for (NodeId c : doc.children(node)) {
       walk_node(c, doc, out, options, item, depth + 1, dom);
-      const auto tag = doc.is_element(c) ? dom.tag_name(c, doc) : std::nullopt;
-      if (tag != std::optional<std::string_view>("ul") && tag != std::optional<std::string_view>("ol"))
-        content_end = out.size();
+      if (!ctx.structure) continue;
+      const TagInfo* info = dom.name_info(c, doc);
+      if (!info || !(info->list_role & kListTag)) content_end = out.size();
     }
     trim_trailing_blanks(out);
     if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, content_start);

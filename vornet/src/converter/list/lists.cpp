@@ -62,7 +62,9 @@ void walk_list_children(NodeId list, const ParsedDocument& doc, std::string& out
     if (doc.is_text(c) && trim_white_space(doc.text(c)).empty()) continue;
     if (ordered) child.ordered_item_number = counter;
     walk_node(c, doc, out, options, child, depth + 1, dom);
-    if (!ordered || !doc.is_element(c) || dom.tag_name(c, doc) != std::optional<std::string_view>("li")) continue;
+    if (!ordered) continue;
+    const TagInfo* info = dom.name_info(c, doc);
+    if (!info || !(info->list_role & kListItemTag)) continue;
     if (counter == std::numeric_limits<std::int64_t>::max()) {
       if (!warned) {
         list_warning("ordered list counter reached i64::MAX; subsequent items repeat this value",

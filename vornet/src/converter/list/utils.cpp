@@ -1,6 +1,7 @@
 #include "converter/list/utils.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
@@ -12,8 +13,11 @@
 namespace vornet {
 
 bool ends_with_bare_marker(std::string_view text) {
-  const std::size_t lf = text.rfind('\n');
-  std::string_view line = lf == std::string_view::npos ? text : text.substr(lf + 1);
+  // The library's backward search reads many bytes at a time; the output
+  // before a nested list often ends with a long line.
+  const void* lf = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());
+  std::string_view line =
+      lf ? text.substr(static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1) : text;
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   if (line.empty()) return false;
   while (!line.empty()) {
@@ -52,14 +56,6 @@ std::span<const NodeId> siblings_of(NodeId node, const ParsedDocument& doc, cons
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_input(std::string_view name) {
-  constexpr std::string_view kInput = "input";
-  if (name.size() != kInput.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if ((name[i] | 0x20) != kInput[i]) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -171,41 +167,43 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
     const NodeId current = stack.back();
     stack.pop_back();
     const auto kids = doc.children(current);
+    const auto role = [&](NodeId n) -> std::uint8_t {
+      const TagInfo* info = dom.name_info(n, doc);
+      return info ? info->list_role : 0;
+    };
     std::size_t last_item = kids.size();
     for (std::size_t k = kids.size(); k-- > 0;)
-      if (is_named(doc, dom, kids[k], "li")) {
+      if (role(kids[k]) & kListItemTag) {
         last_item = k;
         break;
       }
     for (std::size_t k = 0; k < kids.size(); ++k) {
-      if (!is_named(doc, dom, kids[k], "li")) continue;
+      if (!(role(kids[k]) & kListItemTag)) continue;
       const bool last = k == last_item;
       for (NodeId c : doc.children(kids[k])) {
-        if (!doc.is_element(c)) continue;
-        const auto name = dom.tag_name(c, doc);
-        if (!name) continue;
-        if (*name == "p") return true;
+        const std::uint8_t r = role(c);
+        if (r & kParagraphTag) return true;
         if (last) continue;
-        if (*name == "hr" || *name == "dl" || *name == "div" || *name == "pre" || *name == "table" ||
-            *name == "blockquote")
-          return true;
-        if (*name == "ul" || *name == "ol") stack.push_back(c);
+        if (r & kItemBlockTag) return true;
+        if (r & kListTag) stack.push_back(c);
       }
     }
   }
   return false;
 }
 
-std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
-                                               std::uint64_t depth) {
+std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
+                                               const ConversionContext& ctx, std::uint64_t depth) {
   // The subtree is a run of the arena in document order, the order a
   // depth-first search would take. The ends of the subtrees the scan is in
   // give each node's depth; a node past the depth limit is passed over with
   // everything under it, so no more than the limit's count are ever open.
   if (!doc.contains(node)) return std::nullopt;
   const NodeId end = doc.subtree_end(node);
+  // The name's facts answer "input" in one load, not a compare per node.
   const auto checkbox_at = [&](NodeId n) -> std::optional<TaskCheckbox> {
-    if (!doc.is_element(n) || !is_input(doc.tag_name(n))) return std::nullopt;
+    const TagInfo* info = dom.name_info(n, doc);
+    if (!info || !(info->list_role & kInputTag)) return std::nullopt;
     const Attribute* type = doc.find_attribute(n, "type");
     if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
     return std::nullopt;
@@ -214,8 +212,18 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
   // there, so a subtree too small to reach either limit is read straight.
   const std::uint64_t before_last = end - node - 1;
   if (before_last < 1025 && depth < ctx.shared->depth_limit && before_last < ctx.shared->depth_limit - depth) {
+    DomContext::CheckboxScan& known = dom.checkbox_scan();
+    if (node >= known.from && node <= known.until) {
+      if (known.until_is_box && known.until < end)
+        return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
+      if (end <= known.until) return std::nullopt;
+    }
     for (NodeId n = node; n < end; ++n)
-      if (auto found = checkbox_at(n)) return found;
+      if (auto found = checkbox_at(n)) {
+        known = {node, n, true};
+        return found;
+      }
+    known = {node, end, false};
     return std::nullopt;
   }
   std::array<NodeId, 1025> open_ends;

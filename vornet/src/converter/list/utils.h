@@ -43,8 +43,8 @@ struct TaskCheckbox {
   NodeId node = kNoNode;
 };
 // The first checkbox input in the subtree (depth-limited).
-std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const ConversionContext& ctx,
-                                               std::uint64_t depth);
+std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
+                                               const ConversionContext& ctx, std::uint64_t depth);
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
                       std::uint64_t depth);
 
