@@ -95,33 +95,22 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans) {
     const auto white = [&](std::size_t j) {
       return platform::unicode::is_white_space(page.glyphs[start + runs.order[j]].ch);
     };
-    std::size_t from = 0;
-    for (const std::size_t to : runs.ends) {
-      // Each run of characters between white space is one raw word; its
-      // length is found first so that the word holds no spare room.
-      for (std::size_t j = from; j < to;) {
-        if (white(j)) {
-          ++j;
-          continue;
-        }
-        std::size_t e = j + 1;
-        while (e < to && !white(e)) ++e;
-        std::vector<TextChar> chars;
-        chars.reserve(e - j);
-        std::size_t lo = runs.order[j], hi = lo;
-        bool rtl = false;
-        for (; j < e; ++j) {
-          const std::size_t k = runs.order[j];
-          const SplitGlyph& g = page.glyphs[start + k];
-          lo = std::min(lo, k);
-          hi = std::max(hi, k);
-          rtl = rtl || is_rtl_char(g.ch);
-          place_split_glyph(span, g, chars.emplace_back(shared));
-        }
-        joiner.add(std::move(chars), lo, hi, rtl);
+    // Each stretch of characters between white space is one raw word.
+    for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
+      std::vector<TextChar> chars;
+      chars.reserve(last - first);
+      std::size_t lo = runs.order[first], hi = lo;
+      bool rtl = false;
+      for (std::size_t j = first; j < last; ++j) {
+        const std::size_t k = runs.order[j];
+        const SplitGlyph& g = page.glyphs[start + k];
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+        rtl = rtl || is_rtl_char(g.ch);
+        place_split_glyph(span, g, chars.emplace_back(shared));
       }
-      from = to;
-    }
+      joiner.add(std::move(chars), lo, hi, rtl);
+    });
   }
   return result;
 }

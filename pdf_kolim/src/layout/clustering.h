@@ -32,6 +32,26 @@ struct IndexRuns {
   std::vector<std::size_t> ends;
 };
 void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, IndexRuns& out);
+// Calls f(first, last) for each stretch [first, last) of `runs.order`
+// that holds no white space and crosses no run end: the raw words of
+// clustered characters once white space is dropped.
+template <typename IsWhite, typename F>
+void for_each_unspaced_stretch(const IndexRuns& runs, IsWhite is_white, F f) {
+  std::size_t from = 0;
+  for (const std::size_t to : runs.ends) {
+    for (std::size_t j = from; j < to;) {
+      if (is_white(j)) {
+        ++j;
+        continue;
+      }
+      std::size_t e = j + 1;
+      while (e < to && !is_white(e)) ++e;
+      f(j, e);
+      j = e;
+    }
+    from = to;
+  }
+}
 
 // Bands of y within `tolerance` of the band's first word, then lines where
 // the horizontal gap reaches 3 font sizes (at least 30). Bands top down,

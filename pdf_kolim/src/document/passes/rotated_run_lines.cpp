@@ -101,25 +101,17 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap, runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
-    std::size_t from = 0;
-    for (const std::size_t to : runs.ends) {
-      for (std::size_t j = from; j < to;) {
-        if (white(j)) {
-          ++j;
-          continue;
-        }
-        WordExtent extent;
-        for (; j < to && !white(j); ++j) {
-          const std::size_t k = runs.order[j];
-          out.glyph_order.push_back(static_cast<std::uint32_t>(k));
-          extent.add(boxes[k].bbox, boxes[k].font_size);
-        }
-        out.ends.push_back(out.glyph_order.size());
-        out.spans.push_back(s);
-        out.extents.push_back(extent);
+    for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
+      WordExtent extent;
+      for (std::size_t j = first; j < last; ++j) {
+        const std::size_t k = runs.order[j];
+        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+        extent.add(boxes[k].bbox, boxes[k].font_size);
       }
-      from = to;
-    }
+      out.ends.push_back(out.glyph_order.size());
+      out.spans.push_back(s);
+      out.extents.push_back(extent);
+    });
   }
   return out;
 }
