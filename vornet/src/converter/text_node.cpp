@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "converter/handler_helpers.h"
+#include "platform/byte_lanes.h"
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
-#include "text/byte_lanes.h"
 #include "text/byte_search.h"
 #include "text/chomp.h"
 #include "text/cow_text.h"
@@ -47,7 +47,7 @@ bool plain_run(const char* p, std::size_t from, std::size_t to) {
   std::size_t i = from;
   // Eight bytes at a time, each beside the byte before it in the same lane.
   for (; i + 8 <= to; i += 8) {
-    using namespace lanes;
+    using namespace platform::lanes;
     const std::uint64_t w = load8(p + i), before = load8(p + i - 1);
     const std::uint64_t bad = (w & kHigh) | bytes_equal(w, '\t') | bytes_equal(w, '\r') |
                               (bytes_equal(w, ' ') & (bytes_equal(before, ' ') | bytes_equal(before, '\n')));

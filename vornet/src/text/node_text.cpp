@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_lanes.h"
 #include "platform/html_unescape.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
-#include "text/byte_lanes.h"
 
 namespace vornet {
 
@@ -36,6 +36,7 @@ bool is_unicode_blank(std::string_view raw) {
   // Indentation runs are long: eight ASCII bytes a step, each a space or
   // one of TAB, LF, VT, FF, CR (9 to 13); a word with anything else is read
   // byte by byte below.
+  namespace lanes = platform::lanes;
   while (i + 8 <= raw.size() && lanes::bytes_ascii_white_space(lanes::load8(raw.data() + i)) == lanes::kHigh) i += 8;
   while (i < raw.size()) {
     const auto c = static_cast<unsigned char>(raw[i]);

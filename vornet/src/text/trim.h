@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "platform/unicode_props.h"
-#include "text/byte_lanes.h"
+#include "platform/byte_lanes.h"
 
 namespace vornet {
+
+namespace lanes = platform::lanes;
 
 inline bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 

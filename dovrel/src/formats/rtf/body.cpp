@@ -10,6 +10,7 @@
 
 #include "formats/rtf/state.h"
 #include "model/text_measures.h"
+#include "platform/byte_lanes.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
 #include "shared/fields.h"
@@ -113,13 +114,9 @@ bool is_printable_ascii(std::string_view text) {
     if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
   }
 #endif
-  // Most pending runs are a few bytes: eight at a time, a byte below 0x20
-  // or above 0x7E sets its top bit in one of the two words.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  for (std::uint64_t x; text.size() - i >= 8; i += 8) {
-    std::memcpy(&x, text.data() + i, 8);
-    if ((((x - kOnes * 0x20) & ~x) | ((x + kOnes * 0x01) | x)) & kHigh) return false;
-  }
+  // Most pending runs are a few bytes: eight at a time.
+  for (; text.size() - i >= 8; i += 8)
+    if (platform::lanes::bytes_unprintable(platform::lanes::load8(text.data() + i))) return false;
   for (; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
   return true;

@@ -4,8 +4,8 @@
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
 #include "converter/walk.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
-#include "text/byte_lanes.h"
 #include "text/markdown_escape.h"
 #include "text/node_text.h"
 #include "text/table_cell_escape.h"
@@ -66,7 +66,7 @@ bool is_plain_cell_text(std::string_view text) {
   std::size_t i = 1;
   // Eight bytes at a time, each beside the byte before it in the same lane.
   for (; i + 8 <= text.size(); i += 8) {
-    using namespace lanes;
+    using namespace platform::lanes;
     const std::uint64_t w = load8(p + i), before = load8(p + i - 1);
     const std::uint64_t bad = bytes_unprintable(w) | bytes_equal(w, '&') | bytes_equal(w, '\\') |
                               bytes_equal(w, '*') | bytes_equal(w, '_') | bytes_equal(w, '|') |

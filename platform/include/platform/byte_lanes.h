@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vornet::lanes {
+namespace platform::lanes {
 
 inline constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 inline constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
@@ -39,4 +39,4 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
   return (bytes_equal(w, ' ') | control) & ~w & kHigh;
 }
 
-}  // namespace vornet::lanes
+}  // namespace platform::lanes
