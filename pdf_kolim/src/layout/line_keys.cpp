@@ -226,7 +226,7 @@ class LineAssigner {
       : items_(std::move(items)),
         anchor_of_(items_.size(), kNone),
         line_of_(items_.size(), kNone),
-        arena_(64 * items_.size() + 1024),
+        arena_(96 * items_.size() + 1024),
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
@@ -262,16 +262,27 @@ class LineAssigner {
   struct ByCoordinate {
     bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
   };
+  // Entries hold finite coordinates only.
   struct ByBoth {
-    bool operator()(const Entry& a, const Entry& b) const { return a < b; }
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.first < b.first || (a.first == b.first && a.second < b.second);
+    }
   };
   using Ordered = SortedChunks<Entry, ByBoth>;
   using Keyed = SortedChunks<Entry, ByCoordinate>;
 
+  // Wide members a line checks one by one before it indexes them: most
+  // printed lines hold a few dozen words.
+  static constexpr std::size_t kScannedMembers = 24;
+
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
-        : anchor(anchor_position), reach(arena), starts(arena) {}
+        : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
+    // Wide members in the order they joined.
+    std::pmr::vector<std::size_t> wide;
+    // Filled once the line holds more than kScannedMembers wide members.
+    bool indexed = false;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -377,6 +388,11 @@ class LineAssigner {
   // more than a quarter of the narrower of the two.
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
+    if (!line.indexed) {
+      for (const std::size_t m : line.wide)
+        if (overlap_vetoes(s, items_[m])) return true;
+      return false;
+    }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
@@ -393,8 +409,18 @@ class LineAssigner {
   }
 
   void add_member(Line& line, std::size_t p) {
+    if (!items_[p].wide) return;  // overlaps of at most 2 never veto
+    line.wide.push_back(p);
+    if (line.indexed) {
+      index_member(line, p);
+    } else if (line.wide.size() > kScannedMembers) {
+      line.indexed = true;
+      for (const std::size_t m : line.wide) index_member(line, m);
+    }
+  }
+
+  void index_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
-    if (!m.wide) return;  // overlaps of at most 2 never veto
     line.starts.insert({m.x, p});
     Keyed& reach = line.reach;
     auto at = reach.upper_bound({m.x, 0});
@@ -479,11 +505,20 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
   if (n == 0) return keys;
 
   const auto dominant = dominant_bucket(spans, indices);
+  // Higher y first (NaN first), list order among equals.
   std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
-  });
+  if (n <= std::numeric_limits<std::uint32_t>::max()) {
+    std::vector<std::uint64_t> ranked(n);
+    for (std::size_t p = 0; p < n; ++p)
+      ranked[p] = std::uint64_t{~platform::f32_nan_greatest_rank(items[p].y)} << 32 | p;
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(ranked[k]);
+  } else {
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
+    });
+  }
   std::vector<bool> body(n);
   for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
 
@@ -499,21 +534,28 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   const auto keys = order_spans_by_rotation(spans, indices);
-  std::vector<SpanOrderKey> order_keys(indices.size());
-  std::vector<float> ys(indices.size());
+  // The span order, then higher y first (NaN first), then list position:
+  // distinct integer keys, so a plain sort gives the stable order.
+  struct Ranked {
+    std::uint64_t major;
+    std::uint64_t minor;  // x rank, then descending y rank
+    std::size_t position;
+    bool operator<(const Ranked& o) const {
+      if (major != o.major) return major < o.major;
+      if (minor != o.minor) return minor < o.minor;
+      return position < o.position;
+    }
+  };
+  std::vector<Ranked> ranked(indices.size());
   for (std::size_t k = 0; k < indices.size(); ++k) {
     const TextSpan& s = spans[indices[k]];
-    order_keys[k] = span_order_key(s.rotation_degrees, keys[k], s.bbox.x);
-    ys[k] = s.bbox.y;
+    const SpanOrderRank r = span_order_rank(span_order_key(s.rotation_degrees, keys[k], s.bbox.x));
+    ranked[k] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(s.bbox.y), k};
   }
-  std::vector<std::size_t> positions(indices.size());
-  std::iota(positions.begin(), positions.end(), std::size_t{0});
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = compare_span_order_keys(order_keys[a], order_keys[b]); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(ys[b], ys[a]) < 0;
-  });
-  for (auto& p : positions) p = indices[p];
-  return positions;
+  std::sort(ranked.begin(), ranked.end());
+  std::vector<std::size_t> out(indices.size());
+  for (std::size_t k = 0; k < ranked.size(); ++k) out[k] = indices[ranked[k].position];
+  return out;
 }
 
 }  // namespace pdf_kolim
