@@ -222,8 +222,12 @@ class TopTree {
 
 class LineAssigner {
  public:
-  explicit LineAssigner(std::vector<Item> items)
-      : items_(std::move(items)),
+  // `windowed`: find the lines near a span by walking every line anchored
+  // within its window (see nearest_in_window), giving up when a window
+  // holds too many; otherwise through the ordered indexes.
+  LineAssigner(const std::vector<Item>& items, bool windowed)
+      : items_(items),
+        windowed_(windowed),
         anchor_of_(items_.size(), kNone),
         line_of_(items_.size(), kNone),
         arena_(96 * items_.size() + 1024),
@@ -234,18 +238,26 @@ class LineAssigner {
       if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
   }
 
-  void place(std::size_t p) {
+  // False when a windowed assigner gave up; the keys are then incomplete.
+  bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
-    if (!std::isfinite(s.y)) return;
-    if (const auto id = nearest_line(s)) {
+    if (!std::isfinite(s.y)) return true;
+    std::optional<std::size_t> id;
+    if (windowed_) {
+      if (!nearest_in_window(s, id)) return false;
+    } else {
+      id = nearest_line(s);
+    }
+    if (id) {
       Line& line = lines_[*id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
-        return;
+        return true;
       }
     }
-    open_line(p);
+    open_line(p, body_pass);
+    return true;
   }
 
   bool anchored(std::size_t p) const { return anchor_of_[p] != kNone; }
@@ -256,6 +268,9 @@ class LineAssigner {
   // Entries the ordered walk by top may pass over (other heights, outside
   // the window, or tied with an older line) before the tree takes over.
   static constexpr int kTopWalkBudget = 48;
+
+  // Lines a windowed assigner looks at for one span before it gives up.
+  static constexpr std::size_t kWindowBudget = 48;
 
   // (coordinate, line or position) pairs.
   using Entry = std::pair<float, std::size_t>;
@@ -375,6 +390,43 @@ class LineAssigner {
     return best_id;
   }
 
+  // The same line as nearest_line, found by looking at every line of the
+  // span's quadrant anchored within the window. Spans are placed in
+  // descending y within each pass, so the anchors of the lines each pass
+  // opens in a quadrant descend too and a window is a run of them. False
+  // when the runs hold more than kWindowBudget lines.
+  bool nearest_in_window(const Item& s, std::optional<std::size_t>& nearest) const {
+    const float reach = s.extent + kJoinDistance + max_extent_;
+    const float lo = s.y - reach;
+    const float hi = s.y + reach;
+    bool found = false;
+    float best = 0;
+    std::size_t best_id = kNone;
+    auto consider = [&](float d, std::size_t id) {
+      if (!(d <= kJoinDistance)) return;
+      if (!found || d < best || (d == best && id < best_id)) {
+        found = true;
+        best = d;
+        best_id = id;
+      }
+    };
+    const bool top_finite = std::isfinite(s.top);
+    std::size_t looked = 0;
+    for (const std::vector<Entry>& run : opened_[static_cast<std::size_t>(s.quadrant)]) {
+      auto it = std::partition_point(run.begin(), run.end(), [&](const Entry& e) { return !(e.first <= hi); });
+      for (; it != run.end() && lo <= it->first; ++it) {
+        if (++looked > kWindowBudget) return false;
+        const Item& a = items_[lines_[it->second].anchor];
+        consider(std::fabs(s.y - a.y), it->second);
+        if (top_finite && std::isfinite(a.top) && compares_tops(s.extent, a.extent))
+          consider(std::fabs(s.top - a.top), it->second);
+      }
+    }
+    nearest.reset();
+    if (found) nearest = best_id;
+    return true;
+  }
+
   void build_tree(std::size_t q) {
     std::vector<std::size_t> members;
     for (std::size_t p = 0; p < items_.size(); ++p)
@@ -434,7 +486,7 @@ class LineAssigner {
     reach.insert_at(at, {m.x, p});
   }
 
-  void open_line(std::size_t p) {
+  void open_line(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
     const auto q = static_cast<std::size_t>(s.quadrant);
     const std::size_t id = lines_.size();
@@ -442,6 +494,10 @@ class LineAssigner {
     anchor_of_[p] = p;
     line_of_[p] = id;
     add_member(lines_.back(), p);
+    if (windowed_) {
+      opened_[q][body_pass ? 0 : 1].push_back({s.y, id});
+      return;
+    }
     // A later line with the same anchor y is never nearer by bottom than
     // this one and loses every tie to it.
     Ordered& ys = by_y_[q];
@@ -453,7 +509,11 @@ class LineAssigner {
     }
   }
 
-  std::vector<Item> items_;
+  const std::vector<Item>& items_;
+  bool windowed_;
+  // Windowed: per quadrant, the lines each pass opened, in opening order
+  // (anchor y descending).
+  std::array<std::array<std::vector<Entry>, 2>, 4> opened_;
   std::vector<std::size_t> anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t> line_of_;    // line a position anchors
   // The lines and their indexes live for one call and are freed at once.
@@ -522,13 +582,18 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
   std::vector<bool> body(n);
   for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
 
-  LineAssigner lines(std::move(items));
   // Body-size spans first, so that body lines are anchored by body spans.
-  for (const bool body_pass : {true, false})
-    for (const std::size_t p : order)
-      if (body[p] == body_pass && !lines.anchored(p)) lines.place(p);
-
-  for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+  const auto assign = [&](LineAssigner& lines) {
+    for (const bool body_pass : {true, false})
+      for (const std::size_t p : order)
+        if (body[p] == body_pass && !lines.anchored(p) && !lines.place(p, body_pass)) return false;
+    for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+    return true;
+  };
+  // Windows of a few lines are the rule; crowded ones go to the indexes.
+  if (LineAssigner windowed(items, true); assign(windowed)) return keys;
+  LineAssigner indexed(items, false);
+  assign(indexed);
   return keys;
 }
 
