@@ -54,7 +54,16 @@ struct Item {
   std::int32_t bucket = 0;  // half-point size bucket
   bool checkable = false;   // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide = false;        // checkable and more than 2 wide: the only members that can veto
+  bool sized = false;       // positive finite font size: counts for the dominant bucket
 };
+
+// Whether text holds something other than white space; text starting
+// with a visible ASCII character needs no further look.
+bool has_visible_text(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text[0]) > 0x20 && static_cast<unsigned char>(text[0]) < 0x7F)
+    return true;
+  return !platform::unicode::trim_white_space_start(text).empty();
+}
 
 Item describe(const TextSpan& s) {
   Item it;
@@ -67,14 +76,16 @@ Item describe(const TextSpan& s) {
   it.x = b.x;
   it.right = b.x + it.width;
   it.quadrant = rotation_quadrant(s.rotation_degrees);
-  it.bucket = platform::saturating_cast<std::int32_t>(std::round(2.0f * s.font_size));
-  it.checkable =
-      std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::trim_white_space_start(s.text).empty();
+  it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
+  it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
+  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && has_visible_text(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }
 
-bool overlap_vetoes(const Item& s, const Item& m) {
+// Either side: an Item or a line member's extent.
+template <typename S, typename M>
+bool overlap_vetoes(const S& s, const M& m) {
   const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
   const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
   return overlap > 0.0f && overlap > limit;
@@ -290,12 +301,18 @@ class LineAssigner {
   // printed lines hold a few dozen words.
   static constexpr std::size_t kScannedMembers = 24;
 
+  // What the overlap test reads of a member.
+  struct Extent {
+    float x, right, width;
+    std::size_t position;
+  };
+
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
         : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
     // Wide members in the order they joined.
-    std::pmr::vector<std::size_t> wide;
+    std::pmr::vector<Extent> wide;
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
     // Wide members by left edge, each reaching further right than every
@@ -441,8 +458,8 @@ class LineAssigner {
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
     if (!line.indexed) {
-      for (const std::size_t m : line.wide)
-        if (overlap_vetoes(s, items_[m])) return true;
+      for (const Extent& m : line.wide)
+        if (overlap_vetoes(s, m)) return true;
       return false;
     }
     // Members that start at or left of the span: if any of them vetoes, so
@@ -461,13 +478,14 @@ class LineAssigner {
   }
 
   void add_member(Line& line, std::size_t p) {
-    if (!items_[p].wide) return;  // overlaps of at most 2 never veto
-    line.wide.push_back(p);
+    const Item& m = items_[p];
+    if (!m.wide) return;  // overlaps of at most 2 never veto
+    line.wide.push_back({m.x, m.right, m.width, p});
     if (line.indexed) {
       index_member(line, p);
     } else if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
-      for (const std::size_t m : line.wide) index_member(line, m);
+      for (const Extent& e : line.wide) index_member(line, e.position);
     }
   }
 
@@ -527,14 +545,14 @@ class LineAssigner {
 
 // The size bucket most listed spans of a positive finite size share; the
 // smallest among equal counts.
-std::optional<std::int32_t> dominant_bucket(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items) {
   std::vector<std::int32_t> buckets;
-  buckets.reserve(indices.size());
-  for (const std::size_t i : indices) {
-    const float size = spans[i].font_size;
-    if (size > 0.0f && std::isfinite(size))
-      buckets.push_back(platform::saturating_cast<std::int32_t>(std::round(2.0f * size)));
-  }
+  buckets.reserve(items.size());
+  for (const Item& it : items)
+    if (it.sized) buckets.push_back(it.bucket);
+  if (buckets.empty()) return std::nullopt;
+  if (std::all_of(buckets.begin(), buckets.end(), [&](std::int32_t b) { return b == buckets.front(); }))
+    return buckets.front();
   std::sort(buckets.begin(), buckets.end());
   std::optional<std::int32_t> best;
   std::size_t best_count = 0;
@@ -564,7 +582,7 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
   keys.reserve(n);
   if (n == 0) return keys;
 
-  const auto dominant = dominant_bucket(spans, indices);
+  const auto dominant = dominant_bucket(items);
   // Higher y first (NaN first), list order among equals.
   std::vector<std::size_t> order(n);
   if (n <= std::numeric_limits<std::uint32_t>::max()) {
@@ -579,7 +597,7 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
   }
-  std::vector<bool> body(n);
+  std::vector<char> body(n);
   for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
 
   // Body-size spans first, so that body lines are anchored by body spans.

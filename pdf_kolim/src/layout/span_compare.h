@@ -33,7 +33,15 @@ struct SpanOrderKey {
   float y = 0;
   float x = 0;
 };
-SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x);
+inline SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
+  SpanOrderKey key;
+  key.rotation = rotation_degrees == 0.0f ? 0 : rotation_class(rotation_degrees);
+  key.y_finite = std::isfinite(line_y);
+  key.band = key.y_finite ? row_band(line_y) : 0;
+  key.y = line_y;
+  key.x = x;
+  return key;
+}
 
 // Rotation class ascending, then higher row band first (a non-finite y on
 // either side: higher y first, NaN before every number), then x ascending
