@@ -255,7 +255,7 @@ class LineAssigner {
     if (!std::isfinite(s.y)) return true;
     std::optional<std::size_t> id;
     if (windowed_) {
-      if (!nearest_in_window(s, id)) return false;
+      if (!nearest_in_window(s, body_pass, id)) return false;
     } else {
       id = nearest_line(s);
     }
@@ -311,8 +311,10 @@ class LineAssigner {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
         : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
-    // Wide members in the order they joined.
+    // Wide members by left edge (equal edges in joining order), and the
+    // greatest width among them; left empty once the line is indexed.
     std::pmr::vector<Extent> wide;
+    float widest = 0;
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
     // Wide members by left edge, each reaching further right than every
@@ -412,7 +414,7 @@ class LineAssigner {
   // descending y within each pass, so the anchors of the lines each pass
   // opens in a quadrant descend too and a window is a run of them. False
   // when the runs hold more than kWindowBudget lines.
-  bool nearest_in_window(const Item& s, std::optional<std::size_t>& nearest) const {
+  bool nearest_in_window(const Item& s, bool body_pass, std::optional<std::size_t>& nearest) const {
     const float reach = s.extent + kJoinDistance + max_extent_;
     const float lo = s.y - reach;
     const float hi = s.y + reach;
@@ -429,16 +431,22 @@ class LineAssigner {
     };
     const bool top_finite = std::isfinite(s.top);
     std::size_t looked = 0;
-    for (const std::vector<Entry>& run : opened_[static_cast<std::size_t>(s.quadrant)]) {
-      auto it = std::partition_point(run.begin(), run.end(), [&](const Entry& e) { return !(e.first <= hi); });
-      for (; it != run.end() && lo <= it->first; ++it) {
-        if (++looked > kWindowBudget) return false;
-        const Item& a = items_[lines_[it->second].anchor];
-        consider(std::fabs(s.y - a.y), it->second);
-        if (top_finite && std::isfinite(a.top) && compares_tops(s.extent, a.extent))
-          consider(std::fabs(s.top - a.top), it->second);
-      }
-    }
+    auto look = [&](const Opened& a) {
+      consider(std::fabs(s.y - a.y), a.line);
+      if (top_finite && std::isfinite(a.top) && compares_tops(s.extent, a.extent))
+        consider(std::fabs(s.top - a.top), a.line);
+      return ++looked <= kWindowBudget;
+    };
+    const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
+    // This pass's lines are anchored at or above the span: the window is
+    // their tail.
+    const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
+    for (std::size_t k = own.size(); k-- > 0 && own[k].y <= hi;)
+      if (!look(own[k])) return false;
+    const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
+    for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
+         it != other.end() && lo <= it->y; ++it)
+      if (!look(*it)) return false;
     nearest.reset();
     if (found) nearest = best_id;
     return true;
@@ -458,8 +466,14 @@ class LineAssigner {
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
     if (!line.indexed) {
-      for (const Extent& m : line.wide)
-        if (overlap_vetoes(s, m)) return true;
+      // Members ending left of the span even at the greatest width cannot
+      // overlap it, and past the first that starts within 2 of its right
+      // edge no overlap exceeds 2 (the rounding of x + width and of the
+      // differences is monotone, so both cuts are exact).
+      auto it = std::partition_point(line.wide.begin(), line.wide.end(),
+                                     [&](const Extent& m) { return m.x + line.widest < s.x; });
+      for (; it != line.wide.end() && s.right - it->x > kOverlapFloor; ++it)
+        if (overlap_vetoes(s, *it)) return true;
       return false;
     }
     // Members that start at or left of the span: if any of them vetoes, so
@@ -480,12 +494,17 @@ class LineAssigner {
   void add_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
-    line.wide.push_back({m.x, m.right, m.width, p});
     if (line.indexed) {
       index_member(line, p);
-    } else if (line.wide.size() > kScannedMembers) {
+      return;
+    }
+    const auto at = std::partition_point(line.wide.begin(), line.wide.end(), [&](const Extent& e) { return e.x <= m.x; });
+    line.wide.insert(at, {m.x, m.right, m.width, p});
+    line.widest = std::max(line.widest, m.width);
+    if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
       for (const Extent& e : line.wide) index_member(line, e.position);
+      line.wide.clear();
     }
   }
 
@@ -513,7 +532,7 @@ class LineAssigner {
     line_of_[p] = id;
     add_member(lines_.back(), p);
     if (windowed_) {
-      opened_[q][body_pass ? 0 : 1].push_back({s.y, id});
+      opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
       return;
     }
     // A later line with the same anchor y is never nearer by bottom than
@@ -530,8 +549,12 @@ class LineAssigner {
   const std::vector<Item>& items_;
   bool windowed_;
   // Windowed: per quadrant, the lines each pass opened, in opening order
-  // (anchor y descending).
-  std::array<std::array<std::vector<Entry>, 2>, 4> opened_;
+  // (anchor y descending), with what the search reads of their anchors.
+  struct Opened {
+    float y, top, extent;
+    std::size_t line;
+  };
+  std::array<std::array<std::vector<Opened>, 2>, 4> opened_;
   std::vector<std::size_t> anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t> line_of_;    // line a position anchors
   // The lines and their indexes live for one call and are freed at once.
@@ -617,8 +640,34 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   const auto keys = order_spans_by_rotation(spans, indices);
+  const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order.
+  auto rank = [&](std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
+    const TextSpan& s = spans[indices[k]];
+    const SpanOrderRank r = span_order_rank(span_order_key(s.rotation_degrees, keys[k], s.bbox.x));
+    major = r.major;
+    minor = std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(s.bbox.y);
+  };
+  std::vector<std::size_t> out(n);
+#if defined(__SIZEOF_INT128__)
+  // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
+  // 21-bit position.
+  constexpr std::size_t kPositionBits = 21;
+  if (n <= std::size_t{1} << kPositionBits) {
+    std::vector<unsigned __int128> ranked(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t major, minor;
+      rank(k, major, minor);
+      ranked[k] = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
+                  static_cast<unsigned __int128>(minor) << kPositionBits | k;
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t k = 0; k < n; ++k)
+      out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
+    return out;
+  }
+#endif
   struct Ranked {
     std::uint64_t major;
     std::uint64_t minor;  // x rank, then descending y rank
@@ -629,15 +678,13 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
       return position < o.position;
     }
   };
-  std::vector<Ranked> ranked(indices.size());
-  for (std::size_t k = 0; k < indices.size(); ++k) {
-    const TextSpan& s = spans[indices[k]];
-    const SpanOrderRank r = span_order_rank(span_order_key(s.rotation_degrees, keys[k], s.bbox.x));
-    ranked[k] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(s.bbox.y), k};
+  std::vector<Ranked> ranked(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ranked[k].position = k;
+    rank(k, ranked[k].major, ranked[k].minor);
   }
   std::sort(ranked.begin(), ranked.end());
-  std::vector<std::size_t> out(indices.size());
-  for (std::size_t k = 0; k < ranked.size(); ++k) out[k] = indices[ranked[k].position];
+  for (std::size_t k = 0; k < n; ++k) out[k] = indices[ranked[k].position];
   return out;
 }
 

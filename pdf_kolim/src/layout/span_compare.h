@@ -56,8 +56,8 @@ inline std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const S
   return compare_f32_nan_greatest(a.x, b.x);
 }
 // The order of compare_span_order_keys as integers: `major` (rotation
-// class, then the row band or the non-finite y) and then `x` compare as
-// the keys do.
+// class, then the row band or the non-finite y; below 2^43) and then `x`
+// compare as the keys do.
 struct SpanOrderRank {
   std::uint64_t major = 0;
   std::uint32_t x = 0;
