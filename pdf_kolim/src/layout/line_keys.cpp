@@ -498,6 +498,8 @@ class LineAssigner {
       index_member(line, p);
       return;
     }
+    // A second member makes a printed line: room for a line's worth at once.
+    if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
     const auto at = std::partition_point(line.wide.begin(), line.wide.end(), [&](const Extent& e) { return e.x <= m.x; });
     line.wide.insert(at, {m.x, m.right, m.width, p});
     line.widest = std::max(line.widest, m.width);
