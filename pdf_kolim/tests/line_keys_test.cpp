@@ -268,6 +268,31 @@ TEST(LineKeys, CrowdedTopsStayExact) {
   expect_matches_literal(behind, all_of(behind), "behind crowded tops");
 }
 
+TEST(LineKeys, PagesThatCrowdPartwayStayExact) {
+  // Ordinary lines, then a word drawn eighty times over itself (each copy
+  // opens a line of its own, so one window soon holds more lines than are
+  // looked at one by one), then more lines; and lines long enough to be
+  // indexed, some words overlapping their neighbours, in both passes.
+  for (const bool stacked : {false, true}) {
+    std::vector<TextSpan> spans;
+    for (int line = 0; line < 20; ++line)
+      for (int w = 0; w < 12; ++w)
+        spans.push_back(make_span({"w", 36.0f + 40.0f * static_cast<float>(w), 700.0f - 12.0f * static_cast<float>(line),
+                                   30, 10, 10}));
+    if (stacked)
+      for (int k = 0; k < 80; ++k) spans.push_back(make_span({"dup", 100, 560, 30, 10, 10}));
+    for (const float size : {10.0f, 14.0f})
+      for (int w = 0; w < 60; ++w) {
+        const float x = 36.0f + 9.0f * static_cast<float>(w);
+        const float y = size == 10.0f ? 400.0f : 300.0f;
+        spans.push_back(make_span({"w", x, y + 0.1f * static_cast<float>(w % 3), 8, size, size}));
+        if (w % 7 == 3) spans.push_back(make_span({"w", x + 4, y, 8, size, size}));
+        if (w % 11 == 5) spans.push_back(make_span({"w", x + 1.5f, y, 8, size, size}));
+      }
+    expect_matches_literal(spans, all_of(spans), stacked ? "crowded partway" : "long lines");
+  }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.

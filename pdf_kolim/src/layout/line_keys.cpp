@@ -54,7 +54,16 @@ struct Item {
   std::int32_t bucket = 0;  // half-point size bucket
   bool checkable = false;   // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide = false;        // checkable and more than 2 wide: the only members that can veto
+  bool sized = false;       // positive finite font size: counts for the dominant bucket
 };
+
+// Whether text holds something other than white space; text starting
+// with a visible ASCII character needs no further look.
+bool has_visible_text(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text[0]) > 0x20 && static_cast<unsigned char>(text[0]) < 0x7F)
+    return true;
+  return !platform::unicode::trim_white_space_start(text).empty();
+}
 
 Item describe(const TextSpan& s) {
   Item it;
@@ -67,14 +76,16 @@ Item describe(const TextSpan& s) {
   it.x = b.x;
   it.right = b.x + it.width;
   it.quadrant = rotation_quadrant(s.rotation_degrees);
-  it.bucket = platform::saturating_cast<std::int32_t>(std::round(2.0f * s.font_size));
-  it.checkable =
-      std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::trim_white_space_start(s.text).empty();
+  it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
+  it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
+  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && has_visible_text(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }
 
-bool overlap_vetoes(const Item& s, const Item& m) {
+// Either side: an Item or a line member's extent.
+template <typename S, typename M>
+bool overlap_vetoes(const S& s, const M& m) {
   const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
   const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
   return overlap > 0.0f && overlap > limit;
@@ -222,11 +233,15 @@ class TopTree {
 
 class LineAssigner {
  public:
-  explicit LineAssigner(std::vector<Item> items)
-      : items_(std::move(items)),
+  // `windowed`: find the lines near a span by walking every line anchored
+  // within its window (see nearest_in_window), giving up when a window
+  // holds too many; otherwise through the ordered indexes.
+  LineAssigner(const std::vector<Item>& items, bool windowed)
+      : items_(items),
+        windowed_(windowed),
         anchor_of_(items_.size(), kNone),
         line_of_(items_.size(), kNone),
-        arena_(64 * items_.size() + 1024),
+        arena_(96 * items_.size() + 1024),
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
@@ -234,18 +249,26 @@ class LineAssigner {
       if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
   }
 
-  void place(std::size_t p) {
+  // False when a windowed assigner gave up; the keys are then incomplete.
+  bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
-    if (!std::isfinite(s.y)) return;
-    if (const auto id = nearest_line(s)) {
+    if (!std::isfinite(s.y)) return true;
+    std::optional<std::size_t> id;
+    if (windowed_) {
+      if (!nearest_in_window(s, body_pass, id)) return false;
+    } else {
+      id = nearest_line(s);
+    }
+    if (id) {
       Line& line = lines_[*id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
-        return;
+        return true;
       }
     }
-    open_line(p);
+    open_line(p, body_pass);
+    return true;
   }
 
   bool anchored(std::size_t p) const { return anchor_of_[p] != kNone; }
@@ -257,21 +280,43 @@ class LineAssigner {
   // the window, or tied with an older line) before the tree takes over.
   static constexpr int kTopWalkBudget = 48;
 
+  // Lines a windowed assigner looks at for one span before it gives up.
+  static constexpr std::size_t kWindowBudget = 48;
+
   // (coordinate, line or position) pairs.
   using Entry = std::pair<float, std::size_t>;
   struct ByCoordinate {
     bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
   };
+  // Entries hold finite coordinates only.
   struct ByBoth {
-    bool operator()(const Entry& a, const Entry& b) const { return a < b; }
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.first < b.first || (a.first == b.first && a.second < b.second);
+    }
   };
   using Ordered = SortedChunks<Entry, ByBoth>;
   using Keyed = SortedChunks<Entry, ByCoordinate>;
 
+  // Wide members a line checks one by one before it indexes them: most
+  // printed lines hold a few dozen words.
+  static constexpr std::size_t kScannedMembers = 24;
+
+  // What the overlap test reads of a member.
+  struct Extent {
+    float x, right, width;
+    std::size_t position;
+  };
+
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
-        : anchor(anchor_position), reach(arena), starts(arena) {}
+        : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
+    // Wide members by left edge (equal edges in joining order), and the
+    // greatest width among them; left empty once the line is indexed.
+    std::pmr::vector<Extent> wide;
+    float widest = 0;
+    // Filled once the line holds more than kScannedMembers wide members.
+    bool indexed = false;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -364,6 +409,49 @@ class LineAssigner {
     return best_id;
   }
 
+  // The same line as nearest_line, found by looking at every line of the
+  // span's quadrant anchored within the window. Spans are placed in
+  // descending y within each pass, so the anchors of the lines each pass
+  // opens in a quadrant descend too and a window is a run of them. False
+  // when the runs hold more than kWindowBudget lines.
+  bool nearest_in_window(const Item& s, bool body_pass, std::optional<std::size_t>& nearest) const {
+    const float reach = s.extent + kJoinDistance + max_extent_;
+    const float lo = s.y - reach;
+    const float hi = s.y + reach;
+    bool found = false;
+    float best = 0;
+    std::size_t best_id = kNone;
+    auto consider = [&](float d, std::size_t id) {
+      if (!(d <= kJoinDistance)) return;
+      if (!found || d < best || (d == best && id < best_id)) {
+        found = true;
+        best = d;
+        best_id = id;
+      }
+    };
+    const bool top_finite = std::isfinite(s.top);
+    std::size_t looked = 0;
+    auto look = [&](const Opened& a) {
+      consider(std::fabs(s.y - a.y), a.line);
+      if (top_finite && std::isfinite(a.top) && compares_tops(s.extent, a.extent))
+        consider(std::fabs(s.top - a.top), a.line);
+      return ++looked <= kWindowBudget;
+    };
+    const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
+    // This pass's lines are anchored at or above the span: the window is
+    // their tail.
+    const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
+    for (std::size_t k = own.size(); k-- > 0 && own[k].y <= hi;)
+      if (!look(own[k])) return false;
+    const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
+    for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
+         it != other.end() && lo <= it->y; ++it)
+      if (!look(*it)) return false;
+    nearest.reset();
+    if (found) nearest = best_id;
+    return true;
+  }
+
   void build_tree(std::size_t q) {
     std::vector<std::size_t> members;
     for (std::size_t p = 0; p < items_.size(); ++p)
@@ -377,6 +465,17 @@ class LineAssigner {
   // more than a quarter of the narrower of the two.
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
+    if (!line.indexed) {
+      // Members ending left of the span even at the greatest width cannot
+      // overlap it, and past the first that starts within 2 of its right
+      // edge no overlap exceeds 2 (the rounding of x + width and of the
+      // differences is monotone, so both cuts are exact).
+      auto it = std::partition_point(line.wide.begin(), line.wide.end(),
+                                     [&](const Extent& m) { return m.x + line.widest < s.x; });
+      for (; it != line.wide.end() && s.right - it->x > kOverlapFloor; ++it)
+        if (overlap_vetoes(s, *it)) return true;
+      return false;
+    }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
@@ -395,6 +494,24 @@ class LineAssigner {
   void add_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
+    if (line.indexed) {
+      index_member(line, p);
+      return;
+    }
+    // A second member makes a printed line: room for a line's worth at once.
+    if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
+    const auto at = std::partition_point(line.wide.begin(), line.wide.end(), [&](const Extent& e) { return e.x <= m.x; });
+    line.wide.insert(at, {m.x, m.right, m.width, p});
+    line.widest = std::max(line.widest, m.width);
+    if (line.wide.size() > kScannedMembers) {
+      line.indexed = true;
+      for (const Extent& e : line.wide) index_member(line, e.position);
+      line.wide.clear();
+    }
+  }
+
+  void index_member(Line& line, std::size_t p) {
+    const Item& m = items_[p];
     line.starts.insert({m.x, p});
     Keyed& reach = line.reach;
     auto at = reach.upper_bound({m.x, 0});
@@ -408,7 +525,7 @@ class LineAssigner {
     reach.insert_at(at, {m.x, p});
   }
 
-  void open_line(std::size_t p) {
+  void open_line(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
     const auto q = static_cast<std::size_t>(s.quadrant);
     const std::size_t id = lines_.size();
@@ -416,6 +533,10 @@ class LineAssigner {
     anchor_of_[p] = p;
     line_of_[p] = id;
     add_member(lines_.back(), p);
+    if (windowed_) {
+      opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
+      return;
+    }
     // A later line with the same anchor y is never nearer by bottom than
     // this one and loses every tie to it.
     Ordered& ys = by_y_[q];
@@ -427,7 +548,15 @@ class LineAssigner {
     }
   }
 
-  std::vector<Item> items_;
+  const std::vector<Item>& items_;
+  bool windowed_;
+  // Windowed: per quadrant, the lines each pass opened, in opening order
+  // (anchor y descending), with what the search reads of their anchors.
+  struct Opened {
+    float y, top, extent;
+    std::size_t line;
+  };
+  std::array<std::array<std::vector<Opened>, 2>, 4> opened_;
   std::vector<std::size_t> anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t> line_of_;    // line a position anchors
   // The lines and their indexes live for one call and are freed at once.
@@ -441,14 +570,14 @@ class LineAssigner {
 
 // The size bucket most listed spans of a positive finite size share; the
 // smallest among equal counts.
-std::optional<std::int32_t> dominant_bucket(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items) {
   std::vector<std::int32_t> buckets;
-  buckets.reserve(indices.size());
-  for (const std::size_t i : indices) {
-    const float size = spans[i].font_size;
-    if (size > 0.0f && std::isfinite(size))
-      buckets.push_back(platform::saturating_cast<std::int32_t>(std::round(2.0f * size)));
-  }
+  buckets.reserve(items.size());
+  for (const Item& it : items)
+    if (it.sized) buckets.push_back(it.bucket);
+  if (buckets.empty()) return std::nullopt;
+  if (std::all_of(buckets.begin(), buckets.end(), [&](std::int32_t b) { return b == buckets.front(); }))
+    return buckets.front();
   std::sort(buckets.begin(), buckets.end());
   std::optional<std::int32_t> best;
   std::size_t best_count = 0;
@@ -478,42 +607,87 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
   keys.reserve(n);
   if (n == 0) return keys;
 
-  const auto dominant = dominant_bucket(spans, indices);
+  const auto dominant = dominant_bucket(items);
+  // Higher y first (NaN first), list order among equals.
   std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
-  });
-  std::vector<bool> body(n);
+  if (n <= std::numeric_limits<std::uint32_t>::max()) {
+    std::vector<std::uint64_t> ranked(n);
+    for (std::size_t p = 0; p < n; ++p)
+      ranked[p] = std::uint64_t{~platform::f32_nan_greatest_rank(items[p].y)} << 32 | p;
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(ranked[k]);
+  } else {
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
+    });
+  }
+  std::vector<char> body(n);
   for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
 
-  LineAssigner lines(std::move(items));
   // Body-size spans first, so that body lines are anchored by body spans.
-  for (const bool body_pass : {true, false})
-    for (const std::size_t p : order)
-      if (body[p] == body_pass && !lines.anchored(p)) lines.place(p);
-
-  for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+  const auto assign = [&](LineAssigner& lines) {
+    for (const bool body_pass : {true, false})
+      for (const std::size_t p : order)
+        if (body[p] == body_pass && !lines.anchored(p) && !lines.place(p, body_pass)) return false;
+    for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+    return true;
+  };
+  // Windows of a few lines are the rule; crowded ones go to the indexes.
+  if (LineAssigner windowed(items, true); assign(windowed)) return keys;
+  LineAssigner indexed(items, false);
+  assign(indexed);
   return keys;
 }
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   const auto keys = order_spans_by_rotation(spans, indices);
-  std::vector<SpanOrderKey> order_keys(indices.size());
-  std::vector<float> ys(indices.size());
-  for (std::size_t k = 0; k < indices.size(); ++k) {
+  const std::size_t n = indices.size();
+  // The span order, then higher y first (NaN first), then list position:
+  // distinct integer keys, so a plain sort gives the stable order.
+  auto rank = [&](std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const TextSpan& s = spans[indices[k]];
-    order_keys[k] = span_order_key(s.rotation_degrees, keys[k], s.bbox.x);
-    ys[k] = s.bbox.y;
+    const SpanOrderRank r = span_order_rank(span_order_key(s.rotation_degrees, keys[k], s.bbox.x));
+    major = r.major;
+    minor = std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(s.bbox.y);
+  };
+  std::vector<std::size_t> out(n);
+#if defined(__SIZEOF_INT128__)
+  // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
+  // 21-bit position.
+  constexpr std::size_t kPositionBits = 21;
+  if (n <= std::size_t{1} << kPositionBits) {
+    std::vector<unsigned __int128> ranked(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t major, minor;
+      rank(k, major, minor);
+      ranked[k] = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
+                  static_cast<unsigned __int128>(minor) << kPositionBits | k;
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (std::size_t k = 0; k < n; ++k)
+      out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
+    return out;
   }
-  std::vector<std::size_t> positions(indices.size());
-  std::iota(positions.begin(), positions.end(), std::size_t{0});
-  std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = compare_span_order_keys(order_keys[a], order_keys[b]); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(ys[b], ys[a]) < 0;
-  });
-  for (auto& p : positions) p = indices[p];
-  return positions;
+#endif
+  struct Ranked {
+    std::uint64_t major;
+    std::uint64_t minor;  // x rank, then descending y rank
+    std::size_t position;
+    bool operator<(const Ranked& o) const {
+      if (major != o.major) return major < o.major;
+      if (minor != o.minor) return minor < o.minor;
+      return position < o.position;
+    }
+  };
+  std::vector<Ranked> ranked(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ranked[k].position = k;
+    rank(k, ranked[k].major, ranked[k].minor);
+  }
+  std::sort(ranked.begin(), ranked.end());
+  for (std::size_t k = 0; k < n; ++k) out[k] = indices[ranked[k].position];
+  return out;
 }
 
 }  // namespace pdf_kolim

@@ -23,17 +23,7 @@ std::int32_t rotation_class(float angle) {
   return 4 + platform::saturating_cast<std::int32_t>(h);
 }
 
-std::int32_t row_band(float y) { return platform::saturating_cast<std::int32_t>(std::round(y / 3.0f)); }
-
-SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
-  SpanOrderKey key;
-  key.rotation = rotation_class(rotation_degrees);
-  key.y_finite = std::isfinite(line_y);
-  key.band = key.y_finite ? row_band(line_y) : 0;
-  key.y = line_y;
-  key.x = x;
-  return key;
-}
+std::int32_t row_band(float y) { return platform::round_saturating_i32(y / 3.0f); }
 
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b) {

@@ -3,8 +3,10 @@
 // that keeps one writing direction together, the 3-unit row band, the span
 // and position comparators built from them, and the right-to-left column
 // order of vertically written pages.
+#include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
@@ -31,7 +33,15 @@ struct SpanOrderKey {
   float y = 0;
   float x = 0;
 };
-SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x);
+inline SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
+  SpanOrderKey key;
+  key.rotation = rotation_degrees == 0.0f ? 0 : rotation_class(rotation_degrees);
+  key.y_finite = std::isfinite(line_y);
+  key.band = key.y_finite ? row_band(line_y) : 0;
+  key.y = line_y;
+  key.x = x;
+  return key;
+}
 
 // Rotation class ascending, then higher row band first (a non-finite y on
 // either side: higher y first, NaN before every number), then x ascending
@@ -45,6 +55,27 @@ inline std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const S
   }
   return compare_f32_nan_greatest(a.x, b.x);
 }
+// The order of compare_span_order_keys as integers: `major` (rotation
+// class, then the row band or the non-finite y; below 2^43) and then `x`
+// compare as the keys do.
+struct SpanOrderRank {
+  std::uint64_t major = 0;
+  std::uint32_t x = 0;
+};
+inline SpanOrderRank span_order_rank(const SpanOrderKey& key) {
+  // Rotation classes are 0 to 363 or INT32_MAX; nine bits hold them in order.
+  const std::uint64_t rotation = key.rotation == std::numeric_limits<std::int32_t>::max()
+                                     ? 511u
+                                     : static_cast<std::uint64_t>(key.rotation) & 511u;
+  // Higher y first: NaN, +inf, the finite bands high to low, -inf.
+  std::uint64_t y;
+  if (key.y_finite)
+    y = std::uint64_t{2} << 32 | (~(static_cast<std::uint32_t>(key.band) ^ 0x80000000u));
+  else
+    y = std::isnan(key.y) ? 0 : key.y > 0 ? std::uint64_t{1} << 32 : std::uint64_t{3} << 32;
+  return {rotation << 34 | y, platform::f32_nan_greatest_rank(key.x)};
+}
+
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b);
 

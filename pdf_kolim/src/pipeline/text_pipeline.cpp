@@ -25,8 +25,16 @@ bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &&
 
 // Hebrew or Arabic-script text with no Latin letter in it.
 bool is_right_to_left(std::string_view text) {
+  // ASCII text holds no right-to-left letter: decode only past the first
+  // other byte (a Latin letter before it settles the answer too).
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+    if (is_ascii_letter(static_cast<unsigned char>(text[ascii]))) return false;
+    ++ascii;
+  }
+  if (ascii == text.size()) return false;
   bool rtl = false;
-  for (std::size_t pos = 0; pos < text.size();) {
+  for (std::size_t pos = ascii; pos < text.size();) {
     const char32_t c = platform::utf8::next_code_point(text, pos);
     if (is_ascii_letter(c)) return false;
     rtl = rtl || is_rtl_script_char(c);
@@ -34,7 +42,11 @@ bool is_right_to_left(std::string_view text) {
   return rtl;
 }
 
-bool is_blank(std::string_view text) { return platform::unicode::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text[0]) > 0x20 && static_cast<unsigned char>(text[0]) < 0x7F)
+    return false;
+  return platform::unicode::trim_white_space(text).empty();
+}
 
 // Reverses every run of right-to-left spans that share a line (blank spans
 // inside the run go with it; trailing blank spans stay where they are).

@@ -3,8 +3,10 @@
 // its own, after every number. Raw `<` on floats that may be NaN is not a
 // strict weak order and breaks sorts; every float sort of the layout code
 // goes through this.
+#include <bit>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 
 namespace platform {
 
@@ -22,6 +24,15 @@ inline std::weak_ordering compare_f32_nan_greatest(float a, float b) {
   if (a < b) return std::weak_ordering::less;
   if (b < a) return std::weak_ordering::greater;
   return std::weak_ordering::equivalent;
+}
+
+// An unsigned key in the order above: rank(a) < rank(b) exactly when
+// compare_f32_nan_greatest(a, b) is less, so sorts can compare integers.
+inline std::uint32_t f32_nan_greatest_rank(float v) {
+  if (std::isnan(v)) return 0xFFFFFFFFu;
+  if (v == 0.0f) v = 0.0f;  // -0.0 and 0.0 are one value
+  const auto u = std::bit_cast<std::uint32_t>(v);
+  return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // everything else is truncated toward zero.
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 namespace platform {
@@ -17,6 +18,18 @@ constexpr Int saturating_cast(F value) {
   if (value <= lo) return std::numeric_limits<Int>::min();
   if (value >= hi) return std::numeric_limits<Int>::max();
   return static_cast<Int>(value);
+}
+
+// saturating_cast<std::int32_t>(std::round(value)), halves away from zero,
+// without the library call for the values below 2^23 that layout keys
+// round (above it every float is a whole number already).
+inline std::int32_t round_saturating_i32(float value) {
+  if (!(std::fabs(value) < 8388608.0f)) return saturating_cast<std::int32_t>(std::round(value));
+  const auto whole = static_cast<std::int32_t>(value);         // toward zero
+  const float fraction = value - static_cast<float>(whole);  // exact
+  if (fraction >= 0.5f) return whole + 1;
+  if (fraction <= -0.5f) return whole - 1;
+  return whole;
 }
 
 }  // namespace platform

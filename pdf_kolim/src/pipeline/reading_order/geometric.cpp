@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -34,9 +36,23 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(), nan_greatest_less);
   const float gutter = sizes[n / 2] * 0.5f * 4.0f;
 
-  // The merged extents and their gaps do not depend on how equal starts are ordered.
-  std::sort(extents.begin(), extents.end(),
-            [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+  // The merged extents and their gaps do not depend on how equal starts
+  // are ordered while every extent is a number that ends at or right of
+  // its start: then integer ranks sort them.
+  const bool plain = n <= std::numeric_limits<std::uint32_t>::max() &&
+                     std::all_of(extents.begin(), extents.end(), [](const auto& e) { return e.second >= e.first; });
+  if (plain) {
+    std::vector<std::uint64_t> ranked(n);
+    for (std::size_t i = 0; i < n; ++i)
+      ranked[i] = std::uint64_t{platform::f32_nan_greatest_rank(extents[i].first)} << 32 | i;
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::pair<float, float>> sorted(n);
+    for (std::size_t k = 0; k < n; ++k) sorted[k] = extents[static_cast<std::uint32_t>(ranked[k])];
+    extents = std::move(sorted);
+  } else {
+    std::sort(extents.begin(), extents.end(),
+              [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+  }
   std::vector<std::pair<float, float>> merged;
   for (const auto& e : extents) {
     if (!merged.empty() && e.first <= merged.back().second) {

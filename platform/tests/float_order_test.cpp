@@ -1,0 +1,31 @@
+// The integer rank of a float sorts exactly as the NaN-greatest comparison:
+// NaN of any payload last and equal to itself, -0.0 equal to 0.0.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/float_order.h"
+
+namespace {
+
+TEST(FloatOrder, RankAgreesWithTheComparison) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {
+      std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+      std::bit_cast<float>(0x7F800001u), std::bit_cast<float>(0xFFC00123u), kInf, -kInf, 0.0f, -0.0f,
+      std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+      1e38f, -1e38f, 1.0f, -1.0f, 699.9f, 700.0f, -4.5f, 4.5f};
+  for (const float a : values)
+    for (const float b : values) {
+      const auto c = platform::compare_f32_nan_greatest(a, b);
+      const std::uint32_t ra = platform::f32_nan_greatest_rank(a), rb = platform::f32_nan_greatest_rank(b);
+      EXPECT_EQ(c < 0, ra < rb) << a << " " << b;
+      EXPECT_EQ(c == 0, ra == rb) << a << " " << b;
+    }
+}
+
+}  // namespace

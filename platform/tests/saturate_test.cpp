@@ -1,0 +1,36 @@
+// Rounding to a saturated 32-bit integer without the library call agrees
+// with std::round followed by the saturating cast.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/saturate.h"
+
+namespace {
+
+std::int32_t reference(float v) { return platform::saturating_cast<std::int32_t>(std::round(v)); }
+
+TEST(Saturate, RoundingAgreesWithTheLibrary) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float v : {0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f, 2.5f, -2.5f, 4.4f, 4.6f,
+                        8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f,
+                        3e9f, -3e9f, 1e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::denorm_min()})
+    EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
+  // Every float below 2^24 in magnitude at a stride, and the neighbours of each half.
+  for (std::uint32_t bits = 0; bits < 0x4B800000u; bits += 997) {
+    const float v = std::bit_cast<float>(bits);
+    EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
+    EXPECT_EQ(platform::round_saturating_i32(-v), reference(-v)) << -v;
+  }
+  for (int k = -1000; k <= 1000; ++k) {
+    const float half = static_cast<float>(k) + 0.5f;
+    for (const float v : {half, std::nextafter(half, -kInf), std::nextafter(half, kInf)})
+      EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
+  }
+}
+
+}  // namespace
