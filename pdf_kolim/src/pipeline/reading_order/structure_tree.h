@@ -2,6 +2,8 @@
 // Reading order from the document's structure tree: spans follow the
 // marked-content order of the tagged structure, with an XY-cut fallback
 // configured by the same parameters as the XY-cut strategy.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -41,7 +43,44 @@ std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_in
 // 50 units or more, split at a wide gap, crossing it more than 3 times.
 bool mcid_order_zigzags(std::span<const float> centres);
 
-using McidPositions = std::unordered_map<McidKey, std::size_t, McidKeyHash>;
+// Each distinct key with the value it was given last (values are added in
+// ascending order), kept as a sorted array: a page's keys are looked up
+// far more often than added, and a node per key costs more than a sort.
+class McidPositions {
+ public:
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  void add(const McidKey& key, std::size_t value) { entries_.push_back({pack(key), value}); }
+  // Call once after the last add.
+  void finish();
+  // The number of the key's entry (0 .. size()-1), none when absent.
+  std::optional<std::size_t> slot(const McidKey& key) const;
+  std::size_t value(std::size_t slot) const { return entries_[slot].value; }
+  std::optional<std::size_t> find(const McidKey& key) const {
+    const auto s = slot(key);
+    return s ? std::optional<std::size_t>(entries_[*s].value) : std::nullopt;
+  }
+  bool contains(const McidKey& key) const { return slot(key).has_value(); }
+  std::size_t size() const { return entries_.size(); }
+  // One key of each distinct key, generation 0 for page content.
+  McidKey key(std::size_t k) const;
+
+ private:
+  // Equal keys pack equal: the generation does not count in page content.
+  struct Packed {
+    std::uint64_t high;
+    std::uint64_t low;
+    auto operator<=>(const Packed&) const = default;
+  };
+  struct Entry {
+    Packed key;
+    std::size_t value;
+  };
+  static Packed pack(const McidKey& key) {
+    return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.kind)) << 32 | key.id,
+            static_cast<std::uint64_t>(key.kind == 0 ? 0u : key.generation) << 32 | key.mcid};
+  }
+  std::vector<Entry> entries_;
+};
 // mcid -> the one scope (the key with mcid 0) it is seen with.
 using McidScopes = std::unordered_map<std::uint32_t, McidKey>;
 
