@@ -54,12 +54,18 @@ std::vector<OrderedSpan> fallback(const XYCutParameters& params, std::vector<Tex
 
 }  // namespace
 
-void McidPositions::finish() {
+namespace {
+constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+}  // namespace
+
+McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.size()) {
+  entries_.reserve(order.size());
+  for (std::size_t p = 0; p < order.size(); ++p) entries_.push_back({pack(order[p]), p});
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     if (a.key != b.key) return a.key < b.key;
     return a.value < b.value;
   });
-  // The last entry of each key holds its greatest, that is latest, value.
+  // The last entry of each key holds its greatest, that is latest, position.
   std::size_t out = 0;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     if (out > 0 && entries_[out - 1].key == entries_[k].key) {
@@ -67,11 +73,30 @@ void McidPositions::finish() {
     } else {
       entries_[out++] = entries_[k];
     }
+    slot_at_[entries_[k].value] = out - 1;
   }
   entries_.resize(out);
+
+  // Entries are sorted by kind and page first, so a page's keys are one
+  // stretch ascending by mcid; a table for it when its mcids are dense.
+  if (out == 0 || entries_.front().key.high >> 32 != 0) return;
+  const std::uint64_t page = entries_.front().key.high;
+  std::size_t last = 0;
+  while (last + 1 < out && entries_[last + 1].key.high == page) ++last;
+  const std::uint64_t top = static_cast<std::uint32_t>(entries_[last].key.low);
+  if (top >= 4 * static_cast<std::uint64_t>(out) + 1024 || out >= kNoSlot) return;
+  direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
+  for (std::size_t k = 0; k <= last; ++k)
+    direct_[static_cast<std::uint32_t>(entries_[k].key.low)] = static_cast<std::uint32_t>(k);
+  direct_page_ = static_cast<std::uint32_t>(page);
+  has_direct_ = true;
 }
 
 std::optional<std::size_t> McidPositions::slot(const McidKey& key) const {
+  if (has_direct_ && key.kind == 0 && key.id == direct_page_) {
+    if (key.mcid >= direct_.size() || direct_[key.mcid] == kNoSlot) return std::nullopt;
+    return direct_[key.mcid];
+  }
   const Packed packed = pack(key);
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
                                    [](const Entry& e, const Packed& p) { return e.key < p; });
@@ -143,10 +168,7 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
 
   // The order's keys are few beside the page's spans: each span is looked
   // up among them once, for the zigzag test and for the matching.
-  McidPositions positions;
-  positions.reserve(mcid_order.size());
-  for (std::size_t p = 0; p < mcid_order.size(); ++p) positions.add(mcid_order[p], p);
-  positions.finish();
+  const McidPositions positions(mcid_order);
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::optional<McidKey>> keys(spans.size());
   std::vector<std::size_t> slot_of(spans.size(), kNone);
@@ -160,8 +182,8 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     }
   }
   std::vector<float> centres;
-  for (const McidKey& key : mcid_order) {
-    if (const std::size_t i = last_span[*positions.slot(key)]; i != kNone) {
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    if (const std::size_t i = last_span[positions.slot_at(p)]; i != kNone) {
       const Rect& b = spans[i].bbox;
       centres.push_back(b.x + 0.5f * b.width);
     }
@@ -186,31 +208,38 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     return *scopes;
   };
 
-  std::vector<std::pair<std::size_t, std::size_t>> matched;  // (position, span)
+  // Matched spans are chained per entry in span order, and the entries
+  // read in the order of their positions: a stable sort by position.
+  std::vector<std::size_t> first(positions.size(), kNone);
+  std::vector<std::size_t> tail(positions.size(), kNone);
+  std::vector<std::size_t> next(spans.size(), kNone);
   std::vector<TextSpan> unmatched;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const std::optional<McidKey>& key = keys[i];
-    std::optional<std::size_t> position;
-    if (slot_of[i] != kNone) position = positions.value(slot_of[i]);
-    if (key && !position) {
+    std::size_t s = slot_of[i];
+    if (key && s == kNone) {
       const auto& [page_scopes, order_scopes] = unique_scopes();
       // An mcid the page carries under one scope only may be named by the
       // order under another.
       if (page_scopes.contains(key->mcid))
-        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) position = positions.find(*resolved);
+        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) s = *positions.slot(*resolved);
     }
-    if (!position) {
+    if (s == kNone) {
       unmatched.push_back(std::move(spans[i]));
-    } else {
-      matched.emplace_back(*position, i);
+      continue;
     }
+    (first[s] == kNone ? first[s] : next[tail[s]]) = i;
+    tail[s] = i;
   }
-  std::stable_sort(matched.begin(), matched.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
-  for (const auto& [position, i] : matched)
-    append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    const std::size_t s = positions.slot_at(p);
+    if (positions.value(s) != p) continue;  // not the key's last position
+    for (std::size_t i = first[s]; i != kNone; i = next[i])
+      append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+  }
   if (!unmatched.empty()) {
     for (OrderedSpan& record : order_by_xycut(params, std::move(unmatched))) {
       record.order = out.size();

@@ -43,17 +43,19 @@ std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_in
 // 50 units or more, split at a wide gap, crossing it more than 3 times.
 bool mcid_order_zigzags(std::span<const float> centres);
 
-// Each distinct key with the value it was given last (values are added in
-// ascending order), kept as a sorted array: a page's keys are looked up
-// far more often than added, and a node per key costs more than a sort.
+// The keys of a structure order, each distinct key with the last position
+// the order lists it at, kept as a sorted array (plus a direct table for
+// the common page-content keys): a page's keys are looked up far more
+// often than the order is read, and a node per key costs more than a sort.
 class McidPositions {
  public:
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  void add(const McidKey& key, std::size_t value) { entries_.push_back({pack(key), value}); }
-  // Call once after the last add.
-  void finish();
+  explicit McidPositions(std::span<const McidKey> order);
+
   // The number of the key's entry (0 .. size()-1), none when absent.
   std::optional<std::size_t> slot(const McidKey& key) const;
+  // The entry of the key listed at `position`.
+  std::size_t slot_at(std::size_t position) const { return slot_at_[position]; }
+  // The entry's position: the last one its key is listed at.
   std::size_t value(std::size_t slot) const { return entries_[slot].value; }
   std::optional<std::size_t> find(const McidKey& key) const {
     const auto s = slot(key);
@@ -62,7 +64,7 @@ class McidPositions {
   bool contains(const McidKey& key) const { return slot(key).has_value(); }
   std::size_t size() const { return entries_.size(); }
   // One key of each distinct key, generation 0 for page content.
-  McidKey key(std::size_t k) const;
+  McidKey key(std::size_t slot) const;
 
  private:
   // Equal keys pack equal: the generation does not count in page content.
@@ -80,6 +82,12 @@ class McidPositions {
             static_cast<std::uint64_t>(key.kind == 0 ? 0u : key.generation) << 32 | key.mcid};
   }
   std::vector<Entry> entries_;
+  std::vector<std::size_t> slot_at_;
+  // Page-content keys of page `direct_page_` by mcid: every such key of
+  // the order has an mcid below the table's size.
+  std::uint32_t direct_page_ = 0;
+  bool has_direct_ = false;
+  std::vector<std::uint32_t> direct_;
 };
 // mcid -> the one scope (the key with mcid 0) it is seen with.
 using McidScopes = std::unordered_map<std::uint32_t, McidKey>;
