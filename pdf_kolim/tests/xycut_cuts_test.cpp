@@ -30,6 +30,36 @@ std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs)
   return profile;
 }
 
+// Eight ASCII bytes are counted at once: white space and letters at every
+// byte position, words that are all ASCII or end in or hold UTF-8.
+TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
+  struct Case {
+    const char* text;
+    std::uint64_t chars;
+    std::uint64_t non_blank;
+    bool has_letter;
+  };
+  const Case cases[] = {
+      {"", 0, 0, false},
+      {"12345678", 8, 8, false},
+      {"1234567a", 8, 8, true},
+      {"Z1234567", 8, 8, true},
+      {"@[`{@[`{ 9", 10, 9, false},
+      {" \t\n\v\f\r  12345678\r", 17, 8, false},
+      {"\x1f\x0e\x08!\x7f~09", 8, 8, false},
+      {"12345678\u00e9", 9, 9, true},
+      {"\u00a0\u00a0\u00a0\u00a0 x", 6, 1, true},
+      {"123\u05e9456789012", 13, 13, true},
+      {"12345678901234567890123456789012345678901234567890m", 51, 51, true},
+  };
+  for (const Case& c : cases) {
+    const TextCounts got = count_text(c.text);
+    EXPECT_EQ(got.chars, c.chars) << c.text;
+    EXPECT_EQ(got.non_blank, c.non_blank) << c.text;
+    EXPECT_EQ(got.has_letter, c.has_letter) << c.text;
+  }
+}
+
 TEST(XYCutGapSearch, MergesRunsWithinHalfTheMinimumGap) {
   // 8 cells apart: one run from the first gap to the end of the second.
   const auto merged = find_widest_gap(profile_of({{1, 5}, {0, 20}, {1, 8}, {0, 20}, {1, 5}}), 0.3f, 15);
