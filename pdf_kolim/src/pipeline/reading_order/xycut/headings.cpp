@@ -1,13 +1,12 @@
 #include "pipeline/reading_order/xycut/headings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 
 #include "pipeline/reading_order/xycut/page.h"
-#include "platform/float_order.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
@@ -24,6 +23,15 @@ constexpr float kSameLine = 1.0f;
 constexpr float kIndentTolerance = 6.0f;
 // ... and lies within this many line heights below it.
 constexpr float kLineStep = 1.5f;
+
+// An unsigned key in the order of compare_f32_nan_greatest: numbers
+// ascending with -0 and +0 equal, NaN after every number.
+std::uint32_t ascending_key(float v) {
+  if (std::isnan(v)) return 0xFFFF'FFFFu;
+  if (v == 0.0f) v = 0.0f;
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  return bits & 0x8000'0000u ? ~bits : bits | 0x8000'0000u;
+}
 
 bool is_bold(const TextSpan& s) { return is_bold_weight(s.font_weight); }
 
@@ -84,13 +92,22 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   if (sizes.empty()) return closed;
   std::sort(sizes.begin(), sizes.end());
   const float threshold = kHeadingScale * sizes[sizes.size() / 2];
+  const auto emphasised = [&](const TextSpan& s) { return is_bold(s) || s.font_size > threshold; };
+  // A heading has two members or more: most pages have none to sort for.
+  if (std::count_if(spans.begin(), spans.end(), emphasised) < 2) return closed;
 
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
-  });
+  // Top to bottom (NaN first), then left to right (NaN last), ties in
+  // input order: one integer sort of (packed key, index).
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+  keyed.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t down = ~ascending_key(spans[i].bbox.y) & 0xFFFF'FFFFu;
+    keyed.emplace_back(down << 32 | ascending_key(spans[i].bbox.x), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (const auto& entry : keyed) order.push_back(entry.second);
 
   HeadingGroup current;
   const auto close = [&] {
@@ -99,7 +116,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   };
   for (const std::size_t i : order) {
     const TextSpan& s = spans[i];
-    if (!is_bold(s) && !(s.font_size > threshold)) {
+    if (!emphasised(s)) {
       close();  // body text ends a heading
       continue;
     }
