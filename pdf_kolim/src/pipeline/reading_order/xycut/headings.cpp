@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
-#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
@@ -35,7 +35,6 @@ std::uint32_t ascending_key(float v) {
 
 bool is_bold(const TextSpan& s) { return is_bold_weight(s.font_weight); }
 
-std::int32_t rounded_y(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
 
 bool mismatches(const TextSpan& s, const TextSpan& last) {
   return is_bold(s) != is_bold(last) || !(std::fabs(s.font_size - last.font_size) <= kSizeTolerance);
@@ -52,9 +51,9 @@ bool continues(const TextSpan& s, const TextSpan& last) {
 // Kept only with two members or more on at least two rounded baselines.
 bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) {
   if (group.members.size() < 2) return false;
-  const std::int32_t first = rounded_y(spans[group.members.front()].bbox.y);
+  const std::int32_t first = line_key(spans[group.members.front()].bbox.y);
   const bool two_lines = std::any_of(group.members.begin(), group.members.end(),
-                                     [&](std::size_t i) { return rounded_y(spans[i].bbox.y) != first; });
+                                     [&](std::size_t i) { return line_key(spans[i].bbox.y) != first; });
   if (!two_lines) return false;
   float x0 = std::numeric_limits<float>::infinity();
   float y0 = x0;
