@@ -74,6 +74,12 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
       {"\u00a0\u00a0\u00a0\u00a0 x", 6, 1, true},
       {"123\u05e9456789012", 13, 13, true},
       {"12345678901234567890123456789012345678901234567890m", 51, 51, true},
+      {"a", 1, 1, true},
+      {" ", 1, 0, false},
+      {"0", 1, 1, false},
+      {"9 \t", 3, 1, false},
+      {"\u00e9", 1, 1, true},
+      {"1234567\u00e9z", 9, 9, true},
   };
   for (const Case& c : cases) {
     const TextCounts got = count_text(c.text);

@@ -89,8 +89,10 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
   if (sizes.empty()) sizes = all_positive_font_sizes(spans);
   if (sizes.empty()) return closed;
-  std::sort(sizes.begin(), sizes.end());
-  const float threshold = kHeadingScale * sizes[sizes.size() / 2];
+  // The median alone is read: its place, without sorting the rest.
+  const auto median = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+  std::nth_element(sizes.begin(), median, sizes.end());
+  const float threshold = kHeadingScale * *median;
   const auto emphasised = [&](const TextSpan& s) { return is_bold(s) || s.font_size > threshold; };
   // A heading has two members or more: most pages have none to sort for.
   if (std::count_if(spans.begin(), spans.end(), emphasised) < 2) return closed;
