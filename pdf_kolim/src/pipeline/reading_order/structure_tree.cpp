@@ -214,6 +214,7 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
   std::vector<std::size_t> tail(positions.size(), kNone);
   std::vector<std::size_t> next(spans.size(), kNone);
   std::vector<TextSpan> unmatched;
+  unmatched.reserve(static_cast<std::size_t>(std::count(slot_of.begin(), slot_of.end(), kNone)));
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const std::optional<McidKey>& key = keys[i];
     std::size_t s = slot_of[i];

@@ -251,6 +251,8 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut;
+  cut.first.reserve(region.size());
+  cut.second.reserve(region.size());
   for (const std::size_t i : region) (page.span(i).bbox.x < split ? cut.first : cut.second).push_back(i);
   return cut;
 }
@@ -278,7 +280,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Text heights over the estimated text of each span; lines running across
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
-  ProfileBuilder builder(size);
+  ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const TextSpan& s = page.span(i);
     const std::uint64_t c = page.counts(i).non_blank;

@@ -41,6 +41,8 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
   std::sort(keyed.begin(), keyed.end());
   members_.reserve(keyed.size());
+  keys_.reserve(keyed.size());
+  starts_.reserve(keyed.size() + 1);
   for (std::size_t k = 0; k < keyed.size(); ++k) {
     const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(keyed[k] >> 32) ^ 0x8000'0000u);
     if (k == 0 || key != keys_.back()) {

@@ -117,6 +117,8 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut;
+  cut.first.reserve(region.size());
+  cut.second.reserve(region.size());
   for (const std::size_t i : region) (page.span(i).bbox.y >= split ? cut.first : cut.second).push_back(i);
   return cut;
 }
@@ -139,7 +141,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
              size, limits::MAX_PROJECTION_SIZE);
     return std::nullopt;
   }
-  ProfileBuilder builder(size);
+  ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const Rect& b = page.span(i).bbox;
     const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));
