@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/projection.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 #include "span_builders.h"
 
 namespace pdf_kolim::xycut {
@@ -28,6 +31,62 @@ std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs)
   std::vector<float> profile;
   for (const auto& [value, count] : runs) profile.insert(profile.end(), static_cast<std::size_t>(count), value);
   return profile;
+}
+
+// Cell counts and line keys are rounded without the library calls: the
+// same answers as the saturated ceiling and rounding at halves, small
+// and huge values, signed zeros, infinities and NaN.
+TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f,
+                               1.0f, -1.0f, 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 2147483520.0f,
+                               2147483648.0f, -2147483648.0f, -2147483904.0f, 1.8446743e19f, 1.8446744e19f, 1e30f,
+                               std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(7);
+  for (int k = 0; k < 20000; ++k) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+  std::uniform_real_distribution<float> near(-2000.0f, 2000.0f);
+  for (int k = 0; k < 20000; ++k) values.push_back(std::round(near(rng) * 2.0f) / 2.0f + (k % 3 == 0 ? 0.0f : near(rng) / 4096.0f));
+  for (const float v : values) {
+    EXPECT_EQ(cells_up(v), platform::saturating_cast<std::uint64_t>(std::ceil(v))) << v;
+    EXPECT_EQ(line_key(v), platform::saturating_cast<std::int32_t>(std::round(v))) << v;
+  }
+}
+
+// Eight ASCII bytes are counted at once: white space and letters at every
+// byte position, words that are all ASCII or end in or hold UTF-8.
+TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
+  struct Case {
+    const char* text;
+    std::uint64_t chars;
+    std::uint64_t non_blank;
+    bool has_letter;
+  };
+  const Case cases[] = {
+      {"", 0, 0, false},
+      {"12345678", 8, 8, false},
+      {"1234567a", 8, 8, true},
+      {"Z1234567", 8, 8, true},
+      {"@[`{@[`{ 9", 10, 9, false},
+      {" \t\n\v\f\r  12345678\r", 17, 8, false},
+      {"\x1f\x0e\x08!\x7f~09", 8, 8, false},
+      {"12345678\u00e9", 9, 9, true},
+      {"\u00a0\u00a0\u00a0\u00a0 x", 6, 1, true},
+      {"123\u05e9456789012", 13, 13, true},
+      {"12345678901234567890123456789012345678901234567890m", 51, 51, true},
+      {"a", 1, 1, true},
+      {" ", 1, 0, false},
+      {"0", 1, 1, false},
+      {"9 \t", 3, 1, false},
+      {"\u00e9", 1, 1, true},
+      {"1234567\u00e9z", 9, 9, true},
+  };
+  for (const Case& c : cases) {
+    const TextCounts got = count_text(c.text);
+    EXPECT_EQ(got.chars, c.chars) << c.text;
+    EXPECT_EQ(got.non_blank, c.non_blank) << c.text;
+    EXPECT_EQ(got.has_letter, c.has_letter) << c.text;
+  }
 }
 
 TEST(XYCutGapSearch, MergesRunsWithinHalfTheMinimumGap) {

@@ -145,6 +145,7 @@ std::vector<OrderedSpan> order_by_article_threads(const XYCutParameters& params,
   std::partial_sum(counts.begin(), counts.end(), counts.begin());
   std::vector<std::size_t> in_beads(counts.back());
   std::vector<TextSpan> orphans;
+  orphans.reserve(spans.size() - in_beads.size());
   {
     std::vector<std::size_t> next(counts.begin(), counts.end() - 1);
     for (std::size_t i = 0; i < spans.size(); ++i) {

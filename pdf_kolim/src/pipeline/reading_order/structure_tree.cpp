@@ -54,6 +54,66 @@ std::vector<OrderedSpan> fallback(const XYCutParameters& params, std::vector<Tex
 
 }  // namespace
 
+namespace {
+constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+}  // namespace
+
+McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.size()) {
+  entries_.reserve(order.size());
+  for (std::size_t p = 0; p < order.size(); ++p) entries_.push_back({pack(order[p]), p});
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return a.value < b.value;
+  });
+  // The last entry of each key holds its greatest, that is latest, position.
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    if (out > 0 && entries_[out - 1].key == entries_[k].key) {
+      entries_[out - 1].value = entries_[k].value;
+    } else {
+      entries_[out++] = entries_[k];
+    }
+    slot_at_[entries_[k].value] = out - 1;
+  }
+  entries_.resize(out);
+
+  // Entries are sorted by kind and page first, so a page's keys are one
+  // stretch ascending by mcid; a table for it when its mcids are dense.
+  if (out == 0 || entries_.front().key.high >> 32 != 0) return;
+  const std::uint64_t page = entries_.front().key.high;
+  std::size_t last = 0;
+  while (last + 1 < out && entries_[last + 1].key.high == page) ++last;
+  const std::uint64_t top = static_cast<std::uint32_t>(entries_[last].key.low);
+  if (top >= 4 * static_cast<std::uint64_t>(out) + 1024 || out >= kNoSlot) return;
+  direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
+  for (std::size_t k = 0; k <= last; ++k)
+    direct_[static_cast<std::uint32_t>(entries_[k].key.low)] = static_cast<std::uint32_t>(k);
+  direct_page_ = static_cast<std::uint32_t>(page);
+  has_direct_ = true;
+}
+
+std::optional<std::size_t> McidPositions::slot(const McidKey& key) const {
+  if (has_direct_ && key.kind == 0 && key.id == direct_page_) {
+    if (key.mcid >= direct_.size() || direct_[key.mcid] == kNoSlot) return std::nullopt;
+    return direct_[key.mcid];
+  }
+  const Packed packed = pack(key);
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
+                                   [](const Entry& e, const Packed& p) { return e.key < p; });
+  if (it == entries_.end() || it->key != packed) return std::nullopt;
+  return static_cast<std::size_t>(it - entries_.begin());
+}
+
+McidKey McidPositions::key(std::size_t k) const {
+  const Packed& p = entries_[k].key;
+  McidKey key;
+  key.kind = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.high >> 32));
+  key.id = static_cast<std::uint32_t>(p.high);
+  key.generation = static_cast<std::uint16_t>(p.low >> 32);
+  key.mcid = static_cast<std::uint32_t>(p.low);
+  return key;
+}
+
 std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_index) {
   if (!span.mcid) return std::nullopt;
   return content_key(span.mcid_scope ? *span.mcid_scope : McidScope{McidScope::Page{page_index}}, *span.mcid);
@@ -106,17 +166,25 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     return fallback(params, std::move(spans), context);
   const std::vector<McidKey>& mcid_order = *context.structure_order;
 
+  // The order's keys are few beside the page's spans: each span is looked
+  // up among them once, for the zigzag test and for the matching.
+  const McidPositions positions(mcid_order);
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::optional<McidKey>> keys(spans.size());
-  std::unordered_map<McidKey, std::size_t, McidKeyHash> span_by_key;
-  span_by_key.reserve(spans.size());
+  std::vector<std::size_t> slot_of(spans.size(), kNone);
+  std::vector<std::size_t> last_span(positions.size(), kNone);  // per slot: the last span with that key
   for (std::size_t i = 0; i < spans.size(); ++i) {
     keys[i] = span_mcid_key(spans[i], context.page_index);
-    if (keys[i]) span_by_key.insert_or_assign(*keys[i], i);
+    if (!keys[i]) continue;
+    if (const auto s = positions.slot(*keys[i])) {
+      slot_of[i] = *s;
+      last_span[*s] = i;
+    }
   }
   std::vector<float> centres;
-  for (const McidKey& key : mcid_order) {
-    if (const auto it = span_by_key.find(key); it != span_by_key.end()) {
-      const Rect& b = spans[it->second].bbox;
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    if (const std::size_t i = last_span[positions.slot_at(p)]; i != kNone) {
+      const Rect& b = spans[i].bbox;
       centres.push_back(b.x + 0.5f * b.width);
     }
   }
@@ -124,10 +192,6 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     LOG_DEBUG(kLogTarget, "MCID order zigzags across columns, falling back to geometric ordering");
     return fallback(params, std::move(spans), context);
   }
-
-  McidPositions positions;
-  positions.reserve(mcid_order.size());
-  for (std::size_t p = 0; p < mcid_order.size(); ++p) positions.insert_or_assign(mcid_order[p], p);
   // A key the order lists is matched as it stands, so the scope maps are
   // only built once some span's key is missing from the order.
   std::optional<std::pair<McidScopes, McidScopes>> scopes;
@@ -138,36 +202,45 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
         if (key) page_keys.push_back(*key);
       std::vector<McidKey> order_keys;
       order_keys.reserve(positions.size());
-      for (const auto& entry : positions) order_keys.push_back(entry.first);
+      for (std::size_t k = 0; k < positions.size(); ++k) order_keys.push_back(positions.key(k));
       scopes.emplace(unique_mcid_scopes(page_keys), unique_mcid_scopes(order_keys));
     }
     return *scopes;
   };
 
-  std::vector<std::pair<std::size_t, std::size_t>> matched;  // (position, span)
+  // Matched spans are chained per entry in span order, and the entries
+  // read in the order of their positions: a stable sort by position.
+  std::vector<std::size_t> first(positions.size(), kNone);
+  std::vector<std::size_t> tail(positions.size(), kNone);
+  std::vector<std::size_t> next(spans.size(), kNone);
   std::vector<TextSpan> unmatched;
+  unmatched.reserve(static_cast<std::size_t>(std::count(slot_of.begin(), slot_of.end(), kNone)));
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    std::optional<McidKey> key = keys[i];
-    auto it = key ? positions.find(*key) : positions.end();
-    if (key && it == positions.end()) {
+    const std::optional<McidKey>& key = keys[i];
+    std::size_t s = slot_of[i];
+    if (key && s == kNone) {
       const auto& [page_scopes, order_scopes] = unique_scopes();
       // An mcid the page carries under one scope only may be named by the
       // order under another.
       if (page_scopes.contains(key->mcid))
-        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) it = positions.find(*resolved);
+        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) s = *positions.slot(*resolved);
     }
-    if (it == positions.end()) {
+    if (s == kNone) {
       unmatched.push_back(std::move(spans[i]));
-    } else {
-      matched.emplace_back(it->second, i);
+      continue;
     }
+    (first[s] == kNone ? first[s] : next[tail[s]]) = i;
+    tail[s] = i;
   }
-  std::stable_sort(matched.begin(), matched.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
-  for (const auto& [position, i] : matched)
-    append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    const std::size_t s = positions.slot_at(p);
+    if (positions.value(s) != p) continue;  // not the key's last position
+    for (std::size_t i = first[s]; i != kNone; i = next[i])
+      append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+  }
   if (!unmatched.empty()) {
     for (OrderedSpan& record : order_by_xycut(params, std::move(unmatched))) {
       record.order = out.size();

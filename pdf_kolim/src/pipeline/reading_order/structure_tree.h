@@ -2,6 +2,8 @@
 // Reading order from the document's structure tree: spans follow the
 // marked-content order of the tagged structure, with an XY-cut fallback
 // configured by the same parameters as the XY-cut strategy.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -41,7 +43,52 @@ std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_in
 // 50 units or more, split at a wide gap, crossing it more than 3 times.
 bool mcid_order_zigzags(std::span<const float> centres);
 
-using McidPositions = std::unordered_map<McidKey, std::size_t, McidKeyHash>;
+// The keys of a structure order, each distinct key with the last position
+// the order lists it at, kept as a sorted array (plus a direct table for
+// the common page-content keys): a page's keys are looked up far more
+// often than the order is read, and a node per key costs more than a sort.
+class McidPositions {
+ public:
+  explicit McidPositions(std::span<const McidKey> order);
+
+  // The number of the key's entry (0 .. size()-1), none when absent.
+  std::optional<std::size_t> slot(const McidKey& key) const;
+  // The entry of the key listed at `position`.
+  std::size_t slot_at(std::size_t position) const { return slot_at_[position]; }
+  // The entry's position: the last one its key is listed at.
+  std::size_t value(std::size_t slot) const { return entries_[slot].value; }
+  std::optional<std::size_t> find(const McidKey& key) const {
+    const auto s = slot(key);
+    return s ? std::optional<std::size_t>(entries_[*s].value) : std::nullopt;
+  }
+  bool contains(const McidKey& key) const { return slot(key).has_value(); }
+  std::size_t size() const { return entries_.size(); }
+  // One key of each distinct key, generation 0 for page content.
+  McidKey key(std::size_t slot) const;
+
+ private:
+  // Equal keys pack equal: the generation does not count in page content.
+  struct Packed {
+    std::uint64_t high;
+    std::uint64_t low;
+    auto operator<=>(const Packed&) const = default;
+  };
+  struct Entry {
+    Packed key;
+    std::size_t value;
+  };
+  static Packed pack(const McidKey& key) {
+    return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.kind)) << 32 | key.id,
+            static_cast<std::uint64_t>(key.kind == 0 ? 0u : key.generation) << 32 | key.mcid};
+  }
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> slot_at_;
+  // Page-content keys of page `direct_page_` by mcid: every such key of
+  // the order has an mcid below the table's size.
+  std::uint32_t direct_page_ = 0;
+  bool has_direct_ = false;
+  std::vector<std::uint32_t> direct_;
+};
 // mcid -> the one scope (the key with mcid 0) it is seen with.
 using McidScopes = std::unordered_map<std::uint32_t, McidKey>;
 

@@ -215,23 +215,29 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
                                    const std::vector<bool>& straddler, float split, float gutter_left,
                                    float gutter_right) {
-  std::vector<std::pair<std::int32_t, BandEntry>> entries;
+  // Entries in region order, and (band, entry number) packed so that one
+  // integer sort groups the bands and keeps region order inside each.
+  std::vector<BandEntry> entries;
+  std::vector<std::uint64_t> by_band;
   entries.reserve(region.size());
+  by_band.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k]) continue;
     const TextSpan& s = page.span(region[k]);
     const TextCounts& c = page.counts(region[k]);
-    entries.push_back({row_band(s.bbox.y),
-                       {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter,
-                        s.font_size}});
+    const auto band_key = static_cast<std::uint32_t>(row_band(s.bbox.y)) ^ 0x8000'0000u;
+    by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
+    entries.push_back(
+        {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, s.font_size});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(by_band.begin(), by_band.end());
   GutterBridges result;
   std::vector<BandEntry> band;
-  for (std::size_t k = 0; k < entries.size();) {
+  for (std::size_t k = 0; k < by_band.size();) {
     band.clear();
     std::size_t e = k;
-    for (; e < entries.size() && entries[e].first == entries[k].first; ++e) band.push_back(entries[e].second);
+    for (; e < by_band.size() && by_band[e] >> 32 == by_band[k] >> 32; ++e)
+      band.push_back(entries[by_band[e] & 0xFFFF'FFFFu]);
     k = e;
     bool left = false;
     bool right = false;
@@ -251,6 +257,8 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut;
+  cut.first.reserve(region.size());
+  cut.second.reserve(region.size());
   for (const std::size_t i : region) (page.span(i).bbox.x < split ? cut.first : cut.second).push_back(i);
   return cut;
 }
@@ -278,7 +286,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Text heights over the estimated text of each span; lines running across
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
-  ProfileBuilder builder(size);
+  ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const TextSpan& s = page.span(i);
     const std::uint64_t c = page.counts(i).non_blank;

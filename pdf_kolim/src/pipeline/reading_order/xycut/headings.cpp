@@ -1,14 +1,13 @@
 #include "pipeline/reading_order/xycut/headings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
-#include "platform/float_order.h"
-#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
@@ -25,9 +24,17 @@ constexpr float kIndentTolerance = 6.0f;
 // ... and lies within this many line heights below it.
 constexpr float kLineStep = 1.5f;
 
+// An unsigned key in the order of compare_f32_nan_greatest: numbers
+// ascending with -0 and +0 equal, NaN after every number.
+std::uint32_t ascending_key(float v) {
+  if (std::isnan(v)) return 0xFFFF'FFFFu;
+  if (v == 0.0f) v = 0.0f;
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  return bits & 0x8000'0000u ? ~bits : bits | 0x8000'0000u;
+}
+
 bool is_bold(const TextSpan& s) { return is_bold_weight(s.font_weight); }
 
-std::int32_t rounded_y(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
 
 bool mismatches(const TextSpan& s, const TextSpan& last) {
   return is_bold(s) != is_bold(last) || !(std::fabs(s.font_size - last.font_size) <= kSizeTolerance);
@@ -44,9 +51,9 @@ bool continues(const TextSpan& s, const TextSpan& last) {
 // Kept only with two members or more on at least two rounded baselines.
 bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) {
   if (group.members.size() < 2) return false;
-  const std::int32_t first = rounded_y(spans[group.members.front()].bbox.y);
+  const std::int32_t first = line_key(spans[group.members.front()].bbox.y);
   const bool two_lines = std::any_of(group.members.begin(), group.members.end(),
-                                     [&](std::size_t i) { return rounded_y(spans[i].bbox.y) != first; });
+                                     [&](std::size_t i) { return line_key(spans[i].bbox.y) != first; });
   if (!two_lines) return false;
   float x0 = std::numeric_limits<float>::infinity();
   float y0 = x0;
@@ -82,15 +89,26 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
   if (sizes.empty()) sizes = all_positive_font_sizes(spans);
   if (sizes.empty()) return closed;
-  std::sort(sizes.begin(), sizes.end());
-  const float threshold = kHeadingScale * sizes[sizes.size() / 2];
+  // The median alone is read: its place, without sorting the rest.
+  const auto median = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+  std::nth_element(sizes.begin(), median, sizes.end());
+  const float threshold = kHeadingScale * *median;
+  const auto emphasised = [&](const TextSpan& s) { return is_bold(s) || s.font_size > threshold; };
+  // A heading has two members or more: most pages have none to sort for.
+  if (std::count_if(spans.begin(), spans.end(), emphasised) < 2) return closed;
 
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
-  });
+  // Top to bottom (NaN first), then left to right (NaN last), ties in
+  // input order: one integer sort of (packed key, index).
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+  keyed.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t down = ~ascending_key(spans[i].bbox.y) & 0xFFFF'FFFFu;
+    keyed.emplace_back(down << 32 | ascending_key(spans[i].bbox.x), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (const auto& entry : keyed) order.push_back(entry.second);
 
   HeadingGroup current;
   const auto close = [&] {
@@ -99,7 +117,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   };
   for (const std::size_t i : order) {
     const TextSpan& s = spans[i];
-    if (!is_bold(s) && !(s.font_size > threshold)) {
+    if (!emphasised(s)) {
       close();  // body text ends a heading
       continue;
     }

@@ -9,7 +9,15 @@
 
 namespace pdf_kolim::xycut {
 
-std::int32_t line_key(float y) { return platform::saturating_cast<std::int32_t>(std::round(y)); }
+std::int32_t line_key(float y) {
+  // saturating_cast(round(y)) without the library call.
+  if (!(std::fabs(y) < 8388608.0f)) return platform::saturating_cast<std::int32_t>(y);  // NaN, whole values
+  const auto whole = static_cast<std::int32_t>(y);  // towards zero
+  const float rest = y - static_cast<float>(whole);  // exact
+  if (rest >= 0.5f) return whole + 1;
+  if (rest <= -0.5f) return whole - 1;
+  return whole;
+}
 
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region) {
   float least = std::numeric_limits<float>::infinity();
@@ -33,6 +41,8 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
   std::sort(keyed.begin(), keyed.end());
   members_.reserve(keyed.size());
+  keys_.reserve(keyed.size());
+  starts_.reserve(keyed.size() + 1);
   for (std::size_t k = 0; k < keyed.size(); ++k) {
     const auto key = static_cast<std::int32_t>(static_cast<std::uint32_t>(keyed[k] >> 32) ^ 0x8000'0000u);
     if (k == 0 || key != keys_.back()) {

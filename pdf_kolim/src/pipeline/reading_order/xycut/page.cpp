@@ -1,5 +1,8 @@
 #include "pipeline/reading_order/xycut/page.h"
 
+#include <bit>
+
+#include "platform/byte_lanes.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -19,11 +22,30 @@ bool is_letter(char32_t c) {
   return platform::unicode::is_alphabetic(c);
 }
 
+// 0x80 in each byte of an all-ASCII word that is an ASCII letter.
+std::uint64_t ascii_letter_bytes(std::uint64_t w) {
+  using namespace platform::lanes;
+  const std::uint64_t lower = w | (kOnes * 0x20);  // stays below 0x80, so no carry crosses a byte
+  return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
+}
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) {
+  using namespace platform::lanes;
   TextCounts counts;
   for (std::size_t pos = 0; pos < text.size();) {
+    // Eight ASCII bytes at once: each is one character.
+    if (pos + 8 <= text.size()) {
+      const std::uint64_t w = load8(text.data() + pos);
+      if ((w & kHigh) == 0) {
+        counts.chars += 8;
+        counts.non_blank += 8 - static_cast<std::uint64_t>(std::popcount(bytes_ascii_white_space(w)));
+        if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
+        pos += 8;
+        continue;
+      }
+    }
     // ASCII bytes are whole characters: no decoding for them.
     const auto b = static_cast<unsigned char>(text[pos]);
     const char32_t c = b < 0x80 ? (++pos, char32_t{b}) : platform::utf8::next_code_point(text, pos);

@@ -38,14 +38,16 @@ class Partitioner {
     if (n >= 3) {
       // One line map serves every prose stage and the single-block test.
       const LineMap lines(page_, region);
-      const bool prose = n >= 6 && prose_profile(page_, lines);
       if (n >= 8) {
+        // Only the two-column stages read the prose test.
+        const bool prose = prose_profile(page_, lines);
         if (auto split = detect_two_column_prose(params_, page_, region, lines, prose))
           return recurse(split->parts, depth);
         if (page_.spent()) return leaf(region);
-      }
-      if (n >= 24) {
-        if (auto split = detect_narrow_gutter_prose(page_, region, lines, prose)) return recurse(split->parts, depth);
+        if (n >= 24) {
+          if (auto split = detect_narrow_gutter_prose(page_, region, lines, prose))
+            return recurse(split->parts, depth);
+        }
       }
       if (is_single_block(params_, page_, lines)) return leaf(region);
     }

@@ -7,25 +7,79 @@
 #include "platform/log.h"
 #include "platform/saturate.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
 
-std::uint64_t cells_up(float value) { return platform::saturating_cast<std::uint64_t>(std::ceil(value)); }
+std::uint64_t cells_up(float value) {
+  // saturating_cast(ceil(value)) without the library call.
+  if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
+  if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
+  const auto whole = static_cast<std::uint64_t>(value);
+  return static_cast<float>(whole) < value ? whole + 1 : whole;
+}
+
+namespace {
+
+// cell[k] += weight for k in [lo, hi): each cell takes one addition per
+// range in range order, four cells at a time or one, the same sums.
+void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
+  std::uint64_t k = lo;
+#if defined(__SSE2__)
+  const __m128 w = _mm_set1_ps(weight);
+  for (; k + 4 <= hi; k += 4) _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+#endif
+  for (; k < hi; ++k) cell[k] += weight;
+}
+
+// The greatest cell and 0, NaN ignored. Which lane meets a value first
+// does not matter: only +0 and -0 tie with different bits, and neither
+// replaces the +0 every lane starts from.
+float profile_peak(std::span<const float> profile) {
+  float peak = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  __m128 lanes = _mm_setzero_ps();
+  // maxps(v, m) is v > m ? v : m, the scalar test below.
+  for (; k + 4 <= profile.size(); k += 4) lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, lanes);
+  for (const float v : lane)
+    if (v > peak) peak = v;
+#endif
+  for (; k < profile.size(); ++k)
+    if (profile[k] > peak) peak = profile[k];
+  return peak;
+}
+
+// The first k at or after `from` whose "below threshold" test differs from
+// `below`, or the size.
+std::size_t next_change(std::span<const float> profile, std::size_t from, float threshold, bool below) {
+  std::size_t k = from;
+#if defined(__SSE2__)
+  const __m128 t = _mm_set1_ps(threshold);
+  const int same = below ? 0xF : 0;
+  for (; k + 4 <= profile.size(); k += 4)
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) != same) break;
+#endif
+  while (k < profile.size() && (profile[k] < threshold) == below) ++k;
+  return k;
+}
+
+}  // namespace
 
 std::optional<std::vector<float>> ProfileBuilder::build(XYCutPage& page) const {
   if (!page.charge(size_ + cells_)) return std::nullopt;
   std::vector<float> profile(size_, 0.0f);
-  for (const Range& r : ranges_) {
-    float* cell = profile.data();
-    for (std::uint64_t k = r.lo; k < r.hi; ++k) cell[k] += r.weight;
-  }
+  for (const Range& r : ranges_) add_to_cells(profile.data(), r.lo, r.hi, r.weight);
   return profile;
 }
 
 std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, float valley_ratio, float min_gap) {
   if (profile.empty()) return std::nullopt;
-  float peak = 0;
-  for (const float v : profile)
-    if (v > peak) peak = v;
+  const float peak = profile_peak(profile);
   if (peak == 0.0f) return std::nullopt;
   std::size_t first = 0;
   while (!(profile[first] > 0.0f)) ++first;
@@ -45,16 +99,13 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
       merged.push_back({start, end, 0});
     }
   };
-  std::size_t run = profile.size();  // start of the open run, size when none
-  for (std::size_t k = 0; k < profile.size(); ++k) {
-    if (profile[k] < threshold) {
-      if (run == profile.size()) run = k;
-    } else if (run != profile.size()) {
-      keep(run, k);
-      run = profile.size();
-    }
+  // Runs of cells below the threshold, from one change of the test to the next.
+  for (std::size_t k = next_change(profile, 0, threshold, false); k < profile.size();) {
+    const std::size_t end = next_change(profile, k, threshold, true);
+    keep(k, end);
+    if (end == profile.size()) break;
+    k = next_change(profile, end, threshold, false);
   }
-  if (run != profile.size()) keep(run, profile.size());
 
   std::optional<ProjectionGap> best;
   for (ProjectionGap& gap : merged) {
@@ -66,6 +117,8 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut;
+  cut.first.reserve(region.size());
+  cut.second.reserve(region.size());
   for (const std::size_t i : region) (page.span(i).bbox.y >= split ? cut.first : cut.second).push_back(i);
   return cut;
 }
@@ -88,7 +141,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
              size, limits::MAX_PROJECTION_SIZE);
     return std::nullopt;
   }
-  ProfileBuilder builder(size);
+  ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const Rect& b = page.span(i).bbox;
     const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));

@@ -20,7 +20,8 @@ std::uint64_t cells_up(float value);
 // are collected first, so the budget is charged before any cell is built.
 class ProfileBuilder {
  public:
-  explicit ProfileBuilder(std::uint64_t size) : size_(size) {}
+  // `ranges` is how many ranges will at most be added.
+  ProfileBuilder(std::uint64_t size, std::size_t ranges) : size_(size) { ranges_.reserve(ranges); }
   void add(std::uint64_t lo, std::uint64_t hi, float weight) {
     if (lo < hi) {
       ranges_.push_back({lo, hi, weight});
