@@ -76,8 +76,8 @@ class Scanner {
       if (lt == bytes::npos) break;
       const char next = lt + 1 < n ? input_[lt + 1] : '\0';
       const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
-      TagName tag;
-      if (start_tag) tag = read_tag_name(input_, lt + 1);
+      // Made in place: a copy of the record would wait on the stores that fill it.
+      const TagName tag = start_tag ? read_tag_name(input_, lt + 1) : TagName{};
       if (text_start < lt) {
         if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start),
                                    start_tag ? next_tag_of(tag) : NextTag{});
