@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "converter/tier1/parse.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -247,6 +249,8 @@ struct ScannerState {
   std::vector<Capture> captures;
   std::vector<std::size_t> list_marker_widths;
   std::optional<std::string> code_language;
+  // Each start tag's attribute list, its storage kept from tag to tag.
+  std::vector<TagAttribute> attribute_storage;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first
