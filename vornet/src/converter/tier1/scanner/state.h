@@ -171,8 +171,19 @@ inline constexpr std::uint8_t kHeading = 0x20;
 inline constexpr std::uint8_t kStrong = 0x40;
 }  // namespace mode_bit
 
-// Bits an element of this kind adds to the mode while it is open.
-std::uint8_t mode_bits_of(TagKind kind);
+// Bits an element of this kind adds to the mode while it is open. Inline:
+// every element that opens asks.
+inline std::uint8_t mode_bits_of(TagKind kind) {
+  switch (kind) {
+    case TagKind::Heading: return mode_bit::kHeading;
+    case TagKind::Blockquote: return mode_bit::kBlockquote;
+    case TagKind::Preformatted: return mode_bit::kPre | mode_bit::kCode;
+    case TagKind::Strong: return mode_bit::kStrong;
+    case TagKind::Code: return mode_bit::kCode;
+    case TagKind::Anchor: return mode_bit::kLink;
+    default: return 0;
+  }
+}
 
 struct OpenElement {
   const TagDescriptor* descriptor = nullptr;
