@@ -210,6 +210,18 @@ bool needs_no_preparation(std::string_view text) {
     if (_mm_movemask_epi8(refused)) return false;
     unsigned high = static_cast<unsigned>(_mm_movemask_epi8(c));
     std::size_t after = i + 16;
+    if (high) {
+      // Most non-ASCII text is two-byte characters: when every high byte of
+      // the block is a lead C2-DF right before its continuation, the block
+      // is valid as it stands.
+      const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+      const __m128i from_c2 = _mm_xor_si128(_mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))), bias);
+      const auto leads = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x1E - 128)), from_c2)));
+      const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(static_cast<char>(0xC0))), bias)));
+      if ((leads | continuations) == high && leads < 0x8000u && leads << 1 == continuations) high = 0;
+    }
     while (high) {
       const std::size_t lead = i + static_cast<std::size_t>(__builtin_ctz(high));
       const std::size_t end = sequence_end(lead);
