@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace {
 
 struct LossyCase {
@@ -59,6 +62,39 @@ TEST(Utf8Validity, FirstErrorPlaceAndExtent) {
     EXPECT_EQ(e.valid_up_to, c.valid_up_to) << c.input;
     EXPECT_EQ(e.truncated, c.truncated) << c.input;
     EXPECT_EQ(e.error_len, c.error_len) << c.input;
+  }
+}
+
+// Texts of mostly ASCII with a few multi-byte and broken sequences at every
+// place of the 8- and 16-byte blocks, against a reading sequence by sequence.
+TEST(Utf8Validity, FirstErrorAgreesWithASequenceBySequenceReading) {
+  const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80",
+                                "\xC0\xAF", "\xFF", "\xF4\x90\x80\x80"};
+  std::mt19937 rng(8);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 70, 'a');
+    for (char& c : text) c = static_cast<char>(0x20 + rng() % 0x5F);
+    const int inserts = static_cast<int>(rng() % 4);
+    for (int k = 0; k < inserts; ++k) {
+      // Mostly valid pieces, so that errors come after blocks of valid text.
+      const std::string& piece = pieces[rng() % 8 < 6 ? rng() % 3 : rng() % std::size(pieces)];
+      text.insert(rng() % (text.size() + 1), piece);
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    platform::utf8::FirstError expected{text.size(), false, 0};
+    while (i < text.size()) {
+      const platform::utf8::Sequence seq = platform::utf8::sequence_at(p + i, text.size() - i);
+      if (seq.length == 0) {
+        expected = {i, seq.truncated, seq.truncated ? text.size() - i : seq.subpart};
+        break;
+      }
+      i += seq.length;
+    }
+    const auto e = platform::utf8::first_error(text);
+    ASSERT_EQ(e.valid_up_to, expected.valid_up_to) << text;
+    EXPECT_EQ(e.truncated, expected.truncated) << text;
+    EXPECT_EQ(e.error_len, expected.error_len) << text;
   }
 }
 

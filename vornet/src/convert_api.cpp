@@ -1,8 +1,13 @@
 #include "convert_api.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "converter/main.h"
 #include "structure/collector.h"
@@ -180,9 +185,76 @@ std::optional<ConversionError> detect_binary_input(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether preparation would hand the text back as it is: valid UTF-8 with
+// no NUL, no carriage return and no "/>". One pass, sixteen bytes at a time,
+// instead of one pass per question.
+bool needs_no_preparation(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // Validates the sequence starting at `at`; the offset after it, or 0.
+  const auto sequence_end = [&](std::size_t at) -> std::size_t {
+    const platform::utf8::Sequence seq = platform::utf8::sequence_at(p + at, n - at);
+    return seq.length == 0 ? 0 : at + seq.length;
+  };
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), slash = _mm_set1_epi8('/'),
+                gt = _mm_set1_epi8('>');
+  while (i + 17 <= n) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i refused = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(c, cr)),
+                                         _mm_and_si128(_mm_cmpeq_epi8(c, slash), _mm_cmpeq_epi8(next, gt)));
+    if (_mm_movemask_epi8(refused)) return false;
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(c));
+    std::size_t after = i + 16;
+    if (high) {
+      // Most non-ASCII text is two-byte characters: when every high byte of
+      // the block is a lead C2-DF right before its continuation, the block
+      // is valid as it stands.
+      const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+      const __m128i from_c2 = _mm_xor_si128(_mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))), bias);
+      const auto leads = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x1E - 128)), from_c2)));
+      const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(static_cast<char>(0xC0))), bias)));
+      if ((leads | continuations) == high && leads < 0x8000u && leads << 1 == continuations) high = 0;
+    }
+    while (high) {
+      const std::size_t lead = i + static_cast<std::size_t>(__builtin_ctz(high));
+      const std::size_t end = sequence_end(lead);
+      if (end == 0) return false;
+      after = std::max(after, end);
+      // Bytes of the block the sequence covered are not leads.
+      high = end - i >= 16 ? 0 : high & (~0u << (end - i));
+    }
+    // A sequence running past the block ends in continuation bytes, none of
+    // which is refused: the next block starts after it.
+    i = after;
+  }
+#endif
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c == 0 || c == '\r' || (c == '/' && i + 1 < n && p[i + 1] == '>')) return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t end = sequence_end(i);
+    if (end == 0) return false;
+    i = end;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
   CowText text = CowText::borrowed(html);
-  if (html.size() > 1 && std::memchr(html.data(), '\0', html.size())) {
+  const bool plain = needs_no_preparation(html);
+  if (!plain && html.size() > 1 && std::memchr(html.data(), '\0', html.size())) {
     const auto b0 = static_cast<unsigned char>(html[0]), b1 = static_cast<unsigned char>(html[1]);
     Utf16Order order = Utf16Order::None;
     bool mark = false;
@@ -195,6 +267,7 @@ std::expected<CowText, ConversionError> prepare_input(std::string_view html) {
     }
   }
   if (auto refused = detect_binary_input(text)) return std::unexpected(std::move(*refused));
+  if (plain) return text;
   // C++ callers may pass any bytes; the converter reads UTF-8 from here on.
   if (!platform::utf8::is_valid(text)) text = CowText::owned(platform::utf8::decode_lossy(text));
   if (std::memchr(text.data(), '\0', text.size())) {

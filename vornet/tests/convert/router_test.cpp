@@ -156,6 +156,43 @@ TEST(Router, PreparedInput) {
   EXPECT_EQ(md("<p>a\xFF" "b</p>"), "a\xEF\xBF\xBD" "b\n");
 }
 
+// Each thing preparation mends, and multi-byte characters it keeps, at every
+// offset of a long text, so that each falls at every place of the blocks
+// the text is read in and across their ends.
+TEST(Router, PreparedInputAtEveryOffset) {
+  struct Case {
+    std::string_view piece, prepared;
+  };
+  const Case cases[] = {
+      {"\r", "\n"},
+      {std::string_view("\0", 1), ""},
+      {"<br/>", "<br />"},
+      {"\xFF", "\xEF\xBF\xBD"},
+      {"\xC3", "\xEF\xBF\xBD"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xC3\xA9\xDF\xBF\xC2\x80", "\xC3\xA9\xDF\xBF\xC2\x80"},
+      {"\xC2\xC3\xA9", "\xEF\xBF\xBD\xC3\xA9"},
+      {"\xA9\xC3\xA9", "\xEF\xBF\xBD\xC3\xA9"},
+      {"\xC1\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a/b>", "a/b>"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < 40; ++k) {
+      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{20}}) {
+        const std::string before(k, 'x'), after(tail, 'y');
+        const std::string input = before + std::string(c.piece) + after;
+        auto r = prepare_input(input);
+        ASSERT_TRUE(r) << k;
+        EXPECT_EQ(r->view(), before + std::string(c.prepared) + after) << k << " " << tail;
+        EXPECT_EQ(r->is_borrowed(), c.piece == c.prepared) << k << " " << tail;
+      }
+    }
+  }
+}
+
 TEST(Router, CustomElementTest) {
   EXPECT_TRUE(has_custom_element_tag("<my-widget>x</my-widget>"));
   EXPECT_TRUE(has_custom_element_tag("<p></x-y>"));

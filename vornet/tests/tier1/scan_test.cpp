@@ -37,6 +37,9 @@ struct Case {
 TEST(Tier1Scan, Documents) {
   const Case cases[] = {
       {"<p>a</p>", "a\n"},
+      // Attribute values that only mention the hidden markers.
+      {"<p title='hidden style'>a</p>", "a\n"},
+      {"<p data-hidden=1 stylesheet=y>a</p>", "a\n"},
       {"", ""},
       {"<!-- a --><!-- b -->", ""},
       {"<!---->x", "x\n"},
@@ -111,6 +114,9 @@ TEST(Tier1Scan, Reasons) {
       {"<?xml version?>", "classifier forced tier-2"},
       {"<span hidden>x</span>", "hidden element (hidden attribute or style) at byte offset 0"},
       {"<div style='display:none'>x</div>", "hidden element (hidden attribute or style) at byte offset 0"},
+      // Names in any case, after other attributes and after '/'.
+      {"<span id=a HiDdEn>x</span>", "hidden element (hidden attribute or style) at byte offset 0"},
+      {"<p>a<b /STYLE='font-size:0'>x</b></p>", "hidden element (hidden attribute or style) at byte offset 4"},
       {"<script>a</script><style>b</style>",
        "adjacent <script>/<style> tags with no separating whitespace at byte offset 18"},
       {"<ol><li>a<ul><li>b</li></ul></li></ol>",
@@ -141,6 +147,20 @@ TEST(Tier1Scan, Reasons) {
       {"<table><tr><td colspan=65535>x</td></tr></table>", "table cell has rowspan or colspan != 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(reason(c.html), c.markdown) << c.html;
+}
+
+// The markers at every place of a long tag, so that each falls at every
+// offset of the blocks the tag is read in, and near misses that are not.
+TEST(Tier1Scan, HiddenMarkersAtEveryOffsetOfLongTags) {
+  const std::string hidden = "hidden element (hidden attribute or style) at byte offset 0";
+  for (std::size_t k = 0; k < 40; ++k) {
+    const std::string pad = "title='" + std::string(k, 'a') + "'";
+    EXPECT_EQ(reason("<span " + pad + " hidden>x</span>"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " HIDDEN>x</span>"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " Style='display:none'>x</span>"), hidden) << k;
+    EXPECT_EQ(md("<span " + pad + " hid-den styl_e>x</span>"), "x\n") << k;
+    EXPECT_EQ(md("<span " + pad + " data-d=d>x</span>"), "x\n") << k;
+  }
 }
 
 TEST(Tier1Scan, NestingDepthLimit) {

@@ -160,7 +160,7 @@ TEST(TagName, ReadsOnceLowersAndNotesDashes) {
   }
   // Against a byte-by-byte reading, at every offset of random texts.
   std::mt19937 rng(68);
-  const std::string_view alphabet = "aZ9-_>/ =\"\x80\xC3@[`{";
+  const std::string_view alphabet = "aZ9-_>/ =\"\x80\xC3@[`{:0\xC1\xDA\xFA";
   for (int round = 0; round < 300; ++round) {
     std::string text(rng() % 60, 'x');
     for (char& c : text)
@@ -181,6 +181,8 @@ TEST(TagName, ReadsOnceLowersAndNotesDashes) {
       EXPECT_EQ(t.length, end - start);
       EXPECT_EQ(t.has_dash, dash);
       EXPECT_EQ(t.lowered(), lower);
+      // The lookup reads the padded bytes: zero past the name.
+      for (std::size_t k = lower.size(); k < kTagLookupLength; ++k) ASSERT_EQ(t.lower[k], 0) << text << " at " << start;
       EXPECT_EQ(t.known(), lookup_tag(text.substr(start, end - start)) == &custom_element_descriptor()
                                ? nullptr
                                : lookup_tag(text.substr(start, end - start)));

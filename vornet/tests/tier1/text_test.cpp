@@ -151,6 +151,36 @@ TEST(Tier1TextRun, WhiteSpaceBetweenInlineRuns) {
   EXPECT_EQ(line.output, "a\n");
 }
 
+// A tab or two blanks in a row at every offset of runs of every length up
+// to four blocks, in a paragraph and in a link (single-line): collapsed to
+// one space; runs of single spaces are written as they are.
+TEST(Tier1TextRun, BlankPairsAtEveryOffsetCollapse) {
+  for (const std::string_view pair : {"  ", "\t", " \t", "\t ", "   "}) {
+    for (std::size_t k = 1; k < 70; ++k) {
+      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{30}}) {
+        const std::string before(k, 'a'), after = "b" + std::string(tail, 'c');
+        const std::string run = before + std::string(pair) + after;
+        ScannerState paragraph(0);
+        open(paragraph, "p");
+        text(paragraph, run);
+        EXPECT_EQ(paragraph.output, before + " " + after) << k << " " << tail;
+        ScannerState link(0);
+        open(link, "p");
+        testing::open_link(link, std::string("u"));
+        text(link, run);
+        EXPECT_EQ(link.current_buffer(), "[" + before + " " + after) << k << " " << tail;
+        // The same run with single spaces only is copied.
+        const std::string single = " " + before + " " + after + " x";
+        ScannerState plain(0);
+        open(plain, "p");
+        text(plain, "w");
+        text(plain, single);
+        EXPECT_EQ(plain.output, "w" + single) << k << " " << tail;
+      }
+    }
+  }
+}
+
 TEST(Tier1TextRun, LineBreaksAtRunEdges) {
   ScannerState state(0);
   open(state, "div");

@@ -17,6 +17,13 @@ bool is_unquoted_end(char c) { return c == '\t' || c == '\n' || c == '\r' || c =
 
 std::vector<TagAttribute> parse_tag_attributes(std::string_view text, std::size_t start, std::size_t end) {
   std::vector<TagAttribute> attributes;
+  parse_tag_attributes_into(attributes, text, start, end);
+  return attributes;
+}
+
+void parse_tag_attributes_into(std::vector<TagAttribute>& attributes, std::string_view text, std::size_t start,
+                               std::size_t end) {
+  attributes.clear();
   const std::size_t n = text.size();
   const std::size_t limit = std::min(end, n);
   // A slice [from, to) cut at `end` (empty when it begins past it).
@@ -60,7 +67,6 @@ std::vector<TagAttribute> parse_tag_attributes(std::string_view text, std::size_
     attributes.push_back(attribute);
     pos = next;
   }
-  return attributes;
 }
 
 }  // namespace vornet::tier1

@@ -17,5 +17,8 @@ struct TagAttribute {
 // `start` lies just after the tag name, `end` at the tag's closing ">" (or
 // the "/" of "/>"). Names and values are cut at `end`.
 std::vector<TagAttribute> parse_tag_attributes(std::string_view text, std::size_t start, std::size_t end);
+// The same into `out`, which is cleared first (its storage is kept).
+void parse_tag_attributes_into(std::vector<TagAttribute>& out, std::string_view text, std::size_t start,
+                               std::size_t end);
 
 }  // namespace vornet::tier1

@@ -12,13 +12,12 @@ std::expected<std::string, Tier2Reason> convert_tier1(std::string_view html,
   const auto range = scan->head_range ? scan->head_range : head_range;
   std::optional<std::string> block = metadata_from_head_source(html, range, options);
   if (!block) return std::move(scan->markdown);
-  const std::string& body = scan->markdown;
-  std::string out;
-  out.reserve(block->size() + body.size() + 1);
-  out += *block;
-  if (!body.empty() && !body.starts_with('\n') && !block->ends_with("\n\n")) out += '\n';
-  out += body;
-  return out;
+  // The block goes in front of the body in its own buffer: a fresh buffer
+  // for both would be written and faulted in once more.
+  std::string& body = scan->markdown;
+  if (!body.empty() && !body.starts_with('\n') && !block->ends_with("\n\n")) *block += '\n';
+  body.insert(0, *block);
+  return std::move(body);
 }
 
 }  // namespace vornet

@@ -1,5 +1,6 @@
 #include "converter/tier1/scanner/main_loop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -76,8 +77,8 @@ class Scanner {
       if (lt == bytes::npos) break;
       const char next = lt + 1 < n ? input_[lt + 1] : '\0';
       const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
-      TagName tag;
-      if (start_tag) tag = read_tag_name(input_, lt + 1);
+      // Made in place: a copy of the record would wait on the stores that fill it.
+      const TagName tag = start_tag ? read_tag_name(input_, lt + 1) : TagName{};
       if (text_start < lt) {
         if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start),
                                    start_tag ? next_tag_of(tag) : NextTag{});
@@ -92,6 +93,9 @@ class Scanner {
       // Indents of deep lists and quote prefixes repeat per line; Markdown
       // far larger than its page goes to the tree path instead.
       if (state_.output.size() > output_limit_) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+      if (state_.output.capacity() != growth_checked_at_ &&
+          state_.output.capacity() - state_.output.size() < kGrowthMargin)
+        grow_output(pos);
     }
     if (text_start < n) {
       if (auto r = emit_text_run(state_, input_.substr(text_start), {}); !r)
@@ -155,6 +159,27 @@ class Scanner {
     state_.custom_element_closed = d == &custom_element_descriptor();
     if (auto r = end_handling(*d, lower, e); !r) return std::unexpected(std::move(r.error()));
     return *tag_end;
+  }
+
+  // Room that, once the output is down to it, makes it grow.
+  static constexpr std::size_t kGrowthMargin = std::size_t{1} << 16;
+
+  // The output grows to what the rest of the page is expected to give at
+  // the rate of the part read so far, rather than by doubling: each doubling
+  // of a large page's Markdown copies it and faults in fresh pages. At most
+  // the page's own length and 1 MiB more; below a doubling the string's own
+  // growth goes on. Asked once per capacity, and only past the margin.
+  void grow_output(std::size_t pos) {
+    std::string& out = state_.output;
+    const std::size_t n = input_.size();
+    growth_checked_at_ = out.capacity();
+    if (out.size() < kGrowthMargin || pos == 0 || pos >= n) return;
+    const auto rest = static_cast<std::size_t>(static_cast<unsigned __int128>(out.size()) * (n - pos) / pos);
+    std::size_t estimate = out.size() + rest;
+    estimate += estimate / 8 + kGrowthMargin;
+    estimate = std::min(estimate, n + (std::size_t{1} << 20));
+    if (estimate > 2 * out.capacity()) out.reserve(estimate);
+    growth_checked_at_ = out.capacity();
   }
 
   static Tier2Reason mismatch(std::string_view lower, std::uint64_t got) {
@@ -227,6 +252,7 @@ class Scanner {
   ScannerState state_;
   std::vector<TableMeta> table_meta_;
   std::size_t output_limit_;
+  std::size_t growth_checked_at_ = 0;  // the output capacity grow_output last saw
 };
 
 }  // namespace

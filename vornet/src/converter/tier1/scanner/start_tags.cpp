@@ -17,6 +17,10 @@
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vornet::tier1 {
 
 namespace {
@@ -349,6 +353,34 @@ std::expected<void, Tier2Reason> write_void(ScannerState& state, const TagDescri
   }
 }
 
+// Whether a tag's text may name a "hidden" or "style" attribute: each such
+// name holds "dd" or 'y' in some case, which most tags lack.
+bool may_name_hidden_marker(std::string_view tag) {
+  const auto* p = reinterpret_cast<const unsigned char*>(tag.data());
+  const std::size_t n = tag.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each block and the block one byte on, so that "dd" across blocks counts.
+  const __m128i fold = _mm_set1_epi8(0x20), y = _mm_set1_epi8('y'), d = _mm_set1_epi8('d');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), fold);
+    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
+    const __m128i hit =
+        _mm_or_si128(_mm_cmpeq_epi8(c, y), _mm_and_si128(_mm_cmpeq_epi8(c, d), _mm_cmpeq_epi8(next, d)));
+    if (_mm_movemask_epi8(hit)) return true;
+  }
+#endif
+  bool previous_d = false;
+  for (; i < n; ++i) {
+    const unsigned char l = p[i] | 0x20;
+    if (l == 'y') return true;
+    const bool is_d = l == 'd';
+    if (is_d && previous_d) return true;
+    previous_d = is_d;
+  }
+  return false;
+}
+
 // Skips an element with its content: after "/>", else after its matching
 // end tag.
 std::expected<std::size_t, Tier2Reason> skip_element(std::string_view input, std::size_t tag_end,
@@ -371,8 +403,9 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   const std::optional<std::size_t> tag_end =
       name_end < n && input[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
                                               : quote_aware_tag_end(input, name_end);
-  if (!tag_end || *tag_end != name_end + 1) {
-    const HiddenMarkers hidden = find_hidden_markers(input.substr(lt, tag_end.value_or(n) - lt));
+  const std::string_view tag_text = input.substr(lt, tag_end.value_or(n) - lt);
+  if ((!tag_end || *tag_end != name_end + 1) && may_name_hidden_marker(tag_text)) {
+    const HiddenMarkers hidden = find_hidden_markers(tag_text);
     if (hidden.hidden_attribute) return std::unexpected(at_offset(Kind::HiddenElement, lt));
     if (hidden.style) {
       const InlineStyleVisibility v = parse_inline_style_visibility(*hidden.style);
@@ -446,10 +479,13 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
 
   if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
   const bool self_closed = input[*tag_end - 2] == '/' && *tag_end - 2 >= name_end;
-  std::vector<TagAttribute> attributes;
+  // The list lives in the state, kept from tag to tag; only this function
+  // fills it, once per tag, and nothing reads it after the tag.
+  std::span<const TagAttribute> attributes;
   if (*tag_end - 1 > name_end && attributes_read(*d, lower)) {
     const std::size_t attr_end = self_closed ? *tag_end - 2 : *tag_end - 1;
-    attributes = parse_tag_attributes(input, name_end, std::max(attr_end, name_end));
+    parse_tag_attributes_into(state.attribute_storage, input, name_end, std::max(attr_end, name_end));
+    attributes = state.attribute_storage;
   }
   for (PendingLink& link : state.links) link.label_has_tag = true;
 

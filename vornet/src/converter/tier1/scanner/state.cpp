@@ -243,18 +243,6 @@ const TagDescriptor* lookup_tag(std::string_view name) {
   return lookup_lowered_tag(std::string_view(lowered, n));
 }
 
-std::uint8_t mode_bits_of(TagKind kind) {
-  switch (kind) {
-    case TagKind::Heading: return mode_bit::kHeading;
-    case TagKind::Blockquote: return mode_bit::kBlockquote;
-    case TagKind::Preformatted: return mode_bit::kPre | mode_bit::kCode;
-    case TagKind::Strong: return mode_bit::kStrong;
-    case TagKind::Code: return mode_bit::kCode;
-    case TagKind::Anchor: return mode_bit::kLink;
-    default: return 0;
-  }
-}
-
 std::size_t output_reservation(std::size_t input_length) {
   return std::clamp<std::size_t>(input_length / 3, 1024, 262144);
 }

@@ -11,6 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "converter/tier1/parse.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vornet::tier1 {
 
 enum class TagKind : std::uint8_t {
@@ -97,14 +103,46 @@ inline constexpr std::array<char, 256> kNameBytes = [] {
 }();
 }  // namespace detail
 
-// Read where the main loop meets every tag: inline.
+// Read where the main loop meets every tag: inline. The lowered bytes are
+// written 16 at a time, so that the lookup's 8-byte reads and copies of the
+// record are served from those stores rather than waiting on byte stores.
 inline TagName read_tag_name(std::string_view input, std::size_t start) {
   TagName t;
   const auto* p = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t n = input.size();
-  const std::size_t stop = n - start < kTagLookupLength ? n : start + kTagLookupLength;
   std::size_t i = start;
   bool dash = false;
+#if defined(__SSE2__)
+  if (n - start >= 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    // Unsigned "x - low < count" as a signed compare after a bias.
+    const auto below = [&](__m128i x, char low, int count) {
+      return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - 128)),
+                            _mm_xor_si128(_mm_sub_epi8(x, _mm_set1_epi8(low)), bias));
+    };
+    const __m128i letter = below(folded, 'a', 26);
+    const __m128i dashes = _mm_cmpeq_epi8(c, _mm_set1_epi8('-'));
+    const __m128i name = _mm_or_si128(_mm_or_si128(letter, below(c, '0', 10)),
+                                      _mm_or_si128(dashes, _mm_cmpeq_epi8(c, _mm_set1_epi8('_'))));
+    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0x1ffffu;
+    const unsigned length = static_cast<unsigned>(__builtin_ctz(outside));
+    const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+                                        _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i lowered = _mm_and_si128(_mm_or_si128(c, _mm_and_si128(letter, _mm_set1_epi8(0x20))), keep);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.lower), lowered);
+    dash = (static_cast<unsigned>(_mm_movemask_epi8(dashes)) & ((1u << length) - 1)) != 0;
+    i = start + length;
+    if (length < 16) {
+      t.end = i;
+      t.length = length;
+      t.has_dash = dash;
+      return t;
+    }
+  }
+#endif
+  const std::size_t stop = n - start < kTagLookupLength ? n : start + kTagLookupLength;
   for (; i < stop; ++i) {
     const char l = detail::kNameBytes[p[i]];
     if (!l) break;
@@ -133,8 +171,19 @@ inline constexpr std::uint8_t kHeading = 0x20;
 inline constexpr std::uint8_t kStrong = 0x40;
 }  // namespace mode_bit
 
-// Bits an element of this kind adds to the mode while it is open.
-std::uint8_t mode_bits_of(TagKind kind);
+// Bits an element of this kind adds to the mode while it is open. Inline:
+// every element that opens asks.
+inline std::uint8_t mode_bits_of(TagKind kind) {
+  switch (kind) {
+    case TagKind::Heading: return mode_bit::kHeading;
+    case TagKind::Blockquote: return mode_bit::kBlockquote;
+    case TagKind::Preformatted: return mode_bit::kPre | mode_bit::kCode;
+    case TagKind::Strong: return mode_bit::kStrong;
+    case TagKind::Code: return mode_bit::kCode;
+    case TagKind::Anchor: return mode_bit::kLink;
+    default: return 0;
+  }
+}
 
 struct OpenElement {
   const TagDescriptor* descriptor = nullptr;
@@ -211,6 +260,8 @@ struct ScannerState {
   std::vector<Capture> captures;
   std::vector<std::size_t> list_marker_widths;
   std::optional<std::string> code_language;
+  // Each start tag's attribute list, its storage kept from tag to tag.
+  std::vector<TagAttribute> attribute_storage;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first

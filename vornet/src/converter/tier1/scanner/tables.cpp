@@ -121,16 +121,18 @@ std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool impl
   t.in_cell = false;
   // Trimmed, its ends are not line feeds: turning those inside into spaces
   // leaves nothing more to trim.
-  std::string text(platform::unicode::trim_white_space(t.cell_text));
-  std::replace(text.begin(), text.end(), '\n', ' ');
+  const std::string_view trimmed = platform::unicode::trim_white_space(t.cell_text);
   const bool had_table = t.cell_has_table;
   t.cell_has_table = false;
-  if (text.find('|') != std::string::npos) {
-    if (!implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
-    // A bare pipe would split the row.
-    text = escape_table_cell_pipes(text);
-  }
-  t.current_row.push_back(Cell{std::move(text), t.colspan});
+  const bool has_pipe = trimmed.find('|') != std::string_view::npos;
+  if (has_pipe && !implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
+  // Written straight into the row's new cell: no text is made to be moved.
+  Cell& cell = t.current_row.emplace_back();
+  cell.colspan = t.colspan;
+  cell.text.assign(trimmed);
+  std::replace(cell.text.begin(), cell.text.end(), '\n', ' ');
+  // A bare pipe would split the row.
+  if (has_pipe) cell.text = escape_table_cell_pipes(cell.text);
   t.cell_text.clear();
   t.colspan = 1;
   return {};

@@ -180,6 +180,9 @@ struct RunBytes {
   std::size_t lead = 0;     // the first non-blank byte (the length when none)
   bool lead_break = false;  // a line break before it
   bool rest_break = false;  // a line break from it on
+  // From the lead on: a tab, or a space before a space. Without one (and
+  // without '&' or a line break) collapsing changes nothing.
+  bool blank_pair = false;
 };
 
 // `lead`: the run's first non-blank byte (first_non_blank).
@@ -199,7 +202,14 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     __m128i amp_any = _mm_setzero_si128(), bs_any = _mm_setzero_si128(), lead_any = _mm_setzero_si128();
     __m128i break_any = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t'), space = _mm_set1_epi8(' ');
+    __m128i tab_any = _mm_setzero_si128();
+    // Spaces as bits: a pair inside a block, or across the end of the one
+    // before (`carry`, its last bit).
+    unsigned pairs = 0, carry = 0;
+    const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
     const auto mark = [&](__m128i c) {
+      tab_any = _mm_or_si128(tab_any, _mm_cmpeq_epi8(c, tab));
       break_any = _mm_or_si128(break_any, _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)));
       // 0xE1..0xE3: c - 0xE1 below 3 unsigned, compared signed after a bias.
       const __m128i e_range = _mm_cmpgt_epi8(above_two, _mm_xor_si128(_mm_sub_epi8(c, e1), bias));
@@ -209,15 +219,27 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
       bs_any = _mm_or_si128(bs_any, _mm_cmpeq_epi8(c, bs));
     };
     if (n < 16) {
-      mark(load_small_block(p, n));
+      // The block's halves are not next to each other in the run: a pair
+      // across them may be no pair, which only costs the collapsing step.
+      const __m128i c = load_small_block(p, n);
+      mark(c);
+      const unsigned sp = spaces(c);
+      pairs = sp & (sp >> 1);
     } else {
-      // The last block overlaps the one before it: "any" answers only.
+      // The last block overlaps the one before it: "any" answers only. A
+      // pair across the end of the block before the last lies inside the
+      // last block.
       for (std::size_t i = 0;; i += 16) {
         if (i + 16 > n) i = n - 16;
-        mark(load_block(p + i));
+        const __m128i c = load_block(p + i);
+        mark(c);
+        const unsigned sp = spaces(c);
+        pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
+        carry = sp >> 15;
         if (i + 16 == n) break;
       }
     }
+    r.blank_pair = pairs != 0 || _mm_movemask_epi8(tab_any) != 0;
     r.amp = _mm_movemask_epi8(amp_any) != 0;
     r.backslash = _mm_movemask_epi8(bs_any) != 0;
     r.space_lead = _mm_movemask_epi8(lead_any) != 0;
@@ -226,7 +248,10 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
   }
 #endif
   std::uint8_t any = 0;
-  for (std::size_t i = 0; i < n; ++i) any |= kSpecialByteClass[p[i]];
+  for (std::size_t i = 0; i < n; ++i) {
+    any |= kSpecialByteClass[p[i]];
+    if (p[i] == '\t' || (p[i] == ' ' && i + 1 < n && p[i + 1] == ' ')) r.blank_pair = true;
+  }
   r.amp = (any & 2) != 0;
   r.backslash = (any & 4) != 0;
   r.space_lead = (any & 8) != 0;
@@ -743,9 +768,14 @@ namespace {
   const bool has_amp = bytes.amp;
   // Without '&' or a backslash in the run, nothing written can hold one.
   const bool may_escape = has_amp || bytes.backslash;
+  // Nothing to collapse: a run of single spaces between words, led by at
+  // most one space, is written as it is.
+  const bool as_is = !has_amp && !bytes.blank_pair && !bytes.lead_break && !bytes.rest_break &&
+                     (bytes.lead == 0 || (bytes.lead == 1 && text[0] == ' '));
   if (!single_line) {
     buf.append(edge_before);
-    append_collapsed(buf, text, has_amp, false);
+    if (as_is) buf.append(text);
+    else append_collapsed(buf, text, has_amp, false);
     buf.append(edge_after);
     if (may_escape) escape_backslashes_from(buf, start, in_cell);
     return;
@@ -758,7 +788,8 @@ namespace {
     escape_backslashes_from(temp, 0, false);
     append_collapsed_text(buf, temp, false, true);
   } else {
-    append_collapsed_text(buf, text, has_amp, single_line);
+    if (as_is) buf.append(text);
+    else append_collapsed_text(buf, text, has_amp, single_line);
     if (may_escape) escape_backslashes_from(buf, start, in_cell);
   }
 }

@@ -12,11 +12,12 @@
 
 namespace vornet::tier1 {
 
-// What the tag after a run is.
+// What the tag after a run is. One byte of bits: built and passed in a
+// register (three bools went through the stack and a wider reload).
 struct NextTag {
-  bool is_list = false;   // a "ul" or "ol" start tag
-  bool is_image = false;  // an "img" start tag
-  bool is_span = false;   // a "span" start tag
+  bool is_list : 1 = false;   // a "ul" or "ol" start tag
+  bool is_image : 1 = false;  // an "img" start tag
+  bool is_span : 1 = false;   // a "span" start tag
 };
 
 std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next = {});
