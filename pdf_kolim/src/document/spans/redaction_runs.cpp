@@ -1,6 +1,8 @@
 #include "document/spans/redaction_runs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <unordered_set>
 
@@ -25,21 +27,45 @@ GrownRegion grow_region(const RedactionRegion& region, float tolerance) {
           std::min(region.y0, region.y1) - grow, std::max(region.y0, region.y1) + grow, false};
 }
 
+// The grown regions of one call. A region with a non-finite corner touches
+// every glyph, so `everything` settles each glyph without the box tests.
+struct GrownRegions {
+  std::vector<GrownRegion> finite;
+  bool everything = false;
+};
+
+GrownRegions grow_regions(std::span<const RedactionRegion> regions, float tolerance) {
+  GrownRegions out;
+  out.finite.reserve(regions.size());
+  for (const RedactionRegion& region : regions) {
+    const GrownRegion grown = grow_region(region, tolerance);
+    if (grown.everything) out.everything = true;
+    else out.finite.push_back(grown);
+  }
+  return out;
+}
+
+// All four values finite: no magnitude has every exponent bit set. One test
+// on the bits instead of four library calls, as it runs for every glyph.
+inline bool finite_box(const Rect& r) {
+  const auto magnitude = [](float f) { return std::bit_cast<std::uint32_t>(f) & 0x7FFFFFFFu; };
+  return std::max({magnitude(r.x), magnitude(r.y), magnitude(r.width), magnitude(r.height)}) < 0x7F800000u;
+}
+
 // A NaN makes every strict test false: the glyph would stay under the
 // painted box while the redaction reports success. Such a glyph touches
-// every region instead.
-bool touches(const Rect& glyph, std::span<const GrownRegion> regions) {
-  if (regions.empty()) return false;
-  if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y) || !std::isfinite(glyph.width) ||
-      !std::isfinite(glyph.height))
-    return true;
+// every region instead. Inlined: it runs once per glyph of the page.
+inline bool touches(const Rect& glyph, const GrownRegions& regions) {
+  if (regions.everything) return true;
+  if (regions.finite.empty()) return false;
+  if (!finite_box(glyph)) return true;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
   const float gx1 = std::max(glyph.x, glyph.x + glyph.width);
   const float gy0 = std::min(glyph.y, glyph.y + glyph.height);
   const float gy1 = std::max(glyph.y, glyph.y + glyph.height);
-  for (const GrownRegion& r : regions)
-    if (r.everything || (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y)) return true;
+  for (const GrownRegion& r : regions.finite)
+    if (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y) return true;
   return false;
 }
 
@@ -48,46 +74,45 @@ float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tol
 }  // namespace
 
 bool glyph_touches_region(const Rect& glyph, const RedactionRegion& region, float tolerance) {
-  const GrownRegion grown = grow_region(region, usable_tolerance(tolerance));
-  return touches(glyph, std::span<const GrownRegion>(&grown, 1));
+  return touches(glyph, grow_regions(std::span<const RedactionRegion>(&region, 1), usable_tolerance(tolerance)));
 }
 
 RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
                                         std::span<const RedactionRegion> regions, float tolerance) {
   tolerance = usable_tolerance(tolerance);
-  std::vector<GrownRegion> grown;
-  grown.reserve(regions.size());
-  for (const RedactionRegion& region : regions) grown.push_back(grow_region(region, tolerance));
+  const GrownRegions grown = grow_regions(regions, tolerance);
   RunSplit out;
   std::unordered_set<std::uint64_t> seen;
-  bool open = false;
-  TextRun run;
-  // A run opens with room for some of the text still to come (bounded, so
-  // that many short runs do not each hold the rest of the text).
-  std::size_t remaining = 0;
-  for (const LaidOutGlyph& glyph : glyphs) remaining += glyph.text.size();
-  for (const LaidOutGlyph& glyph : glyphs) {
-    remaining -= glyph.text.size();
-    if (touches(glyph.bbox, grown)) {
-      if (open) out.runs.push_back(std::move(run));
-      open = false;
-      ++out.removed_count;
-      if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
-        out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
+  const auto remove = [&](const LaidOutGlyph& glyph) {
+    ++out.removed_count;
+    if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
+      out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
+  };
+  const std::size_t n = glyphs.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (touches(glyphs[i].bbox, grown)) {
+      remove(glyphs[i++]);
       continue;
     }
-    if (!open) {
-      run.text.clear();
-      run.text.reserve(glyph.text.size() + std::min<std::size_t>(remaining, 256));
-      run.text += glyph.text;
-      run.matrix_abcd = glyph.matrix_abcd;
-      run.matrix_ef = glyph.matrix_ef;
-      open = true;
-    } else {
-      run.text += glyph.text;
-    }
+    // A run: the untouched glyphs up to the next touched one, its text
+    // written once at its exact size.
+    std::size_t end = i + 1, bytes = glyphs[i].text.size();
+    for (; end < n && !touches(glyphs[end].bbox, grown); ++end) bytes += glyphs[end].text.size();
+    TextRun& run = out.runs.emplace_back();
+    run.matrix_abcd = glyphs[i].matrix_abcd;
+    run.matrix_ef = glyphs[i].matrix_ef;
+    run.text.resize_and_overwrite(bytes, [&](char* w, std::size_t) {
+      for (std::size_t k = i; k < end; ++k) {
+        const std::string& piece = glyphs[k].text;
+        if (piece.size() == 1) *w++ = piece[0];
+        else w = std::copy(piece.begin(), piece.end(), w);
+      }
+      return bytes;
+    });
+    if (end < n) remove(glyphs[end++]);
+    i = end;
   }
-  if (open) out.runs.push_back(std::move(run));
   return out;
 }
 
