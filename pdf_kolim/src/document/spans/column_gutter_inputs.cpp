@@ -11,12 +11,6 @@ namespace pdf_kolim {
 
 using spans::at_position;
 
-bool is_measurable_span(const TextSpan& span) {
-  const float w = span.bbox.width;
-  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
-         !spans::is_blank_text(span.text);
-}
-
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans) {
   std::vector<const TextSpan*> out;
   for (std::size_t k = 0; k < spans.size(); ++k) {
