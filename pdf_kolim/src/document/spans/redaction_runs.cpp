@@ -1,10 +1,16 @@
 #include "document/spans/redaction_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pdf_kolim {
 
@@ -29,8 +35,14 @@ GrownRegion grow_region(const RedactionRegion& region, float tolerance) {
 
 // The grown regions of one call. A region with a non-finite corner touches
 // every glyph, so `everything` settles each glyph without the box tests.
+// With SSE2 each region is also kept as (min_x, min_y, -max_x, -max_y), so
+// that one packed comparison with (gx1, gy1, -gx0, -gy0) makes its four
+// tests (negation is exact, the values are not NaN).
 struct GrownRegions {
   std::vector<GrownRegion> finite;
+#if defined(__SSE2__)
+  std::vector<std::array<float, 4>> packed;
+#endif
   bool everything = false;
 };
 
@@ -42,15 +54,21 @@ GrownRegions grow_regions(std::span<const RedactionRegion> regions, float tolera
     if (grown.everything) out.everything = true;
     else out.finite.push_back(grown);
   }
+#if defined(__SSE2__)
+  out.packed.reserve(out.finite.size());
+  for (const GrownRegion& r : out.finite) out.packed.push_back({r.min_x, r.min_y, -r.max_x, -r.max_y});
+#endif
   return out;
 }
 
+#if !defined(__SSE2__)
 // All four values finite: no magnitude has every exponent bit set. One test
 // on the bits instead of four library calls, as it runs for every glyph.
 inline bool finite_box(const Rect& r) {
   const auto magnitude = [](float f) { return std::bit_cast<std::uint32_t>(f) & 0x7FFFFFFFu; };
   return std::max({magnitude(r.x), magnitude(r.y), magnitude(r.width), magnitude(r.height)}) < 0x7F800000u;
 }
+#endif
 
 // A NaN makes every strict test false: the glyph would stay under the
 // painted box while the redaction reports success. Such a glyph touches
@@ -58,6 +76,21 @@ inline bool finite_box(const Rect& r) {
 inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   if (regions.everything) return true;
   if (regions.finite.empty()) return false;
+#if defined(__SSE2__)
+  static_assert(sizeof(Rect) == 4 * sizeof(float));
+  const __m128 box = _mm_loadu_ps(&glyph.x);  // x, y, width, height
+  const __m128 magnitude = _mm_and_ps(box, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()))) != 0xF) return true;
+  // Mirrored text has a negative width: test the glyph's real extent.
+  const __m128 start = _mm_movelh_ps(box, box);                     // x, y, x, y
+  const __m128 end = _mm_add_ps(start, _mm_movehl_ps(box, box));     // x + w, y + h, ...
+  const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
+  const __m128 probe =
+      _mm_xor_ps(_mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+  for (const std::array<float, 4>& r : regions.packed)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(r.data()))) == 0xF) return true;
+  return false;
+#else
   if (!finite_box(glyph)) return true;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
@@ -67,6 +100,7 @@ inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   for (const GrownRegion& r : regions.finite)
     if (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y) return true;
   return false;
+#endif
 }
 
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
