@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <functional>
 #include <map>
 
 #include "document/spans/span_text.h"
 #include "layout/font_stats.h"
-#include "platform/byte_lanes.h"
 #include "platform/short_equal.h"
 
 namespace pdf_kolim {
@@ -34,22 +32,7 @@ const Key* most_counted(const std::map<Key, std::size_t>& counts) {
 // Characters of a span's text; most texts are ASCII and counted by their
 // length, without the decoder's call.
 std::size_t text_chars(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  // High bits of the bytes, a word (or two overlapping halves) at a time.
-  std::uint64_t high = 0;
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 <= n; i += 8) high |= platform::lanes::load8(p + i);
-    high |= platform::lanes::load8(p + n - 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    high = a | b;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
-  }
-  return (high & platform::lanes::kHigh) == 0 ? n : spans::char_count(text);
+  return spans::is_ascii_text(text) ? text.size() : spans::char_count(text);
 }
 
 // saturating_cast<uint32_t>(round(v)) (NaN and below zero 0) without the

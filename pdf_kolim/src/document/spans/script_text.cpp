@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "document/spans/span_text.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -95,9 +96,7 @@ char* put_code_point(char* w, char32_t cp) {
 // Every character a fold replaces is three bytes long and starts with
 // `lead`; the bytes between such characters are copied in bulk.
 template <typename Fold>
-std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
-  std::size_t at = text.find(lead);
-  if (at == std::string_view::npos) return std::string(text);
+[[gnu::noinline]] std::string replace_three_byte_chars(std::string_view text, std::size_t at, char lead, Fold fold) {
   std::string out;
   // A replaced character's three bytes become at most four.
   out.resize_and_overwrite(text.size() + text.size() / 3, [&](char* const buf, std::size_t) {
@@ -124,6 +123,17 @@ std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
     return static_cast<std::size_t>(w - buf);
   });
   return out;
+}
+
+// The lead bytes are not ASCII: an ASCII text, most span texts, is copied
+// without a search. Inlined into each fold, so that this common case makes
+// one call.
+template <typename Fold>
+[[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
+  if (spans::is_ascii_text(text)) return std::string(text);
+  const std::size_t at = text.find(lead);
+  if (at == std::string_view::npos) return std::string(text);
+  return replace_three_byte_chars(text, at, lead, fold);
 }
 
 }  // namespace
