@@ -5,6 +5,7 @@
 
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/result_lists.h"
+#include "document/spans/span_text.h"
 #include "layout/span_compare.h"
 
 namespace pdf_kolim {
@@ -46,11 +47,29 @@ std::vector<float> project(std::span<const TextSpan> spans, std::span<const std:
 }
 
 bool starts_with_numbered_marker(std::string_view text) {
+  // A first byte that is ASCII, neither white space nor a digit, settles it
+  // without the trim.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < 0x80 && !spans::is_ascii_white_space(first) && !(first >= '0' && first <= '9')) return false;
+  }
   text = platform::unicode::trim_white_space_start(text);
   std::size_t digits = 0;
   while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') ++digits;
   if (digits == 0 || digits > 3 || digits == text.size()) return false;
   return text[digits] == '.' || text[digits] == ')';
+}
+
+// More than one character once White_Space is trimmed from both ends; an
+// ASCII text (most) is trimmed and counted in place.
+bool holds_more_than_one_trimmed_char(std::string_view text) {
+  if (spans::is_ascii_text(text)) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && spans::is_ascii_white_space(static_cast<unsigned char>(text[start]))) ++start;
+    while (end > start && spans::is_ascii_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
+    return end - start > 1;
+  }
+  return spans::char_count(platform::unicode::trim_white_space(text)) > 1;
 }
 
 }  // namespace
@@ -120,7 +139,7 @@ std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<co
   std::vector<float> out;
   for (std::size_t k = 0; k < positions.size(); ++k) {
     const TextSpan& s = at_position(spans, positions[k]);
-    if (s.font_size > 0.0f && spans::char_count(platform::unicode::trim_white_space(s.text)) > 1) {
+    if (s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text)) {
       spans::append_result(out, s.font_size, positions.size() - k);
     }
   }
