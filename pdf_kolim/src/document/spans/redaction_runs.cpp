@@ -42,6 +42,9 @@ struct GrownRegions {
   std::vector<GrownRegion> finite;
 #if defined(__SSE2__)
   std::vector<std::array<float, 4>> packed;
+  // Lane by lane the least of `packed`: the box around all the regions,
+  // which a glyph must touch to touch any of them.
+  std::array<float, 4> around{};
 #endif
   bool everything = false;
 };
@@ -57,6 +60,9 @@ GrownRegions grow_regions(std::span<const RedactionRegion> regions, float tolera
 #if defined(__SSE2__)
   out.packed.reserve(out.finite.size());
   for (const GrownRegion& r : out.finite) out.packed.push_back({r.min_x, r.min_y, -r.max_x, -r.max_y});
+  if (!out.packed.empty()) out.around = out.packed[0];
+  for (const std::array<float, 4>& p : out.packed)
+    for (std::size_t lane = 0; lane < 4; ++lane) out.around[lane] = std::min(out.around[lane], p[lane]);
 #endif
   return out;
 }
@@ -87,6 +93,8 @@ inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
   const __m128 probe =
       _mm_xor_ps(_mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+  if (regions.packed.size() > 1 && _mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.around.data()))) != 0xF)
+    return false;
   for (const std::array<float, 4>& r : regions.packed)
     if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(r.data()))) == 0xF) return true;
   return false;
