@@ -2,6 +2,7 @@
 // the region test they share.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -196,6 +197,7 @@ TEST(ConversionSelections, FiniteBoxPositions) {
   EXPECT_EQ(finite_box_span_positions(spans, 1, 2), (std::vector<std::size_t>{}));
   EXPECT_TRUE(finite_box_span_positions(spans, 2, 2).empty());
   EXPECT_THROW(finite_box_span_positions(spans, 0, 5), std::logic_error);
+  EXPECT_THROW(finite_box_span_positions(spans, 0, std::numeric_limits<std::size_t>::max()), std::logic_error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -136,6 +137,10 @@ TEST(IndexSelections, BlocksByCountAndFlag) {
   EXPECT_EQ(zero_count_indices(0, 4, counts), (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ(unplaced_indices(1, 4, {true, false, true, false}), (std::vector<std::size_t>{1, 3}));
   EXPECT_THROW(zero_count_indices(0, 5, counts), std::logic_error);
+  // An end far past the list is the same fault, not a request for room.
+  const std::size_t far = std::numeric_limits<std::size_t>::max();
+  EXPECT_THROW(zero_count_indices(0, far, counts), std::logic_error);
+  EXPECT_THROW(unplaced_indices(0, far, {false, true}), std::logic_error);
 }
 
 TEST(IndexProjections, FieldsOfPositions) {

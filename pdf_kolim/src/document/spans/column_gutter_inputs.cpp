@@ -4,38 +4,36 @@
 #include <cmath>
 #include <limits>
 
+#include "document/spans/result_lists.h"
 #include "document/spans/span_text.h"
 
 namespace pdf_kolim {
 
 using spans::at_position;
 
-bool is_measurable_span(const TextSpan& span) {
-  const float w = span.bbox.width;
-  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
-         !spans::is_blank_text(span.text);
-}
-
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans) {
   std::vector<const TextSpan*> out;
-  for (const TextSpan& s : spans) {
-    if (is_measurable_span(s)) out.push_back(&s);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (is_measurable_span(spans[k])) spans::append_result(out, &spans[k], spans.size() - k);
   }
   return out;
 }
 
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
   std::vector<const TextSpan*> out;
-  for (const TextSpan& s : spans) {
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y)) out.push_back(&s);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
+    if (is_measurable_span(s) && std::isfinite(s.bbox.y)) spans::append_result(out, &s, spans.size() - k);
   }
   return out;
 }
 
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
   std::vector<SpanInterval> out;
-  for (const TextSpan* s : spans) {
-    if (s->bbox.width <= limit) out.emplace_back(s->bbox.x, s->bbox.x + s->bbox.width);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan* s = spans[k];
+    if (s->bbox.width <= limit)
+      spans::append_result(out, SpanInterval(s->bbox.x, s->bbox.x + s->bbox.width), spans.size() - k);
   }
   return out;
 }
@@ -83,11 +81,12 @@ std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> span
 std::vector<std::size_t> span_indices_on_side(std::span<const TextSpan> spans, std::size_t& position, float split_x,
                                               bool left) {
   std::vector<std::size_t> out;
-  for (const TextSpan& s : spans) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
     const std::size_t i = position++;
     if (!is_measurable_span(s)) continue;
     const float centre = s.bbox.x + 0.5f * s.bbox.width;
-    if (left ? split_x > centre : !(split_x > centre)) out.push_back(i);
+    if (left ? split_x > centre : !(split_x > centre)) spans::append_result(out, i, spans.size() - k);
   }
   return out;
 }
@@ -97,7 +96,8 @@ std::vector<std::size_t> narrow_span_indices(std::span<const TextSpan> spans, st
   std::vector<std::size_t> out;
   for (std::size_t i = start; i < end; ++i) {
     const TextSpan& s = at_position(spans, i);
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && s.bbox.width <= limit) out.push_back(i);
+    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && s.bbox.width <= limit)
+      spans::append_result(out, i, std::min(end, spans.size()) - i);
   }
   return out;
 }

@@ -2,11 +2,14 @@
 // What the column-gutter detectors measure: the spans with visible text and
 // a usable horizontal extent, the extents of the narrow ones, and the spans
 // on either side of a candidate split.
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "document/spans/span_text.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -14,8 +17,13 @@ namespace pdf_kolim {
 // (x, x + width) of one span.
 using SpanInterval = std::pair<float, float>;
 
-// Text not blank, 0 < width < +inf, x finite.
-bool is_measurable_span(const TextSpan& span);
+// Text not blank, 0 < width < +inf, x finite. Inline: most passes over a
+// page ask it of every span.
+inline bool is_measurable_span(const TextSpan& span) {
+  const float w = span.bbox.width;
+  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
+         !spans::is_blank_text(span.text);
+}
 
 // The measurable spans, in list order.
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans);

@@ -1,7 +1,9 @@
 #include "document/spans/conversion_selections.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "document/spans/result_lists.h"
 #include "document/spans/span_text.h"
 
 namespace pdf_kolim {
@@ -13,8 +15,8 @@ namespace {
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
   std::vector<const TextSpan*> passing;
-  for (const TextSpan& s : spans) {
-    if (pred(s)) passing.push_back(&s);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (pred(spans[k])) spans::append_result(passing, &spans[k], spans.size() - k);
   }
   std::vector<TextSpan> out;
   out.reserve(passing.size());
@@ -62,7 +64,8 @@ std::vector<std::size_t> finite_box_span_positions(std::span<const TextSpan> spa
   std::vector<std::size_t> out;
   for (std::size_t i = start; i < end; ++i) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    if (std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width)) out.push_back(i);
+    if (std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width))
+      spans::append_result(out, i, std::min(end, spans.size()) - i);
   }
   return out;
 }

@@ -1,8 +1,11 @@
 #include "document/spans/index_selections.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/spans/column_gutter_inputs.h"
+#include "document/spans/result_lists.h"
+#include "document/spans/span_text.h"
 #include "layout/span_compare.h"
 
 namespace pdf_kolim {
@@ -13,11 +16,13 @@ namespace {
 
 // [start, end) clipped to nothing when reversed; an end past the list is a
 // fault reported by at_position on first use.
+// `size` is that of the list the positions index: room is made for no more
+// than it holds, whatever `end` says.
 template <typename Pred>
-std::vector<std::size_t> range_where(std::size_t start, std::size_t end, Pred pred) {
+std::vector<std::size_t> range_where(std::size_t start, std::size_t end, std::size_t size, Pred pred) {
   std::vector<std::size_t> out;
   for (std::size_t i = start; i < end; ++i) {
-    if (pred(i)) out.push_back(i);
+    if (pred(i)) spans::append_result(out, i, std::min(end, size) - i);
   }
   return out;
 }
@@ -26,8 +31,9 @@ template <typename Pred>
 std::vector<std::size_t> positions_where(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
                                          Pred pred) {
   std::vector<std::size_t> out;
-  for (const std::size_t i : positions) {
-    if (pred(at_position(spans, i))) out.push_back(i);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const std::size_t i = positions[k];
+    if (pred(at_position(spans, i))) spans::append_result(out, i, positions.size() - k);
   }
   return out;
 }
@@ -41,6 +47,12 @@ std::vector<float> project(std::span<const TextSpan> spans, std::span<const std:
 }
 
 bool starts_with_numbered_marker(std::string_view text) {
+  // A first byte that is ASCII, neither white space nor a digit, settles it
+  // without the trim.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < 0x80 && !spans::is_ascii_white_space(first) && !(first >= '0' && first <= '9')) return false;
+  }
   text = platform::unicode::trim_white_space_start(text);
   std::size_t digits = 0;
   while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') ++digits;
@@ -48,26 +60,39 @@ bool starts_with_numbered_marker(std::string_view text) {
   return text[digits] == '.' || text[digits] == ')';
 }
 
+// More than one character once White_Space is trimmed from both ends; an
+// ASCII text (most) is trimmed and counted in place.
+bool holds_more_than_one_trimmed_char(std::string_view text) {
+  if (spans::is_ascii_text(text)) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && spans::is_ascii_white_space(static_cast<unsigned char>(text[start]))) ++start;
+    while (end > start && spans::is_ascii_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
+    return end - start > 1;
+  }
+  return spans::char_count(platform::unicode::trim_white_space(text)) > 1;
+}
+
 }  // namespace
 
 std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
 
 std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
-  return range_where(start, end, [&](std::size_t i) { return is_measurable_span(at_position(spans, i)); });
+  return range_where(start, end, spans.size(),
+                     [&](std::size_t i) { return is_measurable_span(at_position(spans, i)); });
 }
 
 std::vector<std::size_t> numbered_marker_indices(std::span<const TextSpan> spans, std::size_t start,
                                                  std::size_t end) {
-  return range_where(start, end,
+  return range_where(start, end, spans.size(),
                      [&](std::size_t i) { return starts_with_numbered_marker(at_position(spans, i).text); });
 }
 
 std::vector<std::size_t> zero_count_indices(std::size_t start, std::size_t end, std::span<const std::size_t> counts) {
-  return range_where(start, end, [&](std::size_t i) { return at_position(counts, i) == 0; });
+  return range_where(start, end, counts.size(), [&](std::size_t i) { return at_position(counts, i) == 0; });
 }
 
 std::vector<std::size_t> unplaced_indices(std::size_t start, std::size_t end, const std::vector<bool>& placed) {
-  return range_where(start, end, [&](std::size_t i) { return !at_position(placed, i); });
+  return range_where(start, end, placed.size(), [&](std::size_t i) { return !at_position(placed, i); });
 }
 
 std::vector<std::size_t> indices_in_y_band(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
@@ -84,11 +109,12 @@ std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std:
                                            float lo, float hi, const std::unordered_set<std::int32_t>& rows,
                                            const std::unordered_set<std::size_t>& taken) {
   std::vector<std::size_t> out;
-  for (const std::size_t i : positions) {
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const std::size_t i = positions[k];
     const TextSpan& s = at_position(spans, i);
     if (!(lo < s.bbox.y && s.bbox.y < hi)) continue;
     if (rows.contains(span_row_key(s)) || taken.contains(i)) continue;
-    out.push_back(i);
+    spans::append_result(out, i, positions.size() - k);
   }
   return out;
 }
@@ -103,18 +129,18 @@ std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, s
 std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
                                             const std::unordered_set<std::size_t>& set) {
   std::vector<std::size_t> out;
-  for (const std::size_t i : positions) {
-    if (!set.contains(i)) out.push_back(i);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (!set.contains(positions[k])) spans::append_result(out, positions[k], positions.size() - k);
   }
   return out;
 }
 
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   std::vector<float> out;
-  for (const std::size_t i : positions) {
-    const TextSpan& s = at_position(spans, i);
-    if (s.font_size > 0.0f && spans::char_count(platform::unicode::trim_white_space(s.text)) > 1) {
-      out.push_back(s.font_size);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const TextSpan& s = at_position(spans, positions[k]);
+    if (s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text)) {
+      spans::append_result(out, s.font_size, positions.size() - k);
     }
   }
   return out;
@@ -122,9 +148,9 @@ std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<co
 
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   std::vector<float> out;
-  for (const std::size_t i : positions) {
-    const float h = at_position(spans, i).bbox.height;
-    if (std::isfinite(h) && h != 0.0f) out.push_back(std::fabs(h));
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const float h = at_position(spans, positions[k]).bbox.height;
+    if (std::isfinite(h) && h != 0.0f) spans::append_result(out, std::fabs(h), positions.size() - k);
   }
   return out;
 }

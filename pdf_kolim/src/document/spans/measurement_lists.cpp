@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "document/spans/index_selections.h"
+#include "document/spans/result_lists.h"
 #include "document/spans/span_text.h"
 #include "pipeline/converters/list_markers.h"
 #include "platform/unicode_props.h"
@@ -17,8 +18,8 @@ namespace {
 template <typename Get, typename Pred>
 std::vector<float> gather(std::span<const TextSpan> spans, Pred pred, Get get) {
   std::vector<float> out;
-  for (const TextSpan& s : spans) {
-    if (pred(s)) out.push_back(get(s));
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (pred(spans[k])) spans::append_result(out, get(spans[k]), spans.size() - k);
   }
   return out;
 }
@@ -71,18 +72,21 @@ std::vector<float> non_blank_span_ys(std::span<const TextSpan> spans) {
 
 std::vector<SpanInterval> span_x_intervals(std::span<const TextSpan* const> spans) {
   std::vector<SpanInterval> out;
-  for (const TextSpan* s : spans) {
-    if (is_measurable_span(*s)) out.emplace_back(s->bbox.x, s->bbox.x + s->bbox.width);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan* s = spans[k];
+    if (is_measurable_span(*s))
+      spans::append_result(out, SpanInterval(s->bbox.x, s->bbox.x + s->bbox.width), spans.size() - k);
   }
   return out;
 }
 
 std::vector<SpanBox> text_span_boxes(std::span<const TextSpan> spans) {
   std::vector<SpanBox> out;
-  for (const TextSpan& s : spans) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
     const Rect& b = s.bbox;
     if (is_measurable_span(s) && std::isfinite(b.y) && std::isfinite(b.height)) {
-      out.push_back({b.x, b.x + b.width, b.y, b.y + b.height});
+      spans::append_result(out, SpanBox{b.x, b.x + b.width, b.y, b.y + b.height}, spans.size() - k);
     }
   }
   return out;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <map>
 
 #include "document/spans/span_text.h"
 #include "layout/font_stats.h"
-#include "platform/saturate.h"
+#include "platform/short_equal.h"
 
 namespace pdf_kolim {
 
@@ -26,6 +27,21 @@ const Key* most_counted(const std::map<Key, std::size_t>& counts) {
     }
   }
   return best;
+}
+
+// Characters of a span's text; most texts are ASCII and counted by their
+// length, without the decoder's call.
+std::size_t text_chars(std::string_view text) {
+  return spans::is_ascii_text(text) ? text.size() : spans::char_count(text);
+}
+
+// saturating_cast<uint32_t>(round(v)) (NaN and below zero 0) without the
+// library call: in (0, 2^32) the fraction v - trunc(v) is exact.
+std::uint32_t quarter_point_bucket(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (!(v < 4294967296.0f)) return std::numeric_limits<std::uint32_t>::max();
+  const auto whole = static_cast<std::uint32_t>(v);
+  return v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
 }
 
 float baseline_spacing(std::vector<float> baselines, float body_size) {
@@ -46,7 +62,7 @@ float baseline_spacing(std::vector<float> baselines, float body_size) {
 std::vector<float> body_font_baselines(std::span<const TextSpan> spans, std::string_view body_font, float body_size) {
   std::vector<float> out;
   for (const TextSpan& s : spans) {
-    if (s.font_name == body_font && std::fabs(s.font_size - body_size) < 0.5f && std::isfinite(s.bbox.y)) {
+    if (platform::same_bytes(s.font_name, body_font) && std::fabs(s.font_size - body_size) < 0.5f && std::isfinite(s.bbox.y)) {
       out.push_back(s.bbox.y);
     }
   }
@@ -62,12 +78,12 @@ PageFontStats page_font_stats(std::span<const TextSpan> spans) {
   auto last_font = fonts.end();
   for (const TextSpan& s : spans) {
     if (!(s.font_size > 0.0f) || !std::isfinite(s.font_size)) continue;
-    const std::size_t chars = spans::char_count(s.text);
+    const std::size_t chars = text_chars(s.text);
     if (chars == 0) continue;
-    const auto bucket = platform::saturating_cast<std::uint32_t>(std::round(s.font_size * 4.0f));
+    const std::uint32_t bucket = quarter_point_bucket(s.font_size * 4.0f);
     if (last_size == sizes.end() || last_size->first != bucket) last_size = sizes.try_emplace(bucket, 0).first;
     last_size->second += chars;
-    if (last_font == fonts.end() || last_font->first != s.font_name) {
+    if (last_font == fonts.end() || !platform::same_bytes(last_font->first, s.font_name)) {
       last_font = fonts.try_emplace(s.font_name, 0).first;
     }
     last_font->second += chars;
@@ -84,9 +100,9 @@ PageFontStats page_font_stats(std::span<const TextSpan> spans) {
   double width = 0;
   std::size_t chars = 0;
   for (const TextSpan& s : spans) {
-    if (s.font_name != stats.body_font || !(s.bbox.width > 0.0f)) continue;
+    if (!platform::same_bytes(s.font_name, stats.body_font) || !(s.bbox.width > 0.0f)) continue;
     if (!(s.font_size >= stats.body_size - 0.25f && s.font_size <= stats.body_size + 0.25f)) continue;
-    const std::size_t n = spans::char_count(s.text);
+    const std::size_t n = text_chars(s.text);
     if (n == 0) continue;
     width += static_cast<double>(s.bbox.width);
     chars += n;

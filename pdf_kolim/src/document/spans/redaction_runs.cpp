@@ -1,8 +1,16 @@
 #include "document/spans/redaction_runs.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pdf_kolim {
 
@@ -25,22 +33,82 @@ GrownRegion grow_region(const RedactionRegion& region, float tolerance) {
           std::min(region.y0, region.y1) - grow, std::max(region.y0, region.y1) + grow, false};
 }
 
+// The grown regions of one call. A region with a non-finite corner touches
+// every glyph, so `everything` settles each glyph without the box tests.
+// With SSE2 each region is also kept as (min_x, min_y, -max_x, -max_y), so
+// that one packed comparison with (gx1, gy1, -gx0, -gy0) makes its four
+// tests (negation is exact, the values are not NaN).
+struct GrownRegions {
+  std::vector<GrownRegion> finite;
+#if defined(__SSE2__)
+  std::vector<std::array<float, 4>> packed;
+  // Lane by lane the least of `packed`: the box around all the regions,
+  // which a glyph must touch to touch any of them.
+  std::array<float, 4> around{};
+#endif
+  bool everything = false;
+};
+
+GrownRegions grow_regions(std::span<const RedactionRegion> regions, float tolerance) {
+  GrownRegions out;
+  out.finite.reserve(regions.size());
+  for (const RedactionRegion& region : regions) {
+    const GrownRegion grown = grow_region(region, tolerance);
+    if (grown.everything) out.everything = true;
+    else out.finite.push_back(grown);
+  }
+#if defined(__SSE2__)
+  out.packed.reserve(out.finite.size());
+  for (const GrownRegion& r : out.finite) out.packed.push_back({r.min_x, r.min_y, -r.max_x, -r.max_y});
+  if (!out.packed.empty()) out.around = out.packed[0];
+  for (const std::array<float, 4>& p : out.packed)
+    for (std::size_t lane = 0; lane < 4; ++lane) out.around[lane] = std::min(out.around[lane], p[lane]);
+#endif
+  return out;
+}
+
+#if !defined(__SSE2__)
+// All four values finite: no magnitude has every exponent bit set. One test
+// on the bits instead of four library calls, as it runs for every glyph.
+inline bool finite_box(const Rect& r) {
+  const auto magnitude = [](float f) { return std::bit_cast<std::uint32_t>(f) & 0x7FFFFFFFu; };
+  return std::max({magnitude(r.x), magnitude(r.y), magnitude(r.width), magnitude(r.height)}) < 0x7F800000u;
+}
+#endif
+
 // A NaN makes every strict test false: the glyph would stay under the
 // painted box while the redaction reports success. Such a glyph touches
-// every region instead.
-bool touches(const Rect& glyph, std::span<const GrownRegion> regions) {
-  if (regions.empty()) return false;
-  if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y) || !std::isfinite(glyph.width) ||
-      !std::isfinite(glyph.height))
-    return true;
+// every region instead. Inlined: it runs once per glyph of the page.
+inline bool touches(const Rect& glyph, const GrownRegions& regions) {
+  if (regions.everything) return true;
+  if (regions.finite.empty()) return false;
+#if defined(__SSE2__)
+  static_assert(sizeof(Rect) == 4 * sizeof(float));
+  const __m128 box = _mm_loadu_ps(&glyph.x);  // x, y, width, height
+  const __m128 magnitude = _mm_and_ps(box, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max()))) != 0xF) return true;
+  // Mirrored text has a negative width: test the glyph's real extent.
+  const __m128 start = _mm_movelh_ps(box, box);                     // x, y, x, y
+  const __m128 end = _mm_add_ps(start, _mm_movehl_ps(box, box));     // x + w, y + h, ...
+  const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
+  const __m128 probe =
+      _mm_xor_ps(_mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+  if (regions.packed.size() > 1 && _mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.around.data()))) != 0xF)
+    return false;
+  for (const std::array<float, 4>& r : regions.packed)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(r.data()))) == 0xF) return true;
+  return false;
+#else
+  if (!finite_box(glyph)) return true;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
   const float gx1 = std::max(glyph.x, glyph.x + glyph.width);
   const float gy0 = std::min(glyph.y, glyph.y + glyph.height);
   const float gy1 = std::max(glyph.y, glyph.y + glyph.height);
-  for (const GrownRegion& r : regions)
-    if (r.everything || (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y)) return true;
+  for (const GrownRegion& r : regions.finite)
+    if (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y) return true;
   return false;
+#endif
 }
 
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
@@ -48,46 +116,45 @@ float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tol
 }  // namespace
 
 bool glyph_touches_region(const Rect& glyph, const RedactionRegion& region, float tolerance) {
-  const GrownRegion grown = grow_region(region, usable_tolerance(tolerance));
-  return touches(glyph, std::span<const GrownRegion>(&grown, 1));
+  return touches(glyph, grow_regions(std::span<const RedactionRegion>(&region, 1), usable_tolerance(tolerance)));
 }
 
 RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
                                         std::span<const RedactionRegion> regions, float tolerance) {
   tolerance = usable_tolerance(tolerance);
-  std::vector<GrownRegion> grown;
-  grown.reserve(regions.size());
-  for (const RedactionRegion& region : regions) grown.push_back(grow_region(region, tolerance));
+  const GrownRegions grown = grow_regions(regions, tolerance);
   RunSplit out;
   std::unordered_set<std::uint64_t> seen;
-  bool open = false;
-  TextRun run;
-  // A run opens with room for some of the text still to come (bounded, so
-  // that many short runs do not each hold the rest of the text).
-  std::size_t remaining = 0;
-  for (const LaidOutGlyph& glyph : glyphs) remaining += glyph.text.size();
-  for (const LaidOutGlyph& glyph : glyphs) {
-    remaining -= glyph.text.size();
-    if (touches(glyph.bbox, grown)) {
-      if (open) out.runs.push_back(std::move(run));
-      open = false;
-      ++out.removed_count;
-      if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
-        out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
+  const auto remove = [&](const LaidOutGlyph& glyph) {
+    ++out.removed_count;
+    if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
+      out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
+  };
+  const std::size_t n = glyphs.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (touches(glyphs[i].bbox, grown)) {
+      remove(glyphs[i++]);
       continue;
     }
-    if (!open) {
-      run.text.clear();
-      run.text.reserve(glyph.text.size() + std::min<std::size_t>(remaining, 256));
-      run.text += glyph.text;
-      run.matrix_abcd = glyph.matrix_abcd;
-      run.matrix_ef = glyph.matrix_ef;
-      open = true;
-    } else {
-      run.text += glyph.text;
-    }
+    // A run: the untouched glyphs up to the next touched one, its text
+    // written once at its exact size.
+    std::size_t end = i + 1, bytes = glyphs[i].text.size();
+    for (; end < n && !touches(glyphs[end].bbox, grown); ++end) bytes += glyphs[end].text.size();
+    TextRun& run = out.runs.emplace_back();
+    run.matrix_abcd = glyphs[i].matrix_abcd;
+    run.matrix_ef = glyphs[i].matrix_ef;
+    run.text.resize_and_overwrite(bytes, [&](char* w, std::size_t) {
+      for (std::size_t k = i; k < end; ++k) {
+        const std::string& piece = glyphs[k].text;
+        if (piece.size() == 1) *w++ = piece[0];
+        else w = std::copy(piece.begin(), piece.end(), w);
+      }
+      return bytes;
+    });
+    if (end < n) remove(glyphs[end++]);
+    i = end;
   }
-  if (open) out.runs.push_back(std::move(run));
   return out;
 }
 

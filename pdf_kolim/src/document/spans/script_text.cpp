@@ -1,7 +1,9 @@
 #include "document/spans/script_text.h"
 
+#include <algorithm>
 #include <array>
 
+#include "document/spans/span_text.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -69,34 +71,69 @@ std::optional<char32_t> arabic_fold(char32_t c) {
   return std::nullopt;
 }
 
+// UTF-8 of a fold's result at `w` (as platform::utf8::append_code_point,
+// written in place); returns the end.
+char* put_code_point(char* w, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return w;
+}
+
 // Every character a fold replaces is three bytes long and starts with
 // `lead`; the bytes between such characters are copied in bulk.
 template <typename Fold>
-std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
-  std::size_t at = text.find(lead);
-  if (at == std::string_view::npos) return std::string(text);
+[[gnu::noinline]] std::string replace_three_byte_chars(std::string_view text, std::size_t at, char lead, Fold fold) {
   std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (; at != std::string_view::npos; at = text.find(lead, at)) {
-    if (at + 3 > text.size()) break;
-    const auto b1 = static_cast<unsigned char>(text[at + 1]);
-    const auto b2 = static_cast<unsigned char>(text[at + 2]);
-    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
-      ++at;
-      continue;
+  // A replaced character's three bytes become at most four.
+  out.resize_and_overwrite(text.size() + text.size() / 3, [&](char* const buf, std::size_t) {
+    char* w = buf;
+    std::size_t copied = 0;
+    for (; at != std::string_view::npos; at = text.find(lead, at)) {
+      if (at + 3 > text.size()) break;
+      const auto b1 = static_cast<unsigned char>(text[at + 1]);
+      const auto b2 = static_cast<unsigned char>(text[at + 2]);
+      if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
+        ++at;
+        continue;
+      }
+      const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
+                         (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+      if (const auto folded = fold(c)) {
+        w = std::copy(text.data() + copied, text.data() + at, w);
+        w = put_code_point(w, *folded);
+        copied = at + 3;
+      }
+      at += 3;
     }
-    const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
-                       (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
-    if (const auto folded = fold(c)) {
-      out.append(text.substr(copied, at - copied));
-      platform::utf8::append_code_point(out, *folded);
-      copied = at + 3;
-    }
-    at += 3;
-  }
-  out.append(text.substr(copied));
+    w = std::copy(text.data() + copied, text.data() + text.size(), w);
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
+}
+
+// The lead bytes are not ASCII: an ASCII text, most span texts, is copied
+// without a search. Inlined into each fold, so that this common case makes
+// one call.
+template <typename Fold>
+[[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
+  if (spans::is_ascii_text(text)) return std::string(text);
+  const std::size_t at = text.find(lead);
+  if (at == std::string_view::npos) return std::string(text);
+  return replace_three_byte_chars(text, at, lead, fold);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "document/spans/span_filters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -83,6 +84,13 @@ void drop_empty_spans(std::vector<TextSpan>& spans) {
 void move_spans_below(std::vector<TextSpan>& spans, std::vector<TextSpan>& below, float a, float b) {
   if (&spans == &below) return;  // moving a list onto itself would change nothing
   const float limit = a - b;
+  // Counted first, so that `below` grows once and no span is moved twice;
+  // at least doubling, as push_back would, for callers that add a few at a
+  // time.
+  const auto moving = std::count_if(spans.begin(), spans.end(), [&](const TextSpan& s) { return s.bbox.y < limit; });
+  if (moving == 0) return;
+  const std::size_t needed = below.size() + static_cast<std::size_t>(moving);
+  if (needed > below.capacity()) below.reserve(std::max(needed, 2 * below.capacity()));
   compact(spans, [&](TextSpan& s) {
     if (!(s.bbox.y < limit)) return false;
     below.push_back(std::move(s));

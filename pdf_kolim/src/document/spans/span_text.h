@@ -1,10 +1,13 @@
 #pragma once
-// The two text facts the span routines ask of every span: whether its text
-// is blank, and how many characters it holds.
+// The text facts the span routines ask of every span: whether its text is
+// blank, how many characters it holds, and whether it is all ASCII.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -20,6 +23,26 @@ inline bool is_blank_text(std::string_view text) {
     if (b < 0x80 && !is_ascii_white_space(b)) return false;
   }
   return platform::unicode::trim_white_space(text).empty();
+}
+
+// No byte of 0x80 or above. The high bits are gathered a word (or two
+// overlapping halves) at a time: span texts are short, and most are ASCII.
+inline bool is_ascii_text(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t bits = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) bits |= platform::lanes::load8(p + i);
+    bits |= platform::lanes::load8(p + n - 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    bits = a | b;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+  }
+  return (bits & platform::lanes::kHigh) == 0;
 }
 
 // Code points of UTF-8 text (an ill-formed sequence counts as one).

@@ -14,6 +14,9 @@ bool is_ascii_letter(char32_t c) { return is_lower(c) || is_upper(c); }
 
 // The position of the one inner period of a digits.digits text.
 std::optional<std::size_t> inner_period(std::string_view text) {
+  // The period is not first, so the first byte is a digit: most texts are
+  // settled by it without a search.
+  if (text.empty() || !is_digit(text[0])) return std::nullopt;
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == text.size()) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -67,9 +70,20 @@ std::optional<std::size_t> chars_around_boundary(const TextSpan& span) {
   return offset;
 }
 
+namespace {
+
+// Nothing but CR and LF (and not empty).
+bool only_line_breaks(std::string_view text) {
+  for (const char c : text)
+    if (c != '\r' && c != '\n') return false;
+  return !text.empty();
+}
+
+}  // namespace
+
 void append_span_text(std::string& out, const TextSpan& span) {
   const std::string_view text = span.text;
-  if (!text.empty() && text.find_first_not_of("\r\n") == std::string_view::npos) {
+  if (only_line_breaks(text)) {
     if (out.empty() || out.back() != '\n') append_text_piece(out, "\n");
     return;
   }
@@ -78,7 +92,7 @@ void append_span_text(std::string& out, const TextSpan& span) {
   if (has_single_inner_period(span)) {
     cut = inner_period(text);
     skip = 1;  // the period itself is not written
-  } else {
+  } else if (!span.char_widths.empty()) {  // without widths there is no boundary
     cut = chars_around_boundary(span);
   }
   if (!cut) {

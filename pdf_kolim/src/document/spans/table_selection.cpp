@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/spans/column_gutter_inputs.h"
+#include "document/spans/result_lists.h"
 #include "document/spans/span_text.h"
 
 namespace pdf_kolim {
@@ -29,8 +30,10 @@ bool in_table_zone(const ExtractedTable& table, float cx, float cy) {
 std::vector<const TextSpan*> spans_outside_tables(std::span<const TextSpan> spans,
                                                   std::span<const ExtractedTable> tables) {
   std::vector<const TextSpan*> out;
-  for (const TextSpan& s : spans) {
-    if (s.bbox.width > 0.0f && !spans::is_blank_text(s.text) && centre_in_no_zone(s, tables)) out.push_back(&s);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
+    if (s.bbox.width > 0.0f && !spans::is_blank_text(s.text) && centre_in_no_zone(s, tables))
+      spans::append_result(out, &s, spans.size() - k);
   }
   return out;
 }
@@ -38,8 +41,10 @@ std::vector<const TextSpan*> spans_outside_tables(std::span<const TextSpan> span
 std::vector<const TextSpan*> measurable_spans_outside_tables(std::span<const TextSpan> spans,
                                                              std::span<const ExtractedTable> tables) {
   std::vector<const TextSpan*> out;
-  for (const TextSpan& s : spans) {
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && centre_in_no_zone(s, tables)) out.push_back(&s);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
+    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && centre_in_no_zone(s, tables))
+      spans::append_result(out, &s, spans.size() - k);
   }
   return out;
 }
