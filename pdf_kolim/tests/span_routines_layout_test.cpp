@@ -129,13 +129,17 @@ TEST(WordRuns, KeysAndCopies) {
 // words: a NaN edge yields the other one, and of two equal zeros the later
 // word's sign is kept.
 TEST(WordRuns, LineBoxEdgesFollowTheLibraryMinAndMax) {
+  // Spelled out rather than called: other C libraries and compilers may
+  // return either of two equal zeros.
+  const auto lib_min = [](float x, float y) { return std::isnan(x) ? y : std::isnan(y) ? x : x < y ? x : y; };
+  const auto lib_max = [](float x, float y) { return std::isnan(x) ? y : std::isnan(y) ? x : x > y ? x : y; };
   const float values[] = {kNaN, -0.0f, 0.0f, 3.0f, -2.0f};
   for (const float a : values) {
     for (const float b : values) {
       auto line = TextLine::from_words({word("a", a, a, 0, 10, 0), word("b", b, b, 0, 10, 0)});
       ASSERT_TRUE(line);
-      const float low = std::fmin(std::fmin(a, a), b);
-      const float high = std::fmax(std::fmax(a, a + 0.0f), b + 0.0f);
+      const float low = lib_min(lib_min(a, a), b);
+      const float high = lib_max(lib_max(a, a + 0.0f), b + 0.0f);
       for (const float got : {line->bbox.x, line->bbox.y}) {
         EXPECT_EQ(std::isnan(got), std::isnan(low)) << a << " " << b;
         if (!std::isnan(low)) {
