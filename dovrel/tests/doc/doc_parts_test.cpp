@@ -185,6 +185,35 @@ TEST(DocFkp, RunsFromPages) {
   EXPECT_EQ(run_at(chars, 1030), nullptr);
 }
 
+// Runs of one page pointing at the same properties, as the cells of a
+// table row and its row end alternate, each read what their bytes say.
+TEST(DocFkp, RunsSharingPropertiesOfAPage) {
+  std::string word(1024, '\0');
+  std::string page = testing::para_fkp({{1024, 1030, sprm1(0x2416, 1), 3},
+                                        {1030, 1036, sprm1(0x2417, 1), 5},
+                                        {1036, 1040, "", 0, true},
+                                        {1040, 1046, "", 0},
+                                        {1046, 1052, "", 0}});
+  // The fourth run takes the first one's offset, the fifth the second's.
+  const std::size_t entries = 4 * 6;
+  page[entries + 3 * 13] = page[entries];
+  page[entries + 4 * 13] = page[entries + 13];
+  word += page;
+  const std::string table = u32le(1024) + u32le(1052) + u32le(2);
+  put_u32(word, 258, 0);
+  put_u32(word, 262, static_cast<std::uint32_t>(table.size()));
+  const auto paras = read_paragraph_runs(word, table, {});
+  ASSERT_EQ(paras.size(), 5u);
+  const std::uint16_t istds[] = {3, 5, 0, 3, 5};
+  const std::uint8_t in_table[] = {1, kUnset, kUnset, 1, kUnset};
+  const std::uint8_t row_end[] = {kUnset, 1, kUnset, kUnset, 1};
+  for (std::size_t i = 0; i < paras.size(); ++i) {
+    EXPECT_EQ(paras[i].istd, istds[i]) << i;
+    EXPECT_EQ(paras[i].props.in_table, in_table[i]) << i;
+    EXPECT_EQ(paras[i].props.row_end, row_end[i]) << i;
+  }
+}
+
 // The hinted search answers as the plain one from any hint, whether the
 // positions move forward, jump back or land on runs sharing a start.
 TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {

@@ -1,5 +1,8 @@
 #include "formats/doc/fkp.h"
 
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "shared/le_bytes.h"
@@ -59,16 +62,22 @@ std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view 
 
 std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
   std::vector<PapxRun> runs;
-  // Consecutive runs of a page often share their properties (the same
-  // offset): those are read once and copied.
-  const char* last_page = nullptr;
-  std::uint8_t last_b = 0;
+  // Runs of a page often share their properties (the same offset, as the
+  // cells of a table row do): each offset of a page is read once, later
+  // runs copy what the first gave.
+  const char* current_page = nullptr;
+  std::array<std::int32_t, 256> read_at{};
   for_each_run(fib, table, kFibParaBinTable, 13,
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
                  PapxRun run{start, end, 0, {}};
-                 if (b != 0 && page.data() == last_page && b == last_b) {
-                   run.istd = runs.back().istd;
-                   run.props = runs.back().props;
+                 if (page.data() != current_page) {
+                   current_page = page.data();
+                   read_at.fill(-1);
+                 }
+                 if (b != 0 && read_at[b] >= 0) {
+                   const PapxRun& first = runs[static_cast<std::size_t>(read_at[b])];
+                   run.istd = first.istd;
+                   run.props = first.props;
                  } else if (b != 0) {
                    std::uint64_t at = 2ull * b;
                    std::uint64_t data_at = 0, length = 0;
@@ -85,9 +94,9 @@ std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view 
                      run.istd = *le_u16(data, 0);
                      apply_para_sprms(data.substr(2), data_stream, run.props);
                    }
+                   if (runs.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+                     read_at[b] = static_cast<std::int32_t>(runs.size());
                  }
-                 last_page = b != 0 ? page.data() : nullptr;
-                 last_b = b;
                  runs.push_back(std::move(run));
                });
   return runs;
