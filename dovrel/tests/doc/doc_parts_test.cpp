@@ -172,11 +172,13 @@ TEST(DocFkp, RunsFromPages) {
   put_u32(word, 262, 12);
   put_u32(word, 250, 12);
   put_u32(word, 254, 12);
-  const auto paras = read_paragraph_runs(word, table, {});
+  const ParagraphRuns read = read_paragraph_runs(word, table, {});
+  const auto& paras = read.runs;
   ASSERT_EQ(paras.size(), 2u);
   EXPECT_EQ(paras[0].istd, 7);
-  EXPECT_EQ(paras[0].props.in_table, 1);
+  EXPECT_EQ(read.props[paras[0].props].in_table, 1);
   EXPECT_EQ(paras[1].istd, 0);
+  EXPECT_EQ(paras[1].props, 0u);
   EXPECT_EQ(paras[1].end, 1040u);
   const auto chars = read_character_runs(word, table);
   ASSERT_EQ(chars.size(), 1u);
@@ -202,15 +204,18 @@ TEST(DocFkp, RunsSharingPropertiesOfAPage) {
   const std::string table = u32le(1024) + u32le(1052) + u32le(2);
   put_u32(word, 258, 0);
   put_u32(word, 262, static_cast<std::uint32_t>(table.size()));
-  const auto paras = read_paragraph_runs(word, table, {});
+  const ParagraphRuns read = read_paragraph_runs(word, table, {});
+  const auto& paras = read.runs;
   ASSERT_EQ(paras.size(), 5u);
+  // Read once per offset: the empty entry and the first two runs'.
+  EXPECT_EQ(read.props.size(), 3u);
   const std::uint16_t istds[] = {3, 5, 0, 3, 5};
   const std::uint8_t in_table[] = {1, kUnset, kUnset, 1, kUnset};
   const std::uint8_t row_end[] = {kUnset, 1, kUnset, kUnset, 1};
   for (std::size_t i = 0; i < paras.size(); ++i) {
     EXPECT_EQ(paras[i].istd, istds[i]) << i;
-    EXPECT_EQ(paras[i].props.in_table, in_table[i]) << i;
-    EXPECT_EQ(paras[i].props.row_end, row_end[i]) << i;
+    EXPECT_EQ(read.props[paras[i].props].in_table, in_table[i]) << i;
+    EXPECT_EQ(read.props[paras[i].props].row_end, row_end[i]) << i;
   }
 }
 

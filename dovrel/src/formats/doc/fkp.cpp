@@ -60,24 +60,32 @@ std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view 
   return runs;
 }
 
-std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
-  std::vector<PapxRun> runs;
+ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
+  ParagraphRuns out;
+  out.props.emplace_back();
   // Runs of a page often share their properties (the same offset, as the
   // cells of a table row do): each offset of a page is read once, later
-  // runs copy what the first gave.
+  // runs take its style and name its entry.
+  // What an offset gave, and on which page (counted from 1, so that the
+  // table needs no clearing between pages).
+  struct Read {
+    std::uint64_t page = 0;
+    std::uint16_t istd = 0;
+    std::uint32_t props = 0;
+  };
   const char* current_page = nullptr;
-  std::array<std::int32_t, 256> read_at{};
+  std::uint64_t page_number = 0;
+  std::array<Read, 256> read_at{};
   for_each_run(fib, table, kFibParaBinTable, 13,
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
-                 PapxRun run{start, end, 0, {}};
+                 PapxRun run{start, end, 0, 0};
                  if (page.data() != current_page) {
                    current_page = page.data();
-                   read_at.fill(-1);
+                   ++page_number;
                  }
-                 if (b != 0 && read_at[b] >= 0) {
-                   const PapxRun& first = runs[static_cast<std::size_t>(read_at[b])];
-                   run.istd = first.istd;
-                   run.props = first.props;
+                 if (b != 0 && read_at[b].page == page_number) {
+                   run.istd = read_at[b].istd;
+                   run.props = read_at[b].props;
                  } else if (b != 0) {
                    std::uint64_t at = 2ull * b;
                    std::uint64_t data_at = 0, length = 0;
@@ -92,14 +100,18 @@ std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view 
                    if (data_at != 0 && data_at <= kPage && length <= kPage - data_at && length >= 2) {
                      const std::string_view data = page.substr(data_at, length);
                      run.istd = *le_u16(data, 0);
-                     apply_para_sprms(data.substr(2), data_stream, run.props);
+                     if (out.props.size() < std::numeric_limits<std::uint32_t>::max()) {
+                       ParaProps props;
+                       apply_para_sprms(data.substr(2), data_stream, props);
+                       run.props = static_cast<std::uint32_t>(out.props.size());
+                       out.props.push_back(std::move(props));
+                     }
                    }
-                   if (runs.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-                     read_at[b] = static_cast<std::int32_t>(runs.size());
+                   read_at[b] = Read{page_number, run.istd, run.props};
                  }
-                 runs.push_back(std::move(run));
+                 out.runs.push_back(run);
                });
-  return runs;
+  return out;
 }
 
 }  // namespace dovrel::doc

@@ -423,8 +423,9 @@ class Walker {
     props.outline_level = style.outline_level;
     def = style.table_def ? &*style.table_def : nullptr;
     if (run) {
-      merge_para_scalars(props, run->props);
-      if (run->props.table_def) def = &*run->props.table_def;
+      const ParaProps& own = ctx_.paragraph_props[run->props];
+      merge_para_scalars(props, own);
+      if (own.table_def) def = &*own.table_def;
     }
     if (const std::string* g = piece_grpprl(ctx_, piece)) {
       auto [it, fresh] = piece_props_.try_emplace(piece);
