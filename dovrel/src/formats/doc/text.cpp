@@ -383,7 +383,7 @@ class Walker {
   }
 
   DocResult<void> picture(std::uint32_t position) {
-    const ChpxRun* run = run_at(ctx_.character_runs, position);
+    const ChpxRun* run = run_at_near(ctx_.character_runs, position, chpx_hint_);
     if (!run) return {};
     const auto location = find_sprm(run->grpprl, kPictureLocation, 4);
     if (!location) return {};
