@@ -9,6 +9,7 @@
 #include "formats/doc/lists.h"
 #include "formats/doc/sprm.h"
 #include "formats/doc/stsh.h"
+#include "formats/doc/text.h"
 #include "platform/log.h"
 
 namespace dovrel::doc {
@@ -30,6 +31,40 @@ TEST(DocSprm, ToggleOperandsResolveAgainstTheBase) {
   EXPECT_EQ(apply_char_sprms(sprm1(0x0835, 0x80), plain, bold).bold, 1);
   EXPECT_EQ(apply_char_sprms(sprm1(0x0836, 1) + sprm1(0x0837, 1), plain, plain), (CharFlags{0, 1, 1, 0}));
   EXPECT_EQ(apply_char_sprms(sprm1(0x0800, 1), plain, plain).deleted, 1);
+}
+
+// A run's flags: its character style (the last one named, wherever it
+// stands) gives the base, its flag modifiers apply in order over it, however
+// many there are.
+TEST(DocSprm, RunFlagsOverTheirCharacterStyle) {
+  WordTextContext ctx;
+  DocStyle bold_style;
+  bold_style.char_flags.bold = 1;
+  ctx.styles.by_istd = {std::nullopt, bold_style};
+  const std::string style1 = u16le(0x4A30) + u16le(1);
+  std::string many_italic;
+  for (int k = 0; k < 21; ++k) many_italic += sprm1(0x0836, k % 2 == 0 ? 1 : 0);
+  struct Case {
+    std::string grpprl;
+    std::uint8_t bold, italic, strikethrough, deleted;
+  };
+  const Case cases[] = {
+      {style1 + sprm1(0x0835, 0x81), 0, 0, 0, 0},
+      {sprm1(0x0835, 0x81) + style1, 0, 0, 0, 0},
+      {sprm1(0x0835, 0x81), 1, 0, 0, 0},
+      {style1 + sprm1(0x0835, 0x80) + sprm1(0x0837, 1) + sprm1(0x0800, 1), 1, 0, 1, 1},
+      {many_italic + sprm1(0x0835, 0x81) + style1, 0, 1, 0, 0},
+      {many_italic + sprm1(0x0836, 0x81) + style1 + sprm1(0x0835, 0), 0, 1, 0, 0},
+      {style1 + u16le(0x4A30) + u16le(0) + sprm1(0x0835, 0x81), 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ctx.character_runs = {{10, 20, c.grpprl}};
+    const CharFlags flags = char_props_at(ctx, 15, 0);
+    EXPECT_EQ(flags.bold, c.bold) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.italic, c.italic) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.strikethrough, c.strikethrough) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.deleted, c.deleted) << ::testing::PrintToString(c.grpprl);
+  }
 }
 
 TEST(DocSprm, CutOperandStopsTheWalk) {

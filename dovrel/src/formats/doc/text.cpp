@@ -104,9 +104,30 @@ const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece)
 // paragraph of style `istd`, produced by a piece with `piece_modifier`.
 CharFlags flags_of(const WordTextContext& ctx, std::string_view grpprl, std::uint16_t istd,
                    const std::string* piece_modifier) {
-  if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
+  // One walk finds the character style (its last modifier) and the flag
+  // modifiers, which then apply in order over that style's flags.
+  struct FlagSprm {
+    std::uint16_t opcode;
+    std::uint8_t operand;
+  };
+  std::array<FlagSprm, 16> found;
+  std::size_t count = 0;
+  bool more = false;
+  for_each_sprm(grpprl, [&](std::uint16_t opcode, std::string_view op) {
+    if (opcode == kCharStyle) {
+      if (op.size() >= 2) istd = *le_u16(op, 0);
+    } else if (!op.empty() && is_char_flag_sprm(opcode)) {
+      if (count < found.size()) found[count++] = {opcode, static_cast<std::uint8_t>(op[0])};
+      else more = true;
+    }
+  });
   const CharFlags base = ctx.styles.style(istd).char_flags;
-  CharFlags result = apply_char_sprms(grpprl, base, base);
+  CharFlags result = base;
+  if (more) {
+    result = apply_char_sprms(grpprl, base, base);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) result = apply_char_sprm(found[i].opcode, found[i].operand, result, base);
+  }
   if (piece_modifier) result = apply_char_sprms(*piece_modifier, result, base);
   return result;
 }
