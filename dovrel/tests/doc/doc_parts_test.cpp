@@ -9,6 +9,7 @@
 #include "formats/doc/lists.h"
 #include "formats/doc/sprm.h"
 #include "formats/doc/stsh.h"
+#include "formats/doc/text.h"
 #include "platform/log.h"
 
 namespace dovrel::doc {
@@ -30,6 +31,40 @@ TEST(DocSprm, ToggleOperandsResolveAgainstTheBase) {
   EXPECT_EQ(apply_char_sprms(sprm1(0x0835, 0x80), plain, bold).bold, 1);
   EXPECT_EQ(apply_char_sprms(sprm1(0x0836, 1) + sprm1(0x0837, 1), plain, plain), (CharFlags{0, 1, 1, 0}));
   EXPECT_EQ(apply_char_sprms(sprm1(0x0800, 1), plain, plain).deleted, 1);
+}
+
+// A run's flags: its character style (the last one named, wherever it
+// stands) gives the base, its flag modifiers apply in order over it, however
+// many there are.
+TEST(DocSprm, RunFlagsOverTheirCharacterStyle) {
+  WordTextContext ctx;
+  DocStyle bold_style;
+  bold_style.char_flags.bold = 1;
+  ctx.styles.by_istd = {std::nullopt, bold_style};
+  const std::string style1 = u16le(0x4A30) + u16le(1);
+  std::string many_italic;
+  for (int k = 0; k < 21; ++k) many_italic += sprm1(0x0836, k % 2 == 0 ? 1 : 0);
+  struct Case {
+    std::string grpprl;
+    std::uint8_t bold, italic, strikethrough, deleted;
+  };
+  const Case cases[] = {
+      {style1 + sprm1(0x0835, 0x81), 0, 0, 0, 0},
+      {sprm1(0x0835, 0x81) + style1, 0, 0, 0, 0},
+      {sprm1(0x0835, 0x81), 1, 0, 0, 0},
+      {style1 + sprm1(0x0835, 0x80) + sprm1(0x0837, 1) + sprm1(0x0800, 1), 1, 0, 1, 1},
+      {many_italic + sprm1(0x0835, 0x81) + style1, 0, 1, 0, 0},
+      {many_italic + sprm1(0x0836, 0x81) + style1 + sprm1(0x0835, 0), 0, 1, 0, 0},
+      {style1 + u16le(0x4A30) + u16le(0) + sprm1(0x0835, 0x81), 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ctx.character_runs = {{10, 20, c.grpprl}};
+    const CharFlags flags = char_props_at(ctx, 15, 0);
+    EXPECT_EQ(flags.bold, c.bold) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.italic, c.italic) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.strikethrough, c.strikethrough) << ::testing::PrintToString(c.grpprl);
+    EXPECT_EQ(flags.deleted, c.deleted) << ::testing::PrintToString(c.grpprl);
+  }
 }
 
 TEST(DocSprm, CutOperandStopsTheWalk) {
@@ -172,17 +207,51 @@ TEST(DocFkp, RunsFromPages) {
   put_u32(word, 262, 12);
   put_u32(word, 250, 12);
   put_u32(word, 254, 12);
-  const auto paras = read_paragraph_runs(word, table, {});
+  const ParagraphRuns read = read_paragraph_runs(word, table, {});
+  const auto& paras = read.runs;
   ASSERT_EQ(paras.size(), 2u);
   EXPECT_EQ(paras[0].istd, 7);
-  EXPECT_EQ(paras[0].props.in_table, 1);
+  EXPECT_EQ(read.props[paras[0].props].in_table, 1);
   EXPECT_EQ(paras[1].istd, 0);
+  EXPECT_EQ(paras[1].props, 0u);
   EXPECT_EQ(paras[1].end, 1040u);
   const auto chars = read_character_runs(word, table);
   ASSERT_EQ(chars.size(), 1u);
   EXPECT_EQ(chars[0].grpprl, std::string("\x35\x08\x01", 3));
   EXPECT_EQ(run_at(chars, 1029), &chars[0]);
   EXPECT_EQ(run_at(chars, 1030), nullptr);
+}
+
+// Runs of one page pointing at the same properties, as the cells of a
+// table row and its row end alternate, each read what their bytes say.
+TEST(DocFkp, RunsSharingPropertiesOfAPage) {
+  std::string word(1024, '\0');
+  std::string page = testing::para_fkp({{1024, 1030, sprm1(0x2416, 1), 3},
+                                        {1030, 1036, sprm1(0x2417, 1), 5},
+                                        {1036, 1040, "", 0, true},
+                                        {1040, 1046, "", 0},
+                                        {1046, 1052, "", 0}});
+  // The fourth run takes the first one's offset, the fifth the second's.
+  const std::size_t entries = 4 * 6;
+  page[entries + 3 * 13] = page[entries];
+  page[entries + 4 * 13] = page[entries + 13];
+  word += page;
+  const std::string table = u32le(1024) + u32le(1052) + u32le(2);
+  put_u32(word, 258, 0);
+  put_u32(word, 262, static_cast<std::uint32_t>(table.size()));
+  const ParagraphRuns read = read_paragraph_runs(word, table, {});
+  const auto& paras = read.runs;
+  ASSERT_EQ(paras.size(), 5u);
+  // Read once per offset: the empty entry and the first two runs'.
+  EXPECT_EQ(read.props.size(), 3u);
+  const std::uint16_t istds[] = {3, 5, 0, 3, 5};
+  const std::uint8_t in_table[] = {1, kUnset, kUnset, 1, kUnset};
+  const std::uint8_t row_end[] = {kUnset, 1, kUnset, kUnset, 1};
+  for (std::size_t i = 0; i < paras.size(); ++i) {
+    EXPECT_EQ(paras[i].istd, istds[i]) << i;
+    EXPECT_EQ(read.props[paras[i].props].in_table, in_table[i]) << i;
+    EXPECT_EQ(read.props[paras[i].props].row_end, row_end[i]) << i;
+  }
 }
 
 // The hinted search answers as the plain one from any hint, whether the

@@ -95,6 +95,24 @@ TEST(MarkdownEscape, NonAsciiNeighbours) {
   EXPECT_EQ(closing_delimiter_kinds("\u00e9_\u00e9").bits, 0);
 }
 
+// A text's byte classes are those of its bytes together, wherever in the
+// text (and in its sixteen-byte stretches) a byte of each class stands.
+TEST(MarkdownEscape, TextProfileIsTheUnionOfItsBytes) {
+  const std::string prose = "The quick brown fox jumps over the lazy dog and runs on ";
+  const char* specials[] = {"", "*", "_", "-", "7", "\n", "\t", ",", "\xC3\xA9", "|", "~", "]", "`", "$", "Z@", "[", "{"};
+  for (const char* special : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      std::string text = prose + prose;
+      text.insert(at, special);
+      std::uint8_t expected = 0;
+      for (unsigned char c : text) expected |= kTextByteClasses[c];
+      EXPECT_EQ(profile_text(text).bits, expected) << special << " at " << at;
+    }
+  }
+  EXPECT_EQ(profile_text(std::string(100, ' ')).bits, 0);
+  EXPECT_EQ(profile_text(std::string(100, 'q')).bits, TextProfile::kNonBlankAscii);
+}
+
 TEST(MarkdownEscape, LiteralCellTexts) {
   // Literal texts are what a cell writes unchanged; the rest is escaped,
   // cleaned or trimmed there.

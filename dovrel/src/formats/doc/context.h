@@ -76,6 +76,7 @@ struct WordTextContext {
   std::vector<PieceStart> piece_starts;
   std::vector<ChpxRun> character_runs;
   std::vector<PapxRun> paragraph_runs;
+  std::vector<ParaProps> paragraph_props;  // what paragraph runs name by index
   std::vector<std::string> grpprls;
   std::vector<std::optional<std::uint32_t>> piece_modifiers;
   std::string_view data_stream;  // borrowed from the caller

@@ -43,20 +43,6 @@ struct NoteRange {
 
 std::uint32_t fib_u32(std::string_view fib, std::uint64_t at) { return le_u32(fib, at).value_or(0); }
 
-// A stable sort by start that moves each run once: paragraph runs carry
-// their properties, too heavy to move around inside a merge sort.
-template <typename Run>
-void sort_by_start(std::vector<Run>& runs) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
-  order.reserve(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) order.emplace_back(runs[i].start, static_cast<std::uint32_t>(i));
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Run> sorted;
-  sorted.reserve(runs.size());
-  for (const auto& [start, i] : order) sorted.push_back(std::move(runs[i]));
-  runs = std::move(sorted);
-}
-
 // The CPs at the start of a PLC (data elements of `data_size` bytes each).
 std::vector<std::uint32_t> read_plc_positions(std::string_view fib, std::string_view table, std::uint64_t offset,
                                               std::uint64_t data_size) {
@@ -161,7 +147,11 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
 
   ctx.data_stream = streams.data;
   ctx.character_runs = read_character_runs(fib, table);
-  ctx.paragraph_runs = read_paragraph_runs(fib, table, ctx.data_stream);
+  {
+    ParagraphRuns paragraphs = read_paragraph_runs(fib, table, ctx.data_stream);
+    ctx.paragraph_runs = std::move(paragraphs.runs);
+    ctx.paragraph_props = std::move(paragraphs.props);
+  }
   ctx.styles = read_style_sheet(fib, table);
   ctx.lists = ListTables(fib, table);
 
@@ -174,7 +164,7 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
   if (!std::is_sorted(ctx.character_runs.begin(), ctx.character_runs.end(), by_start))
     std::stable_sort(ctx.character_runs.begin(), ctx.character_runs.end(), by_start);
   if (!std::is_sorted(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start))
-    sort_by_start(ctx.paragraph_runs);
+    std::stable_sort(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start);
 
   DocumentModel model;
   auto body = doc_text_to_blocks(ctx, 0, ctx.chars_below(counts[0]));

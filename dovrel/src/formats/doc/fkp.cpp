@@ -1,5 +1,8 @@
 #include "formats/doc/fkp.h"
 
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "shared/le_bytes.h"
@@ -57,18 +60,32 @@ std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view 
   return runs;
 }
 
-std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
-  std::vector<PapxRun> runs;
-  // Consecutive runs of a page often share their properties (the same
-  // offset): those are read once and copied.
-  const char* last_page = nullptr;
-  std::uint8_t last_b = 0;
+ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream) {
+  ParagraphRuns out;
+  out.props.emplace_back();
+  // Runs of a page often share their properties (the same offset, as the
+  // cells of a table row do): each offset of a page is read once, later
+  // runs take its style and name its entry.
+  // What an offset gave, and on which page (counted from 1, so that the
+  // table needs no clearing between pages).
+  struct Read {
+    std::uint64_t page = 0;
+    std::uint16_t istd = 0;
+    std::uint32_t props = 0;
+  };
+  const char* current_page = nullptr;
+  std::uint64_t page_number = 0;
+  std::array<Read, 256> read_at{};
   for_each_run(fib, table, kFibParaBinTable, 13,
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
-                 PapxRun run{start, end, 0, {}};
-                 if (b != 0 && page.data() == last_page && b == last_b) {
-                   run.istd = runs.back().istd;
-                   run.props = runs.back().props;
+                 PapxRun run{start, end, 0, 0};
+                 if (page.data() != current_page) {
+                   current_page = page.data();
+                   ++page_number;
+                 }
+                 if (b != 0 && read_at[b].page == page_number) {
+                   run.istd = read_at[b].istd;
+                   run.props = read_at[b].props;
                  } else if (b != 0) {
                    std::uint64_t at = 2ull * b;
                    std::uint64_t data_at = 0, length = 0;
@@ -83,14 +100,18 @@ std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view 
                    if (data_at != 0 && data_at <= kPage && length <= kPage - data_at && length >= 2) {
                      const std::string_view data = page.substr(data_at, length);
                      run.istd = *le_u16(data, 0);
-                     apply_para_sprms(data.substr(2), data_stream, run.props);
+                     if (out.props.size() < std::numeric_limits<std::uint32_t>::max()) {
+                       ParaProps props;
+                       apply_para_sprms(data.substr(2), data_stream, props);
+                       run.props = static_cast<std::uint32_t>(out.props.size());
+                       out.props.push_back(std::move(props));
+                     }
                    }
+                   read_at[b] = Read{page_number, run.istd, run.props};
                  }
-                 last_page = b != 0 ? page.data() : nullptr;
-                 last_b = b;
-                 runs.push_back(std::move(run));
+                 out.runs.push_back(run);
                });
-  return runs;
+  return out;
 }
 
 }  // namespace dovrel::doc

@@ -21,7 +21,14 @@ struct PapxRun {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::uint16_t istd = 0;
-  ParaProps props;
+  std::uint32_t props = 0;  // index into ParagraphRuns::props
+};
+
+// The paragraph runs and the properties they name: runs of a page that
+// point at the same bytes share one entry; entry 0 holds no property.
+struct ParagraphRuns {
+  std::vector<PapxRun> runs;
+  std::vector<ParaProps> props;
 };
 
 inline constexpr std::uint64_t kFibCharBinTable = 250;
@@ -30,7 +37,7 @@ inline constexpr std::uint64_t kFibParaBinTable = 258;
 // Runs in bin-table and page order; never fails. Character runs borrow
 // their modifiers from `fib`, which must outlive them.
 std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table);
-std::vector<PapxRun> read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
+ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
 
 // The run whose [start, end) holds `position`, in runs sorted by start.
 template <typename Run>

@@ -109,17 +109,25 @@ void apply_para(std::uint16_t opcode, std::string_view op, std::string_view data
 
 }  // namespace
 
+bool is_char_flag_sprm(std::uint16_t opcode) {
+  return opcode == 0x0835 || opcode == 0x0836 || opcode == 0x0837 || opcode == 0x0800;
+}
+
+CharFlags apply_char_sprm(std::uint16_t opcode, std::uint8_t operand, CharFlags current, CharFlags base) {
+  switch (opcode) {
+    case 0x0835: current.bold = toggle(operand, current.bold, base.bold); break;
+    case 0x0836: current.italic = toggle(operand, current.italic, base.italic); break;
+    case 0x0837: current.strikethrough = toggle(operand, current.strikethrough, base.strikethrough); break;
+    case 0x0800: current.deleted = operand != 0 ? 1 : 0; break;
+    default: break;
+  }
+  return current;
+}
+
 CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base) {
   for_each_sprm(grpprl, [&](std::uint16_t opcode, std::string_view op) {
     if (op.empty()) return;
-    const auto v = static_cast<std::uint8_t>(op[0]);
-    switch (opcode) {
-      case 0x0835: current.bold = toggle(v, current.bold, base.bold); break;
-      case 0x0836: current.italic = toggle(v, current.italic, base.italic); break;
-      case 0x0837: current.strikethrough = toggle(v, current.strikethrough, base.strikethrough); break;
-      case 0x0800: current.deleted = v != 0 ? 1 : 0; break;
-      default: break;
-    }
+    current = apply_char_sprm(opcode, static_cast<std::uint8_t>(op[0]), current, base);
   });
   return current;
 }

@@ -71,6 +71,10 @@ inline std::uint32_t sprm_operand_size(std::uint16_t opcode, std::string_view af
 }
 
 CharFlags apply_char_sprms(std::string_view grpprl, CharFlags current, CharFlags base);
+// One modifier of the flags above (bold, italic, strikethrough, deletion
+// mark), its operand's first byte given; other opcodes change nothing.
+bool is_char_flag_sprm(std::uint16_t opcode);
+CharFlags apply_char_sprm(std::uint16_t opcode, std::uint8_t operand, CharFlags current, CharFlags base);
 void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);
 // `over`'s set values replace `props`' (the run wins over the style).
 void merge_para_props(ParaProps& props, const ParaProps& over);

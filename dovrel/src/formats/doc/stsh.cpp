@@ -132,8 +132,9 @@ DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
   // were), since where the cycle is cut depends on it.
   std::vector<std::optional<DocStyle>>& memo = sheet.by_istd;
   std::vector<std::uint16_t> chain;
-  // The walk that last visited each style (bases are 12-bit numbers).
-  std::vector<std::uint32_t> visited(std::max<std::size_t>(entries.size(), 0x1000), 0);
+  // The walk that last visited each style; a base past the entries ends
+  // its chain unvisited, as no style is there.
+  std::vector<std::uint32_t> visited(entries.size(), 0);
   std::uint32_t walk = 0;
   auto resolve = [&](std::uint16_t istd, bool warn) {
     if (memo[istd]) return true;
@@ -142,7 +143,8 @@ DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
     DocStyle value = sheet.default_style;
     std::uint16_t c = istd;
     while (true) {
-      if (c < memo.size() && memo[c]) {
+      if (c >= entries.size()) break;
+      if (memo[c]) {
         value = *memo[c];
         break;
       }

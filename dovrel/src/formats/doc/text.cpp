@@ -16,7 +16,6 @@
 
 #include "model/text_measures.h"
 #include "platform/log.h"
-#include "platform/utf8.h"
 #include "render/markdown/labels.h"
 #include "shared/blockstyle.h"
 #include "shared/fields.h"
@@ -66,6 +65,34 @@ std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uin
   return k;
 }
 
+// platform::utf8::append_code_point's bytes in one append: its byte-wise
+// pushes each re-check the room.
+void append_utf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  char b[4];
+  std::size_t n;
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
+}
+
 const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece) {
   if (piece >= ctx.piece_modifiers.size()) return nullptr;
   const auto& modifier = ctx.piece_modifiers[piece];
@@ -77,9 +104,30 @@ const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece)
 // paragraph of style `istd`, produced by a piece with `piece_modifier`.
 CharFlags flags_of(const WordTextContext& ctx, std::string_view grpprl, std::uint16_t istd,
                    const std::string* piece_modifier) {
-  if (const auto style = find_sprm(grpprl, kCharStyle, 2)) istd = *le_u16(*style, 0);
+  // One walk finds the character style (its last modifier) and the flag
+  // modifiers, which then apply in order over that style's flags.
+  struct FlagSprm {
+    std::uint16_t opcode;
+    std::uint8_t operand;
+  };
+  std::array<FlagSprm, 16> found;
+  std::size_t count = 0;
+  bool more = false;
+  for_each_sprm(grpprl, [&](std::uint16_t opcode, std::string_view op) {
+    if (opcode == kCharStyle) {
+      if (op.size() >= 2) istd = *le_u16(op, 0);
+    } else if (!op.empty() && is_char_flag_sprm(opcode)) {
+      if (count < found.size()) found[count++] = {opcode, static_cast<std::uint8_t>(op[0])};
+      else more = true;
+    }
+  });
   const CharFlags base = ctx.styles.style(istd).char_flags;
-  CharFlags result = apply_char_sprms(grpprl, base, base);
+  CharFlags result = base;
+  if (more) {
+    result = apply_char_sprms(grpprl, base, base);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) result = apply_char_sprm(found[i].opcode, found[i].operand, result, base);
+  }
   if (piece_modifier) result = apply_char_sprms(*piece_modifier, result, base);
   return result;
 }
@@ -110,7 +158,7 @@ class InlineBuilder {
     if (cp < 0x80) {
       text_.push_back(static_cast<char>(cp));
     } else {
-      platform::utf8::append_code_point(text_, cp);
+      append_utf8(text_, cp);
     }
   }
   // The pending run: text appended here takes the flags of the last
@@ -291,7 +339,7 @@ class Walker {
       // Other printable characters one by one; controls (C0 and C1) and
       // anything past the runs end the stretch.
       if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
-      platform::utf8::append_code_point(out, chars[j].code_point);
+      append_utf8(out, chars[j].code_point);
       ++j;
     }
     return j - 1;
@@ -356,7 +404,7 @@ class Walker {
   }
 
   DocResult<void> picture(std::uint32_t position) {
-    const ChpxRun* run = run_at(ctx_.character_runs, position);
+    const ChpxRun* run = run_at_near(ctx_.character_runs, position, chpx_hint_);
     if (!run) return {};
     const auto location = find_sprm(run->grpprl, kPictureLocation, 4);
     if (!location) return {};
@@ -396,8 +444,9 @@ class Walker {
     props.outline_level = style.outline_level;
     def = style.table_def ? &*style.table_def : nullptr;
     if (run) {
-      merge_para_scalars(props, run->props);
-      if (run->props.table_def) def = &*run->props.table_def;
+      const ParaProps& own = ctx_.paragraph_props[run->props];
+      merge_para_scalars(props, own);
+      if (own.table_def) def = &*own.table_def;
     }
     if (const std::string* g = piece_grpprl(ctx_, piece)) {
       auto [it, fresh] = piece_props_.try_emplace(piece);

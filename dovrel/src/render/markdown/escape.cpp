@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "shared/white_space.h"
@@ -305,11 +309,37 @@ LastClosers last_closers(std::string_view text, TextProfile profile) {
 
 namespace {
 
-// Paragraph-long texts: eight bytes a round into four accumulators.
+// Paragraph-long texts: eight bytes a round into four accumulators. Runs
+// of sixteen letters and spaces, most of prose, only say it is not blank:
+// those are passed in one test each.
 [[gnu::noinline]] TextProfile profile_long_text(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i case_bit = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a'), letters = _mm_set1_epi8(25),
+                space = _mm_set1_epi8(' ');
+  bool letter_seen = false;
+  while (i + 16 <= text.size()) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // (x | 0x20) - 'a' <= 25 (unsigned) holds for A-Z and a-z only.
+    const __m128i offset = _mm_sub_epi8(_mm_or_si128(x, case_bit), a);
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(offset, letters), offset);
+    const __m128i plain = _mm_or_si128(letter, _mm_cmpeq_epi8(x, space));
+    if (_mm_movemask_epi8(plain) == 0xFFFF) {
+      letter_seen = letter_seen || _mm_movemask_epi8(letter) != 0;
+      i += 16;
+      continue;
+    }
+    for (std::size_t end = i + 16; i < end; i += 8) {
+      b0 |= kTextByteClasses[bytes[i]] | kTextByteClasses[bytes[i + 4]];
+      b1 |= kTextByteClasses[bytes[i + 1]] | kTextByteClasses[bytes[i + 5]];
+      b2 |= kTextByteClasses[bytes[i + 2]] | kTextByteClasses[bytes[i + 6]];
+      b3 |= kTextByteClasses[bytes[i + 3]] | kTextByteClasses[bytes[i + 7]];
+    }
+  }
+  if (letter_seen) b0 |= TextProfile::kNonBlankAscii;
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     b0 |= kTextByteClasses[bytes[i]] | kTextByteClasses[bytes[i + 4]];
     b1 |= kTextByteClasses[bytes[i + 1]] | kTextByteClasses[bytes[i + 5]];
