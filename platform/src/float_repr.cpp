@@ -44,9 +44,10 @@ inline std::uint64_t eight_digits_text(std::uint32_t x) {
 }
 
 // A buffer for at most 20 digits with 8 bytes of room before them, where
-// the first block of eight may start.
+// the first block of eight may start, and room after them for the fixed
+// width copies out of it (zeroed: they read past the digits).
 struct DigitText {
-  char bytes[8 + 24];
+  char bytes[8 + 32] = {};
   char* digits() { return bytes + 8; }
 };
 
@@ -110,40 +111,41 @@ std::size_t format_float_repr(double value, char* out) {
   const int n = shortest_digits(value, text, exp);
   const int point = exp + 1;  // digits before the decimal point
 
+  // Every piece is copied in fixed widths that cover it (n <= 17), so no
+  // copy of a variable length is called; what they write past the text
+  // stays within kFloatReprCapacity and is overwritten or ignored.
   if (point > -4 && point <= 16) {
     if (point <= 0) {
-      *o++ = '0';
-      *o++ = '.';
-      for (int i = 0; i < -point; ++i) *o++ = '0';
-      std::memcpy(o, digits, n);
-      o += n;
-    } else if (point < n) {
-      std::memcpy(o, digits, point);
-      o += point;
-      *o++ = '.';
-      std::memcpy(o, digits + point, n - point);
-      o += n - point;
-    } else {
-      std::memcpy(o, digits, n);
-      o += n;
-      for (int i = n; i < point; ++i) *o++ = '0';
-      *o++ = '.';
-      *o++ = '0';
+      std::memcpy(o, "0.000000", 8);
+      std::memcpy(o + 2 - point, digits, 24);
+      return static_cast<std::size_t>(o + 2 - point + n - out);
     }
-    return static_cast<std::size_t>(o - out);
+    std::memcpy(o, digits, 16);
+    if (point < n) {
+      o[point] = '.';
+      std::memcpy(o + point + 1, digits + point, 16);
+      return static_cast<std::size_t>(o + n + 1 - out);
+    }
+    std::memcpy(o + n, "0000000000000000", 16);
+    std::memcpy(o + point, ".0", 2);
+    return static_cast<std::size_t>(o + point + 2 - out);
   }
-  *o++ = digits[0];
-  if (n > 1) {
-    *o++ = '.';
-    std::memcpy(o, digits + 1, n - 1);
-    o += n - 1;
+  o[0] = digits[0];
+  o[1] = '.';
+  std::memcpy(o + 2, digits + 1, 16);
+  o += n > 1 ? n + 1 : 1;
+  o[0] = 'e';
+  o[1] = exp < 0 ? '-' : '+';
+  const unsigned mag = static_cast<unsigned>(exp < 0 ? -exp : exp);  // 5 to 324
+  if (mag < 100) {
+    o[2] = static_cast<char>('0' + mag / 10);
+    o[3] = static_cast<char>('0' + mag % 10);
+    return static_cast<std::size_t>(o + 4 - out);
   }
-  *o++ = 'e';
-  *o++ = exp < 0 ? '-' : '+';
-  const int mag = exp < 0 ? -exp : exp;
-  if (mag < 10) *o++ = '0';
-  o = std::to_chars(o, out + kFloatReprCapacity, mag).ptr;
-  return static_cast<std::size_t>(o - out);
+  o[2] = static_cast<char>('0' + mag / 100);
+  o[3] = static_cast<char>('0' + mag / 10 % 10);
+  o[4] = static_cast<char>('0' + mag % 10);
+  return static_cast<std::size_t>(o + 5 - out);
 }
 
 std::optional<std::string> format_integral_float(double value) {
