@@ -33,10 +33,6 @@
 
 #include <fast_float/fast_float.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/json/number_text.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json_text.h"
@@ -108,62 +104,6 @@ inline std::uint32_t leading_digits_value(std::uint64_t w, int n) {
   const int pad = 8 * (8 - n);
   return eight_digit_value(w << pad | (0x3030303030303030ull >> (64 - pad)));
 }
-
-#if defined(__SSE2__)
-inline constexpr std::uint64_t kPowersOfTen16[] = {1,
-                                                   10,
-                                                   100,
-                                                   1000,
-                                                   10000,
-                                                   100000,
-                                                   1000000,
-                                                   10000000,
-                                                   100000000,
-                                                   1000000000,
-                                                   10000000000,
-                                                   100000000000,
-                                                   1000000000000,
-                                                   10000000000000,
-                                                   100000000000000,
-                                                   1000000000000000,
-                                                   10000000000000000};
-
-// How many ASCII digits open the 16 bytes at `p` (0 to 16), and in `value`
-// the number they spell: the digits move to the end of the 16 bytes behind
-// '0's (one 128-bit shift), then pairs, fours and eights of lanes combine.
-inline int leading_digits16(const char* p, std::uint64_t& value) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i units = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const unsigned digit_lanes =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(units, _mm_set1_epi8(9)), units)));
-  const int n = std::countr_zero(~digit_lanes);  // bit 16 is clear: at most 16
-  if (n == 0) return 0;
-  std::uint64_t lo, hi;
-  std::memcpy(&lo, p, 8);
-  std::memcpy(&hi, p + 8, 8);
-  unsigned __int128 x = static_cast<unsigned __int128>(hi) << 64 | lo;
-  if (n < 16) {
-    const int pad = 8 * (16 - n);
-    constexpr unsigned __int128 kZeros =
-        static_cast<unsigned __int128>(0x3030303030303030ull) << 64 | 0x3030303030303030ull;
-    x = x << pad | kZeros >> (128 - pad);
-  }
-  const __m128i d = _mm_sub_epi8(
-      _mm_set_epi64x(static_cast<long long>(static_cast<std::uint64_t>(x >> 64)),
-                     static_cast<long long>(static_cast<std::uint64_t>(x))),
-      _mm_set1_epi8('0'));
-  // In each 16-bit lane the first digit is the low byte.
-  const __m128i pairs =
-      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(d, 8));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-  const __m128i eights =
-      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  value = static_cast<std::uint64_t>(first) * 100000000 + second;
-  return n;
-}
-#endif
 
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
@@ -349,24 +289,7 @@ class StrictScanner {
         while (p < end && *p == '0') ++p;
         fraction_digits = static_cast<int>(p - zeros);
       }
-#if defined(__SSE2__)
-      // Up to sixteen fraction digits in one step; a longer run goes on
-      // below.
-      bool more = true;
-      if (end - p >= 16) {
-        std::uint64_t v;
-        n = leading_digits16(p, v);
-        if (significant + n > 19) return PlainNumber::Other;
-        m = m * kPowersOfTen16[n] + v;
-        significant += n;
-        fraction_digits += n;
-        p += n;
-        more = n == 16;
-      }
-      while (more) {
-#else
       while (true) {
-#endif
         if (end - p < 8) return PlainNumber::Other;
         std::memcpy(&w, p, 8);
         n = leading_digit_count(w);
