@@ -130,6 +130,69 @@ int shortest_digits(double value, DigitText& text, int& exp10) {
   return n;
 }
 
+using Digits128 = unsigned __int128;
+
+inline void store16(char* to, Digits128 bytes) {
+  const auto low = static_cast<std::uint64_t>(bytes);
+  const auto high = static_cast<std::uint64_t>(bytes >> 64);
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+}
+
+// The exponent part, "e+16" or "e-324", at `o`; returns its length.
+inline std::size_t write_exponent(int exp, char* o) {
+  o[0] = 'e';
+  o[1] = exp < 0 ? '-' : '+';
+  const unsigned mag = static_cast<unsigned>(exp < 0 ? -exp : exp);  // 5 to 324
+  if (mag < 100) {
+    o[2] = static_cast<char>('0' + mag / 10);
+    o[3] = static_cast<char>('0' + mag % 10);
+    return 4;
+  }
+  o[2] = static_cast<char>('0' + mag / 100);
+  o[3] = static_cast<char>('0' + mag / 10 % 10);
+  o[4] = static_cast<char>('0' + mag % 10);
+  return 5;
+}
+
+// The layout of a significand of at most 16 digits, with the digits kept
+// in a 128-bit register (byte i the i-th digit) and the point put in by
+// shifts: the text is only ever stored, never read back.
+std::size_t write_short(const fmt::detail::dragonbox::decimal_fp<double>& dec, char* o) {
+  const std::uint64_t v = dec.significand;
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  const int n = guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  const std::uint64_t high = v / 100000000;
+  const Digits128 padded = eight_digits_text(static_cast<std::uint32_t>(high)) |
+                           static_cast<Digits128>(eight_digits_text(static_cast<std::uint32_t>(v - high * 100000000)))
+                               << 64;
+  const Digits128 d = padded >> (8 * (16 - n));  // the digits from byte 0, zeros after them
+  const int exp = dec.exponent + n - 1;
+  const int point = exp + 1;
+  if (point > -4 && point <= 16) {
+    if (point <= 0) {
+      std::memcpy(o, "0.000000", 8);
+      store16(o + 2 - point, d);
+      return static_cast<std::size_t>(2 - point + n);
+    }
+    if (point < n) {
+      const Digits128 before = (static_cast<Digits128>(1) << (8 * point)) - 1;
+      store16(o, (d & before) | static_cast<Digits128>('.') << (8 * point) | (d & ~before) << 8);
+      o[16] = static_cast<char>(d >> 120);  // a sixteenth digit, pushed out by the point
+      return static_cast<std::size_t>(n + 1);
+    }
+    store16(o, d);
+    std::memcpy(o + n, "0000000000000000", 16);
+    std::memcpy(o + point, ".0", 2);
+    return static_cast<std::size_t>(point + 2);
+  }
+  store16(o, (d & 0xFF) | static_cast<Digits128>('.') << 8 | (d >> 8) << 16);
+  o[16] = static_cast<char>(d >> 120);
+  const std::size_t mantissa = n > 1 ? static_cast<std::size_t>(n + 1) : 1;
+  return mantissa + write_exponent(exp, o + mantissa);
+}
+
 }  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
@@ -151,10 +214,12 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  if (dec.significand < kPowersOfTen[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   DigitText text;
   const char* digits = text.digits();
-  int exp = 0;
-  const int n = shortest_digits(value, text, exp);
+  const int n = write_decimal(dec.significand, text);
+  const int exp = dec.exponent + n - 1;
   const int point = exp + 1;  // digits before the decimal point
 
   // Every piece is copied in fixed widths that cover it (n <= 17), so no
@@ -180,18 +245,7 @@ std::size_t format_float_repr(double value, char* out) {
   o[1] = '.';
   std::memcpy(o + 2, digits + 1, 16);
   o += n > 1 ? n + 1 : 1;
-  o[0] = 'e';
-  o[1] = exp < 0 ? '-' : '+';
-  const unsigned mag = static_cast<unsigned>(exp < 0 ? -exp : exp);  // 5 to 324
-  if (mag < 100) {
-    o[2] = static_cast<char>('0' + mag / 10);
-    o[3] = static_cast<char>('0' + mag % 10);
-    return static_cast<std::size_t>(o + 4 - out);
-  }
-  o[2] = static_cast<char>('0' + mag / 100);
-  o[3] = static_cast<char>('0' + mag / 10 % 10);
-  o[4] = static_cast<char>('0' + mag % 10);
-  return static_cast<std::size_t>(o + 5 - out);
+  return static_cast<std::size_t>(o - out) + write_exponent(exp, o);
 }
 
 std::optional<std::string> format_integral_float(double value) {
