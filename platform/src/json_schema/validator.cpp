@@ -1052,6 +1052,16 @@ class Evaluator {
   }
 
  private:
+  // eval() of a member's or an item's schema; one holding nothing but a
+  // type is told here without the call when no stop check is counting
+  // steps (the usual leaf of a record).
+  [[gnu::always_inline]] bool eval_child(int index, const I& inst, bool want, int depth) {
+    const Node& n = impl_.nodes[static_cast<std::size_t>(index)];
+    if (!n.types_only || stopped || stop_ || depth > kMaxEvaluationDepth) return eval(index, inst, want, depth);
+    if (!n.types || type_ok(n.types, kind_of(inst), inst)) return true;
+    return fail(want, show(inst) + " is not of type " + type_names(n.types));
+  }
+
   // The keywords of node `n` at `inst`; `local`, when given, is the node's
   // own record of what was evaluated, else `seen` collects it.
   bool eval_node(const Node& n, const I& inst, bool want, int depth, Value::Kind kind, Evaluated* seen,
@@ -1306,7 +1316,7 @@ class Evaluator {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
       enter(want, Segment::item(i));
-      const bool ok = eval(s, array_at(v, i), want, depth + 1);
+      const bool ok = eval_child(s, array_at(v, i), want, depth + 1);
       leave(want);
       if (!ok) return false;
       if (seen) Evaluated::set(seen->items, i, size);
@@ -1386,7 +1396,7 @@ class Evaluator {
           if (!platform::same_bytes(name, key)) continue;
           covered = true;
           next_property = j + 1;
-          if (!eval(s, value, want, depth + 1)) return leave_false(want);
+          if (!eval_child(s, value, want, depth + 1)) return leave_false(want);
           break;
         }
       } else {
