@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -43,23 +47,66 @@ inline std::uint64_t eight_digits_text(std::uint32_t x) {
   return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ull;
 }
 
-// A buffer for at most 20 digits with 8 bytes of room before them, where
-// the first block of eight may start.
+#if defined(__SSE2__)
+// Each 16-bit lane of `halves` (four times a number below 10^4, in lanes
+// 0 and 1) spread and divided by 1000, 100, 10 and 1 at once (multiplies
+// by reciprocals scaled to 16-bit lanes), less ten times the quotient
+// before it: the eight digits, the most significant first.
+inline __m128i four_digit_lanes(__m128i spread) {
+  const __m128i scaled = _mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768));
+  const __m128i prefixes = _mm_mulhi_epu16(scaled, _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11,
+                                                                  1 << 13, -32768));  // a, ab, abc, abcd, e, ...
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(prefixes, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(prefixes, tens);
+}
+
+// The sixteen digits of v < 10^16 (zero-padded) as ASCII at `to`: both
+// eight-digit halves split into four-digit ones in the two 64-bit lanes
+// together.
+inline void sixteen_digits_text(std::uint64_t v, char* to) {
+  const std::uint64_t high = v / 100000000;
+  const __m128i eights = _mm_set_epi64x(static_cast<long long>(v - high * 100000000), static_cast<long long>(high));
+  const __m128i fours = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i rests = _mm_sub_epi32(eights, _mm_mul_epu32(fours, _mm_set1_epi32(10000)));
+  const __m128i halves = _mm_slli_epi16(_mm_or_si128(fours, _mm_slli_epi64(rests, 16)), 2);  // four times each
+  const __m128i first = _mm_unpacklo_epi16(halves, halves);
+  const __m128i second = _mm_unpackhi_epi16(halves, halves);
+  const __m128i digits = _mm_packus_epi16(four_digit_lanes(_mm_unpacklo_epi32(first, first)),
+                                          four_digit_lanes(_mm_unpacklo_epi32(second, second)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+}
+#endif
+
+// A buffer for at most 20 digits with 16 bytes of room before them, where
+// the first block may start, and room after them for the fixed width
+// copies out of it (zeroed: they read past the digits).
 struct DigitText {
-  char bytes[8 + 24];
-  char* digits() { return bytes + 8; }
+  char bytes[16 + 32] = {};
+  char* digits() { return bytes + 16; }
 };
 
 // The decimal digits of `v` (at most 17 here: a double's significand) at
 // the start of `out.digits()`; returns how many. The count comes from the
 // bit length (log10(2) ~ 1233 / 4096), mended by one comparison with a power
-// of ten; the digits are written in blocks of eight that end where the
-// number ends (the zero padding of the first block lands before it).
-int write_decimal(std::uint64_t v, DigitText& out) {
+// of ten; the digits are written in blocks that end where the number ends
+// (the zero padding of the first block lands before it).
+inline int write_decimal(std::uint64_t v, DigitText& out) {
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
   const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
   char* end = out.digits() + len;
+#if defined(__SSE2__)
+  if (v < kPowersOfTen[16]) {
+    sixteen_digits_text(v, end - 16);
+    return len;
+  }
+  if (v < kPowersOfTen[17]) {
+    const std::uint64_t top = v / kPowersOfTen[16];
+    sixteen_digits_text(v - top * kPowersOfTen[16], end - 16);
+    end[-17] = static_cast<char>('0' + top);
+    return len;
+  }
+#endif
   std::uint64_t block;
   while (true) {
     const std::uint64_t rest = v / 100000000;
@@ -83,6 +130,69 @@ int shortest_digits(double value, DigitText& text, int& exp10) {
   return n;
 }
 
+using Digits128 = unsigned __int128;
+
+inline void store16(char* to, Digits128 bytes) {
+  const auto low = static_cast<std::uint64_t>(bytes);
+  const auto high = static_cast<std::uint64_t>(bytes >> 64);
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+}
+
+// The exponent part, "e+16" or "e-324", at `o`; returns its length.
+inline std::size_t write_exponent(int exp, char* o) {
+  o[0] = 'e';
+  o[1] = exp < 0 ? '-' : '+';
+  const unsigned mag = static_cast<unsigned>(exp < 0 ? -exp : exp);  // 5 to 324
+  if (mag < 100) {
+    o[2] = static_cast<char>('0' + mag / 10);
+    o[3] = static_cast<char>('0' + mag % 10);
+    return 4;
+  }
+  o[2] = static_cast<char>('0' + mag / 100);
+  o[3] = static_cast<char>('0' + mag / 10 % 10);
+  o[4] = static_cast<char>('0' + mag % 10);
+  return 5;
+}
+
+// The layout of a significand of at most 16 digits, with the digits kept
+// in a 128-bit register (byte i the i-th digit) and the point put in by
+// shifts: the text is only ever stored, never read back.
+std::size_t write_short(const fmt::detail::dragonbox::decimal_fp<double>& dec, char* o) {
+  const std::uint64_t v = dec.significand;
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  const int n = guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  const std::uint64_t high = v / 100000000;
+  const Digits128 padded = eight_digits_text(static_cast<std::uint32_t>(high)) |
+                           static_cast<Digits128>(eight_digits_text(static_cast<std::uint32_t>(v - high * 100000000)))
+                               << 64;
+  const Digits128 d = padded >> (8 * (16 - n));  // the digits from byte 0, zeros after them
+  const int exp = dec.exponent + n - 1;
+  const int point = exp + 1;
+  if (point > -4 && point <= 16) {
+    if (point <= 0) {
+      std::memcpy(o, "0.000000", 8);
+      store16(o + 2 - point, d);
+      return static_cast<std::size_t>(2 - point + n);
+    }
+    if (point < n) {
+      const Digits128 before = (static_cast<Digits128>(1) << (8 * point)) - 1;
+      store16(o, (d & before) | static_cast<Digits128>('.') << (8 * point) | (d & ~before) << 8);
+      o[16] = static_cast<char>(d >> 120);  // a sixteenth digit, pushed out by the point
+      return static_cast<std::size_t>(n + 1);
+    }
+    store16(o, d);
+    std::memcpy(o + n, "0000000000000000", 16);
+    std::memcpy(o + point, ".0", 2);
+    return static_cast<std::size_t>(point + 2);
+  }
+  store16(o, (d & 0xFF) | static_cast<Digits128>('.') << 8 | (d >> 8) << 16);
+  o[16] = static_cast<char>(d >> 120);
+  const std::size_t mantissa = n > 1 ? static_cast<std::size_t>(n + 1) : 1;
+  return mantissa + write_exponent(exp, o + mantissa);
+}
+
 }  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
@@ -104,46 +214,38 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
+  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  if (dec.significand < kPowersOfTen[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   DigitText text;
   const char* digits = text.digits();
-  int exp = 0;
-  const int n = shortest_digits(value, text, exp);
+  const int n = write_decimal(dec.significand, text);
+  const int exp = dec.exponent + n - 1;
   const int point = exp + 1;  // digits before the decimal point
 
+  // Every piece is copied in fixed widths that cover it (n <= 17), so no
+  // copy of a variable length is called; what they write past the text
+  // stays within kFloatReprCapacity and is overwritten or ignored.
   if (point > -4 && point <= 16) {
     if (point <= 0) {
-      *o++ = '0';
-      *o++ = '.';
-      for (int i = 0; i < -point; ++i) *o++ = '0';
-      std::memcpy(o, digits, n);
-      o += n;
-    } else if (point < n) {
-      std::memcpy(o, digits, point);
-      o += point;
-      *o++ = '.';
-      std::memcpy(o, digits + point, n - point);
-      o += n - point;
-    } else {
-      std::memcpy(o, digits, n);
-      o += n;
-      for (int i = n; i < point; ++i) *o++ = '0';
-      *o++ = '.';
-      *o++ = '0';
+      std::memcpy(o, "0.000000", 8);
+      std::memcpy(o + 2 - point, digits, 24);
+      return static_cast<std::size_t>(o + 2 - point + n - out);
     }
-    return static_cast<std::size_t>(o - out);
+    std::memcpy(o, digits, 16);
+    if (point < n) {
+      o[point] = '.';
+      std::memcpy(o + point + 1, digits + point, 16);
+      return static_cast<std::size_t>(o + n + 1 - out);
+    }
+    std::memcpy(o + n, "0000000000000000", 16);
+    std::memcpy(o + point, ".0", 2);
+    return static_cast<std::size_t>(o + point + 2 - out);
   }
-  *o++ = digits[0];
-  if (n > 1) {
-    *o++ = '.';
-    std::memcpy(o, digits + 1, n - 1);
-    o += n - 1;
-  }
-  *o++ = 'e';
-  *o++ = exp < 0 ? '-' : '+';
-  const int mag = exp < 0 ? -exp : exp;
-  if (mag < 10) *o++ = '0';
-  o = std::to_chars(o, out + kFloatReprCapacity, mag).ptr;
-  return static_cast<std::size_t>(o - out);
+  o[0] = digits[0];
+  o[1] = '.';
+  std::memcpy(o + 2, digits + 1, 16);
+  o += n > 1 ? n + 1 : 1;
+  return static_cast<std::size_t>(o - out) + write_exponent(exp, o);
 }
 
 std::optional<std::string> format_integral_float(double value) {

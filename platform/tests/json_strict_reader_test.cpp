@@ -114,7 +114,8 @@ TEST(StrictReader, NumbersAgreeWithFromChars) {
 TEST(StrictReader, NumbersFollowedByMoreTextAgreeWithFromChars) {
   // With text after it a number is read in whole words: every shape at the
   // edges of that path (a "0" integer part, zeros after the point, 16 and
-  // 17 integer digits, 19 and 20 significant digits, exponents of 1 to 5
+  // 17 integer digits, fractions of up to 24 digits, on each side of a
+  // sixteen-digit step, 19 and 20 significant digits, exponents of 1 to 5
   // digits) reads what the general reader does, and stops where it does.
   std::mt19937_64 rng(11);
   const auto digits = [&](std::string& s, int n) {
@@ -132,7 +133,7 @@ TEST(StrictReader, NumbersFollowedByMoreTextAgreeWithFromChars) {
     if (rng() % 4 != 0) {
       number += '.';
       number.append(rng() % 3 == 0 ? static_cast<std::size_t>(rng() % 12) : 0, '0');
-      digits(number, 1 + static_cast<int>(rng() % 20));
+      digits(number, 1 + static_cast<int>(rng() % 24));
       real = true;
     }
     if (rng() % 3 == 0) {

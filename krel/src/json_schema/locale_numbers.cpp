@@ -165,7 +165,39 @@ std::optional<ExtractedNumber> extract_single_number(std::string_view text, std:
   return out;
 }
 
+namespace {
+
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// "12.34", "-7", "0.5": at most 15 digits, with digits on both sides of a
+// point. Their value and ten's power are both exact doubles, so one
+// division is the correctly rounded answer the general reading gives.
+std::optional<double> read_short_decimal(std::string_view text) {
+  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      if (++digits > 15) return std::nullopt;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0 && digits > 0) {
+      fraction = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || fraction == 0) return std::nullopt;
+  const double d = static_cast<double>(m) / kExactPowersOfTen[fraction < 0 ? 0 : fraction];
+  return negative ? -d : d;
+}
+
+}  // namespace
+
 std::optional<double> read_double(std::string_view text) {
+  if (auto d = read_short_decimal(text)) return d;
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return std::nullopt;

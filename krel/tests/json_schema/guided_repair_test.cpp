@@ -3,6 +3,8 @@
 // that sit beside it.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <cmath>
 #include <span>
 #include <unordered_map>
@@ -220,6 +222,22 @@ TEST(LocaleNumbers, ExtractionAndIntegers) {
   EXPECT_FALSE(krel::integral_float_value(3.5));
   EXPECT_TRUE(std::isinf(*krel::read_double("1e400")));
   EXPECT_FALSE(krel::read_double("1,5"));
+  // Short decimals (read by one exact division) and the shapes beside them
+  // that the general reading decides, against from_chars.
+  for (const char* text : {"12.34", "-0.0", "0.1", "007.50", "-123456789012345", "999999999999999.9",
+                           "1234567890123456", "0.000000000000001", "5.", ".5", "-", "1.2.3", "+1.5", "1e5"}) {
+    const std::string_view t(text);
+    double expected = 0;
+    const auto [ptr, ec] = std::from_chars(t.data() + (t.starts_with('+') ? 1 : 0), t.data() + t.size(), expected);
+    const auto got = krel::read_double(t);
+    if (ec != std::errc() || ptr != t.data() + t.size()) {
+      EXPECT_FALSE(got) << text;
+      continue;
+    }
+    ASSERT_TRUE(got) << text;
+    EXPECT_EQ(*got, expected) << text;
+    EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << text;
+  }
 }
 
 TEST(GuidedRepair, RecursiveUnionFailsAtOnce) {

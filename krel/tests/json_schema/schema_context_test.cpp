@@ -353,6 +353,35 @@ TEST(JsonSchemaValidator, NumbersAndEquality) {
   EXPECT_FALSE((*tiny)->is_valid(V::number(1e308)));  // the quotient overflows
 }
 
+TEST(SchemaValidation, LeavesHoldingOnlyATypeAndLeavesWithMore) {
+  // A leaf with nothing but `type` is told by its type alone; one more
+  // keyword beside it must still count, and the failure texts are the same.
+  auto c = context("{}");
+  const struct {
+    const char* schema;
+    const char* value;
+    const char* error;  // empty: valid
+  } cases[] = {
+      {R"({"properties": {"a": {"type": "integer"}}})", R"({"a": 3.0})", ""},
+      {R"({"properties": {"a": {"type": "integer"}}})", R"({"a": 3.5})", "3.5 is not of type \"integer\" (at /a)"},
+      {R"({"properties": {"a": {"type": ["string", "null"]}}})", R"({"a": null})", ""},
+      {R"({"properties": {"a": {"type": ["string", "null"]}}})", R"({"a": 1})",
+       "1 is not of type \"null\", \"string\" (at /a)"},
+      {R"({"items": {}})", R"([1, "x", null])", ""},
+      {R"({"items": {"type": "number", "maximum": 2}})", "[1, 3]", "3 is greater than the maximum of 2 (at /1)"},
+      {R"({"items": {"type": "string", "minLength": 2}})", R"(["ab", "a"])", "\"a\" is shorter than 2 characters (at /1)"},
+  };
+  for (const auto& k : cases) {
+    const auto r = c->validate_against_schema(json(k.value), json(k.schema));
+    if (*k.error == '\0') {
+      EXPECT_TRUE(r) << k.schema << " " << k.value;
+    } else {
+      ASSERT_FALSE(r) << k.schema << " " << k.value;
+      EXPECT_EQ(r.error(), k.error) << k.schema << " " << k.value;
+    }
+  }
+}
+
 TEST(LocaleSeparators, Table) {
   using krel::kWhitespaceGrouping;
   struct Case {

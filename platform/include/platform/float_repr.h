@@ -10,10 +10,12 @@
 
 namespace platform {
 
-inline constexpr std::size_t kFloatReprCapacity = 32;
+// The text is at most 24 characters; the room asked for is wider because
+// the writer copies in fixed widths past the text's end.
+inline constexpr std::size_t kFloatReprCapacity = 48;
 
-// Writes the text to `out` (room for kFloatReprCapacity characters) and
-// returns its length.
+// Writes the text to `out` (room for kFloatReprCapacity characters, of
+// which those past the returned length are scratch) and returns its length.
 std::size_t format_float_repr(double value, char* out);
 std::string float_repr(double value);
 

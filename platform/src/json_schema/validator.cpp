@@ -310,8 +310,25 @@ struct Node {
   std::string dynamic_anchor;
   int resource = 0;      // the schema resource (`$id`) holding this schema
   bool dynamic = false;  // reaches a dynamic reference: its verdict depends on the scope
+  // Nothing but `type` (or nothing at all): most leaves of a record
+  // schema, told without the walk over every other keyword.
+  bool types_only = false;
   bool collects() const { return unevaluated_properties >= 0 || unevaluated_items >= 0; }
 };
+
+// Whether `n` holds no keyword but `type` (every field above that a
+// keyword sets is checked).
+bool holds_types_only(const Node& n) {
+  return !n.is_bool && !n.const_value && !n.enum_values && !n.minimum && !n.maximum && !n.exclusive_minimum &&
+         !n.exclusive_maximum && !n.multiple_of && !n.min_length && !n.max_length && !n.min_items && !n.max_items &&
+         !n.min_properties && !n.max_properties && !n.min_contains && !n.max_contains && !n.pattern &&
+         !n.unique_items && n.all_of.empty() && n.any_of.empty() && n.one_of.empty() && n.not_schema < 0 &&
+         n.if_schema < 0 && n.then_schema < 0 && n.else_schema < 0 && n.ref < 0 && n.ref_text.empty() &&
+         n.properties.empty() && n.pattern_properties.empty() && n.additional_properties < 0 &&
+         n.property_names < 0 && n.required.empty() && n.dependent_required.empty() && n.dependent_schemas.empty() &&
+         n.prefix_items.empty() && n.items < 0 && n.contains < 0 && n.unevaluated_properties < 0 &&
+         n.unevaluated_items < 0 && n.dynamic_ref < 0 && n.dynamic_anchor.empty();
+}
 
 
 // The ECMA-262 white space and line terminators that RE2's \s leaves out.
@@ -461,6 +478,7 @@ class Compiler {
       auto node = build(*value, pointer);
       if (!node) return std::unexpected(std::move(node.error()));
       node->resource = current_resource_;
+      node->types_only = holds_types_only(*node);
       impl_.nodes[static_cast<std::size_t>(index)] = std::move(*node);
     }
     mark_dynamic();
@@ -1015,6 +1033,10 @@ class Evaluator {
                             std::to_string(kMaxEvaluationDepth) + " levels).");
     const Node& n = impl_.nodes[static_cast<std::size_t>(index)];
     if (n.is_bool) return n.bool_value || fail(want, "False schema does not allow " + show(inst));
+    if (n.types_only) {
+      if (!n.types || type_ok(n.types, kind_of(inst), inst)) return true;
+      return fail(want, show(inst) + " is not of type " + type_names(n.types));
+    }
     ScopeEntry entry(impl_.dynamic_scope ? &scope_ : nullptr, n.resource);
 
     const Value::Kind kind = kind_of(inst);
@@ -1030,6 +1052,16 @@ class Evaluator {
   }
 
  private:
+  // eval() of a member's or an item's schema; one holding nothing but a
+  // type is told here without the call when no stop check is counting
+  // steps (the usual leaf of a record).
+  [[gnu::always_inline]] bool eval_child(int index, const I& inst, bool want, int depth) {
+    const Node& n = impl_.nodes[static_cast<std::size_t>(index)];
+    if (!n.types_only || stopped || stop_ || depth > kMaxEvaluationDepth) return eval(index, inst, want, depth);
+    if (!n.types || type_ok(n.types, kind_of(inst), inst)) return true;
+    return fail(want, show(inst) + " is not of type " + type_names(n.types));
+  }
+
   // The keywords of node `n` at `inst`; `local`, when given, is the node's
   // own record of what was evaluated, else `seen` collects it.
   bool eval_node(const Node& n, const I& inst, bool want, int depth, Value::Kind kind, Evaluated* seen,
@@ -1284,7 +1316,7 @@ class Evaluator {
       int s = i < n.prefix_items.size() ? n.prefix_items[i] : n.items;
       if (s < 0) continue;
       enter(want, Segment::item(i));
-      const bool ok = eval(s, array_at(v, i), want, depth + 1);
+      const bool ok = eval_child(s, array_at(v, i), want, depth + 1);
       leave(want);
       if (!ok) return false;
       if (seen) Evaluated::set(seen->items, i, size);
@@ -1364,7 +1396,7 @@ class Evaluator {
           if (!platform::same_bytes(name, key)) continue;
           covered = true;
           next_property = j + 1;
-          if (!eval(s, value, want, depth + 1)) return leave_false(want);
+          if (!eval_child(s, value, want, depth + 1)) return leave_false(want);
           break;
         }
       } else {
