@@ -231,6 +231,22 @@ class TopTree {
   std::vector<Node> nodes_;
 };
 
+// The line at the least distance within join reach; of equal distances the
+// oldest line (lowest id).
+struct ClosestLine {
+  bool found = false;
+  float best = 0;
+  std::size_t id = std::numeric_limits<std::size_t>::max();
+  void consider(float d, std::size_t line) {
+    if (!(d <= kJoinDistance)) return;
+    if (!found || d < best || (d == best && line < id)) {
+      found = true;
+      best = d;
+      id = line;
+    }
+  }
+};
+
 class LineAssigner {
  public:
   // `windowed`: find the lines near a span by walking every line anchored
@@ -333,18 +349,9 @@ class LineAssigner {
     const float lo = s.y - reach;
     const float hi = s.y + reach;
     auto in_window = [&](float y) { return lo <= y && y <= hi; };
-    bool found = false;
-    float best = 0;
-    std::size_t best_id = kNone;
-    auto worth_looking = [&](float d) { return d <= kJoinDistance && (!found || d <= best); };
-    auto consider = [&](float d, std::size_t id) {
-      if (!(d <= kJoinDistance)) return;
-      if (!found || d < best || (d == best && id < best_id)) {
-        found = true;
-        best = d;
-        best_id = id;
-      }
-    };
+    ClosestLine pick;
+    auto worth_looking = [&](float d) { return d <= kJoinDistance && (!pick.found || d <= pick.best); };
+    auto consider = [&](float d, std::size_t id) { pick.consider(d, id); };
     const auto q = static_cast<std::size_t>(s.quadrant);
 
     // Distance by bottom: every line of one anchor y shares it, the oldest
@@ -375,7 +382,8 @@ class LineAssigner {
           const float d = std::fabs(s.top - entry.first);
           if (!worth_looking(d)) return false;
           const Item& a = items_[lines_[entry.second].anchor];
-          if (in_window(a.y) && compares_tops(s.extent, a.extent) && (!found || d < best || entry.second < best_id))
+          if (in_window(a.y) && compares_tops(s.extent, a.extent) &&
+              (!pick.found || d < pick.best || entry.second < pick.id))
             consider(d, entry.second);
           else
             --budget;
@@ -401,12 +409,12 @@ class LineAssigner {
       }
       if (tree_[q]) {
         tree_[q]->search(s, lo, hi, consider, [&](float gap, std::size_t oldest) {
-          return gap <= kJoinDistance && (!found || gap < best || (gap == best && oldest < best_id));
+          return gap <= kJoinDistance && (!pick.found || gap < pick.best || (gap == pick.best && oldest < pick.id));
         });
       }
     }
-    if (!found) return std::nullopt;
-    return best_id;
+    if (!pick.found) return std::nullopt;
+    return pick.id;
   }
 
   // The same line as nearest_line, found by looking at every line of the
@@ -418,17 +426,8 @@ class LineAssigner {
     const float reach = s.extent + kJoinDistance + max_extent_;
     const float lo = s.y - reach;
     const float hi = s.y + reach;
-    bool found = false;
-    float best = 0;
-    std::size_t best_id = kNone;
-    auto consider = [&](float d, std::size_t id) {
-      if (!(d <= kJoinDistance)) return;
-      if (!found || d < best || (d == best && id < best_id)) {
-        found = true;
-        best = d;
-        best_id = id;
-      }
-    };
+    ClosestLine pick;
+    auto consider = [&](float d, std::size_t id) { pick.consider(d, id); };
     const bool top_finite = std::isfinite(s.top);
     std::size_t looked = 0;
     auto look = [&](const Opened& a) {
@@ -448,7 +447,7 @@ class LineAssigner {
          it != other.end() && lo <= it->y; ++it)
       if (!look(*it)) return false;
     nearest.reset();
-    if (found) nearest = best_id;
+    if (pick.found) nearest = pick.id;
     return true;
   }
 
