@@ -308,9 +308,14 @@ constexpr std::array<bool, 256> kNameStop = [] {
 
 bool has_custom_element_tag(std::string_view text) {
   const std::size_t n = text.size();
+  // Only a name that stops at a '-' answers yes, so no tag opened after the
+  // last '-' can, and most pages end long after theirs (or hold none).
+  const void* dash = n == 0 ? nullptr : ::memrchr(text.data(), '-', n);
+  if (dash == nullptr) return false;
+  const std::size_t last_dash = static_cast<std::size_t>(static_cast<const char*>(dash) - text.data());
   std::size_t pos = 0;
   while (true) {
-    const std::size_t lt = bytes::find_near(text, '<', pos);
+    const std::size_t lt = bytes::find_near(text, '<', pos, last_dash);
     if (lt == bytes::npos) return false;
     const char next = lt + 1 < n ? text[lt + 1] : '\0';
     if (next == '!' || next == '?') {

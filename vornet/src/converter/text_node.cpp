@@ -176,6 +176,42 @@ bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc, cons
   return false;
 }
 
+struct ShortTextBytes {
+  bool ampersand = false;
+  bool line_feed = false;
+};
+
+// Whether the text holds a '&' and a line feed. Most texts are a few words:
+// one pass of word-wide tests answers both where two searches would each
+// pay their setup; a long text takes the searches, which stop early.
+ShortTextBytes short_text_bytes(std::string_view t) {
+  const std::size_t n = t.size();
+  const char* p = t.data();
+  if (n > 64) {
+    return {bytes::find_near(t, '&', 0) != bytes::npos, bytes::find_near(t, '\n', 0) != bytes::npos};
+  }
+  if (n < 8) {
+    ShortTextBytes f;
+    for (std::size_t i = 0; i < n; ++i) {
+      f.ampersand |= p[i] == '&';
+      f.line_feed |= p[i] == '\n';
+    }
+    return f;
+  }
+  using namespace platform::lanes;
+  std::uint64_t amp = 0, lf = 0;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    const std::uint64_t w = load8(p + i);
+    amp |= bytes_equal(w, '&');
+    lf |= bytes_equal(w, '\n');
+  }
+  // The last eight bytes, overlapping the words already read.
+  const std::uint64_t w = load8(p + n - 8);
+  amp |= bytes_equal(w, '&');
+  lf |= bytes_equal(w, '\n');
+  return {amp != 0, lf != 0};
+}
+
 }  // namespace
 
 bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomContext& dom) {
@@ -188,15 +224,17 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
 void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
                       const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
   CowText t;
-  // Texts are short: the inline search costs less than a library call.
-  if (bytes::find_near(text, '&', 0) != bytes::npos) {
+  bool had_line_feed;
+  const ShortTextBytes found = short_text_bytes(text);
+  if (found.ampersand) {
     auto decoded = platform::html::html_unescape_unlimited(text);
     t = decoded ? CowText::owned(std::move(*decoded)) : CowText::borrowed(text);
+    had_line_feed = bytes::find_near(t.view(), '\n', 0) != bytes::npos;
   } else {
     t = CowText::borrowed(text);
+    had_line_feed = found.line_feed;
   }
   if (t.empty()) return;
-  const bool had_line_feed = bytes::find_near(t.view(), '\n', 0) != bytes::npos;
   // Every paragraph break holds a line feed.
   const bool had_paragraph_break = had_line_feed && has_paragraph_break(t);
   bool line_feed_now = had_line_feed;

@@ -38,6 +38,7 @@ TEST(InlineLinks, Destinations) {
   EXPECT_EQ(destination("s:a b/\xC3\xA9", true), "s%3Aa%20b/%C3%A9");
   EXPECT_EQ(destination(""), "<>");
   EXPECT_EQ(destination("a<b c>"), "<a\\<b c\\>>");
+  EXPECT_EQ(destination("a\\b c\nd<"), "<a\\\\b c d\\<>");
   EXPECT_EQ(destination("/a\\"), "/a\\\\");
   EXPECT_EQ(destination("/a\\", false, true), "/a\\");
   EXPECT_EQ(destination("/a\\*b"), "/a\\\\*b");

@@ -39,6 +39,9 @@ void append_hugged(std::string& out, const Chomped& parts, std::string_view open
 }
 
 std::string symbol_text(const HtmlOptions& options, int count) {
+  // The usual '*' or '_' is one byte: no encoding, no appends.
+  if (options.strong_em_symbol < 0x80 && count > 0)
+    return std::string(static_cast<std::size_t>(count), static_cast<char>(options.strong_em_symbol));
   std::string one;
   platform::utf8::append_code_point(one, options.strong_em_symbol);
   std::string s;

@@ -98,15 +98,21 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
   }
   if (shape.space_or_line_feed) {
     out += '<';
-    for (char c : url) {
-      switch (c) {
-        case '\n': out += ' '; break;
-        case '<': out += "\\<"; break;
-        case '>': out += "\\>"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+    // The bytes between the few that change go out a run at a time.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+      const char c = url[i];
+      if (c != '\n' && c != '<' && c != '>' && c != '\\') continue;
+      out.append(url.data() + run, i - run);
+      if (c == '\n') {
+        out += ' ';
+      } else {
+        out += '\\';
+        out += c;
       }
+      run = i + 1;
     }
+    out.append(url.data() + run, url.size() - run);
     out += '>';
     return;
   }

@@ -187,8 +187,14 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
   out += text;
   const Attribute* title = doc.find_attribute(node, "title");
   if (!title || !title->has_value) return;
-  const std::string decoded = platform::utf8::decode_lossy(title->value);
-  const std::string_view trimmed = trim_white_space(decoded);
+  // A valid UTF-8 source's attribute bytes are used as they stand.
+  std::string decoded;
+  std::string_view title_text = title->value;
+  if (!ctx.shared->source_is_utf8) {
+    decoded = platform::utf8::decode_lossy(title_text);
+    title_text = decoded;
+  }
+  const std::string_view trimmed = trim_white_space(title_text);
   if (trimmed.empty()) return;
   out += " (";
   out += trimmed;
