@@ -3,10 +3,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
-#include <map>
-#include <set>
+#include <optional>
 #include <type_traits>
 
 #include "model/text_measures.h"
@@ -120,7 +120,9 @@ std::size_t piece_count(std::string_view part, std::string_view separators) {
 }
 
 bool is_date(std::string_view text) {
-  const std::size_t split = text.find_first_of("T ");
+  // One pass over the text; find_first_of searches the set per character.
+  const auto at = std::find_if(text.begin(), text.end(), [](char c) { return c == 'T' || c == ' '; });
+  const std::size_t split = at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
   std::string_view date = text, time;
   if (split != std::string_view::npos) {
     date = text.substr(0, split);
@@ -169,32 +171,48 @@ template <typename RowSize, typename SlotText>
 std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   const std::size_t data_end = std::min<std::size_t>(row_count, header_vote_rows);
 
-  std::map<std::size_t, std::size_t> widths;
-  for (std::size_t r = 1; r < data_end; ++r) ++widths[row_size(r)];
+  // At most header_vote_rows widths: sorted on the stack, counted by runs.
+  std::array<std::size_t, header_vote_rows> widths;
+  std::size_t width_count = 0;
+  for (std::size_t r = 1; r < data_end; ++r) widths[width_count++] = row_size(r);
+  std::sort(widths.begin(), widths.begin() + width_count);
   std::size_t usual = 0, best = 0;
-  for (const auto& [width, count] : widths)
-    if (count >= best) usual = width, best = count;  // ascending keys: ties go to the wider
+  for (std::size_t i = 0; i < width_count;) {
+    std::size_t k = i + 1;
+    while (k < width_count && widths[k] == widths[i]) ++k;
+    if (k - i >= best) usual = widths[i], best = k - i;  // ascending widths: ties go to the wider
+    i = k;
+  }
   const std::size_t head_size = row_size(0);
   if (usual != head_size) return 0;
 
   std::vector<std::string> header;
   header.reserve(head_size);
   for (std::size_t j = 0; j < head_size; ++j) header.emplace_back(text(0, j));
-  std::size_t n = header.size();
-  while (n > 0 && trim_white_space(header[n - 1]).empty()) --n;
+  // Each label trimmed once; the checks below read it several times.
+  std::vector<std::string_view> heads;
+  heads.reserve(head_size);
+  for (const std::string& label : header) heads.push_back(trim_white_space(label));
+  std::size_t n = heads.size();
+  while (n > 0 && heads[n - 1].empty()) --n;
   if (n == 0) return 0;
 
+  // Any repeat rejects the row, so the lowered labels are sorted and
+  // checked side by side rather than kept in a set.
   std::size_t empties = 0;
-  std::set<std::string> seen;
+  std::vector<std::string> labels;
+  labels.reserve(n);
   for (std::size_t j = 0; j < n; ++j) {
-    const std::string_view trimmed = trim_white_space(header[j]);
+    const std::string_view trimmed = heads[j];
     if (trimmed.empty()) {
       if (++empties > 1) return 0;
     } else if (trimmed.find('\n') != std::string_view::npos) {
       return 0;
     }
-    if (!seen.insert(lowered(trimmed)).second) return 0;
+    labels.push_back(lowered(trimmed));
   }
+  std::sort(labels.begin(), labels.end());
+  if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return 0;
 
   std::size_t votes_for = 0, votes_against = 0;
   // A column's slot texts (a view where the source holds its texts) and the
@@ -223,21 +241,24 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
       }
     }
     const std::size_t total = texts.size();
-    const std::string_view head = trim_white_space(header[j]);
+    const std::string_view head = heads[j];
     if (numbers * 10 >= total * 9 || booleans * 10 >= total * 9 || dates * 10 >= total * 9) {
       (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
       continue;
     }
-    const std::string head_lower = lowered(head);
+    // The head is lowered through ICU only once a non-ASCII pair needs it.
     const bool head_ascii = is_ascii(head);
+    std::optional<std::string> head_lower;
     if (std::any_of(texts.begin(), texts.end(), [&](const std::string_view t) {
-          return head_ascii && is_ascii(t) ? ascii_equal_lowered(t, head) : lowered(t) == head_lower;
+          if (head_ascii && is_ascii(t)) return ascii_equal_lowered(t, head);
+          if (!head_lower) head_lower = lowered(head);
+          return lowered(t) == *head_lower;
         }))
       ++votes_against;
   }
   if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;
   for (std::size_t j = 0; j < n; ++j)
-    if (code_points(trim_white_space(header[j])) > kMaxBareHeaderChars) return 0;
+    if (code_points(heads[j]) > kMaxBareHeaderChars) return 0;
   return 1;
 }
 
