@@ -27,19 +27,19 @@ struct OpenMerge {
 };
 
 // Edges within the tolerance of a kept boundary fall into it. Compared
-// wide, so edges near the ends of the 64-bit range do not overflow.
-std::vector<std::int64_t> column_boundaries(const std::vector<GridRow>& rows) {
-  std::size_t count = 0;
-  for (const GridRow& row : rows) count += row.cells.size();
+// wide, so edges near the ends of the 64-bit range do not overflow. The
+// sorted edges are thinned in place into the boundaries.
+std::vector<std::int64_t> column_boundaries(const std::vector<GridRow>& rows, std::size_t cell_count) {
   std::vector<std::int64_t> edges;
-  edges.reserve(count);
+  edges.reserve(cell_count);
   for (const GridRow& row : rows)
     for (const GridCell& cell : row.cells) edges.push_back(cell.right_edge);
   std::sort(edges.begin(), edges.end());
-  std::vector<std::int64_t> kept;
-  for (std::int64_t e : edges)
-    if (kept.empty() || static_cast<__int128>(e) - kept.back() > kEdgeTolerance) kept.push_back(e);
-  return kept;
+  std::size_t kept = 0;
+  for (const std::int64_t e : edges)
+    if (kept == 0 || static_cast<__int128>(e) - edges[kept - 1] > kEdgeTolerance) edges[kept++] = e;
+  edges.resize(kept);
+  return edges;
 }
 
 // Appends the row's cells, merged ones folded in, to `placed`.
@@ -76,15 +76,13 @@ DocResult<std::optional<Block>> grid_to_table(std::vector<GridRow> rows) {
   std::uint64_t header_count = 0;
   while (header_count < rows.size() && rows[header_count].header) ++header_count;
 
-  const std::vector<std::int64_t> boundaries = column_boundaries(rows);
+  std::size_t cell_count = 0;
+  for (const GridRow& row : rows) cell_count += row.cells.size();
+  const std::vector<std::int64_t> boundaries = column_boundaries(rows, cell_count);
   // Every row's cells in one run; row r holds [row_starts[r], row_starts[r + 1]).
   std::vector<PlacedCell> placed;
+  placed.reserve(cell_count);
   std::vector<std::size_t> row_starts;
-  {
-    std::size_t count = 0;
-    for (const GridRow& row : rows) count += row.cells.size();
-    placed.reserve(count);
-  }
   row_starts.reserve(rows.size() + 1);
   for (GridRow& row : rows) {
     row_starts.push_back(placed.size());
