@@ -7,7 +7,6 @@
 #include <charconv>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
@@ -51,18 +50,22 @@ std::string lowered(std::string_view text) {
 }
 
 // Paragraph cells give their plain text, a line per paragraph; covered
-// slots and cells holding other blocks give nothing.
-std::string slot_text(const TableSlot& slot) {
+// slots and cells holding other blocks give nothing. Written into
+// `scratch`, whose room is reused from cell to cell.
+std::string_view slot_text(const TableSlot& slot, std::string& scratch) {
+  scratch.clear();
   const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
   if (!cell) return {};
-  std::string out;
   for (std::size_t i = 0; i < cell->blocks.size(); ++i) {
     const Paragraph* p = cell->blocks[i].get_if<Paragraph>();
-    if (!p) return {};
-    if (i > 0) out += '\n';
-    append_plain_text(p->inlines, out);
+    if (!p) {
+      scratch.clear();
+      return {};
+    }
+    if (i > 0) scratch += '\n';
+    append_plain_text(p->inlines, scratch);
   }
-  return out;
+  return scratch;
 }
 
 bool is_number(std::string_view text) {
@@ -165,8 +168,9 @@ CellTextKind cell_text_kind(std::string_view text) {
 
 namespace {
 
-// The vote over rows of 1 x 1 cells: `row_size(r)` slots in row r, `text(r, j)`
-// the plain text of slot j.
+// The vote over rows of 1 x 1 cells: `row_size(r)` slots in row r,
+// `text(r, j, scratch)` the plain text of slot j, held in `scratch` when the
+// source does not hold it.
 template <typename RowSize, typename SlotText>
 std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   const std::size_t data_end = std::min<std::size_t>(row_count, header_vote_rows);
@@ -186,13 +190,11 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   const std::size_t head_size = row_size(0);
   if (usual != head_size) return 0;
 
-  std::vector<std::string> header;
-  header.reserve(head_size);
-  for (std::size_t j = 0; j < head_size; ++j) header.emplace_back(text(0, j));
+  std::vector<std::string> header(head_size);
   // Each label trimmed once; the checks below read it several times.
   std::vector<std::string_view> heads;
   heads.reserve(head_size);
-  for (const std::string& label : header) heads.push_back(trim_white_space(label));
+  for (std::size_t j = 0; j < head_size; ++j) heads.push_back(trim_white_space(text(0, j, header[j])));
   std::size_t n = heads.size();
   while (n > 0 && heads[n - 1].empty()) --n;
   if (n == 0) return 0;
@@ -215,19 +217,15 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return 0;
 
   std::size_t votes_for = 0, votes_against = 0;
-  // A column's slot texts (a view where the source holds its texts) and the
-  // non-empty ones trimmed, viewing them: kept across columns for their room.
-  std::vector<std::decay_t<decltype(text(0, 0))>> slots;
+  // A data row's scratch text and a column's non-empty texts trimmed: kept
+  // across columns for their room.
+  std::vector<std::string> scratch(data_end - 1);
   std::vector<std::string_view> texts;
   for (std::size_t j = 0; j < n; ++j) {
-    slots.clear();
     texts.clear();
     for (std::size_t r = 1; r < data_end; ++r) {
       if (j >= row_size(r)) continue;
-      slots.push_back(text(r, j));
-    }
-    for (const auto& slot : slots) {
-      const std::string_view trimmed = trim_white_space(slot);
+      const std::string_view trimmed = trim_white_space(text(r, j, scratch[r - 1]));
       if (!trimmed.empty()) texts.push_back(trimmed);
     }
     if (texts.empty()) continue;
@@ -276,13 +274,13 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
   }
   return vote(
       rows.size(), [&](std::size_t r) { return rows[r].size(); },
-      [&](std::size_t r, std::size_t j) { return slot_text(rows[r][j]); });
+      [&](std::size_t r, std::size_t j, std::string& scratch) { return slot_text(rows[r][j], scratch); });
 }
 
 std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
                                      const std::function<std::string_view(std::size_t, std::size_t)>& text) {
   if (row_count < 2) return 0;
-  return vote(row_count, row_size, text);
+  return vote(row_count, row_size, [&](std::size_t r, std::size_t j, std::string&) { return text(r, j); });
 }
 
 }  // namespace dovrel
