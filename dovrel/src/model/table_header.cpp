@@ -153,8 +153,10 @@ std::size_t code_points(std::string_view text) {
 
 }  // namespace
 
-CellTextKind cell_text_kind(std::string_view text) {
-  text = trim_white_space(text);
+namespace {
+
+// The kind of a text already trimmed, as the vote passes it.
+CellTextKind trimmed_text_kind(std::string_view text) {
   if (text.empty()) return CellTextKind::Empty;
   if (is_number(text)) return CellTextKind::Number;
   // Only ASCII lowers to these words (and keeps its length doing so).
@@ -165,6 +167,10 @@ CellTextKind cell_text_kind(std::string_view text) {
   if (is_date(text)) return CellTextKind::Date;
   return CellTextKind::Text;
 }
+
+}  // namespace
+
+CellTextKind cell_text_kind(std::string_view text) { return trimmed_text_kind(trim_white_space(text)); }
 
 namespace {
 
@@ -231,7 +237,7 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
     if (texts.empty()) continue;
     std::size_t numbers = 0, booleans = 0, dates = 0;
     for (const std::string_view t : texts) {
-      switch (cell_text_kind(t)) {
+      switch (trimmed_text_kind(t)) {
         case CellTextKind::Number: ++numbers; break;
         case CellTextKind::Boolean: ++booleans; break;
         case CellTextKind::Date: ++dates; break;
@@ -241,7 +247,7 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
     const std::size_t total = texts.size();
     const std::string_view head = heads[j];
     if (numbers * 10 >= total * 9 || booleans * 10 >= total * 9 || dates * 10 >= total * 9) {
-      (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
+      (trimmed_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
       continue;
     }
     // The head is lowered through ICU only once a non-ASCII pair needs it.
