@@ -3,11 +3,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
-#include <map>
-#include <set>
-#include <type_traits>
+#include <optional>
 
 #include "model/text_measures.h"
 #include "model/table_builder.h"
@@ -51,18 +50,22 @@ std::string lowered(std::string_view text) {
 }
 
 // Paragraph cells give their plain text, a line per paragraph; covered
-// slots and cells holding other blocks give nothing.
-std::string slot_text(const TableSlot& slot) {
+// slots and cells holding other blocks give nothing. Written into
+// `scratch`, whose room is reused from cell to cell.
+std::string_view slot_text(const TableSlot& slot, std::string& scratch) {
+  scratch.clear();
   const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
   if (!cell) return {};
-  std::string out;
   for (std::size_t i = 0; i < cell->blocks.size(); ++i) {
     const Paragraph* p = cell->blocks[i].get_if<Paragraph>();
-    if (!p) return {};
-    if (i > 0) out += '\n';
-    append_plain_text(p->inlines, out);
+    if (!p) {
+      scratch.clear();
+      return {};
+    }
+    if (i > 0) scratch += '\n';
+    append_plain_text(p->inlines, scratch);
   }
-  return out;
+  return scratch;
 }
 
 bool is_number(std::string_view text) {
@@ -120,7 +123,9 @@ std::size_t piece_count(std::string_view part, std::string_view separators) {
 }
 
 bool is_date(std::string_view text) {
-  const std::size_t split = text.find_first_of("T ");
+  // One pass over the text; find_first_of searches the set per character.
+  const auto at = std::find_if(text.begin(), text.end(), [](char c) { return c == 'T' || c == ' '; });
+  const std::size_t split = at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
   std::string_view date = text, time;
   if (split != std::string_view::npos) {
     date = text.substr(0, split);
@@ -148,8 +153,10 @@ std::size_t code_points(std::string_view text) {
 
 }  // namespace
 
-CellTextKind cell_text_kind(std::string_view text) {
-  text = trim_white_space(text);
+namespace {
+
+// The kind of a text already trimmed, as the vote passes it.
+CellTextKind trimmed_text_kind(std::string_view text) {
   if (text.empty()) return CellTextKind::Empty;
   if (is_number(text)) return CellTextKind::Number;
   // Only ASCII lowers to these words (and keeps its length doing so).
@@ -161,61 +168,76 @@ CellTextKind cell_text_kind(std::string_view text) {
   return CellTextKind::Text;
 }
 
+}  // namespace
+
+CellTextKind cell_text_kind(std::string_view text) { return trimmed_text_kind(trim_white_space(text)); }
+
 namespace {
 
-// The vote over rows of 1 x 1 cells: `row_size(r)` slots in row r, `text(r, j)`
-// the plain text of slot j.
+// The vote over rows of 1 x 1 cells: `row_size(r)` slots in row r,
+// `text(r, j, scratch)` the plain text of slot j, held in `scratch` when the
+// source does not hold it.
 template <typename RowSize, typename SlotText>
 std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
   const std::size_t data_end = std::min<std::size_t>(row_count, header_vote_rows);
 
-  std::map<std::size_t, std::size_t> widths;
-  for (std::size_t r = 1; r < data_end; ++r) ++widths[row_size(r)];
+  // At most header_vote_rows widths: sorted on the stack, counted by runs.
+  std::array<std::size_t, header_vote_rows> widths;
+  std::size_t width_count = 0;
+  for (std::size_t r = 1; r < data_end; ++r) widths[width_count++] = row_size(r);
+  std::sort(widths.begin(), widths.begin() + width_count);
   std::size_t usual = 0, best = 0;
-  for (const auto& [width, count] : widths)
-    if (count >= best) usual = width, best = count;  // ascending keys: ties go to the wider
+  for (std::size_t i = 0; i < width_count;) {
+    std::size_t k = i + 1;
+    while (k < width_count && widths[k] == widths[i]) ++k;
+    if (k - i >= best) usual = widths[i], best = k - i;  // ascending widths: ties go to the wider
+    i = k;
+  }
   const std::size_t head_size = row_size(0);
   if (usual != head_size) return 0;
 
-  std::vector<std::string> header;
-  header.reserve(head_size);
-  for (std::size_t j = 0; j < head_size; ++j) header.emplace_back(text(0, j));
-  std::size_t n = header.size();
-  while (n > 0 && trim_white_space(header[n - 1]).empty()) --n;
+  std::vector<std::string> header(head_size);
+  // Each label trimmed once; the checks below read it several times.
+  std::vector<std::string_view> heads;
+  heads.reserve(head_size);
+  for (std::size_t j = 0; j < head_size; ++j) heads.push_back(trim_white_space(text(0, j, header[j])));
+  std::size_t n = heads.size();
+  while (n > 0 && heads[n - 1].empty()) --n;
   if (n == 0) return 0;
 
+  // Any repeat rejects the row, so the lowered labels are sorted and
+  // checked side by side rather than kept in a set.
   std::size_t empties = 0;
-  std::set<std::string> seen;
+  std::vector<std::string> labels;
+  labels.reserve(n);
   for (std::size_t j = 0; j < n; ++j) {
-    const std::string_view trimmed = trim_white_space(header[j]);
+    const std::string_view trimmed = heads[j];
     if (trimmed.empty()) {
       if (++empties > 1) return 0;
     } else if (trimmed.find('\n') != std::string_view::npos) {
       return 0;
     }
-    if (!seen.insert(lowered(trimmed)).second) return 0;
+    labels.push_back(lowered(trimmed));
   }
+  std::sort(labels.begin(), labels.end());
+  if (std::adjacent_find(labels.begin(), labels.end()) != labels.end()) return 0;
 
   std::size_t votes_for = 0, votes_against = 0;
-  // A column's slot texts (a view where the source holds its texts) and the
-  // non-empty ones trimmed, viewing them: kept across columns for their room.
-  std::vector<std::decay_t<decltype(text(0, 0))>> slots;
+  // A data row's scratch text and a column's non-empty texts trimmed: kept
+  // across columns for their room.
+  std::vector<std::string> scratch(data_end - 1);
   std::vector<std::string_view> texts;
   for (std::size_t j = 0; j < n; ++j) {
-    slots.clear();
     texts.clear();
     for (std::size_t r = 1; r < data_end; ++r) {
       if (j >= row_size(r)) continue;
-      slots.push_back(text(r, j));
-    }
-    for (const auto& slot : slots) {
-      const std::string_view trimmed = trim_white_space(slot);
+      const std::string_view trimmed = trim_white_space(text(r, j, scratch[r - 1]));
       if (!trimmed.empty()) texts.push_back(trimmed);
     }
     if (texts.empty()) continue;
     std::size_t numbers = 0, booleans = 0, dates = 0;
     for (const std::string_view t : texts) {
-      switch (cell_text_kind(t)) {
+      switch (trimmed_text_kind(t)) {
         case CellTextKind::Number: ++numbers; break;
         case CellTextKind::Boolean: ++booleans; break;
         case CellTextKind::Date: ++dates; break;
@@ -223,21 +245,24 @@ std::uint64_t vote(std::size_t row_count, RowSize&& row_size, SlotText&& text) {
       }
     }
     const std::size_t total = texts.size();
-    const std::string_view head = trim_white_space(header[j]);
+    const std::string_view head = heads[j];
     if (numbers * 10 >= total * 9 || booleans * 10 >= total * 9 || dates * 10 >= total * 9) {
-      (cell_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
+      (trimmed_text_kind(head) == CellTextKind::Text ? votes_for : votes_against) += 1;
       continue;
     }
-    const std::string head_lower = lowered(head);
+    // The head is lowered through ICU only once a non-ASCII pair needs it.
     const bool head_ascii = is_ascii(head);
+    std::optional<std::string> head_lower;
     if (std::any_of(texts.begin(), texts.end(), [&](const std::string_view t) {
-          return head_ascii && is_ascii(t) ? ascii_equal_lowered(t, head) : lowered(t) == head_lower;
+          if (head_ascii && is_ascii(t)) return ascii_equal_lowered(t, head);
+          if (!head_lower) head_lower = lowered(head);
+          return lowered(t) == *head_lower;
         }))
       ++votes_against;
   }
   if (votes_for + votes_against > 0) return votes_for > votes_against ? 1 : 0;
   for (std::size_t j = 0; j < n; ++j)
-    if (code_points(trim_white_space(header[j])) > kMaxBareHeaderChars) return 0;
+    if (code_points(heads[j]) > kMaxBareHeaderChars) return 0;
   return 1;
 }
 
@@ -255,13 +280,13 @@ std::uint64_t header_row_count(const Table& table, std::uint64_t declared) {
   }
   return vote(
       rows.size(), [&](std::size_t r) { return rows[r].size(); },
-      [&](std::size_t r, std::size_t j) { return slot_text(rows[r][j]); });
+      [&](std::size_t r, std::size_t j, std::string& scratch) { return slot_text(rows[r][j], scratch); });
 }
 
 std::uint64_t plain_header_row_count(std::size_t row_count, const std::function<std::size_t(std::size_t)>& row_size,
                                      const std::function<std::string_view(std::size_t, std::size_t)>& text) {
   if (row_count < 2) return 0;
-  return vote(row_count, row_size, text);
+  return vote(row_count, row_size, [&](std::size_t r, std::size_t j, std::string&) { return text(r, j); });
 }
 
 }  // namespace dovrel

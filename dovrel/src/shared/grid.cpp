@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 #include "model/table_builder.h"
 
@@ -20,30 +19,32 @@ struct PlacedCell {
   bool absorbed = false;
 };
 
-struct RangeHash {
-  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& r) const {
-    return std::hash<std::uint64_t>()(r.first * 0x9E3779B97F4A7C15ULL ^ r.second);
-  }
+// A vertical merge left open by a row: the columns it covers and the index
+// of its first cell. A row's cells go left to right, so these come sorted.
+struct OpenMerge {
+  std::uint64_t start = 0, end = 0;
+  std::size_t cell = 0;
 };
-using OpenMerges =
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::size_t, std::size_t>, RangeHash>;
 
 // Edges within the tolerance of a kept boundary fall into it. Compared
-// wide, so edges near the ends of the 64-bit range do not overflow.
-std::vector<std::int64_t> column_boundaries(const std::vector<GridRow>& rows) {
+// wide, so edges near the ends of the 64-bit range do not overflow. The
+// sorted edges are thinned in place into the boundaries.
+std::vector<std::int64_t> column_boundaries(const std::vector<GridRow>& rows, std::size_t cell_count) {
   std::vector<std::int64_t> edges;
+  edges.reserve(cell_count);
   for (const GridRow& row : rows)
     for (const GridCell& cell : row.cells) edges.push_back(cell.right_edge);
   std::sort(edges.begin(), edges.end());
-  std::vector<std::int64_t> kept;
-  for (std::int64_t e : edges)
-    if (kept.empty() || static_cast<__int128>(e) - kept.back() > kEdgeTolerance) kept.push_back(e);
-  return kept;
+  std::size_t kept = 0;
+  for (const std::int64_t e : edges)
+    if (kept == 0 || static_cast<__int128>(e) - edges[kept - 1] > kEdgeTolerance) edges[kept++] = e;
+  edges.resize(kept);
+  return edges;
 }
 
-std::vector<PlacedCell> place_row(std::vector<GridCell>& cells, const std::vector<std::int64_t>& boundaries) {
-  std::vector<PlacedCell> placed;
-  placed.reserve(cells.size());
+// Appends the row's cells, merged ones folded in, to `placed`.
+void place_row(std::vector<GridCell>& cells, const std::vector<std::int64_t>& boundaries,
+               std::vector<PlacedCell>& placed) {
   std::uint64_t column = 0;
   for (std::size_t i = 0; i < cells.size();) {
     GridCell& cell = cells[i++];
@@ -67,7 +68,6 @@ std::vector<PlacedCell> place_row(std::vector<GridCell>& cells, const std::vecto
     placed.push_back(PlacedCell{std::move(cell.blocks), column, end, 1, cell.vmerge_first, cell.vmerged, false});
     column = end;
   }
-  return placed;
 }
 
 }  // namespace
@@ -76,49 +76,62 @@ DocResult<std::optional<Block>> grid_to_table(std::vector<GridRow> rows) {
   std::uint64_t header_count = 0;
   while (header_count < rows.size() && rows[header_count].header) ++header_count;
 
-  const std::vector<std::int64_t> boundaries = column_boundaries(rows);
-  std::vector<std::vector<PlacedCell>> grid;
-  grid.reserve(rows.size());
-  for (GridRow& row : rows) grid.push_back(place_row(row.cells, boundaries));
+  std::size_t cell_count = 0;
+  for (const GridRow& row : rows) cell_count += row.cells.size();
+  const std::vector<std::int64_t> boundaries = column_boundaries(rows, cell_count);
+  // Every row's cells in one run; row r holds [row_starts[r], row_starts[r + 1]).
+  std::vector<PlacedCell> placed;
+  placed.reserve(cell_count);
+  std::vector<std::size_t> row_starts;
+  row_starts.reserve(rows.size() + 1);
+  for (GridRow& row : rows) {
+    row_starts.push_back(placed.size());
+    place_row(row.cells, boundaries, placed);
+  }
+  row_starts.push_back(placed.size());
+  const std::size_t row_count = rows.size();
   rows.clear();
 
   // A vertical merge continues only through consecutive rows whose cells
   // cover exactly the same columns.
-  OpenMerges above, current;
-  for (std::size_t r = 0; r < grid.size(); ++r) {
+  std::vector<OpenMerge> above, current;
+  for (std::size_t r = 0; r < row_count; ++r) {
     current.clear();
-    for (std::size_t c = 0; c < grid[r].size(); ++c) {
-      PlacedCell& cell = grid[r][c];
-      const std::pair range{cell.start, cell.end};
+    std::size_t next_open = 0;  // cells start further right as c grows
+    for (std::size_t c = row_starts[r]; c < row_starts[r + 1]; ++c) {
+      PlacedCell& cell = placed[c];
       if (cell.vmerged) {
-        if (const auto open = above.find(range); open != above.end()) {
-          ++grid[open->second.first][open->second.second].rowspan;
-          current[range] = open->second;
+        while (next_open < above.size() && above[next_open].start < cell.start) ++next_open;
+        if (next_open < above.size() && above[next_open].start == cell.start && above[next_open].end == cell.end) {
+          ++placed[above[next_open].cell].rowspan;
+          current.push_back(OpenMerge{cell.start, cell.end, above[next_open].cell});
           cell.absorbed = true;
           continue;
         }
         cell.vmerged = false;
       }
-      if (cell.vmerge_first) current[range] = {r, c};
+      if (cell.vmerge_first) current.push_back(OpenMerge{cell.start, cell.end, c});
     }
     std::swap(above, current);
   }
 
   TableBuilder builder(false);
-  builder.reserve_rows(grid.size());
-  for (std::vector<PlacedCell>& row : grid) {
-    builder.start_row(row.empty() ? 0 : row.back().end);
-    for (PlacedCell& cell : row) {
+  builder.reserve_rows(row_count);
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const std::size_t first = row_starts[r], last = row_starts[r + 1];
+    builder.start_row(first == last ? 0 : placed[last - 1].end);
+    for (std::size_t c = first; c < last; ++c) {
+      PlacedCell& cell = placed[c];
       const std::uint64_t width = cell.end - cell.start;
       if (cell.absorbed) {
         for (std::uint64_t k = 0; k < width; ++k) builder.push_empty_slot();
         continue;
       }
       const auto colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, UINT32_MAX));
-      if (auto placed = builder.push_cell(std::move(cell.blocks), std::max<std::uint32_t>(colspan, 1),
+      if (auto pushed = builder.push_cell(std::move(cell.blocks), std::max<std::uint32_t>(colspan, 1),
                                           std::max<std::uint32_t>(cell.rowspan, 1));
-          !placed)
-        return std::unexpected(std::move(placed.error()));
+          !pushed)
+        return std::unexpected(std::move(pushed.error()));
     }
   }
   Table table = std::move(builder).finish(false);
