@@ -76,6 +76,24 @@ inline bool finite_box(const Rect& r) {
 }
 #endif
 
+// The box around the regions and the first two of them, loaded once per
+// call so that the glyph loop keeps them in registers.
+struct HeldRegions {
+#if defined(__SSE2__)
+  __m128 around, first, second;
+#endif
+  explicit HeldRegions(const GrownRegions& regions) {
+#if defined(__SSE2__)
+    const std::size_t n = regions.packed.size();
+    around = _mm_loadu_ps(regions.around.data());
+    first = n > 0 ? _mm_loadu_ps(regions.packed[0].data()) : _mm_setzero_ps();
+    second = n > 1 ? _mm_loadu_ps(regions.packed[1].data()) : _mm_setzero_ps();
+#else
+    (void)regions;
+#endif
+  }
+};
+
 // A NaN makes every strict test false: the glyph would stay under the
 // painted box while the redaction reports success. Such a glyph touches
 // every region instead. Inlined: it runs once per glyph of the page.
@@ -83,7 +101,7 @@ inline bool finite_box(const Rect& r) {
 // once per call); `around`: more than one, so the box around them all is
 // tested first.
 template <bool around>
-inline bool touches_finite(const Rect& glyph, const GrownRegions& regions) {
+inline bool touches_finite(const Rect& glyph, const GrownRegions& regions, const HeldRegions& held) {
 #if defined(__SSE2__)
   static_assert(sizeof(Rect) == 4 * sizeof(float));
   const __m128 box = _mm_loadu_ps(&glyph.x);  // x, y, width, height
@@ -95,12 +113,15 @@ inline bool touches_finite(const Rect& glyph, const GrownRegions& regions) {
   const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
   const __m128 probe =
       _mm_xor_ps(_mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
-  if (around && _mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.around.data()))) != 0xF)
-    return false;
-  for (const std::array<float, 4>& r : regions.packed)
-    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(r.data()))) == 0xF) return true;
+  if (around && _mm_movemask_ps(_mm_cmpgt_ps(probe, held.around)) != 0xF) return false;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(probe, held.first)) == 0xF) return true;
+  if (!around) return false;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(probe, held.second)) == 0xF) return true;
+  for (std::size_t k = 2; k < regions.packed.size(); ++k)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.packed[k].data()))) == 0xF) return true;
   return false;
 #else
+  (void)held;
   if (!finite_box(glyph)) return true;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
@@ -116,7 +137,9 @@ inline bool touches_finite(const Rect& glyph, const GrownRegions& regions) {
 inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   if (regions.everything) return true;
   if (regions.finite.empty()) return false;
-  return regions.finite.size() > 1 ? touches_finite<true>(glyph, regions) : touches_finite<false>(glyph, regions);
+  const HeldRegions held(regions);
+  return regions.finite.size() > 1 ? touches_finite<true>(glyph, regions, held)
+                                   : touches_finite<false>(glyph, regions, held);
 }
 
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
@@ -168,8 +191,10 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
   };
   if (grown.everything) split([](const Rect&) { return true; });
   else if (grown.finite.empty()) split([](const Rect&) { return false; });
-  else if (grown.finite.size() > 1) split([&](const Rect& g) { return touches_finite<true>(g, grown); });
-  else split([&](const Rect& g) { return touches_finite<false>(g, grown); });
+  else if (const HeldRegions held(grown); grown.finite.size() > 1)
+    split([&](const Rect& g) { return touches_finite<true>(g, grown, held); });
+  else
+    split([&](const Rect& g) { return touches_finite<false>(g, grown, held); });
   return out;
 }
 
