@@ -76,12 +76,32 @@ inline bool finite_box(const Rect& r) {
 }
 #endif
 
+// The box around the regions and the first two of them, loaded once per
+// call so that the glyph loop keeps them in registers.
+struct HeldRegions {
+#if defined(__SSE2__)
+  __m128 around, first, second;
+#endif
+  explicit HeldRegions(const GrownRegions& regions) {
+#if defined(__SSE2__)
+    const std::size_t n = regions.packed.size();
+    around = _mm_loadu_ps(regions.around.data());
+    first = n > 0 ? _mm_loadu_ps(regions.packed[0].data()) : _mm_setzero_ps();
+    second = n > 1 ? _mm_loadu_ps(regions.packed[1].data()) : _mm_setzero_ps();
+#else
+    (void)regions;
+#endif
+  }
+};
+
 // A NaN makes every strict test false: the glyph would stay under the
 // painted box while the redaction reports success. Such a glyph touches
 // every region instead. Inlined: it runs once per glyph of the page.
-inline bool touches(const Rect& glyph, const GrownRegions& regions) {
-  if (regions.everything) return true;
-  if (regions.finite.empty()) return false;
+// The regions hold a finite one and none that touches everything (settled
+// once per call); `around`: more than one, so the box around them all is
+// tested first.
+template <bool around>
+inline bool touches_finite(const Rect& glyph, const GrownRegions& regions, const HeldRegions& held) {
 #if defined(__SSE2__)
   static_assert(sizeof(Rect) == 4 * sizeof(float));
   const __m128 box = _mm_loadu_ps(&glyph.x);  // x, y, width, height
@@ -93,12 +113,15 @@ inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
   const __m128 probe =
       _mm_xor_ps(_mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
-  if (regions.packed.size() > 1 && _mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.around.data()))) != 0xF)
-    return false;
-  for (const std::array<float, 4>& r : regions.packed)
-    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(r.data()))) == 0xF) return true;
+  if (around && _mm_movemask_ps(_mm_cmpgt_ps(probe, held.around)) != 0xF) return false;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(probe, held.first)) == 0xF) return true;
+  if (!around) return false;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(probe, held.second)) == 0xF) return true;
+  for (std::size_t k = 2; k < regions.packed.size(); ++k)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(probe, _mm_loadu_ps(regions.packed[k].data()))) == 0xF) return true;
   return false;
 #else
+  (void)held;
   if (!finite_box(glyph)) return true;
   // Mirrored text has a negative width: test the glyph's real extent.
   const float gx0 = std::min(glyph.x, glyph.x + glyph.width);
@@ -109,6 +132,14 @@ inline bool touches(const Rect& glyph, const GrownRegions& regions) {
     if (gx1 > r.min_x && gx0 < r.max_x && gy1 > r.min_y && gy0 < r.max_y) return true;
   return false;
 #endif
+}
+
+inline bool touches(const Rect& glyph, const GrownRegions& regions) {
+  if (regions.everything) return true;
+  if (regions.finite.empty()) return false;
+  const HeldRegions held(regions);
+  return regions.finite.size() > 1 ? touches_finite<true>(glyph, regions, held)
+                                   : touches_finite<false>(glyph, regions, held);
 }
 
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
@@ -130,31 +161,40 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
     if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
       out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
   };
-  const std::size_t n = glyphs.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (touches(glyphs[i].bbox, grown)) {
-      remove(glyphs[i++]);
-      continue;
-    }
-    // A run: the untouched glyphs up to the next touched one, its text
-    // written once at its exact size.
-    std::size_t end = i + 1, bytes = glyphs[i].text.size();
-    for (; end < n && !touches(glyphs[end].bbox, grown); ++end) bytes += glyphs[end].text.size();
-    TextRun& run = out.runs.emplace_back();
-    run.matrix_abcd = glyphs[i].matrix_abcd;
-    run.matrix_ef = glyphs[i].matrix_ef;
-    run.text.resize_and_overwrite(bytes, [&](char* w, std::size_t) {
-      for (std::size_t k = i; k < end; ++k) {
-        const std::string& piece = glyphs[k].text;
-        if (piece.size() == 1) *w++ = piece[0];
-        else w = std::copy(piece.begin(), piece.end(), w);
+  // The kind of region set is settled once, outside the glyph loop.
+  const auto split = [&](auto touch) {
+    const std::size_t n = glyphs.size();
+    std::size_t i = 0;
+    while (i < n) {
+      if (touch(glyphs[i].bbox)) {
+        remove(glyphs[i++]);
+        continue;
       }
-      return bytes;
-    });
-    if (end < n) remove(glyphs[end++]);
-    i = end;
-  }
+      // A run: the untouched glyphs up to the next touched one, its text
+      // written once at its exact size.
+      std::size_t end = i + 1, bytes = glyphs[i].text.size();
+      for (; end < n && !touch(glyphs[end].bbox); ++end) bytes += glyphs[end].text.size();
+      TextRun& run = out.runs.emplace_back();
+      run.matrix_abcd = glyphs[i].matrix_abcd;
+      run.matrix_ef = glyphs[i].matrix_ef;
+      run.text.resize_and_overwrite(bytes, [&](char* w, std::size_t) {
+        for (std::size_t k = i; k < end; ++k) {
+          const std::string& piece = glyphs[k].text;
+          if (piece.size() == 1) *w++ = piece[0];
+          else w = std::copy(piece.begin(), piece.end(), w);
+        }
+        return bytes;
+      });
+      if (end < n) remove(glyphs[end++]);
+      i = end;
+    }
+  };
+  if (grown.everything) split([](const Rect&) { return true; });
+  else if (grown.finite.empty()) split([](const Rect&) { return false; });
+  else if (const HeldRegions held(grown); grown.finite.size() > 1)
+    split([&](const Rect& g) { return touches_finite<true>(g, grown, held); });
+  else
+    split([&](const Rect& g) { return touches_finite<false>(g, grown, held); });
   return out;
 }
 

@@ -93,35 +93,47 @@ char* put_code_point(char* w, char32_t cp) {
   return w;
 }
 
+// The folds give code points from U+0080 to U+FFFF outside the surrogates,
+// two or three bytes in UTF-8: a replaced character never grows, so the
+// text is folded in place in a copy of itself.
+constexpr bool short_folds(std::span<const std::uint16_t> table) {
+  for (const std::uint16_t c : table)
+    if (c != 0 && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF))) return false;
+  return true;
+}
+static_assert(short_folds(kKangxiFolds) && short_folds(kSupplementFolds) && short_folds(kArabicLetterForms));
+
 // Every character a fold replaces is three bytes long and starts with
-// `lead`; the bytes between such characters are copied in bulk.
+// `lead`, first met at `at`. Span texts are short: the bytes after it are
+// stepped over one by one, moved down only once a fold has shortened the text.
 template <typename Fold>
 [[gnu::noinline]] std::string replace_three_byte_chars(std::string_view text, std::size_t at, char lead, Fold fold) {
-  std::string out;
-  // A replaced character's three bytes become at most four.
-  out.resize_and_overwrite(text.size() + text.size() / 3, [&](char* const buf, std::size_t) {
-    char* w = buf;
-    std::size_t copied = 0;
-    for (; at != std::string_view::npos; at = text.find(lead, at)) {
-      if (at + 3 > text.size()) break;
-      const auto b1 = static_cast<unsigned char>(text[at + 1]);
-      const auto b2 = static_cast<unsigned char>(text[at + 2]);
-      if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
-        ++at;
+  std::string out(text);
+  char* const buf = out.data();
+  const std::size_t n = out.size();
+  std::size_t r = at, w = at;
+  while (r < n) {
+    if (buf[r] == lead && r + 3 <= n) {
+      const auto b1 = static_cast<unsigned char>(buf[r + 1]);
+      const auto b2 = static_cast<unsigned char>(buf[r + 2]);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
+                           (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (const auto folded = fold(c)) {
+          w = static_cast<std::size_t>(put_code_point(buf + w, *folded) - buf);
+        } else {
+          buf[w] = buf[r];
+          buf[w + 1] = static_cast<char>(b1);
+          buf[w + 2] = static_cast<char>(b2);
+          w += 3;
+        }
+        r += 3;
         continue;
       }
-      const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
-                         (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
-      if (const auto folded = fold(c)) {
-        w = std::copy(text.data() + copied, text.data() + at, w);
-        w = put_code_point(w, *folded);
-        copied = at + 3;
-      }
-      at += 3;
     }
-    w = std::copy(text.data() + copied, text.data() + text.size(), w);
-    return static_cast<std::size_t>(w - buf);
-  });
+    buf[w++] = buf[r++];
+  }
+  out.resize(w);
   return out;
 }
 
