@@ -432,8 +432,11 @@ class LineAssigner {
     std::size_t looked = 0;
     auto look = [&](const Opened& a) {
       consider(std::fabs(s.y - a.y), a.line);
-      if (top_finite && std::isfinite(a.top) && compares_tops(s.extent, a.extent))
-        consider(std::fabs(s.top - a.top), a.line);
+      // The height test only for tops within join reach: consider drops the rest.
+      if (top_finite && std::isfinite(a.top)) {
+        const float d = std::fabs(s.top - a.top);
+        if (d <= kJoinDistance && compares_tops(s.extent, a.extent)) consider(d, a.line);
+      }
       return ++looked <= kWindowBudget;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];

@@ -41,30 +41,32 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   // its start: then integer ranks sort them.
   const bool plain = n <= std::numeric_limits<std::uint32_t>::max() &&
                      std::all_of(extents.begin(), extents.end(), [](const auto& e) { return e.second >= e.first; });
+  // Merge in one pass over the extents by start, keeping only the open
+  // extent and the gap count.
+  std::size_t wide_gaps = 0;
+  const auto merge = [&](auto&& extent_at) {
+    std::pair<float, float> open = extent_at(0);
+    for (std::size_t k = 1; k < n; ++k) {
+      const std::pair<float, float> e = extent_at(k);
+      if (e.first <= open.second) {
+        if (!std::isnan(e.second) && (std::isnan(open.second) || e.second > open.second)) open.second = e.second;
+      } else {
+        if (e.first - open.second >= gutter) ++wide_gaps;
+        open = e;
+      }
+    }
+  };
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
     for (std::size_t i = 0; i < n; ++i)
       ranked[i] = std::uint64_t{platform::f32_nan_greatest_rank(extents[i].first)} << 32 | i;
     std::sort(ranked.begin(), ranked.end());
-    std::vector<std::pair<float, float>> sorted(n);
-    for (std::size_t k = 0; k < n; ++k) sorted[k] = extents[static_cast<std::uint32_t>(ranked[k])];
-    extents = std::move(sorted);
+    merge([&](std::size_t k) { return extents[static_cast<std::uint32_t>(ranked[k])]; });
   } else {
     std::sort(extents.begin(), extents.end(),
               [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+    merge([&](std::size_t k) { return extents[k]; });
   }
-  std::vector<std::pair<float, float>> merged;
-  for (const auto& e : extents) {
-    if (!merged.empty() && e.first <= merged.back().second) {
-      float& end = merged.back().second;
-      if (!std::isnan(e.second) && (std::isnan(end) || e.second > end)) end = e.second;
-    } else {
-      merged.push_back(e);
-    }
-  }
-  std::size_t wide_gaps = 0;
-  for (std::size_t k = 1; k < merged.size(); ++k)
-    if (merged[k].first - merged[k - 1].second >= gutter) ++wide_gaps;
   return wide_gaps > kMaxGapsOfOneColumn;
 }
 
