@@ -94,10 +94,16 @@ bool has_line_break(std::string_view text) {
   return !text.empty() && (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()));
 }
 
-std::string normalize_whitespace(std::string_view text) {
+namespace {
+
+// Runs of white space become one space; with `kKeepLineFeeds` a line feed
+// stays and swallows the spaces after it. `quiet`: a space here would follow
+// a space (or a kept line feed), so it comes out as nothing.
+template <bool kKeepLineFeeds>
+std::string collapse_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool after_space = false;
+  bool quiet = false;
   std::size_t run = 0;  // start of the pending stretch copied as it stands
   std::size_t i = 0;
   while (i < text.size()) {
@@ -105,27 +111,32 @@ std::string normalize_whitespace(std::string_view text) {
     const std::size_t len = space_length_at(text, i);
     if (len == 0) {
       // What lies before the next change is copied as it stands; its last
-      // byte tells whether a space ended it.
+      // byte tells whether a space may follow.
       i = next_change(text.data(), i + 1, text.size());
-      after_space = text[i - 1] == ' ';
+      const char last = text[i - 1];
+      quiet = last == ' ' || (kKeepLineFeeds && last == '\n');
       continue;
     }
     // A single space after other text comes out as it stands: the stretch
     // goes on, so ordinary prose is copied in a few appends.
-    if (len == 1 && c == ' ' && !after_space) {
-      after_space = true;
+    if (len == 1 && c == ' ' && !quiet) {
+      quiet = true;
       ++i;
       continue;
     }
     out.append(text.data() + run, i - run);
-    if (!after_space) out.push_back(' ');
-    after_space = true;
+    if (!quiet) out.push_back(' ');
+    quiet = true;
     i = skip_ascii_blanks(text, i + len);
     run = i;
   }
   out.append(text.data() + run, text.size() - run);
   return out;
 }
+
+}  // namespace
+
+std::string normalize_whitespace(std::string_view text) { return collapse_white_space<false>(text); }
 
 CowText normalize_whitespace_cow(std::string_view text) {
   bool after_space = false;
@@ -173,36 +184,7 @@ CowText line_breaks_to_spaces(std::string_view text) {
 }
 
 std::string normalize_whitespace_keep_newlines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool after_line_feed = false, after_space = false;
-  std::size_t run = 0;  // start of the pending stretch copied as it stands
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    const std::size_t len = space_length_at(text, i);
-    if (len == 0) {
-      i = next_change(text.data(), i + 1, text.size());
-      after_line_feed = text[i - 1] == '\n';
-      after_space = text[i - 1] == ' ';
-      continue;
-    }
-    // A single space after other text comes out as it stands.
-    if (len == 1 && c == ' ' && !after_line_feed && !after_space) {
-      after_space = true;
-      ++i;
-      continue;
-    }
-    out.append(text.data() + run, i - run);
-    if (!after_line_feed && !after_space) {
-      out.push_back(' ');
-      after_space = true;
-    }
-    i = skip_ascii_blanks(text, i + len);
-    run = i;
-  }
-  out.append(text.data() + run, text.size() - run);
-  return out;
+  return collapse_white_space<true>(text);
 }
 
 std::string remove_whitespace_chars(std::string_view text) {
