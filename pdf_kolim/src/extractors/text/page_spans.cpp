@@ -83,18 +83,7 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
 
 }  // namespace
 
-std::int32_t text_row(float y) {
-  // Below 2^23 the fraction y - trunc(y) is exact, so halves round away
-  // from zero as std::round does, without the library call.
-  if (std::fabs(y) < 8388608.0f) {
-    auto whole = static_cast<std::int32_t>(y);
-    const float fraction = y - static_cast<float>(whole);
-    if (fraction >= 0.5f) ++whole;
-    else if (fraction <= -0.5f) --whole;
-    return whole;
-  }
-  return platform::saturating_cast<std::int32_t>(std::round(y));
-}
+std::int32_t text_row(float y) { return platform::round_saturating_i32(y); }
 
 void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
   std::optional<std::size_t> prev;

@@ -9,15 +9,7 @@
 
 namespace pdf_kolim::xycut {
 
-std::int32_t line_key(float y) {
-  // saturating_cast(round(y)) without the library call.
-  if (!(std::fabs(y) < 8388608.0f)) return platform::saturating_cast<std::int32_t>(y);  // NaN, whole values
-  const auto whole = static_cast<std::int32_t>(y);  // towards zero
-  const float rest = y - static_cast<float>(whole);  // exact
-  if (rest >= 0.5f) return whole + 1;
-  if (rest <= -0.5f) return whole - 1;
-  return whole;
-}
+std::int32_t line_key(float y) { return platform::round_saturating_i32(y); }
 
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region) {
   float least = std::numeric_limits<float>::infinity();
