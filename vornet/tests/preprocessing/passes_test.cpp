@@ -195,6 +195,11 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
            Case{preprocess_html, "</s><script>x</script>", "</s><script></script>"},
+           // Tags the last pass's search passes over sit next to the ones it
+           // acts on: names starting alike, capitals after a first small letter.
+           Case{preprocess_html, "<svg><BR></sVg><BR>", "<svg><BR></sVg><br>"},
+           Case{preprocess_html, "<span><sTyle>p{}</style>", "<span><sTyle></style>"},
+           Case{preprocess_html, "<b><i><br/><h2><hr/><im><img/>", "<b><i><br><h2><hr><im><img>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {

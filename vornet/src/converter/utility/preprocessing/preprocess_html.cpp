@@ -43,22 +43,36 @@ bool may_start_markup(std::string_view text, std::size_t i) {
 }
 
 // Whether the '<' at i starts an end tag whose name begins with a letter
-// other than 's': the last pass leaves such a tag as it is, inside svg or
-// not.
+// and not with "sv" (in any case): the last pass leaves such a tag as it is,
+// inside svg or not.
 bool plain_end_tag_at(std::string_view text, std::size_t i) {
   if (i + 2 >= text.size() || text[i + 1] != '/') return false;
   const auto c = static_cast<unsigned char>(text[i + 2]);
-  return ascii::is_letter(c) && (c | 0x20) != 's';
+  return ascii::is_letter(c) && ((c | 0x20) != 's' || i + 3 >= text.size() || (text[i + 3] | 0x20) != 'v');
 }
 
 // Whether the '<' at i starts a tag the last pass leaves as it is: a name
 // in lower case whose first six bytes hold no capital (so no void name to
-// lower) and that starts with none of 'b', 'h', 'i' and 's' ("<br/>",
-// "<hr/>", "<img/>", script, style and svg).
+// lower) and that starts with none of "br", "hr", "im" ("<br/>", "<hr/>",
+// "<img/>") and "sc", "st", "sv" in any case (script, style and svg).
 bool quiet_start_tag_at(const unsigned char* p, std::size_t n, std::size_t i) {
-  if (i + 1 >= n) return false;
-  const unsigned char c = p[i + 1];
-  if (c < 'a' || c > 'z' || c == 'b' || c == 'h' || c == 'i' || c == 's') return false;
+  if (i + 2 >= n) return false;
+  const unsigned char c = p[i + 1], next = p[i + 2];
+  if (c < 'a' || c > 'z') return false;
+  switch (c) {
+    case 'b':
+    case 'h':
+      if (next == 'r') return false;
+      break;
+    case 'i':
+      if (next == 'm') return false;
+      break;
+    case 's':
+      if ((next | 0x20) == 'c' || (next | 0x20) == 't' || (next | 0x20) == 'v') return false;
+      break;
+    default:
+      break;
+  }
   for (std::size_t k = i + 2; k < n && k <= i + 6; ++k)
     if (ascii::is_upper(p[k])) return false;
   return true;
@@ -66,17 +80,18 @@ bool quiet_start_tag_at(const unsigned char* p, std::size_t n, std::size_t i) {
 
 #if defined(VORNET_WIDE_SCANS)
 // next_visit 32 bytes a step, passing over quiet start tags as well: the
-// first match, or npos with `from` left where fewer than 34 bytes remain.
+// first match, or npos with `from` left where fewer than 35 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
-                s = _mm256_set1_epi8('s');
-  for (; from + 34 <= n; from += 32) {
+                s = _mm256_set1_epi8('s'), v = _mm256_set1_epi8('v');
+  for (; from + 35 <= n; from += 32) {
     const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
     const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
     const __m256i lower2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2)), case_bit);
+    const __m256i lower3 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 3)), case_bit);
     const __m256i letter2 = bytes::letter_lanes_wide(lower2);
-    const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash),
-                                               _mm256_andnot_si256(_mm256_cmpeq_epi8(lower2, s), letter2));
+    const __m256i sv = _mm256_and_si256(_mm256_cmpeq_epi8(lower2, s), _mm256_cmpeq_epi8(lower3, v));
+    const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_andnot_si256(sv, letter2));
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
          mask != 0; mask &= mask - 1) {
       const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
