@@ -1,7 +1,5 @@
 #include "platform/float_repr.h"
 
-#include <fmt/format.h>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,6 +9,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "shortest_decimal.h"
 
 namespace platform {
 namespace {
@@ -120,11 +120,11 @@ inline int write_decimal(std::uint64_t v, DigitText& out) {
 }
 
 // The shortest decimal digits that read back to |value| (finite, non-zero),
-// nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
+// nearest to it, ties to the even digit.
 // `text.digits()` receives d1..dn (no trailing zeros); returns n, and
 // `exp10` is E in d1.d2...dn x 10^E.
 int shortest_digits(double value, DigitText& text, int& exp10) {
-  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const ShortestDecimal dec = shortest_decimal(value);
   const int n = write_decimal(dec.significand, text);
   exp10 = dec.exponent + n - 1;
   return n;
@@ -158,7 +158,7 @@ inline std::size_t write_exponent(int exp, char* o) {
 // The layout of a significand of at most 16 digits, with the digits kept
 // in a 128-bit register (byte i the i-th digit) and the point put in by
 // shifts: the text is only ever stored, never read back.
-std::size_t write_short(const fmt::detail::dragonbox::decimal_fp<double>& dec, char* o) {
+std::size_t write_short(const ShortestDecimal& dec, char* o) {
   const std::uint64_t v = dec.significand;
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
@@ -214,7 +214,7 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
-  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const ShortestDecimal dec = shortest_decimal(value);
   if (dec.significand < kPowersOfTen[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   DigitText text;
   const char* digits = text.digits();
