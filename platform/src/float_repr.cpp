@@ -208,8 +208,10 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  char* o = out;
-  if (std::signbit(value)) *o++ = '-';
+  // The sign by its bit, not a branch: on varied data it would mostly be
+  // mispredicted.
+  out[0] = '-';
+  char* o = out + std::signbit(value);
   if (value == 0.0) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
