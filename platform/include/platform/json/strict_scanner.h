@@ -49,6 +49,19 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes that start a number: the digits and "-" (one table test,
+// where compilers make two branches of the two comparisons).
+struct NumberStart {
+  bool bytes[256];
+};
+constexpr NumberStart make_number_start() {
+  NumberStart t{};
+  for (int c = '0'; c <= '9'; ++c) t.bytes[c] = true;
+  t.bytes[static_cast<unsigned char>('-')] = true;
+  return t;
+}
+inline constexpr NumberStart kNumberStart = make_number_start();
+
 inline int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -157,6 +170,9 @@ class StrictScanner {
 
   std::optional<Value> read_value() {
     if (p_ == end_) return std::nullopt;
+    // Numbers of either sign take one path: on mixed signs two targets
+    // would mostly mispredict. "-Infinity" is read there too.
+    if (strict_detail::kNumberStart.bytes[static_cast<unsigned char>(*p_)]) return read_number();
     switch (*p_) {
       case '"': {
         ++p_;
@@ -181,12 +197,6 @@ class StrictScanner {
         state_.odd_numbers = true;
         if (literal("Infinity")) return builder_.floating(std::numeric_limits<double>::infinity());
         return std::nullopt;
-      case '-':
-        if (literal("-Infinity")) {
-          state_.odd_numbers = true;
-          return builder_.floating(-std::numeric_limits<double>::infinity());
-        }
-        return read_number();
       case '[':
         return read_array();
       case '{':
@@ -258,13 +268,14 @@ class StrictScanner {
     int significant;  // digits in `m` from the first non-zero one
     int n = leading_digit_count(w);
     if (n == 0) return PlainNumber::Other;
-    if ((w & 0xFF) == '0') {
-      m = 0;
-      significant = 0;
-      ++p;
-    } else {
+    {
+      // A leading zero is the whole integer part ("0.5"; "01" ends after
+      // the zero), chosen by selects: the sign and the leading digit vary
+      // from number to number, and branches on them would mostly miss.
+      const int zero = (w & 0xFF) == '0';
+      n -= (n - 1) & -zero;  // zero ? 1 : n
       m = leading_digits_value(w, n);
-      significant = n;
+      significant = n & (zero - 1);  // zero ? 0 : n
       p += n;
       if (n == 8) {
         if (end - p < 8) return PlainNumber::Other;
@@ -284,8 +295,17 @@ class StrictScanner {
     if (*p == '.') {
       ++p;
       if (m == 0) {
-        // Zeros after "0." only move the point.
+        // Zeros after "0." only move the point: counted a word at a time.
         const char* zeros = p;
+        while (end - p >= 8) {
+          std::memcpy(&w, p, 8);
+          const std::uint64_t others = w ^ 0x3030303030303030ull;
+          if (others != 0) {
+            p += std::countr_zero(others) >> 3;
+            break;
+          }
+          p += 8;
+        }
         while (p < end && *p == '0') ++p;
         fraction_digits = static_cast<int>(p - zeros);
       }
@@ -320,7 +340,8 @@ class StrictScanner {
     if (!is_real) {
       if (significant > 18) return PlainNumber::Other;
       const auto v = static_cast<std::int64_t>(m);
-      integer = negative ? -v : v;
+      const std::int64_t flip = -static_cast<std::int64_t>(negative);
+      integer = (v ^ flip) - flip;
       p_ = p;
       return PlainNumber::Integer;
     }
@@ -333,7 +354,7 @@ class StrictScanner {
     } else if (m == 0 || !correctly_rounded(m, scale, d)) {
       return PlainNumber::Other;
     }
-    real = negative ? -d : d;
+    real = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) ^ static_cast<std::uint64_t>(negative) << 63);
     p_ = p;
     return PlainNumber::Real;
   }
@@ -351,7 +372,14 @@ class StrictScanner {
     }
     const char* start = p_;
     if (*p_ == '-') ++p_;
-    if (p_ == end_ || !is_digit(*p_)) return std::nullopt;
+    if (p_ == end_ || !is_digit(*p_)) {
+      p_ = start;
+      if (literal("-Infinity")) {
+        state_.odd_numbers = true;
+        return builder_.floating(-std::numeric_limits<double>::infinity());
+      }
+      return std::nullopt;
+    }
     // The significant digits gather in `mantissa` while they fit for sure.
     std::uint64_t mantissa = 0;
     int digit_count = 0;
