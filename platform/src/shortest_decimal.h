@@ -67,10 +67,10 @@ inline std::uint64_t round_to_odd(const Pow10Significand& g, std::uint64_t x) {
   using U128 = unsigned __int128;
   const U128 high = static_cast<U128>(x) * g.high;
   const U128 low = static_cast<U128>(x) * g.low;
-  const U128 middle = static_cast<U128>(static_cast<std::uint64_t>(high)) + static_cast<std::uint64_t>(low >> 64);
-  const auto top = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
-  const auto fraction = static_cast<std::uint64_t>(middle) | static_cast<std::uint64_t>(low);
-  return top | static_cast<std::uint64_t>(fraction != 0);
+  std::uint64_t middle;
+  const bool carry = __builtin_add_overflow(static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(low >> 64), &middle);
+  const std::uint64_t top = static_cast<std::uint64_t>(high >> 64) + carry;
+  return top | static_cast<std::uint64_t>((middle | static_cast<std::uint64_t>(low)) != 0);
 }
 
 }  // namespace platform::shortest_detail
