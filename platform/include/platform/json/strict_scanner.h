@@ -102,7 +102,7 @@ inline std::uint32_t eight_digit_value(std::uint64_t w) {
 // every digit of the text (at most 19). False where the conversion needs
 // the digits themselves to decide, or the answer is zero or infinite: the
 // caller then reads the text.
-inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
+[[gnu::always_inline]] inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
   using Format = fast_float::binary_format<double>;
   const fast_float::adjusted_mantissa am = fast_float::compute_float<Format>(scale, mantissa);
   if (am.power2 < 0) return false;
