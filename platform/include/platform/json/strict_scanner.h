@@ -33,6 +33,10 @@
 
 #include <fast_float/fast_float.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/json/number_text.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json_text.h"
@@ -119,6 +123,71 @@ inline std::uint32_t leading_digits_value(std::uint64_t w, int n) {
 }
 
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+#if defined(__SSE2__)
+inline constexpr std::uint64_t kPowersOfTenWide[] = {1ull,
+                                                     10ull,
+                                                     100ull,
+                                                     1000ull,
+                                                     10000ull,
+                                                     100000ull,
+                                                     1000000ull,
+                                                     10000000ull,
+                                                     100000000ull,
+                                                     1000000000ull,
+                                                     10000000000ull,
+                                                     100000000000ull,
+                                                     1000000000000ull,
+                                                     10000000000000ull,
+                                                     100000000000000ull,
+                                                     1000000000000000ull,
+                                                     10000000000000000ull};
+
+// 5^j's inverse modulo 2^64 for j from 0 to 15: an exact multiple of 5^j
+// times it is the quotient.
+struct FiveInverses {
+  std::uint64_t values[16];
+};
+constexpr FiveInverses make_five_inverses() {
+  FiveInverses t{};
+  std::uint64_t power = 1;
+  for (int j = 0; j < 16; ++j) {
+    std::uint64_t inverse = power;  // Newton steps, each doubling the correct low bits
+    for (int i = 0; i < 6; ++i) inverse *= 2 - power * inverse;
+    t.values[j] = inverse;
+    power *= 5;
+  }
+  return t;
+}
+inline constexpr FiveInverses kFiveInverses = make_five_inverses();
+
+// How many ASCII digits start the 16 bytes at `p` (0 to 16), and the value
+// of that run: the bytes after it are zeroed, the sixteen digit places
+// combined pairwise in 16-bit lanes (SSE2), and the trailing places
+// divided out exactly (the value is then a multiple of their power of ten).
+inline int sixteen_leading_digits(const char* p, std::uint64_t& value) {
+  const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digits, _mm_set1_epi8(9)), zero);
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+  const int n = __builtin_ctz(~mask);  // bit 16 and up of ~mask are set
+  const __m128i kept =
+      _mm_and_si128(digits, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                                           _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+  const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i pairs =
+      _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(kept, zero), tens), _mm_madd_epi16(_mm_unpackhi_epi8(kept, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  const std::uint64_t padded = high * 100000000ull + low;  // the run times 10^(16 - n)
+  const int places = (16 - n) & 15;  // n = 0 leaves zero whatever the divisor
+  value = (padded >> places) * kFiveInverses.values[places];
+  return n;
+}
+#endif
 
 }  // namespace strict_detail
 
@@ -309,7 +378,21 @@ class StrictScanner {
         while (p < end && *p == '0') ++p;
         fraction_digits = static_cast<int>(p - zeros);
       }
-      while (true) {
+      bool more = true;
+#if defined(__SSE2__)
+      // Up to sixteen fraction digits in one step, the common case.
+      if (end - p >= 16) {
+        std::uint64_t run;
+        n = sixteen_leading_digits(p, run);
+        if (significant + n > 19) return PlainNumber::Other;
+        m = m * kPowersOfTenWide[n] + run;
+        significant += n;
+        fraction_digits += n;
+        p += n;
+        more = n == 16;
+      }
+#endif
+      while (more) {
         if (end - p < 8) return PlainNumber::Other;
         std::memcpy(&w, p, 8);
         n = leading_digit_count(w);
