@@ -132,10 +132,25 @@ inline ShortestDecimal shortest_decimal(double value) {
   const std::uint64_t longer_digits = s + take_t, shorter_digits = s10 / 10 + t10_in;
   std::uint64_t digits = longer_digits ^ ((longer_digits ^ shorter_digits) & (0 - shorter));
   int exponent = k + static_cast<int>(shorter);
-  // Only the multiple of ten can end in zeros.
-  while (digits % 10 == 0) {
+  // Only the multiple of ten can end in zeros, up to fifteen more after
+  // the first: taken off in steps of 8, 4, 2 and 1 by selects, where a
+  // loop would end at a different count for each value. Each step tests
+  // and divides at once: x is a multiple of 10^k exactly when x times the
+  // inverse of 5^k, rotated right by k, is at most (2^64 - 1) / 10^k, and
+  // that is then the quotient.
+  if (digits % 10 == 0) {
     digits /= 10;
     ++exponent;
+    const auto strip = [&](int k, std::uint64_t limit) {
+      const std::uint64_t q = std::rotr(digits * kFiveDivisors.entries[k].inverse, k);
+      const bool zeros = q <= limit;
+      digits = zeros ? q : digits;
+      exponent += zeros ? k : 0;
+    };
+    strip(8, ~std::uint64_t{0} / 100000000);
+    strip(4, ~std::uint64_t{0} / 10000);
+    strip(2, ~std::uint64_t{0} / 100);
+    strip(1, ~std::uint64_t{0} / 10);
   }
   return {digits, exponent};
 }
