@@ -1,7 +1,5 @@
 #include "platform/float_repr.h"
 
-#include <fmt/format.h>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,6 +9,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "shortest_decimal.h"
 
 namespace platform {
 namespace {
@@ -120,11 +120,11 @@ inline int write_decimal(std::uint64_t v, DigitText& out) {
 }
 
 // The shortest decimal digits that read back to |value| (finite, non-zero),
-// nearest to it, ties to the even digit: Dragonbox, as fmt ships it.
+// nearest to it, ties to the even digit.
 // `text.digits()` receives d1..dn (no trailing zeros); returns n, and
 // `exp10` is E in d1.d2...dn x 10^E.
 int shortest_digits(double value, DigitText& text, int& exp10) {
-  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const ShortestDecimal dec = shortest_decimal(value);
   const int n = write_decimal(dec.significand, text);
   exp10 = dec.exponent + n - 1;
   return n;
@@ -158,7 +158,7 @@ inline std::size_t write_exponent(int exp, char* o) {
 // The layout of a significand of at most 16 digits, with the digits kept
 // in a 128-bit register (byte i the i-th digit) and the point put in by
 // shifts: the text is only ever stored, never read back.
-std::size_t write_short(const fmt::detail::dragonbox::decimal_fp<double>& dec, char* o) {
+std::size_t write_short(const ShortestDecimal& dec, char* o) {
   const std::uint64_t v = dec.significand;
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
@@ -193,6 +193,42 @@ std::size_t write_short(const fmt::detail::dragonbox::decimal_fp<double>& dec, c
   return mantissa + write_exponent(exp, o + mantissa);
 }
 
+// The layout of a seventeen-digit significand: its first digit apart,
+// the other sixteen in a register as in write_short. Seventeen digits put
+// the point at most after the sixteenth, never past the digits.
+std::size_t write_seventeen(const ShortestDecimal& dec, char* o) {
+  const std::uint64_t v = dec.significand;
+  const std::uint64_t top = v / kPowersOfTen[16];
+  const std::uint64_t rest = v - top * kPowersOfTen[16];
+  const std::uint64_t high = rest / 100000000;
+  const Digits128 d = eight_digits_text(static_cast<std::uint32_t>(high)) |
+                      static_cast<Digits128>(eight_digits_text(static_cast<std::uint32_t>(rest - high * 100000000)))
+                          << 64;
+  const char first = static_cast<char>('0' + top);
+  const int exp = dec.exponent + 16;
+  const int point = exp + 1;
+  if (point > -4 && point <= 16) {
+    if (point <= 0) {
+      std::memcpy(o, "0.000000", 8);
+      o[2 - point] = first;
+      store16(o + 3 - point, d);
+      return static_cast<std::size_t>(19 - point);
+    }
+    // The point after digit `point` of the seventeen: within the sixteen
+    // at `at` (0 to 15).
+    const int at = point - 1;
+    const Digits128 before = (static_cast<Digits128>(1) << (8 * at)) - 1;
+    o[0] = first;
+    store16(o + 1, (d & before) | static_cast<Digits128>('.') << (8 * at) | (d & ~before) << 8);
+    o[17] = static_cast<char>(d >> 120);  // the last digit, pushed out by the point
+    return 18;
+  }
+  o[0] = first;
+  o[1] = '.';
+  store16(o + 2, d);
+  return 18 + write_exponent(exp, o + 18);
+}
+
 }  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
@@ -208,44 +244,17 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  char* o = out;
-  if (std::signbit(value)) *o++ = '-';
+  // The sign by its bit, not a branch: on varied data it would mostly be
+  // mispredicted.
+  out[0] = '-';
+  char* o = out + std::signbit(value);
   if (value == 0.0) {
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
-  const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const ShortestDecimal dec = shortest_decimal(value);
   if (dec.significand < kPowersOfTen[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
-  DigitText text;
-  const char* digits = text.digits();
-  const int n = write_decimal(dec.significand, text);
-  const int exp = dec.exponent + n - 1;
-  const int point = exp + 1;  // digits before the decimal point
-
-  // Every piece is copied in fixed widths that cover it (n <= 17), so no
-  // copy of a variable length is called; what they write past the text
-  // stays within kFloatReprCapacity and is overwritten or ignored.
-  if (point > -4 && point <= 16) {
-    if (point <= 0) {
-      std::memcpy(o, "0.000000", 8);
-      std::memcpy(o + 2 - point, digits, 24);
-      return static_cast<std::size_t>(o + 2 - point + n - out);
-    }
-    std::memcpy(o, digits, 16);
-    if (point < n) {
-      o[point] = '.';
-      std::memcpy(o + point + 1, digits + point, 16);
-      return static_cast<std::size_t>(o + n + 1 - out);
-    }
-    std::memcpy(o + n, "0000000000000000", 16);
-    std::memcpy(o + point, ".0", 2);
-    return static_cast<std::size_t>(o + point + 2 - out);
-  }
-  o[0] = digits[0];
-  o[1] = '.';
-  std::memcpy(o + 2, digits + 1, 16);
-  o += n > 1 ? n + 1 : 1;
-  return static_cast<std::size_t>(o - out) + write_exponent(exp, o);
+  return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
 }
 
 std::optional<std::string> format_integral_float(double value) {

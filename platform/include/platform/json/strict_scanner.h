@@ -33,6 +33,10 @@
 
 #include <fast_float/fast_float.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/json/number_text.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json_text.h"
@@ -48,6 +52,19 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes that start a number: the digits and "-" (one table test,
+// where compilers make two branches of the two comparisons).
+struct NumberStart {
+  bool bytes[256];
+};
+constexpr NumberStart make_number_start() {
+  NumberStart t{};
+  for (int c = '0'; c <= '9'; ++c) t.bytes[c] = true;
+  t.bytes[static_cast<unsigned char>('-')] = true;
+  return t;
+}
+inline constexpr NumberStart kNumberStart = make_number_start();
 
 inline int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -89,7 +106,7 @@ inline std::uint32_t eight_digit_value(std::uint64_t w) {
 // every digit of the text (at most 19). False where the conversion needs
 // the digits themselves to decide, or the answer is zero or infinite: the
 // caller then reads the text.
-inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
+[[gnu::always_inline]] inline bool correctly_rounded(std::uint64_t mantissa, int scale, double& d) {
   using Format = fast_float::binary_format<double>;
   const fast_float::adjusted_mantissa am = fast_float::compute_float<Format>(scale, mantissa);
   if (am.power2 < 0) return false;
@@ -106,6 +123,71 @@ inline std::uint32_t leading_digits_value(std::uint64_t w, int n) {
 }
 
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+#if defined(__SSE2__)
+inline constexpr std::uint64_t kPowersOfTenWide[] = {1ull,
+                                                     10ull,
+                                                     100ull,
+                                                     1000ull,
+                                                     10000ull,
+                                                     100000ull,
+                                                     1000000ull,
+                                                     10000000ull,
+                                                     100000000ull,
+                                                     1000000000ull,
+                                                     10000000000ull,
+                                                     100000000000ull,
+                                                     1000000000000ull,
+                                                     10000000000000ull,
+                                                     100000000000000ull,
+                                                     1000000000000000ull,
+                                                     10000000000000000ull};
+
+// 5^j's inverse modulo 2^64 for j from 0 to 15: an exact multiple of 5^j
+// times it is the quotient.
+struct FiveInverses {
+  std::uint64_t values[16];
+};
+constexpr FiveInverses make_five_inverses() {
+  FiveInverses t{};
+  std::uint64_t power = 1;
+  for (int j = 0; j < 16; ++j) {
+    std::uint64_t inverse = power;  // Newton steps, each doubling the correct low bits
+    for (int i = 0; i < 6; ++i) inverse *= 2 - power * inverse;
+    t.values[j] = inverse;
+    power *= 5;
+  }
+  return t;
+}
+inline constexpr FiveInverses kFiveInverses = make_five_inverses();
+
+// How many ASCII digits start the 16 bytes at `p` (0 to 16), and the value
+// of that run: the bytes after it are zeroed, the sixteen digit places
+// combined pairwise in 16-bit lanes (SSE2), and the trailing places
+// divided out exactly (the value is then a multiple of their power of ten).
+inline int sixteen_leading_digits(const char* p, std::uint64_t& value) {
+  const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digits, _mm_set1_epi8(9)), zero);
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+  const int n = __builtin_ctz(~mask);  // bit 16 and up of ~mask are set
+  const __m128i kept =
+      _mm_and_si128(digits, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                                           _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+  const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i pairs =
+      _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(kept, zero), tens), _mm_madd_epi16(_mm_unpackhi_epi8(kept, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  const std::uint64_t padded = high * 100000000ull + low;  // the run times 10^(16 - n)
+  const int places = (16 - n) & 15;  // n = 0 leaves zero whatever the divisor
+  value = (padded >> places) * kFiveInverses.values[places];
+  return n;
+}
+#endif
 
 }  // namespace strict_detail
 
@@ -157,6 +239,9 @@ class StrictScanner {
 
   std::optional<Value> read_value() {
     if (p_ == end_) return std::nullopt;
+    // Numbers of either sign take one path: on mixed signs two targets
+    // would mostly mispredict. "-Infinity" is read there too.
+    if (strict_detail::kNumberStart.bytes[static_cast<unsigned char>(*p_)]) return read_number();
     switch (*p_) {
       case '"': {
         ++p_;
@@ -181,12 +266,6 @@ class StrictScanner {
         state_.odd_numbers = true;
         if (literal("Infinity")) return builder_.floating(std::numeric_limits<double>::infinity());
         return std::nullopt;
-      case '-':
-        if (literal("-Infinity")) {
-          state_.odd_numbers = true;
-          return builder_.floating(-std::numeric_limits<double>::infinity());
-        }
-        return read_number();
       case '[':
         return read_array();
       case '{':
@@ -258,13 +337,14 @@ class StrictScanner {
     int significant;  // digits in `m` from the first non-zero one
     int n = leading_digit_count(w);
     if (n == 0) return PlainNumber::Other;
-    if ((w & 0xFF) == '0') {
-      m = 0;
-      significant = 0;
-      ++p;
-    } else {
+    {
+      // A leading zero is the whole integer part ("0.5"; "01" ends after
+      // the zero), chosen by selects: the sign and the leading digit vary
+      // from number to number, and branches on them would mostly miss.
+      const int zero = (w & 0xFF) == '0';
+      n -= (n - 1) & -zero;  // zero ? 1 : n
       m = leading_digits_value(w, n);
-      significant = n;
+      significant = n & (zero - 1);  // zero ? 0 : n
       p += n;
       if (n == 8) {
         if (end - p < 8) return PlainNumber::Other;
@@ -284,12 +364,35 @@ class StrictScanner {
     if (*p == '.') {
       ++p;
       if (m == 0) {
-        // Zeros after "0." only move the point.
+        // Zeros after "0." only move the point: counted a word at a time.
         const char* zeros = p;
+        while (end - p >= 8) {
+          std::memcpy(&w, p, 8);
+          const std::uint64_t others = w ^ 0x3030303030303030ull;
+          if (others != 0) {
+            p += std::countr_zero(others) >> 3;
+            break;
+          }
+          p += 8;
+        }
         while (p < end && *p == '0') ++p;
         fraction_digits = static_cast<int>(p - zeros);
       }
-      while (true) {
+      bool more = true;
+#if defined(__SSE2__)
+      // Up to sixteen fraction digits in one step, the common case.
+      if (end - p >= 16) {
+        std::uint64_t run;
+        n = sixteen_leading_digits(p, run);
+        if (significant + n > 19) return PlainNumber::Other;
+        m = m * kPowersOfTenWide[n] + run;
+        significant += n;
+        fraction_digits += n;
+        p += n;
+        more = n == 16;
+      }
+#endif
+      while (more) {
         if (end - p < 8) return PlainNumber::Other;
         std::memcpy(&w, p, 8);
         n = leading_digit_count(w);
@@ -320,7 +423,8 @@ class StrictScanner {
     if (!is_real) {
       if (significant > 18) return PlainNumber::Other;
       const auto v = static_cast<std::int64_t>(m);
-      integer = negative ? -v : v;
+      const std::int64_t flip = -static_cast<std::int64_t>(negative);
+      integer = (v ^ flip) - flip;
       p_ = p;
       return PlainNumber::Integer;
     }
@@ -333,7 +437,7 @@ class StrictScanner {
     } else if (m == 0 || !correctly_rounded(m, scale, d)) {
       return PlainNumber::Other;
     }
-    real = negative ? -d : d;
+    real = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) ^ static_cast<std::uint64_t>(negative) << 63);
     p_ = p;
     return PlainNumber::Real;
   }
@@ -351,7 +455,14 @@ class StrictScanner {
     }
     const char* start = p_;
     if (*p_ == '-') ++p_;
-    if (p_ == end_ || !is_digit(*p_)) return std::nullopt;
+    if (p_ == end_ || !is_digit(*p_)) {
+      p_ = start;
+      if (literal("-Infinity")) {
+        state_.odd_numbers = true;
+        return builder_.floating(-std::numeric_limits<double>::infinity());
+      }
+      return std::nullopt;
+    }
     // The significant digits gather in `mantissa` while they fit for sure.
     std::uint64_t mantissa = 0;
     int digit_count = 0;
