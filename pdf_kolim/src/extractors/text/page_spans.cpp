@@ -4,6 +4,7 @@
 // provenance.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -86,16 +87,17 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
 std::int32_t text_row(float y) { return platform::round_saturating_i32(y); }
 
 void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
-  std::optional<std::size_t> prev;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t prev = kNone;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     if (is_blank(s.text)) continue;
     if (!is_rtl_span_text(s.text)) {
-      prev.reset();
+      prev = kNone;
       continue;
     }
-    if (prev) {
-      TextSpan& p = spans[*prev];
+    if (prev != kNone) {
+      TextSpan& p = spans[prev];
       if (std::fabs(s.bbox.y - p.bbox.y) < 0.6f * std::max(p.font_size, 1.0f) && p.bbox.x - 0.5f > s.bbox.x) {
         p.rtl_draw_logical = true;
         s.rtl_draw_logical = true;
@@ -301,6 +303,14 @@ std::size_t lowered_hash(std::string_view text) {
   return h;
 }
 
+// lead_byte_count(text) >= 2, read no further than the second lead byte.
+bool two_or_more_chars(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char b : text)
+    if ((b & 0xC0) != 0x80 && ++n == 2) return true;
+  return false;
+}
+
 bool equal_lowered(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -405,10 +415,10 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     // Fewer than two characters stay fewer after trimming: unkeyed as is.
-    const bool short_text = platform::utf8::lead_byte_count(s.text) < 2;
+    const bool short_text = !two_or_more_chars(s.text);
     const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
     bool keep = true;
-    const bool keyed = !short_text && platform::utf8::lead_byte_count(t) >= 2;
+    const bool keyed = !short_text && two_or_more_chars(t);
     std::size_t text_hash = 0;
     std::int32_t cx = 0, cy = 0;
     if (keyed) {
@@ -496,12 +506,16 @@ class TextPositions {
     }
   }
 
-  // Whether `near` holds for some position of the entry at `at`.
+  // Whether `near` holds for some position of the entry at `at`; `near`
+  // holds for none whose y lies `reach` or more from `y`.
   template <typename Near>
-  bool any(std::size_t at, Near&& near) const {
+  bool any(std::size_t at, float y, float reach, Near&& near) const {
     if (!slots_[at].used) return false;
     for (std::uint32_t b = slots_[at].first; b != kNone; b = blocks_[b].next) {
       const Block& block = blocks_[b];
+      // Positions come in reading order, so a block covers few rows: its
+      // y range rules most blocks out (float subtraction is monotonic).
+      if (y - block.y_hi >= reach || block.y_lo - y >= reach) continue;
       bool hit = false;
       for (std::uint32_t k = 0; k < block.size; ++k) hit |= near(block.x[k], block.y[k]);
       if (hit) return true;
@@ -523,6 +537,9 @@ class TextPositions {
     Block& block = blocks_[slot.last];
     block.x[block.size] = x;
     block.y[block.size] = y;
+    // A NaN is near nothing and widens no range.
+    if (y < block.y_lo) block.y_lo = y;
+    if (y > block.y_hi) block.y_hi = y;
     ++block.size;
     ++slot.count;
   }
@@ -540,6 +557,8 @@ class TextPositions {
   struct Block {
     float x[kBlock];
     float y[kBlock];
+    float y_lo = std::numeric_limits<float>::infinity();
+    float y_hi = -std::numeric_limits<float>::infinity();
     std::uint32_t size = 0;
     std::uint32_t next = kNone;
   };
@@ -557,32 +576,38 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   TextPositions positions(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
-  std::optional<std::size_t> prev;  // index in the kept prefix
-  std::int32_t prev_row = 0;
+  std::int32_t prev_row = 0;  // of the last kept span
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::int32_t row = text_row(s.bbox.y);
-    const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
-    const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    // Counting the characters is left to the cases that read the tolerance.
+    const auto tolerance = [&s] {
+      const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
+      return std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    };
     bool geo = false;
-    if (prev) {
-      const TextSpan& p = spans[*prev];
-      geo = prev_row == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
+    if (kept > 0 && prev_row == row) {
+      const TextSpan& p = spans[kept - 1];
+      geo = std::fabs(s.bbox.x - p.bbox.x) < tolerance() && p.text == s.text;
+    }
+    // A geometric repeat is counted as such whatever the positions say.
+    if (geo) {
+      ++geometric;
+      continue;
     }
     const std::size_t hash = TextPositions::hash_of(s.text);
     const std::size_t at = positions.probe(s.text, hash);
-    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
-    const bool repeat = positions.any(at, [&](float px, float py) {
-      return std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2;
-    });
-    if (repeat || geo) {
-      (geo ? geometric : content) += 1;
+    const float tol2 = s.text.size() > 4 ? 5.0f : tolerance();
+    const float sx = s.bbox.x, sy = s.bbox.y;
+    if (positions.any(at, sy, 2.0f, [sx, sy, tol2](float px, float py) {
+          return std::fabs(sy - py) < 2.0f && std::fabs(sx - px) < tol2;
+        })) {
+      ++content;
       continue;
     }
     const float x = s.bbox.x, y = s.bbox.y;
     if (kept != i) spans[kept] = std::move(s);
     positions.add(at, spans[kept].text, hash, x, y, kMaxPositions);
-    prev = kept;
     prev_row = row;
     ++kept;
   }
