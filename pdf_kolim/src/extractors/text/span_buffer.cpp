@@ -193,7 +193,10 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
         // A code decoded alone gives the text it adds to the whole string:
         // codes decode independently and control removal is per byte.
         if (auto hit = cache->text.find(cc.code); hit != cache->text.end()) {
-          run.text += hit->second.text;
+          // Most codes give one byte: pushed without the library append.
+          const std::string& t = hit->second.text;
+          if (t.size() == 1) run.text.push_back(t[0]);
+          else run.text += t;
           known_width = hit->second.width;
         } else {
           std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);

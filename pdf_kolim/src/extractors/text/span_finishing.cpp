@@ -66,7 +66,9 @@ TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
 }
 
 void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
-  span.text = logical_text(run);
+  // Most runs need no reordering: their text moves straight into the span.
+  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) span.text = std::move(run.text);
+  else span.text = logical_text(run);
   if (run.font_name) span.font_name = std::move(*run.font_name);
   else span.font_name = "Unknown";
   span.char_widths = std::move(run.char_widths);
