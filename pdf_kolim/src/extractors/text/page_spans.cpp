@@ -26,11 +26,7 @@ constexpr const char* kTarget = "pdf_kolim::extractors::text";
 // At most this many raw spans are reserved before interpretation.
 constexpr std::size_t kReservedRawSpans = 16384;
 
-bool is_blank(std::string_view text) {
-  // A printable ASCII first byte is no White_Space: no trim needed.
-  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
-  return platform::unicode::trim_white_space(text).empty();
-}
+bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
 bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 
@@ -599,7 +595,8 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
     bool geo = false;
     if (kept > 0 && prev_row == row) {
       const TextSpan& p = spans[kept - 1];
-      geo = std::fabs(s.bbox.x - p.bbox.x) < tolerance() && p.text == s.text;
+      // Neighbours mostly differ in text: that test first.
+      geo = p.text == s.text && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
     }
     // A geometric repeat is counted as such whatever the positions say.
     if (geo) {

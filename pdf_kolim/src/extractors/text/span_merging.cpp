@@ -21,11 +21,7 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
-bool is_blank(std::string_view text) {
-  // A printable ASCII first byte is no White_Space: no trim needed.
-  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
-  return platform::unicode::trim_white_space(text).empty();
-}
+bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
 bool only_ascii_digits(std::string_view text) {
   return std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
