@@ -203,7 +203,9 @@ std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextS
   }
   const float page_width = max_right - min_x;
   const float bin = page_width / 100.0f;
-  std::array<std::uint32_t, 100> counts{};
+  // Each span covers bins first to last: counted as a step up at the first
+  // and down after the last, summed once over the bins.
+  std::array<std::int64_t, 101> steps{};
   std::uint64_t total = 0;
   for (const TextSpan& s : spans) {
     auto index = [&](float v) {
@@ -212,10 +214,16 @@ std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextS
     };
     const std::int64_t first = index(s.bbox.x);
     const std::int64_t last = std::min<std::int64_t>(index(s.bbox.x + s.bbox.width), 99);
-    for (std::int64_t k = first; k <= last; ++k) {
-      ++counts[static_cast<std::size_t>(k)];
-      ++total;
-    }
+    if (first > last) continue;
+    ++steps[static_cast<std::size_t>(first)];
+    --steps[static_cast<std::size_t>(last + 1)];
+    total += static_cast<std::uint64_t>(last - first + 1);
+  }
+  std::array<std::uint32_t, 100> counts{};
+  std::int64_t covering = 0;
+  for (std::size_t k = 0; k < 100; ++k) {
+    covering += steps[k];
+    counts[k] = static_cast<std::uint32_t>(covering);
   }
   const float threshold = std::max(static_cast<float>(total) / 100.0f * 0.2f, 1.0f);
   const float min_gap = std::max(page_width * 0.02f, 15.0f);
