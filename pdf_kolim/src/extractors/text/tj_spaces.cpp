@@ -75,7 +75,7 @@ void TextExtractor::emit_space_span() {
   // Built in its slot of the list; a suppressed one is built and dropped.
   std::optional<TextSpan> dropped;
   TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
-  span.text = " ";
+  span.text.push_back(' ');  // fresh, as its width below
   if (gs.font_name) span.font_name = *gs.font_name;
   else span.font_name = "Unknown";
   span.font_size = s;
@@ -84,7 +84,7 @@ void TextExtractor::emit_space_span() {
   const float base = gs.font_size * 250.0f / 1000.0f + gs.word_spacing;
   if (gs.wmode == 0) span.bbox = Rect{x, y, base * gs.horizontal_scaling / 100.0f, s};
   else span.bbox = Rect{x, y, s, std::fabs(base)};
-  span.char_widths.push_back(span.bbox.width);  // the span is fresh: its one width
+  span.char_widths.push_back(span.bbox.width);
   span.mcid = current_mcid_;
   if (!scope_stack_.empty()) span.mcid_scope = scope_stack_.back();
   span.sequence = span_sequence_++;
