@@ -146,10 +146,11 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   if (n.bbox.height > c.bbox.height) c.bbox.height = n.bbox.height;
 
   CharWidths& w = c.char_widths;
-  // A line piece grows a glyph at a time: room for the rest of its line at
-  // once (up to 64 widths) rather than doubling up to it.
+  // A line piece grows a glyph or a word at a time: room for the rest of
+  // its line at once (up to 64 widths, each span left taken as up to eight)
+  // rather than doubling up to it.
   if (t > w.capacity() && w.capacity() < 64) {
-    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + line_left, 64)));
+    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + 8 * line_left, 64)));
   }
   if (e == 0 && w.size() == k && n.char_widths.size() == m && m == 1) {
     // A glyph onto a piece whose widths are complete: the steps below
