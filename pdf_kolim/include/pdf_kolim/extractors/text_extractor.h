@@ -261,6 +261,25 @@ class TextExtractor final : public OperatorSink {
     CodeWidthMode mode = CodeWidthMode::TwoByte;
     bool preserve_unmapped = false;
     std::unordered_map<std::uint32_t, GlyphCode> text;
+    // The last entry found per low byte of the code, ahead of the map's
+    // hashing; node entries stay where they are as the map grows.
+    struct Recent {
+      std::uint32_t code_plus_one = 0;  // 0: none
+      const GlyphCode* glyph = nullptr;
+    };
+    std::array<Recent, 256> recent{};
+    const GlyphCode* find(std::uint32_t code) {
+      Recent& r = recent[code & 0xFFu];
+      if (r.code_plus_one == code + 1) return r.glyph;
+      auto hit = text.find(code);
+      if (hit == text.end()) return nullptr;
+      r = {code + 1, &hit->second};
+      return r.glyph;
+    }
+    void clear() {
+      text.clear();
+      recent.fill(Recent{});
+    }
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
   // The font of the last cache lookup and its cache (none: not cached).
