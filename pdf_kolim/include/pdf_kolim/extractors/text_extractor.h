@@ -257,6 +257,39 @@ class TextExtractor final : public OperatorSink {
     float width = 0;  // FontInfo::glyph_width of the code
   };
   struct GlyphTextCache {
+    GlyphTextCache(SharedFontInfo f, CodeWidthMode m, bool preserve)
+        : font(std::move(f)), mode(m), preserve_unmapped(preserve) {}
+    // A copy's map has nodes of its own: its recent table starts empty.
+    GlyphTextCache(const GlyphTextCache& o)
+        : font(o.font), mode(o.mode), preserve_unmapped(o.preserve_unmapped), text(o.text) {}
+    GlyphTextCache& operator=(const GlyphTextCache& o) {
+      if (this != &o) {
+        font = o.font;
+        mode = o.mode;
+        preserve_unmapped = o.preserve_unmapped;
+        text = o.text;
+        recent.fill(Recent{});
+      }
+      return *this;
+    }
+    // The map's nodes move with it, and the recent table with them.
+    GlyphTextCache(GlyphTextCache&& o) noexcept
+        : font(std::move(o.font)), mode(o.mode), preserve_unmapped(o.preserve_unmapped), text(std::move(o.text)),
+          recent(o.recent) {
+      o.clear();
+    }
+    GlyphTextCache& operator=(GlyphTextCache&& o) noexcept {
+      if (this != &o) {
+        font = std::move(o.font);
+        mode = o.mode;
+        preserve_unmapped = o.preserve_unmapped;
+        text = std::move(o.text);
+        recent = o.recent;
+        o.clear();
+      }
+      return *this;
+    }
+
     SharedFontInfo font;
     CodeWidthMode mode = CodeWidthMode::TwoByte;
     bool preserve_unmapped = false;

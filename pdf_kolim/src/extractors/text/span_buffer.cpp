@@ -147,7 +147,7 @@ TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontI
         if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
       }
       if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
-        glyph_text_caches_.push_back(GlyphTextCache{font, code_width_mode(font.get()), preserve_unmapped_glyphs(), {}});
+        glyph_text_caches_.emplace_back(font, code_width_mode(font.get()), preserve_unmapped_glyphs());
         glyph_cache_index_ = glyph_text_caches_.size() - 1;
       }
     }
