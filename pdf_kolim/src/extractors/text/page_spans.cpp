@@ -65,16 +65,22 @@ void apply_order(std::vector<TextSpan>& spans, std::vector<std::size_t>& order) 
 // Row first (higher first), then x (NaN last); a stable sort keeps ties.
 void sort_by_rows(std::vector<TextSpan>& spans) {
   std::vector<std::pair<std::int32_t, float>> keys(spans.size());
-  std::vector<std::size_t> order(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
-    order[i] = i;
-  }
-  // Content mostly draws its rows in order: ascending runs are merged.
-  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
+  const auto before = [&](std::size_t a, std::size_t b) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
-  });
+  };
+  bool in_order = true;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
+    if (i > 0 && in_order && before(i, i - 1)) in_order = false;
+  }
+  // A page drawn in reading order is left as it is, as the stable sort
+  // would leave it.
+  if (in_order) return;
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Content mostly draws its rows in order: ascending runs are merged.
+  stable_sort_by_runs(order, before);
   apply_order(spans, order);
 }
 
