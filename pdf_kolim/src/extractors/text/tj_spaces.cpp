@@ -137,7 +137,10 @@ PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArray
       }
       if (!next_starts_with_space && !trailing_space) emit_space_span();
       move_text_origin(shift);
-      run = TjSpanBuffer{};
+      // start_run sets every field but these three.
+      run.text.clear();
+      run.char_widths.clear();
+      run.advance = 0;
       start_run(run);
     } else {
       move_text_origin(shift);
