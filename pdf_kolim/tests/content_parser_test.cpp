@@ -353,6 +353,12 @@ TEST(FastScan, TextObjectOperations) {
       // Strings: bytes other than digits skipped in hex, unknown escapes
       // give their byte, nesting kept, octal of up to three digits.
       {"<4g8\x01 6> Tj", Operator(op::ShowText{"H`"})},
+      // Digit pairs read two at a time up to the first other byte, the
+      // rest byte by byte: the halves pair up across it.
+      {"<48656c6C6F> Tj", Operator(op::ShowText{"Hello"})},
+      {"<4865 6C6C6F7> Tj", Operator(op::ShowText{"Hello\x70"})},
+      {"<486\n56C> Tj", Operator(op::ShowText{"Hel"})},
+      {"<> Tj", Operator(op::ShowText{""})},
       {"(a\\q\\\\(x)\\1012) Tj", Operator(op::ShowText{"aq\\(x)A2"})},
       {"(a\\\r\nb\\\nc) Tj", Operator(op::ShowText{"abc"})},
       {"(\\) Tj", std::nullopt},

@@ -486,6 +486,38 @@ TEST(SpanMergingFixtures, GlyphPerTdPageJoinsIntoLines) {
   EXPECT_TRUE(has_text(*spans, "Beautiful is better than ugly.")) << all;
 }
 
+// The per-font glyph text caches travel with copies and moves of the
+// extractor: a copy decodes from its own entries, and what a move leaves
+// behind decodes afresh, both giving the spans of the first reading.
+TEST(SpanMergingFixtures, CopiedAndMovedExtractorsDecodeAlike) {
+  auto opened = PdfDocument::open(kFixtures / "011-google-doc-document_google-doc-document.pdf");
+  if (!opened) GTEST_SKIP() << "fixtures not present";
+  PdfDocument& doc = **opened;
+  auto page = doc.get_page(0);
+  auto content = doc.page_content_data(0);
+  ASSERT_TRUE(page && content);
+  TextExtractor ex;
+  ex.set_document(&doc);
+  if (const Object* r = page->dict() ? page->dict()->get("Resources") : nullptr) ex.set_resources(*r);
+  ASSERT_TRUE(doc.load_page_fonts(0, ex));
+  auto read = [&](TextExtractor& e) {
+    e.reset_output();
+    EXPECT_TRUE(parse_and_dispatch_content(e, *content).has_value());
+    e.flush_span_buffer();
+    std::string all;
+    for (const TextSpan& s : e.take_spans()) all += s.text + "|";
+    return all;
+  };
+  const std::string first = read(ex);
+  ASSERT_NE(first.find('E'), std::string::npos);
+  TextExtractor copy = ex;
+  EXPECT_EQ(read(copy), first);
+  TextExtractor moved = std::move(ex);
+  EXPECT_EQ(read(moved), first);
+  ex = copy;
+  EXPECT_EQ(read(ex), first);
+}
+
 TEST(SpanMergingFixtures, TjNumbersBecomeSpacesAndKerningDoesNot) {
   auto spans = merged_page("001-trivial_minimal-document.pdf", 0);
   if (!spans) GTEST_SKIP() << "fixtures not present";

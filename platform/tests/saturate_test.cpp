@@ -1,5 +1,5 @@
-// Rounding to a saturated 32-bit integer without the library call agrees
-// with std::round followed by the saturating cast.
+// Rounding and flooring to a saturated 32-bit integer without the library
+// call agree with std::round / std::floor followed by the saturating cast.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -30,6 +30,27 @@ TEST(Saturate, RoundingAgreesWithTheLibrary) {
     const float half = static_cast<float>(k) + 0.5f;
     for (const float v : {half, std::nextafter(half, -kInf), std::nextafter(half, kInf)})
       EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
+  }
+}
+
+std::int32_t floor_reference(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v)); }
+
+TEST(Saturate, FlooringAgreesWithTheLibrary) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float v : {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, -1e-30f, 8388607.5f,
+                        -8388607.5f, 8388608.0f, -8388609.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f, 3e9f,
+                        -3e9f, 1e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
+                        -std::numeric_limits<float>::denorm_min()})
+    EXPECT_EQ(platform::floor_saturating_i32(v), floor_reference(v)) << v;
+  for (std::uint32_t bits = 0; bits < 0x4B800000u; bits += 997) {
+    const float v = std::bit_cast<float>(bits);
+    EXPECT_EQ(platform::floor_saturating_i32(v), floor_reference(v)) << v;
+    EXPECT_EQ(platform::floor_saturating_i32(-v), floor_reference(-v)) << -v;
+  }
+  for (int k = -1000; k <= 1000; ++k) {
+    const float whole = static_cast<float>(k);
+    for (const float v : {whole, std::nextafter(whole, -kInf), std::nextafter(whole, kInf)})
+      EXPECT_EQ(platform::floor_saturating_i32(v), floor_reference(v)) << v;
   }
 }
 

@@ -49,8 +49,12 @@ TEST(UnicodePropsTest, TrimWhiteSpace) {
       {"\xE2\x80\x82\xE2\x80\x8Ax\xE2\x80\x82", "x", "x\xE2\x80\x82", "\xE2\x80\x82\xE2\x80\x8Ax"},
       {"\xE2\x80", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
       {"        \t        y", "y", "y", "        \t        y"},
+      // ASCII white space, then a multi-byte one; a control byte is none
+      {" \xC2\xA0\t", "", "", ""},
+      {" \x01 ", "\x01", "\x01 ", " \x01"},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(is_white_space_only(c.input), c.both.empty()) << c.input;
     EXPECT_EQ(trim_white_space(c.input), c.both) << c.input;
     EXPECT_EQ(trim_white_space_start(c.input), c.start) << c.input;
     EXPECT_EQ(trim_white_space_end(c.input), c.end) << c.input;

@@ -309,9 +309,18 @@ std::string hex_bytes(const char* p, const char* end) {
   std::string out;
   out.resize_and_overwrite(static_cast<std::size_t>(end - p) / 2 + 1, [p, end](char* const buf, std::size_t) {
     char* w = buf;
+    const char* q = p;
+    // Digit pairs without white space between them, the usual form, two at
+    // a time; the byte-wise loop takes over at the first other byte.
+    for (; end - q >= 2; q += 2) {
+      const std::uint8_t a = kHexValue[static_cast<unsigned char>(q[0])];
+      const std::uint8_t b = kHexValue[static_cast<unsigned char>(q[1])];
+      if ((a | b) > 0x0F) break;
+      *w++ = static_cast<char>(a << 4 | b);
+    }
     unsigned high = 0;
     bool have_high = false;
-    for (const char* q = p; q < end; ++q) {
+    for (; q < end; ++q) {
       const std::uint8_t v = kHexValue[static_cast<unsigned char>(*q)];
       if (v == kNotHex) continue;
       if (have_high) *w++ = static_cast<char>(high | v);

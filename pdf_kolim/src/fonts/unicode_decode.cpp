@@ -19,8 +19,6 @@ std::atomic<bool> g_preserve_unmapped{false};
 
 bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
 
-bool is_sjis_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 bool kept_control(char32_t c) { return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // Step 2.2 of a code: the font's text, else the code itself; a lone U+FFFD
@@ -54,21 +52,6 @@ bool is_utf8_cmap(const FontInfo& font) {
 }
 
 }  // namespace
-
-void CharCodes::iterator::load() {
-  if (pos_ >= bytes_.size()) {
-    pos_ = bytes_.size();
-    return;
-  }
-  const auto b = static_cast<std::uint8_t>(bytes_[pos_]);
-  const bool has_next = pos_ + 1 < bytes_.size();
-  const bool two = has_next && (mode_ == CodeWidthMode::TwoByte || (mode_ == CodeWidthMode::ShiftJis && is_sjis_lead(b)));
-  if (two) {
-    current_ = {static_cast<std::uint32_t>(b) << 8 | static_cast<std::uint8_t>(bytes_[pos_ + 1]), 2};
-  } else {
-    current_ = {b, 1};
-  }
-}
 
 CodeWidthMode code_width_mode(const FontInfo* font) {
   if (!font || !font->is_type0()) return CodeWidthMode::OneByte;

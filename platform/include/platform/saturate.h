@@ -32,4 +32,12 @@ inline std::int32_t round_saturating_i32(float value) {
   return whole;
 }
 
+// saturating_cast<std::int32_t>(std::floor(value)) without the library call
+// below 2^23 likewise.
+inline std::int32_t floor_saturating_i32(float value) {
+  if (!(std::fabs(value) < 8388608.0f)) return saturating_cast<std::int32_t>(std::floor(value));
+  const auto whole = static_cast<std::int32_t>(value);  // toward zero
+  return static_cast<float>(whole) > value ? whole - 1 : whole;
+}
+
 }  // namespace platform

@@ -24,6 +24,15 @@ std::string_view trim_white_space_end(std::string_view text);
 inline std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_end(trim_white_space_start(text));
 }
+// trim_white_space(text).empty(), ASCII bytes decided without the call.
+inline bool is_white_space_only(std::string_view text) {
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) return trim_white_space_start(text).empty();
+    if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) return false;
+  }
+  return true;
+}
 
 // Full (root locale) lower case of valid UTF-8 text; ASCII-only text is
 // mapped byte by byte.

@@ -257,10 +257,62 @@ class TextExtractor final : public OperatorSink {
     float width = 0;  // FontInfo::glyph_width of the code
   };
   struct GlyphTextCache {
+    GlyphTextCache(SharedFontInfo f, CodeWidthMode m, bool preserve)
+        : font(std::move(f)), mode(m), preserve_unmapped(preserve) {}
+    // A copy's map has nodes of its own: its recent table starts empty.
+    GlyphTextCache(const GlyphTextCache& o)
+        : font(o.font), mode(o.mode), preserve_unmapped(o.preserve_unmapped), text(o.text) {}
+    GlyphTextCache& operator=(const GlyphTextCache& o) {
+      if (this != &o) {
+        font = o.font;
+        mode = o.mode;
+        preserve_unmapped = o.preserve_unmapped;
+        text = o.text;
+        recent.fill(Recent{});
+      }
+      return *this;
+    }
+    // The map's nodes move with it, and the recent table with them.
+    GlyphTextCache(GlyphTextCache&& o) noexcept
+        : font(std::move(o.font)), mode(o.mode), preserve_unmapped(o.preserve_unmapped), text(std::move(o.text)),
+          recent(o.recent) {
+      o.clear();
+    }
+    GlyphTextCache& operator=(GlyphTextCache&& o) noexcept {
+      if (this != &o) {
+        font = std::move(o.font);
+        mode = o.mode;
+        preserve_unmapped = o.preserve_unmapped;
+        text = std::move(o.text);
+        recent = o.recent;
+        o.clear();
+      }
+      return *this;
+    }
+
     SharedFontInfo font;
     CodeWidthMode mode = CodeWidthMode::TwoByte;
     bool preserve_unmapped = false;
     std::unordered_map<std::uint32_t, GlyphCode> text;
+    // The last entry found per low byte of the code, ahead of the map's
+    // hashing; node entries stay where they are as the map grows.
+    struct Recent {
+      std::uint32_t code_plus_one = 0;  // 0: none
+      const GlyphCode* glyph = nullptr;
+    };
+    std::array<Recent, 256> recent{};
+    const GlyphCode* find(std::uint32_t code) {
+      Recent& r = recent[code & 0xFFu];
+      if (r.code_plus_one == code + 1) return r.glyph;
+      auto hit = text.find(code);
+      if (hit == text.end()) return nullptr;
+      r = {code + 1, &hit->second};
+      return r.glyph;
+    }
+    void clear() {
+      text.clear();
+      recent.fill(Recent{});
+    }
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
   // The font of the last cache lookup and its cache (none: not cached).

@@ -35,6 +35,9 @@ struct CharCode {
 };
 
 // Forward range over the codes of a string; borrows the bytes.
+// A first byte of a two-byte Shift-JIS code.
+inline bool is_sjis_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
 class CharCodes {
  public:
   class iterator {
@@ -64,7 +67,21 @@ class CharCodes {
     iterator(std::string_view bytes, CodeWidthMode mode, std::size_t pos) : bytes_(bytes), mode_(mode), pos_(pos) {
       load();
     }
-    void load();
+    // In the header: every glyph of a shown string steps through here.
+    void load() {
+      if (pos_ >= bytes_.size()) {
+        pos_ = bytes_.size();
+        return;
+      }
+      const auto b = static_cast<std::uint8_t>(bytes_[pos_]);
+      const bool has_next = pos_ + 1 < bytes_.size();
+      const bool two = has_next && (mode_ == CodeWidthMode::TwoByte || (mode_ == CodeWidthMode::ShiftJis && is_sjis_lead(b)));
+      if (two) {
+        current_ = {static_cast<std::uint32_t>(b) << 8 | static_cast<std::uint8_t>(bytes_[pos_ + 1]), 2};
+      } else {
+        current_ = {b, 1};
+      }
+    }
     std::string_view bytes_;
     CodeWidthMode mode_ = CodeWidthMode::OneByte;
     std::size_t pos_ = 0;

@@ -4,6 +4,7 @@
 // provenance.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -25,11 +26,7 @@ constexpr const char* kTarget = "pdf_kolim::extractors::text";
 // At most this many raw spans are reserved before interpretation.
 constexpr std::size_t kReservedRawSpans = 16384;
 
-bool is_blank(std::string_view text) {
-  // A printable ASCII first byte is no White_Space: no trim needed.
-  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
-  return platform::unicode::trim_white_space(text).empty();
-}
+bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
 bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 
@@ -45,7 +42,7 @@ bool is_rtl_span_text(std::string_view text) {
   return rtl;
 }
 
-std::int32_t floor_cell(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v / 16.0f)); }
+std::int32_t floor_cell(float v) { return platform::floor_saturating_i32(v / 16.0f); }
 
 // Puts spans[order[k]] at position k, in place: each cycle of the
 // permutation is walked once, moving every span once.
@@ -68,16 +65,22 @@ void apply_order(std::vector<TextSpan>& spans, std::vector<std::size_t>& order) 
 // Row first (higher first), then x (NaN last); a stable sort keeps ties.
 void sort_by_rows(std::vector<TextSpan>& spans) {
   std::vector<std::pair<std::int32_t, float>> keys(spans.size());
-  std::vector<std::size_t> order(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
-    order[i] = i;
-  }
-  // Content mostly draws its rows in order: ascending runs are merged.
-  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
+  const auto before = [&](std::size_t a, std::size_t b) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
-  });
+  };
+  bool in_order = true;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
+    if (i > 0 && in_order && before(i, i - 1)) in_order = false;
+  }
+  // A page drawn in reading order is left as it is, as the stable sort
+  // would leave it.
+  if (in_order) return;
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Content mostly draws its rows in order: ascending runs are merged.
+  stable_sort_by_runs(order, before);
   apply_order(spans, order);
 }
 
@@ -86,16 +89,17 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
 std::int32_t text_row(float y) { return platform::round_saturating_i32(y); }
 
 void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
-  std::optional<std::size_t> prev;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t prev = kNone;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     if (is_blank(s.text)) continue;
     if (!is_rtl_span_text(s.text)) {
-      prev.reset();
+      prev = kNone;
       continue;
     }
-    if (prev) {
-      TextSpan& p = spans[*prev];
+    if (prev != kNone) {
+      TextSpan& p = spans[prev];
       if (std::fabs(s.bbox.y - p.bbox.y) < 0.6f * std::max(p.font_size, 1.0f) && p.bbox.x - 0.5f > s.bbox.x) {
         p.rtl_draw_logical = true;
         s.rtl_draw_logical = true;
@@ -205,7 +209,9 @@ std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextS
   }
   const float page_width = max_right - min_x;
   const float bin = page_width / 100.0f;
-  std::array<std::uint32_t, 100> counts{};
+  // Each span covers bins first to last: counted as a step up at the first
+  // and down after the last, summed once over the bins.
+  std::array<std::int64_t, 101> steps{};
   std::uint64_t total = 0;
   for (const TextSpan& s : spans) {
     auto index = [&](float v) {
@@ -214,10 +220,16 @@ std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextS
     };
     const std::int64_t first = index(s.bbox.x);
     const std::int64_t last = std::min<std::int64_t>(index(s.bbox.x + s.bbox.width), 99);
-    for (std::int64_t k = first; k <= last; ++k) {
-      ++counts[static_cast<std::size_t>(k)];
-      ++total;
-    }
+    if (first > last) continue;
+    ++steps[static_cast<std::size_t>(first)];
+    --steps[static_cast<std::size_t>(last + 1)];
+    total += static_cast<std::uint64_t>(last - first + 1);
+  }
+  std::array<std::uint32_t, 100> counts{};
+  std::int64_t covering = 0;
+  for (std::size_t k = 0; k < 100; ++k) {
+    covering += steps[k];
+    counts[k] = static_cast<std::uint32_t>(covering);
   }
   const float threshold = std::max(static_cast<float>(total) / 100.0f * 0.2f, 1.0f);
   const float min_gap = std::max(page_width * 0.02f, 15.0f);
@@ -299,6 +311,25 @@ std::size_t lowered_hash(std::string_view text) {
   std::size_t h = 14695981039346656037ull;
   for (char c : text) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
   return h;
+}
+
+// trim_white_space(text); text that starts and ends with an ASCII byte
+// other than white space (a word's) is returned without the calls.
+std::string_view trimmed(std::string_view text) {
+  auto solid = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && b != 0x20 && !(b >= 0x09 && b <= 0x0D);
+  };
+  if (!text.empty() && solid(text.front()) && solid(text.back())) return text;
+  return platform::unicode::trim_white_space(text);
+}
+
+// lead_byte_count(text) >= 2, read no further than the second lead byte.
+bool two_or_more_chars(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char b : text)
+    if ((b & 0xC0) != 0x80 && ++n == 2) return true;
+  return false;
 }
 
 bool equal_lowered(std::string_view a, std::string_view b) {
@@ -405,10 +436,10 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     // Fewer than two characters stay fewer after trimming: unkeyed as is.
-    const bool short_text = platform::utf8::lead_byte_count(s.text) < 2;
-    const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
+    const bool short_text = !two_or_more_chars(s.text);
+    const std::string_view t = short_text ? std::string_view() : trimmed(s.text);
     bool keep = true;
-    const bool keyed = !short_text && platform::utf8::lead_byte_count(t) >= 2;
+    const bool keyed = !short_text && two_or_more_chars(t);
     std::size_t text_hash = 0;
     std::int32_t cx = 0, cy = 0;
     if (keyed) {
@@ -455,7 +486,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       if (kept != i) spans[kept] = std::move(s);
       if (keyed) {
         const TextSpan& placed = spans[kept];
-        seen.add(platform::unicode::trim_white_space(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
+        seen.add(trimmed(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
         const std::size_t bit = text_bit(text_hash);
         texts_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
       }
@@ -496,12 +527,16 @@ class TextPositions {
     }
   }
 
-  // Whether `near` holds for some position of the entry at `at`.
+  // Whether `near` holds for some position of the entry at `at`; `near`
+  // holds for none whose y lies `reach` or more from `y`.
   template <typename Near>
-  bool any(std::size_t at, Near&& near) const {
+  bool any(std::size_t at, float y, float reach, Near&& near) const {
     if (!slots_[at].used) return false;
     for (std::uint32_t b = slots_[at].first; b != kNone; b = blocks_[b].next) {
       const Block& block = blocks_[b];
+      // Positions come in reading order, so a block covers few rows: its
+      // y range rules most blocks out (float subtraction is monotonic).
+      if (y - block.y_hi >= reach || block.y_lo - y >= reach) continue;
       bool hit = false;
       for (std::uint32_t k = 0; k < block.size; ++k) hit |= near(block.x[k], block.y[k]);
       if (hit) return true;
@@ -523,6 +558,9 @@ class TextPositions {
     Block& block = blocks_[slot.last];
     block.x[block.size] = x;
     block.y[block.size] = y;
+    // A NaN is near nothing and widens no range.
+    if (y < block.y_lo) block.y_lo = y;
+    if (y > block.y_hi) block.y_hi = y;
     ++block.size;
     ++slot.count;
   }
@@ -540,6 +578,8 @@ class TextPositions {
   struct Block {
     float x[kBlock];
     float y[kBlock];
+    float y_lo = std::numeric_limits<float>::infinity();
+    float y_hi = -std::numeric_limits<float>::infinity();
     std::uint32_t size = 0;
     std::uint32_t next = kNone;
   };
@@ -557,32 +597,39 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
   TextPositions positions(spans.size());
   const std::size_t before = spans.size();
   std::size_t geometric = 0, content = 0, kept = 0;
-  std::optional<std::size_t> prev;  // index in the kept prefix
-  std::int32_t prev_row = 0;
+  std::int32_t prev_row = 0;  // of the last kept span
   for (std::size_t i = 0; i < spans.size(); ++i) {
     TextSpan& s = spans[i];
     const std::int32_t row = text_row(s.bbox.y);
-    const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
-    const float tol = std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    // Counting the characters is left to the cases that read the tolerance.
+    const auto tolerance = [&s] {
+      const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
+      return std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
+    };
     bool geo = false;
-    if (prev) {
-      const TextSpan& p = spans[*prev];
-      geo = prev_row == row && std::fabs(s.bbox.x - p.bbox.x) < tol && p.text == s.text;
+    if (kept > 0 && prev_row == row) {
+      const TextSpan& p = spans[kept - 1];
+      // Neighbours mostly differ in text: that test first.
+      geo = p.text == s.text && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
+    }
+    // A geometric repeat is counted as such whatever the positions say.
+    if (geo) {
+      ++geometric;
+      continue;
     }
     const std::size_t hash = TextPositions::hash_of(s.text);
     const std::size_t at = positions.probe(s.text, hash);
-    const float tol2 = s.text.size() > 4 ? 5.0f : tol;
-    const bool repeat = positions.any(at, [&](float px, float py) {
-      return std::fabs(s.bbox.y - py) < 2.0f && std::fabs(s.bbox.x - px) < tol2;
-    });
-    if (repeat || geo) {
-      (geo ? geometric : content) += 1;
+    const float tol2 = s.text.size() > 4 ? 5.0f : tolerance();
+    const float sx = s.bbox.x, sy = s.bbox.y;
+    if (positions.any(at, sy, 2.0f, [sx, sy, tol2](float px, float py) {
+          return std::fabs(sy - py) < 2.0f && std::fabs(sx - px) < tol2;
+        })) {
+      ++content;
       continue;
     }
     const float x = s.bbox.x, y = s.bbox.y;
     if (kept != i) spans[kept] = std::move(s);
     positions.add(at, spans[kept].text, hash, x, y, kMaxPositions);
-    prev = kept;
     prev_row = row;
     ++kept;
   }

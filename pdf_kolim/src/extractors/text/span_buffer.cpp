@@ -147,7 +147,7 @@ TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontI
         if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
       }
       if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
-        glyph_text_caches_.push_back(GlyphTextCache{font, code_width_mode(font.get()), preserve_unmapped_glyphs(), {}});
+        glyph_text_caches_.emplace_back(font, code_width_mode(font.get()), preserve_unmapped_glyphs());
         glyph_cache_index_ = glyph_text_caches_.size() - 1;
       }
     }
@@ -155,7 +155,7 @@ TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontI
   if (!glyph_cache_index_) return nullptr;
   GlyphTextCache& cache = glyph_text_caches_[*glyph_cache_index_];
   if (const bool preserve = preserve_unmapped_glyphs(); cache.preserve_unmapped != preserve) {
-    cache.text.clear();
+    cache.clear();
     cache.preserve_unmapped = preserve;
   }
   return &cache;
@@ -192,9 +192,12 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       if (cache) {
         // A code decoded alone gives the text it adds to the whole string:
         // codes decode independently and control removal is per byte.
-        if (auto hit = cache->text.find(cc.code); hit != cache->text.end()) {
-          run.text += hit->second.text;
-          known_width = hit->second.width;
+        if (const GlyphCode* hit = cache->find(cc.code)) {
+          // Most codes give one byte: pushed without the library append.
+          const std::string& t = hit->text;
+          if (t.size() == 1) run.text.push_back(t[0]);
+          else run.text += t;
+          known_width = hit->width;
         } else {
           std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);
           run.text += text;

@@ -66,11 +66,16 @@ TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
 }
 
 void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
-  span.text = logical_text(run);
+  // Most runs need no reordering: their text moves straight into the span.
+  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) span.text = std::move(run.text);
+  else span.text = logical_text(run);
   if (run.font_name) span.font_name = std::move(*run.font_name);
   else span.font_name = "Unknown";
   span.char_widths = std::move(run.char_widths);
-  for (float& w : span.char_widths) w *= run.x_scale;
+  // An unscaled run (the usual one) keeps its widths as they are: a
+  // computed width times one is itself.
+  if (run.x_scale != 1.0f)
+    for (float& w : span.char_widths) w *= run.x_scale;
   span.mcid = run.mcid;
   span.bbox = Rect{run.origin[0], run.origin[1], run.advance * run.x_scale, run.font_size};
   span.sequence = span_sequence_++;

@@ -12,9 +12,7 @@ std::vector<Rect> non_blank_span_boxes(const std::vector<TextSpan>& spans) {
   std::vector<Rect> boxes;
   boxes.reserve(spans.size());
   for (const TextSpan& span : spans) {
-    // A printable ASCII first byte is no White_Space: most texts need no trim.
-    const bool printable = !span.text.empty() && span.text[0] > 0x20 && span.text[0] < 0x7F;
-    if (printable || !platform::unicode::trim_white_space(span.text).empty()) boxes.push_back(span.bbox);
+    if (!platform::unicode::is_white_space_only(span.text)) boxes.push_back(span.bbox);
   }
   return boxes;
 }

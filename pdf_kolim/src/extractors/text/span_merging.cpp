@@ -21,11 +21,7 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
-bool is_blank(std::string_view text) {
-  // A printable ASCII first byte is no White_Space: no trim needed.
-  if (!text.empty() && text[0] > 0x20 && text[0] < 0x7F) return false;
-  return platform::unicode::trim_white_space(text).empty();
-}
+bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
 bool only_ascii_digits(std::string_view text) {
   return std::ranges::all_of(text, [](char ch) { return ch >= '0' && ch <= '9'; });
@@ -150,10 +146,11 @@ void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_
   if (n.bbox.height > c.bbox.height) c.bbox.height = n.bbox.height;
 
   CharWidths& w = c.char_widths;
-  // A line piece grows a glyph at a time: room for the rest of its line at
-  // once (up to 64 widths) rather than doubling up to it.
+  // A line piece grows a glyph or a word at a time: room for the rest of
+  // its line at once (up to 64 widths, each span left taken as up to eight)
+  // rather than doubling up to it.
   if (t > w.capacity() && w.capacity() < 64) {
-    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + line_left, 64)));
+    w.reserve(std::max<std::size_t>(t, std::min<std::size_t>(k + 8 * line_left, 64)));
   }
   if (e == 0 && w.size() == k && n.char_widths.size() == m && m == 1) {
     // A glyph onto a piece whose widths are complete: the steps below

@@ -75,15 +75,16 @@ void TextExtractor::emit_space_span() {
   // Built in its slot of the list; a suppressed one is built and dropped.
   std::optional<TextSpan> dropped;
   TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
-  span.text = " ";
-  span.font_name = gs.font_name ? *gs.font_name : std::string("Unknown");
+  span.text.push_back(' ');  // fresh, as its width below
+  if (gs.font_name) span.font_name = *gs.font_name;
+  else span.font_name = "Unknown";
   span.font_size = s;
   const float x = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
   const float y = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
   const float base = gs.font_size * 250.0f / 1000.0f + gs.word_spacing;
   if (gs.wmode == 0) span.bbox = Rect{x, y, base * gs.horizontal_scaling / 100.0f, s};
   else span.bbox = Rect{x, y, s, std::fabs(base)};
-  span.char_widths = {span.bbox.width};
+  span.char_widths.push_back(span.bbox.width);
   span.mcid = current_mcid_;
   if (!scope_stack_.empty()) span.mcid_scope = scope_stack_.back();
   span.sequence = span_sequence_++;
@@ -136,7 +137,10 @@ PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArray
       }
       if (!next_starts_with_space && !trailing_space) emit_space_span();
       move_text_origin(shift);
-      run = TjSpanBuffer{};
+      // start_run sets every field but these three.
+      run.text.clear();
+      run.char_widths.clear();
+      run.advance = 0;
       start_run(run);
     } else {
       move_text_origin(shift);
