@@ -1,5 +1,7 @@
 // The recursive core of the guided repair: references, allOf, unions and
 // type lists as trials on copies, the type dispatch, const and enum.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "json_repair/repair_driver.h"
@@ -7,6 +9,7 @@
 #include "json_schema/guided_repair.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -62,6 +65,19 @@ StepKeywords step_keywords(const JsonValue& node) {
     if (slot && !*slot) *slot = &m.value;
   }
   return k;
+}
+
+// The scalar type of a node that holds `type` and nothing else (most
+// member and item schemas). Such a node never refers on and its repair
+// never recurses, so it can neither be running already nor start another
+// repair: the walk of its keywords and the running-repair guard are left out.
+std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
+  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
+  const JsonMember& m = node.as_object()[0];
+  if (!m.value.is_string() || !platform::same_bytes(m.key, "type")) return std::nullopt;
+  const std::string_view name = m.value.text();
+  if (name == "array" || name == "object") return std::nullopt;
+  return name;
 }
 
 RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, const JsonValue* type,
@@ -122,6 +138,10 @@ RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const J
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
   if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  if (const auto scalar = scalar_type_only(node)) {
+    if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
+    return coerce_scalar_to_schema(ctx, std::move(value), *scalar, node, path);
+  }
   // A node without `$ref` stands for itself: the usual case skips the walk
   // of reference chains.
   const JsonValue* resolved_node = &node;
