@@ -76,7 +76,7 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
           return RepairOutcome{std::move(*value), context->take_log()};
         }
         auto repaired = context->repair_to_schema(std::move(*value), root, "$", 0);
-        if (repaired && context->value_is_valid(*repaired, root))
+        if (repaired && context->repaired_value_is_valid(*repaired))
           return RepairOutcome{std::move(*repaired), context->take_log()};
         // The step budget ends the call like the deadline does.
         if (context->final_failure()) return std::unexpected(*context->final_failure());

@@ -67,6 +67,16 @@ void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const 
 // validator could resolve apart (resources, anchors, escapes) answer false.
 bool key_pass_idle_when_valid(const JsonValue& root);
 
+// ---- outputs valid by construction ----
+// Whether every value a successful repair against `root` gives satisfies
+// it once plain_for_validator holds for the value: `root` is a tree of one
+// `type` name each, `properties`, `required` naming declared properties and
+// a single `items` schema, and nothing else.
+bool repair_output_valid_by_construction(const JsonValue& root);
+// No big integer, no number without a finite double, no Missing, and
+// nesting well short of the validator's limit.
+bool plain_for_validator(const JsonValue& value, std::size_t depth = 0);
+
 // ---- missing values ----
 RepairResult fill_missing_value(SchemaRepairContext& ctx, const JsonValue& node, std::string_view path,
                                 std::size_t depth);

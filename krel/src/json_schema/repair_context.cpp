@@ -212,6 +212,11 @@ bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue
   return outcome.valid && !outcome.stopped;
 }
 
+bool SchemaRepairContext::repaired_value_is_valid(const JsonValue& value) {
+  if (prepared_->repair_output_valid && !check_deadline() && plain_for_validator(value)) return true;
+  return value_is_valid(value, *root_schema_);
+}
+
 // ---- schema queries and guides ----
 
 std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref(const JsonValue& node) {

@@ -68,6 +68,10 @@ class SchemaRepairContext final : public SchemaParseHooks {
   // no integer beyond 64 bits and no nesting past the reader's limit, so
   // the walk that refuses those is skipped.
   bool value_is_valid(const JsonValue& value, const JsonValue& node, bool plain_numbers = false);
+  // value_is_valid against the root for the output of a successful repair
+  // against the root: a schema whose repair output is valid by
+  // construction reads only the value's numbers and depth.
+  bool repaired_value_is_valid(const JsonValue& value);
   std::expected<ValidatorHandle, std::string> get_or_compile_validator(const JsonValue& node);
   std::expected<ValidatorHandle, std::string> compile_node_validator(const JsonValue& node);
 

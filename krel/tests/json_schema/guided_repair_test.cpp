@@ -458,3 +458,74 @@ TEST(KeyRemapping, IdleWhenValid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ValidByConstruction, SchemasAndRepairedValues) {
+  const std::pair<std::string_view, bool> schemas[] = {
+      {R"({"type": "integer"})", true},
+      {R"({"type": "array", "items": {"type": "object", "properties": {"a": {"type": "number"},
+          "b": {"type": "array"}}, "required": ["a"]}})", true},
+      {R"({"type": "object"})", true},
+      {R"({"type": "object", "properties": {"a": {"type": "string"}}, "required": ["b"]})", false},  // b undeclared
+      {R"({"type": "object", "properties": {"a": {"type": "string", "maxLength": 2}}})", false},
+      {R"({"type": "object", "properties": {"a": {}}})", false},
+      {R"({"type": "object", "additionalProperties": false})", false},
+      {R"({"type": ["integer", "null"]})", false},
+      {R"({"type": "array", "items": [{"type": "integer"}]})", false},
+      {R"({"type": "string", "format": "date"})", false},
+      {R"({"type": "integer", "enum": [1]})", false},
+      {R"({"$ref": "#/$defs/i", "$defs": {"i": {"type": "integer"}}})", false},
+      {R"({"properties": {"a": {"type": "integer"}}})", false},  // no type: arrays too go their own way
+  };
+  for (const auto& [schema, valid] : schemas)
+    EXPECT_EQ(krel::repair_output_valid_by_construction(json(schema)), valid) << schema;
+
+  // What the repair gives under such schemas, with and without salvage, is
+  // what the root validator accepts, or is left to it.
+  const std::string_view shaped[] = {
+      R"({"type": "array", "items": {"type": "object", "properties": {"i": {"type": "integer"},
+          "n": {"type": "number"}, "s": {"type": "string"}, "b": {"type": "boolean"}, "z": {"type": "null"},
+          "o": {"type": "object", "properties": {"k": {"type": "integer"}}, "required": ["k"]},
+          "t": {"type": "array", "items": {"type": "integer"}}}, "required": ["i", "t"]}})",
+      R"({"type": "object", "properties": {"i": {"type": "integer"}, "o": {"type": "object"}}, "required": ["o"]})",
+  };
+  const std::string_view values[] = {
+      R"([{"i": "3", "n": "1,5", "s": 4, "b": "yes", "z": null, "t": "1,2", "x": [1, {"y": null}]}])",
+      R"([{"i": 3.0, "t": 5, "o": {"k": "7"}}, {"i": "x", "t": []}, [1, 2]])",
+      R"([{"i": "99999999999999999999999", "t": []}, {"i": 1e300, "n": "1e999", "t": ["1e400"]}])",
+      R"({"i": "12", "o": {"a": [[[]]]}})",
+      R"({"i": "12", "o": "{\"a\": 1}"})",
+      R"({"I": 5, "o": {}})",
+      R"({"i": 5})",
+      R"("[{\"i\": 1, \"t\": []}]")",
+      R"({"i": 1, "t": [], "o": {"k": 1}, "e": 1e308})",
+  };
+  int checked = 0;
+  for (std::string_view schema : shaped) {
+    for (std::string_view value : values) {
+      for (bool salvage : {false, true}) {
+        auto ctx = context(schema, salvage);
+        auto r = ctx->repair_to_schema(json(value), ctx->root_schema(), "$", 0);
+        if (!r || !krel::plain_for_validator(*r)) continue;
+        EXPECT_TRUE(ctx->value_is_valid(*r, ctx->root_schema())) << schema << " / " << value << " / " << salvage;
+        EXPECT_TRUE(ctx->repaired_value_is_valid(*r));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 8);  // the table reaches successful repairs
+  // The plain walk refuses what the validator refuses on any schema.
+  EXPECT_FALSE(krel::plain_for_validator(JsonValue::floating(std::nan(""))));
+  EXPECT_FALSE(krel::plain_for_validator(JsonValue::big_integer("1" + std::string(400, '0'))));
+  JsonValue deep = JsonValue::array();
+  for (int i = 0; i < 250; ++i) {
+    krel::JsonArray one;
+    one.push_back(std::move(deep));
+    deep = JsonValue::array(std::move(one));
+  }
+  EXPECT_FALSE(krel::plain_for_validator(deep));
+  EXPECT_TRUE(krel::plain_for_validator(json(R"([1, 2.5, "x", {"a": [true, null]}])")));
+}
+
+}  // namespace
