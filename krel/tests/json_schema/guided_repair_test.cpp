@@ -455,6 +455,20 @@ TEST(KeyRemapping, IdleWhenValid) {
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(dumps(kept->value), R"({"firstName": "y"})");
   EXPECT_TRUE(kept->actions.empty());
+
+  // Records of an array: flat ones with declared keys are passed over, the
+  // others renamed at their own paths, nested ones too.
+  options.schema = std::make_shared<const JsonValue>(json(R"({"type": "array", "items": {"type": "object",
+      "properties": {"firstName": {"type": "string"}, "o": {"type": "object",
+      "properties": {"lastName": {"type": "string"}}, "required": ["lastName"]}}, "required": ["firstName"]}})"));
+  options.salvage = true;  // the number and the nested array are dropped
+  auto records = krel::repair_json_text(
+      R"([{"firstName": "a"}, {"first_name": "b"}, 7, [{"first_name": "e"}], {"firstName": "c", "o": {"last_name": "d"}}])",
+      options);
+  ASSERT_TRUE(records.has_value());
+  std::string log;
+  for (const auto& a : records->actions) log += (log.empty() ? "" : "|") + a.action + " " + a.path;
+  EXPECT_EQ(log, "remap_key $[1].first_name|remap_key $[4].o.last_name|drop_item $[2]|drop_item $[3]");
 }
 
 }  // namespace
