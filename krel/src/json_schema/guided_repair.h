@@ -12,6 +12,7 @@
 
 #include "json_repair/json_value.h"
 #include "json_repair/repair_driver.h"
+#include "json_schema/path_text.h"
 #include "json_schema/repair_context.h"
 
 namespace krel {
@@ -22,6 +23,12 @@ using RepairResult = std::expected<JsonValue, std::string>;
 // ---- the recursive core ----
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth);
+// The scalar type of a node that holds `type` and nothing else (most
+// member and item schemas); no such node refers on or recurses.
+std::optional<std::string_view> scalar_type_only(const JsonValue& node);
+// repair_to_schema for such a node, the path written only when needed.
+RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                   std::string_view type, const PathText& path, std::size_t depth);
 RepairResult match_any_of(SchemaRepairContext& ctx, JsonValue value, const JsonArray& branches, std::string_view path,
                           std::size_t depth);
 RepairResult match_schema_type(SchemaRepairContext& ctx, JsonValue value, const std::vector<std::string_view>& types,
@@ -93,7 +100,7 @@ RepairResult unwrap_json_string(SchemaRepairContext& ctx, JsonValue value, Wante
 
 // ---- scalars ----
 RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
-                                     const JsonValue& node, std::string_view path);
+                                     const JsonValue& node, const PathText& path);
 std::optional<std::string_view> schema_format(const JsonValue& node);
 
 // ---- string formats ----
@@ -102,24 +109,6 @@ void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const Json
 void normalize_string_format(SchemaRepairContext& ctx, JsonValue& value, std::string_view format,
                              std::string_view path);
 std::optional<std::string> normalize_uuid_text(std::string_view text);
-
-// Path of a member and of an element, each written in one go (one for
-// every value a repair visits).
-inline std::string member_path(std::string_view parent, std::string_view key) {
-  std::string p(parent.size() + 1 + key.size(), '.');
-  std::memcpy(p.data(), parent.data(), parent.size());
-  std::memcpy(p.data() + parent.size() + 1, key.data(), key.size());
-  return p;
-}
-inline std::string element_path(std::string_view parent, std::size_t index) {
-  char digits[24];
-  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
-  std::string p(parent.size() + count + 2, ']');
-  std::memcpy(p.data(), parent.data(), parent.size());
-  p[parent.size()] = '[';
-  std::memcpy(p.data() + parent.size() + 1, digits, count);
-  return p;
-}
 
 // Convenience for log entries.
 inline void log_entry(SchemaRepairContext& ctx, std::string_view action, std::string_view path, std::string detail,

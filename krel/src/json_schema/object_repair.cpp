@@ -216,10 +216,13 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   hint = 0;
   for (std::size_t k = 0; k < view.properties.size(); ++k) {
     const JsonMember& property = view.properties[k];
-    const std::string mpath = member_path(path, property.key);
+    const PathText mpath(path, property.key);
     if (auto pos = in_order ? std::optional<std::size_t>(k) : member_position_from(index, working, property.key, hint)) {
       if (*pos != placed) leave_place();
-      auto r = repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
+      const auto scalar = scalar_type_only(property.value);
+      auto r = scalar ? repair_to_scalar_type(ctx, std::move(working[*pos].value), property.value, *scalar, mpath,
+                                              depth + 1)
+                      : repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));
       if (in_place) {
         working[*pos].value = std::move(*r);

@@ -67,19 +67,6 @@ StepKeywords step_keywords(const JsonValue& node) {
   return k;
 }
 
-// The scalar type of a node that holds `type` and nothing else (most
-// member and item schemas). Such a node never refers on and its repair
-// never recurses, so it can neither be running already nor start another
-// repair: the walk of its keywords and the running-repair guard are left out.
-std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
-  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
-  const JsonMember& m = node.as_object()[0];
-  if (!m.value.is_string() || !platform::same_bytes(m.key, "type")) return std::nullopt;
-  const std::string_view name = m.value.text();
-  if (name == "array" || name == "object") return std::nullopt;
-  return name;
-}
-
 RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, const JsonValue* type,
                            std::string_view path, std::size_t depth) {
   if (type && type->is_array()) {
@@ -104,6 +91,28 @@ RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const Json
 }
 
 }  // namespace
+
+// Such a node never refers on and its repair never recurses, so it can
+// neither be running already nor start another repair: the walk of its
+// keywords and the running-repair guard are left out.
+std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
+  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
+  const JsonMember& m = node.as_object()[0];
+  if (!m.value.is_string() || !platform::same_bytes(m.key, "type")) return std::nullopt;
+  const std::string_view name = m.value.text();
+  if (name == "array" || name == "object") return std::nullopt;
+  return name;
+}
+
+RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                   std::string_view type, const PathText& path, std::size_t depth) {
+  if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
+  if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
+  if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
+  return coerce_scalar_to_schema(ctx, std::move(value), type, node, path);
+}
 
 JsonValue normalize_unconstrained_value(JsonValue value) {
   if (value.is_missing()) return JsonValue::string("");
@@ -134,14 +143,12 @@ JsonValue schema_with_type(const JsonValue& node, std::string_view type) {
 
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth) {
+  if (const auto scalar = scalar_type_only(node))
+    return repair_to_scalar_type(ctx, std::move(value), node, *scalar, path, depth);
   if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
   if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  if (const auto scalar = scalar_type_only(node)) {
-    if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
-    return coerce_scalar_to_schema(ctx, std::move(value), *scalar, node, path);
-  }
   // A node without `$ref` stands for itself: the usual case skips the walk
   // of reference chains.
   const JsonValue* resolved_node = &node;

@@ -22,13 +22,13 @@ double numeric_value(const JsonValue& v) {
   return read_double(v.text()).value_or(0.5);  // BigInt: never 0 or 1
 }
 
-RepairResult coerced(SchemaRepairContext& ctx, std::string_view path, JsonValue from, JsonValue to,
+RepairResult coerced(SchemaRepairContext& ctx, const PathText& path, JsonValue from, JsonValue to,
                      std::string_view detail) {
   if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), std::move(from), to);
   return to;
 }
 
-RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, std::string_view path) {
+RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, const PathText& path) {
   if (value.is_bool()) return value;
   if (value.is_string()) {
     // ASCII lowercases letter by letter (as the full mapping does there);
@@ -71,7 +71,7 @@ std::optional<std::string_view> schema_format(const JsonValue& node) {
 }
 
 RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
-                                     const JsonValue& node, std::string_view path) {
+                                     const JsonValue& node, const PathText& path) {
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (type == "null") {
     if (value.is_null()) return value;
@@ -106,7 +106,8 @@ RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     }
     return std::unexpected(expected("string", path));
   }
-  return std::unexpected("Unsupported schema type " + std::string(type) + " at " + std::string(path) + ".");
+  return std::unexpected("Unsupported schema type " + std::string(type) + " at " + std::string(std::string_view(path)) +
+                         ".");
 }
 
 }  // namespace krel

@@ -343,6 +343,11 @@ TEST(GuidedRepair, Objects) {
       {ab, R"([{"a": 1}])", true, R"({"a": 1})", "unwrap_root_array $"},
       {ab, R"("{\"a\": 1}")", false, R"({"a": 1})", "unwrap_string $"},
       {ab, R"({"b": "y", "z": 0, "a": 2})", false, R"({"a": 2, "b": "y", "z": 0})", ""},
+      // Member paths, written only for a message or a log entry.
+      {ab, R"({"a": "x", "b": "y"})", false, "Expected integer at $.a.", ""},
+      {ab, R"({"a": "5", "b": 6})", false, R"({"a": 5, "b": "6"})", "coerce $.a|coerce $.b"},
+      {R"({"type": "object", "properties": {"o": {"type": "object", "properties": {"n": {"type": "number"}}}}})",
+       R"({"o": {"n": "1,5 or 2"}})", false, "Expected number at $.o.n.", ""},
       {R"({"type": "object", "properties": {"tags": {"type": "array"}}, "required": ["tags"]})", "{}", true,
        R"({"tags": []})", "fill_required $.tags"},
       {R"({"type": "object", "properties": {"tags": {"type": "array", "minItems": 0}}, "required": ["tags"]})", "{}",
