@@ -24,8 +24,18 @@ using RepairResult = std::expected<JsonValue, std::string>;
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth);
 // The scalar type of a node that holds `type` and nothing else (most
-// member and item schemas); no such node refers on or recurses.
-std::optional<std::string_view> scalar_type_only(const JsonValue& node);
+// member and item schemas). Such a node never refers on and its repair
+// never recurses, so it can neither be running already nor start another
+// repair: the walk of its keywords and the running-repair guard are left
+// out. Inline, as it is asked for every value.
+inline std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
+  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
+  const JsonMember& m = node.as_object()[0];
+  if (!m.value.is_string() || m.key.size() != 4 || std::memcmp(m.key.data(), "type", 4) != 0) return std::nullopt;
+  const std::string_view name = m.value.text();
+  if (name == "array" || name == "object") return std::nullopt;
+  return name;
+}
 // repair_to_schema for such a node, the path written only when needed.
 RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
                                    std::string_view type, const PathText& path, std::size_t depth);

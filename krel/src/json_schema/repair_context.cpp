@@ -253,9 +253,7 @@ void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
   step_budget_ += count * kStepsPerValue;
 }
 
-bool SchemaRepairContext::take_step() {
-  if (final_failure_) return false;
-  if (++steps_ <= step_budget_) return true;
+bool SchemaRepairContext::budget_spent() {
   final_failure_ = std::string(kStepBudgetText);
   return false;
 }

@@ -95,8 +95,13 @@ class SchemaRepairContext final : public SchemaParseHooks {
   static constexpr std::uint64_t kBaseStepBudget = 1'000'000;
   static constexpr std::uint64_t kStepsPerValue = 256;
   void add_step_allowance(const JsonValue& value);
-  // False once the budget is spent (the failure text is then kept).
-  bool take_step();
+  // False once the budget is spent (the failure text is then kept). Inline:
+  // every repair call takes one.
+  bool take_step() {
+    if (final_failure_) return false;
+    if (++steps_ <= step_budget_) return true;
+    return budget_spent();
+  }
   const std::optional<std::string>& final_failure() const { return final_failure_; }
   // Repairs still running, by resolved schema node and path.
   // The path is the running call's own argument, alive while it runs.
@@ -123,6 +128,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
 
  private:
   SchemaRepairContext() = default;
+  bool budget_spent();
   std::expected<ValidatorHandle, std::string> validator_for(const JsonValue* resolved);
 
   std::optional<LocaleSeparators> locale_;

@@ -92,18 +92,6 @@ RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const Json
 
 }  // namespace
 
-// Such a node never refers on and its repair never recurses, so it can
-// neither be running already nor start another repair: the walk of its
-// keywords and the running-repair guard are left out.
-std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
-  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
-  const JsonMember& m = node.as_object()[0];
-  if (!m.value.is_string() || !platform::same_bytes(m.key, "type")) return std::nullopt;
-  const std::string_view name = m.value.text();
-  if (name == "array" || name == "object") return std::nullopt;
-  return name;
-}
-
 RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
                                    std::string_view type, const PathText& path, std::size_t depth) {
   if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
