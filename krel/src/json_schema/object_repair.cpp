@@ -188,16 +188,20 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     else extras.push_back({ExtraMember::Disposition::Keep, key, {}});
   }
 
-  // 8. Required check.
+  // 8. Required check; members that are the properties in order hold every
+  // required name when all of them are properties.
   index = build_member_index(working);
-  std::string missing;
   std::size_t hint = 0;
-  for (const std::string& name : view.required) {
-    if (member_position_from(index, working, name, hint)) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
+  if (!in_order || !view.required_declared) {
+    std::string missing;
+    for (const std::string& name : view.required) {
+      if (member_position_from(index, working, name, hint)) continue;
+      if (!missing.empty()) missing += ", ";
+      missing += name;
+    }
+    if (!missing.empty())
+      return std::unexpected("Missing required properties at " + std::string(path) + ": " + missing);
   }
-  if (!missing.empty()) return std::unexpected("Missing required properties at " + std::string(path) + ": " + missing);
 
   // 9. Declared properties in schema order. While the members are those
   // properties in that order (the usual object) each is repaired where it
@@ -219,10 +223,10 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     const PathText mpath(path, property.key);
     if (auto pos = in_order ? std::optional<std::size_t>(k) : member_position_from(index, working, property.key, hint)) {
       if (*pos != placed) leave_place();
-      const auto scalar = scalar_type_only(property.value);
-      auto r = scalar ? repair_to_scalar_type(ctx, std::move(working[*pos].value), property.value, *scalar, mpath,
-                                              depth + 1)
-                      : repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
+      auto r = view.scalar_only[k]
+                   ? repair_to_scalar_type(ctx, std::move(working[*pos].value), property.value,
+                                           property.value.as_object()[0].value.text(), mpath, depth + 1)
+                   : repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));
       if (in_place) {
         working[*pos].value = std::move(*r);
@@ -247,8 +251,7 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   if (placed != working.size()) leave_place();
   if (in_place) {
     // 10 has nothing to add (no extra members), 11 counts the same members.
-    if (const JsonValue* min = find_member(node, "minProperties");
-        min && min->is_int() && min->as_int() > static_cast<std::int64_t>(working.size()))
+    if (view.min_properties && *view.min_properties > static_cast<std::int64_t>(working.size()))
       return std::unexpected("Object at " + std::string(path) + " does not meet minProperties.");
     return value;
   }
@@ -284,8 +287,7 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   }
 
   // 11. minProperties.
-  if (const JsonValue* min = find_member(node, "minProperties");
-      min && min->is_int() && min->as_int() > static_cast<std::int64_t>(output.size()))
+  if (view.min_properties && *view.min_properties > static_cast<std::int64_t>(output.size()))
     return std::unexpected("Object at " + std::string(path) + " does not meet minProperties.");
   return JsonValue::object(std::move(output));
 }

@@ -148,6 +148,18 @@ TEST(ObjectView, PatternsAndDelimiters) {
   EXPECT_EQ(krel::object_schema_view(json(R"({"required": ["a", 1, "a", "b"]})")).required,
             (std::vector<std::string>{"a", "b"}));
 
+  // What each object's repair asks of its node, read once.
+  const krel::ObjectSchemaView plan = krel::object_schema_view(json(R"({"properties": {"a": {"type": "integer"},
+      "b": {"type": "object"}, "c": {"type": "string", "format": "date"}, "d": {"type": ["null"]}, "e": {"type": "Integer"}},
+      "required": ["a", "e"], "minProperties": 2})"));
+  EXPECT_EQ(plan.scalar_only, (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_TRUE(plan.required_declared);
+  EXPECT_EQ(plan.min_properties, std::optional<std::int64_t>(2));
+  const krel::ObjectSchemaView loose =
+      krel::object_schema_view(json(R"({"properties": {"a": {}}, "required": ["a", "b"], "minProperties": 2.0})"));
+  EXPECT_FALSE(loose.required_declared);
+  EXPECT_FALSE(loose.min_properties.has_value());
+
   // Past 32 properties the lookups go through indexes, with the same answers.
   for (int count : {3, 40}) {
     std::string schema = R"({"properties": {"user_name": 1, "userName": 2)";
@@ -343,6 +355,11 @@ TEST(GuidedRepair, Objects) {
       {ab, R"([{"a": 1}])", true, R"({"a": 1})", "unwrap_root_array $"},
       {ab, R"("{\"a\": 1}")", false, R"({"a": 1})", "unwrap_string $"},
       {ab, R"({"b": "y", "z": 0, "a": 2})", false, R"({"a": 2, "b": "y", "z": 0})", ""},
+      // Members in schema order still meet `required` and `minProperties`.
+      {R"({"type": "object", "properties": {"a": {"type": "integer"}}, "required": ["a", "b"]})", R"({"a": 1})",
+       false, "Missing required properties at $: b", ""},
+      {R"({"type": "object", "properties": {"a": {"type": "integer"}}, "minProperties": 2})", R"({"a": "1"})", false,
+       "Object at $ does not meet minProperties.", "coerce $.a"},
       // Member paths, written only for a message or a log entry.
       {ab, R"({"a": "x", "b": "y"})", false, "Expected integer at $.a.", ""},
       {ab, R"({"a": "5", "b": 6})", false, R"({"a": 5, "b": "6"})", "coerce $.a|coerce $.b"},
