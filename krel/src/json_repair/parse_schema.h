@@ -50,7 +50,7 @@ struct ObjectSchemaView {
   // and for each property whether its schema holds only a scalar `type`.
   bool required_declared = false;
   std::optional<std::int64_t> min_properties;
-  std::vector<bool> scalar_only;
+  std::vector<std::uint8_t> scalar_only;  // 1 or 0 (not vector<bool>: read once per member)
   // Past 32 properties: positions by name (first occurrence) and by
   // normalized name (all, in schema order), shared by copies of the view.
   struct Indexes {

@@ -22,7 +22,7 @@ ObjectSchemaView object_schema_view(const JsonValue& node) {
   if (const JsonValue* a = find_member(node, "additionalProperties")) view.additional_properties = *a;
   if (const JsonValue* m = find_member(node, "minProperties"); m && m->is_int()) view.min_properties = m->as_int();
   view.scalar_only.reserve(view.properties.size());
-  for (const JsonMember& p : view.properties) view.scalar_only.push_back(scalar_type_only(p.value).has_value());
+  for (const JsonMember& p : view.properties) view.scalar_only.push_back(scalar_type_only(p.value) ? 1 : 0);
   if (view.properties.size() > 32) {
     auto indexes = std::make_shared<ObjectSchemaView::Indexes>();
     for (std::size_t i = 0; i < view.properties.size(); ++i) {

@@ -152,7 +152,7 @@ TEST(ObjectView, PatternsAndDelimiters) {
   const krel::ObjectSchemaView plan = krel::object_schema_view(json(R"({"properties": {"a": {"type": "integer"},
       "b": {"type": "object"}, "c": {"type": "string", "format": "date"}, "d": {"type": ["null"]}, "e": {"type": "Integer"}},
       "required": ["a", "e"], "minProperties": 2})"));
-  EXPECT_EQ(plan.scalar_only, (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_EQ(plan.scalar_only, (std::vector<std::uint8_t>{1, 0, 0, 0, 1}));
   EXPECT_TRUE(plan.required_declared);
   EXPECT_EQ(plan.min_properties, std::optional<std::int64_t>(2));
   const krel::ObjectSchemaView loose =
