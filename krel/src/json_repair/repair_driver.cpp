@@ -63,13 +63,14 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
         // skips it.
         const bool keys_first = !context->prepared_schema().key_pass_idle;
         if (keys_first) repair_object_keys(*context, *value, root, "$", 0);
-        // A value just read, untouched by either pass, is known to hold no
-        // number the validator refuses.
-        const bool plain = !reader.odd_numbers && !keys_first && !context->has_string_formats();
+        // A value just read, untouched by the format pass, is known to hold
+        // no number the validator refuses; the key pass renames keys only,
+        // so it leaves that as it is.
+        const bool plain = !reader.odd_numbers && !context->has_string_formats();
         bool valid = context->value_is_valid(*value, root, plain);
         if (!valid && !keys_first) {
           repair_object_keys(*context, *value, root, "$", 0);
-          valid = context->value_is_valid(*value, root);
+          valid = context->value_is_valid(*value, root, plain);
         }
         if (valid) {
           if (context->logging()) handle_unknown_key(*context, *value, root, "$", 0);
