@@ -105,11 +105,13 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     value = std::move(item);
   }
   // 3. JSON text in a string.
-  auto unwrapped = unwrap_json_string(ctx, std::move(value), WantedKind::Object, path,
-                                      "Unwrapped JSON string to object to match schema",
-                                      "Repaired malformed JSON string to object to match schema");
-  if (!unwrapped) return unwrapped;
-  value = std::move(*unwrapped);
+  if (value.is_string()) {
+    auto unwrapped = unwrap_json_string(ctx, std::move(value), WantedKind::Object, path,
+                                        "Unwrapped JSON string to object to match schema",
+                                        "Repaired malformed JSON string to object to match schema");
+    if (!unwrapped) return unwrapped;
+    value = std::move(*unwrapped);
+  }
   // 4. Wrong kind.
   if (!value.is_object())
     return std::unexpected("Expected object at " + std::string(path) + ", got " + std::string(kind_name(value)) + ".");

@@ -115,9 +115,8 @@ std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchem
   return out;
 }
 
-MemberIndex build_member_index(const JsonObject& members) {
+MemberIndex build_indexed_members(const JsonObject& members) {
   MemberIndex index;
-  if (members.size() <= 32) return index;
   index.map = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
   index.map->reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) index.map->emplace(members[i].key, i);
