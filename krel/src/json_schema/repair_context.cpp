@@ -239,16 +239,23 @@ std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(Json
 }
 
 void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
-  std::uint64_t count = 0;
-  std::vector<const JsonValue*> stack{&value};
+  // Every value counts once; only containers go on the stack.
+  std::uint64_t count = 1;
+  std::vector<const JsonValue*> stack;
+  const auto visit = [&](const JsonValue& v) {
+    if (v.is_array() || v.is_object()) stack.push_back(&v);
+  };
+  visit(value);
   while (!stack.empty()) {
     const JsonValue* v = stack.back();
     stack.pop_back();
-    ++count;
-    if (v->is_array())
-      for (const JsonValue& e : v->as_array()) stack.push_back(&e);
-    else if (v->is_object())
-      for (const JsonMember& m : v->as_object()) stack.push_back(&m.value);
+    if (v->is_array()) {
+      count += v->as_array().size();
+      for (const JsonValue& e : v->as_array()) visit(e);
+    } else {
+      count += v->as_object().size();
+      for (const JsonMember& m : v->as_object()) visit(m.value);
+    }
   }
   step_budget_ += count * kStepsPerValue;
 }

@@ -252,6 +252,18 @@ TEST(LocaleNumbers, ExtractionAndIntegers) {
   }
 }
 
+TEST(GuidedRepair, StepAllowanceCountsEveryValue) {
+  // Seven values (the root, 1, the object, its array, 2, 3, the empty
+  // array): the budget is the base plus 256 steps for each.
+  auto ctx = context(R"({"type": "integer"})");
+  ctx->add_step_allowance(json(R"([1, {"a": [2, 3]}, []])"));
+  std::uint64_t steps = 0;
+  while (ctx->take_step()) ++steps;
+  EXPECT_EQ(steps, SchemaRepairContext::kBaseStepBudget + 7 * SchemaRepairContext::kStepsPerValue);
+  EXPECT_FALSE(ctx->take_step());
+  EXPECT_EQ(ctx->final_failure(), std::optional<std::string>(std::string(krel::kStepBudgetText)));
+}
+
 TEST(GuidedRepair, RecursiveUnionFailsAtOnce) {
   auto ctx = context(
       R"({"$defs": {"a": {"anyOf": [{"$ref": "#/$defs/a"}, {"$ref": "#/$defs/a"}]}}, "$ref": "#/$defs/a"})");
