@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
@@ -234,11 +235,18 @@ std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref
 
 std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(JsonValue value, const JsonValue& node,
                                                                             std::string_view path, std::size_t depth) {
-  if (depth == 0) add_step_allowance(value);
+  if (depth == 0) {
+    if (next_allowance_) deferred_allowances_.push_back(std::exchange(next_allowance_, nullptr));
+    else add_step_allowance(value);
+  }
   return krel::repair_to_schema(*this, std::move(value), node, path, depth);
 }
 
 void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
+  step_budget_ += count_values(value) * kStepsPerValue;
+}
+
+std::uint64_t SchemaRepairContext::count_values(const JsonValue& value) {
   // Every value counts once; only containers go on the stack.
   std::uint64_t count = 1;
   std::vector<const JsonValue*> stack;
@@ -257,10 +265,15 @@ void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
       for (const JsonMember& m : v->as_object()) visit(m.value);
     }
   }
-  step_budget_ += count * kStepsPerValue;
+  return count;
 }
 
 bool SchemaRepairContext::budget_spent() {
+  // Allowances left for later are counted now: the budget they make is the
+  // one counted up front.
+  for (auto& count : deferred_allowances_) step_budget_ += count() * kStepsPerValue;
+  deferred_allowances_.clear();
+  if (steps_ <= step_budget_) return true;
   final_failure_ = std::string(kStepBudgetText);
   return false;
 }

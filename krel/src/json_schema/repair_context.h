@@ -4,6 +4,7 @@
 // caches, the deadline, the action log.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,6 +96,12 @@ class SchemaRepairContext final : public SchemaParseHooks {
   static constexpr std::uint64_t kBaseStepBudget = 1'000'000;
   static constexpr std::uint64_t kStepsPerValue = 256;
   void add_step_allowance(const JsonValue& value);
+  // The values `value` holds, itself included.
+  static std::uint64_t count_values(const JsonValue& value);
+  // The next value handed in from outside is counted by `count` instead,
+  // and only once the budget without it is spent (a value read from text
+  // can be read again then; most repairs never get that far).
+  void defer_next_step_allowance(std::function<std::uint64_t()> count) { next_allowance_ = std::move(count); }
   // False once the budget is spent (the failure text is then kept). Inline:
   // every repair call takes one.
   bool take_step() {
@@ -144,6 +151,8 @@ class SchemaRepairContext final : public SchemaParseHooks {
   bool salvage_ = false;
   std::uint64_t steps_ = 0;
   std::uint64_t step_budget_ = kBaseStepBudget;
+  std::function<std::uint64_t()> next_allowance_;
+  std::vector<std::function<std::uint64_t()>> deferred_allowances_;
   std::optional<std::string> final_failure_;
   // The views this call used last, in front of the prepared schema's lock.
   std::vector<std::pair<const JsonValue*, const ObjectSchemaView*>> recent_views_;

@@ -264,6 +264,21 @@ TEST(GuidedRepair, StepAllowanceCountsEveryValue) {
   EXPECT_EQ(ctx->final_failure(), std::optional<std::string>(std::string(krel::kStepBudgetText)));
 }
 
+TEST(GuidedRepair, StepAllowanceOfAReadTextIsCountedWhenTheBaseBudgetRunsOut) {
+  // 1,100,001 repair steps, past the base budget: the allowance of the
+  // values read (counted only then) lets the repair finish.
+  std::string text = "[";
+  for (int i = 0; i < 1'100'000; ++i) text += i ? ",\"1\"" : "\"1\"";
+  text += "]";
+  krel::RepairOptions options;
+  options.schema = std::make_shared<const JsonValue>(json(R"({"type": "array", "items": {"type": "integer"}})"));
+  auto repaired = krel::repair_json_text(text, options);
+  ASSERT_TRUE(repaired.has_value()) << repaired.error();
+  ASSERT_TRUE(repaired->value.is_array());
+  EXPECT_EQ(repaired->value.as_array().size(), 1'100'000u);
+  EXPECT_TRUE(repaired->value.as_array().back().is_int());
+}
+
 TEST(GuidedRepair, RecursiveUnionFailsAtOnce) {
   auto ctx = context(
       R"({"$defs": {"a": {"anyOf": [{"$ref": "#/$defs/a"}, {"$ref": "#/$defs/a"}]}}, "$ref": "#/$defs/a"})");
