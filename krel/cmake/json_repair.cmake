@@ -19,6 +19,7 @@ add_library(krel_json_repair STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/repair_to_schema.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/object_repair.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/key_remapping.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/valid_by_construction.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/missing_values.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/array_repair.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/json_schema/scalar_coercion.cpp

@@ -308,6 +308,19 @@ def test_records_of_repeated_shapes_read_as_json_loads_reads_them(name, text):
     assert json.dumps(ours[1:]) == json.dumps(json.loads(text)[1:]), name
 
 
+@pytest.mark.parametrize("kwargs", [{}, {"skip_json_loads": True}, {"schema": {"type": "array", "items": {"type": "string"}}}])
+def test_short_texts_that_stop_repeating_and_start_again_read_as_json_loads_reads_them(kwargs):
+    # Past some thousands of texts that never repeat, their str are no
+    # longer shared; the ones repeated after that still read the same.
+    values = ["v%d" % i for i in range(20000)] + ["x", "y", "x"] * 50 + ["v7", "v19999"]
+    text = json.dumps(values)
+    assert _krel.repair_json_loads(text, **kwargs) == values
+    # Keys too, in dicts of changing shape.
+    records = [{"k%d" % (i % 3): s, "w%d" % (i % 5000): i} for i, s in enumerate(values)]
+    plain = {k: v for k, v in kwargs.items() if k != "schema"}
+    assert _krel.repair_json_loads(json.dumps(records), **plain) == records
+
+
 @pytest.mark.parametrize("fn", ["repair_json", "repair_json_loads"])
 def test_other_threads_run_during_a_large_repair(fn):
     doc = json.dumps([{"id": i, "name": "item %d" % i, "tags": ["a", "b"], "score": i * 0.5}

@@ -3,6 +3,7 @@
 // schema. The schema layer's repair context implements this; without a
 // context the parser never takes a schema branch.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <unordered_map>
@@ -44,6 +45,12 @@ struct ObjectSchemaView {
   std::vector<std::string> required;
   std::optional<JsonValue> pattern_properties;
   std::optional<JsonValue> additional_properties;
+  // What the repair of each object asks of its node, read once: whether
+  // every required name is a property, `minProperties` when an integer,
+  // and for each property whether its schema holds only a scalar `type`.
+  bool required_declared = false;
+  std::optional<std::int64_t> min_properties;
+  std::vector<std::uint8_t> scalar_only;  // 1 or 0 (not vector<bool>: read once per member)
   // Past 32 properties: positions by name (first occurrence) and by
   // normalized name (all, in schema order), shared by copies of the view.
   struct Indexes {

@@ -52,8 +52,8 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
   }
 
   if (!options.skip_json_loads) {
-    platform::json::StrictJsonReader reader{text, platform::json::skip_json_whitespace(text, 0), 0,
-                                            options.tree_arena};
+    const std::size_t reader_start = platform::json::skip_json_whitespace(text, 0);
+    platform::json::StrictJsonReader reader{text, reader_start, 0, options.tree_arena};
     if (auto value = platform::json::parse_strict_json(reader)) {
       if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
         if (!context) return RepairOutcome{std::move(*value), {}};
@@ -63,20 +63,28 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
         // skips it.
         const bool keys_first = !context->prepared_schema().key_pass_idle;
         if (keys_first) repair_object_keys(*context, *value, root, "$", 0);
-        // A value just read, untouched by either pass, is known to hold no
-        // number the validator refuses.
-        const bool plain = !reader.odd_numbers && !keys_first && !context->has_string_formats();
+        // A value just read, untouched by the format pass, is known to hold
+        // no number the validator refuses; the key pass renames keys only,
+        // so it leaves that as it is.
+        const bool plain = !reader.odd_numbers && !context->has_string_formats();
         bool valid = context->value_is_valid(*value, root, plain);
         if (!valid && !keys_first) {
           repair_object_keys(*context, *value, root, "$", 0);
-          valid = context->value_is_valid(*value, root);
+          valid = context->value_is_valid(*value, root, plain);
         }
         if (valid) {
           if (context->logging()) handle_unknown_key(*context, *value, root, "$", 0);
           return RepairOutcome{std::move(*value), context->take_log()};
         }
+        // The step allowance counts the values of a second read of the
+        // text, should the budget without it run out.
+        context->defer_next_step_allowance([text, start = reader_start] {
+          platform::json::StrictJsonReader again{text, start, 0};
+          auto read = platform::json::parse_strict_json(again);
+          return read ? SchemaRepairContext::count_values(*read) : std::uint64_t{1};
+        });
         auto repaired = context->repair_to_schema(std::move(*value), root, "$", 0);
-        if (repaired && context->value_is_valid(*repaired, root))
+        if (repaired && context->repaired_value_is_valid(*repaired))
           return RepairOutcome{std::move(*repaired), context->take_log()};
         // The step budget ends the call like the deadline does.
         if (context->final_failure()) return std::unexpected(*context->final_failure());

@@ -12,6 +12,7 @@
 
 #include "json_repair/json_value.h"
 #include "json_repair/repair_driver.h"
+#include "json_schema/path_text.h"
 #include "json_schema/repair_context.h"
 
 namespace krel {
@@ -22,6 +23,22 @@ using RepairResult = std::expected<JsonValue, std::string>;
 // ---- the recursive core ----
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth);
+// The scalar type of a node that holds `type` and nothing else (most
+// member and item schemas). Such a node never refers on and its repair
+// never recurses, so it can neither be running already nor start another
+// repair: the walk of its keywords and the running-repair guard are left
+// out. Inline, as it is asked for every value.
+inline std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
+  if (!node.is_object() || node.as_object().size() != 1) return std::nullopt;
+  const JsonMember& m = node.as_object()[0];
+  if (!m.value.is_string() || m.key.size() != 4 || std::memcmp(m.key.data(), "type", 4) != 0) return std::nullopt;
+  const std::string_view name = m.value.text();
+  if (name == "array" || name == "object") return std::nullopt;
+  return name;
+}
+// repair_to_schema for such a node, the path written only when needed.
+RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                   std::string_view type, const PathText& path, std::size_t depth);
 RepairResult match_any_of(SchemaRepairContext& ctx, JsonValue value, const JsonArray& branches, std::string_view path,
                           std::size_t depth);
 RepairResult match_schema_type(SchemaRepairContext& ctx, JsonValue value, const std::vector<std::string_view>& types,
@@ -67,6 +84,16 @@ void handle_unknown_key(SchemaRepairContext& ctx, const JsonValue& value, const 
 // validator could resolve apart (resources, anchors, escapes) answer false.
 bool key_pass_idle_when_valid(const JsonValue& root);
 
+// ---- outputs valid by construction ----
+// Whether every value a successful repair against `root` gives satisfies
+// it once plain_for_validator holds for the value: `root` is a tree of one
+// `type` name each, `properties`, `required` naming declared properties and
+// a single `items` schema, and nothing else.
+bool repair_output_valid_by_construction(const JsonValue& root);
+// No big integer, no number without a finite double, no Missing, and
+// nesting well short of the validator's limit.
+bool plain_for_validator(const JsonValue& value, std::size_t depth = 0);
+
 // ---- missing values ----
 RepairResult fill_missing_value(SchemaRepairContext& ctx, const JsonValue& node, std::string_view path,
                                 std::size_t depth);
@@ -83,7 +110,7 @@ RepairResult unwrap_json_string(SchemaRepairContext& ctx, JsonValue value, Wante
 
 // ---- scalars ----
 RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
-                                     const JsonValue& node, std::string_view path);
+                                     const JsonValue& node, const PathText& path);
 std::optional<std::string_view> schema_format(const JsonValue& node);
 
 // ---- string formats ----
@@ -92,24 +119,6 @@ void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const Json
 void normalize_string_format(SchemaRepairContext& ctx, JsonValue& value, std::string_view format,
                              std::string_view path);
 std::optional<std::string> normalize_uuid_text(std::string_view text);
-
-// Path of a member and of an element, each written in one go (one for
-// every value a repair visits).
-inline std::string member_path(std::string_view parent, std::string_view key) {
-  std::string p(parent.size() + 1 + key.size(), '.');
-  std::memcpy(p.data(), parent.data(), parent.size());
-  std::memcpy(p.data() + parent.size() + 1, key.data(), key.size());
-  return p;
-}
-inline std::string element_path(std::string_view parent, std::size_t index) {
-  char digits[24];
-  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
-  std::string p(parent.size() + count + 2, ']');
-  std::memcpy(p.data(), parent.data(), parent.size());
-  p[parent.size()] = '[';
-  std::memcpy(p.data() + parent.size() + 1, digits, count);
-  return p;
-}
 
 // Convenience for log entries.
 inline void log_entry(SchemaRepairContext& ctx, std::string_view action, std::string_view path, std::string detail,

@@ -60,6 +60,15 @@ bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std
   return false;
 }
 
+// Every key declared and no member holding keys of its own: nothing in the
+// object to remap and nothing below it to visit.
+bool flat_and_declared(const ObjectSchemaView& view, const JsonObject& object) {
+  std::size_t hint = 0;
+  for (const JsonMember& m : object)
+    if (m.value.is_object() || m.value.is_array() || !find_property_from(view, m.key, hint)) return false;
+  return true;
+}
+
 }  // namespace
 
 KeyResolution rank_key_scores(std::vector<std::pair<std::string_view, double>> scores, const JsonObject& object,
@@ -121,6 +130,25 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   auto r = resolve_schema_node(ctx.root_schema(), node);
   if (!r || r->kind != ResolvedSchema::Kind::Resolved) return;
   const JsonValue& schema = *r->node;
+  // The elements of an array of records under one object schema: those the
+  // call for them would leave as they are (flat, every key declared) are
+  // told here, without the path and schema lookups of a call each.
+  if (const JsonValue* items = value.is_array() ? find_member(schema, "items") : nullptr;
+      items && items->is_object() && !find_member(schema, "allOf") && depth < kSchemaDepthLimit) {
+    auto item = resolve_schema_node(ctx.root_schema(), *items);
+    if (item && item->kind == ResolvedSchema::Kind::Resolved && !find_member(*item->node, "allOf")) {
+      std::optional<ObjectSchemaView> item_scratch;
+      const ObjectSchemaView& item_view = ctx.object_view(*item->node, item_scratch);
+      JsonArray& elements = value.as_array();
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        JsonValue& e = elements[i];
+        if (!e.is_object() && !e.is_array()) continue;
+        if (e.is_object() && flat_and_declared(item_view, e.as_object())) continue;
+        repair_object_keys(ctx, e, *items, element_path(path, i), depth + 1);
+      }
+      return;
+    }
+  }
   if (walk_all_of_and_arrays(ctx, schema, path, depth, value,
                              [&](const JsonValue& sub, std::string_view p, std::size_t d, const std::size_t* i) {
                                repair_object_keys(ctx, i ? value.as_array()[*i] : value, sub, p, d);
@@ -130,17 +158,7 @@ void repair_object_keys(SchemaRepairContext& ctx, JsonValue& value, const JsonVa
   std::optional<ObjectSchemaView> view_scratch;
   const ObjectSchemaView& view = ctx.object_view(schema, view_scratch);
   JsonObject& object = value.as_object();
-  // Every key declared and no member holding keys of its own: nothing here
-  // to remap and nothing below to visit.
-  std::size_t flat_hint = 0;
-  bool flat = true;
-  for (const JsonMember& m : object) {
-    if (m.value.is_object() || m.value.is_array() || !find_property_from(view, m.key, flat_hint)) {
-      flat = false;
-      break;
-    }
-  }
-  if (flat) return;
+  if (flat_and_declared(view, object)) return;
   std::vector<std::pair<std::string, std::string>> candidates;
   std::size_t declared_hint = 0;
   for (const JsonMember& m : object) {

@@ -256,7 +256,7 @@ std::optional<JsonValue> integral_float_value(double x) {
 }
 
 std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ctx, std::string_view text,
-                                                         bool integer, std::string_view path, const JsonValue& node) {
+                                                         bool integer, const PathText& path, const JsonValue& node) {
   auto done = [&](JsonValue v, std::string_view detail) -> std::expected<JsonValue, std::string> {
     if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), string_of(text), v);
     return v;
@@ -360,7 +360,8 @@ std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ct
     return out;
   }
   if (unreadable)
-    return std::unexpected(std::string("Expected ") + (integer ? "integer" : "number") + " at " + std::string(path) +
+    return std::unexpected(std::string("Expected ") + (integer ? "integer" : "number") + " at " +
+                           std::string(std::string_view(path)) +
                            ". (string value could not be coerced: ambiguous numeric format \u2014 pass "
                            "locale='en-US' or 'de-DE' (or a {'decimal': ..., 'grouping': ...} dict) if you know the "
                            "separator convention)");

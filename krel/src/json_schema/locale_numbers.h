@@ -8,6 +8,7 @@
 
 #include "json_repair/json_value.h"
 #include "json_repair/repair_options.h"
+#include "json_schema/path_text.h"
 
 namespace krel {
 
@@ -27,6 +28,6 @@ std::optional<JsonValue> parse_integer_text(std::string_view text);
 std::optional<JsonValue> integral_float_value(double x);
 
 std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ctx, std::string_view text,
-                                                         bool integer, std::string_view path, const JsonValue& node);
+                                                         bool integer, const PathText& path, const JsonValue& node);
 
 }  // namespace krel

@@ -105,11 +105,13 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     value = std::move(item);
   }
   // 3. JSON text in a string.
-  auto unwrapped = unwrap_json_string(ctx, std::move(value), WantedKind::Object, path,
-                                      "Unwrapped JSON string to object to match schema",
-                                      "Repaired malformed JSON string to object to match schema");
-  if (!unwrapped) return unwrapped;
-  value = std::move(*unwrapped);
+  if (value.is_string()) {
+    auto unwrapped = unwrap_json_string(ctx, std::move(value), WantedKind::Object, path,
+                                        "Unwrapped JSON string to object to match schema",
+                                        "Repaired malformed JSON string to object to match schema");
+    if (!unwrapped) return unwrapped;
+    value = std::move(*unwrapped);
+  }
   // 4. Wrong kind.
   if (!value.is_object())
     return std::unexpected("Expected object at " + std::string(path) + ", got " + std::string(kind_name(value)) + ".");
@@ -188,16 +190,20 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
     else extras.push_back({ExtraMember::Disposition::Keep, key, {}});
   }
 
-  // 8. Required check.
+  // 8. Required check; members that are the properties in order hold every
+  // required name when all of them are properties.
   index = build_member_index(working);
-  std::string missing;
   std::size_t hint = 0;
-  for (const std::string& name : view.required) {
-    if (member_position_from(index, working, name, hint)) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
+  if (!in_order || !view.required_declared) {
+    std::string missing;
+    for (const std::string& name : view.required) {
+      if (member_position_from(index, working, name, hint)) continue;
+      if (!missing.empty()) missing += ", ";
+      missing += name;
+    }
+    if (!missing.empty())
+      return std::unexpected("Missing required properties at " + std::string(path) + ": " + missing);
   }
-  if (!missing.empty()) return std::unexpected("Missing required properties at " + std::string(path) + ": " + missing);
 
   // 9. Declared properties in schema order. While the members are those
   // properties in that order (the usual object) each is repaired where it
@@ -216,10 +222,13 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   hint = 0;
   for (std::size_t k = 0; k < view.properties.size(); ++k) {
     const JsonMember& property = view.properties[k];
-    const std::string mpath = member_path(path, property.key);
+    const PathText mpath(path, property.key);
     if (auto pos = in_order ? std::optional<std::size_t>(k) : member_position_from(index, working, property.key, hint)) {
       if (*pos != placed) leave_place();
-      auto r = repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
+      auto r = view.scalar_only[k]
+                   ? repair_to_scalar_type(ctx, std::move(working[*pos].value), property.value,
+                                           property.value.as_object()[0].value.text(), mpath, depth + 1)
+                   : repair_to_schema(ctx, std::move(working[*pos].value), property.value, mpath, depth + 1);
       if (!r) return std::unexpected(std::move(r.error()));
       if (in_place) {
         working[*pos].value = std::move(*r);
@@ -244,8 +253,7 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   if (placed != working.size()) leave_place();
   if (in_place) {
     // 10 has nothing to add (no extra members), 11 counts the same members.
-    if (const JsonValue* min = find_member(node, "minProperties");
-        min && min->is_int() && min->as_int() > static_cast<std::int64_t>(working.size()))
+    if (view.min_properties && *view.min_properties > static_cast<std::int64_t>(working.size()))
       return std::unexpected("Object at " + std::string(path) + " does not meet minProperties.");
     return value;
   }
@@ -281,8 +289,7 @@ RepairResult repair_object_to_schema(SchemaRepairContext& ctx, JsonValue value, 
   }
 
   // 11. minProperties.
-  if (const JsonValue* min = find_member(node, "minProperties");
-      min && min->is_int() && min->as_int() > static_cast<std::int64_t>(output.size()))
+  if (view.min_properties && *view.min_properties > static_cast<std::int64_t>(output.size()))
     return std::unexpected("Object at " + std::string(path) + " does not meet minProperties.");
   return JsonValue::object(std::move(output));
 }

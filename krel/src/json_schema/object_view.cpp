@@ -1,5 +1,6 @@
 #include "json_schema/object_view.h"
 
+#include "json_schema/guided_repair.h"
 #include "json_schema/validator_values.h"
 
 namespace krel {
@@ -19,6 +20,9 @@ ObjectSchemaView object_schema_view(const JsonValue& node) {
   }
   if (const JsonValue* p = find_member(node, "patternProperties"); p && p->is_object()) view.pattern_properties = *p;
   if (const JsonValue* a = find_member(node, "additionalProperties")) view.additional_properties = *a;
+  if (const JsonValue* m = find_member(node, "minProperties"); m && m->is_int()) view.min_properties = m->as_int();
+  view.scalar_only.reserve(view.properties.size());
+  for (const JsonMember& p : view.properties) view.scalar_only.push_back(scalar_type_only(p.value) ? 1 : 0);
   if (view.properties.size() > 32) {
     auto indexes = std::make_shared<ObjectSchemaView::Indexes>();
     for (std::size_t i = 0; i < view.properties.size(); ++i) {
@@ -27,6 +31,9 @@ ObjectSchemaView object_schema_view(const JsonValue& node) {
     }
     view.indexes = std::move(indexes);
   }
+  view.required_declared = true;
+  for (const std::string& name : view.required)
+    view.required_declared = view.required_declared && find_property(view, name) != nullptr;
   return view;
 }
 
@@ -108,9 +115,8 @@ std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchem
   return out;
 }
 
-MemberIndex build_member_index(const JsonObject& members) {
+MemberIndex build_indexed_members(const JsonObject& members) {
   MemberIndex index;
-  if (members.size() <= 32) return index;
   index.map = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
   index.map->reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) index.map->emplace(members[i].key, i);

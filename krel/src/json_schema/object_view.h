@@ -56,7 +56,12 @@ std::vector<const JsonMember*> properties_with_normalized_name(const ObjectSchem
 struct MemberIndex {
   std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> map;
 };
-MemberIndex build_member_index(const JsonObject& members);
+MemberIndex build_indexed_members(const JsonObject& members);
+// Inline: most objects are small enough to be searched without one.
+inline MemberIndex build_member_index(const JsonObject& members) {
+  if (members.size() <= 32) return MemberIndex{};
+  return build_indexed_members(members);
+}
 std::optional<std::size_t> member_position(const MemberIndex& index, const JsonObject& members, std::string_view key);
 // The position of `key` in a sequence of unique names (members or schema
 // properties), searching from `hint` (just past the last one found) and

@@ -145,6 +145,7 @@ std::expected<PreparedSchemaHandle, std::string> prepare_uncached(std::shared_pt
   std::sort(prepared->object_nodes.begin(), prepared->object_nodes.end(), std::less<const JsonValue*>());
   prepared->has_string_formats = schema_has_string_formats(root, 0);
   prepared->key_pass_idle = prepared->root_validator && key_pass_idle_when_valid(root);
+  prepared->repair_output_valid = prepared->root_validator && repair_output_valid_by_construction(root);
   return prepared;
 }
 

@@ -30,6 +30,7 @@ class PreparedSchema {
   std::vector<const JsonValue*> object_nodes;  // every object node, by address
   bool has_string_formats = false;
   bool key_pass_idle = false;  // the key pass changes no value the root validator accepts
+  bool repair_output_valid = false;  // a repair's plain output needs no root validation
   std::size_t nodes = 0;
 
   const JsonValue& root() const { return *tree; }

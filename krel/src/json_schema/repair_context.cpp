@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <stdexcept>
 
 #include "json_repair/repair_driver.h"
@@ -212,6 +213,11 @@ bool SchemaRepairContext::value_is_valid(const JsonValue& value, const JsonValue
   return outcome.valid && !outcome.stopped;
 }
 
+bool SchemaRepairContext::repaired_value_is_valid(const JsonValue& value) {
+  if (prepared_->repair_output_valid && !check_deadline() && plain_for_validator(value)) return true;
+  return value_is_valid(value, *root_schema_);
+}
+
 // ---- schema queries and guides ----
 
 std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref(const JsonValue& node) {
@@ -229,28 +235,45 @@ std::expected<SchemaTarget, std::string> SchemaRepairContext::resolve_schema_ref
 
 std::expected<JsonValue, std::string> SchemaRepairContext::repair_to_schema(JsonValue value, const JsonValue& node,
                                                                             std::string_view path, std::size_t depth) {
-  if (depth == 0) add_step_allowance(value);
+  if (depth == 0) {
+    if (next_allowance_) deferred_allowances_.push_back(std::exchange(next_allowance_, nullptr));
+    else add_step_allowance(value);
+  }
   return krel::repair_to_schema(*this, std::move(value), node, path, depth);
 }
 
 void SchemaRepairContext::add_step_allowance(const JsonValue& value) {
-  std::uint64_t count = 0;
-  std::vector<const JsonValue*> stack{&value};
+  step_budget_ += count_values(value) * kStepsPerValue;
+}
+
+std::uint64_t SchemaRepairContext::count_values(const JsonValue& value) {
+  // Every value counts once; only containers go on the stack.
+  std::uint64_t count = 1;
+  std::vector<const JsonValue*> stack;
+  const auto visit = [&](const JsonValue& v) {
+    if (v.is_array() || v.is_object()) stack.push_back(&v);
+  };
+  visit(value);
   while (!stack.empty()) {
     const JsonValue* v = stack.back();
     stack.pop_back();
-    ++count;
-    if (v->is_array())
-      for (const JsonValue& e : v->as_array()) stack.push_back(&e);
-    else if (v->is_object())
-      for (const JsonMember& m : v->as_object()) stack.push_back(&m.value);
+    if (v->is_array()) {
+      count += v->as_array().size();
+      for (const JsonValue& e : v->as_array()) visit(e);
+    } else {
+      count += v->as_object().size();
+      for (const JsonMember& m : v->as_object()) visit(m.value);
+    }
   }
-  step_budget_ += count * kStepsPerValue;
+  return count;
 }
 
-bool SchemaRepairContext::take_step() {
-  if (final_failure_) return false;
-  if (++steps_ <= step_budget_) return true;
+bool SchemaRepairContext::budget_spent() {
+  // Allowances left for later are counted now: the budget they make is the
+  // one counted up front.
+  for (auto& count : deferred_allowances_) step_budget_ += count() * kStepsPerValue;
+  deferred_allowances_.clear();
+  if (steps_ <= step_budget_) return true;
   final_failure_ = std::string(kStepBudgetText);
   return false;
 }

@@ -4,6 +4,7 @@
 // caches, the deadline, the action log.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ class SchemaRepairContext final : public SchemaParseHooks {
   // no integer beyond 64 bits and no nesting past the reader's limit, so
   // the walk that refuses those is skipped.
   bool value_is_valid(const JsonValue& value, const JsonValue& node, bool plain_numbers = false);
+  // value_is_valid against the root for the output of a successful repair
+  // against the root: a schema whose repair output is valid by
+  // construction reads only the value's numbers and depth.
+  bool repaired_value_is_valid(const JsonValue& value);
   std::expected<ValidatorHandle, std::string> get_or_compile_validator(const JsonValue& node);
   std::expected<ValidatorHandle, std::string> compile_node_validator(const JsonValue& node);
 
@@ -91,8 +96,19 @@ class SchemaRepairContext final : public SchemaParseHooks {
   static constexpr std::uint64_t kBaseStepBudget = 1'000'000;
   static constexpr std::uint64_t kStepsPerValue = 256;
   void add_step_allowance(const JsonValue& value);
-  // False once the budget is spent (the failure text is then kept).
-  bool take_step();
+  // The values `value` holds, itself included.
+  static std::uint64_t count_values(const JsonValue& value);
+  // The next value handed in from outside is counted by `count` instead,
+  // and only once the budget without it is spent (a value read from text
+  // can be read again then; most repairs never get that far).
+  void defer_next_step_allowance(std::function<std::uint64_t()> count) { next_allowance_ = std::move(count); }
+  // False once the budget is spent (the failure text is then kept). Inline:
+  // every repair call takes one.
+  bool take_step() {
+    if (final_failure_) return false;
+    if (++steps_ <= step_budget_) return true;
+    return budget_spent();
+  }
   const std::optional<std::string>& final_failure() const { return final_failure_; }
   // Repairs still running, by resolved schema node and path.
   // The path is the running call's own argument, alive while it runs.
@@ -119,6 +135,7 @@ class SchemaRepairContext final : public SchemaParseHooks {
 
  private:
   SchemaRepairContext() = default;
+  bool budget_spent();
   std::expected<ValidatorHandle, std::string> validator_for(const JsonValue* resolved);
 
   std::optional<LocaleSeparators> locale_;
@@ -134,6 +151,8 @@ class SchemaRepairContext final : public SchemaParseHooks {
   bool salvage_ = false;
   std::uint64_t steps_ = 0;
   std::uint64_t step_budget_ = kBaseStepBudget;
+  std::function<std::uint64_t()> next_allowance_;
+  std::vector<std::function<std::uint64_t()>> deferred_allowances_;
   std::optional<std::string> final_failure_;
   // The views this call used last, in front of the prepared schema's lock.
   std::vector<std::pair<const JsonValue*, const ObjectSchemaView*>> recent_views_;

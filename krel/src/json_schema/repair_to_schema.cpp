@@ -1,5 +1,7 @@
 // The recursive core of the guided repair: references, allOf, unions and
 // type lists as trials on copies, the type dispatch, const and enum.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "json_repair/repair_driver.h"
@@ -7,6 +9,7 @@
 #include "json_schema/guided_repair.h"
 #include "json_schema/schema_refs.h"
 #include "json_schema/validator_values.h"
+#include "platform/short_equal.h"
 
 namespace krel {
 
@@ -89,6 +92,16 @@ RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const Json
 
 }  // namespace
 
+RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                   std::string_view type, const PathText& path, std::size_t depth) {
+  if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
+  if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
+  if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
+  return coerce_scalar_to_schema(ctx, std::move(value), type, node, path);
+}
+
 JsonValue normalize_unconstrained_value(JsonValue value) {
   if (value.is_missing()) return JsonValue::string("");
   std::vector<JsonValue*> stack{&value};
@@ -118,6 +131,8 @@ JsonValue schema_with_type(const JsonValue& node, std::string_view type) {
 
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth) {
+  if (const auto scalar = scalar_type_only(node))
+    return repair_to_scalar_type(ctx, std::move(value), node, *scalar, path, depth);
   if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());

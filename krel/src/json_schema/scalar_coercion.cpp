@@ -22,13 +22,13 @@ double numeric_value(const JsonValue& v) {
   return read_double(v.text()).value_or(0.5);  // BigInt: never 0 or 1
 }
 
-RepairResult coerced(SchemaRepairContext& ctx, std::string_view path, JsonValue from, JsonValue to,
+RepairResult coerced(SchemaRepairContext& ctx, const PathText& path, JsonValue from, JsonValue to,
                      std::string_view detail) {
   if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), std::move(from), to);
   return to;
 }
 
-RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, std::string_view path) {
+RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, const PathText& path) {
   if (value.is_bool()) return value;
   if (value.is_string()) {
     // ASCII lowercases letter by letter (as the full mapping does there);
@@ -61,6 +61,18 @@ RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, std::string_v
   return std::unexpected(expected("boolean", path));
 }
 
+enum class ScalarType { Null, Boolean, Integer, Number, String, Other };
+
+// The name told by its length first: one comparison for each value.
+ScalarType scalar_type_named(std::string_view t) {
+  switch (t.size()) {
+    case 4: return t == "null" ? ScalarType::Null : ScalarType::Other;
+    case 6: return t == "number" ? ScalarType::Number : t == "string" ? ScalarType::String : ScalarType::Other;
+    case 7: return t == "integer" ? ScalarType::Integer : t == "boolean" ? ScalarType::Boolean : ScalarType::Other;
+    default: return ScalarType::Other;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string_view> schema_format(const JsonValue& node) {
@@ -71,42 +83,43 @@ std::optional<std::string_view> schema_format(const JsonValue& node) {
 }
 
 RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
-                                     const JsonValue& node, std::string_view path) {
+                                     const JsonValue& node, const PathText& path) {
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
-  if (type == "null") {
-    if (value.is_null()) return value;
-    return std::unexpected(expected("null", path));
-  }
-  if (type == "boolean") return to_boolean(ctx, std::move(value), path);
-  if (type == "integer") {
-    if (value.is_int() || value.is_big_int()) return value;
-    if (value.is_float()) {
-      if (auto v = integral_float_value(value.as_float()))
-        return coerced(ctx, path, std::move(value), std::move(*v), "Coerced number to integer");
+  switch (scalar_type_named(type)) {
+    case ScalarType::Null:
+      if (value.is_null()) return value;
+      return std::unexpected(expected("null", path));
+    case ScalarType::Boolean: return to_boolean(ctx, std::move(value), path);
+    case ScalarType::Integer:
+      if (value.is_int() || value.is_big_int()) return value;
+      if (value.is_float()) {
+        if (auto v = integral_float_value(value.as_float()))
+          return coerced(ctx, path, std::move(value), std::move(*v), "Coerced number to integer");
+        return std::unexpected(expected("integer", path));
+      }
+      if (value.is_string()) return coerce_number_text(ctx, value.text(), true, path, node);
       return std::unexpected(expected("integer", path));
-    }
-    if (value.is_string()) return coerce_number_text(ctx, value.text(), true, path, node);
-    return std::unexpected(expected("integer", path));
+    case ScalarType::Number:
+      if (value.is_int() || value.is_big_int() || value.is_float()) return value;
+      if (value.is_string()) return coerce_number_text(ctx, value.text(), false, path, node);
+      return std::unexpected(expected("number", path));
+    case ScalarType::String:
+      if (value.is_int())
+        return coerced(ctx, path, value, JsonValue::string(std::to_string(value.as_int())), "Coerced number to string");
+      if (value.is_big_int())
+        return coerced(ctx, path, value, JsonValue::string(value.text()), "Coerced number to string");
+      if (value.is_float())
+        return coerced(ctx, path, value, JsonValue::string(platform::float_repr(value.as_float())),
+                       "Coerced number to string");
+      if (value.is_string()) {
+        if (auto format = schema_format(node)) normalize_string_format(ctx, value, *format, path);
+        return value;
+      }
+      return std::unexpected(expected("string", path));
+    case ScalarType::Other: break;
   }
-  if (type == "number") {
-    if (value.is_int() || value.is_big_int() || value.is_float()) return value;
-    if (value.is_string()) return coerce_number_text(ctx, value.text(), false, path, node);
-    return std::unexpected(expected("number", path));
-  }
-  if (type == "string") {
-    if (value.is_int())
-      return coerced(ctx, path, value, JsonValue::string(std::to_string(value.as_int())), "Coerced number to string");
-    if (value.is_big_int()) return coerced(ctx, path, value, JsonValue::string(value.text()), "Coerced number to string");
-    if (value.is_float())
-      return coerced(ctx, path, value, JsonValue::string(platform::float_repr(value.as_float())),
-                     "Coerced number to string");
-    if (value.is_string()) {
-      if (auto format = schema_format(node)) normalize_string_format(ctx, value, *format, path);
-      return value;
-    }
-    return std::unexpected(expected("string", path));
-  }
-  return std::unexpected("Unsupported schema type " + std::string(type) + " at " + std::string(path) + ".");
+  return std::unexpected("Unsupported schema type " + std::string(type) + " at " + std::string(std::string_view(path)) +
+                         ".");
 }
 
 }  // namespace krel

@@ -26,7 +26,9 @@ PyObject* new_py_str(std::string_view utf8);
 // direct-mapped table of short texts, so a hostile set only costs misses.
 // Texts are copied in (the tree may be released while it is converted). The
 // table starts small (a small result pays little to set it up) and grows
-// once when its misses show many texts.
+// once when its misses show many texts; a full table that still almost
+// never hits is left for good (texts that do not repeat, such as names or
+// ids, would only cost the release of an evicted str long gone cold).
 class KeyCache {
  public:
   KeyCache() = default;
@@ -37,9 +39,10 @@ class KeyCache {
 
   // A new reference, or nullptr with the interpreter's error set.
   PyObject* get(std::string_view key) {
-    if (key.size() > longest_) return decode(key);
+    if (key.size() > longest_ || unused_) return decode(key);
     Slot& s = slots_[hash(key) & (slots_.size() - 1)];
     if (s.str != nullptr && platform::same_bytes(std::string_view(s.key, s.size), key)) {
+      ++hits_;
       Py_INCREF(s.str);
       return s.str;
     }
@@ -48,6 +51,11 @@ class KeyCache {
     if (++misses_ > slots_.size() * 4 && slots_.size() < kMaxSlots) {
       clear();
       slots_.assign(kMaxSlots, Slot{});
+      return str;
+    }
+    if (slots_.size() == kMaxSlots && misses_ > kMaxSlots * 8 && hits_ < misses_ / 8) {
+      clear();
+      unused_ = true;
       return str;
     }
     Py_XDECREF(s.str);
@@ -110,6 +118,8 @@ class KeyCache {
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
   std::size_t longest_ = kMaxCachedKey;
   std::size_t misses_ = 0;
+  std::size_t hits_ = 0;
+  bool unused_ = false;
 };
 
 // builtins.int(text, 10): the interpreter's own limit on integer text

@@ -148,6 +148,18 @@ TEST(ObjectView, PatternsAndDelimiters) {
   EXPECT_EQ(krel::object_schema_view(json(R"({"required": ["a", 1, "a", "b"]})")).required,
             (std::vector<std::string>{"a", "b"}));
 
+  // What each object's repair asks of its node, read once.
+  const krel::ObjectSchemaView plan = krel::object_schema_view(json(R"({"properties": {"a": {"type": "integer"},
+      "b": {"type": "object"}, "c": {"type": "string", "format": "date"}, "d": {"type": ["null"]}, "e": {"type": "Integer"}},
+      "required": ["a", "e"], "minProperties": 2})"));
+  EXPECT_EQ(plan.scalar_only, (std::vector<std::uint8_t>{1, 0, 0, 0, 1}));
+  EXPECT_TRUE(plan.required_declared);
+  EXPECT_EQ(plan.min_properties, std::optional<std::int64_t>(2));
+  const krel::ObjectSchemaView loose =
+      krel::object_schema_view(json(R"({"properties": {"a": {}}, "required": ["a", "b"], "minProperties": 2.0})"));
+  EXPECT_FALSE(loose.required_declared);
+  EXPECT_FALSE(loose.min_properties.has_value());
+
   // Past 32 properties the lookups go through indexes, with the same answers.
   for (int count : {3, 40}) {
     std::string schema = R"({"properties": {"user_name": 1, "userName": 2)";
@@ -238,6 +250,33 @@ TEST(LocaleNumbers, ExtractionAndIntegers) {
     EXPECT_EQ(*got, expected) << text;
     EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << text;
   }
+}
+
+TEST(GuidedRepair, StepAllowanceCountsEveryValue) {
+  // Seven values (the root, 1, the object, its array, 2, 3, the empty
+  // array): the budget is the base plus 256 steps for each.
+  auto ctx = context(R"({"type": "integer"})");
+  ctx->add_step_allowance(json(R"([1, {"a": [2, 3]}, []])"));
+  std::uint64_t steps = 0;
+  while (ctx->take_step()) ++steps;
+  EXPECT_EQ(steps, SchemaRepairContext::kBaseStepBudget + 7 * SchemaRepairContext::kStepsPerValue);
+  EXPECT_FALSE(ctx->take_step());
+  EXPECT_EQ(ctx->final_failure(), std::optional<std::string>(std::string(krel::kStepBudgetText)));
+}
+
+TEST(GuidedRepair, StepAllowanceOfAReadTextIsCountedWhenTheBaseBudgetRunsOut) {
+  // 1,100,001 repair steps, past the base budget: the allowance of the
+  // values read (counted only then) lets the repair finish.
+  std::string text = "[";
+  for (int i = 0; i < 1'100'000; ++i) text += i ? ",\"1\"" : "\"1\"";
+  text += "]";
+  krel::RepairOptions options;
+  options.schema = std::make_shared<const JsonValue>(json(R"({"type": "array", "items": {"type": "integer"}})"));
+  auto repaired = krel::repair_json_text(text, options);
+  ASSERT_TRUE(repaired.has_value()) << repaired.error();
+  ASSERT_TRUE(repaired->value.is_array());
+  EXPECT_EQ(repaired->value.as_array().size(), 1'100'000u);
+  EXPECT_TRUE(repaired->value.as_array().back().is_int());
 }
 
 TEST(GuidedRepair, RecursiveUnionFailsAtOnce) {
@@ -343,6 +382,16 @@ TEST(GuidedRepair, Objects) {
       {ab, R"([{"a": 1}])", true, R"({"a": 1})", "unwrap_root_array $"},
       {ab, R"("{\"a\": 1}")", false, R"({"a": 1})", "unwrap_string $"},
       {ab, R"({"b": "y", "z": 0, "a": 2})", false, R"({"a": 2, "b": "y", "z": 0})", ""},
+      // Members in schema order still meet `required` and `minProperties`.
+      {R"({"type": "object", "properties": {"a": {"type": "integer"}}, "required": ["a", "b"]})", R"({"a": 1})",
+       false, "Missing required properties at $: b", ""},
+      {R"({"type": "object", "properties": {"a": {"type": "integer"}}, "minProperties": 2})", R"({"a": "1"})", false,
+       "Object at $ does not meet minProperties.", "coerce $.a"},
+      // Member paths, written only for a message or a log entry.
+      {ab, R"({"a": "x", "b": "y"})", false, "Expected integer at $.a.", ""},
+      {ab, R"({"a": "5", "b": 6})", false, R"({"a": 5, "b": "6"})", "coerce $.a|coerce $.b"},
+      {R"({"type": "object", "properties": {"o": {"type": "object", "properties": {"n": {"type": "number"}}}}})",
+       R"({"o": {"n": "1,5 or 2"}})", false, "Expected number at $.o.n.", ""},
       {R"({"type": "object", "properties": {"tags": {"type": "array"}}, "required": ["tags"]})", "{}", true,
        R"({"tags": []})", "fill_required $.tags"},
       {R"({"type": "object", "properties": {"tags": {"type": "array", "minItems": 0}}, "required": ["tags"]})", "{}",
@@ -455,6 +504,91 @@ TEST(KeyRemapping, IdleWhenValid) {
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(dumps(kept->value), R"({"firstName": "y"})");
   EXPECT_TRUE(kept->actions.empty());
+
+  // Records of an array: flat ones with declared keys are passed over, the
+  // others renamed at their own paths, nested ones too.
+  options.schema = std::make_shared<const JsonValue>(json(R"({"type": "array", "items": {"type": "object",
+      "properties": {"firstName": {"type": "string"}, "o": {"type": "object",
+      "properties": {"lastName": {"type": "string"}}, "required": ["lastName"]}}, "required": ["firstName"]}})"));
+  options.salvage = true;  // the number and the nested array are dropped
+  auto records = krel::repair_json_text(
+      R"([{"firstName": "a"}, {"first_name": "b"}, 7, [{"first_name": "e"}], {"firstName": "c", "o": {"last_name": "d"}}])",
+      options);
+  ASSERT_TRUE(records.has_value());
+  std::string log;
+  for (const auto& a : records->actions) log += (log.empty() ? "" : "|") + a.action + " " + a.path;
+  EXPECT_EQ(log, "remap_key $[1].first_name|remap_key $[4].o.last_name|drop_item $[2]|drop_item $[3]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValidByConstruction, SchemasAndRepairedValues) {
+  const std::pair<std::string_view, bool> schemas[] = {
+      {R"({"type": "integer"})", true},
+      {R"({"type": "array", "items": {"type": "object", "properties": {"a": {"type": "number"},
+          "b": {"type": "array"}}, "required": ["a"]}})", true},
+      {R"({"type": "object"})", true},
+      {R"({"type": "object", "properties": {"a": {"type": "string"}}, "required": ["b"]})", false},  // b undeclared
+      {R"({"type": "object", "properties": {"a": {"type": "string", "maxLength": 2}}})", false},
+      {R"({"type": "object", "properties": {"a": {}}})", false},
+      {R"({"type": "object", "additionalProperties": false})", false},
+      {R"({"type": ["integer", "null"]})", false},
+      {R"({"type": "array", "items": [{"type": "integer"}]})", false},
+      {R"({"type": "string", "format": "date"})", false},
+      {R"({"type": "integer", "enum": [1]})", false},
+      {R"({"$ref": "#/$defs/i", "$defs": {"i": {"type": "integer"}}})", false},
+      {R"({"properties": {"a": {"type": "integer"}}})", false},  // no type: arrays too go their own way
+  };
+  for (const auto& [schema, valid] : schemas)
+    EXPECT_EQ(krel::repair_output_valid_by_construction(json(schema)), valid) << schema;
+
+  // What the repair gives under such schemas, with and without salvage, is
+  // what the root validator accepts, or is left to it.
+  const std::string_view shaped[] = {
+      R"({"type": "array", "items": {"type": "object", "properties": {"i": {"type": "integer"},
+          "n": {"type": "number"}, "s": {"type": "string"}, "b": {"type": "boolean"}, "z": {"type": "null"},
+          "o": {"type": "object", "properties": {"k": {"type": "integer"}}, "required": ["k"]},
+          "t": {"type": "array", "items": {"type": "integer"}}}, "required": ["i", "t"]}})",
+      R"({"type": "object", "properties": {"i": {"type": "integer"}, "o": {"type": "object"}}, "required": ["o"]})",
+  };
+  const std::string_view values[] = {
+      R"([{"i": "3", "n": "1,5", "s": 4, "b": "yes", "z": null, "t": "1,2", "x": [1, {"y": null}]}])",
+      R"([{"i": 3.0, "t": 5, "o": {"k": "7"}}, {"i": "x", "t": []}, [1, 2]])",
+      R"([{"i": "99999999999999999999999", "t": []}, {"i": 1e300, "n": "1e999", "t": ["1e400"]}])",
+      R"({"i": "12", "o": {"a": [[[]]]}})",
+      R"({"i": "12", "o": "{\"a\": 1}"})",
+      R"({"I": 5, "o": {}})",
+      R"({"i": 5})",
+      R"("[{\"i\": 1, \"t\": []}]")",
+      R"({"i": 1, "t": [], "o": {"k": 1}, "e": 1e308})",
+  };
+  int checked = 0;
+  for (std::string_view schema : shaped) {
+    for (std::string_view value : values) {
+      for (bool salvage : {false, true}) {
+        auto ctx = context(schema, salvage);
+        auto r = ctx->repair_to_schema(json(value), ctx->root_schema(), "$", 0);
+        if (!r || !krel::plain_for_validator(*r)) continue;
+        EXPECT_TRUE(ctx->value_is_valid(*r, ctx->root_schema())) << schema << " / " << value << " / " << salvage;
+        EXPECT_TRUE(ctx->repaired_value_is_valid(*r));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 8);  // the table reaches successful repairs
+  // The plain walk refuses what the validator refuses on any schema.
+  EXPECT_FALSE(krel::plain_for_validator(JsonValue::floating(std::nan(""))));
+  EXPECT_FALSE(krel::plain_for_validator(JsonValue::big_integer("1" + std::string(400, '0'))));
+  JsonValue deep = JsonValue::array();
+  for (int i = 0; i < 250; ++i) {
+    krel::JsonArray one;
+    one.push_back(std::move(deep));
+    deep = JsonValue::array(std::move(one));
+  }
+  EXPECT_FALSE(krel::plain_for_validator(deep));
+  EXPECT_TRUE(krel::plain_for_validator(json(R"([1, 2.5, "x", {"a": [true, null]}])")));
 }
 
 }  // namespace
