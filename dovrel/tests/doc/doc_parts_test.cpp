@@ -290,5 +290,34 @@ TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {
   EXPECT_EQ(run_at_near(none, 7, hint), nullptr);
 }
 
+// Runs come out as std::stable_sort orders them (equal starts keep their
+// order) whatever shape the bin table left them in.
+TEST(DocFkp, RunSortMatchesTheStableSort) {
+  std::vector<std::vector<std::uint32_t>> shapes = {
+      {}, {5}, {1, 2, 3}, {3, 2, 1}, {1, 1, 1}, {10, 20, 5, 30, 5, 40}, {4, 4, 2, 2, 9, 1, 1},
+  };
+  // In order with one page of garbage in the middle, as a damaged file has.
+  std::vector<std::uint32_t> damaged;
+  for (std::uint32_t k = 0; k < 200; ++k) damaged.push_back(k * 10);
+  for (std::uint32_t k = 0; k < 30; ++k) damaged.insert(damaged.begin() + 120 + k, (k * 2654435761u) % 3000u);
+  shapes.push_back(damaged);
+  std::vector<std::uint32_t> scrambled;
+  for (std::uint32_t k = 0; k < 500; ++k) scrambled.push_back((k * 7919u) % 97u);
+  shapes.push_back(scrambled);
+  for (const auto& starts : shapes) {
+    std::vector<PapxRun> runs;
+    // The end tells equal starts apart.
+    for (std::size_t i = 0; i < starts.size(); ++i) runs.push_back({starts[i], static_cast<std::uint32_t>(i), 0, 0});
+    std::vector<PapxRun> expected = runs;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    sort_runs_by_start(runs);
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start, expected[i].start) << i;
+      EXPECT_EQ(runs[i].end, expected[i].end) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::doc

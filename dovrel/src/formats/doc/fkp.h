@@ -39,6 +39,44 @@ inline constexpr std::uint64_t kFibParaBinTable = 258;
 std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table);
 ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
 
+// Sorts runs by start, runs of equal start keeping their order (as
+// std::stable_sort would). Bin tables mostly list runs in order, with a
+// few pages out of place: the ascending stretches are merged pairwise
+// through one buffer instead of sorting every run again.
+template <typename Run>
+void sort_runs_by_start(std::vector<Run>& runs) {
+  const auto by_start = [](const Run& a, const Run& b) { return a.start < b.start; };
+  const auto first_out = std::is_sorted_until(runs.begin(), runs.end(), by_start);
+  if (first_out == runs.end()) return;
+  std::vector<std::size_t> bounds{0, static_cast<std::size_t>(first_out - runs.begin())};
+  for (std::size_t i = bounds.back() + 1; i < runs.size(); ++i) {
+    if (runs[i].start < runs[i - 1].start) bounds.push_back(i);
+  }
+  bounds.push_back(runs.size());
+  std::vector<Run> other(runs.size());
+  std::vector<std::size_t> merged;
+  while (bounds.size() > 2) {
+    merged.assign(1, 0);
+    std::size_t k = 0;
+    for (; k + 2 < bounds.size(); k += 2) {
+      // std::merge takes the first stretch's run on equal starts: stable.
+      std::merge(runs.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
+                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
+                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
+                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 2]),
+                 other.begin() + static_cast<std::ptrdiff_t>(bounds[k]), by_start);
+      merged.push_back(bounds[k + 2]);
+    }
+    if (k + 1 < bounds.size()) {
+      std::copy(runs.begin() + static_cast<std::ptrdiff_t>(bounds[k]), runs.end(),
+                other.begin() + static_cast<std::ptrdiff_t>(bounds[k]));
+      merged.push_back(bounds[k + 1]);
+    }
+    runs.swap(other);
+    bounds.swap(merged);
+  }
+}
+
 // The run whose [start, end) holds `position`, in runs sorted by start.
 template <typename Run>
 const Run* run_at(const std::vector<Run>& runs, std::uint32_t position) {
