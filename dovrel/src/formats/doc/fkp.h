@@ -41,40 +41,57 @@ ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, 
 
 // Sorts runs by start, runs of equal start keeping their order (as
 // std::stable_sort would). Bin tables mostly list runs in order, with a
-// few pages out of place: the ascending stretches are merged pairwise
-// through one buffer instead of sorting every run again.
+// few pages out of place: the ascending stretches are merged as a natural
+// merge sort does, stretches of like size first, and each merge leaves
+// alone the runs already where they belong, so a damaged page costs about
+// its own runs, not the whole list again.
 template <typename Run>
 void sort_runs_by_start(std::vector<Run>& runs) {
   const auto by_start = [](const Run& a, const Run& b) { return a.start < b.start; };
   const auto first_out = std::is_sorted_until(runs.begin(), runs.end(), by_start);
   if (first_out == runs.end()) return;
-  std::vector<std::size_t> bounds{0, static_cast<std::size_t>(first_out - runs.begin())};
-  for (std::size_t i = bounds.back() + 1; i < runs.size(); ++i) {
-    if (runs[i].start < runs[i - 1].start) bounds.push_back(i);
-  }
-  bounds.push_back(runs.size());
-  std::vector<Run> other(runs.size());
-  std::vector<std::size_t> merged;
-  while (bounds.size() > 2) {
-    merged.assign(1, 0);
-    std::size_t k = 0;
-    for (; k + 2 < bounds.size(); k += 2) {
-      // std::merge takes the first stretch's run on equal starts: stable.
-      std::merge(runs.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
-                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
-                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
-                 runs.begin() + static_cast<std::ptrdiff_t>(bounds[k + 2]),
-                 other.begin() + static_cast<std::ptrdiff_t>(bounds[k]), by_start);
-      merged.push_back(bounds[k + 2]);
+  struct Stretch {
+    std::size_t begin, size;
+  };
+  std::vector<Stretch> stack;
+  std::vector<Run> left;
+  const auto at = [&](std::size_t i) { return runs.begin() + static_cast<std::ptrdiff_t>(i); };
+  // Merges stack[i] with stack[i + 1], its neighbour on the right.
+  const auto merge_at = [&](std::size_t i) {
+    const std::size_t begin = stack[i].begin, mid = begin + stack[i].size, end = mid + stack[i + 1].size;
+    stack[i].size += stack[i + 1].size;
+    stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    // Left runs not after the right's first, and right runs not before the
+    // left's last, are in place already (equal starts keep left first).
+    const auto from = std::upper_bound(at(begin), at(mid), *at(mid), by_start);
+    const auto to = std::lower_bound(at(mid), at(end), *at(mid - 1), by_start);
+    if (from == at(mid)) return;
+    left.assign(from, at(mid));
+    // Written forward over the left part: the write never passes the read
+    // position in the right part. std::merge takes the left run on ties.
+    std::merge(left.begin(), left.end(), at(mid), to, from, by_start);
+  };
+  const auto collapse = [&](bool all) {
+    while (stack.size() > 1) {
+      std::size_t n = stack.size() - 2;
+      const bool rule = (n > 0 && stack[n - 1].size <= stack[n].size + stack[n + 1].size) ||
+                        (n > 1 && stack[n - 2].size <= stack[n - 1].size + stack[n].size);
+      if (all || rule) {
+        if (n > 0 && stack[n - 1].size < stack[n + 1].size) --n;
+      } else if (stack[n].size > stack[n + 1].size) {
+        break;
+      }
+      merge_at(n);
     }
-    if (k + 1 < bounds.size()) {
-      std::copy(runs.begin() + static_cast<std::ptrdiff_t>(bounds[k]), runs.end(),
-                other.begin() + static_cast<std::ptrdiff_t>(bounds[k]));
-      merged.push_back(bounds[k + 1]);
-    }
-    runs.swap(other);
-    bounds.swap(merged);
+  };
+  std::size_t begin = 0;
+  for (std::size_t i = static_cast<std::size_t>(first_out - runs.begin()); i <= runs.size(); ++i) {
+    if (i < runs.size() && !(runs[i].start < runs[i - 1].start)) continue;
+    stack.push_back({begin, i - begin});
+    collapse(false);
+    begin = i;
   }
+  collapse(true);
 }
 
 // The run whose [start, end) holds `position`, in runs sorted by start.
