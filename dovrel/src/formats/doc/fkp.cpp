@@ -1,5 +1,6 @@
 #include "formats/doc/fkp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -99,7 +100,12 @@ ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, 
   const char* current_page = nullptr;
   std::uint64_t page_number = 0;
   std::array<Read, 256> read_at{};
-  for_each_run(fib, table, kFibParaBinTable, 13, [&](std::uint64_t total) { out.runs.reserve(total); },
+  for_each_run(fib, table, kFibParaBinTable, 13, [&](std::uint64_t total) {
+                 out.runs.reserve(total);
+                 // An entry per run at most, besides the empty one; runs
+                 // mostly share them, so long documents grow the table.
+                 out.props.reserve(std::min<std::uint64_t>(total + 1, 4096));
+               },
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
                  PapxRun run{start, end, 0, 0};
                  if (page.data() != current_page) {
