@@ -177,9 +177,10 @@ class InlineBuilder {
     }
     // Copied out at its size: the pending buffer keeps its room for the
     // next run instead of growing again from nothing.
-    Inline in{Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
+    // Built in place: no Inline to move and destroy.
+    target().emplace_back(
+        Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0});
     text_.clear();
-    target().push_back(std::move(in));
   }
   void push(Inline in) {
     flush();
