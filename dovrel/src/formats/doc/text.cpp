@@ -298,7 +298,7 @@ class Walker {
     if (!all_blank(trailing)) {
       doc_style_.flush(out_);
       flush_pending_list_items(out_, pending_list_);
-      out_.push_back(Block{Paragraph{std::move(trailing)}});
+      out_.emplace_back(Paragraph{std::move(trailing)});
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
@@ -461,7 +461,7 @@ class Walker {
   void cell_paragraph(const DocStyle& style, std::vector<Inline> inlines) {
     if (style.block_kind == BlockStyleKind::None) {
       cell_style_.flush(cell_blocks_);
-      if (!all_blank(inlines)) cell_blocks_.push_back(Block{Paragraph{std::move(inlines)}});
+      if (!all_blank(inlines)) cell_blocks_.emplace_back(Paragraph{std::move(inlines)});
     } else {
       cell_style_.push(style.block_kind, std::move(inlines), cell_blocks_);
     }
@@ -524,7 +524,7 @@ class Walker {
           }
         }
       }
-      out_.push_back(Block{Heading{std::move(inlines), std::nullopt, *heading}});
+      out_.emplace_back(Heading{std::move(inlines), std::nullopt, *heading});
       return {};
     }
     if (has_list(props)) {
@@ -539,7 +539,7 @@ class Walker {
         if (kind != 0) std::tie(number, label) = next_list_number(*props.list_format, def, level);
         doc_style_.flush(out_);
         PendingListItem item;
-        item.item.blocks.push_back(Block{Paragraph{std::move(inlines)}});
+        item.item.blocks.emplace_back(Paragraph{std::move(inlines)});
         item.item.label = std::move(label);
         item.list_id = def.key;
         item.kind = static_cast<ListKind>(std::min<std::uint8_t>(kind, 5));
@@ -551,7 +551,7 @@ class Walker {
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
-    out_.push_back(Block{Paragraph{std::move(inlines)}});
+    out_.emplace_back(Paragraph{std::move(inlines)});
     return {};
   }
 
