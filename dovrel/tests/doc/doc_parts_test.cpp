@@ -89,8 +89,25 @@ TEST(DocSprm, TableModifiers) {
   EXPECT_FALSE(p.table_def);
   apply_para_sprms(sprm1(0x3404, 1) + table_def(2), {}, p);
   ASSERT_TRUE(p.table_def);
-  EXPECT_EQ(p.table_def->edges, (std::vector<std::int16_t>{0, 100, 200}));
-  EXPECT_EQ(p.table_def->merges, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+  const TableDef& def = *p.table_def;
+  EXPECT_EQ(std::vector<std::int16_t>(def.edges.begin(), def.edges.begin() + def.edge_count),
+            (std::vector<std::int16_t>{0, 100, 200}));
+  // Per cell: merge first, merged, vmerge first, vmerged.
+  std::vector<std::uint8_t> merges;
+  for (unsigned k = 0; k < def.cells; ++k)
+    for (const std::uint64_t mask : {def.merge_first, def.merged, def.vmerge_first, def.vmerged})
+      merges.push_back(static_cast<std::uint8_t>((mask >> k) & 1));
+  EXPECT_EQ(merges, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+  // A vertical merge set on a cell afterwards; a cell past the row changes nothing.
+  auto vmerge = [](std::uint8_t cell, std::uint8_t value) {
+    return u16le(0xD62B) + std::string{'\x02', static_cast<char>(cell), static_cast<char>(value)};
+  };
+  apply_para_sprms(vmerge(1, 3) + vmerge(0, 1) + vmerge(5, 3), {}, p);
+  EXPECT_EQ(p.table_def->vmerge_first, 0b10u);
+  EXPECT_EQ(p.table_def->vmerged, 0b01u);
+  apply_para_sprms(vmerge(1, 0), {}, p);
+  EXPECT_EQ(p.table_def->vmerge_first, 0u);
+  EXPECT_EQ(p.table_def->merged, 0b10u);
   EXPECT_EQ(p.table_def->header, 1);
 
   ParaProps depth;

@@ -1,6 +1,8 @@
 #pragma once
 // Word 97 property modifiers (sprms): the walk over a grpprl and the few
 // character, paragraph and table properties the converter keeps.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -19,9 +21,16 @@ struct CharFlags {
   friend bool operator==(const CharFlags&, const CharFlags&) = default;
 };
 
+// Held inline (a row has at most 63 cells; definitions of more are
+// ignored), so that properties holding one need no allocation.
 struct TableDef {
-  std::vector<std::int16_t> edges;    // one more than the cells
-  std::vector<std::uint8_t> merges;   // four per cell: merge first, merged, vmerge first, vmerged
+  static constexpr std::size_t kMaxCells = 63;
+  std::array<std::int16_t, kMaxCells + 1> edges{};  // the first edge_count are read
+  std::uint8_t edge_count = 0;                      // one more than the cells, or none
+  std::uint8_t cells = 0;                           // cells with merge flags
+  // A bit per cell: first of a horizontal merge, merged into the cell on
+  // its left, first of a vertical merge, merged into the cell above.
+  std::uint64_t merge_first = 0, merged = 0, vmerge_first = 0, vmerged = 0;
   std::uint8_t header = 0;
 };
 

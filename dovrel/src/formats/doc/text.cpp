@@ -612,17 +612,16 @@ class Walker {
     for (std::size_t k = 0; k < row_cells_.size(); ++k) {
       GridCell& cell = g.cells[k];
       cell.blocks = std::move(row_cells_[k]);
-      if (def && k + 1 < def->edges.size()) {
+      if (def && k + 1 < def->edge_count) {
         cell.right_edge = def->edges[k + 1];
       } else {
         cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
       }
-      if (def && 4 * k + 3 < def->merges.size()) {
-        const std::uint8_t* m = &def->merges[4 * k];
-        cell.merge_first = m[0] & 1;
-        cell.merged = m[1] & 1;
-        cell.vmerge_first = m[2] & 1;
-        cell.vmerged = m[3] & 1;
+      if (def && k < def->cells) {
+        cell.merge_first = (def->merge_first >> k) & 1;
+        cell.merged = (def->merged >> k) & 1;
+        cell.vmerge_first = (def->vmerge_first >> k) & 1;
+        cell.vmerged = (def->vmerged >> k) & 1;
       }
     }
     row_cells_.clear();
