@@ -50,12 +50,18 @@ std::string lowered(std::string_view text) {
 }
 
 // Paragraph cells give their plain text, a line per paragraph; covered
-// slots and cells holding other blocks give nothing. Written into
-// `scratch`, whose room is reused from cell to cell.
+// slots and cells holding other blocks give nothing. Built in `scratch`
+// (whose room is reused from cell to cell) when it is not one text run.
 std::string_view slot_text(const TableSlot& slot, std::string& scratch) {
   scratch.clear();
   const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
   if (!cell) return {};
+  // A paragraph of one text run is that text: read where it is.
+  if (cell->blocks.size() == 1) {
+    const Paragraph* p = cell->blocks[0].get_if<Paragraph>();
+    if (p && p->inlines.size() == 1)
+      if (const Text* t = p->inlines[0].get_if<Text>()) return t->text;
+  }
   for (std::size_t i = 0; i < cell->blocks.size(); ++i) {
     const Paragraph* p = cell->blocks[i].get_if<Paragraph>();
     if (!p) {
