@@ -22,8 +22,8 @@ std::u16string units_of(std::u32string_view code_points) {
   return out;
 }
 
-// Well-formed texts convert wherever their characters fall against the
-// sixteen-byte ASCII stretches; the text's start and its non-ASCII offset agree.
+// Well-formed texts convert, and their first non-ASCII byte is found,
+// wherever their characters fall against the sixteen-byte ASCII stretches.
 TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
   const std::pair<std::string, std::u32string> pieces[] = {
       {"", U""},
@@ -45,7 +45,8 @@ TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
       std::u16string out = u"stale";
       ASSERT_TRUE(utf8_to_utf16le(text, out)) << before;
       EXPECT_EQ(out, units_of(expected_points)) << before;
-      const auto high = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      const auto high =
+          std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       EXPECT_EQ(first_non_ascii(text), static_cast<std::size_t>(high - text.begin())) << before;
     }
   }
