@@ -628,6 +628,8 @@ class Walker {
   }
 
   DocResult<void> finish_table() {
+    // Asked at every paragraph outside tables too: mostly no table is open.
+    if (rows_.empty() && row_cells_.empty() && cell_blocks_.empty() && cell_style_.idle()) return {};
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
       row_cells_.push_back(std::move(cell_blocks_));
