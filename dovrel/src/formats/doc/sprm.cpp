@@ -144,20 +144,6 @@ void merge_para_props(ParaProps& props, const ParaProps& over) {
   merge_para_scalars(props, over);
 }
 
-void merge_para_scalars(ParaProps& props, const ParaProps& over) {
-  if (over.table_depth) props.table_depth = over.table_depth;
-  if (over.list_format) props.list_format = over.list_format;
-  if (over.list_level) props.list_level = over.list_level;
-  if (over.outline != kUnset) {
-    props.outline = over.outline;
-    props.outline_level = over.outline_level;
-  }
-  if (over.in_table != kUnset) props.in_table = over.in_table;
-  if (over.row_end != kUnset) props.row_end = over.row_end;
-  if (over.inner_cell != kUnset) props.inner_cell = over.inner_cell;
-  if (over.inner_row_end != kUnset) props.inner_row_end = over.inner_row_end;
-}
-
 std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size) {
   std::optional<std::string_view> found;
   for_each_sprm(grpprl, [&](std::uint16_t op_code, std::string_view op) {

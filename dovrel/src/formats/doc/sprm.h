@@ -87,8 +87,21 @@ CharFlags apply_char_sprm(std::uint16_t opcode, std::uint8_t operand, CharFlags 
 void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);
 // `over`'s set values replace `props`' (the run wins over the style).
 void merge_para_props(ParaProps& props, const ParaProps& over);
-// The same for all but the table definition.
-void merge_para_scalars(ParaProps& props, const ParaProps& over);
+// The same for all but the table definition. Inline: the text walk merges
+// two or three of these per paragraph.
+inline void merge_para_scalars(ParaProps& props, const ParaProps& over) {
+  if (over.table_depth) props.table_depth = over.table_depth;
+  if (over.list_format) props.list_format = over.list_format;
+  if (over.list_level) props.list_level = over.list_level;
+  if (over.outline != kUnset) {
+    props.outline = over.outline;
+    props.outline_level = over.outline_level;
+  }
+  if (over.in_table != kUnset) props.in_table = over.in_table;
+  if (over.row_end != kUnset) props.row_end = over.row_end;
+  if (over.inner_cell != kUnset) props.inner_cell = over.inner_cell;
+  if (over.inner_row_end != kUnset) props.inner_row_end = over.inner_row_end;
+}
 // The last operand of `opcode` at least `min_size` bytes long.
 std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size);
 
