@@ -307,7 +307,14 @@ class Walker {
 
  private:
   static bool all_blank(const std::vector<Inline>& inlines) {
-    return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
+    return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) {
+      // Most runs start with a visible ASCII character: not blank, no call.
+      if (const Text* t = in.get_if<Text>(); t && !t->text.empty()) {
+        const auto first = static_cast<unsigned char>(t->text.front());
+        if (first > 0x20 && first < 0x7F) return false;
+      }
+      return inline_is_blank(in);
+    });
   }
 
   static constexpr std::uint64_t kStretchWindow = 4096;
