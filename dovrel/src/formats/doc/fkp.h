@@ -115,6 +115,11 @@ template <typename Run>
 std::size_t runs_after(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint) {
   const std::size_t n = runs.size();
   const std::size_t h = std::min(hint, n);
+  // The same run as last time, or the next one: most looks of a walk.
+  if (h > 0 && runs[h - 1].start <= position) {
+    if (h == n || runs[h].start > position) return hint = h;
+    if (h + 1 == n || runs[h + 1].start > position) return hint = h + 1;
+  }
   // The answer lies in [lo, hi]; every run before lo starts at or before position.
   std::size_t lo = 0, hi = 0;
   if (h > 0 && runs[h - 1].start > position) {
