@@ -34,9 +34,10 @@ constexpr std::uint16_t kCharStyle = 0x4A30;
 constexpr std::uint16_t kPictureLocation = 0x6A03;
 
 // Copies printable ASCII characters from `k` on, before `stop`, whose file
-// positions lie in [from, from + span), four at a time while all four do;
-// returns where it stopped (the caller takes the rest one by one).
-std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
+// positions lie in [from, from + span), eight and then four at a time while
+// all of them do; returns where it stopped (the caller takes the rest one
+// by one).
+std::uint64_t take_ascii_in_lanes(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
                                  std::uint32_t span, char*& w) {
 #if defined(__SSE2__)
   static_assert(sizeof(DocChar) == 8 && offsetof(DocChar, file_position) == 4);
@@ -46,18 +47,48 @@ std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uin
   const __m128i start = _mm_set1_epi32(static_cast<std::int32_t>(from));
   const __m128i width = _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(span)), bias);
   const __m128i zero = _mm_setzero_si128();
-  for (; k + 4 <= stop; k += 4) {
-    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k)));
-    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k + 2)));
-    const __m128i code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i at = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  const auto codes_and_positions = [](const DocChar* at, __m128i& code, __m128i& position) {
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)));
+    code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    position = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  const auto takes = [&](__m128i code, __m128i position) {
     const __m128i printable = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(code, first), bias), count);
-    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(at, start), bias), width);
-    if (_mm_movemask_epi8(_mm_and_si128(printable, inside)) != 0xFFFF) break;
+    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(position, start), bias), width);
+    return _mm_and_si128(printable, inside);
+  };
+  const auto store_four = [&](__m128i code) {
     const auto bytes = static_cast<std::uint32_t>(
         _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(code, zero), zero)));
     std::memcpy(w, &bytes, 4);
     w += 4;
+  };
+  for (; k + 8 <= stop; k += 8) {
+    __m128i low, low_at, high, high_at;
+    codes_and_positions(chars + k, low, low_at);
+    codes_and_positions(chars + k + 4, high, high_at);
+    const int low_taken = _mm_movemask_epi8(takes(low, low_at));
+    const int high_taken = _mm_movemask_epi8(takes(high, high_at));
+    if ((low_taken & high_taken) != 0xFFFF) {
+      // The stretch ends in these eight: what the first four give, then
+      // one by one.
+      if (low_taken == 0xFFFF) {
+        store_four(low);
+        k += 4;
+      }
+      return k;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(_mm_packs_epi32(low, high), zero));
+    w += 8;
+  }
+  if (k + 4 <= stop) {
+    __m128i code, at;
+    codes_and_positions(chars + k, code, at);
+    if (_mm_movemask_epi8(takes(code, at)) == 0xFFFF) {
+      store_four(code);
+      k += 4;
+    }
   }
 #else
   (void)chars, (void)stop, (void)from, (void)span, (void)w;
@@ -337,7 +368,7 @@ class Walker {
       // By value, so the byte stores cannot alias what the loop reads.
       out.resize_and_overwrite(old + (stop - j), [&j, chars, stop, from, span, old](char* p, std::size_t) {
         char* w = p + old;
-        std::uint64_t k = take_ascii_by_four(chars, j, stop, from, span, w);
+        std::uint64_t k = take_ascii_in_lanes(chars, j, stop, from, span, w);
         while (k < stop && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span)
           *w++ = static_cast<char>(chars[k++].code_point);
         j = k;
