@@ -36,8 +36,9 @@ struct TableDef {
 
 inline constexpr std::uint8_t kUnset = 2;
 
-struct ParaProps {
-  std::optional<TableDef> table_def;
+// What a paragraph's properties say besides its table definition: all the
+// text walk builds per paragraph (the definition is large).
+struct ParaScalars {
   std::optional<std::int32_t> table_depth;
   std::optional<std::uint16_t> list_format;
   std::optional<std::uint8_t> list_level;
@@ -47,6 +48,10 @@ struct ParaProps {
   std::uint8_t row_end = kUnset;
   std::uint8_t inner_cell = kUnset;
   std::uint8_t inner_row_end = kUnset;
+};
+
+struct ParaProps : ParaScalars {
+  std::optional<TableDef> table_def;
 };
 
 // Calls f(opcode, operand) for every modifier in order; stops at the first
@@ -89,7 +94,7 @@ void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, Par
 void merge_para_props(ParaProps& props, const ParaProps& over);
 // The same for all but the table definition. Inline: the text walk merges
 // two or three of these per paragraph.
-inline void merge_para_scalars(ParaProps& props, const ParaProps& over) {
+inline void merge_para_scalars(ParaScalars& props, const ParaScalars& over) {
   if (over.table_depth) props.table_depth = over.table_depth;
   if (over.list_format) props.list_format = over.list_format;
   if (over.list_level) props.list_level = over.list_level;

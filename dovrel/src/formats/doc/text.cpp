@@ -163,7 +163,7 @@ CharFlags flags_of(const WordTextContext& ctx, std::string_view grpprl, std::uin
   return result;
 }
 
-bool has_list(const ParaProps& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
+bool has_list(const ParaScalars& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
 
 ListDef default_list_def(std::uint16_t list_format) {
   ListDef def;
@@ -474,11 +474,11 @@ class Walker {
   // The paragraph's properties but its table definition, which `def`
   // points at where it lives (style, run or the piece's cached properties:
   // all outlive the walk), so rows do not copy it.
-  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
+  ParaScalars effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
     const PapxRun* run = run_at_near(ctx_.paragraph_runs, position, papx_end_hint_);
     istd = run ? run->istd : 0;
     const ParaProps& style = ctx_.styles.style(istd).paragraph;
-    ParaProps props;
+    ParaScalars props;
     merge_para_scalars(props, style);
     props.outline_level = style.outline_level;
     def = style.table_def ? &*style.table_def : nullptr;
@@ -508,7 +508,7 @@ class Walker {
   DocResult<void> paragraph_end(const DocChar& c) {
     std::uint16_t istd = 0;
     const TableDef* def = nullptr;
-    const ParaProps props = effective_props(c.file_position, piece_, istd, def);
+    const ParaScalars props = effective_props(c.file_position, piece_, istd, def);
     std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
@@ -568,8 +568,10 @@ class Walker {
     if (has_list(props)) {
       const std::uint8_t level = props.list_level.value_or(0);
       const ListDef* found = ctx_.lists.find(*props.list_format);
-      const ListDef fallback = found ? ListDef{} : default_list_def(*props.list_format);
-      const ListDef& def = found ? *found : fallback;
+      // Built only when the list is not defined.
+      std::optional<ListDef> fallback;
+      if (!found) fallback = default_list_def(*props.list_format);
+      const ListDef& def = found ? *found : *fallback;
       const std::uint8_t kind = def.levels[std::min<std::uint8_t>(level, 8)].style;
       if (kind != 255) {
         std::uint64_t number = 0;
