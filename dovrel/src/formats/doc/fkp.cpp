@@ -130,10 +130,9 @@ ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, 
                      const std::string_view data = page.substr(data_at, length);
                      run.istd = *le_u16(data, 0);
                      if (out.props.size() < std::numeric_limits<std::uint32_t>::max()) {
-                       ParaProps props;
-                       apply_para_sprms(data.substr(2), data_stream, props);
+                       // Read into its place: the properties are large.
                        run.props = static_cast<std::uint32_t>(out.props.size());
-                       out.props.push_back(std::move(props));
+                       apply_para_sprms(data.substr(2), data_stream, out.props.emplace_back());
                      }
                    }
                    read_at[b] = Read{page_number, run.istd, run.props};
