@@ -158,3 +158,19 @@ def test_multi_format_lane_without_readers_refuses_with_the_format(kwargs, name)
             fn(**kwargs)
         assert type(e.value) is ValueError
         assert e.value.args == (NOT_BUILT.format(name, "dovrel"),)
+
+
+# Result texts reach Python whole whatever they hold: short and long, ASCII,
+# Latin-1, other BMP characters (U+FEFF inside included), astral ones.
+@pytest.mark.parametrize("text", [
+    "plain words",
+    "abc " * 100 + "plain",
+    "caf\u00e9 \u00ff",
+    "abc " * 100 + "caf\u00e9 \u00ff",
+    "abc " * 100 + "\u2019quoted\u2019 \u0100 \ufeffmid \ud7ff \ue000 \uffff",
+    "abc " * 100 + "\U0001F600 \U00010000 \U0010FFFD end",
+    "\U0001F600" * 300,
+])
+def test_result_texts_keep_every_character(text):
+    html = ("<html><body><p>" + text + "</p></body></html>").encode()
+    assert D.to_text(data=html, format="html") == ("html", text + "\n")

@@ -21,8 +21,8 @@ bool slot_is_blank(const TableSlot& slot, bool keep_covered_rows) {
   return !keep_covered_rows;
 }
 
-TableSlot filler() { return TableSlot{TableSlot::Cell{{}, 0, 0}}; }
-TableSlot covered_by(Position origin) { return TableSlot{TableSlot::Covered{origin.row, origin.column}}; }
+TableSlot::Cell filler() { return TableSlot::Cell{{}, 0, 0}; }
+TableSlot::Covered covered_by(Position origin) { return TableSlot::Covered{origin.row, origin.column}; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ DocResult<void> TableBuilder::push_cell(std::vector<Block> blocks, std::uint32_t
   if (!covered_.empty()) {
     Position origin;
     while (covered_.take({row, column}, origin)) {
-      row_slots.push_back(covered_by(origin));
+      row_slots.emplace_back(covered_by(origin));
       ++column;
     }
     for (std::uint64_t k = 1; k < c; ++k)
@@ -63,8 +63,9 @@ DocResult<void> TableBuilder::push_cell(std::vector<Block> blocks, std::uint32_t
           break;
         }
   }
-  row_slots.push_back(TableSlot{TableSlot::Cell{std::move(blocks), static_cast<std::uint32_t>(i),
-                                                static_cast<std::uint32_t>(h)}});
+  // Built in place: no slot to move and destroy.
+  row_slots.emplace_back(
+      TableSlot::Cell{std::move(blocks), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(h)});
   for (std::uint64_t d = 0; d < h; ++d)
     for (std::uint64_t k = 0; k < i; ++k)
       if (d != 0 || k != 0) covered_.insert({row + d, column + k}, {row, column});
@@ -75,10 +76,10 @@ bool TableBuilder::push_empty_slot() {
   std::vector<TableSlot>& row_slots = current_row();
   Position origin;
   if (!covered_.empty() && covered_.take({rows_.size() - 1, row_slots.size()}, origin)) {
-    row_slots.push_back(covered_by(origin));
+    row_slots.emplace_back(covered_by(origin));
     return true;
   }
-  row_slots.push_back(filler());
+  row_slots.emplace_back(filler());
   return false;
 }
 
@@ -90,8 +91,8 @@ Table TableBuilder::finish(bool single_cell) && {
     if (at.row >= rows_.size()) break;
     std::vector<TableSlot>& row_slots = rows_[at.row];
     if (at.column < row_slots.size()) continue;
-    while (row_slots.size() < at.column) row_slots.push_back(filler());
-    row_slots.push_back(covered_by(origin));
+    while (row_slots.size() < at.column) row_slots.emplace_back(filler());
+    row_slots.emplace_back(covered_by(origin));
   }
   while (!rows_.empty() && std::all_of(rows_.back().begin(), rows_.back().end(), [&](const TableSlot& s) {
            return slot_is_blank(s, keep_covered_rows_);

@@ -50,12 +50,18 @@ std::string lowered(std::string_view text) {
 }
 
 // Paragraph cells give their plain text, a line per paragraph; covered
-// slots and cells holding other blocks give nothing. Written into
-// `scratch`, whose room is reused from cell to cell.
+// slots and cells holding other blocks give nothing. Built in `scratch`
+// (whose room is reused from cell to cell) when it is not one text run.
 std::string_view slot_text(const TableSlot& slot, std::string& scratch) {
   scratch.clear();
   const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
   if (!cell) return {};
+  // A paragraph of one text run is that text: read where it is.
+  if (cell->blocks.size() == 1) {
+    const Paragraph* p = cell->blocks[0].get_if<Paragraph>();
+    if (p && p->inlines.size() == 1)
+      if (const Text* t = p->inlines[0].get_if<Text>()) return t->text;
+  }
   for (std::size_t i = 0; i < cell->blocks.size(); ++i) {
     const Paragraph* p = cell->blocks[i].get_if<Paragraph>();
     if (!p) {
@@ -72,6 +78,36 @@ bool is_number(std::string_view text) {
   if (text.ends_with('%')) text.remove_suffix(1);
   // A cell without a digit is no number: most are words, checked at once.
   if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  // The parse below reads what is left once the separators go: most texts
+  // (words with a digit among them) fail at their first character, found
+  // here without copying them.
+  {
+    std::size_t i = 0;
+    const auto next_kept = [&]() -> int {
+      while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == ',' || c == '_') {
+          ++i;
+        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+          i += 2;
+        } else {
+          ++i;
+          return static_cast<unsigned char>(c);
+        }
+      }
+      return -1;
+    };
+    int first = next_kept();
+    if (first == '+') {
+      const int second = next_kept();
+      // "+" then a sign stays, and no parse starts with "+".
+      if (second == -1 || second == '+' || second == '-') return false;
+      first = second;
+    }
+    const bool may_start = (first >= '0' && first <= '9') || first == '.' || first == '-' || first == 'i' ||
+                           first == 'I' || first == 'n' || first == 'N';
+    if (!may_start) return false;
+  }
   std::string digits;
   digits.reserve(text.size());
   bool has_digit = false;

@@ -48,7 +48,7 @@ void BlockStyleState::push(BlockStyleKind kind, std::vector<Inline> inlines, std
   }
 }
 
-void BlockStyleState::flush(std::vector<Block>& out) {
+void BlockStyleState::flush_group(std::vector<Block>& out) {
   if (auto* quote = std::get_if<QuoteGroup>(&group_)) {
     if (!quote->blocks.empty()) out.emplace_back(Quote{std::move(quote->blocks)});
   } else if (auto* pre = std::get_if<PreformattedGroup>(&group_)) {

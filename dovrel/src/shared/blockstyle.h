@@ -26,10 +26,14 @@ class BlockStyleState {
   // of the other kind.
   void push(BlockStyleKind kind, std::vector<Inline> inlines, std::vector<Block>& out);
   // Emits the pending group, if it holds anything, and becomes idle.
-  void flush(std::vector<Block>& out);
+  // Inline: readers ask at every paragraph, and mostly nothing is pending.
+  void flush(std::vector<Block>& out) {
+    if (!idle()) flush_group(out);
+  }
   bool idle() const { return std::holds_alternative<std::monostate>(group_); }
 
  private:
+  void flush_group(std::vector<Block>& out);
   struct QuoteGroup {
     std::vector<Block> blocks;
   };

@@ -65,7 +65,7 @@ void place_row(std::vector<GridCell>& cells, const std::vector<std::int64_t>& bo
                             : 1 + static_cast<std::uint64_t>(
                                       std::lower_bound(boundaries.begin(), boundaries.end(), reach) - boundaries.begin());
     end = std::max(end, column + 1);
-    placed.push_back(PlacedCell{std::move(cell.blocks), column, end, 1, cell.vmerge_first, cell.vmerged, false});
+    placed.emplace_back(std::move(cell.blocks), column, end, 1u, cell.vmerge_first, cell.vmerged, false);
     column = end;
   }
 }

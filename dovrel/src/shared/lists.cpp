@@ -98,8 +98,7 @@ std::vector<Block> assemble_lists(std::vector<PendingListItem> items) {
   }
 }
 
-void flush_pending_list_items(std::vector<Block>& out, std::vector<PendingListItem>& pending) {
-  if (pending.empty()) return;
+void assemble_pending_list_items(std::vector<Block>& out, std::vector<PendingListItem>& pending) {
   std::vector<PendingListItem> items = std::move(pending);
   pending.clear();
   for (Block& b : assemble_lists(std::move(items))) out.push_back(std::move(b));

@@ -25,6 +25,10 @@ struct PendingListItem {
 std::vector<Block> assemble_lists(std::vector<PendingListItem> items);
 
 // Assembles and appends every pending item to `out`, leaving `pending` empty.
-void flush_pending_list_items(std::vector<Block>& out, std::vector<PendingListItem>& pending);
+void assemble_pending_list_items(std::vector<Block>& out, std::vector<PendingListItem>& pending);
+// Inline: readers ask at every paragraph, and mostly nothing is pending.
+inline void flush_pending_list_items(std::vector<Block>& out, std::vector<PendingListItem>& pending) {
+  if (!pending.empty()) assemble_pending_list_items(out, pending);
+}
 
 }  // namespace dovrel

@@ -89,8 +89,25 @@ TEST(DocSprm, TableModifiers) {
   EXPECT_FALSE(p.table_def);
   apply_para_sprms(sprm1(0x3404, 1) + table_def(2), {}, p);
   ASSERT_TRUE(p.table_def);
-  EXPECT_EQ(p.table_def->edges, (std::vector<std::int16_t>{0, 100, 200}));
-  EXPECT_EQ(p.table_def->merges, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+  const TableDef& def = *p.table_def;
+  EXPECT_EQ(std::vector<std::int16_t>(def.edges.begin(), def.edges.begin() + def.edge_count),
+            (std::vector<std::int16_t>{0, 100, 200}));
+  // Per cell: merge first, merged, vmerge first, vmerged.
+  std::vector<std::uint8_t> merges;
+  for (unsigned k = 0; k < def.cells; ++k)
+    for (const std::uint64_t mask : {def.merge_first, def.merged, def.vmerge_first, def.vmerged})
+      merges.push_back(static_cast<std::uint8_t>((mask >> k) & 1));
+  EXPECT_EQ(merges, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+  // A vertical merge set on a cell afterwards; a cell past the row changes nothing.
+  auto vmerge = [](std::uint8_t cell, std::uint8_t value) {
+    return u16le(0xD62B) + std::string{'\x02', static_cast<char>(cell), static_cast<char>(value)};
+  };
+  apply_para_sprms(vmerge(1, 3) + vmerge(0, 1) + vmerge(5, 3), {}, p);
+  EXPECT_EQ(p.table_def->vmerge_first, 0b10u);
+  EXPECT_EQ(p.table_def->vmerged, 0b01u);
+  apply_para_sprms(vmerge(1, 0), {}, p);
+  EXPECT_EQ(p.table_def->vmerge_first, 0u);
+  EXPECT_EQ(p.table_def->merged, 0b10u);
   EXPECT_EQ(p.table_def->header, 1);
 
   ParaProps depth;
@@ -288,6 +305,35 @@ TEST(DocFkp, HintedRunSearchMatchesTheBinarySearch) {
   const std::vector<ChpxRun> none;
   EXPECT_EQ(runs_after(none, 7, hint), 0u);
   EXPECT_EQ(run_at_near(none, 7, hint), nullptr);
+}
+
+// Runs come out as std::stable_sort orders them (equal starts keep their
+// order) whatever shape the bin table left them in.
+TEST(DocFkp, RunSortMatchesTheStableSort) {
+  std::vector<std::vector<std::uint32_t>> shapes = {
+      {}, {5}, {1, 2, 3}, {3, 2, 1}, {1, 1, 1}, {10, 20, 5, 30, 5, 40}, {4, 4, 2, 2, 9, 1, 1},
+  };
+  // In order with one page of garbage in the middle, as a damaged file has.
+  std::vector<std::uint32_t> damaged;
+  for (std::uint32_t k = 0; k < 200; ++k) damaged.push_back(k * 10);
+  for (std::uint32_t k = 0; k < 30; ++k) damaged.insert(damaged.begin() + 120 + k, (k * 2654435761u) % 3000u);
+  shapes.push_back(damaged);
+  std::vector<std::uint32_t> scrambled;
+  for (std::uint32_t k = 0; k < 500; ++k) scrambled.push_back((k * 7919u) % 97u);
+  shapes.push_back(scrambled);
+  for (const auto& starts : shapes) {
+    std::vector<PapxRun> runs;
+    // The end tells equal starts apart.
+    for (std::size_t i = 0; i < starts.size(); ++i) runs.push_back({starts[i], static_cast<std::uint32_t>(i), 0, 0});
+    std::vector<PapxRun> expected = runs;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    sort_runs_by_start(runs);
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start, expected[i].start) << i;
+      EXPECT_EQ(runs[i].end, expected[i].end) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ TEST(MarkdownWriter, ParagraphCleanUp) {
   // A literal backslash alone on a line is text, not a hard break.
   EXPECT_EQ(render_markdown(doc({para({text("a"), LineBreak{}, text("\\")})})), "a\\\n\\\\\n");
   EXPECT_EQ(render_markdown(doc({para("    ")})), "");
+  // One line with blanks at its ends, in ASCII or not, and backslashes.
+  EXPECT_EQ(render_markdown(doc({para("\t\u2002caf\u00e9 \u2019\u2002 ")})), "caf\u00e9 \u2019\n");
+  EXPECT_EQ(render_markdown(doc({para(" a\\ ")})), "a\\\\\n");
+  EXPECT_EQ(render_markdown(doc({para("  \\  ")})), "\\\\\n");
+  EXPECT_EQ(render_markdown(doc({para({text(" \u00e9"), LineBreak{}})})), "\u00e9\n");
+  EXPECT_EQ(render_markdown(doc({para({text(" "), LineBreak{}})})), "");
   // A trailing break is dropped, so what precedes it ends the paragraph.
   EXPECT_EQ(render_markdown(doc({para({text("+"), LineBreak{}, text(" ")})})), "\\+\n");
   // "-|" under a line would make it a table header.

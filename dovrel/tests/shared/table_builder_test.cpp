@@ -155,6 +155,13 @@ TEST(HeaderRowCount, CellTextKinds) {
       {"31/12/2024", CellTextKind::Date}, {"2024.1.2 10:30", CellTextKind::Date}, {"10:30:05", CellTextKind::Date},
       {"2024-01", CellTextKind::Text},    {"1-2/3", CellTextKind::Text},      {"12345-1-1", CellTextKind::Text},
       {"1-2-3 10", CellTextKind::Text},   {"abc", CellTextKind::Text},
+      // Where the parse starts once separators go, and words with digits.
+      {".5", CellTextKind::Number},       {"_1", CellTextKind::Number},       {", 1", CellTextKind::Number},
+      {"+ 5", CellTextKind::Number},      {"+.5", CellTextKind::Number},      {"+ -5", CellTextKind::Text},
+      {"++1", CellTextKind::Text},        {"nan(1)", CellTextKind::Number},   {"Inf1", CellTextKind::Text},
+      {"-x1", CellTextKind::Text},        {"Section 2", CellTextKind::Text},  {"x1", CellTextKind::Text},
+      {"N/A 1", CellTextKind::Text},      {"(1)", CellTextKind::Text},        {"\xC2\xA0" "1,5", CellTextKind::Number},
+      {"\xC2" "1", CellTextKind::Text},
   };
   for (const auto& [text, kind] : cases) EXPECT_EQ(cell_text_kind(text), kind) << text;
 }

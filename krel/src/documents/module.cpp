@@ -13,6 +13,7 @@
 #include "documents/format.h"
 #include "documents/lanes.h"
 #include "documents/source.h"
+#include "documents/utf16_text.h"
 #include "krel/modules.h"
 #include "platform/debug_text.h"
 #include "platform/py/glue.h"
@@ -247,6 +248,20 @@ bool is_none_or_absent(PyObject* o) { return o == nullptr || o == Py_None; }
 
 PyObject* new_str(std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
 
+// A converted document's text. With non-ASCII characters, CPython's UTF-8
+// decoder takes twice as long as its UTF-16 one, so such texts go through
+// UTF-16 (up to a size, as the units take twice the bytes for a while);
+// ASCII, short and ill-formed texts (which then fail as before) do not.
+PyObject* new_text_str(std::string_view s) {
+  constexpr std::size_t kFrom = 256, kUpTo = std::size_t{1} << 28;
+  if (s.size() < kFrom || s.size() > kUpTo || first_non_ascii(s) == s.size()) return new_str(s);
+  std::u16string units;
+  if (!utf8_to_utf16le(s, units)) return new_str(s);
+  int order = -1;  // little-endian; a leading U+FEFF stays in the text
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
+                               static_cast<Py_ssize_t>(units.size() * sizeof(char16_t)), "strict", &order);
+}
+
 // The source: exactly one of path and data.
 Result<Source> source_rule(const char* function, PyObject* path, PyObject* data) {
   bool has_path = !is_none_or_absent(path), has_data = !is_none_or_absent(data);
@@ -470,7 +485,7 @@ PyObject* convert_body(const char* name, Operation op, PyObject* const* args, Py
   if (!*outcome) return raise_documents_error(outcome->error());
   Ref fmt_name = Ref::steal(new_str((*outcome)->format_name));
   if (!fmt_name) return nullptr;
-  Ref text = Ref::steal(new_str((*outcome)->text));
+  Ref text = Ref::steal(new_text_str((*outcome)->text));
   if (!text) return nullptr;
   return PyTuple_Pack(2, fmt_name.get(), text.get());
 }

@@ -114,7 +114,15 @@ struct Loader {
         break;
       }
     }
-    return encoding::decode_utf16_replace(utf16, encoding::Utf16ByteOrder::little);
+    // Names are mostly ASCII: those are their low bytes.
+    std::string name(utf16.size() / 2, '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto lo = static_cast<unsigned char>(utf16[2 * i]);
+      if (utf16[2 * i + 1] != 0 || lo >= 0x80)
+        return encoding::decode_utf16_replace(utf16, encoding::Utf16ByteOrder::little);
+      name[i] = static_cast<char>(lo);
+    }
+    return name;
   }
 
   Entry make_entry(std::string_view dir, const RawEntry& raw, EntryKind kind, std::uint32_t parent,
@@ -141,6 +149,9 @@ struct Loader {
 
     std::vector<bool> reached(raw.size(), false);
     reached[0] = true;
+    // Each raw entry is listed once at most.
+    f.entries_.reserve(raw.size());
+    raw_ids_.reserve(raw.size());
     f.entries_.push_back(make_entry(dir, raw[0], EntryKind::Root, 0, 0));
     std::vector<std::uint32_t> stack;
     // Breadth-first over storages; each storage's sibling tree in order.

@@ -158,13 +158,8 @@ DocResult<DocumentModel> doc::read_doc_streams(WordStreams streams) {
   std::vector<NoteRange> ranges;
   read_notes(fib, table, "fn", 170, 178, footnote_base, NoteKind::Footnote, ctx, ranges);
   read_notes(fib, table, "en", 522, 530, endnote_base, NoteKind::Endnote, ctx, ranges);
-  // Bin tables usually list their runs in order already; sorting then would
-  // only move every run through a buffer.
-  const auto by_start = [](const auto& a, const auto& b) { return a.start < b.start; };
-  if (!std::is_sorted(ctx.character_runs.begin(), ctx.character_runs.end(), by_start))
-    std::stable_sort(ctx.character_runs.begin(), ctx.character_runs.end(), by_start);
-  if (!std::is_sorted(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start))
-    std::stable_sort(ctx.paragraph_runs.begin(), ctx.paragraph_runs.end(), by_start);
+  sort_runs_by_start(ctx.character_runs);
+  sort_runs_by_start(ctx.paragraph_runs);
 
   DocumentModel model;
   auto body = doc_text_to_blocks(ctx, 0, ctx.chars_below(counts[0]));

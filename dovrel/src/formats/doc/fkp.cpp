@@ -1,5 +1,6 @@
 #include "formats/doc/fkp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -13,17 +14,16 @@ namespace {
 
 constexpr std::uint64_t kPage = 512;
 
-// Calls f(page, j, b, start, end) for every run of every page the bin table names.
-template <typename F>
-void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fib_offset, std::uint64_t entry_size,
-                  F&& f) {
+// The pages the bin table names, in its order, each once: a page named
+// twice only repeats its runs, and reading it once keeps a hostile bin
+// table from multiplying them. Only pages inside the stream are marked, so
+// one bit per page of the stream does.
+std::vector<std::string_view> bin_table_pages(std::string_view fib, std::string_view table, std::uint64_t fib_offset) {
+  std::vector<std::string_view> pages;
   const auto fc = le_u32(fib, fib_offset), lcb = le_u32(fib, fib_offset + 4);
-  if (!fc || !lcb || !fits(table.size(), *fc, *lcb) || *lcb < 8) return;
+  if (!fc || !lcb || !fits(table.size(), *fc, *lcb) || *lcb < 8) return pages;
   const std::string_view bte = table.substr(*fc, *lcb);
   const std::uint64_t n = (std::uint64_t{*lcb} - 4) / 8;
-  // A page named twice only repeats its runs; reading it once keeps a
-  // hostile bin table from multiplying them. Only pages inside the stream
-  // are marked, so one bit per page of the stream does.
   std::vector<bool> seen(fib.size() / kPage + 1, false);
   for (std::uint64_t i = 0; i < n; ++i) {
     const auto pn = le_u32(bte, 4 * (n + 1) + 4 * i);
@@ -32,12 +32,36 @@ void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fi
     const std::uint64_t page_at = std::uint64_t{page_number} * kPage;
     if (!fits(fib.size(), page_at, kPage) || seen[page_number]) continue;
     seen[page_number] = true;
-    const std::string_view page = fib.substr(page_at, kPage);
+    pages.push_back(fib.substr(page_at, kPage));
+  }
+  return pages;
+}
+
+// The runs a page holds whose entries lie inside it; the runs' entries
+// come in order, so those are the first ones.
+std::uint64_t page_runs(std::string_view page, std::uint64_t entry_size) {
+  const std::uint64_t crun = static_cast<std::uint8_t>(page[511]);
+  std::uint64_t k = 0;
+  while (k < crun && 4 * (crun + 1) + k * entry_size <= 511) ++k;
+  return k;
+}
+
+// Calls f(page, b, start, end) for every run of every page the bin table
+// names; the total run count first goes to `reserve`.
+template <typename R, typename F>
+void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fib_offset, std::uint64_t entry_size,
+                  R&& reserve, F&& f) {
+  const std::vector<std::string_view> pages = bin_table_pages(fib, table, fib_offset);
+  std::uint64_t total = 0;
+  for (const std::string_view page : pages) total += page_runs(page, entry_size);
+  reserve(total);
+  for (const std::string_view page : pages) {
     const std::uint64_t crun = static_cast<std::uint8_t>(page[511]);
-    for (std::uint64_t j = 0; j < crun; ++j) {
-      const std::uint64_t entry = 4 * (crun + 1) + j * entry_size;
-      if (entry > 511) continue;
-      const std::uint8_t b = static_cast<std::uint8_t>(page[entry]);
+    const std::uint64_t runs = page_runs(page, entry_size);
+    // Inside the page: the run starts (crun + 1 of them) end before the
+    // entries, the entries before byte 511.
+    for (std::uint64_t j = 0; j < runs; ++j) {
+      const std::uint8_t b = static_cast<std::uint8_t>(page[4 * (crun + 1) + j * entry_size]);
       f(page, b, *le_u32(page, 4 * j), *le_u32(page, 4 * (j + 1)));
     }
   }
@@ -47,7 +71,7 @@ void for_each_run(std::string_view fib, std::string_view table, std::uint64_t fi
 
 std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table) {
   std::vector<ChpxRun> runs;
-  for_each_run(fib, table, kFibCharBinTable, 1,
+  for_each_run(fib, table, kFibCharBinTable, 1, [&](std::uint64_t total) { runs.reserve(total); },
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
                  ChpxRun run{start, end, {}};
                  if (b != 0) {
@@ -76,7 +100,12 @@ ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, 
   const char* current_page = nullptr;
   std::uint64_t page_number = 0;
   std::array<Read, 256> read_at{};
-  for_each_run(fib, table, kFibParaBinTable, 13,
+  for_each_run(fib, table, kFibParaBinTable, 13, [&](std::uint64_t total) {
+                 out.runs.reserve(total);
+                 // An entry per run at most, besides the empty one; runs
+                 // mostly share them, so long documents grow the table.
+                 out.props.reserve(std::min<std::uint64_t>(total + 1, 4096));
+               },
                [&](std::string_view page, std::uint8_t b, std::uint32_t start, std::uint32_t end) {
                  PapxRun run{start, end, 0, 0};
                  if (page.data() != current_page) {
@@ -101,10 +130,9 @@ ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, 
                      const std::string_view data = page.substr(data_at, length);
                      run.istd = *le_u16(data, 0);
                      if (out.props.size() < std::numeric_limits<std::uint32_t>::max()) {
-                       ParaProps props;
-                       apply_para_sprms(data.substr(2), data_stream, props);
+                       // Read into its place: the properties are large.
                        run.props = static_cast<std::uint32_t>(out.props.size());
-                       out.props.push_back(std::move(props));
+                       apply_para_sprms(data.substr(2), data_stream, out.props.emplace_back());
                      }
                    }
                    read_at[b] = Read{page_number, run.istd, run.props};

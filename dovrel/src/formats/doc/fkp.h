@@ -39,6 +39,61 @@ inline constexpr std::uint64_t kFibParaBinTable = 258;
 std::vector<ChpxRun> read_character_runs(std::string_view fib, std::string_view table);
 ParagraphRuns read_paragraph_runs(std::string_view fib, std::string_view table, std::string_view data_stream);
 
+// Sorts runs by start, runs of equal start keeping their order (as
+// std::stable_sort would). Bin tables mostly list runs in order, with a
+// few pages out of place: the ascending stretches are merged as a natural
+// merge sort does, stretches of like size first, and each merge leaves
+// alone the runs already where they belong, so a damaged page costs about
+// its own runs, not the whole list again.
+template <typename Run>
+void sort_runs_by_start(std::vector<Run>& runs) {
+  const auto by_start = [](const Run& a, const Run& b) { return a.start < b.start; };
+  const auto first_out = std::is_sorted_until(runs.begin(), runs.end(), by_start);
+  if (first_out == runs.end()) return;
+  struct Stretch {
+    std::size_t begin, size;
+  };
+  std::vector<Stretch> stack;
+  std::vector<Run> left;
+  const auto at = [&](std::size_t i) { return runs.begin() + static_cast<std::ptrdiff_t>(i); };
+  // Merges stack[i] with stack[i + 1], its neighbour on the right.
+  const auto merge_at = [&](std::size_t i) {
+    const std::size_t begin = stack[i].begin, mid = begin + stack[i].size, end = mid + stack[i + 1].size;
+    stack[i].size += stack[i + 1].size;
+    stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    // Left runs not after the right's first, and right runs not before the
+    // left's last, are in place already (equal starts keep left first).
+    const auto from = std::upper_bound(at(begin), at(mid), *at(mid), by_start);
+    const auto to = std::lower_bound(at(mid), at(end), *at(mid - 1), by_start);
+    if (from == at(mid)) return;
+    left.assign(from, at(mid));
+    // Written forward over the left part: the write never passes the read
+    // position in the right part. std::merge takes the left run on ties.
+    std::merge(left.begin(), left.end(), at(mid), to, from, by_start);
+  };
+  const auto collapse = [&](bool all) {
+    while (stack.size() > 1) {
+      std::size_t n = stack.size() - 2;
+      const bool rule = (n > 0 && stack[n - 1].size <= stack[n].size + stack[n + 1].size) ||
+                        (n > 1 && stack[n - 2].size <= stack[n - 1].size + stack[n].size);
+      if (all || rule) {
+        if (n > 0 && stack[n - 1].size < stack[n + 1].size) --n;
+      } else if (stack[n].size > stack[n + 1].size) {
+        break;
+      }
+      merge_at(n);
+    }
+  };
+  std::size_t begin = 0;
+  for (std::size_t i = static_cast<std::size_t>(first_out - runs.begin()); i <= runs.size(); ++i) {
+    if (i < runs.size() && !(runs[i].start < runs[i - 1].start)) continue;
+    stack.push_back({begin, i - begin});
+    collapse(false);
+    begin = i;
+  }
+  collapse(true);
+}
+
 // The run whose [start, end) holds `position`, in runs sorted by start.
 template <typename Run>
 const Run* run_at(const std::vector<Run>& runs, std::uint32_t position) {
@@ -60,6 +115,11 @@ template <typename Run>
 std::size_t runs_after(const std::vector<Run>& runs, std::uint32_t position, std::size_t& hint) {
   const std::size_t n = runs.size();
   const std::size_t h = std::min(hint, n);
+  // The same run as last time, or the next one: most looks of a walk.
+  if (h > 0 && runs[h - 1].start <= position) {
+    if (h == n || runs[h].start > position) return hint = h;
+    if (h + 1 == n || runs[h + 1].start > position) return hint = h + 1;
+  }
   // The answer lies in [lo, hi]; every run before lo starts at or before position.
   std::size_t lo = 0, hi = 0;
   if (h > 0 && runs[h - 1].start > position) {

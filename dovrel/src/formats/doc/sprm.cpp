@@ -26,25 +26,25 @@ std::int32_t i32(std::string_view operand) { return static_cast<std::int32_t>(*l
 void apply_table_def(std::string_view op, ParaProps& props) {
   if (op.size() < 3) return;
   const std::uint32_t cells = static_cast<std::uint8_t>(op[2]);
-  if (cells > 63) return;
+  if (cells > TableDef::kMaxCells) return;
   TableDef def;
-  def.edges.reserve(cells + 1);
   std::uint64_t at = 3;
   for (std::uint32_t k = 0; k <= cells; ++k, at += 2) {
     const auto edge = le_u16(op, at);
     if (!edge) return;
-    def.edges.push_back(static_cast<std::int16_t>(*edge));
+    def.edges[k] = static_cast<std::int16_t>(*edge);
   }
-  def.merges.assign(static_cast<std::size_t>(cells) * 4, 0);
+  def.edge_count = static_cast<std::uint8_t>(cells + 1);
+  def.cells = static_cast<std::uint8_t>(cells);
   for (std::uint32_t k = 0; k < cells; ++k) {
     const auto word = le_u16(op, at + 20ull * k);
     if (!word) break;
     const unsigned h = *word & 3u, v = (*word >> 5) & 3u;
-    std::uint8_t* m = &def.merges[k * 4];
-    m[0] = (h == 2 || h == 3);
-    m[1] = (h == 1);
-    m[2] = (v == 3);
-    m[3] = (v == 1);
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    if (h == 2 || h == 3) def.merge_first |= bit;
+    if (h == 1) def.merged |= bit;
+    if (v == 3) def.vmerge_first |= bit;
+    if (v == 1) def.vmerged |= bit;
   }
   def.header = props.table_def ? props.table_def->header : 0;
   props.table_def = std::move(def);
@@ -69,7 +69,8 @@ void apply_para(std::uint16_t opcode, std::string_view op, std::string_view data
         if (props.table_def) {
           props.table_def->header = flag_of(op);
         } else if (flag_of(op)) {
-          props.table_def = TableDef{{}, {}, 1};
+          props.table_def = TableDef{};
+          props.table_def->header = 1;
         }
       }
       break;
@@ -97,9 +98,11 @@ void apply_para(std::uint16_t opcode, std::string_view op, std::string_view data
       if (op.size() >= 3 && props.table_def) {
         const std::size_t cell = static_cast<std::uint8_t>(op[1]);
         const auto value = static_cast<std::uint8_t>(op[2]);
-        if (cell * 4 < props.table_def->merges.size()) {
-          props.table_def->merges[cell * 4 + 2] = value == 3;
-          props.table_def->merges[cell * 4 + 3] = value == 1;
+        if (cell < props.table_def->cells) {
+          const std::uint64_t bit = std::uint64_t{1} << cell;
+          TableDef& def = *props.table_def;
+          def.vmerge_first = value == 3 ? def.vmerge_first | bit : def.vmerge_first & ~bit;
+          def.vmerged = value == 1 ? def.vmerged | bit : def.vmerged & ~bit;
         }
       }
       break;
@@ -139,20 +142,6 @@ void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, Par
 void merge_para_props(ParaProps& props, const ParaProps& over) {
   if (over.table_def) props.table_def = over.table_def;
   merge_para_scalars(props, over);
-}
-
-void merge_para_scalars(ParaProps& props, const ParaProps& over) {
-  if (over.table_depth) props.table_depth = over.table_depth;
-  if (over.list_format) props.list_format = over.list_format;
-  if (over.list_level) props.list_level = over.list_level;
-  if (over.outline != kUnset) {
-    props.outline = over.outline;
-    props.outline_level = over.outline_level;
-  }
-  if (over.in_table != kUnset) props.in_table = over.in_table;
-  if (over.row_end != kUnset) props.row_end = over.row_end;
-  if (over.inner_cell != kUnset) props.inner_cell = over.inner_cell;
-  if (over.inner_row_end != kUnset) props.inner_row_end = over.inner_row_end;
 }
 
 std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size) {

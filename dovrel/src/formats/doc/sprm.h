@@ -1,6 +1,8 @@
 #pragma once
 // Word 97 property modifiers (sprms): the walk over a grpprl and the few
 // character, paragraph and table properties the converter keeps.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -19,16 +21,24 @@ struct CharFlags {
   friend bool operator==(const CharFlags&, const CharFlags&) = default;
 };
 
+// Held inline (a row has at most 63 cells; definitions of more are
+// ignored), so that properties holding one need no allocation.
 struct TableDef {
-  std::vector<std::int16_t> edges;    // one more than the cells
-  std::vector<std::uint8_t> merges;   // four per cell: merge first, merged, vmerge first, vmerged
+  static constexpr std::size_t kMaxCells = 63;
+  std::array<std::int16_t, kMaxCells + 1> edges{};  // the first edge_count are read
+  std::uint8_t edge_count = 0;                      // one more than the cells, or none
+  std::uint8_t cells = 0;                           // cells with merge flags
+  // A bit per cell: first of a horizontal merge, merged into the cell on
+  // its left, first of a vertical merge, merged into the cell above.
+  std::uint64_t merge_first = 0, merged = 0, vmerge_first = 0, vmerged = 0;
   std::uint8_t header = 0;
 };
 
 inline constexpr std::uint8_t kUnset = 2;
 
-struct ParaProps {
-  std::optional<TableDef> table_def;
+// What a paragraph's properties say besides its table definition: all the
+// text walk builds per paragraph (the definition is large).
+struct ParaScalars {
   std::optional<std::int32_t> table_depth;
   std::optional<std::uint16_t> list_format;
   std::optional<std::uint8_t> list_level;
@@ -38,6 +48,10 @@ struct ParaProps {
   std::uint8_t row_end = kUnset;
   std::uint8_t inner_cell = kUnset;
   std::uint8_t inner_row_end = kUnset;
+};
+
+struct ParaProps : ParaScalars {
+  std::optional<TableDef> table_def;
 };
 
 // Calls f(opcode, operand) for every modifier in order; stops at the first
@@ -78,8 +92,21 @@ CharFlags apply_char_sprm(std::uint16_t opcode, std::uint8_t operand, CharFlags 
 void apply_para_sprms(std::string_view grpprl, std::string_view data_stream, ParaProps& props);
 // `over`'s set values replace `props`' (the run wins over the style).
 void merge_para_props(ParaProps& props, const ParaProps& over);
-// The same for all but the table definition.
-void merge_para_scalars(ParaProps& props, const ParaProps& over);
+// The same for all but the table definition. Inline: the text walk merges
+// two or three of these per paragraph.
+inline void merge_para_scalars(ParaScalars& props, const ParaScalars& over) {
+  if (over.table_depth) props.table_depth = over.table_depth;
+  if (over.list_format) props.list_format = over.list_format;
+  if (over.list_level) props.list_level = over.list_level;
+  if (over.outline != kUnset) {
+    props.outline = over.outline;
+    props.outline_level = over.outline_level;
+  }
+  if (over.in_table != kUnset) props.in_table = over.in_table;
+  if (over.row_end != kUnset) props.row_end = over.row_end;
+  if (over.inner_cell != kUnset) props.inner_cell = over.inner_cell;
+  if (over.inner_row_end != kUnset) props.inner_row_end = over.inner_row_end;
+}
 // The last operand of `opcode` at least `min_size` bytes long.
 std::optional<std::string_view> find_sprm(std::string_view grpprl, std::uint16_t opcode, std::size_t min_size);
 

@@ -1,6 +1,7 @@
 #include "formats/doc/stsh.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,15 +29,23 @@ struct DocStyleEntry {
 // name does only when it holds one of these words (as the words are not cut
 // by the "_20_" spaces), so most names are never decoded.
 bool may_name_block_style(std::string_view units) {
-  std::string lower;
-  lower.reserve(units.size() / 2);
-  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-    const auto lo = static_cast<unsigned char>(units[i]);
-    if (units[i + 1] != 0 || lo >= 0x80) return true;
-    lower.push_back(static_cast<char>(lo >= 'A' && lo <= 'Z' ? lo + 32 : lo));
+  // Most names are short: lowered on the stack, not in a string.
+  char small[64];
+  std::string large;
+  char* lower = small;
+  const std::size_t count = units.size() / 2;
+  if (count > sizeof small) {
+    large.resize(count);
+    lower = large.data();
   }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto lo = static_cast<unsigned char>(units[2 * i]);
+    if (units[2 * i + 1] != 0 || lo >= 0x80) return true;
+    lower[i] = static_cast<char>(lo >= 'A' && lo <= 'Z' ? lo + 32 : lo);
+  }
+  const std::string_view name(lower, count);
   for (const std::string_view word : {"quot", "block", "source", "preformatted"})
-    if (lower.find(word) != std::string::npos) return true;
+    if (name.find(word) != std::string_view::npos) return true;
   return false;
 }
 
@@ -61,15 +70,17 @@ std::optional<DocStyleEntry> parse_std(std::string_view std_bytes, std::uint32_t
     }
   }
   std::uint64_t at = base + 4 + 2 * cch;
-  std::vector<std::string_view> upx;
+  // cupx is four bits: at most 15 property groups.
+  std::array<std::string_view, 16> upx;
+  std::size_t upx_count = 0;
   for (std::uint32_t i = 0; i < cupx; ++i) {
     at += at & 1u;
     const auto size = le_u16(std_bytes, at);
     if (!size || !fits(cb, at + 2, *size)) return std::nullopt;
-    upx.push_back(std_bytes.substr(at + 2, *size));
+    upx[upx_count++] = std_bytes.substr(at + 2, *size);
     at += 2 + std::uint64_t{*size};
   }
-  auto nth = [&](std::size_t i) { return i < upx.size() ? upx[i] : std::string_view(); };
+  auto nth = [&](std::size_t i) { return i < upx_count ? upx[i] : std::string_view(); };
   if (e.is_paragraph) {
     e.papx = nth(0);
     e.chpx = nth(1);
@@ -108,6 +119,9 @@ DocStyleSheet read_style_sheet(std::string_view fib, std::string_view table) {
   const std::uint32_t base = stored_base >= 11 ? stored_base : 10;
 
   std::vector<std::optional<DocStyleEntry>> entries;
+  // Every style takes at least its two-byte size: room for no more than
+  // the sheet can hold.
+  entries.reserve(std::min<std::uint64_t>(cstd, stsh.size() / 2));
   std::uint64_t at = 2 + cb_stshi;
   for (std::uint32_t istd = 0; istd < cstd; ++istd) {
     const auto cb = le_u16(stsh, at);

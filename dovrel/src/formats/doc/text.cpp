@@ -34,9 +34,10 @@ constexpr std::uint16_t kCharStyle = 0x4A30;
 constexpr std::uint16_t kPictureLocation = 0x6A03;
 
 // Copies printable ASCII characters from `k` on, before `stop`, whose file
-// positions lie in [from, from + span), four at a time while all four do;
-// returns where it stopped (the caller takes the rest one by one).
-std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
+// positions lie in [from, from + span), eight and then four at a time while
+// all of them do; returns where it stopped (the caller takes the rest one
+// by one).
+std::uint64_t take_ascii_in_lanes(const DocChar* chars, std::uint64_t k, std::uint64_t stop, std::uint32_t from,
                                  std::uint32_t span, char*& w) {
 #if defined(__SSE2__)
   static_assert(sizeof(DocChar) == 8 && offsetof(DocChar, file_position) == 4);
@@ -46,18 +47,48 @@ std::uint64_t take_ascii_by_four(const DocChar* chars, std::uint64_t k, std::uin
   const __m128i start = _mm_set1_epi32(static_cast<std::int32_t>(from));
   const __m128i width = _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(span)), bias);
   const __m128i zero = _mm_setzero_si128();
-  for (; k + 4 <= stop; k += 4) {
-    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k)));
-    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k + 2)));
-    const __m128i code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i at = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  const auto codes_and_positions = [](const DocChar* at, __m128i& code, __m128i& position) {
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)));
+    code = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    position = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  const auto takes = [&](__m128i code, __m128i position) {
     const __m128i printable = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(code, first), bias), count);
-    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(at, start), bias), width);
-    if (_mm_movemask_epi8(_mm_and_si128(printable, inside)) != 0xFFFF) break;
+    const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(position, start), bias), width);
+    return _mm_and_si128(printable, inside);
+  };
+  const auto store_four = [&](__m128i code) {
     const auto bytes = static_cast<std::uint32_t>(
         _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(code, zero), zero)));
     std::memcpy(w, &bytes, 4);
     w += 4;
+  };
+  for (; k + 8 <= stop; k += 8) {
+    __m128i low, low_at, high, high_at;
+    codes_and_positions(chars + k, low, low_at);
+    codes_and_positions(chars + k + 4, high, high_at);
+    const int low_taken = _mm_movemask_epi8(takes(low, low_at));
+    const int high_taken = _mm_movemask_epi8(takes(high, high_at));
+    if ((low_taken & high_taken) != 0xFFFF) {
+      // The stretch ends in these eight: what the first four give, then
+      // one by one.
+      if (low_taken == 0xFFFF) {
+        store_four(low);
+        k += 4;
+      }
+      return k;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(_mm_packs_epi32(low, high), zero));
+    w += 8;
+  }
+  if (k + 4 <= stop) {
+    __m128i code, at;
+    codes_and_positions(chars + k, code, at);
+    if (_mm_movemask_epi8(takes(code, at)) == 0xFFFF) {
+      store_four(code);
+      k += 4;
+    }
   }
 #else
   (void)chars, (void)stop, (void)from, (void)span, (void)w;
@@ -132,7 +163,7 @@ CharFlags flags_of(const WordTextContext& ctx, std::string_view grpprl, std::uin
   return result;
 }
 
-bool has_list(const ParaProps& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
+bool has_list(const ParaScalars& p) { return p.list_format && *p.list_format != 0 && *p.list_format != 0xF801; }
 
 ListDef default_list_def(std::uint16_t list_format) {
   ListDef def;
@@ -177,9 +208,10 @@ class InlineBuilder {
     }
     // Copied out at its size: the pending buffer keeps its room for the
     // next run instead of growing again from nothing.
-    Inline in{Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0}};
+    // Built in place: no Inline to move and destroy.
+    target().emplace_back(
+        Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0});
     text_.clear();
-    target().push_back(std::move(in));
   }
   void push(Inline in) {
     flush();
@@ -297,7 +329,7 @@ class Walker {
     if (!all_blank(trailing)) {
       doc_style_.flush(out_);
       flush_pending_list_items(out_, pending_list_);
-      out_.push_back(Block{Paragraph{std::move(trailing)}});
+      out_.emplace_back(Paragraph{std::move(trailing)});
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
@@ -306,7 +338,14 @@ class Walker {
 
  private:
   static bool all_blank(const std::vector<Inline>& inlines) {
-    return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
+    return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) {
+      // Most runs start with a visible ASCII character: not blank, no call.
+      if (const Text* t = in.get_if<Text>(); t && !t->text.empty()) {
+        const auto first = static_cast<unsigned char>(t->text.front());
+        if (first > 0x20 && first < 0x7F) return false;
+      }
+      return inline_is_blank(in);
+    });
   }
 
   static constexpr std::uint64_t kStretchWindow = 4096;
@@ -329,7 +368,7 @@ class Walker {
       // By value, so the byte stores cannot alias what the loop reads.
       out.resize_and_overwrite(old + (stop - j), [&j, chars, stop, from, span, old](char* p, std::size_t) {
         char* w = p + old;
-        std::uint64_t k = take_ascii_by_four(chars, j, stop, from, span, w);
+        std::uint64_t k = take_ascii_in_lanes(chars, j, stop, from, span, w);
         while (k < stop && chars[k].code_point - 0x20u < 0x5Fu && chars[k].file_position - from < span)
           *w++ = static_cast<char>(chars[k++].code_point);
         j = k;
@@ -435,11 +474,11 @@ class Walker {
   // The paragraph's properties but its table definition, which `def`
   // points at where it lives (style, run or the piece's cached properties:
   // all outlive the walk), so rows do not copy it.
-  ParaProps effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
+  ParaScalars effective_props(std::uint32_t position, std::uint32_t piece, std::uint16_t& istd, const TableDef*& def) {
     const PapxRun* run = run_at_near(ctx_.paragraph_runs, position, papx_end_hint_);
     istd = run ? run->istd : 0;
     const ParaProps& style = ctx_.styles.style(istd).paragraph;
-    ParaProps props;
+    ParaScalars props;
     merge_para_scalars(props, style);
     props.outline_level = style.outline_level;
     def = style.table_def ? &*style.table_def : nullptr;
@@ -460,7 +499,7 @@ class Walker {
   void cell_paragraph(const DocStyle& style, std::vector<Inline> inlines) {
     if (style.block_kind == BlockStyleKind::None) {
       cell_style_.flush(cell_blocks_);
-      if (!all_blank(inlines)) cell_blocks_.push_back(Block{Paragraph{std::move(inlines)}});
+      if (!all_blank(inlines)) cell_blocks_.emplace_back(Paragraph{std::move(inlines)});
     } else {
       cell_style_.push(style.block_kind, std::move(inlines), cell_blocks_);
     }
@@ -469,7 +508,7 @@ class Walker {
   DocResult<void> paragraph_end(const DocChar& c) {
     std::uint16_t istd = 0;
     const TableDef* def = nullptr;
-    const ParaProps props = effective_props(c.file_position, piece_, istd, def);
+    const ParaScalars props = effective_props(c.file_position, piece_, istd, def);
     std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
@@ -523,14 +562,16 @@ class Walker {
           }
         }
       }
-      out_.push_back(Block{Heading{std::move(inlines), std::nullopt, *heading}});
+      out_.emplace_back(Heading{std::move(inlines), std::nullopt, *heading});
       return {};
     }
     if (has_list(props)) {
       const std::uint8_t level = props.list_level.value_or(0);
       const ListDef* found = ctx_.lists.find(*props.list_format);
-      const ListDef fallback = found ? ListDef{} : default_list_def(*props.list_format);
-      const ListDef& def = found ? *found : fallback;
+      // Built only when the list is not defined.
+      std::optional<ListDef> fallback;
+      if (!found) fallback = default_list_def(*props.list_format);
+      const ListDef& def = found ? *found : *fallback;
       const std::uint8_t kind = def.levels[std::min<std::uint8_t>(level, 8)].style;
       if (kind != 255) {
         std::uint64_t number = 0;
@@ -538,7 +579,7 @@ class Walker {
         if (kind != 0) std::tie(number, label) = next_list_number(*props.list_format, def, level);
         doc_style_.flush(out_);
         PendingListItem item;
-        item.item.blocks.push_back(Block{Paragraph{std::move(inlines)}});
+        item.item.blocks.emplace_back(Paragraph{std::move(inlines)});
         item.item.label = std::move(label);
         item.list_id = def.key;
         item.kind = static_cast<ListKind>(std::min<std::uint8_t>(kind, 5));
@@ -550,7 +591,7 @@ class Walker {
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
-    out_.push_back(Block{Paragraph{std::move(inlines)}});
+    out_.emplace_back(Paragraph{std::move(inlines)});
     return {};
   }
 
@@ -611,23 +652,24 @@ class Walker {
     for (std::size_t k = 0; k < row_cells_.size(); ++k) {
       GridCell& cell = g.cells[k];
       cell.blocks = std::move(row_cells_[k]);
-      if (def && k + 1 < def->edges.size()) {
+      if (def && k + 1 < def->edge_count) {
         cell.right_edge = def->edges[k + 1];
       } else {
         cell.right_edge = static_cast<std::int64_t>(k + 1) * 1000;
       }
-      if (def && 4 * k + 3 < def->merges.size()) {
-        const std::uint8_t* m = &def->merges[4 * k];
-        cell.merge_first = m[0] & 1;
-        cell.merged = m[1] & 1;
-        cell.vmerge_first = m[2] & 1;
-        cell.vmerged = m[3] & 1;
+      if (def && k < def->cells) {
+        cell.merge_first = (def->merge_first >> k) & 1;
+        cell.merged = (def->merged >> k) & 1;
+        cell.vmerge_first = (def->vmerge_first >> k) & 1;
+        cell.vmerged = (def->vmerged >> k) & 1;
       }
     }
     row_cells_.clear();
   }
 
   DocResult<void> finish_table() {
+    // Asked at every paragraph outside tables too: mostly no table is open.
+    if (rows_.empty() && row_cells_.empty() && cell_blocks_.empty() && cell_style_.idle()) return {};
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
       row_cells_.push_back(std::move(cell_blocks_));

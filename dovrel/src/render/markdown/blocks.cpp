@@ -1,6 +1,7 @@
 #include "render/markdown/blocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/unicode_props.h"
@@ -73,6 +74,26 @@ bool append_paragraph(std::string& out, const Paragraph& p, const RenderContext&
   append_rendered_inlines(out, p.inlines, InlineMode::Paragraph, false, context);
   const std::string_view rendered(out.data() + start, out.size() - start);
   if (is_clean_line(rendered)) return true;
+  if (rendered.find('\n') == std::string_view::npos) {
+    // One line (blanks at its ends, mostly): clean_paragraph's steps for a
+    // single line, done in place.
+    std::string_view line = trim_white_space_start(rendered);
+    const bool hard_break = trailing_backslashes(line) % 2 == 1;
+    if (!hard_break) line = trim_white_space_end(line);
+    if (trim_white_space_end(hard_break ? line.substr(0, line.size() - 1) : line).empty()) {
+      out.resize(start);
+      return false;
+    }
+    if (trailing_backslashes(line) % 2 == 1) line = trim_white_space_end(line.substr(0, line.size() - 1));
+    if (line.empty()) {
+      out.resize(start);
+      return false;
+    }
+    const std::size_t from = static_cast<std::size_t>(line.data() - out.data()), size = line.size();
+    std::memmove(out.data() + start, out.data() + from, size);
+    out.resize(start + size);
+    return true;
+  }
   const std::optional<std::string> cleaned = clean_paragraph(rendered);
   out.resize(start);
   if (!cleaned) return false;

@@ -1,0 +1,98 @@
+#include "documents/utf16_text.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/utf8.h"
+
+namespace krel::documents {
+
+namespace {
+
+char16_t little_endian(char16_t unit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return unit;
+  } else {
+    return static_cast<char16_t>((unit >> 8) | (unit << 8));
+  }
+}
+
+}  // namespace
+
+std::size_t first_non_ascii(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; n - i >= 16; i += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+  }
+#endif
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  bool well_formed = true;
+  // A unit per byte at most: a sequence of k bytes gives at most k / 2 + 1 units.
+  out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
+    char16_t* w = units;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+      if constexpr (std::endian::native == std::endian::little) {
+        // Sixteen ASCII bytes at a time, widened with zero high bytes.
+        const __m128i zero = _mm_setzero_si128();
+        while (n - i >= 16) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+          if (_mm_movemask_epi8(bytes) != 0) break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(bytes, zero));
+          i += 16;
+          w += 16;
+        }
+        if (i >= n) break;
+      }
+#endif
+      const unsigned char b0 = p[i];
+      if (b0 < 0x80) {
+        *w++ = little_endian(b0);
+        ++i;
+        continue;
+      }
+      const platform::utf8::Sequence seq = platform::utf8::sequence_at(p + i, n - i);
+      if (seq.length == 0) {
+        well_formed = false;
+        break;
+      }
+      char32_t cp;
+      if (seq.length == 2) {
+        cp = (char32_t{b0} & 0x1F) << 6 | (p[i + 1] & 0x3Fu);
+      } else if (seq.length == 3) {
+        cp = (char32_t{b0} & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 | (p[i + 2] & 0x3Fu);
+      } else {
+        cp = (char32_t{b0} & 0x07) << 18 | char32_t{p[i + 1] & 0x3Fu} << 12 | char32_t{p[i + 2] & 0x3Fu} << 6 |
+             (p[i + 3] & 0x3Fu);
+      }
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *w++ = little_endian(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        *w++ = little_endian(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      } else {
+        *w++ = little_endian(static_cast<char16_t>(cp));
+      }
+      i += seq.length;
+    }
+    return static_cast<std::size_t>(w - units);
+  });
+  return well_formed;
+}
+
+}  // namespace krel::documents

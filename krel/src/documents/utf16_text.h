@@ -1,0 +1,18 @@
+#pragma once
+// Result texts handed to Python as UTF-16: CPython builds a str from
+// UTF-16 about twice as fast as from UTF-8 once the text holds non-ASCII
+// characters, so the conversion pays for itself on long texts.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace krel::documents {
+
+// The offset of the first byte of `text` above 0x7F, or its size.
+std::size_t first_non_ascii(std::string_view text);
+
+// `utf8` as UTF-16 code units in little-endian byte order, or false (with
+// `out` unspecified) when it is not well-formed UTF-8.
+bool utf8_to_utf16le(std::string_view utf8, std::u16string& out);
+
+}  // namespace krel::documents
