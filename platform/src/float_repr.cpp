@@ -10,31 +10,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/decimal_powers.h"
 #include "shortest_decimal.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint64_t kPowersOfTen[20] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
 
 // The eight decimal digits of `x` (below 10^8, zero-padded) as ASCII in
 // memory order: halves, pairs and single digits split in parallel lanes of
@@ -93,16 +73,16 @@ struct DigitText {
 inline int write_decimal(std::uint64_t v, DigitText& out) {
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
-  const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen64[guess] ? 1 : 0);
   char* end = out.digits() + len;
 #if defined(__SSE2__)
-  if (v < kPowersOfTen[16]) {
+  if (v < kPowersOfTen64[16]) {
     sixteen_digits_text(v, end - 16);
     return len;
   }
-  if (v < kPowersOfTen[17]) {
-    const std::uint64_t top = v / kPowersOfTen[16];
-    sixteen_digits_text(v - top * kPowersOfTen[16], end - 16);
+  if (v < kPowersOfTen64[17]) {
+    const std::uint64_t top = v / kPowersOfTen64[16];
+    sixteen_digits_text(v - top * kPowersOfTen64[16], end - 16);
     end[-17] = static_cast<char>('0' + top);
     return len;
   }
@@ -162,7 +142,7 @@ std::size_t write_short(const ShortestDecimal& dec, char* o) {
   const std::uint64_t v = dec.significand;
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
-  const int n = guess + 1 - (v < kPowersOfTen[guess] ? 1 : 0);
+  const int n = guess + 1 - (v < kPowersOfTen64[guess] ? 1 : 0);
   const std::uint64_t high = v / 100000000;
   const Digits128 padded = eight_digits_text(static_cast<std::uint32_t>(high)) |
                            static_cast<Digits128>(eight_digits_text(static_cast<std::uint32_t>(v - high * 100000000)))
@@ -198,8 +178,8 @@ std::size_t write_short(const ShortestDecimal& dec, char* o) {
 // the point at most after the sixteenth, never past the digits.
 std::size_t write_seventeen(const ShortestDecimal& dec, char* o) {
   const std::uint64_t v = dec.significand;
-  const std::uint64_t top = v / kPowersOfTen[16];
-  const std::uint64_t rest = v - top * kPowersOfTen[16];
+  const std::uint64_t top = v / kPowersOfTen64[16];
+  const std::uint64_t rest = v - top * kPowersOfTen64[16];
   const std::uint64_t high = rest / 100000000;
   const Digits128 d = eight_digits_text(static_cast<std::uint32_t>(high)) |
                       static_cast<Digits128>(eight_digits_text(static_cast<std::uint32_t>(rest - high * 100000000)))
@@ -253,7 +233,7 @@ std::size_t format_float_repr(double value, char* out) {
     return static_cast<std::size_t>(o + 3 - out);
   }
   const ShortestDecimal dec = shortest_decimal(value);
-  if (dec.significand < kPowersOfTen[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
+  if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
 }
 

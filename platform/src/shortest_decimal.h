@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/decimal_powers.h"
+
 namespace platform::shortest_detail {
 
 struct Pow10Significand {
@@ -42,13 +44,7 @@ struct FiveDivisor {
   std::uint64_t inverse, limit;
 };
 
-constexpr FiveDivisor five_divisor(int k) {
-  std::uint64_t power = 1;
-  for (int i = 0; i < k; ++i) power *= 5;
-  std::uint64_t inverse = power;  // Newton steps: each doubles the correct low bits
-  for (int i = 0; i < 6; ++i) inverse *= 2 - power * inverse;
-  return {inverse, ~std::uint64_t{0} / power};
-}
+constexpr FiveDivisor five_divisor(int k) { return {five_inverse(k), ~std::uint64_t{0} / power_of_five(k)}; }
 
 constexpr auto make_five_divisors() {
   struct Table {

@@ -37,6 +37,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/decimal_powers.h"
 #include "platform/json/number_text.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json_text.h"
@@ -125,24 +126,6 @@ inline std::uint32_t leading_digits_value(std::uint64_t w, int n) {
 inline bool special_byte(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 #if defined(__SSE2__)
-inline constexpr std::uint64_t kPowersOfTenWide[] = {1ull,
-                                                     10ull,
-                                                     100ull,
-                                                     1000ull,
-                                                     10000ull,
-                                                     100000ull,
-                                                     1000000ull,
-                                                     10000000ull,
-                                                     100000000ull,
-                                                     1000000000ull,
-                                                     10000000000ull,
-                                                     100000000000ull,
-                                                     1000000000000ull,
-                                                     10000000000000ull,
-                                                     100000000000000ull,
-                                                     1000000000000000ull,
-                                                     10000000000000000ull};
-
 // 5^j's inverse modulo 2^64 for j from 0 to 15: an exact multiple of 5^j
 // times it is the quotient.
 struct FiveInverses {
@@ -150,13 +133,7 @@ struct FiveInverses {
 };
 constexpr FiveInverses make_five_inverses() {
   FiveInverses t{};
-  std::uint64_t power = 1;
-  for (int j = 0; j < 16; ++j) {
-    std::uint64_t inverse = power;  // Newton steps, each doubling the correct low bits
-    for (int i = 0; i < 6; ++i) inverse *= 2 - power * inverse;
-    t.values[j] = inverse;
-    power *= 5;
-  }
+  for (int j = 0; j < 16; ++j) t.values[j] = platform::five_inverse(j);
   return t;
 }
 inline constexpr FiveInverses kFiveInverses = make_five_inverses();
@@ -385,7 +362,7 @@ class StrictScanner {
         std::uint64_t run;
         n = sixteen_leading_digits(p, run);
         if (significant + n > 19) return PlainNumber::Other;
-        m = m * kPowersOfTenWide[n] + run;
+        m = m * kPowersOfTen64[n] + run;
         significant += n;
         fraction_digits += n;
         p += n;
