@@ -1,5 +1,6 @@
 #include "converter/text_node.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -212,6 +213,55 @@ ShortTextBytes short_text_bytes(std::string_view t) {
   return {amp != 0, lf != 0};
 }
 
+// Byte classes for the one-pass test of ordinary text.
+enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2 };
+constexpr std::array<std::uint8_t, 256> make_text_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
+  t[' '] = kSpaceByte;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kTextClasses = make_text_classes();
+
+// Most text nodes are printable ASCII without '&', line breaks or doubled
+// spaces, holding more than a space. Such a text decodes to itself, chomps
+// to a single space at each end that has one, and its body is what lies
+// between: it is tested and written in one pass, with what the general
+// path below would write. False, with nothing written, for any other text.
+bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
+                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  const std::size_t n = text.size();
+  if (n == 0) return false;
+  const bool misc = options.escape_misc, stars = options.escape_asterisks, unders = options.escape_underscores,
+             ascii = options.escape_ascii;
+  const std::array<bool, 256>& may_escape = escape_candidates(misc, stars, unders, ascii);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned seen = 0, pairs = 0, before = 0;
+  bool escapes = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned c = kTextClasses[p[i]];
+    seen |= c;
+    pairs |= c & before;
+    before = c;
+    escapes |= may_escape[p[i]];
+  }
+  if ((seen & kOtherByte) || (pairs & kSpaceByte)) return false;
+  const std::size_t begin = p[0] == ' ', end = n - (p[n - 1] == ' ');
+  if (begin >= end) return false;  // a lone space: blank text
+
+  SharedSlots& shared = *ctx.shared;
+  const bool was_start = shared.at_document_start;
+  shared.at_document_start = false;
+  const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
+  indent_list_line(out, options, ctx);
+  if (keep_prefix && begin) out += ' ';
+  const std::string_view body = text.substr(begin, end - begin);
+  if (escapes) escape_markdown_into(out, body, misc, stars, unders, ascii);
+  else out += body;
+  if (end < n) out += ' ';
+  return true;
+}
+
 }  // namespace
 
 bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomContext& dom) {
@@ -223,6 +273,9 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
 
 void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
                       const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
+      write_plain_text(text, node, doc, out, options, ctx, dom))
+    return;
   CowText t;
   bool had_line_feed;
   const ShortTextBytes found = short_text_bytes(text);

@@ -99,6 +99,10 @@ bool may_need_escaping(std::string_view text, const MarkdownEscapes& e) {
 
 }  // namespace
 
+const std::array<bool, 256>& escape_candidates(bool symbols, bool stars, bool underscores, bool all_punctuation) {
+  return candidates(MarkdownEscapes{symbols, stars, underscores, all_punctuation});
+}
+
 bool is_ascii_punctuation(unsigned char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Backslash escaping of text that must not turn into Markdown syntax.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ CowText escape_markdown(std::string_view text, bool symbols, bool stars, bool un
 // The escaping pass of escape_markdown, appended to `out`.
 void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
                           bool all_punctuation);
+
+// Per byte, whether escaping under these flags may put a backslash before
+// it (what follows decides for some): a caller that reads a text in its own
+// pass learns from it whether escaping can change the text at all.
+const std::array<bool, 256>& escape_candidates(bool symbols, bool stars, bool underscores, bool all_punctuation);
 
 bool is_ascii_punctuation(unsigned char c);
 
