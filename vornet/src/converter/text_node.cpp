@@ -271,11 +271,13 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
   return info && info->inline_like && dom.next_sibling_is_inline(parent, doc);
 }
 
-void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
-                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
-  if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
-      write_plain_text(text, node, doc, out, options, ctx, dom))
-    return;
+namespace {
+
+// Every other text; kept out of line so that the plain path above pays
+// nothing for this one's frame.
+[[gnu::noinline]] void handle_other_text(std::string_view text, NodeId node, const ParsedDocument& doc,
+                                         std::string& out, const HtmlOptions& options, const ConversionContext& ctx,
+                                         const DomContext& dom) {
   CowText t;
   bool had_line_feed;
   const ShortTextBytes found = short_text_bytes(text);
@@ -373,6 +375,16 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   r.assign(out, at, std::string::npos);
   out.resize(at);
   append_item_paragraphs(r, out, ctx);
+}
+
+}  // namespace
+
+void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
+                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
+      write_plain_text(text, node, doc, out, options, ctx, dom))
+    return;
+  handle_other_text(text, node, doc, out, options, ctx, dom);
 }
 
 }  // namespace vornet
