@@ -40,10 +40,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
 
   // The parser puts every node in its parent's child list (or the roots)
   // and records where, so the tables are copied, not walked.
-  for (std::size_t i = 0; i < n; ++i) {
-    ctx.parent_[i] = doc.parent(static_cast<NodeId>(i));
-    ctx.position_[i] = doc.sibling_index(static_cast<NodeId>(i));
-  }
+  if (n > 0) doc.copy_parents(ctx.parent_.data(), ctx.position_.data());
   return ctx;
 }
 
