@@ -68,11 +68,11 @@ std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const Do
   return rows;
 }
 
-CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
+CellSpans parse_cell_span_attributes(std::span<const Attribute> attributes) {
   // The first attribute of each name counts, as find_attribute would give.
   CellSpans spans;
   bool seen_col = false, seen_row = false;
-  for (const Attribute& a : doc.attributes(cell)) {
+  for (const Attribute& a : attributes) {
     if (!seen_col && a.name == "colspan") {
       seen_col = true;
       spans.colspan = parse_span(a.value);
@@ -98,9 +98,10 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
       std::string storage;
       const std::string_view text =
           cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
-      const std::uint64_t width = std::min(char_count(text), kMaxColumnWidth);
+      const std::uint64_t chars = char_count(text);
+      const std::uint64_t width = std::min(chars, kMaxColumnWidth);
       bytes += text.size();
-      if (cache) cache->put(cell, text, storage);
+      if (cache) cache->put(cell, text, storage, chars);
       // Columns past the table's width get no measure (they are not written
       // padded), which keeps a wide span from growing the list.
       if (i < kMaxColumns) {
@@ -135,13 +136,14 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
   auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
     std::string storage;
     std::optional<std::string_view> cached;
-    if (cache) cached = cache->take(cell, storage);
+    std::uint64_t chars = kUncounted;
+    if (cache) cached = cache->take(cell, storage, chars);
     std::string_view text;
     if (cached) text = *cached;
     else if (depth_ok(state.ctx, depth + 1))
       text = cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
     const bool pad = column < widths.size();
-    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan);
+    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
   };
   auto fill_covered = [&](std::uint64_t& g) {
     while (g < columns && g < pending.size() && pending[g].active && pending[g].rows_left > 0) {
