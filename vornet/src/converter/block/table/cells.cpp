@@ -45,15 +45,6 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
 
 }  // namespace
 
-std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom) {
-  std::vector<NodeId> cells;
-  const auto kids = doc.children(row);
-  cells.reserve(kids.size());
-  for (NodeId c : kids)
-    if (dom.table_part(c, doc) == TablePart::Cell) cells.push_back(c);
-  return cells;
-}
-
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   std::vector<NodeId> rows;
   for (NodeId c : doc.children(table)) {
@@ -91,7 +82,7 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
   cell_ctx.in_table_cell = true;
   std::uint64_t bytes = 0;
   std::uint64_t i = 0;
-  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+  for (NodeId cell : RowCells(row, state.doc, state.dom)) {
     skip_covered(pending, i);
     const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, state.doc);
     if (depth_ok(state.ctx, depth + 1)) {
@@ -153,7 +144,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     }
   };
 
-  const std::vector<NodeId> cells = collect_row_cells(row, state.doc, state.dom);
+  const RowCells cells(row, state.doc, state.dom);
   std::uint64_t g = 0;
   if (has_span) {
     for (NodeId cell : cells) {
@@ -168,8 +159,10 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
       fill_covered(g);
     }
   } else {
-    for (std::size_t k = 0; k < cells.size(); ++k) write_cell(cells[k], k, parse_cell_spans(cells[k], state.doc).colspan);
-    g = cells.size();
+    for (NodeId cell : cells) {
+      write_cell(cell, g, parse_cell_spans(cell, state.doc).colspan);
+      ++g;
+    }
   }
   for (; g < columns; ++g) empty_segment(g);
   out += '|';
@@ -191,7 +184,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
 void convert_layout_row(NodeId row, std::string& out, const TableState& state, std::uint64_t depth) {
   const HtmlOptions& options = state.options;
   std::string line;
-  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+  for (NodeId cell : RowCells(row, state.doc, state.dom)) {
     if (!depth_ok(state.ctx, depth + 1)) continue;
     ConversionContext cell_ctx = state.ctx;
     cell_ctx.in_layout_cell = true;

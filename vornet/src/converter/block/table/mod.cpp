@@ -162,7 +162,7 @@ void collect_structure_row(NodeId row, const ParsedDocument& doc, const HtmlOpti
   cell_ctx.in_table_cell = true;
   cell_ctx.structure = nullptr;
   std::uint64_t column = 0;
-  for (NodeId cell : collect_row_cells(row, doc, dom)) {
+  for (NodeId cell : RowCells(row, doc, dom)) {
     const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, doc);
     std::string text;
     walk_children(cell, doc, text, options, cell_ctx, depth + 1, dom);
@@ -224,7 +224,7 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
     }
     if (*tag == "tr" || *tag == "row") {
       std::uint64_t width = 0;
-      for (NodeId cell : collect_row_cells(n, doc, dom)) {
+      for (NodeId cell : RowCells(n, doc, dom)) {
         const CellSpans spans = parse_cell_spans(cell, doc);
         width = saturating_add(width, spans.colspan);
         if (spans.has_attribute) stats.has_span_attribute = true;
@@ -255,7 +255,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   std::uint64_t columns = 0;
   for (NodeId row : rows) {
     std::uint64_t width = 0;
-    for (NodeId cell : collect_row_cells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+    for (NodeId cell : RowCells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
     columns = std::max(columns, width);
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);

@@ -90,7 +90,43 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
 TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom);
 
 // cells.cpp: rows and the cells in them.
-std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom);
+// The cells of a row (its children of the cell part) in order, read from
+// its child list in place: each pass asks for them, and a list built per
+// pass cost an allocation every time.
+class RowCells {
+ public:
+  RowCells(NodeId row, const ParsedDocument& doc, const DomContext& dom) : doc_(doc), dom_(dom) {
+    const std::span<const NodeId> kids = doc.children(row);
+    first_ = kids.data();
+    last_ = kids.data() + kids.size();
+  }
+  class Iterator {
+   public:
+    Iterator(const NodeId* at, const RowCells& cells) : at_(at), cells_(&cells) { settle(); }
+    NodeId operator*() const { return *at_; }
+    Iterator& operator++() {
+      ++at_;
+      settle();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    void settle() {
+      while (at_ != cells_->last_ && cells_->dom_.table_part(*at_, cells_->doc_) != TablePart::Cell) ++at_;
+    }
+    const NodeId* at_;
+    const RowCells* cells_;
+  };
+  Iterator begin() const { return Iterator(first_, *this); }
+  Iterator end() const { return Iterator(last_, *this); }
+
+ private:
+  const ParsedDocument& doc_;
+  const DomContext& dom_;
+  const NodeId* first_;
+  const NodeId* last_;
+};
 // Rows of a table in order: its tr / row children and those of its
 // thead, tbody and tfoot children.
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom);
