@@ -253,9 +253,13 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
 
   const std::vector<NodeId> rows = table_rows(table, doc, dom);
   std::uint64_t columns = 0;
+  std::size_t cell_count = 0;
   for (NodeId row : rows) {
     std::uint64_t width = 0;
-    for (NodeId cell : RowCells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+    for (NodeId cell : RowCells(row, doc, dom)) {
+      width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+      ++cell_count;
+    }
     columns = std::max(columns, width);
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
@@ -263,6 +267,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   const bool use_cache = !options.skip_table_measure && stats.nested_table_count == 0 &&
                          ctx.structure == nullptr && !ctx.shared->references;
   CellCache cache;
+  if (use_cache && !options.skip_table_measure) cache.reserve(cell_count);
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {

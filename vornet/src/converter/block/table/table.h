@@ -33,6 +33,8 @@ struct PendingRowSpan {
 // A text that is a view into the source is kept as the view.
 class CellCache {
  public:
+  // Room for every cell measured, so that no entry moves.
+  void reserve(std::size_t cells) { entries_.reserve(cells); }
   // `chars`: the text's character count, kept for the padding.
   void put(NodeId cell, std::string_view text, std::string& storage, std::uint64_t chars) {
     Entry& e = entries_.emplace_back();
