@@ -209,17 +209,17 @@ void record_table_structure(NodeId table, const ParsedDocument& doc, const HtmlO
 
 TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   TableStats stats;
-  std::vector<NodeId> stack;
-  const auto kids = doc.children(table);
-  for (std::size_t k = kids.size(); k-- > 0;) stack.push_back(kids[k]);
-  while (!stack.empty()) {
-    const NodeId n = stack.back();
-    stack.pop_back();
+  // The arena is in document order: the table's descendants are the run
+  // after it, in the order of a depth-first walk, and a nested table is
+  // counted and passed over with everything in it.
+  const NodeId end = doc.is_element(table) ? doc.subtree_end(table) : table;
+  for (NodeId n = table + 1; n < end; ++n) {
     if (!doc.is_element(n)) continue;
     const auto tag = dom.tag_name(n, doc);
     if (!tag) continue;
     if (*tag == "table") {
       ++stats.nested_table_count;
+      n = doc.subtree_end(n) - 1;
       continue;
     }
     if (*tag == "tr" || *tag == "row") {
@@ -231,8 +231,6 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
       }
       stats.row_widths.push_back(width);
     }
-    const auto children = doc.children(n);
-    for (std::size_t k = children.size(); k-- > 0;) stack.push_back(children[k]);
   }
   stats.figures = table_figures(table, doc, dom);
   return stats;
