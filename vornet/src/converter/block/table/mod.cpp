@@ -31,31 +31,24 @@ void merge(TableFigures& into, const TableFigures& from) {
 // each stored in the DomContext. Iterative, so nesting costs no call stack.
 TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   if (auto cached = dom.table_stats_of(table)) return *cached;
+  // The arena is in document order: the table's descendants are the run
+  // after it, in the order of a depth-first walk, and a nested table's run
+  // ends at its subtree end, where its figures are done.
   struct Open {
     NodeId table;
+    NodeId end;
     TableFigures figures;
   };
-  std::vector<Open> open{{table, {}}};
-  // A node to visit, or (with `close`) the end of an open table.
-  struct Step {
-    NodeId node;
-    bool close;
+  std::vector<Open> open{{table, doc.is_element(table) ? doc.subtree_end(table) : table, {}}};
+  const auto close_innermost = [&] {
+    const Open done = open.back();
+    open.pop_back();
+    dom.store_table_stats(done.table, done.figures);
+    if (!open.empty()) merge(open.back().figures, done.figures);
+    return done.figures;
   };
-  std::vector<Step> steps{{table, true}};
-  for (auto kids = doc.children(table); NodeId c : std::vector<NodeId>(kids.rbegin(), kids.rend()))
-    steps.push_back({c, false});
-  while (!steps.empty()) {
-    const Step step = steps.back();
-    steps.pop_back();
-    if (step.close) {
-      const Open done = open.back();
-      open.pop_back();
-      dom.store_table_stats(done.table, done.figures);
-      if (open.empty()) return done.figures;
-      merge(open.back().figures, done.figures);
-      continue;
-    }
-    const NodeId n = step.node;
+  for (NodeId n = table + 1; n < open.front().end; ++n) {
+    while (n >= open.back().end) close_innermost();
     TableFigures& f = open.back().figures;
     if (doc.is_text(n)) {
       if (!f.has_content) {
@@ -70,10 +63,10 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     if (*tag == "table") {
       if (auto cached = dom.table_stats_of(n)) {
         merge(f, *cached);
+        n = doc.subtree_end(n) - 1;
         continue;
       }
-      open.push_back({n, {}});
-      steps.push_back({n, true});
+      open.push_back({n, doc.subtree_end(n), {}});
     } else if (*tag == "a") {
       ++f.link_count;
     } else if (*tag == "th") {
@@ -86,10 +79,10 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     } else if (*tag == "caption") {
       f.has_caption = true;
     }
-    const auto kids = doc.children(n);
-    for (std::size_t k = kids.size(); k-- > 0;) steps.push_back({kids[k], false});
   }
-  return open.empty() ? TableFigures{} : open.back().figures;
+  TableFigures figures;
+  while (!open.empty()) figures = close_innermost();
+  return figures;
 }
 
 enum class Rendering { Data, Layout, Nothing };
