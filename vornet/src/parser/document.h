@@ -78,9 +78,6 @@ class ParsedDocument {
   // Position among the parent's children, or among the roots for a
   // top-level node. Precondition: contains(id).
   std::uint32_t sibling_index(NodeId id) const { return nodes_[id].sibling_index; }
-  // Every node's parent and sibling index into two tables of node_count()
-  // entries, in one pass over the arena.
-  void copy_parents(NodeId* parents, std::uint32_t* sibling_indexes) const;
   // Just past the node's last descendant: the arena is in document order,
   // so the subtree is [id, subtree_end(id)). Precondition: contains(id).
   NodeId subtree_end(NodeId id) const { return nodes_[id].subtree_end; }
