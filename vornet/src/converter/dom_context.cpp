@@ -21,6 +21,7 @@ std::uint8_t list_role_of(std::string_view name) {
 
 DomContext DomContext::build(const ParsedDocument& doc) {
   DomContext ctx;
+  ctx.doc_ = &doc;
   ctx.roots_.assign(doc.roots().begin(), doc.roots().end());
   const std::size_t n = doc.node_count();
   if (n > 0) ctx.ensure_capacity(static_cast<NodeId>(n - 1));
@@ -38,12 +39,6 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     ctx.name_infos_.push_back(std::move(info));
   }
 
-  // The parser puts every node in its parent's child list (or the roots)
-  // and records where, so the tables are copied, not walked.
-  for (std::size_t i = 0; i < n; ++i) {
-    ctx.parent_[i] = doc.parent(static_cast<NodeId>(i));
-    ctx.position_[i] = doc.sibling_index(static_cast<NodeId>(i));
-  }
   return ctx;
 }
 
@@ -71,8 +66,7 @@ void grow_filled(kept::Vector<T>& v, std::size_t size, T value) {
 
 void DomContext::grow(NodeId index) {
   const std::size_t size = static_cast<std::size_t>(index) + 1;
-  grow_filled(parent_, size, kNoNode);
-  grow_filled(position_, size, kNoNode);
+  size_ = std::max(size_, size);
   grow_filled<std::uint8_t>(previous_sibling_inline_, size, kUnset);
   grow_filled<std::uint8_t>(next_sibling_inline_, size, kUnset);
   grow_filled(next_element_sibling_, size, kUnsetNode);
@@ -81,7 +75,7 @@ void DomContext::grow(NodeId index) {
 
 std::optional<std::size_t> DomContext::sibling_position(NodeId i) const {
   if (!reached(i)) return std::nullopt;
-  return position_[i];
+  return doc_->sibling_index(i);
 }
 
 std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc) const {
@@ -90,12 +84,15 @@ std::span<const NodeId> DomContext::children(NodeId i, const ParsedDocument& doc
 
 std::optional<DomContext::Siblings> DomContext::siblings_of(NodeId i, const ParsedDocument& doc) const {
   std::span<const NodeId> list = roots_;
-  if (i < parent_.size() && parent_[i] != kNoNode) {
-    const NodeId p = parent_[i];
+  const NodeId p = parent(i);
+  if (p != kNoNode) {
     if (!reached(p) || !doc.is_element(p)) return std::nullopt;
     list = doc.children(p);
   }
-  if (reached(i) && position_[i] < list.size() && list[position_[i]] == i) return Siblings{list, position_[i]};
+  if (reached(i)) {
+    const std::uint32_t position = doc_->sibling_index(i);
+    if (position < list.size() && list[position] == i) return Siblings{list, position};
+  }
   const auto it = std::find(list.begin(), list.end(), i);
   if (it == list.end()) return std::nullopt;
   return Siblings{list, static_cast<std::size_t>(it - list.begin())};

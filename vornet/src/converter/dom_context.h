@@ -1,6 +1,6 @@
 #pragma once
 // Per-document node tables of the tree walk: parent and position of every
-// node, the lower-case tag name with its inline / block class, and answers
+// node (read from the document's arena), the lower-case tag name with its inline / block class, and answers
 // to the sibling questions the handlers ask again and again, each computed
 // once per node on first use. Built once per parse; the document must
 // outlive it. Queries fill their caches through a const reference, so a
@@ -52,16 +52,16 @@ class DomContext {
 
   // Makes every per-node table at least index + 1 entries long.
   void ensure_capacity(NodeId index) {
-    if (index >= parent_.size()) grow(index);
+    if (index >= size_) grow(index);
   }
-  std::size_t size() const { return parent_.size(); }
+  std::size_t size() const { return size_; }
 
   std::span<const NodeId> roots() const { return roots_; }
   // The parent element; kNoNode for top-level and unreached nodes.
-  NodeId parent(NodeId i) const { return i < parent_.size() ? parent_[i] : kNoNode; }
+  NodeId parent(NodeId i) const { return doc_ ? doc_->parent(i) : kNoNode; }
   // Position among the parent's children (or the roots); none when unreached.
   std::optional<std::size_t> sibling_position(NodeId i) const;
-  bool reached(NodeId i) const { return i < position_.size() && position_[i] != kNoNode; }
+  bool reached(NodeId i) const { return doc_ && doc_->contains(i); }
   // The element's children; empty for texts, comments and unreached nodes.
   std::span<const NodeId> children(NodeId i, const ParsedDocument& doc) const;
 
@@ -128,8 +128,10 @@ class DomContext {
   static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
 
   std::vector<NodeId> roots_;
-  kept::Vector<NodeId> parent_;
-  kept::Vector<NodeId> position_;  // kNoNode when unreached
+  // The document built from: its arena holds every node's parent and
+  // position, read where the walk reads the node itself.
+  const ParsedDocument* doc_ = nullptr;
+  std::size_t size_ = 0;  // entries of the per-node tables below
   std::vector<TagInfo> name_infos_;  // per interned name of the document
   mutable kept::Vector<std::uint8_t> previous_sibling_inline_;
   mutable kept::Vector<std::uint8_t> next_sibling_inline_;

@@ -18,6 +18,7 @@
 #include "convert_api.h"
 #include "parser/parse.h"
 #include "parser/selector.h"
+#include "platform/byte_lanes.h"
 #include "platform/log.h"
 
 namespace vornet {
@@ -57,27 +58,70 @@ std::unexpected<ConversionError> parse_failure(const ParseError& error) {
 
 namespace {
 
-// Writes the cleaned lines of p[0, n) from buf; returns the length. The
-// write position never passes the read position but for the final line
+// The first line feed at or after `from` that follows a space or a tab; n
+// when there is none. Short lines are read sixteen bytes a step; past
+// sixteen bytes without a line feed the library search finds the next.
+std::size_t next_blank_line_end(const char* p, std::size_t n, std::size_t from) {
+  using namespace platform::lanes;
+  const auto blank_ends = [p](std::size_t at, std::uint64_t& feeds) {
+    const std::uint64_t before = load8(p + at - 1);
+    feeds = bytes_equal(load8(p + at), '\n');
+    return feeds & (bytes_equal(before, ' ') | bytes_equal(before, '\t'));
+  };
+  std::size_t i = from > 0 ? from : 1;  // a line feed at 0 follows nothing
+  while (i + 16 <= n) {
+    std::uint64_t feeds_a, feeds_b;
+    if (const std::uint64_t hits = blank_ends(i, feeds_a))
+      return i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+    if (const std::uint64_t hits = blank_ends(i + 8, feeds_b))
+      return i + 8 + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+    i += 16;
+    if (feeds_a | feeds_b) continue;
+    const void* lf = std::memchr(p + i, '\n', n - i);
+    if (!lf) return n;
+    i = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    if (p[i - 1] == ' ' || p[i - 1] == '\t') return i;
+    ++i;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\n' && (p[i - 1] == ' ' || p[i - 1] == '\t')) return i;
+  return n;
+}
+
+// Writes the cleaned lines of p[0, n) from buf; returns the length. Every
+// line loses its trailing spaces and tabs, but one that ended with two
+// spaces keeps two (a hard break); line feeds at the end become one. Only
+// lines ending with a space or a tab (and the last) can change, so only
+// those are visited, and the stretches between them move in one copy each.
+// The write position never passes the read position but for the final line
 // feed, so `buf` may be `p` itself when it has one byte to spare.
 std::size_t clean_lines(const char* p, std::size_t n, char* buf) {
-  std::size_t w = 0, pos = 0;
+  std::size_t w = 0;
+  std::size_t run = 0;   // [run, line end) stands as written, bound for buf + w
+  std::size_t from = 0;  // just past the last line end visited
   while (true) {
-    const void* hit = std::memchr(p + pos, '\n', n - pos);
-    const std::size_t lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    const std::size_t lf = next_blank_line_end(p, n, from);
+    const void* before = lf > from ? ::memrchr(p + from, '\n', lf - from) : nullptr;
+    const std::size_t start = before ? static_cast<std::size_t>(static_cast<const char*>(before) - p) + 1 : from;
     std::size_t end = lf;
-    const bool hard_break = end - pos > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
-    while (end > pos && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
-    std::memmove(buf + w, p + pos, end - pos);
-    w += end - pos;
-    if (hard_break && end > pos) {
-      buf[w++] = ' ';
-      buf[w++] = ' ';
+    const bool hard_break = end - start > 1 && p[end - 1] == ' ' && p[end - 2] == ' ';
+    while (end > start && (p[end - 1] == ' ' || p[end - 1] == '\t')) --end;
+    const bool keeps_break = hard_break && end > start;
+    if (!(end == lf || (keeps_break && end + 2 == lf))) {
+      std::memmove(buf + w, p + run, end - run);
+      w += end - run;
+      if (keeps_break) {
+        buf[w++] = ' ';
+        buf[w++] = ' ';
+      }
+      run = lf;
     }
-    buf[w++] = '\n';
-    if (!hit) break;
-    pos = lf + 1;
+    if (lf == n) break;
+    from = lf + 1;
   }
+  std::memmove(buf + w, p + run, n - run);
+  w += n - run;
+  buf[w++] = '\n';
   while (w > 0 && buf[w - 1] == '\n') --w;
   if (w > 0) buf[w++] = '\n';
   return w;

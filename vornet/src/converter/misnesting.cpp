@@ -90,6 +90,8 @@ bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
   // bound in the loop condition would be worked out again at every node.
   const std::size_t count = doc.node_count();
   for (NodeId i = 0; i < count; ++i) {
+    // Texts and comments, about half the nodes, pass on nothing.
+    if (doc.kind(i) != NodeKind::Element) continue;
     const TagInfo* info = dom.tag_info(i, doc);
     if (!info) continue;
     const std::uint32_t id = doc.name_id(i);

@@ -1,5 +1,6 @@
 #include "converter/text_node.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -212,6 +213,93 @@ ShortTextBytes short_text_bytes(std::string_view t) {
   return {amp != 0, lf != 0};
 }
 
+// Byte classes for the one-pass test of ordinary text.
+enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2 };
+constexpr std::array<std::uint8_t, 256> make_text_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
+  t[' '] = kSpaceByte;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kTextClasses = make_text_classes();
+
+struct PlainTest {
+  bool plain = false;    // printable ASCII, no '&', no two spaces in a row
+  bool escapes = false;  // holds a byte escaping may put a backslash before
+};
+
+// The test a byte at a time, for any escape flags.
+PlainTest test_plain_bytes(const unsigned char* p, std::size_t n, const EscapeCandidates& may_escape) {
+  unsigned seen = 0, pairs = 0, before = 0;
+  bool escapes = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned c = kTextClasses[p[i]];
+    seen |= c;
+    pairs |= c & before;
+    before = c;
+    escapes |= may_escape[p[i]];
+  }
+  return {!(seen & kOtherByte) && !(pairs & kSpaceByte), escapes};
+}
+
+// The test eight bytes a step, for a text of eight bytes or more and flags
+// that let only '\\', '*' and '_' take a backslash (neither punctuation set
+// on). It stops at the first word that is not plain: the text then goes the
+// general way, which reads it again.
+PlainTest test_plain_words(const char* p, std::size_t n, bool stars, bool unders) {
+  using namespace platform::lanes;
+  std::uint64_t escapes = 0;
+  const auto plain_word = [&](std::uint64_t w, std::uint64_t space_before, std::uint64_t& space) {
+    space = bytes_equal(w, ' ');
+    escapes |= bytes_equal(w, '\\');
+    if (stars) escapes |= bytes_equal(w, '*');
+    if (unders) escapes |= bytes_equal(w, '_');
+    return ((bytes_unprintable(w) | bytes_equal(w, '&')) | (space & ((space << 8) | space_before))) == 0;
+  };
+  std::uint64_t carry = 0, space;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (!plain_word(load8(p + i), carry, space)) return {};
+    carry = space >> 56;
+  }
+  // The last eight bytes, overlapping words already read: a pair across
+  // the last word boundary lies inside them.
+  if (i < n && !plain_word(load8(p + n - 8), 0, space)) return {};
+  return {true, escapes != 0};
+}
+
+// Most text nodes are printable ASCII without '&', line breaks or doubled
+// spaces, holding more than a space. Such a text decodes to itself, chomps
+// to a single space at each end that has one, and its body is what lies
+// between: it is tested and written in one pass, with what the general
+// path below would write. False, with nothing written, for any other text.
+bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
+                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  const std::size_t n = text.size();
+  if (n == 0) return false;
+  const bool misc = options.escape_misc, stars = options.escape_asterisks, unders = options.escape_underscores,
+             ascii = options.escape_ascii;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const PlainTest found = n >= 16 && !misc && !ascii
+                              ? test_plain_words(text.data(), n, stars, unders)
+                              : test_plain_bytes(p, n, escape_candidates(misc, stars, unders, ascii));
+  if (!found.plain) return false;
+  const std::size_t begin = p[0] == ' ', end = n - (p[n - 1] == ' ');
+  if (begin >= end) return false;  // a lone space: blank text
+
+  SharedSlots& shared = *ctx.shared;
+  const bool was_start = shared.at_document_start;
+  shared.at_document_start = false;
+  const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
+  indent_list_line(out, options, ctx);
+  if (keep_prefix && begin) out += ' ';
+  const std::string_view body = text.substr(begin, end - begin);
+  if (found.escapes) escape_markdown_into(out, body, misc, stars, unders, ascii);
+  else out += body;
+  if (end < n) out += ' ';
+  return true;
+}
+
 }  // namespace
 
 bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomContext& dom) {
@@ -221,8 +309,13 @@ bool parent_continues_inline(NodeId node, const ParsedDocument& doc, const DomCo
   return info && info->inline_like && dom.next_sibling_is_inline(parent, doc);
 }
 
-void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
-                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+namespace {
+
+// Every other text; kept out of line so that the plain path above pays
+// nothing for this one's frame.
+[[gnu::noinline]] void handle_other_text(std::string_view text, NodeId node, const ParsedDocument& doc,
+                                         std::string& out, const HtmlOptions& options, const ConversionContext& ctx,
+                                         const DomContext& dom) {
   CowText t;
   bool had_line_feed;
   const ShortTextBytes found = short_text_bytes(text);
@@ -320,6 +413,16 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   r.assign(out, at, std::string::npos);
   out.resize(at);
   append_item_paragraphs(r, out, ctx);
+}
+
+}  // namespace
+
+void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& doc, std::string& out,
+                      const HtmlOptions& options, const ConversionContext& ctx, const DomContext& dom) {
+  if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
+      write_plain_text(text, node, doc, out, options, ctx, dom))
+    return;
+  handle_other_text(text, node, doc, out, options, ctx, dom);
 }
 
 }  // namespace vornet

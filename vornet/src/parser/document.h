@@ -62,8 +62,17 @@ class ParsedDocument {
   // A text's raw bytes, or a comment's whole markup ("<!--" to "-->", empty
   // when unterminated); empty for elements.
   std::string_view text(NodeId id) const { return contains(id) && !is_element(id) ? nodes_[id].text : std::string_view(); }
-  std::span<const Attribute> attributes(NodeId id) const;
-  std::span<const NodeId> children(NodeId id) const;
+  // Inline: asked at nearly every node of a walk.
+  std::span<const Attribute> attributes(NodeId id) const {
+    if (!is_element(id)) return {};
+    const Node& n = nodes_[id];
+    return {attributes_.data() + n.first_attribute, n.attribute_count};
+  }
+  std::span<const NodeId> children(NodeId id) const {
+    if (!is_element(id)) return {};
+    const Node& n = nodes_[id];
+    return {child_ids_.data() + n.first_child, n.child_count};
+  }
   // The parent element, kNoNode for a top-level node or an index past the arena.
   NodeId parent(NodeId id) const { return contains(id) ? nodes_[id].parent : kNoNode; }
   // Position among the parent's children, or among the roots for a

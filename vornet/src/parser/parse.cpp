@@ -100,6 +100,10 @@ class DocumentBuilder {
   // element it passed, so the searches cost no more than the closes.
   std::vector<std::uint32_t> open_count_;
   NameTable names_;
+  // Names of up to seven bytes by their bytes as written (length in the
+  // top byte, so never 0), direct-mapped: a page repeats a few spellings.
+  std::array<std::uint64_t, 64> spelled_keys_{};
+  std::array<std::uint32_t, 64> spelled_ids_{};
 };
 
 ParseError DocumentBuilder::node_limit() const {
@@ -132,7 +136,24 @@ bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32
 }
 
 std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
+  // The name lies in the source; a word read from its start stays inside
+  // when eight bytes are left there.
+  const std::size_t at = static_cast<std::size_t>(raw_name.data() - src_.data());
+  const std::size_t len = raw_name.size();
+  std::uint64_t key = 0;
+  std::size_t slot = 0;
+  if (len >= 1 && len <= 7 && at + 8 <= src_.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, src_.data() + at, 8);
+    key = (word & ((std::uint64_t{1} << (8 * len)) - 1)) | (static_cast<std::uint64_t>(len) << 56);
+    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
+    if (spelled_keys_[slot] == key) return spelled_ids_[slot];
+  }
   const auto [id, inserted] = names_.intern(raw_name);
+  if (key != 0) {
+    spelled_keys_[slot] = key;
+    spelled_ids_[slot] = id;
+  }
   if (inserted) {
     ElementName entry;
     entry.lowercase = std::string(names_.lowercase(id));

@@ -67,10 +67,8 @@ constexpr std::array<Candidates, 16> make_candidates() {
   }
   return all;
 }
-constexpr std::array<Candidates, 16> kCandidates = make_candidates();
-
 const Candidates& candidates(const MarkdownEscapes& e) {
-  return kCandidates[(e.symbols ? 1 : 0) | (e.stars ? 2 : 0) | (e.underscores ? 4 : 0) | (e.all_punctuation ? 8 : 0)];
+  return escape_candidates(e.symbols, e.stars, e.underscores, e.all_punctuation);
 }
 
 // Whether the escaping pass may change the text at all.
@@ -98,6 +96,8 @@ bool may_need_escaping(std::string_view text, const MarkdownEscapes& e) {
 }
 
 }  // namespace
+
+constinit const std::array<EscapeCandidates, 16> kEscapeCandidates = make_candidates();
 
 bool is_ascii_punctuation(unsigned char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);

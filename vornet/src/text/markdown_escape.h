@@ -1,5 +1,6 @@
 #pragma once
 // Backslash escaping of text that must not turn into Markdown syntax.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,15 @@ CowText escape_markdown(std::string_view text, bool symbols, bool stars, bool un
 // The escaping pass of escape_markdown, appended to `out`.
 void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
                           bool all_punctuation);
+
+// Per combination of the flags, whether escaping may put a backslash before
+// a byte (what follows decides for some): a caller that reads a text in its
+// own pass learns from it whether escaping can change the text at all.
+using EscapeCandidates = std::array<bool, 256>;
+extern const std::array<EscapeCandidates, 16> kEscapeCandidates;
+inline const EscapeCandidates& escape_candidates(bool symbols, bool stars, bool underscores, bool all_punctuation) {
+  return kEscapeCandidates[(symbols ? 1 : 0) | (stars ? 2 : 0) | (underscores ? 4 : 0) | (all_punctuation ? 8 : 0)];
+}
 
 bool is_ascii_punctuation(unsigned char c);
 

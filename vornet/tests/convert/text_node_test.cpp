@@ -76,6 +76,38 @@ TEST(TextNode, ReferencesAndEscapes) {
   EXPECT_EQ(cell.run("a|b *c*", {}, ascii), "a\\|b \\*c\\*");
 }
 
+TEST(TextNode, PlainTextEscapesByEveryFlag) {
+  // Printable ASCII with single spaces is written in one pass: each flag
+  // still selects its characters, and the context decides "." and "\\".
+  const std::string text = " a_b *c* 1. d\\e \\[x] ";
+  struct Case {
+    bool stars, unders, misc, ascii;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, false, false, false, "a_b *c* 1. d\\e \\\\[x] "},
+      {true, false, false, false, "a_b \\*c\\* 1. d\\e \\\\[x] "},
+      {false, true, false, false, "a\\_b *c* 1. d\\e \\\\[x] "},
+      {false, false, true, false, "a_b *c* 1\\. d\\\\e \\\\\\[x\\] "},
+      {false, false, false, true, "a\\_b \\*c\\* 1\\. d\\\\e \\\\\\[x\\] "},
+  };
+  for (const Case& c : cases) {
+    TextNodeRun page("<p>" + text + "</p>");
+    HtmlOptions options;
+    options.escape_asterisks = c.stars;
+    options.escape_underscores = c.unders;
+    options.escape_misc = c.misc;
+    options.escape_ascii = c.ascii;
+    EXPECT_EQ(page.run(text, {}, options), c.expected) << c.stars << c.unders << c.misc << c.ascii;
+  }
+  // The ends: a lone space is blank text; a space at either end of a text
+  // between inline elements is kept as one.
+  TextNodeRun between("<p><b>x</b> y <i>z</i> </p>");
+  between.shared.at_document_start = false;
+  EXPECT_EQ(between.run(" y ", "**x**"), "**x** y ");
+  EXPECT_EQ(between.run(" ", "*z*"), "*z* ");
+}
+
 TEST(TextNode, BlankTextBetweenNodes) {
   TextNodeRun inl("<p><b>a</b>\n  <i>b</i></p>");
   inl.shared.at_document_start = false;

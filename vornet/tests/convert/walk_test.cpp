@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "convert_support.h"
 #include "converter/main.h"
@@ -156,8 +157,20 @@ TEST(Walk, OutputCleanup) {
   EXPECT_EQ(cleanup_output_lines(" \t\n\n"), "");
   EXPECT_EQ(cleanup_output_lines("x \nt\t \n \n"), "x\nt\n");
   EXPECT_EQ(cleanup_output_lines(""), "");
+  // Lines kept as written between changed ones, short and past sixteen
+  // bytes; a hard break after a tab; a line of spaces.
+  const std::pair<const char*, const char*> cases[] = {
+      {"a  \nb   \nc", "a  \nb  \nc\n"},
+      {"a\t  \nb", "a  \nb\n"},
+      {"x\n   \ny ", "x\n\ny\n"},
+      {"0123456789abcdefghij\t\nk", "0123456789abcdefghij\nk\n"},
+      {"0123456789abcdefghijklmnopqrstuvwxyz  \n0123456789abcdefghijklmnopqrstuvwxyz \n",
+       "0123456789abcdefghijklmnopqrstuvwxyz  \n0123456789abcdefghijklmnopqrstuvwxyz\n"},
+  };
+  for (const auto& [text, cleaned] : cases) EXPECT_EQ(cleanup_output_lines(text), cleaned) << text;
   // The in-place form gives the same text.
-  for (const char* text : {"a   \n\n\n\nb", " \t\n\n", "x \nt\t \n \n", "", "last  ", "a  \nb  \n", "\n\nx"}) {
+  for (const char* text : {"a   \n\n\n\nb", " \t\n\n", "x \nt\t \n \n", "", "last  ", "a  \nb  \n", "\n\nx",
+                           "a  \nb   \nc", "0123456789abcdefghij\t\nk"}) {
     std::string in_place = text;
     cleanup_output_lines_in_place(in_place);
     EXPECT_EQ(in_place, cleanup_output_lines(text)) << text;

@@ -1,5 +1,8 @@
 #include "converter/inline/link.h"
 
+#include <array>
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "text/markdown_escape.h"
@@ -30,21 +33,34 @@ struct UrlShape {
   bool balanced = true;  // every ')' closes an earlier '(' and none stays open
 };
 
+// Byte classes for shape_of; most bytes of a destination are none of these.
+enum : std::uint8_t { kSpaceOrLineFeed = 1, kBackslash = 2, kParen = 4, kHighByte = 8 };
+constexpr std::array<std::uint8_t, 256> make_url_classes() {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = t['\n'] = kSpaceOrLineFeed;
+  t['\\'] = kBackslash;
+  t['('] = t[')'] = kParen;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = kHighByte;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kUrlClasses = make_url_classes();
+
 UrlShape shape_of(std::string_view url) {
+  unsigned seen = 0;
+  for (char ch : url) seen |= kUrlClasses[static_cast<unsigned char>(ch)];
   UrlShape shape;
+  shape.space_or_line_feed = seen & kSpaceOrLineFeed;
+  shape.backslash = seen & kBackslash;
+  shape.high_byte = seen & kHighByte;
+  if (!(seen & kParen)) return shape;
   std::size_t open = 0;
   bool unmatched = false;
   for (char ch : url) {
-    switch (ch) {
-      case ' ':
-      case '\n': shape.space_or_line_feed = true; break;
-      case '\\': shape.backslash = true; break;
-      case '(': ++open; break;
-      case ')':
-        if (open == 0) unmatched = true;
-        else --open;
-        break;
-      default: shape.high_byte = shape.high_byte || static_cast<unsigned char>(ch) >= 0x80;
+    if (ch == '(') {
+      ++open;
+    } else if (ch == ')') {
+      if (open == 0) unmatched = true;
+      else --open;
     }
   }
   shape.balanced = !unmatched && open == 0;

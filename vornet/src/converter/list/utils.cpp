@@ -162,10 +162,19 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
   // A nested list counts only under a non-last item, and then makes its
   // parent loose exactly when it is loose itself: the answer for the top
   // list is whether any list reachable that way has a direct reason.
-  std::vector<NodeId> stack{list};
-  while (!stack.empty()) {
-    const NodeId current = stack.back();
-    stack.pop_back();
+  // Lists to visit: a few in place (most lists nest little), the rest on
+  // the heap; the order they are visited in does not change the answer.
+  std::array<NodeId, 16> near{list};
+  std::size_t near_count = 1;
+  std::vector<NodeId> far;
+  while (near_count > 0 || !far.empty()) {
+    NodeId current;
+    if (!far.empty()) {
+      current = far.back();
+      far.pop_back();
+    } else {
+      current = near[--near_count];
+    }
     const auto kids = doc.children(current);
     const auto role = [&](NodeId n) -> std::uint8_t {
       const TagInfo* info = dom.name_info(n, doc);
@@ -185,7 +194,9 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
         if (r & kParagraphTag) return true;
         if (last) continue;
         if (r & kItemBlockTag) return true;
-        if (r & kListTag) stack.push_back(c);
+        if (!(r & kListTag)) continue;
+        if (near_count < near.size()) near[near_count++] = c;
+        else far.push_back(c);
       }
     }
   }

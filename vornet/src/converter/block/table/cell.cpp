@@ -143,11 +143,11 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
 }
 
 void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,
-                        std::uint64_t colspan) {
+                        std::uint64_t colspan, std::uint64_t chars) {
   row += ' ';
   row += text;
   if (pad) {
-    const std::uint64_t n = char_count(text);
+    const std::uint64_t n = chars == kUncounted ? char_count(text) : chars;
     if (n < width) row.append(width - n, ' ');
   }
   for (std::uint64_t i = 0; i < colspan; ++i) row += " |";

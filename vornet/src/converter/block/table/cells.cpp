@@ -45,15 +45,6 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
 
 }  // namespace
 
-std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom) {
-  std::vector<NodeId> cells;
-  const auto kids = doc.children(row);
-  cells.reserve(kids.size());
-  for (NodeId c : kids)
-    if (dom.table_part(c, doc) == TablePart::Cell) cells.push_back(c);
-  return cells;
-}
-
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   std::vector<NodeId> rows;
   for (NodeId c : doc.children(table)) {
@@ -68,11 +59,11 @@ std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const Do
   return rows;
 }
 
-CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
+CellSpans parse_cell_span_attributes(std::span<const Attribute> attributes) {
   // The first attribute of each name counts, as find_attribute would give.
   CellSpans spans;
   bool seen_col = false, seen_row = false;
-  for (const Attribute& a : doc.attributes(cell)) {
+  for (const Attribute& a : attributes) {
     if (!seen_col && a.name == "colspan") {
       seen_col = true;
       spans.colspan = parse_span(a.value);
@@ -91,16 +82,17 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
   cell_ctx.in_table_cell = true;
   std::uint64_t bytes = 0;
   std::uint64_t i = 0;
-  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+  for (NodeId cell : RowCells(row, state.doc, state.dom)) {
     skip_covered(pending, i);
     const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, state.doc);
     if (depth_ok(state.ctx, depth + 1)) {
       std::string storage;
       const std::string_view text =
           cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
-      const std::uint64_t width = std::min(char_count(text), kMaxColumnWidth);
+      const std::uint64_t chars = char_count(text);
+      const std::uint64_t width = std::min(chars, kMaxColumnWidth);
       bytes += text.size();
-      if (cache) cache->put(cell, text, storage);
+      if (cache) cache->put(cell, text, storage, chars);
       // Columns past the table's width get no measure (they are not written
       // padded), which keeps a wide span from growing the list.
       if (i < kMaxColumns) {
@@ -135,13 +127,14 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
   auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
     std::string storage;
     std::optional<std::string_view> cached;
-    if (cache) cached = cache->take(cell, storage);
+    std::uint64_t chars = kUncounted;
+    if (cache) cached = cache->take(cell, storage, chars);
     std::string_view text;
     if (cached) text = *cached;
     else if (depth_ok(state.ctx, depth + 1))
       text = cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
     const bool pad = column < widths.size();
-    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan);
+    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
   };
   auto fill_covered = [&](std::uint64_t& g) {
     while (g < columns && g < pending.size() && pending[g].active && pending[g].rows_left > 0) {
@@ -151,7 +144,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     }
   };
 
-  const std::vector<NodeId> cells = collect_row_cells(row, state.doc, state.dom);
+  const RowCells cells(row, state.doc, state.dom);
   std::uint64_t g = 0;
   if (has_span) {
     for (NodeId cell : cells) {
@@ -166,8 +159,10 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
       fill_covered(g);
     }
   } else {
-    for (std::size_t k = 0; k < cells.size(); ++k) write_cell(cells[k], k, parse_cell_spans(cells[k], state.doc).colspan);
-    g = cells.size();
+    for (NodeId cell : cells) {
+      write_cell(cell, g, parse_cell_spans(cell, state.doc).colspan);
+      ++g;
+    }
   }
   for (; g < columns; ++g) empty_segment(g);
   out += '|';
@@ -189,7 +184,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
 void convert_layout_row(NodeId row, std::string& out, const TableState& state, std::uint64_t depth) {
   const HtmlOptions& options = state.options;
   std::string line;
-  for (NodeId cell : collect_row_cells(row, state.doc, state.dom)) {
+  for (NodeId cell : RowCells(row, state.doc, state.dom)) {
     if (!depth_ok(state.ctx, depth + 1)) continue;
     ConversionContext cell_ctx = state.ctx;
     cell_ctx.in_layout_cell = true;

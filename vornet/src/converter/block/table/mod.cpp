@@ -31,31 +31,24 @@ void merge(TableFigures& into, const TableFigures& from) {
 // each stored in the DomContext. Iterative, so nesting costs no call stack.
 TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   if (auto cached = dom.table_stats_of(table)) return *cached;
+  // The arena is in document order: the table's descendants are the run
+  // after it, in the order of a depth-first walk, and a nested table's run
+  // ends at its subtree end, where its figures are done.
   struct Open {
     NodeId table;
+    NodeId end;
     TableFigures figures;
   };
-  std::vector<Open> open{{table, {}}};
-  // A node to visit, or (with `close`) the end of an open table.
-  struct Step {
-    NodeId node;
-    bool close;
+  std::vector<Open> open{{table, doc.is_element(table) ? doc.subtree_end(table) : table, {}}};
+  const auto close_innermost = [&] {
+    const Open done = open.back();
+    open.pop_back();
+    dom.store_table_stats(done.table, done.figures);
+    if (!open.empty()) merge(open.back().figures, done.figures);
+    return done.figures;
   };
-  std::vector<Step> steps{{table, true}};
-  for (auto kids = doc.children(table); NodeId c : std::vector<NodeId>(kids.rbegin(), kids.rend()))
-    steps.push_back({c, false});
-  while (!steps.empty()) {
-    const Step step = steps.back();
-    steps.pop_back();
-    if (step.close) {
-      const Open done = open.back();
-      open.pop_back();
-      dom.store_table_stats(done.table, done.figures);
-      if (open.empty()) return done.figures;
-      merge(open.back().figures, done.figures);
-      continue;
-    }
-    const NodeId n = step.node;
+  for (NodeId n = table + 1; n < open.front().end; ++n) {
+    while (n >= open.back().end) close_innermost();
     TableFigures& f = open.back().figures;
     if (doc.is_text(n)) {
       if (!f.has_content) {
@@ -70,10 +63,10 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     if (*tag == "table") {
       if (auto cached = dom.table_stats_of(n)) {
         merge(f, *cached);
+        n = doc.subtree_end(n) - 1;
         continue;
       }
-      open.push_back({n, {}});
-      steps.push_back({n, true});
+      open.push_back({n, doc.subtree_end(n), {}});
     } else if (*tag == "a") {
       ++f.link_count;
     } else if (*tag == "th") {
@@ -86,10 +79,10 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
     } else if (*tag == "caption") {
       f.has_caption = true;
     }
-    const auto kids = doc.children(n);
-    for (std::size_t k = kids.size(); k-- > 0;) steps.push_back({kids[k], false});
   }
-  return open.empty() ? TableFigures{} : open.back().figures;
+  TableFigures figures;
+  while (!open.empty()) figures = close_innermost();
+  return figures;
 }
 
 enum class Rendering { Data, Layout, Nothing };
@@ -162,7 +155,7 @@ void collect_structure_row(NodeId row, const ParsedDocument& doc, const HtmlOpti
   cell_ctx.in_table_cell = true;
   cell_ctx.structure = nullptr;
   std::uint64_t column = 0;
-  for (NodeId cell : collect_row_cells(row, doc, dom)) {
+  for (NodeId cell : RowCells(row, doc, dom)) {
     const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, doc);
     std::string text;
     walk_children(cell, doc, text, options, cell_ctx, depth + 1, dom);
@@ -209,30 +202,28 @@ void record_table_structure(NodeId table, const ParsedDocument& doc, const HtmlO
 
 TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
   TableStats stats;
-  std::vector<NodeId> stack;
-  const auto kids = doc.children(table);
-  for (std::size_t k = kids.size(); k-- > 0;) stack.push_back(kids[k]);
-  while (!stack.empty()) {
-    const NodeId n = stack.back();
-    stack.pop_back();
+  // The arena is in document order: the table's descendants are the run
+  // after it, in the order of a depth-first walk, and a nested table is
+  // counted and passed over with everything in it.
+  const NodeId end = doc.is_element(table) ? doc.subtree_end(table) : table;
+  for (NodeId n = table + 1; n < end; ++n) {
     if (!doc.is_element(n)) continue;
     const auto tag = dom.tag_name(n, doc);
     if (!tag) continue;
     if (*tag == "table") {
       ++stats.nested_table_count;
+      n = doc.subtree_end(n) - 1;
       continue;
     }
     if (*tag == "tr" || *tag == "row") {
       std::uint64_t width = 0;
-      for (NodeId cell : collect_row_cells(n, doc, dom)) {
+      for (NodeId cell : RowCells(n, doc, dom)) {
         const CellSpans spans = parse_cell_spans(cell, doc);
         width = saturating_add(width, spans.colspan);
         if (spans.has_attribute) stats.has_span_attribute = true;
       }
       stats.row_widths.push_back(width);
     }
-    const auto children = doc.children(n);
-    for (std::size_t k = children.size(); k-- > 0;) stack.push_back(children[k]);
   }
   stats.figures = table_figures(table, doc, dom);
   return stats;
@@ -253,9 +244,13 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
 
   const std::vector<NodeId> rows = table_rows(table, doc, dom);
   std::uint64_t columns = 0;
+  std::size_t cell_count = 0;
   for (NodeId row : rows) {
     std::uint64_t width = 0;
-    for (NodeId cell : collect_row_cells(row, doc, dom)) width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+    for (NodeId cell : RowCells(row, doc, dom)) {
+      width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+      ++cell_count;
+    }
     columns = std::max(columns, width);
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
@@ -263,6 +258,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   const bool use_cache = !options.skip_table_measure && stats.nested_table_count == 0 &&
                          ctx.structure == nullptr && !ctx.shared->references;
   CellCache cache;
+  if (use_cache && !options.skip_table_measure) cache.reserve(cell_count);
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {

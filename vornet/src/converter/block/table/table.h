@@ -33,18 +33,23 @@ struct PendingRowSpan {
 // A text that is a view into the source is kept as the view.
 class CellCache {
  public:
-  void put(NodeId cell, std::string_view text, std::string& storage) {
+  // Room for every cell measured, so that no entry moves.
+  void reserve(std::size_t cells) { entries_.reserve(cells); }
+  // `chars`: the text's character count, kept for the padding.
+  void put(NodeId cell, std::string_view text, std::string& storage, std::uint64_t chars) {
     Entry& e = entries_.emplace_back();
     e.cell = cell;
+    e.chars = chars;
     e.borrowed = text.data() != storage.data();
     if (e.borrowed) e.view = text;
     else e.owned = std::move(storage);
   }
   // The cell's text when it is the next entry (moved into `storage` when
-  // the cache owned it).
-  std::optional<std::string_view> take(NodeId cell, std::string& storage) {
+  // the cache owned it), and its character count.
+  std::optional<std::string_view> take(NodeId cell, std::string& storage, std::uint64_t& chars) {
     if (next_ >= entries_.size() || entries_[next_].cell != cell) return std::nullopt;
     Entry& e = entries_[next_++];
+    chars = e.chars;
     if (e.borrowed) return e.view;
     storage = std::move(e.owned);
     return std::string_view(storage);
@@ -54,6 +59,7 @@ class CellCache {
   struct Entry {
     NodeId cell = 0;
     bool borrowed = false;
+    std::uint64_t chars = 0;
     std::string_view view;
     std::string owned;
   };
@@ -86,12 +92,53 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
 TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomContext& dom);
 
 // cells.cpp: rows and the cells in them.
-std::vector<NodeId> collect_row_cells(NodeId row, const ParsedDocument& doc, const DomContext& dom);
+// The cells of a row (its children of the cell part) in order, read from
+// its child list in place: each pass asks for them, and a list built per
+// pass cost an allocation every time.
+class RowCells {
+ public:
+  RowCells(NodeId row, const ParsedDocument& doc, const DomContext& dom) : doc_(doc), dom_(dom) {
+    const std::span<const NodeId> kids = doc.children(row);
+    first_ = kids.data();
+    last_ = kids.data() + kids.size();
+  }
+  class Iterator {
+   public:
+    Iterator(const NodeId* at, const RowCells& cells) : at_(at), cells_(&cells) { settle(); }
+    NodeId operator*() const { return *at_; }
+    Iterator& operator++() {
+      ++at_;
+      settle();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    void settle() {
+      while (at_ != cells_->last_ && cells_->dom_.table_part(*at_, cells_->doc_) != TablePart::Cell) ++at_;
+    }
+    const NodeId* at_;
+    const RowCells* cells_;
+  };
+  Iterator begin() const { return Iterator(first_, *this); }
+  Iterator end() const { return Iterator(last_, *this); }
+
+ private:
+  const ParsedDocument& doc_;
+  const DomContext& dom_;
+  const NodeId* first_;
+  const NodeId* last_;
+};
 // Rows of a table in order: its tr / row children and those of its
 // thead, tbody and tfoot children.
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom);
 // Each span 1 to 1000.
-CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc);
+CellSpans parse_cell_span_attributes(std::span<const Attribute> attributes);
+// Inline: asked of every cell by each pass, and most cells have no attribute.
+inline CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
+  const std::span<const Attribute> attributes = doc.attributes(cell);
+  return attributes.empty() ? CellSpans{} : parse_cell_span_attributes(attributes);
+}
 // Returns the bytes of the cell texts measured.
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
                                 std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth);
@@ -113,8 +160,10 @@ std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOpt
 std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
                                 const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth);
 std::string join_nonempty_lines(std::string_view text, bool use_break);
+// `chars`: the text's character count when known, else kUncounted.
+inline constexpr std::uint64_t kUncounted = ~std::uint64_t{0};
 void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,
-                        std::uint64_t colspan);
+                        std::uint64_t colspan, std::uint64_t chars = kUncounted);
 std::uint64_t char_count(std::string_view text);
 
 std::string indent_table_for_list(std::string_view text, const ConversionContext& ctx, const HtmlOptions& options);
