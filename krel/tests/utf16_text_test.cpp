@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace krel::documents {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
       EXPECT_EQ(out, units_of(expected_points)) << before;
       const auto high =
           std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-      EXPECT_EQ(first_non_ascii(text), static_cast<std::size_t>(high - text.begin())) << before;
+      EXPECT_EQ(platform::utf8::first_non_ascii(text), static_cast<std::size_t>(high - text.begin())) << before;
     }
   }
 }

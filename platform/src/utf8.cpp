@@ -32,6 +32,10 @@ std::size_t next_non_ascii(const unsigned char* p, std::size_t i, std::size_t n)
 
 }  // namespace
 
+std::size_t first_non_ascii(std::string_view bytes, std::size_t from) {
+  return next_non_ascii(reinterpret_cast<const unsigned char*>(bytes.data()), from, bytes.size());
+}
+
 FirstError first_error(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -64,25 +68,6 @@ std::string decode_lossy(std::string_view bytes) {
   std::string out;
   append_lossy(out, bytes);
   return out;
-}
-
-void append_code_point(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace platform::utf8

@@ -17,6 +17,7 @@
 #include "krel/modules.h"
 #include "platform/debug_text.h"
 #include "platform/py/glue.h"
+#include "platform/utf8.h"
 
 namespace krel::documents {
 namespace {
@@ -254,7 +255,7 @@ PyObject* new_str(std::string_view s) { return PyUnicode_FromStringAndSize(s.dat
 // ASCII, short and ill-formed texts (which then fail as before) do not.
 PyObject* new_text_str(std::string_view s) {
   constexpr std::size_t kFrom = 256, kUpTo = std::size_t{1} << 28;
-  if (s.size() < kFrom || s.size() > kUpTo || first_non_ascii(s) == s.size()) return new_str(s);
+  if (s.size() < kFrom || s.size() > kUpTo || platform::utf8::first_non_ascii(s) == s.size()) return new_str(s);
   std::u16string units;
   if (!utf8_to_utf16le(s, units)) return new_str(s);
   int order = -1;  // little-endian; a leading U+FEFF stays in the text

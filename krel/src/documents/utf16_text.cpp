@@ -23,20 +23,6 @@ char16_t little_endian(char16_t unit) {
 
 }  // namespace
 
-std::size_t first_non_ascii(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; n - i >= 16; i += 16) {
-    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-    if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
-  }
-#endif
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
-}
-
 bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
@@ -72,15 +58,7 @@ bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
         well_formed = false;
         break;
       }
-      char32_t cp;
-      if (seq.length == 2) {
-        cp = (char32_t{b0} & 0x1F) << 6 | (p[i + 1] & 0x3Fu);
-      } else if (seq.length == 3) {
-        cp = (char32_t{b0} & 0x0F) << 12 | char32_t{p[i + 1] & 0x3Fu} << 6 | (p[i + 2] & 0x3Fu);
-      } else {
-        cp = (char32_t{b0} & 0x07) << 18 | char32_t{p[i + 1] & 0x3Fu} << 12 | char32_t{p[i + 2] & 0x3Fu} << 6 |
-             (p[i + 3] & 0x3Fu);
-      }
+      char32_t cp = platform::utf8::sequence_code_point(p + i, seq.length);
       if (cp >= 0x10000) {
         cp -= 0x10000;
         *w++ = little_endian(static_cast<char16_t>(0xD800 + (cp >> 10)));

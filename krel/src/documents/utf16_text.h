@@ -8,9 +8,6 @@
 
 namespace krel::documents {
 
-// The offset of the first byte of `text` above 0x7F, or its size.
-std::size_t first_non_ascii(std::string_view text);
-
 // `utf8` as UTF-16 code units in little-endian byte order, or false (with
 // `out` unspecified) when it is not well-formed UTF-8.
 bool utf8_to_utf16le(std::string_view utf8, std::u16string& out);

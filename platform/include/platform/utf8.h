@@ -61,8 +61,45 @@ inline bool is_valid(std::string_view bytes) { return valid_up_to(bytes) == byte
 void append_lossy(std::string& out, std::string_view bytes);
 std::string decode_lossy(std::string_view bytes);
 
-// Encodes one code point (surrogates and values past U+10FFFF become U+FFFD).
-void append_code_point(std::string& out, char32_t cp);
+// The offset of the first byte at or after `from` that is not ASCII, or
+// bytes.size().
+std::size_t first_non_ascii(std::string_view bytes, std::size_t from = 0);
+
+// The code point of the well-formed sequence of `length` (1 to 4) bytes at p.
+inline char32_t sequence_code_point(const unsigned char* p, std::size_t length) {
+  if (length == 1) return p[0];
+  if (length == 2) return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+  if (length == 3) return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+  return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+}
+
+// Encodes one code point at `w` (room for four bytes; surrogates and values
+// past U+10FFFF become U+FFFD) and returns the end of its bytes.
+inline char* write_code_point(char* w, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return w;
+}
+
+// Encodes one code point, its bytes in one append.
+inline void append_code_point(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(write_code_point(bytes, cp) - bytes));
+}
 
 // Decodes one code point from valid UTF-8 at `pos`, advancing `pos` (an
 // ill-formed sequence gives U+FFFD and advances past its maximal subpart).
@@ -79,10 +116,7 @@ inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
     pos += seq.subpart;
     return 0xFFFD;
   }
-  char32_t cp;
-  if (len == 2) cp = ((b0 & 0x1F) << 6) | (p[pos + 1] & 0x3F);
-  else if (len == 3) cp = ((b0 & 0x0F) << 12) | ((p[pos + 1] & 0x3F) << 6) | (p[pos + 2] & 0x3F);
-  else cp = ((b0 & 0x07) << 18) | ((p[pos + 1] & 0x3F) << 12) | ((p[pos + 2] & 0x3F) << 6) | (p[pos + 3] & 0x3F);
+  const char32_t cp = sequence_code_point(p + pos, len);
   pos += len;
   return cp;
 }

@@ -16,6 +16,7 @@
 
 #include "model/text_measures.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "render/markdown/labels.h"
 #include "shared/blockstyle.h"
 #include "shared/fields.h"
@@ -96,34 +97,6 @@ std::uint64_t take_ascii_in_lanes(const DocChar* chars, std::uint64_t k, std::ui
   return k;
 }
 
-// platform::utf8::append_code_point's bytes in one append: its byte-wise
-// pushes each re-check the room.
-void append_utf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  char b[4];
-  std::size_t n;
-  if (cp < 0x80) {
-    b[0] = static_cast<char>(cp);
-    n = 1;
-  } else if (cp < 0x800) {
-    b[0] = static_cast<char>(0xC0 | (cp >> 6));
-    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    b[0] = static_cast<char>(0xE0 | (cp >> 12));
-    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 3;
-  } else {
-    b[0] = static_cast<char>(0xF0 | (cp >> 18));
-    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    n = 4;
-  }
-  out.append(b, n);
-}
-
 const std::string* piece_grpprl(const WordTextContext& ctx, std::uint32_t piece) {
   if (piece >= ctx.piece_modifiers.size()) return nullptr;
   const auto& modifier = ctx.piece_modifiers[piece];
@@ -189,7 +162,7 @@ class InlineBuilder {
     if (cp < 0x80) {
       text_.push_back(static_cast<char>(cp));
     } else {
-      append_utf8(text_, cp);
+      platform::utf8::append_code_point(text_, cp);
     }
   }
   // The pending run: text appended here takes the flags of the last
@@ -378,7 +351,7 @@ class Walker {
       // Other printable characters one by one; controls (C0 and C1) and
       // anything past the runs end the stretch.
       if (j >= end || chars[j].code_point < 0xA0 || chars[j].file_position - from >= span) break;
-      append_utf8(out, chars[j].code_point);
+      platform::utf8::append_code_point(out, chars[j].code_point);
       ++j;
     }
     return j - 1;

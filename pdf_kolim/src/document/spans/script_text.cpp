@@ -71,28 +71,6 @@ std::optional<char32_t> arabic_fold(char32_t c) {
   return std::nullopt;
 }
 
-// UTF-8 of a fold's result at `w` (as platform::utf8::append_code_point,
-// written in place); returns the end.
-char* put_code_point(char* w, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    *w++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *w++ = static_cast<char>(0xC0 | (cp >> 6));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *w++ = static_cast<char>(0xE0 | (cp >> 12));
-    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *w++ = static_cast<char>(0xF0 | (cp >> 18));
-    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return w;
-}
-
 // The folds give code points from U+0080 to U+FFFF outside the surrogates,
 // two or three bytes in UTF-8: a replaced character never grows, so the
 // text is folded in place in a copy of itself.
@@ -120,7 +98,7 @@ template <typename Fold>
         const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
                            (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
         if (const auto folded = fold(c)) {
-          w = static_cast<std::size_t>(put_code_point(buf + w, *folded) - buf);
+          w = static_cast<std::size_t>(platform::utf8::write_code_point(buf + w, *folded) - buf);
         } else {
           buf[w] = buf[r];
           buf[w + 1] = static_cast<char>(b1);
