@@ -57,7 +57,7 @@ std::string_view trim_white_space_start(std::string_view text) {
     // ASCII bytes are whole characters: no decoding for them.
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) break;
+      if (!is_ascii_white_space(b)) break;
       ++i;
       continue;
     }
@@ -80,7 +80,7 @@ std::string_view trim_white_space_end(std::string_view text) {
   while (end > 0) {
     const auto b = static_cast<unsigned char>(text[end - 1]);
     if (b < 0x80) {
-      if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) break;
+      if (!is_ascii_white_space(b)) break;
       --end;
       continue;
     }

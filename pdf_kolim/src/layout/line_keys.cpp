@@ -57,14 +57,6 @@ struct Item {
   bool sized = false;       // positive finite font size: counts for the dominant bucket
 };
 
-// Whether text holds something other than white space; text starting
-// with a visible ASCII character needs no further look.
-bool has_visible_text(std::string_view text) {
-  if (!text.empty() && static_cast<unsigned char>(text[0]) > 0x20 && static_cast<unsigned char>(text[0]) < 0x7F)
-    return true;
-  return !platform::unicode::trim_white_space_start(text).empty();
-}
-
 Item describe(const TextSpan& s) {
   Item it;
   const Rect& b = s.bbox;
@@ -78,7 +70,7 @@ Item describe(const TextSpan& s) {
   it.quadrant = rotation_quadrant(s.rotation_degrees);
   it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
   it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
-  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && has_visible_text(s.text);
+  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }

@@ -42,11 +42,7 @@ bool is_right_to_left(std::string_view text) {
   return rtl;
 }
 
-bool is_blank(std::string_view text) {
-  if (!text.empty() && static_cast<unsigned char>(text[0]) > 0x20 && static_cast<unsigned char>(text[0]) < 0x7F)
-    return false;
-  return platform::unicode::trim_white_space(text).empty();
-}
+bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
 // Reverses every run of right-to-left spans that share a line (blank spans
 // inside the run go with it; trailing blank spans stay where they are).

@@ -17,11 +17,21 @@ bool is_uppercase(char32_t c);
 bool is_numeric(char32_t c);
 inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
+// The ASCII White_Space bytes: tab to carriage return, and space.
+inline bool is_ascii_white_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+
 // Valid UTF-8 `text` without its leading / trailing / both runs of
 // White_Space characters.
 std::string_view trim_white_space_start(std::string_view text);
 std::string_view trim_white_space_end(std::string_view text);
 inline std::string_view trim_white_space(std::string_view text) {
+  // Text that starts and ends with an ASCII byte other than white space (a
+  // word's) is its own trim: no call for it.
+  const auto solid = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !is_ascii_white_space(b);
+  };
+  if (!text.empty() && solid(text.front()) && solid(text.back())) return text;
   return trim_white_space_end(trim_white_space_start(text));
 }
 // trim_white_space(text).empty(), ASCII bytes decided without the call.
@@ -29,7 +39,7 @@ inline bool is_white_space_only(std::string_view text) {
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
     if (b >= 0x80) return trim_white_space_start(text).empty();
-    if (!(b == 0x20 || (b >= 0x09 && b <= 0x0D))) return false;
+    if (!is_ascii_white_space(b)) return false;
   }
   return true;
 }

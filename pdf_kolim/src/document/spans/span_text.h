@@ -13,7 +13,7 @@
 
 namespace pdf_kolim::spans {
 
-inline bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+using platform::unicode::is_ascii_white_space;
 
 // Nothing but White_Space once trimmed (empty included). Any ASCII byte
 // that is not white space settles it without decoding.

@@ -313,17 +313,6 @@ std::size_t lowered_hash(std::string_view text) {
   return h;
 }
 
-// trim_white_space(text); text that starts and ends with an ASCII byte
-// other than white space (a word's) is returned without the calls.
-std::string_view trimmed(std::string_view text) {
-  auto solid = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x80 && b != 0x20 && !(b >= 0x09 && b <= 0x0D);
-  };
-  if (!text.empty() && solid(text.front()) && solid(text.back())) return text;
-  return platform::unicode::trim_white_space(text);
-}
-
 // lead_byte_count(text) >= 2, read no further than the second lead byte.
 bool two_or_more_chars(std::string_view text) {
   std::size_t n = 0;
@@ -437,7 +426,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
     TextSpan& s = spans[i];
     // Fewer than two characters stay fewer after trimming: unkeyed as is.
     const bool short_text = !two_or_more_chars(s.text);
-    const std::string_view t = short_text ? std::string_view() : trimmed(s.text);
+    const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
     bool keep = true;
     const bool keyed = !short_text && two_or_more_chars(t);
     std::size_t text_hash = 0;
@@ -486,7 +475,7 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
       if (kept != i) spans[kept] = std::move(s);
       if (keyed) {
         const TextSpan& placed = spans[kept];
-        seen.add(trimmed(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
+        seen.add(platform::unicode::trim_white_space(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
         const std::size_t bit = text_bit(text_hash);
         texts_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
       }
