@@ -1,13 +1,13 @@
 #include "pipeline/reading_order/xycut/headings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
+#include "platform/float_order.h"
 
 namespace pdf_kolim::xycut {
 
@@ -23,15 +23,6 @@ constexpr float kSameLine = 1.0f;
 constexpr float kIndentTolerance = 6.0f;
 // ... and lies within this many line heights below it.
 constexpr float kLineStep = 1.5f;
-
-// An unsigned key in the order of compare_f32_nan_greatest: numbers
-// ascending with -0 and +0 equal, NaN after every number.
-std::uint32_t ascending_key(float v) {
-  if (std::isnan(v)) return 0xFFFF'FFFFu;
-  if (v == 0.0f) v = 0.0f;
-  const auto bits = std::bit_cast<std::uint32_t>(v);
-  return bits & 0x8000'0000u ? ~bits : bits | 0x8000'0000u;
-}
 
 bool is_bold(const TextSpan& s) { return is_bold_weight(s.font_weight); }
 
@@ -102,8 +93,8 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
   keyed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t down = ~ascending_key(spans[i].bbox.y) & 0xFFFF'FFFFu;
-    keyed.emplace_back(down << 32 | ascending_key(spans[i].bbox.x), i);
+    const std::uint64_t down = ~platform::f32_nan_greatest_rank(spans[i].bbox.y) & 0xFFFF'FFFFu;
+    keyed.emplace_back(down << 32 | platform::f32_nan_greatest_rank(spans[i].bbox.x), i);
   }
   std::sort(keyed.begin(), keyed.end());
   std::vector<std::size_t> order;
