@@ -11,6 +11,7 @@
 #include "json_repair/integer_text.h"
 #include "json_repair/value_compare.h"
 #include "json_schema/guided_repair.h"
+#include "platform/decimal_powers.h"
 #include "platform/json_schema/re2_bridge.h"
 #include "platform/parse_number.h"
 #include "platform/unicode_props.h"
@@ -167,8 +168,6 @@ std::optional<ExtractedNumber> extract_single_number(std::string_view text, std:
 
 namespace {
 
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // "12.34", "-7", "0.5": at most 15 digits, with digits on both sides of a
 // point. Their value and ten's power are both exact doubles, so one
 // division is the correctly rounded answer the general reading gives.
@@ -190,7 +189,7 @@ std::optional<double> read_short_decimal(std::string_view text) {
     }
   }
   if (digits == 0 || fraction == 0) return std::nullopt;
-  const double d = static_cast<double>(m) / kExactPowersOfTen[fraction < 0 ? 0 : fraction];
+  const double d = static_cast<double>(m) / platform::kExactPowersOfTen[fraction < 0 ? 0 : fraction];
   return negative ? -d : d;
 }
 

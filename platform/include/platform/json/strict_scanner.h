@@ -49,9 +49,6 @@ namespace strict_detail {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
-inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The bytes that start a number: the digits and "-" (one table test,
@@ -410,7 +407,7 @@ class StrictScanner {
     if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
       // Both factors exact: one correctly rounded operation.
       d = static_cast<double>(m);
-      d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
+      d = scale < 0 ? d / kExactPowersOfTen[-scale] : d * kExactPowersOfTen[scale];
     } else if (m == 0 || !correctly_rounded(m, scale, d)) {
       return PlainNumber::Other;
     }
@@ -491,7 +488,7 @@ class StrictScanner {
       double d;
       if (digit_count + fraction_digits <= 15 && exponent_small && scale >= -22 && scale <= 22) {
         d = static_cast<double>(mantissa);
-        d = scale < 0 ? d / kPowersOfTen[-scale] : d * kPowersOfTen[scale];
+        d = scale < 0 ? d / kExactPowersOfTen[-scale] : d * kExactPowersOfTen[scale];
         if (*start == '-') d = -d;
       } else if (significant <= 19 && exponent_small && mantissa != 0 && correctly_rounded(mantissa, scale, d)) {
         // All digits sit in `mantissa`: no second scan of the text.
