@@ -1,14 +1,9 @@
 #include "platform/float_repr.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/decimal_powers.h"
 #include "shortest_decimal.h"
@@ -27,66 +22,23 @@ inline std::uint64_t eight_digits_text(std::uint32_t x) {
   return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030ull;
 }
 
-#if defined(__SSE2__)
-// Each 16-bit lane of `halves` (four times a number below 10^4, in lanes
-// 0 and 1) spread and divided by 1000, 100, 10 and 1 at once (multiplies
-// by reciprocals scaled to 16-bit lanes), less ten times the quotient
-// before it: the eight digits, the most significant first.
-inline __m128i four_digit_lanes(__m128i spread) {
-  const __m128i scaled = _mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768));
-  const __m128i prefixes = _mm_mulhi_epu16(scaled, _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11,
-                                                                  1 << 13, -32768));  // a, ab, abc, abcd, e, ...
-  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(prefixes, _mm_set1_epi16(10)), 16);
-  return _mm_sub_epi16(prefixes, tens);
-}
-
-// The sixteen digits of v < 10^16 (zero-padded) as ASCII at `to`: both
-// eight-digit halves split into four-digit ones in the two 64-bit lanes
-// together.
-inline void sixteen_digits_text(std::uint64_t v, char* to) {
-  const std::uint64_t high = v / 100000000;
-  const __m128i eights = _mm_set_epi64x(static_cast<long long>(v - high * 100000000), static_cast<long long>(high));
-  const __m128i fours = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-  const __m128i rests = _mm_sub_epi32(eights, _mm_mul_epu32(fours, _mm_set1_epi32(10000)));
-  const __m128i halves = _mm_slli_epi16(_mm_or_si128(fours, _mm_slli_epi64(rests, 16)), 2);  // four times each
-  const __m128i first = _mm_unpacklo_epi16(halves, halves);
-  const __m128i second = _mm_unpackhi_epi16(halves, halves);
-  const __m128i digits = _mm_packus_epi16(four_digit_lanes(_mm_unpacklo_epi32(first, first)),
-                                          four_digit_lanes(_mm_unpacklo_epi32(second, second)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi8(digits, _mm_set1_epi8('0')));
-}
-#endif
-
-// A buffer for at most 20 digits with 16 bytes of room before them, where
-// the first block may start, and room after them for the fixed width
-// copies out of it (zeroed: they read past the digits).
+// A buffer for at most 20 digits with 8 bytes of room before them, where
+// the first block of eight may start.
 struct DigitText {
-  char bytes[16 + 32] = {};
-  char* digits() { return bytes + 16; }
+  char bytes[8 + 24];
+  char* digits() { return bytes + 8; }
 };
 
 // The decimal digits of `v` (at most 17 here: a double's significand) at
 // the start of `out.digits()`; returns how many. The count comes from the
 // bit length (log10(2) ~ 1233 / 4096), mended by one comparison with a power
-// of ten; the digits are written in blocks that end where the number ends
-// (the zero padding of the first block lands before it).
-inline int write_decimal(std::uint64_t v, DigitText& out) {
+// of ten; the digits are written in blocks of eight that end where the
+// number ends (the zero padding of the first block lands before it).
+int write_decimal(std::uint64_t v, DigitText& out) {
   const int bits = 64 - std::countl_zero(v | 1);
   const int guess = (bits * 1233) >> 12;
   const int len = v == 0 ? 1 : guess + 1 - (v < kPowersOfTen64[guess] ? 1 : 0);
   char* end = out.digits() + len;
-#if defined(__SSE2__)
-  if (v < kPowersOfTen64[16]) {
-    sixteen_digits_text(v, end - 16);
-    return len;
-  }
-  if (v < kPowersOfTen64[17]) {
-    const std::uint64_t top = v / kPowersOfTen64[16];
-    sixteen_digits_text(v - top * kPowersOfTen64[16], end - 16);
-    end[-17] = static_cast<char>('0' + top);
-    return len;
-  }
-#endif
   std::uint64_t block;
   while (true) {
     const std::uint64_t rest = v / 100000000;
