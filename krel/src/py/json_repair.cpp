@@ -75,8 +75,7 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
   // A new container for `v` (a list already at its length), or a leaf.
   const auto make = [&](JsonValue& v) -> PyObject* {
     if (v.is_string()) return strings.get(v.text());
-    // Told inline: scalars are most values.
-    if (!(v.is_array() && !v.as_array().empty()) && !(v.is_object() && !v.as_object().empty())) return leaf_to_py(v);
+    if (!v.has_children()) return leaf_to_py(v);
     DictTemplate* shape = nullptr;
     PyObject* c = nullptr;
     if (v.is_array()) {

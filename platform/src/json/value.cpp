@@ -51,12 +51,6 @@ JsonValue JsonValue::object(JsonObject members) {
   return v;
 }
 
-bool JsonValue::has_children() const noexcept {
-  if (kind_ == JsonKind::Array) return !payload_.array.empty();
-  if (kind_ == JsonKind::Object) return !payload_.object.empty();
-  return false;
-}
-
 // Only children that hold children of their own go on the stack; the rest
 // are released with their container's storage.
 void JsonValue::move_children(JsonValue& value, std::vector<JsonValue>& stack) {

@@ -130,8 +130,13 @@ class JsonValue {
   JsonObject& as_object() noexcept { return payload_.object; }
   const JsonObject& as_object() const noexcept { return payload_.object; }
 
-  // An array or object with at least one element or member.
-  bool has_children() const noexcept;
+  // An array or object with at least one element or member. Inline: asked
+  // of every value a tree walk meets.
+  bool has_children() const noexcept {
+    if (kind_ == JsonKind::Array) return !payload_.array.empty();
+    if (kind_ == JsonKind::Object) return !payload_.object.empty();
+    return false;
+  }
 
  private:
   static constexpr std::uint8_t kOwned = 0xFF;  // the payload is an owning pointer
