@@ -23,6 +23,17 @@ using RepairResult = std::expected<JsonValue, std::string>;
 // ---- the recursive core ----
 RepairResult repair_to_schema(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node, std::string_view path,
                               std::size_t depth);
+// The scalar type names of schemas, the name told by its length first: one
+// comparison for each value.
+enum class ScalarType { Null, Boolean, Integer, Number, String, Other };
+inline ScalarType scalar_type_named(std::string_view t) {
+  switch (t.size()) {
+    case 4: return t == "null" ? ScalarType::Null : ScalarType::Other;
+    case 6: return t == "number" ? ScalarType::Number : t == "string" ? ScalarType::String : ScalarType::Other;
+    case 7: return t == "integer" ? ScalarType::Integer : t == "boolean" ? ScalarType::Boolean : ScalarType::Other;
+    default: return ScalarType::Other;
+  }
+}
 // The scalar type of a node that holds `type` and nothing else (most
 // member and item schemas). Such a node never refers on and its repair
 // never recurses, so it can neither be running already nor start another

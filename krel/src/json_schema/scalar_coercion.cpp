@@ -61,18 +61,6 @@ RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, const PathTex
   return std::unexpected(expected("boolean", path));
 }
 
-enum class ScalarType { Null, Boolean, Integer, Number, String, Other };
-
-// The name told by its length first: one comparison for each value.
-ScalarType scalar_type_named(std::string_view t) {
-  switch (t.size()) {
-    case 4: return t == "null" ? ScalarType::Null : ScalarType::Other;
-    case 6: return t == "number" ? ScalarType::Number : t == "string" ? ScalarType::String : ScalarType::Other;
-    case 7: return t == "integer" ? ScalarType::Integer : t == "boolean" ? ScalarType::Boolean : ScalarType::Other;
-    default: return ScalarType::Other;
-  }
-}
-
 }  // namespace
 
 std::optional<std::string_view> schema_format(const JsonValue& node) {

@@ -14,10 +14,6 @@ namespace krel {
 
 namespace {
 
-bool is_scalar_type(std::string_view t) {
-  return t == "null" || t == "boolean" || t == "integer" || t == "number" || t == "string";
-}
-
 bool shaped(const JsonValue& node, std::size_t depth) {
   if (depth > kSchemaDepthLimit || !node.is_object()) return false;
   const JsonValue* type = nullptr;
@@ -35,7 +31,7 @@ bool shaped(const JsonValue& node, std::size_t depth) {
   }
   if (!type || !type->is_string()) return false;
   const std::string_view t = type->text();
-  if (is_scalar_type(t)) return node.as_object().size() == 1;
+  if (scalar_type_named(t) != ScalarType::Other) return node.as_object().size() == 1;
   if (t == "array") return !properties && !required && (!items || shaped(*items, depth + 1));
   if (t != "object" || items) return false;
   if (properties) {
