@@ -12,6 +12,17 @@
 namespace {
 
 std::int32_t reference(float v) { return platform::saturating_cast<std::int32_t>(std::round(v)); }
+std::int32_t floor_reference(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v)); }
+
+// Every float below 2^24 in magnitude at a stride, both signs.
+template <typename F, typename R>
+void expect_agreement_below_2_24(F f, R ref) {
+  for (std::uint32_t bits = 0; bits < 0x4B800000u; bits += 997) {
+    const float v = std::bit_cast<float>(bits);
+    EXPECT_EQ(f(v), ref(v)) << v;
+    EXPECT_EQ(f(-v), ref(-v)) << -v;
+  }
+}
 
 TEST(Saturate, RoundingAgreesWithTheLibrary) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -20,20 +31,14 @@ TEST(Saturate, RoundingAgreesWithTheLibrary) {
                         3e9f, -3e9f, 1e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
                         std::numeric_limits<float>::denorm_min()})
     EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
-  // Every float below 2^24 in magnitude at a stride, and the neighbours of each half.
-  for (std::uint32_t bits = 0; bits < 0x4B800000u; bits += 997) {
-    const float v = std::bit_cast<float>(bits);
-    EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
-    EXPECT_EQ(platform::round_saturating_i32(-v), reference(-v)) << -v;
-  }
+  expect_agreement_below_2_24(platform::round_saturating_i32, reference);
+  // The neighbours of each half.
   for (int k = -1000; k <= 1000; ++k) {
     const float half = static_cast<float>(k) + 0.5f;
     for (const float v : {half, std::nextafter(half, -kInf), std::nextafter(half, kInf)})
       EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
   }
 }
-
-std::int32_t floor_reference(float v) { return platform::saturating_cast<std::int32_t>(std::floor(v)); }
 
 TEST(Saturate, FlooringAgreesWithTheLibrary) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -42,11 +47,7 @@ TEST(Saturate, FlooringAgreesWithTheLibrary) {
                         -3e9f, 1e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
                         -std::numeric_limits<float>::denorm_min()})
     EXPECT_EQ(platform::floor_saturating_i32(v), floor_reference(v)) << v;
-  for (std::uint32_t bits = 0; bits < 0x4B800000u; bits += 997) {
-    const float v = std::bit_cast<float>(bits);
-    EXPECT_EQ(platform::floor_saturating_i32(v), floor_reference(v)) << v;
-    EXPECT_EQ(platform::floor_saturating_i32(-v), floor_reference(-v)) << -v;
-  }
+  expect_agreement_below_2_24(platform::floor_saturating_i32, floor_reference);
   for (int k = -1000; k <= 1000; ++k) {
     const float whole = static_cast<float>(k);
     for (const float v : {whole, std::nextafter(whole, -kInf), std::nextafter(whole, kInf)})

@@ -1,10 +1,10 @@
 #pragma once
 // Per-document node tables of the tree walk: parent and position of every
-// node (read from the document's arena), the lower-case tag name with its inline / block class, and answers
-// to the sibling questions the handlers ask again and again, each computed
-// once per node on first use. Built once per parse; the document must
-// outlive it. Queries fill their caches through a const reference, so a
-// DomContext belongs to one thread.
+// node (read from the document's arena), the lower-case tag name with its
+// inline / block class, and answers to the sibling questions the handlers
+// ask again and again, each computed once per node on first use. Built
+// once per parse; the document must outlive it. Queries fill their caches
+// through a const reference, so a DomContext belongs to one thread.
 #include <cstdint>
 #include <optional>
 #include <span>

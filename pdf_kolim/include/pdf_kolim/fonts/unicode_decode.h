@@ -34,9 +34,10 @@ struct CharCode {
   friend bool operator==(const CharCode&, const CharCode&) = default;
 };
 
-// Forward range over the codes of a string; borrows the bytes.
 // A first byte of a two-byte Shift-JIS code.
 inline bool is_sjis_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Forward range over the codes of a string; borrows the bytes.
 
 class CharCodes {
  public:
