@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <cstdint>
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "text/ascii.h"
@@ -29,11 +31,66 @@ std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, 
   return hit != npos ? hit : bytes::find(text, quote, short_end, end);
 }
 
+#if defined(VORNET_WIDE_SCANS)
+namespace {
+
+// Set where an odd number of x's bits lie at or below.
+inline std::uint64_t prefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t lanes64(__m256i lo, __m256i hi) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+}
+
+// find_tag_end 64 bytes a step while no single quote stands outside double
+// quotes: which bytes lie inside double quotes follows from the XOR of the
+// double quotes at and before them, so quoted values cost no step of their
+// own. The '>' found; or npos with `i` and `quote` set where the plain
+// search goes on: past a single quote that opens a value, or where fewer
+// than 64 bytes remain.
+__attribute__((target("avx2"))) std::size_t find_tag_end_wide(const char* p, std::size_t end, std::size_t& i,
+                                                              char& quote) {
+  const __m256i gt = _mm256_set1_epi8('>'), dq = _mm256_set1_epi8('"'), sq = _mm256_set1_epi8('\'');
+  std::uint64_t inside = 0;  // all ones while a double-quoted value runs on from the block before
+  for (; i + 64 <= end; i += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const std::uint64_t quoted = prefix_xor(lanes64(_mm256_cmpeq_epi8(lo, dq), _mm256_cmpeq_epi8(hi, dq))) ^ inside;
+    const std::uint64_t ends = lanes64(_mm256_cmpeq_epi8(lo, gt), _mm256_cmpeq_epi8(hi, gt)) & ~quoted;
+    const std::uint64_t singles = lanes64(_mm256_cmpeq_epi8(lo, sq), _mm256_cmpeq_epi8(hi, sq)) & ~quoted;
+    if (const std::uint64_t stops = ends | singles; stops != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctzll(stops));
+      if ((ends >> at) & 1) return i + at;
+      i += at + 1;
+      quote = '\'';
+      return npos;
+    }
+    inside = (quoted >> 63) != 0 ? ~std::uint64_t{0} : 0;
+  }
+  quote = inside != 0 ? '"' : 0;
+  return npos;
+}
+
+}  // namespace
+#endif
+
 std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t limit) {
   const std::size_t end = std::min(limit, text.size());
   const char* p = text.data();
   char quote = 0;  // the quote whose value the search is inside, or 0
   std::size_t i = from;
+#if defined(VORNET_WIDE_SCANS)
+  if (i + 64 <= end && bytes::wide_scans())
+    if (const std::size_t gt = find_tag_end_wide(p, end, i, quote); gt != npos) return gt;
+#endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the '>' and quote positions of a block are
   // taken in order from bit masks, so quoted values cost no new search.
