@@ -191,6 +191,17 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
            Case{join_broken_end_tags, "</div\n>", "</div>"},
            Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+           // Item names in capitals, after every byte that ends a name, names
+           // of 16 bytes and more, and bytes that do not end one (a quote, a
+           // control byte).
+           Case{close_open_list_items, "<UL><Li class=a>a<LI\tx>b</uL\n>", "<UL><Li class=a>a</li><LI\tx>b</li></uL\n>"},
+           Case{close_open_list_items, "<ul><li\f>a<li\r>b<li/>c</ul>", "<ul><li\f>a</li><li\r>b</li><li/>c</li></ul>"},
+           Case{close_open_list_items, "<dL><dT>t<Dd>d</DL>", "<dL><dT>t</dt><Dd>d</dd></DL>"},
+           Case{close_open_list_items, "<ul><li>a<abcdefghijklmnopqrstu>b<li>c</ul>",
+                "<ul><li>a<abcdefghijklmnopqrstu>b</li><li>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<li\"x>b<li\x0b>c<li>d</ul>", "<ul><li>a<li\"x>b<li\x0b>c</li><li>d</li></ul>"},
+           Case{close_open_list_items, "<ul><code><li>x</code><li>y<style><li>z</style><li>w</ul>",
+                "<ul><code><li>x</code><li>y<style><li>z</style></li><li>w</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
            Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
