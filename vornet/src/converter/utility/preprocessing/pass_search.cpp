@@ -34,15 +34,18 @@ std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, 
 #if defined(VORNET_WIDE_SCANS)
 namespace {
 
-// Set where an odd number of x's bits lie at or below.
-inline std::uint64_t prefix_xor(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
+// Set where an odd number of x's bits lie at or below: the carry-less
+// product with all ones.
+__attribute__((target("avx2,pclmul"))) inline std::uint64_t prefix_xor(std::uint64_t x) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+// Whether the processor runs the 64-byte tag-end search: 32-byte vectors and
+// the carry-less product.
+bool wide_tag_ends() {
+  static const bool yes = bytes::wide_scans() && __builtin_cpu_supports("pclmul");
+  return yes;
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t lanes64(__m256i lo, __m256i hi) {
@@ -56,7 +59,7 @@ __attribute__((target("avx2"))) inline std::uint64_t lanes64(__m256i lo, __m256i
 // own. The '>' found; or npos with `i` and `quote` set where the plain
 // search goes on: past a single quote that opens a value, or where fewer
 // than 64 bytes remain.
-__attribute__((target("avx2"))) std::size_t find_tag_end_wide(const char* p, std::size_t end, std::size_t& i,
+__attribute__((target("avx2,pclmul"))) std::size_t find_tag_end_wide(const char* p, std::size_t end, std::size_t& i,
                                                               char& quote) {
   const __m256i gt = _mm256_set1_epi8('>'), dq = _mm256_set1_epi8('"'), sq = _mm256_set1_epi8('\'');
   std::uint64_t inside = 0;  // all ones while a double-quoted value runs on from the block before
@@ -88,7 +91,7 @@ std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t li
   char quote = 0;  // the quote whose value the search is inside, or 0
   std::size_t i = from;
 #if defined(VORNET_WIDE_SCANS)
-  if (i + 64 <= end && bytes::wide_scans())
+  if (i + 64 <= end && wide_tag_ends())
     if (const std::size_t gt = find_tag_end_wide(p, end, i, quote); gt != npos) return gt;
 #endif
 #if defined(__SSE2__)
