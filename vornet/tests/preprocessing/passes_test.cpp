@@ -202,6 +202,22 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{close_open_list_items, "<ul><li>a<li\"x>b<li\x0b>c<li>d</ul>", "<ul><li>a<li\"x>b<li\x0b>c</li><li>d</li></ul>"},
            Case{close_open_list_items, "<ul><code><li>x</code><li>y<style><li>z</style><li>w</ul>",
                 "<ul><code><li>x</code><li>y<style><li>z</style></li><li>w</li></ul>"},
+           // Item tags inside tags of other names: in quoted values, after a
+           // quoted ">", in a tag that runs over them; a quote in a name; a
+           // value longer than 64 bytes.
+           Case{close_open_list_items, "<ul><li>a<a title=\"<li>\">b</a><li>c</ul>",
+                "<ul><li>a<a title=\"<li>\">b</a></li><li>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<a title='<li>'>b<li>c</ul>", "<ul><li>a<a title='<li>'>b</li><li>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<a t=\"x>y\" u='>'><li>b</ul>", "<ul><li>a<a t=\"x>y\" u='>'></li><li>b</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<b c=d <li>e</ul>", "<ul><li>a<b c=d <li>e</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<b\"c=\">\" d>e<li>f</ul>", "<ul><li>a<b\"c=\">\" d>e</li><li>f</li></ul>"},
+           Case{close_open_list_items,
+                "<ul><li>a<a href=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b<li>c</ul>",
+                "<ul><li>a<a href=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b</li><li>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div><li>c</ul>",
+                "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div></li><li>c</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
            Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
