@@ -370,7 +370,8 @@ class TextCellBoxes {
     std::string_view text;
     std::size_t text_hash = 0;
     std::int32_t x = 0, y = 0;
-    std::uint32_t first = kNone, last = kNone;
+    // Set when the slot is taken; all zero, the table is cleared at once.
+    std::uint32_t first = 0, last = 0;
     std::size_t count = 0;
     bool used = false;
   };
@@ -499,6 +500,7 @@ class TextPositions {
     // At most two thirds of the slots are ever used.
     while (capacity < most + most / 2 + 1) capacity *= 2;
     slots_.resize(capacity);
+    blocks_.reserve(most);
   }
 
   static std::size_t hash_of(std::string_view text) {
@@ -560,7 +562,8 @@ class TextPositions {
   struct Slot {
     std::string_view text;
     std::size_t hash = 0;
-    std::uint32_t first = kNone, last = kNone;
+    // Set when the slot is taken; all zero, the table is cleared at once.
+    std::uint32_t first = 0, last = 0;
     std::uint32_t count = 0;
     bool used = false;
   };
