@@ -16,6 +16,7 @@
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
+#include "platform/short_equal.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -514,7 +515,7 @@ class TextPositions {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (!slot.used || (slot.hash == hash && slot.text == text)) return i;
+      if (!slot.used || (slot.hash == hash && platform::same_bytes(slot.text, text))) return i;
     }
   }
 
@@ -602,7 +603,7 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
     if (kept > 0 && prev_row == row) {
       const TextSpan& p = spans[kept - 1];
       // Neighbours mostly differ in text: that test first.
-      geo = p.text == s.text && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
+      geo = platform::same_bytes(p.text, s.text) && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
     }
     // A geometric repeat is counted as such whatever the positions say.
     if (geo) {
