@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "pdf_kolim/char_widths.h"
@@ -105,6 +106,40 @@ TEST(CharWidths, AssignsFromLists) {
   w.clear();
   EXPECT_TRUE(w.empty());
   EXPECT_EQ(sizeof(CharWidths), sizeof(std::vector<float>));
+}
+
+// Blocks go back to a shelf of the thread and come out again for other
+// lists: every list keeps its own values through growth past each block
+// size, copies and moves, also when it dies on another thread.
+TEST(CharWidths, ReusedBlocksKeepEachListApart) {
+  std::vector<CharWidths> lists;
+  std::vector<std::vector<float>> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t n : {5u, 8u, 9u, 16u, 17u, 33u, 64u, 65u, 200u}) {
+      CharWidths w;
+      std::vector<float> v;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float x = static_cast<float>(round * 1000 + n * 10 + i);
+        w.push_back(x);
+        v.push_back(x);
+      }
+      CharWidths copy = w;
+      lists.push_back(std::move(w));
+      lists.push_back(std::move(copy));
+      expected.push_back(v);
+      expected.push_back(v);
+    }
+    // Every other list freed: its block is the next one handed out.
+    for (std::size_t i = 0; i < lists.size(); i += 2) {
+      lists[i] = CharWidths(4, 0.5f);
+      expected[i].assign(4, 0.5f);
+    }
+  }
+  for (std::size_t i = 0; i < lists.size(); ++i) expect_same(lists[i], expected[i], static_cast<int>(i));
+  std::thread other([moved = std::move(lists)]() mutable { moved.clear(); });
+  other.join();
+  CharWidths after(40, 1.5f);
+  EXPECT_TRUE(after == std::vector<float>(40, 1.5f));
 }
 
 }  // namespace

@@ -251,6 +251,46 @@ TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {
   EXPECT_EQ(spans[0].mcid_scope, McidScope{McidScope::Page{0}});
 }
 
+// Two-byte codes a font's cache already decoded give the text and widths
+// of a first decoding, also in strings that mix them with new codes or end
+// in a lone byte.
+TEST(TextExtractor, CachedTwoByteCodesReadAsFreshOnes) {
+  auto doc = document_with(
+      {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /T /Encoding /Identity-H /DescendantFonts [11 0 R] "
+            "/ToUnicode 12 0 R >>"},
+       {11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /T /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Identity) /Supplement 0 >> /DW 500 /W [65 [610 620 630 640]] >>"},
+       {12, "", testing::to_unicode_cmap("<0000> <FFFF>", "<0041> <0041>\n<0042> <0042>\n<0043> <0043>\n<0044> <0044>")}});
+  ASSERT_TRUE(doc);
+  auto object = doc->load_object(ObjectRef(10, 0));
+  ASSERT_TRUE(object);
+  auto loaded = load_font_from_dict(*object, *doc);
+  ASSERT_TRUE(loaded);
+  const auto font = std::make_shared<const FontInfo>(std::move(*loaded));
+  const std::vector<std::string> strings = {"<00410042>", "<0042004300440041>", "<0043004400>", "<00440041>",
+                                            "<0041>"};
+  auto show = [&](const std::string& ops) {
+    TextExtractor ex;
+    ex.add_font("F1", font);
+    return run(ex, "BT /F1 10 Tf 72 700 Td " + ops + " ET");
+  };
+  std::string all, text;
+  std::vector<float> widths;
+  for (const std::string& s : strings) {
+    all += s + " Tj ";
+    const auto alone = show(s + " Tj");
+    ASSERT_EQ(alone.size(), 1u) << s;
+    text += alone[0].text;
+    widths.insert(widths.end(), alone[0].char_widths.begin(), alone[0].char_widths.end());
+  }
+  const auto together = show(all);
+  ASSERT_EQ(together.size(), 1u);
+  EXPECT_EQ(together[0].text.substr(0, 8), "ABBCDACD");
+  EXPECT_EQ(together[0].text, text);
+  EXPECT_TRUE(together[0].char_widths == widths);
+  EXPECT_FLOAT_EQ(together[0].char_widths[0], 6.1f);
+}
+
 TEST(TextExtractor, TjOffsetsBelowThresholdBecomeSpaceSpans) {
   auto split = run_helvetica("/F1 12 Tf 72 720 Td [(Hello) -300 (World)] TJ");
   ASSERT_EQ(texts(split), (std::vector<std::string>{"Hello", " ", "World"}));

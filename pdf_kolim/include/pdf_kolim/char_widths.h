@@ -4,6 +4,10 @@
 // span per glyph, and a heap block for each of their one-value lists cost
 // more than the rest of the span. The interface is the part of std::vector
 // the spans' readers use; the list is as large as a std::vector.
+//
+// Longer lists take blocks of 8, 16, 32 or 64 widths from a shelf of the
+// thread: a page's lists are made and merged away by the hundred, more than
+// the allocator's own per-thread cache keeps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,22 @@
 #include <vector>
 
 namespace pdf_kolim {
+
+namespace char_width_blocks {
+// Largest block kept on the shelf.
+inline constexpr std::size_t kMostShelved = 64;
+// The block size a list of `n` widths (more than the four inline) gets.
+inline std::size_t room_for(std::size_t n) noexcept {
+  if (n > kMostShelved) return n;
+  std::size_t room = 8;
+  while (room < n) room *= 2;
+  return room;
+}
+// A block of `room` widths, room_for of some count up to kMostShelved.
+float* take(std::size_t room);
+// Gives back a block from take.
+void give(float* block, std::size_t room) noexcept;
+}  // namespace char_width_blocks
 
 class CharWidths {
  public:
@@ -195,14 +215,19 @@ class CharWidths {
   }
   [[gnu::noinline]] void grow_to(size_type n) {
     if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("CharWidths");
-    float* block = std::allocator<float>().allocate(n);
+    const size_type room = char_width_blocks::room_for(n);
+    float* block = room <= char_width_blocks::kMostShelved ? char_width_blocks::take(room)
+                                                           : std::allocator<float>().allocate(room);
     if (size_) std::memcpy(block, data(), size_ * sizeof(float));
     release();
     heap_ = block;
-    capacity_ = static_cast<std::uint32_t>(n);
+    capacity_ = static_cast<std::uint32_t>(room);
   }
   void release() noexcept {
-    if (on_heap()) std::allocator<float>().deallocate(heap_, capacity_);
+    if (on_heap()) {
+      if (capacity_ <= char_width_blocks::kMostShelved) char_width_blocks::give(heap_, capacity_);
+      else std::allocator<float>().deallocate(heap_, capacity_);
+    }
     capacity_ = kLocal;
   }
   void take(CharWidths& other) noexcept {

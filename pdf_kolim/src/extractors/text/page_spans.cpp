@@ -16,6 +16,7 @@
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
+#include "platform/short_equal.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -370,7 +371,8 @@ class TextCellBoxes {
     std::string_view text;
     std::size_t text_hash = 0;
     std::int32_t x = 0, y = 0;
-    std::uint32_t first = kNone, last = kNone;
+    // Set when the slot is taken; all zero, the table is cleared at once.
+    std::uint32_t first = 0, last = 0;
     std::size_t count = 0;
     bool used = false;
   };
@@ -499,6 +501,7 @@ class TextPositions {
     // At most two thirds of the slots are ever used.
     while (capacity < most + most / 2 + 1) capacity *= 2;
     slots_.resize(capacity);
+    blocks_.reserve(most);
   }
 
   static std::size_t hash_of(std::string_view text) {
@@ -512,7 +515,7 @@ class TextPositions {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = (hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (!slot.used || (slot.hash == hash && slot.text == text)) return i;
+      if (!slot.used || (slot.hash == hash && platform::same_bytes(slot.text, text))) return i;
     }
   }
 
@@ -560,7 +563,8 @@ class TextPositions {
   struct Slot {
     std::string_view text;
     std::size_t hash = 0;
-    std::uint32_t first = kNone, last = kNone;
+    // Set when the slot is taken; all zero, the table is cleared at once.
+    std::uint32_t first = 0, last = 0;
     std::uint32_t count = 0;
     bool used = false;
   };
@@ -599,7 +603,7 @@ void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
     if (kept > 0 && prev_row == row) {
       const TextSpan& p = spans[kept - 1];
       // Neighbours mostly differ in text: that test first.
-      geo = p.text == s.text && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
+      geo = platform::same_bytes(p.text, s.text) && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
     }
     // A geometric repeat is counted as such whatever the positions say.
     if (geo) {

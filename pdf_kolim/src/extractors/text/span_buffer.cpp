@@ -187,6 +187,26 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
     }
     const bool vertical = gs.wmode != 0;
     std::size_t at = 0;
+    if (cache && !vertical && cache->mode == CodeWidthMode::TwoByte) {
+      // Horizontal two-byte codes already decoded, the usual glyph: its text
+      // and width straight from the cache (a two-byte code is never the
+      // word-spacing byte). The steps below take over at the first code not
+      // yet cached and at a lone last byte.
+      for (; bytes.size() - at >= 2; at += 2) {
+        const std::uint32_t code = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) << 8 |
+                                   static_cast<std::uint8_t>(bytes[at + 1]);
+        const GlyphCode* hit = cache->find(code);
+        if (!hit) break;
+        const std::string& t = hit->text;
+        if (t.size() == 1) run.text.push_back(t[0]);
+        else run.text += t;
+        const float w = hit->width * s * th + tc;
+        run.char_widths.push_back(w);
+        total += w;
+      }
+      if (at > 0) bytes = bytes.substr(at);
+      at = 0;
+    }
     for (CharCode cc : CharCodes(bytes, cache ? cache->mode : code_width_mode(font))) {
       std::optional<float> known_width;
       if (cache) {

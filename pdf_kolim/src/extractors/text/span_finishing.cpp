@@ -57,6 +57,15 @@ std::string trace_preview(std::string_view text) {
   return std::string(text.substr(0, platform::utf8::previous_boundary(text, 20)));
 }
 
+void trace_flushed(const TextSpan& span) {
+  if (platform::log::enabled(platform::log::Level::Trace)) {
+    LOG_TRACE(kTarget,
+              "FLUSH_TJ_SPAN_BUFFER creating span: text='{}', offset_semantic={} (space-only spans marked as "
+              "offset_semantic)",
+              trace_preview(span.text), span.offset_semantic);
+  }
+}
+
 }  // namespace
 
 TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
@@ -110,23 +119,28 @@ void TextExtractor::flush_span_buffer() {
   }
   // A kept span is built in its slot of the list: a page drawn one glyph
   // at a time flushes a run per glyph.
-  std::optional<TextSpan> dropped;
-  TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
+  if (text_suppressed()) [[unlikely]] {
+    TextSpan dropped;
+    fill_span(dropped, run, true);
+    tj_span_buffer_.reset();
+    trace_flushed(dropped);
+    return;
+  }
+  TextSpan& span = spans_.emplace_back();
   fill_span(span, run, true);
   tj_span_buffer_.reset();
-  if (platform::log::enabled(platform::log::Level::Trace)) {
-    LOG_TRACE(kTarget,
-              "FLUSH_TJ_SPAN_BUFFER creating span: text='{}', offset_semantic={} (space-only spans marked as "
-              "offset_semantic)",
-              trace_preview(span.text), span.offset_semantic);
-  }
+  trace_flushed(span);
 }
 
 void TextExtractor::finish_span_buffer(TjSpanBuffer&& run) {
   if (run.text.empty()) return;
   // Built in its slot; a suppressed run still takes its sequence number.
-  std::optional<TextSpan> dropped;
-  fill_span(text_suppressed() ? dropped.emplace() : spans_.emplace_back(), run, false);
+  if (text_suppressed()) [[unlikely]] {
+    TextSpan dropped;
+    fill_span(dropped, run, false);
+    return;
+  }
+  fill_span(spans_.emplace_back(), run, false);
 }
 
 }  // namespace pdf_kolim
