@@ -67,6 +67,17 @@ void JsonValue::move_children(JsonValue& value, std::vector<JsonValue>& stack) {
   }
 }
 
+bool JsonValue::has_grandchildren() const noexcept {
+  if (kind_ == JsonKind::Array) {
+    for (const JsonValue& child : payload_.array)
+      if (child.has_children()) return true;
+  } else if (kind_ == JsonKind::Object) {
+    for (const JsonMember& m : payload_.object)
+      if (m.value.has_children()) return true;
+  }
+  return false;
+}
+
 void JsonValue::release() noexcept {
   switch (kind_) {
     case JsonKind::String:
@@ -75,7 +86,9 @@ void JsonValue::release() noexcept {
       break;
     case JsonKind::Array:
     case JsonKind::Object:
-      if (has_children()) {
+      // A container of leaves (a record, a list of numbers) goes with its
+      // storage below: no child has a subtree to walk.
+      if (has_grandchildren()) {
         try {
           drop_json_value_iteratively(*this, move_children);
         } catch (...) {
