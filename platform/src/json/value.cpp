@@ -10,39 +10,9 @@
 
 namespace platform::json {
 
-namespace {
-
-// Copies up to 14 bytes by fixed-size loads that may overlap (never past
-// either end), where a copy of variable length would be a library call.
-[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
-}  // namespace
-
 JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
+  if (text.size() <= kInlineCapacity) return inline_text(kind, text);
   JsonValue v(kind);
-  if (text.size() <= kInlineCapacity) {
-    copy_short(v.inline_chars(), text.data(), text.size());
-    v.len_ = static_cast<std::uint8_t>(text.size());
-    return v;
-  }
   void* block = ::operator new(offsetof(HeapText, data) + text.size());
   auto* heap = static_cast<HeapText*>(block);
   heap->size = text.size();
@@ -53,7 +23,7 @@ JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
 }
 
 JsonValue JsonValue::text_value_in(JsonArena& arena, JsonKind kind, std::string_view text) {
-  if (text.size() <= kInlineCapacity) return text_value(kind, text);
+  if (text.size() <= kInlineCapacity) return inline_text(kind, text);
   JsonValue v(kind);
   auto* heap = static_cast<HeapText*>(arena.allocate(offsetof(HeapText, data) + text.size()));
   heap->size = text.size();

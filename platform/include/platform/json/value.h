@@ -51,14 +51,20 @@ class JsonValue {
     return v;
   }
   // `digits`: an optional "-" and decimal digits without leading zeros.
-  static JsonValue big_integer(std::string_view digits) { return text_value(JsonKind::BigInt, digits); }
+  static JsonValue big_integer(std::string_view digits) {
+    if (digits.size() <= kInlineCapacity) return inline_text(JsonKind::BigInt, digits);
+    return text_value(JsonKind::BigInt, digits);
+  }
   static JsonValue floating(double f) noexcept {
     JsonValue v(JsonKind::Float);
     v.payload_.f = f;
     return v;
   }
   // `utf8` must be valid UTF-8.
-  static JsonValue string(std::string_view utf8) { return text_value(JsonKind::String, utf8); }
+  static JsonValue string(std::string_view utf8) {
+    if (utf8.size() <= kInlineCapacity) return inline_text(JsonKind::String, utf8);
+    return text_value(JsonKind::String, utf8);
+  }
   static JsonValue array(JsonArray elements = {});
   // `members` must have unique keys.
   static JsonValue object(JsonObject members = {});
@@ -67,9 +73,11 @@ class JsonValue {
   // The same values with their storage in `arena`; a container takes the
   // moved elements of [first, last).
   static JsonValue string_in(JsonArena& arena, std::string_view utf8) {
+    if (utf8.size() <= kInlineCapacity) return inline_text(JsonKind::String, utf8);
     return text_value_in(arena, JsonKind::String, utf8);
   }
   static JsonValue big_integer_in(JsonArena& arena, std::string_view digits) {
+    if (digits.size() <= kInlineCapacity) return inline_text(JsonKind::BigInt, digits);
     return text_value_in(arena, JsonKind::BigInt, digits);
   }
   template <typename It>
@@ -149,6 +157,34 @@ class JsonValue {
   };
 
   explicit JsonValue(JsonKind kind) noexcept : kind_(kind) {}
+  // A text of at most kInlineCapacity bytes, copied by fixed-size loads
+  // that may overlap (never past either end) where a copy of variable
+  // length would be a library call. Inline: most texts are short.
+  [[gnu::always_inline]] static JsonValue inline_text(JsonKind kind, std::string_view text) noexcept {
+    JsonValue v(kind);
+    char* to = v.inline_chars();
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+    v.len_ = static_cast<std::uint8_t>(n);
+    return v;
+  }
   static JsonValue text_value(JsonKind kind, std::string_view text);
   static JsonValue text_value_in(JsonArena& arena, JsonKind kind, std::string_view text);
   // The inline text occupies bytes 2 to 15 of the value.
