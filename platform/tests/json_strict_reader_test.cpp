@@ -248,6 +248,26 @@ TEST(StrictReader, EscapedKeysKeepTheirTextAndMatchPlainOnes) {
   }
 }
 
+// Keys are copied in overlapping pieces up to 16 bytes: every length, each
+// byte distinct, beside a value text of the same length.
+TEST(StrictReader, KeysAndTextsOfEveryLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string key;
+    for (std::size_t i = 0; i < n; ++i) key += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[i % 52];
+    const std::string text = "{\"" + key + "\": \"" + key + "\", \"" + key + "x\": 1}";
+    platform::json::JsonArena arena;
+    StrictJsonReader r{text};
+    r.arena = &arena;
+    for (const auto& v : {read(text).value, platform::json::parse_strict_json(r)}) {
+      ASSERT_TRUE(v) << text;
+      ASSERT_EQ(v->as_object().size(), 2u);
+      EXPECT_EQ(v->as_object()[0].key, key);
+      EXPECT_EQ(v->as_object()[0].value.text(), key);
+      EXPECT_EQ(v->as_object()[1].key, key + "x");
+    }
+  }
+}
+
 TEST(StrictReader, NestingLimit) {
   const std::string ok = std::string(200, '[') + std::string(200, ']');
   EXPECT_TRUE(read(ok).value);

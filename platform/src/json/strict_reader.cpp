@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/json/strict_scanner.h"
+#include "platform/short_copy.h"
 #include "platform/short_equal.h"
 #include "platform/utf8.h"
 
@@ -109,7 +111,7 @@ class TreeBuilder {
   std::optional<JsonValue> end_object(Object& o) {
     Pending* first = members_.data() + o.base;
     JsonObject members = JsonObject::built(arena_, members_.size() - o.base, [first](std::size_t i) {
-      return JsonMember{std::string(first[i].key), std::move(first[i].value)};
+      return JsonMember{key_text(first[i].key), std::move(first[i].value)};
     });
     members_.resize(o.base);
     held_keys_.resize(o.held);
@@ -117,6 +119,20 @@ class TreeBuilder {
   }
 
  private:
+  // Most keys fit the string's own buffer and are copied without a call.
+  static std::string key_text(std::string_view key) {
+    std::string s;
+    // The count handed to the operation is not relied on (libstdc++ 12
+    // passes the new capacity when the string grows): the key's own size
+    // is written and kept.
+    s.resize_and_overwrite(key.size(), [key](char* to, std::size_t) {
+      if (key.size() <= 16) platform::copy_short_bytes(to, key.data(), key.size());
+      else std::memcpy(to, key.data(), key.size());
+      return key.size();
+    });
+    return s;
+  }
+
   struct Pending {
     std::string_view key;
     JsonValue value;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/json/seq.h"
+#include "platform/short_copy.h"
 #include "platform/siphash.h"
 
 namespace platform::json {
@@ -157,32 +158,11 @@ class JsonValue {
   };
 
   explicit JsonValue(JsonKind kind) noexcept : kind_(kind) {}
-  // A text of at most kInlineCapacity bytes, copied by fixed-size loads
-  // that may overlap (never past either end) where a copy of variable
-  // length would be a library call. Inline: most texts are short.
+  // A text of at most kInlineCapacity bytes. Inline: most texts are short.
   [[gnu::always_inline]] static JsonValue inline_text(JsonKind kind, std::string_view text) noexcept {
     JsonValue v(kind);
-    char* to = v.inline_chars();
-    const char* from = text.data();
-    const std::size_t n = text.size();
-    if (n >= 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + n - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, from, 4);
-      std::memcpy(&b, from + n - 4, 4);
-      std::memcpy(to, &a, 4);
-      std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-    v.len_ = static_cast<std::uint8_t>(n);
+    platform::copy_short_bytes(v.inline_chars(), text.data(), text.size());
+    v.len_ = static_cast<std::uint8_t>(text.size());
     return v;
   }
   static JsonValue text_value(JsonKind kind, std::string_view text);
