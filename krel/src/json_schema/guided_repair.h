@@ -142,8 +142,9 @@ inline void log_entry(SchemaRepairContext& ctx, std::string_view action, std::st
                               std::move(to), std::move(suggestion)});
 }
 
-inline RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
-                                          std::string_view type, const PathText& path, std::size_t depth) {
+[[gnu::always_inline]] inline RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value,
+                                                                 const JsonValue& node, std::string_view type,
+                                                                 const PathText& path, std::size_t depth) {
   if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
   if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
   if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
