@@ -85,10 +85,6 @@ class JsonValue {
   static JsonValue array_in(JsonArena& arena, It first, It last) {
     return array(JsonArray(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
   }
-  template <typename It>
-  static JsonValue object_in(JsonArena& arena, It first, It last) {
-    return object(JsonObject(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
-  }
 
   JsonValue(const JsonValue& other);
   JsonValue& operator=(const JsonValue& other);
@@ -221,34 +217,23 @@ JsonKeyIndex build_key_index(std::span<const JsonMember> members, std::size_t fi
 // The accumulator of an object being read: members in insertion order,
 // scanned linearly while there are at most 32, indexed by key from the
 // 33rd on, so a wide object is built in linear time.
-//
-// A reader of nested objects may let its builders share one member stack:
-// each builder appends above the members of the builders open below it and
-// takes its own members off when it finishes, so every object is allocated
-// once, at its final size. Only the innermost open builder may insert.
 class JsonObjectBuilder {
  public:
   static constexpr std::size_t kIndexThreshold = 32;
 
-  JsonObjectBuilder() : stack_(&own_), base_(0) {}
-  explicit JsonObjectBuilder(std::vector<JsonMember>& shared) : stack_(&shared), base_(shared.size()) {}
+  JsonObjectBuilder() = default;
   JsonObjectBuilder(const JsonObjectBuilder&) = delete;
   JsonObjectBuilder& operator=(const JsonObjectBuilder&) = delete;
-  ~JsonObjectBuilder();
 
   void insert(std::string_view key, JsonValue value);
   void insert(std::string&& key, JsonValue value);
-  std::size_t size() const noexcept { return stack_->size() - base_; }
-  std::span<const JsonMember> members() const noexcept {
-    return std::span<const JsonMember>(stack_->data() + base_, size());
-  }
+  std::size_t size() const noexcept { return members_.size(); }
+  std::span<const JsonMember> members() const noexcept { return members_; }
   // The member value under `key`, or nullptr.
   JsonValue* find(std::string_view key);
   bool indexed() const noexcept { return indexed_; }
   // The object; the builder is left empty.
   JsonValue finish();
-  // The same with the object's block in `arena`.
-  JsonValue finish_in(JsonArena& arena);
 
  private:
   // The position of `key` (from the first member), or size() when absent.
@@ -257,9 +242,7 @@ class JsonObjectBuilder {
   template <typename Key>
   void insert_key(Key&& key, JsonValue value);
 
-  std::vector<JsonMember> own_;
-  std::vector<JsonMember>* stack_;
-  std::size_t base_;
+  std::vector<JsonMember> members_;
   JsonKeyIndex index_;
   bool indexed_ = false;
 };
