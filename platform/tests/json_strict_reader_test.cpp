@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/json/arena.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json/writer.h"
 
@@ -213,6 +214,58 @@ TEST(StrictReader, NestedObjectsShareTheMemberStack) {
   const Read w = read(text);
   ASSERT_TRUE(w.value);
   EXPECT_EQ(dumps(*w.value), expected);
+}
+
+// Keys with escapes are unescaped into the scanner's scratch, which the
+// next string reuses: each must keep its own text, and equal the same key
+// written plainly, in narrow and wide objects, nested, in an arena or not.
+TEST(StrictReader, EscapedKeysKeepTheirTextAndMatchPlainOnes) {
+  std::string wide = "{";
+  std::string wide_expected = "{";
+  for (int i = 0; i < 40; ++i) {
+    wide += (i ? ", " : "") + ("\"\\u006b_long_key_name_" + std::to_string(i) + "\": " + std::to_string(i));
+    wide_expected += (i ? ", " : "") + ("\"k_long_key_name_" + std::to_string(i) + "\": " +
+                                        std::to_string(i == 3 ? 99 : i));
+  }
+  wide += R"(, "k_long_key_name_3": 99})";
+  wide_expected += "}";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"\u0061": 1, "b": {"\u0063\u0063": 2, "cc": 3, "d\n": {"e": 4}}, "a": 5})",
+       R"({"a": 5, "b": {"cc": 3, "d\n": {"e": 4}}})"},
+      {R"({"\"quoted key that is long\"": {"x\ty": [1, {"\u00e9": 2}]}, "\"quoted key that is long\"": 6})",
+       R"({"\"quoted key that is long\"": 6})"},
+      {R"([{"\\": 1}, {"\\": 2, "/": 3, "\/": 4}])", R"([{"\\": 1}, {"\\": 2, "/": 4}])"},
+      {wide, wide_expected},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(dumps(*read(text).value), expected) << text;
+    platform::json::JsonArena arena;
+    StrictJsonReader r{text};
+    r.arena = &arena;
+    auto v = platform::json::parse_strict_json(r);
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(dumps(*v), expected) << text;
+  }
+}
+
+// Keys are copied in overlapping pieces up to 16 bytes: every length, each
+// byte distinct, beside a value text of the same length.
+TEST(StrictReader, KeysAndTextsOfEveryLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string key;
+    for (std::size_t i = 0; i < n; ++i) key += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[i % 52];
+    const std::string text = "{\"" + key + "\": \"" + key + "\", \"" + key + "x\": 1}";
+    platform::json::JsonArena arena;
+    StrictJsonReader r{text};
+    r.arena = &arena;
+    for (const auto& v : {read(text).value, platform::json::parse_strict_json(r)}) {
+      ASSERT_TRUE(v) << text;
+      ASSERT_EQ(v->as_object().size(), 2u);
+      EXPECT_EQ(v->as_object()[0].key, key);
+      EXPECT_EQ(v->as_object()[0].value.text(), key);
+      EXPECT_EQ(v->as_object()[1].key, key + "x");
+    }
+  }
 }
 
 TEST(StrictReader, NestingLimit) {

@@ -34,8 +34,11 @@ JsonValue obj(std::initializer_list<std::pair<const char*, JsonValue>> members) 
 }
 
 TEST(JsonValue, TextsInlineAndOnTheHeap) {
-  for (std::size_t n : {0, 1, 13, 14, 15, 100}) {
-    const std::string s(n, 'x');
+  // Every inline length, each byte distinct (short texts are copied in
+  // overlapping pieces).
+  for (std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 100}) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
     JsonValue v = JsonValue::string(s);
     EXPECT_EQ(v.text(), s);
     JsonValue copy = v;

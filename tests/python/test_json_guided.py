@@ -59,6 +59,30 @@ def test_log_paths_past_short_texts():
     assert [e["path"] for e in log] == ["$[12000].u_ser_name", "$[12000].n"], log
 
 
+def test_records_whose_keys_leave_the_schema_order_still_get_their_keys_remapped():
+    # Keys first in schema order, then one to remap, one out of order, a
+    # nested value, or more members than properties.
+    item = {**obj(a={"type": "integer"}, b={"type": "string"}, userName={"type": "string"}),
+            "required": ["userName"]}
+    cases = [
+        ({"a": 1, "b": "x", "user_name": "u"}, {"a": 1, "b": "x", "userName": "u"}, [("remap_key", "user_name")]),
+        ({"a": 1, "user_name": "u", "b": "x"}, {"a": 1, "userName": "u", "b": "x"}, [("remap_key", "user_name")]),
+        ({"b": "x", "a": "2", "userName": "u"}, {"a": 2, "b": "x", "userName": "u"}, [("coerce", "a")]),
+        ({"a": 1, "b": "x", "userName": "u", "user_name": "v"}, {"a": 1, "b": "x", "userName": "u", "user_name": "v"},
+         [("suggest", "user_name")]),
+        ({"a": 1, "b": "x", "userName": {"n": 1}}, None, None),
+    ]
+    for record, expected, entries in cases:
+        text = json.dumps([{"a": 1, "b": "x", "userName": "u"}] * 3 + [record])
+        if expected is None:
+            assert error_of(_krel.repair_json_loads, text, schema={"type": "array", "items": item}) == \
+                "Expected string at $[3].userName."
+            continue
+        value, log = _krel.repair_json_diagnostics(text, schema={"type": "array", "items": item})
+        assert list(value[-1].items()) == list(expected.items()), record
+        assert [(e["action"], e["path"]) for e in log] == [(a, "$[3]." + k) for a, k in entries], log
+
+
 def test_fill_and_trials_roll_back():
     assert _krel.repair_json_loads('{"a": }', schema=obj(a={"type": "number"})) == {"a": 0}
     assert _krel.repair_json_diagnostics('{"n": "5"}', schema=obj(n={"type": ["integer", "null"]})) == ({"n": 5}, [])

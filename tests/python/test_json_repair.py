@@ -298,6 +298,10 @@ def _record(keys, i):
                                  "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3},
                                  "b": 1, "c": 2, "d": 3}, "b": 1, "c": 2, "d": 3}, "b": 1} for i in range(20)])),
     ("long keys", json.dumps([{("k%d" % j) * 9: i for j in range(70 if i % 2 else 8)} for i in range(20)])),
+    ("records of leaves", json.dumps([{"a": i, "b": "x%d" % (i % 3), "c": None, "d": i / 4, "e": i % 2 == 0,
+                                       "f": [] if i % 5 else {}, "g": 10 ** 30 + i} for i in range(40)])),
+    ("leaves then a nested one", json.dumps([{"a": i, "b": [i] if i == 20 else i, "c": "s", "d": {}}
+                                             for i in range(30)])),
 ])
 def test_records_of_repeated_shapes_read_as_json_loads_reads_them(name, text):
     # The repair's road (strict read skipped) builds each record's dict.
@@ -306,6 +310,17 @@ def test_records_of_repeated_shapes_read_as_json_loads_reads_them(name, text):
     # Each record is a dict of its own.
     ours[0].clear()
     assert json.dumps(ours[1:]) == json.dumps(json.loads(text)[1:]), name
+
+
+@pytest.mark.parametrize("kwargs", [{}, {"skip_json_loads": True}])
+def test_an_integer_past_the_interpreter_limit_in_a_later_record_raises_as_json_loads_does(kwargs):
+    text = "[" + ", ".join('{"a": %d, "b": "x", "c": 1.5, "d": %s}' % (i, "9" * 5000 if i == 30 else "null")
+                           for i in range(40)) + "]"
+    with pytest.raises(ValueError) as expected:
+        json.loads(text)
+    with pytest.raises(ValueError) as ours:
+        _krel.repair_json_loads(text, **kwargs)
+    assert str(ours.value) == str(expected.value)
 
 
 @pytest.mark.parametrize("kwargs", [{}, {"skip_json_loads": True}, {"schema": {"type": "array", "items": {"type": "string"}}}])

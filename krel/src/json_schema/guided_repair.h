@@ -14,6 +14,7 @@
 #include "json_repair/repair_driver.h"
 #include "json_schema/path_text.h"
 #include "json_schema/repair_context.h"
+#include "json_schema/validator_values.h"
 
 namespace krel {
 
@@ -47,9 +48,10 @@ inline std::optional<std::string_view> scalar_type_only(const JsonValue& node) {
   if (name == "array" || name == "object") return std::nullopt;
   return name;
 }
-// repair_to_schema for such a node, the path written only when needed.
-RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
-                                   std::string_view type, const PathText& path, std::size_t depth);
+// repair_to_schema for such a node, the path written only when needed
+// (defined below; inline, as it is asked for most members and items).
+inline RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
+                                          std::string_view type, const PathText& path, std::size_t depth);
 RepairResult match_any_of(SchemaRepairContext& ctx, JsonValue value, const JsonArray& branches, std::string_view path,
                           std::size_t depth);
 RepairResult match_schema_type(SchemaRepairContext& ctx, JsonValue value, const std::vector<std::string_view>& types,
@@ -138,6 +140,17 @@ inline void log_entry(SchemaRepairContext& ctx, std::string_view action, std::st
   if (!ctx.logging()) return;
   ctx.log_action(RepairAction{std::string(action), std::string(path), std::move(detail), std::move(from),
                               std::move(to), std::move(suggestion)});
+}
+
+[[gnu::always_inline]] inline RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value,
+                                                                 const JsonValue& node, std::string_view type,
+                                                                 const PathText& path, std::size_t depth) {
+  if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
+  if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
+  if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
+  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
+  if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
+  return coerce_scalar_to_schema(ctx, std::move(value), type, node, path);
 }
 
 }  // namespace krel

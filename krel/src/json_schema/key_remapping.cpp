@@ -63,9 +63,17 @@ bool walk_all_of_and_arrays(SchemaRepairContext& ctx, const JsonValue& node, std
 // Every key declared and no member holding keys of its own: nothing in the
 // object to remap and nothing below it to visit.
 bool flat_and_declared(const ObjectSchemaView& view, const JsonObject& object) {
-  std::size_t hint = 0;
-  for (const JsonMember& m : object)
+  // The usual record: its keys are the first properties, in their order.
+  const std::size_t n = object.size();
+  std::size_t i = 0;
+  if (n <= view.properties.size())
+    for (; i < n && platform::same_bytes(object[i].key, view.properties[i].key); ++i)
+      if (object[i].value.is_object() || object[i].value.is_array()) return false;
+  std::size_t hint = i;
+  for (; i < n; ++i) {
+    const JsonMember& m = object[i];
     if (m.value.is_object() || m.value.is_array() || !find_property_from(view, m.key, hint)) return false;
+  }
   return true;
 }
 

@@ -219,6 +219,12 @@ std::optional<JsonValue> parse_integer_text(std::string_view text) {
   if (digits.empty()) return std::nullopt;
   for (char c : digits)
     if (c < '0' || c > '9') return std::nullopt;
+  // Up to 18 digits always fit in 64 bits.
+  if (digits.size() <= 18) {
+    std::int64_t sum = 0;
+    for (char c : digits) sum = sum * 10 + (c - '0');
+    return JsonValue::integer(text.front() == '-' ? -sum : sum);
+  }
   std::string_view t = text.front() == '+' ? text.substr(1) : text;
   std::int64_t v = 0;
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);

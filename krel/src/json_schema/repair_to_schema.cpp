@@ -92,16 +92,6 @@ RepairResult dispatch_type(SchemaRepairContext& ctx, JsonValue value, const Json
 
 }  // namespace
 
-RepairResult repair_to_scalar_type(SchemaRepairContext& ctx, JsonValue value, const JsonValue& node,
-                                   std::string_view type, const PathText& path, std::size_t depth) {
-  if (ctx.final_failure()) return std::unexpected(*ctx.final_failure());
-  if (ctx.check_deadline()) return std::unexpected(ctx.deadline_failure());
-  if (!ctx.take_step()) return std::unexpected(*ctx.final_failure());
-  if (depth > kSchemaDepthLimit) return std::unexpected(std::string(kSchemaNestingText));
-  if (value.is_missing()) return fill_missing_value(ctx, node, path, depth);
-  return coerce_scalar_to_schema(ctx, std::move(value), type, node, path);
-}
-
 JsonValue normalize_unconstrained_value(JsonValue value) {
   if (value.is_missing()) return JsonValue::string("");
   std::vector<JsonValue*> stack{&value};

@@ -22,8 +22,9 @@ double numeric_value(const JsonValue& v) {
   return read_double(v.text()).value_or(0.5);  // BigInt: never 0 or 1
 }
 
-RepairResult coerced(SchemaRepairContext& ctx, const PathText& path, JsonValue from, JsonValue to,
-                     std::string_view detail) {
+// Inline: most coercions log nothing.
+[[gnu::always_inline]] inline RepairResult coerced(SchemaRepairContext& ctx, const PathText& path, JsonValue from,
+                                                   JsonValue to, std::string_view detail) {
   if (ctx.logging()) log_entry(ctx, "coerce", path, std::string(detail), std::move(from), to);
   return to;
 }

@@ -51,22 +51,40 @@ bool shaped(const JsonValue& node, std::size_t depth) {
 
 bool repair_output_valid_by_construction(const JsonValue& root) { return shaped(root, 0); }
 
-bool plain_for_validator(const JsonValue& value, std::size_t depth) {
+namespace {
+
+// The verdict on a value that is no container.
+[[gnu::always_inline]] inline bool plain_scalar(const JsonValue& value) {
   switch (value.kind()) {
     case JsonKind::Float: return std::isfinite(value.as_float());
     case JsonKind::BigInt:
     case JsonKind::Missing: return false;
+    default: return true;
+  }
+}
+
+// Children that are no containers are judged in the loop (most members
+// and items), without a call each.
+[[gnu::always_inline]] inline bool plain_child(const JsonValue& child, std::size_t depth) {
+  if (child.is_array() || child.is_object()) return plain_for_validator(child, depth);
+  return plain_scalar(child);
+}
+
+}  // namespace
+
+bool plain_for_validator(const JsonValue& value, std::size_t depth) {
+  switch (value.kind()) {
     case JsonKind::Array:
       if (depth + 2 >= kSchemaDepthLimit) return false;
       for (const JsonValue& e : value.as_array())
-        if (!plain_for_validator(e, depth + 1)) return false;
+        if (!plain_child(e, depth + 1)) return false;
       return true;
     case JsonKind::Object:
       if (depth + 2 >= kSchemaDepthLimit) return false;
       for (const JsonMember& m : value.as_object())
-        if (!plain_for_validator(m.value, depth + 1)) return false;
+        if (!plain_child(m.value, depth + 1)) return false;
       return true;
-    default: return true;
+    default: return plain_scalar(value);
   }
 }
 

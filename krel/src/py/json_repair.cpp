@@ -72,10 +72,12 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
     DictTemplate* shape;  // the template `target` was copied from, or null
   };
   std::vector<Open> stack;
+  const auto leaf = [&](const JsonValue& v) -> PyObject* {
+    return v.is_string() ? strings.get(v.text()) : leaf_to_py(v);
+  };
   // A new container for `v` (a list already at its length), or a leaf.
   const auto make = [&](JsonValue& v) -> PyObject* {
-    if (v.is_string()) return strings.get(v.text());
-    if (!v.has_children()) return leaf_to_py(v);
+    if (!v.has_children()) return leaf(v);
     DictTemplate* shape = nullptr;
     PyObject* c = nullptr;
     if (v.is_array()) {
@@ -84,6 +86,24 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
       shape = &templates[stack.size()];
       c = shape->copy();
       shape->used();
+      // A record of leaves (the usual one) is filled here and now, without
+      // a turn of the walk per member.
+      JsonObject& members = v.as_object();
+      bool flat = true;
+      for (const JsonMember& m : members) flat = flat && !m.value.has_children();
+      if (c && flat) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+          PyObject* item = leaf(members[i].value);
+          if (!item || PyDict_SetItem(c, shape->key(i), item) < 0) {
+            Py_XDECREF(item);
+            Py_DECREF(c);
+            return nullptr;
+          }
+          Py_DECREF(item);
+        }
+        if (consume) v = JsonValue();
+        return c;
+      }
     } else {
       c = PyDict_New();
     }

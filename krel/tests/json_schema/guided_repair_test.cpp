@@ -226,6 +226,16 @@ TEST(LocaleNumbers, ExtractionAndIntegers) {
     EXPECT_EQ(e->percent, c.percent) << c.text;
   }
   EXPECT_EQ(dumps(*krel::parse_integer_text("007")), "7");
+  // Either side of the 18 digits summed directly.
+  for (const auto& [text, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"0", "0"}, {"-0", "0"}, {"+7", "7"}, {"123456789012345678", "123456789012345678"},
+           {"-123456789012345678", "-123456789012345678"}, {"+123456789012345678", "123456789012345678"},
+           {"9223372036854775807", "9223372036854775807"}, {"-9223372036854775808", "-9223372036854775808"},
+           {"9223372036854775808", "9223372036854775808"}, {"0000000000000000000012", "12"},
+           {"1a", ""}, {"", ""}, {"+", ""}, {"-", ""}, {"--1", ""}, {"+-1", ""}, {" 1", ""}}) {
+    auto v = krel::parse_integer_text(text);
+    EXPECT_EQ(v ? dumps(*v) : "", value) << text;
+  }
   EXPECT_EQ(dumps(*krel::parse_integer_text("-99999999999999999999")), "-99999999999999999999");
   EXPECT_FALSE(krel::parse_integer_text("+99999999999999999999"));
   EXPECT_EQ(dumps(*krel::integral_float_value(-9223372036854775808.0)), "-9223372036854775808");

@@ -2,13 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json/strict_scanner.h"
+#include "platform/short_copy.h"
+#include "platform/short_equal.h"
 #include "platform/utf8.h"
 
 namespace platform::json {
@@ -19,6 +25,8 @@ namespace {
 // shared by all open objects, so each container is allocated once at its
 // final size.
 class TreeBuilder {
+  using KeyPositions = std::unordered_map<std::string_view, std::size_t, ProcessStringHash, std::equal_to<>>;
+
  public:
   using Value = JsonValue;
 
@@ -54,34 +62,86 @@ class TreeBuilder {
     return array;
   }
 
+  // Members wait on the shared stack with their keys as views into the
+  // text (an unescaped key, made in the scanner's scratch, is held here
+  // until its object is done); each key becomes a std::string once, in the
+  // object's block. A repeated key replaces the value in place (the first
+  // position stays), found by a scan while an object has at most
+  // JsonObjectBuilder::kIndexThreshold members, through an index past that.
   struct Object {
-    explicit Object(std::vector<JsonMember>& shared) : builder(shared) {}
-    JsonObjectBuilder builder;
-    std::string key_copy;
+    std::size_t base;  // its first member on members_
+    std::size_t held;  // held_keys_ below its own
     std::string_view key;
+    std::unique_ptr<KeyPositions> index;
   };
-  Object begin_object() { return Object(members_); }
+  Object begin_object() { return Object{members_.size(), held_keys_.size(), {}, nullptr}; }
   bool key(Object& o, std::string_view key, bool transient) {
     if (transient) {
-      // The value's own strings reuse the scratch buffer.
-      o.key_copy.assign(key);
-      key = o.key_copy;
+      held_keys_.push_back(std::make_unique<std::string>(key));
+      key = *held_keys_.back();
     }
     o.key = key;
     return true;
   }
   bool member(Object& o, JsonValue&& v) {
-    o.builder.insert(o.key, std::move(v));
+    const std::size_t n = members_.size() - o.base;
+    Pending* m = members_.data() + o.base;
+    if (o.index) {
+      auto [it, fresh] = o.index->try_emplace(o.key, n);
+      if (!fresh) {
+        m[it->second].value = std::move(v);
+        return true;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (platform::same_bytes(m[i].key, o.key)) {
+          m[i].value = std::move(v);
+          return true;
+        }
+      }
+    }
+    members_.push_back(Pending{o.key, std::move(v)});
+    if (!o.index && n + 1 > JsonObjectBuilder::kIndexThreshold) {
+      o.index = std::make_unique<KeyPositions>();
+      o.index->reserve(n + 1);
+      for (std::size_t i = 0; i <= n; ++i) o.index->emplace(members_[o.base + i].key, i);
+    }
     return true;
   }
   std::optional<JsonValue> end_object(Object& o) {
-    return arena_ ? o.builder.finish_in(*arena_) : o.builder.finish();
+    Pending* first = members_.data() + o.base;
+    JsonObject members = JsonObject::built(arena_, members_.size() - o.base, [first](std::size_t i) {
+      return JsonMember{key_text(first[i].key), std::move(first[i].value)};
+    });
+    members_.resize(o.base);
+    held_keys_.resize(o.held);
+    return JsonValue::object(std::move(members));
   }
 
  private:
+  // Most keys fit the string's own buffer and are copied without a call.
+  static std::string key_text(std::string_view key) {
+    std::string s;
+    // The count handed to the operation is not relied on (libstdc++ 12
+    // passes the new capacity when the string grows): the key's own size
+    // is written and kept.
+    s.resize_and_overwrite(key.size(), [key](char* to, std::size_t) {
+      if (key.size() <= 16) platform::copy_short_bytes(to, key.data(), key.size());
+      else std::memcpy(to, key.data(), key.size());
+      return key.size();
+    });
+    return s;
+  }
+
+  struct Pending {
+    std::string_view key;
+    JsonValue value;
+  };
+
   JsonArena* arena_;
-  std::vector<JsonValue> stack_;     // elements of the open arrays
-  std::vector<JsonMember> members_;  // members of the open objects
+  std::vector<JsonValue> stack_;  // elements of the open arrays
+  std::vector<Pending> members_;  // members of the open objects
+  std::vector<std::unique_ptr<std::string>> held_keys_;
 };
 
 using Reader = StrictScanner<TreeBuilder>;

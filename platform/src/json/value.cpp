@@ -11,12 +11,8 @@
 namespace platform::json {
 
 JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
+  if (text.size() <= kInlineCapacity) return inline_text(kind, text);
   JsonValue v(kind);
-  if (text.size() <= kInlineCapacity) {
-    std::memcpy(v.inline_chars(), text.data(), text.size());
-    v.len_ = static_cast<std::uint8_t>(text.size());
-    return v;
-  }
   void* block = ::operator new(offsetof(HeapText, data) + text.size());
   auto* heap = static_cast<HeapText*>(block);
   heap->size = text.size();
@@ -27,7 +23,7 @@ JsonValue JsonValue::text_value(JsonKind kind, std::string_view text) {
 }
 
 JsonValue JsonValue::text_value_in(JsonArena& arena, JsonKind kind, std::string_view text) {
-  if (text.size() <= kInlineCapacity) return text_value(kind, text);
+  if (text.size() <= kInlineCapacity) return inline_text(kind, text);
   JsonValue v(kind);
   auto* heap = static_cast<HeapText*>(arena.allocate(offsetof(HeapText, data) + text.size()));
   heap->size = text.size();
@@ -67,6 +63,17 @@ void JsonValue::move_children(JsonValue& value, std::vector<JsonValue>& stack) {
   }
 }
 
+bool JsonValue::has_grandchildren() const noexcept {
+  if (kind_ == JsonKind::Array) {
+    for (const JsonValue& child : payload_.array)
+      if (child.has_children()) return true;
+  } else if (kind_ == JsonKind::Object) {
+    for (const JsonMember& m : payload_.object)
+      if (m.value.has_children()) return true;
+  }
+  return false;
+}
+
 void JsonValue::release() noexcept {
   switch (kind_) {
     case JsonKind::String:
@@ -75,7 +82,9 @@ void JsonValue::release() noexcept {
       break;
     case JsonKind::Array:
     case JsonKind::Object:
-      if (has_children()) {
+      // A container of leaves (a record, a list of numbers) goes with its
+      // storage below: no child has a subtree to walk.
+      if (has_grandchildren()) {
         try {
           drop_json_value_iteratively(*this, move_children);
         } catch (...) {
@@ -175,28 +184,21 @@ JsonKeyIndex build_key_index(std::span<const JsonMember> members, std::size_t fi
   return index;
 }
 
-JsonObjectBuilder::~JsonObjectBuilder() {
-  // A builder abandoned half way (a failed read) leaves the shared stack as
-  // it found it.
-  if (stack_->size() > base_) stack_->resize(base_);
-}
-
 // Inline: called once per member read.
 [[gnu::always_inline]] inline std::size_t JsonObjectBuilder::position_of(std::string_view key) const {
   if (indexed_) {
     auto it = index_.find(key);
     return it == index_.end() ? size() : it->second;
   }
-  const JsonMember* m = stack_->data() + base_;
-  const std::size_t n = size();
+  const std::size_t n = members_.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (platform::same_bytes(m[i].key, key)) return i;
+    if (platform::same_bytes(members_[i].key, key)) return i;
   return n;
 }
 
 [[gnu::always_inline]] inline void JsonObjectBuilder::appended() {
   if (indexed_) {
-    index_.emplace(stack_->back().key, size() - 1);
+    index_.emplace(members_.back().key, size() - 1);
   } else if (size() > kIndexThreshold) {
     index_ = build_key_index(members(), 0);
     indexed_ = true;
@@ -207,11 +209,11 @@ template <typename Key>
 [[gnu::always_inline]] inline void JsonObjectBuilder::insert_key(Key&& key, JsonValue value) {
   const std::size_t at = position_of(key);
   if (at < size()) {
-    (*stack_)[base_ + at].value = std::move(value);
+    members_[at].value = std::move(value);
     return;
   }
   // Built in place: no member is made aside and moved in.
-  JsonMember& member = stack_->emplace_back();
+  JsonMember& member = members_.emplace_back();
   if constexpr (std::is_same_v<std::decay_t<Key>, std::string>) member.key = std::move(key);
   else member.key.assign(key.data(), key.size());
   member.value = std::move(value);
@@ -224,25 +226,15 @@ void JsonObjectBuilder::insert(std::string&& key, JsonValue value) { insert_key(
 
 JsonValue* JsonObjectBuilder::find(std::string_view key) {
   const std::size_t at = position_of(key);
-  return at < size() ? &(*stack_)[base_ + at].value : nullptr;
+  return at < size() ? &members_[at].value : nullptr;
 }
 
 JsonValue JsonObjectBuilder::finish() {
-  const auto first = stack_->begin() + static_cast<std::ptrdiff_t>(base_);
-  JsonObject members(std::make_move_iterator(first), std::make_move_iterator(stack_->end()));
-  stack_->erase(first, stack_->end());
+  JsonObject members(std::make_move_iterator(members_.begin()), std::make_move_iterator(members_.end()));
+  members_.clear();
   index_.clear();
   indexed_ = false;
   return JsonValue::object(std::move(members));
-}
-
-JsonValue JsonObjectBuilder::finish_in(JsonArena& arena) {
-  const auto first = stack_->begin() + static_cast<std::ptrdiff_t>(base_);
-  JsonValue v = JsonValue::object_in(arena, first, stack_->end());
-  stack_->erase(first, stack_->end());
-  index_.clear();
-  indexed_ = false;
-  return v;
 }
 
 }  // namespace platform::json

@@ -55,6 +55,22 @@ class JsonSeq {
     for (; first != last; ++first, ++fresh->size) ::new (static_cast<void*>(to + fresh->size)) T(*first);
     block_ = fresh;
   }
+  // `n` elements in one block, element i built in place from make(i) (a T
+  // prvalue); the block comes from `arena`, or from the heap when it is null.
+  template <typename Make>
+  static JsonSeq built(JsonArena* arena, size_type n, Make&& make) {
+    JsonSeq seq;
+    if (n == 0) return seq;
+    if (n > (kArenaBit - 1 - header_bytes()) / sizeof(T)) throw std::bad_alloc();
+    const size_type bytes = header_bytes() + n * sizeof(T);
+    auto* fresh = static_cast<Block*>(arena ? arena->allocate(bytes) : ::operator new(bytes));
+    fresh->capacity = arena ? (n | kArenaBit) : n;
+    fresh->size = 0;
+    seq.block_ = fresh;  // a throwing make leaves the elements built so far to the destructor
+    T* to = elements(fresh);
+    for (size_type i = 0; i < n; ++i, ++fresh->size) ::new (static_cast<void*>(to + i)) T(make(i));
+    return seq;
+  }
   JsonSeq(const JsonSeq& other) : JsonSeq(other.begin(), other.end()) {}
   JsonSeq(JsonSeq&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   JsonSeq& operator=(const JsonSeq& other) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/json/seq.h"
+#include "platform/short_copy.h"
 #include "platform/siphash.h"
 
 namespace platform::json {
@@ -51,14 +52,20 @@ class JsonValue {
     return v;
   }
   // `digits`: an optional "-" and decimal digits without leading zeros.
-  static JsonValue big_integer(std::string_view digits) { return text_value(JsonKind::BigInt, digits); }
+  static JsonValue big_integer(std::string_view digits) {
+    if (digits.size() <= kInlineCapacity) return inline_text(JsonKind::BigInt, digits);
+    return text_value(JsonKind::BigInt, digits);
+  }
   static JsonValue floating(double f) noexcept {
     JsonValue v(JsonKind::Float);
     v.payload_.f = f;
     return v;
   }
   // `utf8` must be valid UTF-8.
-  static JsonValue string(std::string_view utf8) { return text_value(JsonKind::String, utf8); }
+  static JsonValue string(std::string_view utf8) {
+    if (utf8.size() <= kInlineCapacity) return inline_text(JsonKind::String, utf8);
+    return text_value(JsonKind::String, utf8);
+  }
   static JsonValue array(JsonArray elements = {});
   // `members` must have unique keys.
   static JsonValue object(JsonObject members = {});
@@ -67,18 +74,16 @@ class JsonValue {
   // The same values with their storage in `arena`; a container takes the
   // moved elements of [first, last).
   static JsonValue string_in(JsonArena& arena, std::string_view utf8) {
+    if (utf8.size() <= kInlineCapacity) return inline_text(JsonKind::String, utf8);
     return text_value_in(arena, JsonKind::String, utf8);
   }
   static JsonValue big_integer_in(JsonArena& arena, std::string_view digits) {
+    if (digits.size() <= kInlineCapacity) return inline_text(JsonKind::BigInt, digits);
     return text_value_in(arena, JsonKind::BigInt, digits);
   }
   template <typename It>
   static JsonValue array_in(JsonArena& arena, It first, It last) {
     return array(JsonArray(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
-  }
-  template <typename It>
-  static JsonValue object_in(JsonArena& arena, It first, It last) {
-    return object(JsonObject(arena, std::make_move_iterator(first), std::make_move_iterator(last)));
   }
 
   JsonValue(const JsonValue& other);
@@ -149,12 +154,21 @@ class JsonValue {
   };
 
   explicit JsonValue(JsonKind kind) noexcept : kind_(kind) {}
+  // A text of at most kInlineCapacity bytes. Inline: most texts are short.
+  [[gnu::always_inline]] static JsonValue inline_text(JsonKind kind, std::string_view text) noexcept {
+    JsonValue v(kind);
+    platform::copy_short_bytes(v.inline_chars(), text.data(), text.size());
+    v.len_ = static_cast<std::uint8_t>(text.size());
+    return v;
+  }
   static JsonValue text_value(JsonKind kind, std::string_view text);
   static JsonValue text_value_in(JsonArena& arena, JsonKind kind, std::string_view text);
   // The inline text occupies bytes 2 to 15 of the value.
   char* inline_chars() noexcept { return reinterpret_cast<char*>(this) + 2; }
   const char* inline_chars() const noexcept { return reinterpret_cast<const char*>(this) + 2; }
   void release() noexcept;
+  // An element or member value has children of its own.
+  bool has_grandchildren() const noexcept;
   static void copy_tree(const JsonValue& from, JsonValue& to);
   static void move_children(JsonValue& value, std::vector<JsonValue>& stack);
   void copy_scalar_or_text(const JsonValue& from);
@@ -203,34 +217,23 @@ JsonKeyIndex build_key_index(std::span<const JsonMember> members, std::size_t fi
 // The accumulator of an object being read: members in insertion order,
 // scanned linearly while there are at most 32, indexed by key from the
 // 33rd on, so a wide object is built in linear time.
-//
-// A reader of nested objects may let its builders share one member stack:
-// each builder appends above the members of the builders open below it and
-// takes its own members off when it finishes, so every object is allocated
-// once, at its final size. Only the innermost open builder may insert.
 class JsonObjectBuilder {
  public:
   static constexpr std::size_t kIndexThreshold = 32;
 
-  JsonObjectBuilder() : stack_(&own_), base_(0) {}
-  explicit JsonObjectBuilder(std::vector<JsonMember>& shared) : stack_(&shared), base_(shared.size()) {}
+  JsonObjectBuilder() = default;
   JsonObjectBuilder(const JsonObjectBuilder&) = delete;
   JsonObjectBuilder& operator=(const JsonObjectBuilder&) = delete;
-  ~JsonObjectBuilder();
 
   void insert(std::string_view key, JsonValue value);
   void insert(std::string&& key, JsonValue value);
-  std::size_t size() const noexcept { return stack_->size() - base_; }
-  std::span<const JsonMember> members() const noexcept {
-    return std::span<const JsonMember>(stack_->data() + base_, size());
-  }
+  std::size_t size() const noexcept { return members_.size(); }
+  std::span<const JsonMember> members() const noexcept { return members_; }
   // The member value under `key`, or nullptr.
   JsonValue* find(std::string_view key);
   bool indexed() const noexcept { return indexed_; }
   // The object; the builder is left empty.
   JsonValue finish();
-  // The same with the object's block in `arena`.
-  JsonValue finish_in(JsonArena& arena);
 
  private:
   // The position of `key` (from the first member), or size() when absent.
@@ -239,9 +242,7 @@ class JsonObjectBuilder {
   template <typename Key>
   void insert_key(Key&& key, JsonValue value);
 
-  std::vector<JsonMember> own_;
-  std::vector<JsonMember>* stack_;
-  std::size_t base_;
+  std::vector<JsonMember> members_;
   JsonKeyIndex index_;
   bool indexed_ = false;
 };
