@@ -10,6 +10,9 @@
 #include <span>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dovrel::rtf {
 
@@ -148,6 +151,17 @@ class RtfLexer {
   }
   ++p;
   const std::size_t name_start = p;
+#if defined(__SSE2__)
+  // A word's letters end within sixteen bytes nearly always: found at once.
+  if (size - p >= 16) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p)), _mm_set1_epi8(0x20));
+    // Lower-cased, letters are 'a'..'z': a signed compare after moving 'a' to -128.
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('a' + 128)));
+    const __m128i letters = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFFu;
+    p += others != 0 ? static_cast<std::size_t>(__builtin_ctz(others)) : 16;
+  }
+#endif
   while (p < size && has(d[p], kLetter)) ++p;
   token.kind = RtfToken::Kind::ControlWord;
   token.name = std::string_view(data_ + name_start, p - name_start);
