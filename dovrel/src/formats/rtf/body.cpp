@@ -61,22 +61,35 @@ constexpr std::string_view kHandledWords[] = {
 constexpr std::size_t kFirstHandled = static_cast<std::size_t>(W::b);
 static_assert(std::size(kHandledWords) == static_cast<std::size_t>(W::wmetafile) + 1 - kFirstHandled);
 
-constexpr std::size_t kWordSlots = 512;  // a power of two, at most a quarter full
-std::size_t word_slot(std::string_view name) {
-  const auto c = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-  const std::size_t n = name.size();
-  return (n * 131 + c(0) * 31 + c(n - 1) * 7 + c(n / 2) * 3) & (kWordSlots - 1);
+// A word's first eight letters as one integer (as RtfToken::head holds
+// them), its length added in the top byte: with the rest of a longer word
+// compared, it names the word without a string comparison.
+std::uint64_t word_key(std::uint64_t head, std::size_t size) { return head + (std::uint64_t{size & 0xFF} << 56); }
+
+std::uint64_t word_head(std::string_view name) {
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < name.size() && k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * k);
+  return v;
+}
+
+constexpr unsigned kWordSlotBits = 9;
+constexpr std::size_t kWordSlots = std::size_t{1} << kWordSlotBits;  // at most a quarter full
+std::size_t word_slot(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kWordSlotBits));
 }
 
 struct WordTable {
-  std::array<std::string_view, kWordSlots> names{};
+  std::array<std::uint64_t, kWordSlots> keys{};  // 0: an empty slot
   std::array<W, kWordSlots> ids{};
+  std::array<std::string_view, kWordSlots> names{};
   WordTable() {
     const auto add = [&](std::string_view name, W id) {
-      std::size_t i = word_slot(name);
-      while (!names[i].empty()) i = (i + 1) & (kWordSlots - 1);
-      names[i] = name;
+      const std::uint64_t key = word_key(word_head(name), name.size());
+      std::size_t i = word_slot(key);
+      while (keys[i] != 0) i = (i + 1) & (kWordSlots - 1);
+      keys[i] = key;
       ids[i] = id;
+      names[i] = name;
     };
     for (std::size_t k = 0; k < std::size(kHandledWords); ++k) add(kHandledWords[k], static_cast<W>(kFirstHandled + k));
     for (const std::string_view name : kSkipWords) add(name, W::skip_destination);
@@ -84,19 +97,13 @@ struct WordTable {
 };
 const WordTable kWords;
 
-// Control words are a few letters: compared in place, not through memcmp.
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
-W word_of(std::string_view name) {
+// `head` as RtfToken::head holds it for `name`.
+W word_of(std::string_view name, std::uint64_t head) {
   if (name.empty()) return W::other;
-  for (std::size_t i = word_slot(name);; i = (i + 1) & (kWordSlots - 1)) {
-    if (kWords.names[i].empty()) return W::other;
-    if (same_word(kWords.names[i], name)) return kWords.ids[i];
+  const std::uint64_t key = word_key(head, name.size());
+  for (std::size_t i = word_slot(key);; i = (i + 1) & (kWordSlots - 1)) {
+    if (kWords.keys[i] == 0) return W::other;
+    if (kWords.keys[i] == key && (name.size() <= 8 || kWords.names[i] == name)) return kWords.ids[i];
   }
 }
 
@@ -331,7 +338,7 @@ bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   GroupState& g = s.group;
   const std::string_view w = t.name;
-  const W id = word_of(w);
+  const W id = word_of(w, t.head);
   const bool in_math = s.math && g.destination == Destination::Math;
   // Words that leave the pending bytes alone; in an equation the others
   // may name its elements first.

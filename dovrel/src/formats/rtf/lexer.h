@@ -52,6 +52,9 @@ struct RtfToken {
   std::string_view name;            // ControlWord: ASCII letters; Binary: the data
   std::optional<std::int32_t> param;  // ControlWord
   unsigned char byte = 0;           // ControlSymbol, HexByte, Text
+  // ControlWord: its first eight letters, the first in the low byte,
+  // zero-padded (one integer to look the word up by).
+  std::uint64_t head = 0;
 
   bool is_word(std::string_view word) const { return kind == Kind::ControlWord && name == word; }
 };
@@ -122,6 +125,7 @@ class RtfLexer {
   if (next == '\n' || next == '\r') {
     token.kind = RtfToken::Kind::ControlWord;
     token.name = "par";
+    token.head = 'p' | 'a' << 8 | 'r' << 16;
     token.param.reset();
     pos_ = p + 2;
     return true;
@@ -151,18 +155,29 @@ class RtfLexer {
   }
   ++p;
   const std::size_t name_start = p;
+  bool have_head = false;
 #if defined(__SSE2__)
   // A word's letters end within sixteen bytes nearly always: found at once.
   if (size - p >= 16) {
-    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p)), _mm_set1_epi8(0x20));
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    const __m128i v = _mm_or_si128(raw, _mm_set1_epi8(0x20));
     // Lower-cased, letters are 'a'..'z': a signed compare after moving 'a' to -128.
     const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('a' + 128)));
     const __m128i letters = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
     const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xFFFFu;
-    p += others != 0 ? static_cast<std::size_t>(__builtin_ctz(others)) : 16;
+    const unsigned count = others != 0 ? static_cast<unsigned>(__builtin_ctz(others)) : 16;
+    const auto head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(raw));
+    token.head = count >= 8 ? head : head & ((std::uint64_t{1} << (8 * count)) - 1);
+    have_head = true;
+    p += count;
   }
 #endif
   while (p < size && has(d[p], kLetter)) ++p;
+  if (!have_head) {
+    token.head = 0;
+    for (std::size_t k = 0; k < 8 && name_start + k < p; ++k)
+      token.head |= std::uint64_t{d[name_start + k]} << (8 * k);
+  }
   token.kind = RtfToken::Kind::ControlWord;
   token.name = std::string_view(data_ + name_start, p - name_start);
   token.param.reset();
