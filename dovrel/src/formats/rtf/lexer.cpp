@@ -220,15 +220,26 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
     }
   }
 
-  // Most groups are named by none of the words: their first letter or
-  // their length tells so before any comparison.
-  std::array<bool, 256> first_letters{};
+  // Most groups are named by none of the words: their first two letters
+  // or their length tells so before any comparison.
+  std::vector<std::uint64_t> first_pairs(256 * 256 / 64, 0);  // bit a * 256 + b: a name starts "ab"
+  const auto pair_bit = [](unsigned a, unsigned b) { return a * 256 + b; };
   std::uint64_t lengths = 0;  // bit k: a name of k letters; bit 0: one of 64 or more
   for (const std::string_view name : names) {
     if (name.empty() || !has(static_cast<unsigned char>(name[0]), kLetter)) continue;
-    first_letters[static_cast<unsigned char>(name[0])] = true;
+    const auto a = static_cast<unsigned char>(name[0]);
+    for (unsigned b = 0; b < 256; ++b) {
+      // A one-letter name is followed by anything but a letter.
+      if (name.size() >= 2 ? b != static_cast<unsigned char>(name[1]) : has(static_cast<unsigned char>(b), kLetter))
+        continue;
+      first_pairs[pair_bit(a, b) / 64] |= std::uint64_t{1} << (pair_bit(a, b) % 64);
+    }
     lengths |= std::uint64_t{1} << (name.size() < 64 ? name.size() : 0);
   }
+  const auto starts_a_name = [&](std::size_t p) {
+    const unsigned bit = pair_bit(d[p], p + 1 < n ? d[p + 1] : 0);
+    return (first_pairs[bit / 64] >> (bit % 64) & 1) != 0;
+  };
 
   for (std::size_t brace = input.find('{'); brace != std::string_view::npos; brace = input.find('{', brace + 1)) {
     // What follows: line ends, NULs and "\*" keep the group start.
@@ -238,7 +249,7 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
       if (p + 1 < n && d[p] == '\\' && d[p + 1] == '*') p += 2;
       else break;
     }
-    if (p + 1 >= n || d[p] != '\\' || !first_letters[d[p + 1]]) continue;
+    if (p + 1 >= n || d[p] != '\\' || !starts_a_name(p + 1)) continue;
     std::size_t name_end = p + 1;
     while (name_end < n && has(d[name_end], kLetter)) ++name_end;
     const std::string_view name = input.substr(p + 1, name_end - p - 1);
