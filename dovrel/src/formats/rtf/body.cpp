@@ -137,12 +137,15 @@ inline void flush_pending_bytes(RtfBodyState& s) {
 }
 
 void decode_pending_bytes(RtfBodyState& s) {
-  const Encoding encoding = s.group.font_encoding.value_or(s.header.encoding);
-  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && s.pending_printable) {
+  // Printable ASCII reads the same in every code page a font or the header
+  // can name (none is UTF-16): the document's code page is not even
+  // looked for.
+  if (s.pending_printable) {
     append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
     return;
   }
+  const Encoding encoding = s.group.font_encoding ? *s.group.font_encoding : s.header.encoding();
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
   s.pending_printable = true;

@@ -189,6 +189,21 @@ std::optional<std::size_t> group_content_end(std::string_view input, std::size_t
 
 }  // namespace
 
+std::optional<std::int32_t> first_word_param(std::string_view input, std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  BinaryRanges binary(input);
+  const NeedleSearch needle(input, "\\" + std::string(word));
+  for (std::size_t hit = needle.find(0); hit != std::string_view::npos; hit = needle.find(hit + 1)) {
+    const std::size_t floor = binary.data_end_before(hit);
+    if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, hit, floor)) continue;
+    RtfLexer lexer(input);
+    lexer.seek(hit);
+    const auto token = lexer.next_token();
+    if (token && token->kind == RtfToken::Kind::ControlWord && token->name == word && token->param) return token->param;
+  }
+  return std::nullopt;
+}
+
 // The brace depth of the whole input never matters: a group starts at a
 // brace whose first token names it, and ends where its own depth closes.
 // So only braces are looked at, each with what follows it; a group is
@@ -204,21 +219,7 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
   const auto* d = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t n = input.size();
 
-  if (first_param != nullptr && !*first_param && !first_word.empty()) {
-    BinaryRanges words(input);
-    const NeedleSearch word(input, "\\" + std::string(first_word));
-    for (std::size_t hit = word.find(0); hit != std::string_view::npos; hit = word.find(hit + 1)) {
-      const std::size_t floor = words.data_end_before(hit);
-      if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, hit, floor)) continue;
-      RtfLexer lexer(input);
-      lexer.seek(hit);
-      const auto token = lexer.next_token();
-      if (token && token->kind == RtfToken::Kind::ControlWord && token->name == first_word && token->param) {
-        *first_param = token->param;
-        break;
-      }
-    }
-  }
+  if (first_param != nullptr && !*first_param && !first_word.empty()) *first_param = first_word_param(input, first_word);
 
   // Most groups are named by none of the words: their first two letters
   // or their length tells so before any comparison.

@@ -253,6 +253,10 @@ inline std::optional<RtfToken> RtfLexer::next_token() {
   return token;
 }
 
+// The parameter of the first occurrence of the control word `word` that
+// has one, anywhere in the input.
+std::optional<std::int32_t> first_word_param(std::string_view input, std::string_view word);
+
 // The content of every group whose first token is the control word `name`
 // (or "\*" then that word), in input order; groups of the same name inside
 // a match are part of it, and an unclosed match is dropped.

@@ -61,7 +61,14 @@ std::vector<LabelPart> build_label_template(std::string_view leveltext, std::str
                                             Encoding encoding);
 
 struct HeaderTables {
-  Encoding encoding = Encoding::Windows1252;
+  explicit HeaderTables(std::string_view data = {}) : document(data) {}
+  // The document code page, named by the first \ansicpg with a value
+  // anywhere in the document: looked for on first need, since files that
+  // escape every byte outside ASCII never need it.
+  Encoding encoding();
+
+  std::string_view document;
+  std::optional<Encoding> code_page;  // once looked for
   std::unordered_map<std::int32_t, Encoding> fonts;
   std::unordered_map<std::int32_t, RtfStyle> styles;
   std::unordered_map<std::int32_t, RtfListLevels> lists;      // by listid
