@@ -36,6 +36,13 @@ inline constexpr std::array<std::uint8_t, 256> kClass = [] {
   return t;
 }();
 
+// The low `k` bytes of a word (all eight from eight on), for k up to 16.
+inline constexpr std::array<std::uint64_t, 17> kHeadMask = [] {
+  std::array<std::uint64_t, 17> t{};
+  for (unsigned k = 0; k < t.size(); ++k) t[k] = k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+  return t;
+}();
+
 inline bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
 inline int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -181,8 +188,7 @@ class RtfLexer {
       const auto run = static_cast<unsigned>(__builtin_ctz(~(digit_bits >> at)));
       if (at + run < 16) {
         token.name = std::string_view(data_ + p, count);
-        const auto head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(raw));
-        token.head = count >= 8 ? head : head & ((std::uint64_t{1} << (8 * count)) - 1);
+        token.head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(raw)) & kHeadMask[count];
         std::size_t q = p + at;
         if (run > 0) {
           // At most fifteen digits: no overflow.
