@@ -643,7 +643,9 @@ DocResult<void> rtf_body_to_document(RtfBodyState& s) {
         if (s.stack.size() >= limits::kMaxRtfGroupDepth.value)
           return std::unexpected(DocError::resource_limit(
               limits::kMaxRtfGroupDepth, fmt::format("group nesting exceeds {}", limits::kMaxRtfGroupDepth.value)));
-        s.stack.push_back(s.group);
+        // Room is made ahead, so that the copy at every brace stays inline.
+        if (s.stack.size() == s.stack.capacity()) s.stack.reserve(std::max<std::size_t>(32, 2 * s.stack.size()));
+        s.stack.emplace_back(s.group);
         if (s.group.destination == Destination::Math && s.math) push_math_frame(s);
         break;
       case Kind::GroupEnd:
