@@ -165,7 +165,7 @@ class RtfLexer {
   const std::size_t name_start = p;
   token.kind = RtfToken::Kind::ControlWord;
   token.param.reset();
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   // A word, its sign and its digits nearly always end within sixteen
   // bytes: their classes are found at once, the rest of the way below
   // taken only when they do not.
