@@ -609,8 +609,9 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
           return;
         }
       }
-      // A paragraph's list starts with room for a few runs.
-      if (s.inlines.capacity() == 0) s.inlines.reserve(4);
+      // A paragraph's list starts with room for a few runs: a link and the
+      // text around it make three, and linked text often holds several.
+      if (s.inlines.capacity() == 0) s.inlines.reserve(8);
       s.inlines.emplace_back(
           dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
