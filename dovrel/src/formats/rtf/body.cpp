@@ -292,7 +292,7 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
     // The field's result stays in place unless a link wraps it.
     const auto start = s.inlines.begin() + static_cast<std::ptrdiff_t>(std::min(frame.inline_start, s.inlines.size()));
     std::optional<LinkTarget> target;
-    if (!std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); }))
+    if (!all_blank(std::span<const Inline>(start, s.inlines.end())))
       target = hyperlink_field_target(frame.instruction);
     // The next field writes its instruction into this one's buffer.
     s.spare_instruction = std::move(frame.instruction);
@@ -309,7 +309,7 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
     std::vector<Inline> taken(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
                               std::make_move_iterator(s.inlines.end()));
     s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
-    if (std::all_of(taken.begin(), taken.end(), [](const Inline& in) { return inline_is_blank(in); })) continue;
+    if (all_blank(taken)) continue;
     std::string id = fmt::format("rtf{}", s.notes.size());
     std::vector<Block> blocks;
     blocks.push_back(Paragraph{std::move(taken)});

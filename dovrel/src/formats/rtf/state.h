@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -201,6 +202,8 @@ DocResult<void> emit_nested_table(RtfBodyState& state, std::size_t inner, std::s
 DocResult<std::optional<Block>> take_level_table(RtfBodyState& state, std::size_t level);
 DocResult<void> close_open_tables(RtfBodyState& state);
 
+// Whether every inline is blank (inline_is_blank).
+bool all_blank(std::span<const Inline> inlines);
 DocResult<void> finish_paragraph(RtfBodyState& state);
 DocResult<void> flush_pending_table(RtfBodyState& state);
 std::optional<std::string> expand_rtf_list_label(std::size_t level, std::uint8_t kind, std::uint64_t number,
