@@ -58,6 +58,45 @@ TEST(RtfLexer, TokenTable) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(describe(lex(input)), expected) << input;
 }
 
+// Words are read sixteen bytes at a time when that many remain: each word
+// is lexed at the end of its input and again with more input after it,
+// across lengths that end the letters, the sign or the digits on either
+// side of the sixteenth byte; the word's first letters are its head.
+TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\\u8212?", "W:u=8212 T:? "},
+      {"\\abcdefg1", "W:abcdefg=1 "},
+      {"\\abcdefgh-2 x", "W:abcdefgh=-2 T:x "},
+      {"\\abcdefghijklmn-7", "W:abcdefghijklmn=-7 "},
+      {"\\abcdefghijklmno-7", "W:abcdefghijklmno=-7 "},
+      {"\\abcdefghijklmnop7", "W:abcdefghijklmnop=7 "},
+      {"\\abcdefghijklmnopqrst", "W:abcdefghijklmnopqrst "},
+      {"\\ab123456789012345", "W:ab=2147483647 "},
+      {"\\ab-12345678901", "W:ab=-2147483648 "},
+      {"\\abcdefghijklm-", "W:abcdefghijklm T:- "},
+      {"\\abcdefghijklmn-", "W:abcdefghijklmn T:- "},
+      {"\\ABCxyz\\b", "W:ABCxyz W:b "},
+      {"\\bin3 a}b", "B:a}b "},
+      {"\\a\xc3\xa9", "W:a T:\xc3 T:\xa9 "},
+  };
+  const std::string tail(17, '}');
+  std::string tail_tokens;
+  for (std::size_t k = 0; k < tail.size(); ++k) tail_tokens += "} ";
+  for (const auto& [input, expected] : cases) {
+    for (const std::string& text : {input, input + tail}) {
+      const std::vector<RtfToken> tokens = lex(text);
+      EXPECT_EQ(describe(tokens), expected + (text.size() > input.size() ? tail_tokens : "")) << text;
+      for (const RtfToken& t : tokens) {
+        if (t.kind != Kind::ControlWord) continue;
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < t.name.size() && k < 8; ++k)
+          head |= std::uint64_t{static_cast<unsigned char>(t.name[k])} << (8 * k);
+        EXPECT_EQ(t.head, head) << text;
+      }
+    }
+  }
+}
+
 TEST(RtfLexer, EndIsSticky) {
   RtfLexer lexer("\\'4");
   EXPECT_FALSE(lexer.next_token());

@@ -61,22 +61,35 @@ constexpr std::string_view kHandledWords[] = {
 constexpr std::size_t kFirstHandled = static_cast<std::size_t>(W::b);
 static_assert(std::size(kHandledWords) == static_cast<std::size_t>(W::wmetafile) + 1 - kFirstHandled);
 
-constexpr std::size_t kWordSlots = 512;  // a power of two, at most a quarter full
-std::size_t word_slot(std::string_view name) {
-  const auto c = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-  const std::size_t n = name.size();
-  return (n * 131 + c(0) * 31 + c(n - 1) * 7 + c(n / 2) * 3) & (kWordSlots - 1);
+// A word's first eight letters as one integer (as RtfToken::head holds
+// them), its length added in the top byte: with the rest of a longer word
+// compared, it names the word without a string comparison.
+std::uint64_t word_key(std::uint64_t head, std::size_t size) { return head + (std::uint64_t{size & 0xFF} << 56); }
+
+std::uint64_t word_head(std::string_view name) {
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < name.size() && k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * k);
+  return v;
+}
+
+constexpr unsigned kWordSlotBits = 9;
+constexpr std::size_t kWordSlots = std::size_t{1} << kWordSlotBits;  // at most a quarter full
+std::size_t word_slot(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kWordSlotBits));
 }
 
 struct WordTable {
-  std::array<std::string_view, kWordSlots> names{};
+  std::array<std::uint64_t, kWordSlots> keys{};  // 0: an empty slot
   std::array<W, kWordSlots> ids{};
+  std::array<std::string_view, kWordSlots> names{};
   WordTable() {
     const auto add = [&](std::string_view name, W id) {
-      std::size_t i = word_slot(name);
-      while (!names[i].empty()) i = (i + 1) & (kWordSlots - 1);
-      names[i] = name;
+      const std::uint64_t key = word_key(word_head(name), name.size());
+      std::size_t i = word_slot(key);
+      while (keys[i] != 0) i = (i + 1) & (kWordSlots - 1);
+      keys[i] = key;
       ids[i] = id;
+      names[i] = name;
     };
     for (std::size_t k = 0; k < std::size(kHandledWords); ++k) add(kHandledWords[k], static_cast<W>(kFirstHandled + k));
     for (const std::string_view name : kSkipWords) add(name, W::skip_destination);
@@ -84,19 +97,13 @@ struct WordTable {
 };
 const WordTable kWords;
 
-// Control words are a few letters: compared in place, not through memcmp.
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
-W word_of(std::string_view name) {
+// `head` as RtfToken::head holds it for `name`.
+W word_of(std::string_view name, std::uint64_t head) {
   if (name.empty()) return W::other;
-  for (std::size_t i = word_slot(name);; i = (i + 1) & (kWordSlots - 1)) {
-    if (kWords.names[i].empty()) return W::other;
-    if (same_word(kWords.names[i], name)) return kWords.ids[i];
+  const std::uint64_t key = word_key(head, name.size());
+  for (std::size_t i = word_slot(key);; i = (i + 1) & (kWordSlots - 1)) {
+    if (kWords.keys[i] == 0) return W::other;
+    if (kWords.keys[i] == key && (name.size() <= 8 || kWords.names[i] == name)) return kWords.ids[i];
   }
 }
 
@@ -130,12 +137,15 @@ inline void flush_pending_bytes(RtfBodyState& s) {
 }
 
 void decode_pending_bytes(RtfBodyState& s) {
-  const Encoding encoding = s.group.font_encoding.value_or(s.header.encoding);
-  if (encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && s.pending_printable) {
+  // Printable ASCII reads the same in every code page a font or the header
+  // can name (none is UTF-16): the document's code page is not even
+  // looked for.
+  if (s.pending_printable) {
     append_clean_text(s, s.pending_bytes, nullptr);
     s.pending_bytes.clear();
     return;
   }
+  const Encoding encoding = s.group.font_encoding ? *s.group.font_encoding : s.header.encoding();
   const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
   s.pending_bytes.clear();
   s.pending_printable = true;
@@ -282,7 +292,7 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
     // The field's result stays in place unless a link wraps it.
     const auto start = s.inlines.begin() + static_cast<std::ptrdiff_t>(std::min(frame.inline_start, s.inlines.size()));
     std::optional<LinkTarget> target;
-    if (!std::all_of(start, s.inlines.end(), [](const Inline& in) { return inline_is_blank(in); }))
+    if (!all_blank(std::span<const Inline>(start, s.inlines.end())))
       target = hyperlink_field_target(frame.instruction);
     // The next field writes its instruction into this one's buffer.
     s.spare_instruction = std::move(frame.instruction);
@@ -299,7 +309,7 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
     std::vector<Inline> taken(std::make_move_iterator(s.inlines.begin() + static_cast<std::ptrdiff_t>(start)),
                               std::make_move_iterator(s.inlines.end()));
     s.inlines.erase(s.inlines.begin() + static_cast<std::ptrdiff_t>(start), s.inlines.end());
-    if (std::all_of(taken.begin(), taken.end(), [](const Inline& in) { return inline_is_blank(in); })) continue;
+    if (all_blank(taken)) continue;
     std::string id = fmt::format("rtf{}", s.notes.size());
     std::vector<Block> blocks;
     blocks.push_back(Paragraph{std::move(taken)});
@@ -331,92 +341,86 @@ bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   GroupState& g = s.group;
   const std::string_view w = t.name;
-  const W id = word_of(w);
-  if (static_cast<std::size_t>(id) < kFirstHandled && !(s.math && g.destination == Destination::Math)) {
-    flush_pending_bytes(s);
-    if (id == W::skip_destination) {
-      g.skip = true;
-      g.destination = Destination::Text;
+  const W id = word_of(w, t.head);
+  const bool in_math = s.math && g.destination == Destination::Math;
+  // Words that leave the pending bytes alone; in an equation the others
+  // may name its elements first.
+  switch (id) {
+    case W::other:
+    case W::skip_destination:
+      if (in_math) break;
+      flush_pending_bytes(s);
+      if (id == W::skip_destination) {
+        g.skip = true;
+        g.destination = Destination::Text;
+      }
+      return {};
+    case W::uc: g.uc = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 1; return {};
+    case W::ls: g.ls = t.param; return {};
+    case W::ilvl: g.ilvl = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 0; return {};
+    case W::itap:
+      g.itap = t.param ? static_cast<std::uint8_t>(std::min(std::max(*t.param, 0), 8)) : 1;
+      if (g.itap > 1) g.in_table = true;
+      return {};
+    case W::intbl: g.in_table = true; return {};
+    case W::outlinelevel:
+      if (t.param && *t.param >= 0 && *t.param < 9) g.outline = static_cast<std::uint8_t>(*t.param + 1);
+      return {};
+    case W::pnlvlblt: g.pn = PnKind::Bullet; return {};
+    case W::pnlvlbody:
+    case W::pndec: g.pn = PnKind::Numbered; return {};
+    case W::ftnalt:
+      if (!s.footnotes.empty()) s.footnotes.back().endnote = true;
+      return {};
+    case W::shppict:
+    case W::shptxt:
+    case W::result:
+    case W::nesttableprops: g.skip = false; return {};
+    case W::pngblip:
+    case W::jpegblip:
+    case W::emfblip:
+    case W::wmetafile:
+    case W::macpict:
+    case W::wbitmap:
+    case W::dibitmap:
+      if (g.destination == Destination::Picture && s.picture) {
+        static constexpr std::array<std::array<std::string_view, 3>, 4> kTypes = {{{"pngblip", "image/png", "png"},
+                                                                                   {"jpegblip", "image/jpeg", "jpg"},
+                                                                                   {"emfblip", "image/emf", "emf"},
+                                                                                   {"wmetafile", "image/wmf", "wmf"}}};
+        s.picture->mime = s.picture->extension = {};
+        for (const auto& type : kTypes)
+          if (type[0] == w) s.picture->mime = type[1], s.picture->extension = type[2];
+      }
+      return {};
+    case W::trowd:
+    case W::trhdr:
+    case W::cellx:
+    case W::clmgf:
+    case W::clmrg:
+    case W::clvmgf:
+    case W::clvmrg: {
+      if (!tables_active(s)) return {};
+      const std::size_t level = std::max<std::size_t>(g.itap, 1);
+      RtfTableLevel& lv = table_level(s, level);
+      if (id == W::trowd) {
+        lv.boundaries.clear();
+        lv.next_cell = 0;
+        lv.header = false;
+        lv.pending_merge = {};
+      } else if (id == W::trhdr) {
+        lv.header = true;
+      } else if (id == W::cellx) {
+        add_cell_boundary(s, level, t.param.value_or(0));
+      } else {
+        const std::size_t i = id == W::clmgf ? 0 : id == W::clmrg ? 1 : id == W::clvmgf ? 2 : 3;
+        lv.pending_merge[i] = true;
+      }
+      return {};
     }
-    return {};
+    default: break;
   }
-  // Words that leave the pending bytes alone.
-  if (id == W::uc) {
-    g.uc = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 1;
-    return {};
-  }
-  if (id == W::ls) {
-    g.ls = t.param;
-    return {};
-  }
-  if (id == W::ilvl) {
-    g.ilvl = t.param ? static_cast<std::uint32_t>(std::max(*t.param, 0)) : 0;
-    return {};
-  }
-  if (id == W::itap) {
-    g.itap = t.param ? static_cast<std::uint8_t>(std::min(std::max(*t.param, 0), 8)) : 1;
-    if (g.itap > 1) g.in_table = true;
-    return {};
-  }
-  if (id == W::intbl) {
-    g.in_table = true;
-    return {};
-  }
-  if (id == W::outlinelevel) {
-    if (t.param && *t.param >= 0 && *t.param < 9) g.outline = static_cast<std::uint8_t>(*t.param + 1);
-    return {};
-  }
-  if (id == W::pnlvlblt) {
-    g.pn = PnKind::Bullet;
-    return {};
-  }
-  if (id == W::pnlvlbody || id == W::pndec) {
-    g.pn = PnKind::Numbered;
-    return {};
-  }
-  if (id == W::ftnalt) {
-    if (!s.footnotes.empty()) s.footnotes.back().endnote = true;
-    return {};
-  }
-  if (id == W::shppict || id == W::shptxt || id == W::result || id == W::nesttableprops) {
-    g.skip = false;
-    return {};
-  }
-  if (id == W::pngblip || id == W::jpegblip || id == W::emfblip || id == W::wmetafile || id == W::macpict ||
-      id == W::wbitmap || id == W::dibitmap) {
-    if (g.destination == Destination::Picture && s.picture) {
-      static constexpr std::array<std::array<std::string_view, 3>, 4> kTypes = {{{"pngblip", "image/png", "png"},
-                                                                                 {"jpegblip", "image/jpeg", "jpg"},
-                                                                                 {"emfblip", "image/emf", "emf"},
-                                                                                 {"wmetafile", "image/wmf", "wmf"}}};
-      s.picture->mime = s.picture->extension = {};
-      for (const auto& type : kTypes)
-        if (type[0] == w) s.picture->mime = type[1], s.picture->extension = type[2];
-    }
-    return {};
-  }
-  const std::size_t level = std::max<std::size_t>(g.itap, 1);
-  if (id == W::trowd || id == W::trhdr || id == W::cellx || id == W::clmgf || id == W::clmrg || id == W::clvmgf ||
-      id == W::clvmrg) {
-    if (!tables_active(s)) return {};
-    RtfTableLevel& lv = table_level(s, level);
-    if (id == W::trowd) {
-      lv.boundaries.clear();
-      lv.next_cell = 0;
-      lv.header = false;
-      lv.pending_merge = {};
-    } else if (id == W::trhdr) {
-      lv.header = true;
-    } else if (id == W::cellx) {
-      add_cell_boundary(s, level, t.param.value_or(0));
-    } else {
-      const std::size_t i = id == W::clmgf ? 0 : id == W::clmrg ? 1 : id == W::clvmgf ? 2 : 3;
-      lv.pending_merge[i] = true;
-    }
-    return {};
-  }
-  if (s.math && g.destination == Destination::Math && w.size() > 1 && w[0] == 'm' &&
-      (id == W::mmathPict || is_omml_name(w.substr(1)))) {
+  if (in_math && w.size() > 1 && w[0] == 'm' && (id == W::mmathPict || is_omml_name(w.substr(1)))) {
     flush_pending_bytes(s);
     if (id == W::mmathPict) {
       g.destination = Destination::Text;
@@ -428,91 +432,118 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   }
 
   flush_pending_bytes(s);
-  if (id == W::b) g.bold = flag_of(t);
-  else if (id == W::i) g.italic = flag_of(t);
-  else if (id == W::strike || id == W::striked) g.strike = flag_of(t);
-  else if (id == W::deleted) g.deleted = flag_of(t);
-  else if (id == W::plain) g.bold = g.italic = g.strike = false;
-  else if (id == W::f) {
-    g.font_encoding.reset();
-    if (t.param) {
-      const auto it = s.header.fonts.find(*t.param);
-      if (it != s.header.fonts.end()) g.font_encoding = it->second;
+  switch (id) {
+    case W::b: g.bold = flag_of(t); break;
+    case W::i: g.italic = flag_of(t); break;
+    case W::strike:
+    case W::striked: g.strike = flag_of(t); break;
+    case W::deleted: g.deleted = flag_of(t); break;
+    case W::plain: g.bold = g.italic = g.strike = false; break;
+    case W::f:
+      g.font_encoding.reset();
+      if (t.param) {
+        const auto it = s.header.fonts.find(*t.param);
+        if (it != s.header.fonts.end()) g.font_encoding = it->second;
+      }
+      break;
+    case W::s: {
+      if (!t.param) return {};
+      const auto it = s.header.styles.find(*t.param);
+      if (it == s.header.styles.end()) return {};
+      const RtfStyle& style = it->second;
+      g.outline = style.outline;
+      g.block_kind = style.kind;
+      if (style.run_flags.bold) g.bold = *style.run_flags.bold;
+      if (style.run_flags.italic) g.italic = *style.run_flags.italic;
+      g.style_bold = g.bold;
+      g.style_italic = g.italic;
+      g.style_strike = g.strike;
+      break;
     }
-  }
-  else if (id == W::s) {
-    if (!t.param) return {};
-    const auto it = s.header.styles.find(*t.param);
-    if (it == s.header.styles.end()) return {};
-    const RtfStyle& style = it->second;
-    g.outline = style.outline;
-    g.block_kind = style.kind;
-    if (style.run_flags.bold) g.bold = *style.run_flags.bold;
-    if (style.run_flags.italic) g.italic = *style.run_flags.italic;
-    g.style_bold = g.bold;
-    g.style_italic = g.italic;
-    g.style_strike = g.strike;
-  } else if (id == W::pard) {
-    g.in_table = false;
-    g.itap = 1;
-    g.ilvl = 0;
-    g.ls.reset();
-    g.pn = PnKind::None;
-    g.outline.reset();
-    g.block_kind = BlockStyleKind::None;
-    g.style_bold = g.style_italic = g.style_strike = false;
-  } else if (id == W::par || id == W::sect) {
-    if (g.in_footnote) s.inlines.push_back(LineBreak{});
-    else if (!g.skip) return finish_paragraph(s);
-  } else if (id == W::line || id == W::page || id == W::column || id == W::lbr) {
-    if (!g.skip) s.inlines.push_back(LineBreak{});
-  } else if (id == W::tab || id == W::enspace || id == W::emspace || id == W::qmspace) push_special_char(s, U' ');
-  else if (id == W::emdash) push_special_char(s, U'\u2014');
-  else if (id == W::endash) push_special_char(s, U'\u2013');
-  else if (id == W::lquote) push_special_char(s, U'\u2018');
-  else if (id == W::rquote) push_special_char(s, U'\u2019');
-  else if (id == W::ldblquote) push_special_char(s, U'\u201C');
-  else if (id == W::rdblquote) push_special_char(s, U'\u201D');
-  else if (id == W::bullet) push_special_char(s, U'\u2022');
-  else if (id == W::u) unicode_escape(s, t.param);
-  else if (id == W::listtext || id == W::pntext) {
-    g.destination = Destination::ListText;
-    if (!s.list_text) s.list_text.emplace();
-  } else if (id == W::field) {
-    if (g.skip) return {};
-    if (s.fields.size() >= kMaxFieldDepth) {
-      g.field_ignored = true;
-    } else {
-      g.field_ignored = false;
-      s.fields.push_back(FieldFrame{std::move(s.spare_instruction), s.depth(), s.inlines.size()});
-      s.spare_instruction.clear();
-    }
-  } else if (id == W::fldinst) {
-    if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;
-    g.skip = true;
-  } else if (id == W::fldrslt) {
-    g.destination = Destination::Text;
-  } else if (id == W::footnote) {
-    g.in_footnote = true;
-    g.destination = Destination::Text;
-    g.skip = false;
-    s.footnotes.push_back(FootnoteFrame{s.depth(), s.inlines.size(), false});
-  } else if (id == W::bkmkstart) {
-    g.destination = Destination::Bookmark;
-    g.skip = false;
-  } else if (id == W::pict) {
-    if (g.skip) return {};
-    g.destination = Destination::Picture;
-    s.picture = PictureState{{}, std::nullopt, s.depth(), {}, {}};
-  } else if (id == W::mmath) {
-    if (!s.math && !g.skip) open_math_zone(s);
-  } else if (id == W::cell || id == W::nestcell) {
-    if (tables_active(s)) return finish_cell(s, id == W::cell ? 1 : std::max<std::size_t>(g.itap, 2));
-  } else if (id == W::row || id == W::nestrow) {
-    if (tables_active(s)) return finish_row(s, id == W::row ? 1 : std::max<std::size_t>(g.itap, 2));
-  } else if (id == W::skip_destination) {
-    g.skip = true;
-    g.destination = Destination::Text;
+    case W::pard:
+      g.in_table = false;
+      g.itap = 1;
+      g.ilvl = 0;
+      g.ls.reset();
+      g.pn = PnKind::None;
+      g.outline.reset();
+      g.block_kind = BlockStyleKind::None;
+      g.style_bold = g.style_italic = g.style_strike = false;
+      break;
+    case W::par:
+    case W::sect:
+      if (g.in_footnote) s.inlines.push_back(LineBreak{});
+      else if (!g.skip) return finish_paragraph(s);
+      break;
+    case W::line:
+    case W::page:
+    case W::column:
+    case W::lbr:
+      if (!g.skip) s.inlines.push_back(LineBreak{});
+      break;
+    case W::tab:
+    case W::enspace:
+    case W::emspace:
+    case W::qmspace: push_special_char(s, U' '); break;
+    case W::emdash: push_special_char(s, U'\u2014'); break;
+    case W::endash: push_special_char(s, U'\u2013'); break;
+    case W::lquote: push_special_char(s, U'\u2018'); break;
+    case W::rquote: push_special_char(s, U'\u2019'); break;
+    case W::ldblquote: push_special_char(s, U'\u201C'); break;
+    case W::rdblquote: push_special_char(s, U'\u201D'); break;
+    case W::bullet: push_special_char(s, U'\u2022'); break;
+    case W::u: unicode_escape(s, t.param); break;
+    case W::listtext:
+    case W::pntext:
+      g.destination = Destination::ListText;
+      if (!s.list_text) s.list_text.emplace();
+      break;
+    case W::field:
+      if (g.skip) return {};
+      if (s.fields.size() >= kMaxFieldDepth) {
+        g.field_ignored = true;
+      } else {
+        g.field_ignored = false;
+        s.fields.push_back(FieldFrame{std::move(s.spare_instruction), s.depth(), s.inlines.size()});
+        s.spare_instruction.clear();
+      }
+      break;
+    case W::fldinst:
+      if (!s.fields.empty() && !g.field_ignored) g.destination = Destination::FieldInstruction;
+      g.skip = true;
+      break;
+    case W::fldrslt: g.destination = Destination::Text; break;
+    case W::footnote:
+      g.in_footnote = true;
+      g.destination = Destination::Text;
+      g.skip = false;
+      s.footnotes.push_back(FootnoteFrame{s.depth(), s.inlines.size(), false});
+      break;
+    case W::bkmkstart:
+      g.destination = Destination::Bookmark;
+      g.skip = false;
+      break;
+    case W::pict:
+      if (g.skip) return {};
+      g.destination = Destination::Picture;
+      s.picture = PictureState{{}, std::nullopt, s.depth(), {}, {}};
+      break;
+    case W::mmath:
+      if (!s.math && !g.skip) open_math_zone(s);
+      break;
+    case W::cell:
+    case W::nestcell:
+      if (tables_active(s)) return finish_cell(s, id == W::cell ? 1 : std::max<std::size_t>(g.itap, 2));
+      break;
+    case W::row:
+    case W::nestrow:
+      if (tables_active(s)) return finish_row(s, id == W::row ? 1 : std::max<std::size_t>(g.itap, 2));
+      break;
+    case W::skip_destination:
+      g.skip = true;
+      g.destination = Destination::Text;
+      break;
+    default: break;
   }
   return {};
 }
@@ -578,8 +609,9 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
           return;
         }
       }
-      // A paragraph's list starts with room for a few runs.
-      if (s.inlines.capacity() == 0) s.inlines.reserve(4);
+      // A paragraph's list starts with room for a few runs: a link and the
+      // text around it make three, and linked text often holds several.
+      if (s.inlines.capacity() == 0) s.inlines.reserve(8);
       s.inlines.emplace_back(
           dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
       return;
@@ -612,7 +644,9 @@ DocResult<void> rtf_body_to_document(RtfBodyState& s) {
         if (s.stack.size() >= limits::kMaxRtfGroupDepth.value)
           return std::unexpected(DocError::resource_limit(
               limits::kMaxRtfGroupDepth, fmt::format("group nesting exceeds {}", limits::kMaxRtfGroupDepth.value)));
-        s.stack.push_back(s.group);
+        // Room is made ahead, so that the copy at every brace stays inline.
+        if (s.stack.size() == s.stack.capacity()) s.stack.reserve(std::max<std::size_t>(32, 2 * s.stack.size()));
+        s.stack.emplace_back(s.group);
         if (s.group.destination == Destination::Math && s.math) push_math_frame(s);
         break;
       case Kind::GroupEnd:

@@ -38,7 +38,8 @@ void read_fonts(std::string_view slice, HeaderTables& tables) {
     if (t->name == "f") {
       font = t->param;
     } else if (t->name == "fcharset" && t->param && font) {
-      tables.fonts[*font] = encoding_of_fcharset(*t->param).value_or(tables.encoding);
+      const std::optional<Encoding> charset = encoding_of_fcharset(*t->param);
+      tables.fonts[*font] = charset ? *charset : tables.encoding();
     }
   }
 }
@@ -172,7 +173,7 @@ void read_lists(std::string_view slice, HeaderTables& tables) {
             if (level.kind) out.kind = *level.kind;
             if (level.start) out.start = *level.start;
             if (out.kind != 0 && out.kind != 255) {
-              out.label_template = build_label_template(level.leveltext, level.levelnumbers, tables.encoding);
+              out.label_template = build_label_template(level.leveltext, level.levelnumbers, tables.encoding());
               out.legal = level.legal;
             }
           }
@@ -223,7 +224,7 @@ void read_overrides(std::string_view slice, HeaderTables& tables) {
         if (r.kind) levels[i].kind = *r.kind;
         if (r.start) levels[i].start = *r.start;
         if (o.has_text[i] && levels[i].kind != 0 && levels[i].kind != 255) {
-          levels[i].label_template = build_label_template(r.leveltext, r.levelnumbers, tables.encoding);
+          levels[i].label_template = build_label_template(r.leveltext, r.levelnumbers, tables.encoding());
           levels[i].legal = r.legal;
         }
       }
@@ -310,17 +311,21 @@ std::vector<LabelPart> build_label_template(std::string_view leveltext, std::str
   return out;
 }
 
+Encoding HeaderTables::encoding() {
+  if (!code_page) {
+    const std::optional<std::int32_t> number = first_word_param(document, "ansicpg");
+    code_page = number ? encoding_of_ansicpg(*number) : Encoding::Windows1252;
+  }
+  return *code_page;
+}
+
 HeaderTables read_header_tables(std::string_view data) {
-  HeaderTables tables;
-  // The document code page comes from the first \ansicpg with a value; the
-  // destination pass finds it on its way.
+  HeaderTables tables(data);
   static constexpr std::string_view kTables[] = {"fonttbl", "stylesheet", "listtable", "listoverridetable"};
-  std::optional<std::int32_t> code_page;
-  const auto groups = find_destination_groups(data, kTables, "ansicpg", &code_page);
-  if (code_page) tables.encoding = encoding_of_ansicpg(*code_page);
+  const auto groups = find_destination_groups(data, kTables);
   for (const auto slice : groups[0]) read_fonts(slice, tables);
   std::unordered_map<std::int32_t, RawStyle> raw;
-  for (const auto slice : groups[1]) read_styles(slice, tables.encoding, raw);
+  for (const auto slice : groups[1]) read_styles(slice, tables.encoding(), raw);
   resolve_styles(raw, tables);
   for (const auto slice : groups[2]) read_lists(slice, tables);
   for (const auto slice : groups[3]) read_overrides(slice, tables);

@@ -189,6 +189,21 @@ std::optional<std::size_t> group_content_end(std::string_view input, std::size_t
 
 }  // namespace
 
+std::optional<std::int32_t> first_word_param(std::string_view input, std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  BinaryRanges binary(input);
+  const NeedleSearch needle(input, "\\" + std::string(word));
+  for (std::size_t hit = needle.find(0); hit != std::string_view::npos; hit = needle.find(hit + 1)) {
+    const std::size_t floor = binary.data_end_before(hit);
+    if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, hit, floor)) continue;
+    RtfLexer lexer(input);
+    lexer.seek(hit);
+    const auto token = lexer.next_token();
+    if (token && token->kind == RtfToken::Kind::ControlWord && token->name == word && token->param) return token->param;
+  }
+  return std::nullopt;
+}
+
 // The brace depth of the whole input never matters: a group starts at a
 // brace whose first token names it, and ends where its own depth closes.
 // So only braces are looked at, each with what follows it; a group is
@@ -204,31 +219,28 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
   const auto* d = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t n = input.size();
 
-  if (first_param != nullptr && !*first_param && !first_word.empty()) {
-    BinaryRanges words(input);
-    const NeedleSearch word(input, "\\" + std::string(first_word));
-    for (std::size_t hit = word.find(0); hit != std::string_view::npos; hit = word.find(hit + 1)) {
-      const std::size_t floor = words.data_end_before(hit);
-      if (floor == std::string_view::npos || !BinaryRanges::starts_token(input, hit, floor)) continue;
-      RtfLexer lexer(input);
-      lexer.seek(hit);
-      const auto token = lexer.next_token();
-      if (token && token->kind == RtfToken::Kind::ControlWord && token->name == first_word && token->param) {
-        *first_param = token->param;
-        break;
-      }
-    }
-  }
+  if (first_param != nullptr && !*first_param && !first_word.empty()) *first_param = first_word_param(input, first_word);
 
-  // Most groups are named by none of the words: their first letter or
-  // their length tells so before any comparison.
-  std::array<bool, 256> first_letters{};
+  // Most groups are named by none of the words: their first two letters
+  // or their length tells so before any comparison.
+  std::vector<std::uint64_t> first_pairs(256 * 256 / 64, 0);  // bit a * 256 + b: a name starts "ab"
+  const auto pair_bit = [](unsigned a, unsigned b) { return a * 256 + b; };
   std::uint64_t lengths = 0;  // bit k: a name of k letters; bit 0: one of 64 or more
   for (const std::string_view name : names) {
     if (name.empty() || !has(static_cast<unsigned char>(name[0]), kLetter)) continue;
-    first_letters[static_cast<unsigned char>(name[0])] = true;
+    const auto a = static_cast<unsigned char>(name[0]);
+    for (unsigned b = 0; b < 256; ++b) {
+      // A one-letter name is followed by anything but a letter.
+      if (name.size() >= 2 ? b != static_cast<unsigned char>(name[1]) : has(static_cast<unsigned char>(b), kLetter))
+        continue;
+      first_pairs[pair_bit(a, b) / 64] |= std::uint64_t{1} << (pair_bit(a, b) % 64);
+    }
     lengths |= std::uint64_t{1} << (name.size() < 64 ? name.size() : 0);
   }
+  const auto starts_a_name = [&](std::size_t p) {
+    const unsigned bit = pair_bit(d[p], p + 1 < n ? d[p + 1] : 0);
+    return (first_pairs[bit / 64] >> (bit % 64) & 1) != 0;
+  };
 
   for (std::size_t brace = input.find('{'); brace != std::string_view::npos; brace = input.find('{', brace + 1)) {
     // What follows: line ends, NULs and "\*" keep the group start.
@@ -238,7 +250,7 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
       if (p + 1 < n && d[p] == '\\' && d[p + 1] == '*') p += 2;
       else break;
     }
-    if (p + 1 >= n || d[p] != '\\' || !first_letters[d[p + 1]]) continue;
+    if (p + 1 >= n || d[p] != '\\' || !starts_a_name(p + 1)) continue;
     std::size_t name_end = p + 1;
     while (name_end < n && has(d[name_end], kLetter)) ++name_end;
     const std::string_view name = input.substr(p + 1, name_end - p - 1);

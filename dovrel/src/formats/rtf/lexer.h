@@ -10,6 +10,9 @@
 #include <span>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dovrel::rtf {
 
@@ -33,6 +36,13 @@ inline constexpr std::array<std::uint8_t, 256> kClass = [] {
   return t;
 }();
 
+// The low `k` bytes of a word (all eight from eight on), for k up to 16.
+inline constexpr std::array<std::uint64_t, 17> kHeadMask = [] {
+  std::array<std::uint64_t, 17> t{};
+  for (unsigned k = 0; k < t.size(); ++k) t[k] = k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+  return t;
+}();
+
 inline bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
 inline int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -49,6 +59,9 @@ struct RtfToken {
   std::string_view name;            // ControlWord: ASCII letters; Binary: the data
   std::optional<std::int32_t> param;  // ControlWord
   unsigned char byte = 0;           // ControlSymbol, HexByte, Text
+  // ControlWord: its first eight letters, the first in the low byte,
+  // zero-padded (one integer to look the word up by).
+  std::uint64_t head = 0;
 
   bool is_word(std::string_view word) const { return kind == Kind::ControlWord && name == word; }
 };
@@ -82,6 +95,7 @@ class RtfLexer {
 
  private:
   std::string_view take_nonempty_text_run(bool& printable);
+  void take_binary(RtfToken& token);
 
   const char* data_;
   std::size_t size_;
@@ -116,31 +130,32 @@ class RtfLexer {
     return false;
   }
   const unsigned char next = d[p + 1];
-  if (next == '\n' || next == '\r') {
-    token.kind = RtfToken::Kind::ControlWord;
-    token.name = "par";
-    token.param.reset();
-    pos_ = p + 2;
-    return true;
-  }
-  if (next == '\'') {
-    if (size - p < 4) {
-      pos_ = size;
-      return false;
-    }
-    const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
-    if (hi >= 0 && lo >= 0) {
-      token.kind = RtfToken::Kind::HexByte;
-      token.byte = static_cast<unsigned char>(hi * 16 + lo);
-      pos_ = p + 4;
-    } else {
-      token.kind = RtfToken::Kind::Text;
-      token.byte = '\'';
-      pos_ = p + 2;
-    }
-    return true;
-  }
   if (!has(next, kLetter)) {
+    if (next == '\n' || next == '\r') {
+      token.kind = RtfToken::Kind::ControlWord;
+      token.name = "par";
+      token.head = 'p' | 'a' << 8 | 'r' << 16;
+      token.param.reset();
+      pos_ = p + 2;
+      return true;
+    }
+    if (next == '\'') {
+      if (size - p < 4) {
+        pos_ = size;
+        return false;
+      }
+      const int hi = hex_value(d[p + 2]), lo = hex_value(d[p + 3]);
+      if (hi >= 0 && lo >= 0) {
+        token.kind = RtfToken::Kind::HexByte;
+        token.byte = static_cast<unsigned char>(hi * 16 + lo);
+        pos_ = p + 4;
+      } else {
+        token.kind = RtfToken::Kind::Text;
+        token.byte = '\'';
+        pos_ = p + 2;
+      }
+      return true;
+    }
     token.kind = RtfToken::Kind::ControlSymbol;
     token.byte = next;
     pos_ = p + 2;
@@ -148,10 +163,54 @@ class RtfLexer {
   }
   ++p;
   const std::size_t name_start = p;
-  while (p < size && has(d[p], kLetter)) ++p;
   token.kind = RtfToken::Kind::ControlWord;
-  token.name = std::string_view(data_ + name_start, p - name_start);
   token.param.reset();
+#if defined(__SSE2__) && defined(__x86_64__)
+  // A word, its sign and its digits nearly always end within sixteen
+  // bytes: their classes are found at once, the rest of the way below
+  // taken only when they do not.
+  if (size - p >= 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    // Lower-cased, letters are 'a'..'z': a signed compare after moving 'a'
+    // to -128. Digits the same way.
+    const __m128i lowered = _mm_or_si128(raw, _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_cmplt_epi8(_mm_sub_epi8(lowered, _mm_set1_epi8(static_cast<char>('a' + 128))),
+                                           _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digits = _mm_cmplt_epi8(_mm_sub_epi8(raw, _mm_set1_epi8(static_cast<char>('0' + 128))),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const auto non_letters = ~static_cast<unsigned>(_mm_movemask_epi8(letters));
+    const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digits));
+    const auto count = static_cast<unsigned>(__builtin_ctz(non_letters));  // at most 16
+    if (count < 15) {
+      unsigned at = count;
+      const bool negative = d[p + at] == '-' && (digit_bits >> (at + 1) & 1) != 0;
+      if (negative) ++at;
+      const auto run = static_cast<unsigned>(__builtin_ctz(~(digit_bits >> at)));
+      if (at + run < 16) {
+        token.name = std::string_view(data_ + p, count);
+        token.head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(raw)) & kHeadMask[count];
+        std::size_t q = p + at;
+        if (run > 0) {
+          // At most fifteen digits: no overflow.
+          std::int64_t value = 0;
+          for (const std::size_t end = q + run; q < end; ++q) value = value * 10 + (d[q] - '0');
+          if (negative) value = -value;
+          value = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max());
+          token.param = static_cast<std::int32_t>(value);
+        }
+        if (q < size && d[q] == ' ') ++q;
+        pos_ = q;
+        if (count == 3 && token.name == "bin") take_binary(token);
+        return true;
+      }
+    }
+  }
+#endif
+  while (p < size && has(d[p], kLetter)) ++p;
+  token.name = std::string_view(data_ + name_start, p - name_start);
+  token.head = 0;
+  for (std::size_t k = 0; k < 8 && name_start + k < p; ++k) token.head |= std::uint64_t{d[name_start + k]} << (8 * k);
   bool negative = false;
   if (p + 1 < size && d[p] == '-' && has(d[p + 1], kDigit)) {
     negative = true;
@@ -180,15 +239,18 @@ class RtfLexer {
   }
   if (p < size && d[p] == ' ') ++p;
   pos_ = p;
-  if (token.name.size() == 3 && token.name == "bin") {
-    const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
-    const std::size_t take = std::min(want, size - pos_);
-    token.kind = RtfToken::Kind::Binary;
-    token.name = std::string_view(data_ + pos_, take);
-    token.param.reset();
-    pos_ += take;
-  }
+  if (token.name.size() == 3 && token.name == "bin") take_binary(token);
   return true;
+}
+
+// \bin's data follows it: handed out whole, as the token's name.
+inline void RtfLexer::take_binary(RtfToken& token) {
+  const std::size_t want = token.param && *token.param > 0 ? static_cast<std::size_t>(*token.param) : 0;
+  const std::size_t take = std::min(want, size_ - pos_);
+  token.kind = RtfToken::Kind::Binary;
+  token.name = std::string_view(data_ + pos_, take);
+  token.param.reset();
+  pos_ += take;
 }
 
 inline std::optional<RtfToken> RtfLexer::next_token() {
@@ -196,6 +258,10 @@ inline std::optional<RtfToken> RtfLexer::next_token() {
   if (!read_token(token)) return std::nullopt;
   return token;
 }
+
+// The parameter of the first occurrence of the control word `word` that
+// has one, anywhere in the input.
+std::optional<std::int32_t> first_word_param(std::string_view input, std::string_view word);
 
 // The content of every group whose first token is the control word `name`
 // (or "\*" then that word), in input order; groups of the same name inside

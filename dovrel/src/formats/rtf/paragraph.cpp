@@ -73,6 +73,18 @@ std::optional<ListItemInfo> detect_list(RtfBodyState& s, const GroupState& g, co
 
 }  // namespace
 
+bool all_blank(std::span<const Inline> inlines) {
+  for (const Inline& in : inlines) {
+    // Most texts start with a visible ASCII character: not blank, seen at
+    // once.
+    if (const auto* text = in.get_if<Text>();
+        text != nullptr && !text->text.empty() && static_cast<unsigned char>(text->text[0]) - 0x21u < 0x5Eu)
+      return false;
+    if (!inline_is_blank(in)) return false;
+  }
+  return true;
+}
+
 std::string_view leading_ascii_digits(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
@@ -129,7 +141,7 @@ DocResult<void> finish_paragraph(RtfBodyState& s) {
     s.styled_run.push(g.block_kind, std::move(inlines), s.blocks);
     return {};
   }
-  if (std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); })) {
+  if (all_blank(inlines)) {
     s.styled_run.flush(s.blocks);
     flush_pending_list_items(s.blocks, s.list_items);
     return {};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,7 +62,14 @@ std::vector<LabelPart> build_label_template(std::string_view leveltext, std::str
                                             Encoding encoding);
 
 struct HeaderTables {
-  Encoding encoding = Encoding::Windows1252;
+  explicit HeaderTables(std::string_view data = {}) : document(data) {}
+  // The document code page, named by the first \ansicpg with a value
+  // anywhere in the document: looked for on first need, since files that
+  // escape every byte outside ASCII never need it.
+  Encoding encoding();
+
+  std::string_view document;
+  std::optional<Encoding> code_page;  // once looked for
   std::unordered_map<std::int32_t, Encoding> fonts;
   std::unordered_map<std::int32_t, RtfStyle> styles;
   std::unordered_map<std::int32_t, RtfListLevels> lists;      // by listid
@@ -194,6 +202,8 @@ DocResult<void> emit_nested_table(RtfBodyState& state, std::size_t inner, std::s
 DocResult<std::optional<Block>> take_level_table(RtfBodyState& state, std::size_t level);
 DocResult<void> close_open_tables(RtfBodyState& state);
 
+// Whether every inline is blank (inline_is_blank).
+bool all_blank(std::span<const Inline> inlines);
 DocResult<void> finish_paragraph(RtfBodyState& state);
 DocResult<void> flush_pending_table(RtfBodyState& state);
 std::optional<std::string> expand_rtf_list_label(std::size_t level, std::uint8_t kind, std::uint64_t number,

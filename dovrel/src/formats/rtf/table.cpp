@@ -9,10 +9,6 @@
 namespace dovrel::rtf {
 namespace {
 
-bool all_blank(const std::vector<Inline>& inlines) {
-  return std::all_of(inlines.begin(), inlines.end(), [](const Inline& in) { return inline_is_blank(in); });
-}
-
 bool flush_cell_styles(RtfBodyState& s, std::size_t level) {
   table_level(s, level);
   s.tables.styled_runs[level - 1].flush(s.tables.cell_blocks[level - 1]);
