@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "dovrel/node_memory.h"
+
 namespace dovrel {
 
 struct Block;
