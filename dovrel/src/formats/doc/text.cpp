@@ -220,6 +220,11 @@ class InlineBuilder {
       return;
     }
     if (fields_.empty()) return;
+    // A field without result text (form fields, most often) leaves nothing.
+    if (fields_.back().result.empty()) {
+      fields_.pop_back();
+      return;
+    }
     FieldFrame frame = std::move(fields_.back());
     fields_.pop_back();
     for (auto& in : parse_hyperlink_field(frame.instruction, std::move(frame.result))) push(std::move(in));
