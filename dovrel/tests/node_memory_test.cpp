@@ -21,6 +21,7 @@ using node_memory::take;
 // whole block is usable, a freed small block is the next one taken of its
 // class, and large blocks never enter the cache.
 TEST(NodeMemory, SizeClassesAndReuse) {
+  if (!node_memory::caching()) GTEST_SKIP() << "arrays go to the general allocator";
   for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{88},
                                   kMaxCachedBytes - 1, kMaxCachedBytes, kMaxCachedBytes + 1, std::size_t{4096}}) {
     void* a = take(bytes);
@@ -42,6 +43,7 @@ TEST(NodeMemory, SizeClassesAndReuse) {
 }
 
 TEST(NodeMemory, CacheStopsAtItsBound) {
+  if (!node_memory::caching()) GTEST_SKIP() << "arrays go to the general allocator";
   std::vector<void*> blocks;
   for (std::size_t i = 0; i < kMaxBlocksPerClass + 40; ++i) blocks.push_back(take(200));
   const std::size_t before = cached_blocks();
@@ -54,21 +56,22 @@ TEST(NodeMemory, CacheStopsAtItsBound) {
 // another thread goes to that thread's cache, and threads that end free
 // what theirs holds.
 TEST(NodeMemory, ModelVectorsAndThreads) {
+  const bool caching = node_memory::caching();
   std::vector<Inline> first;
   first.reserve(2);
   const Inline* array = first.data();
   first = std::vector<Inline>();
   std::vector<Inline> second;
   second.reserve(2);
-  EXPECT_EQ(second.data(), array);
+  if (caching) EXPECT_EQ(second.data(), array);
 
   std::vector<Block> blocks;
   blocks.emplace_back(Paragraph{{Inline{Text{"a text longer than a short string"}}}});
-  std::thread([moved = std::move(blocks)]() mutable {
+  std::thread([moved = std::move(blocks), caching]() mutable {
     const std::size_t before = cached_blocks();
     moved.clear();
     moved.shrink_to_fit();
-    EXPECT_GT(cached_blocks(), before);
+    if (caching) EXPECT_GT(cached_blocks(), before);
     std::vector<Table> tables(3);
     tables[0].rows.emplace_back().emplace_back(TableSlot{TableSlot::Cell{}});
   }).join();

@@ -35,6 +35,8 @@ void* take(std::size_t bytes);
 void give(void* block, std::size_t bytes) noexcept;
 // The blocks this thread's cache holds.
 std::size_t cached_blocks();
+// Whether the cache is in use (not under AddressSanitizer).
+bool caching();
 // The most blocks the cache holds of one size class: enough for the nodes
 // of a document of some thousand paragraphs, a few megabytes at most.
 inline constexpr std::size_t kMaxBlocksPerClass = 256;

@@ -3,6 +3,19 @@
 #include <array>
 #include <cstdint>
 
+// Under AddressSanitizer every array goes to the general allocator, which
+// then still catches use after free and overruns of node arrays.
+#if defined(__SANITIZE_ADDRESS__)
+#define DOVREL_NODE_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DOVREL_NODE_CACHE 0
+#endif
+#endif
+#ifndef DOVREL_NODE_CACHE
+#define DOVREL_NODE_CACHE 1
+#endif
+
 namespace dovrel::node_memory {
 namespace {
 
@@ -56,8 +69,10 @@ std::size_t cached_blocks() {
   return n;
 }
 
+bool caching() { return DOVREL_NODE_CACHE != 0; }
+
 void* take(std::size_t bytes) {
-  if (bytes > kMaxCachedBytes) return ::operator new(bytes);
+  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) return ::operator new(bytes);
   const std::size_t c = class_of(bytes);
   Bin& bin = cache.bins[c];
   if (bin.head) {
@@ -71,7 +86,7 @@ void* take(std::size_t bytes) {
 
 void give(void* block, std::size_t bytes) noexcept {
   if (!block) return;
-  if (bytes > kMaxCachedBytes) {
+  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) {
     ::operator delete(block);
     return;
   }
