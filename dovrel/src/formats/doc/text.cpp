@@ -474,10 +474,10 @@ class Walker {
     return props;
   }
 
-  void cell_paragraph(const DocStyle& style, std::vector<Inline> inlines) {
+  void cell_paragraph(const DocStyle& style, std::vector<Inline>&& inlines) {
     if (style.block_kind == BlockStyleKind::None) {
       cell_style_.flush(cell_blocks_);
-      if (!all_blank(inlines)) cell_blocks_.emplace_back(Paragraph{std::move(inlines)});
+      if (!all_blank(inlines)) cell_blocks_.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
     } else {
       cell_style_.push(style.block_kind, std::move(inlines), cell_blocks_);
     }
@@ -569,7 +569,7 @@ class Walker {
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
-    out_.emplace_back(Paragraph{std::move(inlines)});
+    out_.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
     return {};
   }
 
