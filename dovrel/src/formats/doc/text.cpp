@@ -624,12 +624,14 @@ class Walker {
   // The cells gathered so far become a grid row, placed by `def`'s edges and
   // merge flags (without one, cells 1000 units wide).
   void push_row(const TableDef* def) {
+    // Room for a few rows from the first: tables mostly have some.
+    if (rows_.capacity() == 0) rows_.reserve(8);
     GridRow& g = rows_.emplace_back();
     g.header = def && def->header != 0;
-    g.cells.resize(row_cells_.size());
+    g.cells.reserve(row_cells_.size());
     for (std::size_t k = 0; k < row_cells_.size(); ++k) {
-      GridCell& cell = g.cells[k];
-      cell.blocks = std::move(row_cells_[k]);
+      // Built in place around the cell's blocks: no empty cell to fill.
+      GridCell& cell = g.cells.emplace_back(std::move(row_cells_[k]));
       if (def && k + 1 < def->edge_count) {
         cell.right_edge = def->edges[k + 1];
       } else {
