@@ -234,7 +234,10 @@ class InlineBuilder {
     flush();
     while (!ignored_.empty() || !fields_.empty()) end_field();
     flags_ = CharFlags{};
-    return std::exchange(inlines_, {});
+    // Swapped out: no emptied vector left to destroy.
+    std::vector<Inline> out;
+    out.swap(inlines_);
+    return out;
   }
 
  private:
