@@ -225,9 +225,11 @@ class InlineBuilder {
       fields_.pop_back();
       return;
     }
-    FieldFrame frame = std::move(fields_.back());
+    // Parsed where the frame lies; it goes before the inlines are pushed,
+    // which then land in the enclosing field or the paragraph.
+    std::vector<Inline> inlines = parse_hyperlink_field(fields_.back().instruction, std::move(fields_.back().result));
     fields_.pop_back();
-    for (auto& in : parse_hyperlink_field(frame.instruction, std::move(frame.result))) push(std::move(in));
+    for (auto& in : inlines) push(std::move(in));
   }
   // Closes every open field and hands the paragraph's inlines over.
   std::vector<Inline> finish() {
