@@ -180,10 +180,10 @@ class InlineBuilder {
       return;
     }
     // Copied out at its size: the pending buffer keeps its room for the
-    // next run instead of growing again from nothing.
-    // Built in place: no Inline to move and destroy.
-    target().emplace_back(
-        Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0});
+    // next run instead of growing again from nothing. The text is copied
+    // straight into its place: no Text or string to move and destroy.
+    target().emplace_back(std::in_place_type<Text>, text_, flags_.bold != 0, flags_.italic != 0,
+                          flags_.strikethrough != 0, flags_.code != 0);
     text_.clear();
   }
   void push(Inline in) {
