@@ -186,7 +186,7 @@ class InlineBuilder {
                           flags_.strikethrough != 0, flags_.code != 0);
     text_.clear();
   }
-  void push(Inline in) {
+  void push(Inline&& in) {
     flush();
     if (ignored_instructions_ > 0) return;
     if (!fields_.empty() && !fields_.back().in_result) return;
