@@ -506,7 +506,7 @@ class Walker {
       } else {
         cell_paragraph(style, std::move(inlines));
         cell_style_.flush(cell_blocks_);
-        row_cells_.push_back(std::move(cell_blocks_));
+        row_cells_.emplace_back(std::move(cell_blocks_));
         cell_blocks_.clear();
       }
       return {};
@@ -633,10 +633,12 @@ class Walker {
     if (rows_.capacity() == 0) rows_.reserve(8);
     GridRow& g = rows_.emplace_back();
     g.header = def && def->header != 0;
-    g.cells.reserve(row_cells_.size());
-    for (std::size_t k = 0; k < row_cells_.size(); ++k) {
-      // Built in place around the cell's blocks: no empty cell to fill.
-      GridCell& cell = g.cells.emplace_back(std::move(row_cells_[k]));
+    // The gathered cells become the row's as they are; the next row
+    // likely has as many.
+    g.cells.swap(row_cells_);
+    row_cells_.reserve(g.cells.size());
+    for (std::size_t k = 0; k < g.cells.size(); ++k) {
+      GridCell& cell = g.cells[k];
       if (def && k + 1 < def->edge_count) {
         cell.right_edge = def->edges[k + 1];
       } else {
@@ -649,7 +651,6 @@ class Walker {
         cell.vmerged = (def->vmerged >> k) & 1;
       }
     }
-    row_cells_.clear();
   }
 
   DocResult<void> finish_table() {
@@ -657,7 +658,7 @@ class Walker {
     if (rows_.empty() && row_cells_.empty() && cell_blocks_.empty() && cell_style_.idle()) return {};
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
-      row_cells_.push_back(std::move(cell_blocks_));
+      row_cells_.emplace_back(std::move(cell_blocks_));
       cell_blocks_.clear();
     }
     if (!row_cells_.empty()) push_row(nullptr);
@@ -674,7 +675,7 @@ class Walker {
   std::vector<GridRow> rows_;
   // Each piece's own paragraph properties, read once.
   std::unordered_map<std::uint32_t, ParaProps> piece_props_;
-  std::vector<std::vector<Block>> row_cells_;
+  std::vector<GridCell> row_cells_;  // the open row's cells, placed when it ends
   std::vector<Block> cell_blocks_;
   BlockStyleState cell_style_;
   std::vector<Block> out_;
