@@ -233,14 +233,19 @@ class InlineBuilder {
   }
   // Closes every open field and hands the paragraph's inlines over.
   std::vector<Inline> finish() {
+    std::vector<Inline> out;
+    out.swap(finish_in_place());
+    return out;
+  }
+  // Closes every open field; the paragraph's inlines stay here for the
+  // caller to move from, until drop_inlines().
+  std::vector<Inline>& finish_in_place() {
     flush();
     while (!ignored_.empty() || !fields_.empty()) end_field();
     flags_ = CharFlags{};
-    // Swapped out: no emptied vector left to destroy.
-    std::vector<Inline> out;
-    out.swap(inlines_);
-    return out;
+    return inlines_;
   }
+  void drop_inlines() { inlines_.clear(); }
 
  private:
   // Room for two inlines from the first: paragraphs of more than one
@@ -488,11 +493,18 @@ class Walker {
     }
   }
 
+  // The paragraph's inlines are moved from where the builder holds them:
+  // no vector per paragraph to hand over and destroy.
   DocResult<void> paragraph_end(const DocChar& c) {
+    auto done = end_paragraph(c, builder_.finish_in_place());
+    builder_.drop_inlines();
+    return done;
+  }
+
+  DocResult<void> end_paragraph(const DocChar& c, std::vector<Inline>& inlines) {
     std::uint16_t istd = 0;
     const TableDef* def = nullptr;
     const ParaScalars props = effective_props(c.file_position, piece_, istd, def);
-    std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
       doc_style_.flush(out_);
