@@ -86,5 +86,17 @@ TEST(DocumentModel, BlocksNestAndCompare) {
   EXPECT_NE(copy, model);
 }
 
+// Built in place from an alternative's members, a block or inline equals
+// the one built from that alternative.
+TEST(DocumentModel, InPlaceAlternativesEqualMovedOnes) {
+  std::vector<Inline> inlines{Inline{Text{"a run longer than a short string", true}}, Inline{LineBreak{}}};
+  const Block moved{Paragraph{inlines}};
+  const Block in_place(std::in_place_type<Paragraph>, inlines);
+  EXPECT_EQ(in_place.kind(), BlockKind::Paragraph);
+  EXPECT_EQ(in_place, moved);
+  const Inline text(std::in_place_type<Text>, "x", false, true);
+  EXPECT_EQ(text, (Inline{Text{"x", false, true}}));
+}
+
 }  // namespace
 }  // namespace dovrel

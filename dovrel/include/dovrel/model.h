@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "dovrel/node_memory.h"
+
 namespace dovrel {
 
 struct Block;
@@ -27,6 +29,10 @@ struct OneOf {
   template <typename T>
     requires(!std::is_base_of_v<OneOf, std::remove_cvref_t<T>> && std::is_constructible_v<Variant, T &&>)
   OneOf(T&& v) : value(std::forward<T>(v)) {}
+  // Built in place from the alternative's members: no alternative to move
+  // from and destroy.
+  template <typename T, typename... Args>
+  explicit OneOf(std::in_place_type_t<T> type, Args&&... args) : value(type, std::forward<Args>(args)...) {}
   Kind kind() const { return static_cast<Kind>(value.index()); }
   template <typename T>
   T* get_if() {

@@ -31,7 +31,7 @@ std::vector<TableSlot>& TableBuilder::current_row() {
   return rows_.back();
 }
 
-DocResult<void> TableBuilder::push_cell(std::vector<Block> blocks, std::uint32_t colspan, std::uint32_t rowspan) {
+DocResult<void> TableBuilder::push_cell(std::vector<Block>&& blocks, std::uint32_t colspan, std::uint32_t rowspan) {
   const std::uint64_t c = std::max<std::uint32_t>(colspan, 1);
   const std::uint64_t r = std::max<std::uint32_t>(rowspan, 1);
   const std::uint64_t extra = c * r - 1;  // below 2^64: both factors are below 2^32

@@ -26,7 +26,11 @@ class TableBuilder {
   // Places a cell at the current row's first free column; spans of 0 count
   // as 1. Fails with ResourceLimit (max_expansion) once the extra positions
   // requested by all spans exceed the budget; the builder is then done.
-  DocResult<void> push_cell(std::vector<Block> blocks, std::uint32_t colspan = 1, std::uint32_t rowspan = 1);
+  DocResult<void> push_cell(std::vector<Block>&& blocks, std::uint32_t colspan = 1, std::uint32_t rowspan = 1);
+  // The same with a copy of `blocks`.
+  DocResult<void> push_cell(const std::vector<Block>& blocks, std::uint32_t colspan = 1, std::uint32_t rowspan = 1) {
+    return push_cell(std::vector<Block>(blocks), colspan, rowspan);
+  }
   // Fills the next position with what belongs there: Covered when a span
   // reserved it (true), else an empty filler cell (false). For source cells
   // without content of their own.

@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::int64_t kEdgeTolerance = 10;
 
+// A cell's place; its blocks stay in the row's cell until the table takes
+// them.
 struct PlacedCell {
-  std::vector<Block> blocks;
+  std::vector<Block>* blocks = nullptr;
   std::uint64_t start = 0, end = 0;  // columns, end exclusive
   std::uint32_t rowspan = 1;
   bool vmerge_first = false;
@@ -65,7 +67,7 @@ void place_row(std::vector<GridCell>& cells, const std::vector<std::int64_t>& bo
                             : 1 + static_cast<std::uint64_t>(
                                       std::lower_bound(boundaries.begin(), boundaries.end(), reach) - boundaries.begin());
     end = std::max(end, column + 1);
-    placed.emplace_back(std::move(cell.blocks), column, end, 1u, cell.vmerge_first, cell.vmerged, false);
+    placed.emplace_back(&cell.blocks, column, end, 1u, cell.vmerge_first, cell.vmerged, false);
     column = end;
   }
 }
@@ -90,7 +92,6 @@ DocResult<std::optional<Block>> grid_to_table(std::vector<GridRow> rows) {
   }
   row_starts.push_back(placed.size());
   const std::size_t row_count = rows.size();
-  rows.clear();
 
   // A vertical merge continues only through consecutive rows whose cells
   // cover exactly the same columns.
@@ -128,7 +129,7 @@ DocResult<std::optional<Block>> grid_to_table(std::vector<GridRow> rows) {
         continue;
       }
       const auto colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, UINT32_MAX));
-      if (auto pushed = builder.push_cell(std::move(cell.blocks), std::max<std::uint32_t>(colspan, 1),
+      if (auto pushed = builder.push_cell(std::move(*cell.blocks), std::max<std::uint32_t>(colspan, 1),
                                           std::max<std::uint32_t>(cell.rowspan, 1));
           !pushed)
         return std::unexpected(std::move(pushed.error()));

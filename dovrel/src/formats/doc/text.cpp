@@ -180,13 +180,13 @@ class InlineBuilder {
       return;
     }
     // Copied out at its size: the pending buffer keeps its room for the
-    // next run instead of growing again from nothing.
-    // Built in place: no Inline to move and destroy.
-    target().emplace_back(
-        Text{std::string(text_), flags_.bold != 0, flags_.italic != 0, flags_.strikethrough != 0, flags_.code != 0});
+    // next run instead of growing again from nothing. The text is copied
+    // straight into its place: no Text or string to move and destroy.
+    target().emplace_back(std::in_place_type<Text>, text_, flags_.bold != 0, flags_.italic != 0,
+                          flags_.strikethrough != 0, flags_.code != 0);
     text_.clear();
   }
-  void push(Inline in) {
+  void push(Inline&& in) {
     flush();
     if (ignored_instructions_ > 0) return;
     if (!fields_.empty() && !fields_.back().in_result) return;
@@ -220,17 +220,32 @@ class InlineBuilder {
       return;
     }
     if (fields_.empty()) return;
-    FieldFrame frame = std::move(fields_.back());
+    // A field without result text (form fields, most often) leaves nothing.
+    if (fields_.back().result.empty()) {
+      fields_.pop_back();
+      return;
+    }
+    // Parsed where the frame lies; it goes before the inlines are pushed,
+    // which then land in the enclosing field or the paragraph.
+    std::vector<Inline> inlines = parse_hyperlink_field(fields_.back().instruction, std::move(fields_.back().result));
     fields_.pop_back();
-    for (auto& in : parse_hyperlink_field(frame.instruction, std::move(frame.result))) push(std::move(in));
+    for (auto& in : inlines) push(std::move(in));
   }
   // Closes every open field and hands the paragraph's inlines over.
   std::vector<Inline> finish() {
+    std::vector<Inline> out;
+    out.swap(finish_in_place());
+    return out;
+  }
+  // Closes every open field; the paragraph's inlines stay here for the
+  // caller to move from, until drop_inlines().
+  std::vector<Inline>& finish_in_place() {
     flush();
     while (!ignored_.empty() || !fields_.empty()) end_field();
     flags_ = CharFlags{};
-    return std::exchange(inlines_, {});
+    return inlines_;
   }
+  void drop_inlines() { inlines_.clear(); }
 
  private:
   // Room for two inlines from the first: paragraphs of more than one
@@ -469,20 +484,27 @@ class Walker {
     return props;
   }
 
-  void cell_paragraph(const DocStyle& style, std::vector<Inline> inlines) {
+  void cell_paragraph(const DocStyle& style, std::vector<Inline>&& inlines) {
     if (style.block_kind == BlockStyleKind::None) {
       cell_style_.flush(cell_blocks_);
-      if (!all_blank(inlines)) cell_blocks_.emplace_back(Paragraph{std::move(inlines)});
+      if (!all_blank(inlines)) cell_blocks_.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
     } else {
       cell_style_.push(style.block_kind, std::move(inlines), cell_blocks_);
     }
   }
 
+  // The paragraph's inlines are moved from where the builder holds them:
+  // no vector per paragraph to hand over and destroy.
   DocResult<void> paragraph_end(const DocChar& c) {
+    auto done = end_paragraph(c, builder_.finish_in_place());
+    builder_.drop_inlines();
+    return done;
+  }
+
+  DocResult<void> end_paragraph(const DocChar& c, std::vector<Inline>& inlines) {
     std::uint16_t istd = 0;
     const TableDef* def = nullptr;
     const ParaScalars props = effective_props(c.file_position, piece_, istd, def);
-    std::vector<Inline> inlines = builder_.finish();
     const DocStyle& style = ctx_.styles.style(istd);
     if (c.code_point == 0x07 || props.in_table == 1) {
       doc_style_.flush(out_);
@@ -496,7 +518,7 @@ class Walker {
       } else {
         cell_paragraph(style, std::move(inlines));
         cell_style_.flush(cell_blocks_);
-        row_cells_.push_back(std::move(cell_blocks_));
+        row_cells_.emplace_back(std::move(cell_blocks_));
         cell_blocks_.clear();
       }
       return {};
@@ -564,7 +586,7 @@ class Walker {
     }
     doc_style_.flush(out_);
     flush_pending_list_items(out_, pending_list_);
-    out_.emplace_back(Paragraph{std::move(inlines)});
+    out_.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
     return {};
   }
 
@@ -619,12 +641,16 @@ class Walker {
   // The cells gathered so far become a grid row, placed by `def`'s edges and
   // merge flags (without one, cells 1000 units wide).
   void push_row(const TableDef* def) {
+    // Room for a few rows from the first: tables mostly have some.
+    if (rows_.capacity() == 0) rows_.reserve(8);
     GridRow& g = rows_.emplace_back();
     g.header = def && def->header != 0;
-    g.cells.resize(row_cells_.size());
-    for (std::size_t k = 0; k < row_cells_.size(); ++k) {
+    // The gathered cells become the row's as they are; the next row
+    // likely has as many.
+    g.cells.swap(row_cells_);
+    row_cells_.reserve(g.cells.size());
+    for (std::size_t k = 0; k < g.cells.size(); ++k) {
       GridCell& cell = g.cells[k];
-      cell.blocks = std::move(row_cells_[k]);
       if (def && k + 1 < def->edge_count) {
         cell.right_edge = def->edges[k + 1];
       } else {
@@ -637,7 +663,6 @@ class Walker {
         cell.vmerged = (def->vmerged >> k) & 1;
       }
     }
-    row_cells_.clear();
   }
 
   DocResult<void> finish_table() {
@@ -645,7 +670,7 @@ class Walker {
     if (rows_.empty() && row_cells_.empty() && cell_blocks_.empty() && cell_style_.idle()) return {};
     cell_style_.flush(cell_blocks_);
     if (!cell_blocks_.empty()) {
-      row_cells_.push_back(std::move(cell_blocks_));
+      row_cells_.emplace_back(std::move(cell_blocks_));
       cell_blocks_.clear();
     }
     if (!row_cells_.empty()) push_row(nullptr);
@@ -662,7 +687,7 @@ class Walker {
   std::vector<GridRow> rows_;
   // Each piece's own paragraph properties, read once.
   std::unordered_map<std::uint32_t, ParaProps> piece_props_;
-  std::vector<std::vector<Block>> row_cells_;
+  std::vector<GridCell> row_cells_;  // the open row's cells, placed when it ends
   std::vector<Block> cell_blocks_;
   BlockStyleState cell_style_;
   std::vector<Block> out_;

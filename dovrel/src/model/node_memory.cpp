@@ -1,0 +1,103 @@
+#include "dovrel/node_memory.h"
+
+#include <array>
+#include <cstdint>
+
+// Under AddressSanitizer every array goes to the general allocator, which
+// then still catches use after free and overruns of node arrays.
+#if defined(__SANITIZE_ADDRESS__)
+#define DOVREL_NODE_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DOVREL_NODE_CACHE 0
+#endif
+#endif
+#ifndef DOVREL_NODE_CACHE
+#define DOVREL_NODE_CACHE 1
+#endif
+
+namespace dovrel::node_memory {
+namespace {
+
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kClasses = kMaxCachedBytes / kStep;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+struct Bin {
+  FreeBlock* head;
+  std::uint32_t count;
+};
+// Plain data: zero at thread start, no guard on each access.
+struct Cache {
+  std::array<Bin, kClasses> bins;
+  bool registered;  // the drain below runs at this thread's exit
+  bool closed;      // drained: blocks go straight to the general allocator
+};
+thread_local Cache cache;
+
+struct Drain {
+  ~Drain() {
+    for (Bin& bin : cache.bins) {
+      while (bin.head) {
+        FreeBlock* b = bin.head;
+        bin.head = b->next;
+        ::operator delete(b);
+      }
+      bin.count = 0;
+    }
+    cache.closed = true;
+  }
+};
+thread_local Drain drain;
+
+// The first block a thread keeps schedules the drain at its exit.
+[[gnu::noinline]] void open_cache() {
+  cache.registered = true;
+  // Touching it constructs it, which schedules its destructor.
+  static_cast<void>(&drain);
+}
+
+std::size_t class_of(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kStep; }
+
+}  // namespace
+
+std::size_t cached_blocks() {
+  std::size_t n = 0;
+  for (const Bin& bin : cache.bins) n += bin.count;
+  return n;
+}
+
+bool caching() { return DOVREL_NODE_CACHE != 0; }
+
+void* take(std::size_t bytes) {
+  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) return ::operator new(bytes);
+  const std::size_t c = class_of(bytes);
+  Bin& bin = cache.bins[c];
+  if (bin.head) {
+    FreeBlock* b = bin.head;
+    bin.head = b->next;
+    --bin.count;
+    return b;
+  }
+  return ::operator new((c + 1) * kStep);
+}
+
+void give(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) {
+    ::operator delete(block);
+    return;
+  }
+  if (!cache.registered) open_cache();
+  Bin& bin = cache.bins[class_of(bytes)];
+  if (cache.closed || bin.count >= kMaxBlocksPerClass) {
+    ::operator delete(block);
+    return;
+  }
+  bin.head = new (block) FreeBlock{bin.head};
+  ++bin.count;
+}
+
+}  // namespace dovrel::node_memory
