@@ -3,7 +3,6 @@ target_sources(dovrel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/detect.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/model/error.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/model/model.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/node_memory.cpp
 )
 target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/model_test.cpp

@@ -43,7 +43,6 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/span_measurements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/bidi.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/char_width_blocks.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp

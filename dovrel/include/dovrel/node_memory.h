@@ -1,21 +1,19 @@
 #pragma once
 // Memory for the model's node vectors (inlines, blocks, table slots and
-// table rows). A document builds and drops hundreds of these small arrays
-// per conversion; the general allocator keeps only a few blocks of a size
-// at hand and sends the rest through its slow paths. Each thread keeps a
-// bounded cache of small blocks by size class instead, so a conversion
-// mostly reuses the blocks the previous one freed, still warm.
+// table rows): a document builds and drops hundreds of these small arrays
+// per conversion, so they come from the thread's small-block cache and a
+// conversion mostly reuses the blocks the previous one freed, still warm.
 //
 // The cache is reached through std::allocator specialized for those
 // element types (declared before any container of them), so every reader
-// and the writer keep plain std::vector. Each cached block is one of the
-// general allocator's own blocks: any thread may free it, and whatever the
-// cache cannot hold goes back to the general allocator.
+// and the writer keep plain std::vector.
 #include <cstddef>
 #include <limits>
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#include "platform/small_blocks.h"
 
 namespace dovrel {
 
@@ -24,22 +22,6 @@ struct Block;
 struct TableSlot;
 
 namespace node_memory {
-
-// Arrays above this size come from and go to the general allocator
-// directly.
-inline constexpr std::size_t kMaxCachedBytes = 512;
-
-// A block of at least `bytes` bytes, aligned as operator new aligns.
-void* take(std::size_t bytes);
-// Returns a block from take(bytes), with the same `bytes`.
-void give(void* block, std::size_t bytes) noexcept;
-// The blocks this thread's cache holds.
-std::size_t cached_blocks();
-// Whether the cache is in use (not under AddressSanitizer).
-bool caching();
-// The most blocks the cache holds of one size class: enough for the nodes
-// of a document of some thousand paragraphs, a few megabytes at most.
-inline constexpr std::size_t kMaxBlocksPerClass = 256;
 
 template <typename T>
 struct CachedAllocator {
@@ -52,9 +34,9 @@ struct CachedAllocator {
   [[nodiscard]] T* allocate(std::size_t n) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(take(n * sizeof(T)));
+    return static_cast<T*>(platform::small_blocks::take(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { give(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept { platform::small_blocks::give(p, n * sizeof(T)); }
 };
 
 }  // namespace node_memory

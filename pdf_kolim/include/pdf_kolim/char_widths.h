@@ -5,9 +5,9 @@
 // more than the rest of the span. The interface is the part of std::vector
 // the spans' readers use; the list is as large as a std::vector.
 //
-// Longer lists take blocks of 8, 16, 32 or 64 widths from a shelf of the
-// thread: a page's lists are made and merged away by the hundred, more than
-// the allocator's own per-thread cache keeps.
+// Longer lists take blocks of 8, 16, 32 or 64 widths from the thread's
+// small-block cache: a page's lists are made and merged away by the
+// hundred, more than the allocator's own per-thread cache keeps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +21,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/small_blocks.h"
+
 namespace pdf_kolim {
 
 namespace char_width_blocks {
-// Largest block kept on the shelf.
+// Largest block taken from the cache.
 inline constexpr std::size_t kMostShelved = 64;
+static_assert(kMostShelved * sizeof(float) <= platform::small_blocks::kMaxCachedBytes);
 // The block size a list of `n` widths (more than the four inline) gets.
 inline std::size_t room_for(std::size_t n) noexcept {
   if (n > kMostShelved) return n;
@@ -34,9 +37,9 @@ inline std::size_t room_for(std::size_t n) noexcept {
   return room;
 }
 // A block of `room` widths, room_for of some count up to kMostShelved.
-float* take(std::size_t room);
+inline float* take(std::size_t room) { return static_cast<float*>(platform::small_blocks::take(room * sizeof(float))); }
 // Gives back a block from take.
-void give(float* block, std::size_t room) noexcept;
+inline void give(float* block, std::size_t room) noexcept { platform::small_blocks::give(block, room * sizeof(float)); }
 }  // namespace char_width_blocks
 
 class CharWidths {

@@ -1,22 +1,23 @@
-#include "dovrel/node_memory.h"
+#include "platform/small_blocks.h"
 
 #include <array>
 #include <cstdint>
+#include <new>
 
-// Under AddressSanitizer every array goes to the general allocator, which
-// then still catches use after free and overruns of node arrays.
+// Under AddressSanitizer every block goes to the general allocator, which
+// then still catches use after free and overruns.
 #if defined(__SANITIZE_ADDRESS__)
-#define DOVREL_NODE_CACHE 0
+#define PLATFORM_SMALL_BLOCK_CACHE 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define DOVREL_NODE_CACHE 0
+#define PLATFORM_SMALL_BLOCK_CACHE 0
 #endif
 #endif
-#ifndef DOVREL_NODE_CACHE
-#define DOVREL_NODE_CACHE 1
+#ifndef PLATFORM_SMALL_BLOCK_CACHE
+#define PLATFORM_SMALL_BLOCK_CACHE 1
 #endif
 
-namespace dovrel::node_memory {
+namespace platform::small_blocks {
 namespace {
 
 constexpr std::size_t kStep = 16;
@@ -69,10 +70,10 @@ std::size_t cached_blocks() {
   return n;
 }
 
-bool caching() { return DOVREL_NODE_CACHE != 0; }
+bool caching() { return PLATFORM_SMALL_BLOCK_CACHE != 0; }
 
 void* take(std::size_t bytes) {
-  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) return ::operator new(bytes);
+  if (!PLATFORM_SMALL_BLOCK_CACHE || bytes > kMaxCachedBytes) return ::operator new(bytes);
   const std::size_t c = class_of(bytes);
   Bin& bin = cache.bins[c];
   if (bin.head) {
@@ -86,7 +87,7 @@ void* take(std::size_t bytes) {
 
 void give(void* block, std::size_t bytes) noexcept {
   if (!block) return;
-  if (!DOVREL_NODE_CACHE || bytes > kMaxCachedBytes) {
+  if (!PLATFORM_SMALL_BLOCK_CACHE || bytes > kMaxCachedBytes) {
     ::operator delete(block);
     return;
   }
@@ -100,4 +101,4 @@ void give(void* block, std::size_t bytes) noexcept {
   ++bin.count;
 }
 
-}  // namespace dovrel::node_memory
+}  // namespace platform::small_blocks

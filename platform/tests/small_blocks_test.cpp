@@ -1,0 +1,47 @@
+#include "platform/small_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform::small_blocks {
+namespace {
+
+// Sizes at the edges of the size classes and past the cached range: the
+// whole block is usable, a freed small block is the next one taken of its
+// class, and large blocks never enter the cache.
+TEST(SmallBlocks, SizeClassesAndReuse) {
+  if (!caching()) GTEST_SKIP() << "blocks go to the general allocator";
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{88},
+                                  kMaxCachedBytes - 1, kMaxCachedBytes, kMaxCachedBytes + 1, std::size_t{4096}}) {
+    void* a = take(bytes);
+    ASSERT_NE(a, nullptr) << bytes;
+    std::memset(a, 0xAB, bytes);
+    const std::size_t before = cached_blocks();
+    give(a, bytes);
+    if (bytes > kMaxCachedBytes) {
+      EXPECT_EQ(cached_blocks(), before) << bytes;
+      continue;
+    }
+    EXPECT_EQ(cached_blocks(), before + 1) << bytes;
+    // Any size of the same class answers with that block.
+    const std::size_t same_class = bytes == 0 ? 16 : (bytes + 15) / 16 * 16;
+    void* b = take(same_class);
+    EXPECT_EQ(b, a) << bytes;
+    give(b, same_class);
+  }
+}
+
+TEST(SmallBlocks, CacheStopsAtItsBound) {
+  if (!caching()) GTEST_SKIP() << "blocks go to the general allocator";
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < kMaxBlocksPerClass + 40; ++i) blocks.push_back(take(200));
+  const std::size_t before = cached_blocks();
+  for (void* b : blocks) give(b, 200);
+  EXPECT_LE(cached_blocks() - before, kMaxBlocksPerClass);
+  EXPECT_GE(cached_blocks() - before, kMaxBlocksPerClass - 40);
+}
+
+}  // namespace
+}  // namespace platform::small_blocks
