@@ -1,0 +1,169 @@
+#include "platform/json/strict_rewrite.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/json/strict_scanner.h"
+#include "platform/json_text.h"
+#include "text_writer.h"
+
+namespace platform::json {
+namespace {
+
+// A scanner builder that writes each value's text as it is read. A value
+// is written once it starts, so the separator before it is decided then:
+// `comma_` says whether the open container already holds a value.
+// Repeated keys (whose later value replaces the earlier one in place)
+// cannot be written in one pass: the builder declines them, and objects too
+// large to check cheaply.
+class RewriteBuilder {
+ public:
+  struct Value {};
+
+  RewriteBuilder(std::string& out, bool ensure_ascii) : out_(out), ensure_ascii_(ensure_ascii) {}
+
+  // Members of one object compared pairwise, so at most this many.
+  static constexpr std::size_t kMaxCheckedMembers = 32;
+
+  std::optional<Value> null() {
+    separate();
+    out_.put("null");
+    return Value{};
+  }
+  std::optional<Value> boolean(bool b) {
+    separate();
+    if (b) out_.put("true");
+    else out_.put("false");
+    return Value{};
+  }
+  std::optional<Value> integer(std::int64_t i) {
+    separate();
+    char* p = out_.room(24);
+    out_.advance(static_cast<std::size_t>(std::to_chars(p, p + 24, i).ptr - p));
+    return Value{};
+  }
+  std::optional<Value> floating(double d) {
+    separate();
+    write_float(out_, d);
+    return Value{};
+  }
+  std::optional<Value> big_integer(std::string_view digits) {
+    separate();
+    out_.append(digits);
+    return Value{};
+  }
+  std::optional<Value> string(std::string_view s) {
+    separate();
+    write_string(out_, s, ensure_ascii_);
+    return Value{};
+  }
+  std::optional<Value> empty_array() {
+    separate();
+    out_.put("[]");
+    return Value{};
+  }
+  std::optional<Value> empty_object() {
+    separate();
+    out_.put("{}");
+    return Value{};
+  }
+
+  struct Array {};
+  Array begin_array() {
+    separate();
+    out_.append('[');
+    comma_ = false;
+    return {};
+  }
+  bool element(Array&, Value&&) {
+    comma_ = true;
+    return true;
+  }
+  std::optional<Value> end_array(Array&) {
+    out_.append(']');
+    return Value{};
+  }
+
+  struct Object {
+    std::size_t first_key;  // in keys_
+  };
+  Object begin_object() {
+    separate();
+    out_.append('{');
+    comma_ = false;
+    return Object{keys_.size()};
+  }
+  bool key(Object& o, std::string_view key, bool /*transient: keys are copied*/) {
+    if (keys_.size() - o.first_key == kMaxCheckedMembers) return decline();
+    for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
+      const Key& k = keys_[i];
+      if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0)
+        return decline();
+    }
+    keys_.push_back(Key{key_bytes_.size(), key.size()});
+    key_bytes_.append(key);
+    separate();
+    write_string(out_, key, ensure_ascii_);
+    out_.put(": ");
+    comma_ = false;
+    return true;
+  }
+  bool member(Object&, Value&&) {
+    comma_ = true;
+    return true;
+  }
+  std::optional<Value> end_object(Object& o) {
+    out_.append('}');
+    if (o.first_key < keys_.size()) {
+      key_bytes_.resize(keys_[o.first_key].offset);
+      keys_.resize(o.first_key);
+    }
+    return Value{};
+  }
+
+  bool declined() const { return declined_; }
+
+ private:
+  struct Key {
+    std::size_t offset;  // in key_bytes_
+    std::size_t size;
+  };
+
+  void separate() {
+    if (comma_) out_.put(", ");
+  }
+  bool decline() {
+    declined_ = true;
+    return false;
+  }
+
+  TextWriter out_;
+  bool ensure_ascii_;
+  bool comma_ = false;
+  bool declined_ = false;
+  // The keys of the open objects, innermost last.
+  std::vector<Key> keys_;
+  std::string key_bytes_;
+};
+
+}  // namespace
+
+StrictRewrite rewrite_strict_json(std::string_view text, bool ensure_ascii, std::string& out) {
+  const std::size_t kept = out.size();
+  StrictJsonReader reader{text, skip_json_whitespace(text, 0), 0};
+  bool read = false, declined = false;
+  {
+    RewriteBuilder builder(out, ensure_ascii);
+    read = StrictScanner<RewriteBuilder>(reader, builder).value().has_value();
+    declined = builder.declined();
+  }  // the writer cuts `out` to what it wrote
+  if (read && skip_json_whitespace(text, reader.position) == text.size()) return StrictRewrite::Written;
+  out.resize(kept);
+  return declined ? StrictRewrite::Declined : StrictRewrite::NotStrict;
+}
+
+}  // namespace platform::json

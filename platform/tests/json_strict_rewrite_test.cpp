@@ -1,0 +1,79 @@
+// The one-pass rewrite of strict JSON text: whenever it writes, the text is
+// the tree writer's for the tree the strict reader builds.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/json/strict_reader.h"
+#include "platform/json/strict_rewrite.h"
+#include "platform/json/writer.h"
+
+namespace {
+
+using platform::json::StrictRewrite;
+
+// The tree road: read (white space around the value allowed), then write.
+std::optional<std::string> tree_text(std::string_view text, bool ensure_ascii) {
+  using namespace platform::json;
+  StrictJsonReader r{text, skip_json_whitespace(text, 0)};
+  auto v = parse_strict_json(r);
+  if (!v || skip_json_whitespace(text, r.position) != text.size()) return std::nullopt;
+  std::string out;
+  dumps_value(out, *v, ensure_ascii);
+  return out;
+}
+
+std::string members(int n, bool repeat_first_at_end) {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i) s += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+  if (repeat_first_at_end) s += ", \"k0\": true";
+  return s + "}";
+}
+
+TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
+  const std::pair<std::string, StrictRewrite> cases[] = {
+      {R"(  {"a":1,"b":[true,false,null,"x\u00e9\ud83d\ude00",[],{}]}  )", StrictRewrite::Written},
+      {"[1e16, 1e-05, 0.0001, -0.0, 5e-324, 1.7976931348623157e308, 100.0, 2.5e300, 1e400]",
+       StrictRewrite::Written},
+      {"[NaN, Infinity, -Infinity, -0, 01]", StrictRewrite::NotStrict},
+      {"[NaN, Infinity, -Infinity, -0, 12345678901234567890123, -12345678901234567890123]", StrictRewrite::Written},
+      {R"(["\ud83d", "\u007f", "é", "\"\\\/\b\f\n\r\t"])", StrictRewrite::Written},
+      {R"({"a": {"a": {"a": [{"a": 1}, {"a": 2}]}}, "b": {"a": 3}})", StrictRewrite::Written},
+      {R"("")", StrictRewrite::Written},
+      {"[[[]], [[1], [2, [3]]], {}]", StrictRewrite::Written},
+      // Repeated keys keep the first place and the last value: declined.
+      {R"({"b": 1, "a": 2, "b": 3})", StrictRewrite::Declined},
+      {R"([{"x": 1}, {"y": {"z": 1, "z": 2}}])", StrictRewrite::Declined},
+      // The same key in sibling or nested objects is no repeat.
+      {R"([{"x": 1}, {"x": {"x": 2}, "y": 3}])", StrictRewrite::Written},
+      // A key spelled with an escape is the same key.
+      {R"({"ab": 1, "a\u0062": 2})", StrictRewrite::Declined},
+      {members(32, false), StrictRewrite::Written},
+      {members(33, false), StrictRewrite::Declined},
+      {members(20, true), StrictRewrite::Declined},
+      {"[1, 2] x", StrictRewrite::NotStrict},
+      {"[1, 2,]", StrictRewrite::NotStrict},
+      {"{a: 1}", StrictRewrite::NotStrict},
+      {"", StrictRewrite::NotStrict},
+      {"   ", StrictRewrite::NotStrict},
+      {std::string(201, '['), StrictRewrite::NotStrict},
+  };
+  for (const auto& [text, outcome] : cases) {
+    for (bool ensure_ascii : {true, false}) {
+      SCOPED_TRACE(text);
+      std::string out = "kept ";
+      EXPECT_EQ(platform::json::rewrite_strict_json(text, ensure_ascii, out), outcome);
+      const auto tree = tree_text(text, ensure_ascii);
+      if (outcome == StrictRewrite::Written) {
+        ASSERT_TRUE(tree.has_value());
+        EXPECT_EQ(out, "kept " + *tree);
+      } else {
+        EXPECT_EQ(out, "kept ");
+        EXPECT_EQ(tree.has_value(), outcome == StrictRewrite::Declined);
+      }
+    }
+  }
+}
+
+}  // namespace
