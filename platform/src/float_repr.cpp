@@ -161,6 +161,32 @@ std::size_t write_seventeen(const ShortestDecimal& dec, char* o) {
   return 18 + write_exponent(exp, o + 18);
 }
 
+// Whether `text` spells `dec` (the shortest digits of its finite,
+// non-zero value `magnitude`) as the layouts above would: the same digits,
+// the point or the exponent where they put it, the exponent written the
+// same way.
+bool spelled_as_repr(const ShortestDecimal& dec, double magnitude, const DecimalText& text) {
+  const bool fixed = magnitude >= 1e-4 && magnitude < 1e16;  // repr's fixed notation, by value
+  if (fixed != !text.exponent_written) return false;
+  if (fixed) {
+    // Integral values end in ".0", other values in their last digit.
+    if (dec.exponent < 0) return text.digits == dec.significand && text.fraction_digits == -dec.exponent;
+    return text.fraction_digits == 1 && text.digits == dec.significand * kPowersOfTen64[dec.exponent + 1];
+  }
+  const std::uint64_t v = dec.significand;
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int guess = (bits * 1233) >> 12;
+  const int n = guess + 1 - (v < kPowersOfTen64[guess] ? 1 : 0);
+  const int exp = dec.exponent + n - 1;
+  if (text.digits != v || text.fraction_digits != n - 1 || text.exponent != exp) return false;
+  // One digit before the point (or none after it), then the exponent
+  // part exactly as write_exponent spells it.
+  char tail[8];
+  const std::size_t k = write_exponent(exp, tail);
+  const std::size_t length = (text.text[0] == '-') + static_cast<std::size_t>(n > 1 ? n + 1 : 1) + k;
+  return text.text.size() == length && std::memcmp(text.text.data() + length - k, tail, k) == 0;
+}
+
 }  // namespace
 
 std::size_t format_float_repr(double value, char* out) {
@@ -185,6 +211,18 @@ std::size_t format_float_repr(double value, char* out) {
     return static_cast<std::size_t>(o + 3 - out);
   }
   const ShortestDecimal dec = shortest_decimal(value);
+  if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
+  return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
+}
+
+std::size_t format_float_repr_of(double value, const DecimalText& text, char* out) {
+  const ShortestDecimal dec = shortest_decimal(value);
+  if (spelled_as_repr(dec, std::fabs(value), text)) {
+    std::memcpy(out, text.text.data(), text.text.size());
+    return text.text.size();
+  }
+  out[0] = '-';
+  char* o = out + std::signbit(value);
   if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
 }

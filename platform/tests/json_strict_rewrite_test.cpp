@@ -41,6 +41,15 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
       {R"(["\ud83d", "\u007f", "é", "\"\\\/\b\f\n\r\t"])", StrictRewrite::Written},
       {R"({"a": {"a": {"a": [{"a": 1}, {"a": 2}]}}, "b": {"a": 3}})", StrictRewrite::Written},
       {R"("")", StrictRewrite::Written},
+      // Number texts copied where they are the writer's spelling, and only there.
+      {"[1.5, 1.50, 1.5e0, 15e-1, 1.5E+00, -0.5, 0.00001, 1e-05, 1E-05, 1e-5, 1.0e-05, 1e+005, 10e-06]",
+       StrictRewrite::Written},
+      {"[1e+16, 1e16, 10000000000000000.0, 1000000000000000.0, 100.0, 100.00, 1e2, 0.0001, 0.00010, 1e-4]",
+       StrictRewrite::Written},
+      {"[-2.5e+300, 2.5e+0300, 25e+299, 5e-324, 4.9e-324, 1.7976931348623157e+308, 1.7976931348623157e308]",
+       StrictRewrite::Written},
+      {"[0.1, 0.10000000000000001, 0.30000000000000004, 1234567890123456.7, 9.999999999999999e-05, 0.000099]",
+       StrictRewrite::Written},
       {"[[[]], [[1], [2, [3]]], {}]", StrictRewrite::Written},
       // Repeated keys keep the first place and the last value: declined.
       {R"({"b": 1, "a": 2, "b": 3})", StrictRewrite::Declined},

@@ -51,6 +51,12 @@ class RewriteBuilder {
     write_float(out_, d);
     return Value{};
   }
+  // Most number texts already are the spelling the writer would give.
+  std::optional<Value> floating(double d, const DecimalText& text) {
+    separate();
+    out_.advance(format_float_repr_of(d, text, out_.room(kFloatReprCapacity)));
+    return Value{};
+  }
   std::optional<Value> big_integer(std::string_view digits) {
     separate();
     out_.append(digits);
