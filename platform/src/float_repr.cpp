@@ -216,8 +216,16 @@ std::size_t format_float_repr(double value, char* out) {
 }
 
 std::size_t format_float_repr_of(double value, const DecimalText& text, char* out) {
-  const ShortestDecimal dec = shortest_decimal(value);
-  if (spelled_as_repr(dec, std::fabs(value), text)) {
+  const double magnitude = std::fabs(value);
+  // At most 15 significant digits, the last not zero, within the normal
+  // range: any decimal of 15 digits there reads back from its double, so
+  // no shorter or other decimal of as many digits reads as this value: the
+  // text's digits are the shortest ones.
+  const bool own_digits = text.digits < kPowersOfTen64[15] && text.digits % 10 != 0 && magnitude >= 1e-300 &&
+                          magnitude <= 1e300;
+  const ShortestDecimal dec = own_digits ? ShortestDecimal{text.digits, text.exponent - text.fraction_digits}
+                                         : shortest_decimal(value);
+  if (spelled_as_repr(dec, magnitude, text)) {
     std::memcpy(out, text.text.data(), text.text.size());
     return text.text.size();
   }
