@@ -53,8 +53,13 @@ class RewriteBuilder {
   }
   // Most number texts already are the spelling the writer would give.
   std::optional<Value> floating(double d, const DecimalText& text) {
-    separate();
-    out_.advance(format_float_repr_of(d, text, out_.room(kFloatReprCapacity)));
+    // The separator stored whether or not it is needed, and kept by the
+    // cursor's step (in arrays of numbers, the first element would make a
+    // branch on it miss).
+    char* o = out_.room(2 + kFloatReprCapacity);
+    std::memcpy(o, ", ", 2);
+    const std::size_t separator = comma_ ? 2 : 0;
+    out_.advance(separator + format_float_repr_of(d, text, o + separator));
     return Value{};
   }
   std::optional<Value> big_integer(std::string_view digits) {
