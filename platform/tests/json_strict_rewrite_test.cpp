@@ -31,6 +31,9 @@ std::string members(int n, bool repeat_first_at_end) {
   return s + "}";
 }
 
+// The members of an object's text, without its braces.
+std::string inside(const std::string& object) { return object.substr(1, object.size() - 2); }
+
 TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
   const std::pair<std::string, StrictRewrite> cases[] = {
       {R"(  {"a":1,"b":[true,false,null,"x\u00e9\ud83d\ude00",[],{}]}  )", StrictRewrite::Written},
@@ -58,9 +61,17 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
       {R"([{"x": 1}, {"x": {"x": 2}, "y": 3}])", StrictRewrite::Written},
       // A key spelled with an escape is the same key.
       {R"({"ab": 1, "a\u0062": 2})", StrictRewrite::Declined},
+      // Past 32 members the keys are checked through a set.
       {members(32, false), StrictRewrite::Written},
-      {members(33, false), StrictRewrite::Declined},
+      {members(33, false), StrictRewrite::Written},
       {members(20, true), StrictRewrite::Declined},
+      {members(32, true), StrictRewrite::Declined},
+      {members(300, true), StrictRewrite::Declined},
+      {"[" + members(40, false) + ", {\"a\": " + members(50, false) + ", \"b\": " + members(40, true) + "}]",
+       StrictRewrite::Declined},
+      {"{\"a\": " + members(40, false) + ", " + inside(members(100, false)) + "}", StrictRewrite::Written},
+      {"{\"a\": " + members(40, false) + ", " + inside(members(100, false)) + ", \"a\": 1}",
+       StrictRewrite::Declined},
       {"[1, 2] x", StrictRewrite::NotStrict},
       {"[1, 2,]", StrictRewrite::NotStrict},
       {"{a: 1}", StrictRewrite::NotStrict},

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/json/strict_scanner.h"
 #include "platform/json_text.h"
+#include "platform/siphash.h"
 #include "text_writer.h"
 
 namespace platform::json {
@@ -18,16 +20,19 @@ namespace {
 // is written once it starts, so the separator before it is decided then:
 // `comma_` says whether the open container already holds a value.
 // Repeated keys (whose later value replaces the earlier one in place)
-// cannot be written in one pass: the builder declines them, and objects too
-// large to check cheaply.
+// cannot be written in one pass: the builder declines them.
 class RewriteBuilder {
  public:
   struct Value {};
 
   RewriteBuilder(std::string& out, bool ensure_ascii) : out_(out), ensure_ascii_(ensure_ascii) {}
+  RewriteBuilder(const RewriteBuilder&) = delete;
+  RewriteBuilder& operator=(const RewriteBuilder&) = delete;
 
-  // Members of one object compared pairwise, so at most this many.
-  static constexpr std::size_t kMaxCheckedMembers = 32;
+  // The keys of an object are compared pairwise up to this many; a larger
+  // object's keys go into a hash set (keyed per process, so no text can
+  // make its lookups slow).
+  static constexpr std::size_t kPairwiseMembers = 32;
 
   std::optional<Value> null() {
     separate();
@@ -101,6 +106,7 @@ class RewriteBuilder {
 
   struct Object {
     std::size_t first_key;  // in keys_
+    bool indexed = false;   // its keys are in the last of sets_
   };
   Object begin_object() {
     separate();
@@ -109,14 +115,23 @@ class RewriteBuilder {
     return Object{keys_.size()};
   }
   bool key(Object& o, std::string_view key, bool /*transient: keys are copied*/) {
-    if (keys_.size() - o.first_key == kMaxCheckedMembers) return decline();
-    for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
-      const Key& k = keys_[i];
-      if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0)
-        return decline();
+    if (!o.indexed) {
+      for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
+        const Key& k = keys_[i];
+        if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0)
+          return decline();
+      }
     }
     keys_.push_back(Key{key_bytes_.size(), key.size()});
     key_bytes_.append(key);
+    if (o.indexed) {
+      if (!sets_.back().insert(keys_.size() - 1).second) return decline();
+    } else if (keys_.size() - o.first_key == kPairwiseMembers) {
+      // Objects opened inside this one have ended: its set goes on top.
+      sets_.emplace_back(2 * kPairwiseMembers, KeyHash{this}, KeyEqual{this});
+      for (std::size_t i = o.first_key; i < keys_.size(); ++i) sets_.back().insert(i);
+      o.indexed = true;
+    }
     separate();
     write_string(out_, key, ensure_ascii_);
     out_.put(": ");
@@ -129,6 +144,7 @@ class RewriteBuilder {
   }
   std::optional<Value> end_object(Object& o) {
     out_.append('}');
+    if (o.indexed) sets_.pop_back();
     if (o.first_key < keys_.size()) {
       key_bytes_.resize(keys_[o.first_key].offset);
       keys_.resize(o.first_key);
@@ -142,6 +158,19 @@ class RewriteBuilder {
   struct Key {
     std::size_t offset;  // in key_bytes_
     std::size_t size;
+  };
+  std::string_view key_text(std::size_t i) const {
+    return std::string_view(key_bytes_.data() + keys_[i].offset, keys_[i].size);
+  }
+  // A set holds key positions in keys_, hashed and compared by their texts
+  // (wherever key_bytes_ has moved them).
+  struct KeyHash {
+    const RewriteBuilder* b;
+    std::size_t operator()(std::size_t i) const { return platform::ProcessStringHash{}(b->key_text(i)); }
+  };
+  struct KeyEqual {
+    const RewriteBuilder* b;
+    bool operator()(std::size_t x, std::size_t y) const { return b->key_text(x) == b->key_text(y); }
   };
 
   void separate() {
@@ -159,6 +188,8 @@ class RewriteBuilder {
   // The keys of the open objects, innermost last.
   std::vector<Key> keys_;
   std::string key_bytes_;
+  // The key sets of the open objects past kPairwiseMembers, innermost last.
+  std::vector<std::unordered_set<std::size_t, KeyHash, KeyEqual>> sets_;
 };
 
 }  // namespace
