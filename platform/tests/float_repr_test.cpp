@@ -1,5 +1,7 @@
 #include "platform/float_repr.h"
 
+#include "float_repr_of.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>

@@ -20,7 +20,9 @@ inline constexpr std::size_t kFloatReprCapacity = 48;
 std::size_t format_float_repr(double value, char* out);
 std::string float_repr(double value);
 
-// A decimal number text taken apart by a reader: "[-]I[.F][e[+-]X]".
+// A decimal number text taken apart by a reader: "[-]I[.F][e[+-]X]". The
+// JSON writer spells a float read from one by copying the text where it
+// already is repr's spelling (format_float_repr_of, internal).
 struct DecimalText {
   std::string_view text;     // all of it, the sign included
   std::uint64_t digits;      // its digits as one integer (at most 19 significant ones)
@@ -29,10 +31,6 @@ struct DecimalText {
   bool exponent_written;
 };
 
-// format_float_repr for the finite, non-zero value read from `text`: the
-// text itself when it already is that spelling, as most texts written by
-// Python (or by this writer) are.
-std::size_t format_float_repr_of(double value, const DecimalText& text, char* out);
 
 // The decimal integer text of a finite integral double: its shortest
 // round-trip digits written out without exponent or fraction, padded with

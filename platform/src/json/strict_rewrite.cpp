@@ -11,6 +11,7 @@
 #include "platform/json/strict_scanner.h"
 #include "platform/json_text.h"
 #include "platform/siphash.h"
+#include "../float_repr_of.h"
 #include "text_writer.h"
 
 namespace platform::json {
