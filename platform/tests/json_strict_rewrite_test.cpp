@@ -54,24 +54,30 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
       {"[0.1, 0.10000000000000001, 0.30000000000000004, 1234567890123456.7, 9.999999999999999e-05, 0.000099]",
        StrictRewrite::Written},
       {"[[[]], [[1], [2, [3]]], {}]", StrictRewrite::Written},
-      // Repeated keys keep the first place and the last value: declined.
-      {R"({"b": 1, "a": 2, "b": 3})", StrictRewrite::Declined},
-      {R"([{"x": 1}, {"y": {"z": 1, "z": 2}}])", StrictRewrite::Declined},
+      // Repeated keys keep the first place and the last value.
+      {R"({"b": 1, "a": 2, "b": 3})", StrictRewrite::Written},
+      {R"([{"x": 1}, {"y": {"z": 1, "z": 2}}])", StrictRewrite::Written},
+      {R"({"a": 1, "b": 2, "a": 3, "c": 4, "a": {"a": 5, "a": [6]}, "b": "\u00e9"})", StrictRewrite::Written},
+      {R"({"x": {"y": {"z": 1, "z": 2}, "y": {"z": 3, "w": 4, "z": 5}}, "x": [{"k": 1, "k": 2}]})",
+       StrictRewrite::Written},
+      {R"([{"é": 1, "\u00e9": 2}, {"a": 1}, {"a": 1, "a": 1}])", StrictRewrite::Written},
       // The same key in sibling or nested objects is no repeat.
       {R"([{"x": 1}, {"x": {"x": 2}, "y": 3}])", StrictRewrite::Written},
       // A key spelled with an escape is the same key.
-      {R"({"ab": 1, "a\u0062": 2})", StrictRewrite::Declined},
+      {R"({"ab": 1, "a\u0062": 2})", StrictRewrite::Written},
       // Past 32 members the keys are checked through a set.
       {members(32, false), StrictRewrite::Written},
       {members(33, false), StrictRewrite::Written},
-      {members(20, true), StrictRewrite::Declined},
-      {members(32, true), StrictRewrite::Declined},
-      {members(300, true), StrictRewrite::Declined},
+      {members(20, true), StrictRewrite::Written},
+      {members(32, true), StrictRewrite::Written},
+      {members(300, true), StrictRewrite::Written},
       {"[" + members(40, false) + ", {\"a\": " + members(50, false) + ", \"b\": " + members(40, true) + "}]",
-       StrictRewrite::Declined},
+       StrictRewrite::Written},
       {"{\"a\": " + members(40, false) + ", " + inside(members(100, false)) + "}", StrictRewrite::Written},
       {"{\"a\": " + members(40, false) + ", " + inside(members(100, false)) + ", \"a\": 1}",
-       StrictRewrite::Declined},
+       StrictRewrite::Written},
+      {"{" + inside(members(50, false)) + ", " + inside(members(50, false)) + ", \"z\": " + members(40, true) + "}",
+       StrictRewrite::Written},
       {"[1, 2] x", StrictRewrite::NotStrict},
       {"[1, 2,]", StrictRewrite::NotStrict},
       {"{a: 1}", StrictRewrite::NotStrict},
@@ -90,7 +96,7 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
         EXPECT_EQ(out, "kept " + *tree);
       } else {
         EXPECT_EQ(out, "kept ");
-        EXPECT_EQ(tree.has_value(), outcome == StrictRewrite::Declined);
+        EXPECT_FALSE(tree.has_value());
       }
     }
   }

@@ -20,8 +20,8 @@ namespace {
 // A scanner builder that writes each value's text as it is read. A value
 // is written once it starts, so the separator before it is decided then:
 // `comma_` says whether the open container already holds a value.
-// Repeated keys (whose later value replaces the earlier one in place)
-// cannot be written in one pass: the builder declines them.
+// A repeated key keeps its first place and takes the last value: an
+// object where one comes again is put together anew when it ends.
 class RewriteBuilder {
  public:
   struct Value {};
@@ -106,44 +106,73 @@ class RewriteBuilder {
   }
 
   struct Object {
-    std::size_t first_key;  // in keys_
-    bool indexed = false;   // its keys are in the last of sets_
+    std::size_t first_key;      // in keys_
+    std::size_t text_start;     // of its "{" in the output
+    std::size_t current = 0;    // the key of the member being read
+    bool indexed = false;       // its keys are in the last of sets_
+    bool repeated = false;      // a key came again
   };
   Object begin_object() {
     separate();
+    const std::size_t start = out_.size();
     out_.append('{');
     comma_ = false;
-    return Object{keys_.size()};
+    return Object{keys_.size(), start};
   }
   bool key(Object& o, std::string_view key, bool /*transient: keys are copied*/) {
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t repeat = kNone;
     if (!o.indexed) {
       for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
         const Key& k = keys_[i];
-        if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0)
-          return decline();
+        if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0) {
+          repeat = i;
+          break;
+        }
       }
     }
-    keys_.push_back(Key{key_bytes_.size(), key.size()});
-    key_bytes_.append(key);
-    if (o.indexed) {
-      if (!sets_.back().insert(keys_.size() - 1).second) return decline();
-    } else if (keys_.size() - o.first_key == kPairwiseMembers) {
-      // Objects opened inside this one have ended: its set goes on top.
-      sets_.emplace_back(2 * kPairwiseMembers, KeyHash{this}, KeyEqual{this});
-      for (std::size_t i = o.first_key; i < keys_.size(); ++i) sets_.back().insert(i);
-      o.indexed = true;
+    if (repeat == kNone) {
+      keys_.push_back(Key{key_bytes_.size(), key.size()});
+      key_bytes_.append(key);
+      if (o.indexed) {
+        const auto [at, fresh] = sets_.back().insert(keys_.size() - 1);
+        if (!fresh) {
+          repeat = *at;
+          key_bytes_.resize(keys_.back().offset);
+          keys_.pop_back();
+        }
+      } else if (keys_.size() - o.first_key == kPairwiseMembers) {
+        // Objects opened inside this one have ended: its set goes on top.
+        sets_.emplace_back(2 * kPairwiseMembers, KeyHash{this}, KeyEqual{this});
+        for (std::size_t i = o.first_key; i < keys_.size(); ++i) sets_.back().insert(i);
+        o.indexed = true;
+      }
     }
     separate();
+    const std::size_t key_start = out_.size();
     write_string(out_, key, ensure_ascii_);
+    if (repeat == kNone) {
+      o.current = keys_.size() - 1;
+      keys_.back().written = key_start;
+      keys_.back().written_size = out_.size() - key_start;
+    } else {
+      // The first place keeps the key, the value read last replaces the
+      // earlier one: the object's text is put together again at its end.
+      o.current = repeat;
+      o.repeated = true;
+    }
     out_.put(": ");
+    keys_[o.current].value = out_.size();
     comma_ = false;
     return true;
   }
-  bool member(Object&, Value&&) {
+  bool member(Object& o, Value&&) {
+    keys_[o.current].value_size = out_.size() - keys_[o.current].value;
     comma_ = true;
     return true;
   }
   std::optional<Value> end_object(Object& o) {
+    if (o.repeated) rejoin(o);
     out_.append('}');
     if (o.indexed) sets_.pop_back();
     if (o.first_key < keys_.size()) {
@@ -153,12 +182,14 @@ class RewriteBuilder {
     return Value{};
   }
 
-  bool declined() const { return declined_; }
-
  private:
   struct Key {
-    std::size_t offset;  // in key_bytes_
+    std::size_t offset;  // of the key's text in key_bytes_
     std::size_t size;
+    // Where the member stands in the output: its key (quoted) at its first
+    // place, its latest value.
+    std::size_t written = 0, written_size = 0;
+    std::size_t value = 0, value_size = 0;
   };
   std::string_view key_text(std::size_t i) const {
     return std::string_view(key_bytes_.data() + keys_[i].offset, keys_[i].size);
@@ -177,20 +208,32 @@ class RewriteBuilder {
   void separate() {
     if (comma_) out_.put(", ");
   }
-  bool decline() {
-    declined_ = true;
-    return false;
+  // Writes an object whose keys came again anew from its members' texts
+  // (each key at its first place, with its latest value), in place of
+  // what was written; the "}" follows. Linear in the object's text; an
+  // object is rejoined once, its enclosing objects at most once each.
+  void rejoin(const Object& o) {
+    joined_.assign(1, '{');
+    for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
+      const Key& k = keys_[i];
+      if (i > o.first_key) joined_ += ", ";
+      joined_.append(out_.data() + k.written, k.written_size);
+      joined_ += ": ";
+      joined_.append(out_.data() + k.value, k.value_size);
+    }
+    out_.truncate(o.text_start);
+    out_.append(joined_);
   }
 
   TextWriter out_;
   bool ensure_ascii_;
   bool comma_ = false;
-  bool declined_ = false;
   // The keys of the open objects, innermost last.
   std::vector<Key> keys_;
   std::string key_bytes_;
   // The key sets of the open objects past kPairwiseMembers, innermost last.
   std::vector<std::unordered_set<std::size_t, KeyHash, KeyEqual>> sets_;
+  std::string joined_;  // an object put together again
 };
 
 }  // namespace
@@ -198,15 +241,14 @@ class RewriteBuilder {
 StrictRewrite rewrite_strict_json(std::string_view text, bool ensure_ascii, std::string& out) {
   const std::size_t kept = out.size();
   StrictJsonReader reader{text, skip_json_whitespace(text, 0), 0};
-  bool read = false, declined = false;
+  bool read = false;
   {
     RewriteBuilder builder(out, ensure_ascii);
     read = StrictScanner<RewriteBuilder>(reader, builder).value().has_value();
-    declined = builder.declined();
   }  // the writer cuts `out` to what it wrote
   if (read && skip_json_whitespace(text, reader.position) == text.size()) return StrictRewrite::Written;
   out.resize(kept);
-  return declined ? StrictRewrite::Declined : StrictRewrite::NotStrict;
+  return StrictRewrite::NotStrict;
 }
 
 }  // namespace platform::json

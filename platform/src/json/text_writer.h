@@ -31,6 +31,11 @@ class TextWriter {
     return p_;
   }
   void advance(std::size_t n) { p_ += n; }
+  // What is written so far (from the start of the string), and a cut back
+  // to its first `n` bytes.
+  std::size_t size() const { return static_cast<std::size_t>(p_ - s_.data()); }
+  const char* data() const { return s_.data(); }
+  void truncate(std::size_t n) { p_ = s_.data() + n; }
   void append(std::string_view v) {
     std::memcpy(room(v.size()), v.data(), v.size());
     p_ += v.size();

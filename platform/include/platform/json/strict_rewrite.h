@@ -10,7 +10,6 @@ namespace platform::json {
 enum class StrictRewrite {
   Written,    // `out` holds the canonical text of the value
   NotStrict,  // the strict reader refuses the text, or more than white space follows the value
-  Declined,   // an object repeats a key or is too large to check for that: read it as a tree
 };
 
 // Reads one value from `text` (white space around it allowed) and appends
