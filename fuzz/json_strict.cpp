@@ -4,8 +4,8 @@
 // and without ensure_ascii; a copy writes the same; a read into an arena
 // agrees with the heap read (outcome, end position, number flag, text); the
 // reader never reads past the end and refuses nesting past its limit; the
-// one-pass rewrite writes what the tree writer writes, exactly when the
-// tree reader takes the whole text.
+// one-pass rewrite writes what the tree writer writes, or leaves the text
+// to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       switch (rewrite_strict_json(text, ensure_ascii, rewritten)) {
         case StrictRewrite::Written:
           if (!whole || rewritten != dumps(*value, ensure_ascii)) std::abort();
+          break;
+        case StrictRewrite::Declined:  // possibly before a fault further on
+          if (!rewritten.empty()) std::abort();
           break;
         case StrictRewrite::NotStrict:
           if (whole || !rewritten.empty()) std::abort();

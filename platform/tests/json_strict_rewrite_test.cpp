@@ -31,6 +31,14 @@ std::string members(int n, bool repeat_first_at_end) {
   return s + "}";
 }
 
+// `depth` objects inside each other around a string of `payload` bytes,
+// each repeating a key.
+std::string nested_repeats(int depth, std::size_t payload) {
+  std::string s = "{\"x\": \"" + std::string(payload, 'y') + "\"}";
+  for (int i = 0; i < depth; ++i) s = "{\"b\": 1, \"a\": " + s + ", \"b\": 2}";
+  return s;
+}
+
 // The members of an object's text, without its braces.
 std::string inside(const std::string& object) { return object.substr(1, object.size() - 2); }
 
@@ -84,6 +92,10 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
       {"", StrictRewrite::NotStrict},
       {"   ", StrictRewrite::NotStrict},
       {std::string(201, '['), StrictRewrite::NotStrict},
+      // Nested objects that each repeat a key copy their texts again at
+      // each level: past about the text's size, the tree road takes it.
+      {nested_repeats(3, 100), StrictRewrite::Written},
+      {nested_repeats(150, 10000), StrictRewrite::Declined},
   };
   for (const auto& [text, outcome] : cases) {
     for (bool ensure_ascii : {true, false}) {
@@ -96,7 +108,7 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
         EXPECT_EQ(out, "kept " + *tree);
       } else {
         EXPECT_EQ(out, "kept ");
-        EXPECT_FALSE(tree.has_value());
+        EXPECT_EQ(tree.has_value(), outcome == StrictRewrite::Declined);
       }
     }
   }

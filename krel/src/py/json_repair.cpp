@@ -284,6 +284,7 @@ std::optional<std::string> run_repair_detached(std::string_view text, RepairOpti
         if (out == "\"\"") out.clear();  // the empty string
         return std::nullopt;
       case platform::json::StrictRewrite::NotStrict: options.skip_json_loads = true; break;
+      case platform::json::StrictRewrite::Declined: break;
     }
   }
   platform::json::JsonArena arena;  // outlives the outcome

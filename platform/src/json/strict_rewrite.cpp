@@ -26,7 +26,11 @@ class RewriteBuilder {
  public:
   struct Value {};
 
-  RewriteBuilder(std::string& out, bool ensure_ascii) : out_(out), ensure_ascii_(ensure_ascii) {}
+  // `rejoin_budget`: the bytes objects with repeated keys may copy in all
+  // before the builder declines the text (nested ones copy their
+  // enclosed texts again).
+  RewriteBuilder(std::string& out, bool ensure_ascii, std::size_t rejoin_budget)
+      : out_(out), ensure_ascii_(ensure_ascii), rejoin_budget_(rejoin_budget) {}
   RewriteBuilder(const RewriteBuilder&) = delete;
   RewriteBuilder& operator=(const RewriteBuilder&) = delete;
 
@@ -171,8 +175,10 @@ class RewriteBuilder {
     comma_ = true;
     return true;
   }
+  bool declined() const { return declined_; }
+
   std::optional<Value> end_object(Object& o) {
-    if (o.repeated) rejoin(o);
+    if (o.repeated && !rejoin(o)) return std::nullopt;
     out_.append('}');
     if (o.indexed) sets_.pop_back();
     if (o.first_key < keys_.size()) {
@@ -210,9 +216,15 @@ class RewriteBuilder {
   }
   // Writes an object whose keys came again anew from its members' texts
   // (each key at its first place, with its latest value), in place of
-  // what was written; the "}" follows. Linear in the object's text; an
-  // object is rejoined once, its enclosing objects at most once each.
-  void rejoin(const Object& o) {
+  // what was written; the "}" follows. False, declining the text, once the
+  // copies would pass the budget.
+  bool rejoin(const Object& o) {
+    const std::size_t size = out_.size() - o.text_start;
+    if (size > rejoin_budget_) {
+      declined_ = true;
+      return false;
+    }
+    rejoin_budget_ -= size;
     joined_.assign(1, '{');
     for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
       const Key& k = keys_[i];
@@ -223,11 +235,14 @@ class RewriteBuilder {
     }
     out_.truncate(o.text_start);
     out_.append(joined_);
+    return true;
   }
 
   TextWriter out_;
   bool ensure_ascii_;
   bool comma_ = false;
+  std::size_t rejoin_budget_;
+  bool declined_ = false;
   // The keys of the open objects, innermost last.
   std::vector<Key> keys_;
   std::string key_bytes_;
@@ -241,14 +256,16 @@ class RewriteBuilder {
 StrictRewrite rewrite_strict_json(std::string_view text, bool ensure_ascii, std::string& out) {
   const std::size_t kept = out.size();
   StrictJsonReader reader{text, skip_json_whitespace(text, 0), 0};
-  bool read = false;
+  bool read = false, declined = false;
   {
-    RewriteBuilder builder(out, ensure_ascii);
+    // Objects with repeated keys copy, in all, at most about the text's size.
+    RewriteBuilder builder(out, ensure_ascii, text.size() + 4096);
     read = StrictScanner<RewriteBuilder>(reader, builder).value().has_value();
+    declined = builder.declined();
   }  // the writer cuts `out` to what it wrote
   if (read && skip_json_whitespace(text, reader.position) == text.size()) return StrictRewrite::Written;
   out.resize(kept);
-  return StrictRewrite::NotStrict;
+  return declined ? StrictRewrite::Declined : StrictRewrite::NotStrict;
 }
 
 }  // namespace platform::json

@@ -10,6 +10,7 @@ namespace platform::json {
 enum class StrictRewrite {
   Written,    // `out` holds the canonical text of the value
   NotStrict,  // the strict reader refuses the text, or more than white space follows the value
+  Declined,   // objects with repeated keys, nested, would cost more than the tree: read it as one
 };
 
 // Reads one value from `text` (white space around it allowed) and appends
