@@ -69,6 +69,10 @@ TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
       {R"({"x": {"y": {"z": 1, "z": 2}, "y": {"z": 3, "w": 4, "z": 5}}, "x": [{"k": 1, "k": 2}]})",
        StrictRewrite::Written},
       {R"([{"é": 1, "\u00e9": 2}, {"a": 1}, {"a": 1, "a": 1}])", StrictRewrite::Written},
+      // Put together again from the written text: strings holding quotes,
+      // backslashes, brackets and commas.
+      {R"({"a": "x\"]}", "b": ["]", {"c": "}\\"}], "a": "\\\"", "b": {"q\"": [1, "\",", {}]}, "z": -1e-07})",
+       StrictRewrite::Written},
       // The same key in sibling or nested objects is no repeat.
       {R"([{"x": 1}, {"x": {"x": 2}, "y": 3}])", StrictRewrite::Written},
       // A key spelled with an escape is the same key.

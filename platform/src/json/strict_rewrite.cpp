@@ -111,8 +111,9 @@ class RewriteBuilder {
 
   struct Object {
     std::size_t first_key;      // in keys_
+    std::size_t first_repeat;   // in repeats_
     std::size_t text_start;     // of its "{" in the output
-    std::size_t current = 0;    // the key of the member being read
+    std::size_t members = 0;    // written so far, repeats included
     bool indexed = false;       // its keys are in the last of sets_
     bool repeated = false;      // a key came again
   };
@@ -121,7 +122,7 @@ class RewriteBuilder {
     const std::size_t start = out_.size();
     out_.append('{');
     comma_ = false;
-    return Object{keys_.size(), start};
+    return Object{keys_.size(), repeats_.size(), start};
   }
   bool key(Object& o, std::string_view key, bool /*transient: keys are copied*/) {
     constexpr std::size_t kNone = ~std::size_t{0};
@@ -152,31 +153,23 @@ class RewriteBuilder {
         o.indexed = true;
       }
     }
-    separate();
-    const std::size_t key_start = out_.size();
-    write_string(out_, key, ensure_ascii_);
-    if (repeat == kNone) {
-      o.current = keys_.size() - 1;
-      keys_.back().written = key_start;
-      keys_.back().written_size = out_.size() - key_start;
-    } else {
+    if (repeat != kNone) {
       // The first place keeps the key, the value read last replaces the
       // earlier one: the object's text is put together again at its end.
-      o.current = repeat;
+      repeats_.push_back(Repeat{o.members, repeat - o.first_key});
       o.repeated = true;
     }
+    ++o.members;
+    separate();
+    write_string(out_, key, ensure_ascii_);
     out_.put(": ");
-    keys_[o.current].value = out_.size();
     comma_ = false;
     return true;
   }
-  bool member(Object& o, Value&&) {
-    keys_[o.current].value_size = out_.size() - keys_[o.current].value;
+  bool member(Object&, Value&&) {
     comma_ = true;
     return true;
   }
-  bool declined() const { return declined_; }
-
   std::optional<Value> end_object(Object& o) {
     if (o.repeated && !rejoin(o)) return std::nullopt;
     out_.append('}');
@@ -185,17 +178,26 @@ class RewriteBuilder {
       key_bytes_.resize(keys_[o.first_key].offset);
       keys_.resize(o.first_key);
     }
+    repeats_.resize(o.first_repeat);
     return Value{};
   }
+
+  bool declined() const { return declined_; }
 
  private:
   struct Key {
     std::size_t offset;  // of the key's text in key_bytes_
     std::size_t size;
-    // Where the member stands in the output: its key (quoted) at its first
-    // place, its latest value.
-    std::size_t written = 0, written_size = 0;
-    std::size_t value = 0, value_size = 0;
+  };
+  // A member whose key came again: its place among the object's written
+  // members, and the key's (from the object's first key).
+  struct Repeat {
+    std::size_t member;
+    std::size_t key;
+  };
+  // Where a member stands in the output.
+  struct Span {
+    std::size_t key, key_end, value, value_end;
   };
   std::string_view key_text(std::size_t i) const {
     return std::string_view(key_bytes_.data() + keys_[i].offset, keys_[i].size);
@@ -214,24 +216,70 @@ class RewriteBuilder {
   void separate() {
     if (comma_) out_.put(", ");
   }
-  // Writes an object whose keys came again anew from its members' texts
+  // The end of the string written at `at` (its opening quotation mark).
+  std::size_t string_end(std::size_t at) const {
+    const char* t = out_.data();
+    ++at;
+    while (t[at] != '"') at += t[at] == '\\' ? 2 : 1;
+    return at + 1;
+  }
+  // The end of the value written at `at`, inside an object whose text so
+  // far ends at `end`: this writer's own canonical text.
+  std::size_t value_end(std::size_t at, std::size_t end) const {
+    const char* t = out_.data();
+    if (t[at] == '"') return string_end(at);
+    if (t[at] == '[' || t[at] == '{') {
+      std::size_t depth = 0;
+      while (true) {
+        const char c = t[at];
+        if (c == '"') {
+          at = string_end(at);
+          continue;
+        }
+        if (c == '[' || c == '{') ++depth;
+        if ((c == ']' || c == '}') && --depth == 0) return at + 1;
+        ++at;
+      }
+    }
+    while (at < end && t[at] != ',') ++at;  // a number or a word
+    return at;
+  }
+  // Writes an object whose keys came again anew from its written members
   // (each key at its first place, with its latest value), in place of
   // what was written; the "}" follows. False, declining the text, once the
   // copies would pass the budget.
   bool rejoin(const Object& o) {
-    const std::size_t size = out_.size() - o.text_start;
+    const std::size_t end = out_.size();
+    const std::size_t size = end - o.text_start;
     if (size > rejoin_budget_) {
       declined_ = true;
       return false;
     }
     rejoin_budget_ -= size;
+    spans_.assign(keys_.size() - o.first_key, Span{});
+    std::size_t at = o.text_start + 1, next_key = 0, repeat = o.first_repeat;
+    for (std::size_t member = 0; member < o.members; ++member) {
+      Span s;
+      s.key = at;
+      s.key_end = string_end(at);
+      s.value = s.key_end + 2;  // after ": "
+      s.value_end = value_end(s.value, end);
+      at = s.value_end + 2;  // after ", "
+      if (repeat < repeats_.size() && repeats_[repeat].member == member) {
+        Span& first = spans_[repeats_[repeat++].key];
+        first.value = s.value;
+        first.value_end = s.value_end;
+      } else {
+        spans_[next_key++] = s;
+      }
+    }
     joined_.assign(1, '{');
-    for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
-      const Key& k = keys_[i];
-      if (i > o.first_key) joined_ += ", ";
-      joined_.append(out_.data() + k.written, k.written_size);
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      const Span& s = spans_[i];
+      if (i > 0) joined_ += ", ";
+      joined_.append(out_.data() + s.key, s.key_end - s.key);
       joined_ += ": ";
-      joined_.append(out_.data() + k.value, k.value_size);
+      joined_.append(out_.data() + s.value, s.value_end - s.value);
     }
     out_.truncate(o.text_start);
     out_.append(joined_);
@@ -248,6 +296,9 @@ class RewriteBuilder {
   std::string key_bytes_;
   // The key sets of the open objects past kPairwiseMembers, innermost last.
   std::vector<std::unordered_set<std::size_t, KeyHash, KeyEqual>> sets_;
+  // The members of the open objects whose keys came again, innermost last.
+  std::vector<Repeat> repeats_;
+  std::vector<Span> spans_;
   std::string joined_;  // an object put together again
 };
 
