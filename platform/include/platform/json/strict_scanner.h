@@ -439,6 +439,13 @@ class StrictScanner {
         case PlainNumber::Other: break;
       }
     }
+    return read_other_number();
+  }
+
+  // The shapes the common path leaves, apart: kept out of the common
+  // path's frame, which then saves fewer registers.
+  [[gnu::noinline]] std::optional<Value> read_other_number() {
+    using namespace strict_detail;
     const char* start = p_;
     if (*p_ == '-') ++p_;
     if (p_ == end_ || !is_digit(*p_)) {
