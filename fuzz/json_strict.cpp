@@ -3,7 +3,9 @@
 // reads is written, read again and written again to the same text, with
 // and without ensure_ascii; a copy writes the same; a read into an arena
 // agrees with the heap read (outcome, end position, number flag, text); the
-// reader never reads past the end and refuses nesting past its limit.
+// reader never reads past the end and refuses nesting past its limit; the
+// one-pass rewrite writes what the tree writer writes, or leaves the text
+// to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "platform/json/arena.h"
 #include "platform/json/strict_reader.h"
+#include "platform/json/strict_rewrite.h"
 #include "platform/json/writer.h"
 #include "platform/utf8.h"
 
@@ -38,6 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in_arena.odd_numbers != reader.odd_numbers)
       std::abort();
     if (stored && dumps(*stored, true) != dumps(*value, true)) std::abort();
+  }
+  {
+    const bool whole = value && skip_json_whitespace(text, reader.position) == text.size();
+    for (bool ensure_ascii : {true, false}) {
+      std::string rewritten;
+      switch (rewrite_strict_json(text, ensure_ascii, rewritten)) {
+        case StrictRewrite::Written:
+          if (!whole || rewritten != dumps(*value, ensure_ascii)) std::abort();
+          break;
+        case StrictRewrite::Declined:  // possibly before a fault further on
+          if (!rewritten.empty()) std::abort();
+          break;
+        case StrictRewrite::NotStrict:
+          if (whole || !rewritten.empty()) std::abort();
+          break;
+      }
+    }
   }
   if (!value) return 0;
   if (reader.position > text.size() || reader.depth != 0) std::abort();

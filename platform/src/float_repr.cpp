@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "platform/decimal_powers.h"
+#include "float_repr_of.h"
 #include "shortest_decimal.h"
 
 namespace platform {
 namespace {
+
+using float_repr_detail::write_exponent;
 
 // The eight decimal digits of `x` (below 10^8, zero-padded) as ASCII in
 // memory order: halves, pairs and single digits split in parallel lanes of
@@ -69,22 +72,6 @@ inline void store16(char* to, Digits128 bytes) {
   const auto high = static_cast<std::uint64_t>(bytes >> 64);
   std::memcpy(to, &low, 8);
   std::memcpy(to + 8, &high, 8);
-}
-
-// The exponent part, "e+16" or "e-324", at `o`; returns its length.
-inline std::size_t write_exponent(int exp, char* o) {
-  o[0] = 'e';
-  o[1] = exp < 0 ? '-' : '+';
-  const unsigned mag = static_cast<unsigned>(exp < 0 ? -exp : exp);  // 5 to 324
-  if (mag < 100) {
-    o[2] = static_cast<char>('0' + mag / 10);
-    o[3] = static_cast<char>('0' + mag % 10);
-    return 4;
-  }
-  o[2] = static_cast<char>('0' + mag / 100);
-  o[3] = static_cast<char>('0' + mag / 10 % 10);
-  o[4] = static_cast<char>('0' + mag % 10);
-  return 5;
 }
 
 // The layout of a significand of at most 16 digits, with the digits kept
@@ -185,6 +172,13 @@ std::size_t format_float_repr(double value, char* out) {
     return static_cast<std::size_t>(o + 3 - out);
   }
   const ShortestDecimal dec = shortest_decimal(value);
+  if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
+  return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
+}
+
+std::size_t lay_out_float_repr(double value, const ShortestDecimal& dec, char* out) {
+  out[0] = '-';
+  char* o = out + std::signbit(value);
   if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
   return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
 }

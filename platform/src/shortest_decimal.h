@@ -80,7 +80,7 @@ struct ShortestDecimal {
 };
 
 // For a finite, non-zero double (its sign is ignored).
-inline ShortestDecimal shortest_decimal(double value) {
+[[gnu::always_inline]] inline ShortestDecimal shortest_decimal(double value) {
   using namespace shortest_detail;
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);

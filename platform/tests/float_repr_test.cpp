@@ -1,10 +1,17 @@
 #include "platform/float_repr.h"
 
+#include "float_repr_of.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 TEST(FloatRepr, PythonLayout) {
   const std::pair<double, const char*> cases[] = {
@@ -99,4 +106,63 @@ TEST(FloatRepr, SeventeenDigitsAtEveryPoint) {
       {-2.5972999795448974e-300, "-2.5972999795448974e-300"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(platform::float_repr(value), text) << text;
+}
+
+namespace {
+
+// The parts of a decimal text as the strict JSON reader hands them over.
+platform::DecimalText take_apart(std::string_view text) {
+  platform::DecimalText t{text, 0, 0, 0, false};
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      point = true;
+      continue;
+    }
+    t.digits = t.digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    t.fraction_digits += point;
+  }
+  if (i < text.size()) {
+    t.exponent_written = true;
+    const std::string_view e = text.substr(i + 1);
+    std::from_chars(e.data() + (e[0] == '+'), e.data() + e.size(), t.exponent);
+  }
+  return t;
+}
+
+}  // namespace
+
+TEST(FloatRepr, TextOfItsOwnSpellingOrLaidOut) {
+  // Texts read by a JSON reader: copied when they are repr's spelling,
+  // else laid out from the digits; either way repr's text.
+  std::vector<std::string> texts = {
+      "1.5", "1.50", "1.5e0", "15e-1", "1.5E+00", "-0.5", "0.00001", "1e-05", "1E-05", "1e-5", "1.0e-05",
+      "1e+005", "10e-06", "1e+16", "1e16", "10000000000000000.0", "1000000000000000.0", "100.0", "100.00",
+      "1e2", "0.0001", "0.00010", "1e-4", "-2.5e+300", "2.5e+0300", "25e+299", "5e-324", "4.9e-324",
+      "1.7976931348623157e+308", "1.5e-310", "1.23456789012345e-301", "1.23456789012345e+300",
+      "1.23456789012345e+301", "123456789012345.0", "123456789012345.6", "0.1", "0.10000000000000001",
+      "9.999999999999999e-05", "0.000099", "2.2250738585072014e-308", "2.225073858507201e-308"};
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < 200000; ++i) {
+    // Up to 17 digits at any exponent, spelled in several ways.
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    const double x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 2000) - 1060);
+    if (x == 0.0 || !std::isfinite(x)) continue;
+    char buf[64];
+    const int style = static_cast<int>(rng() % 3);
+    if (style == 0) std::snprintf(buf, sizeof buf, "%.*e", digits - 1, x);
+    else if (style == 1) std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+    else texts.push_back(platform::float_repr(x));
+    if (style != 2) texts.emplace_back(buf);
+  }
+  for (const std::string& text : texts) {
+    const platform::DecimalText t = take_apart(text);
+    if (t.digits == 0 || (text.find('.') == std::string::npos && !t.exponent_written)) continue;
+    double d = 0;
+    std::from_chars(text.data(), text.data() + text.size(), d);
+    if (d == 0.0 || !std::isfinite(d)) continue;
+    char out[platform::kFloatReprCapacity];
+    ASSERT_EQ(std::string(out, platform::format_float_repr_of(d, t, out)), platform::float_repr(d)) << text;
+  }
 }

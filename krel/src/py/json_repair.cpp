@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json_repair/repair_driver.h"
+#include "platform/json/strict_rewrite.h"
 #include "py/_borrow.h"
 #include "py/dict_template.h"
 #include "py/json_objects.h"
@@ -291,14 +292,27 @@ class KeptTextBuffer {
 std::optional<std::string> run_repair_detached(std::string_view text, RepairOptions options, bool ensure_ascii,
                                                std::string& out) {
   py::GilRelease unlocked;
+  // Room for the usual answer, the text as read (longer ones grow).
+  out.reserve(text.size() + 128);
+  // Most texts are already JSON: with nothing to bend them to, they are
+  // rewritten in one pass, without a tree.
+  if (!options.schema && !options.salvage && !options.skip_json_loads) {
+    // The call's clock starts here, so a repair that follows counts this read.
+    if (options.deadline_ms) options.running_clock = Deadline(options.deadline_ms);
+    switch (platform::json::rewrite_strict_json(repair_input_text(text), ensure_ascii, out)) {
+      case platform::json::StrictRewrite::Written:
+        if (out == "\"\"") out.clear();  // the empty string
+        return std::nullopt;
+      case platform::json::StrictRewrite::NotStrict: options.skip_json_loads = true; break;
+      case platform::json::StrictRewrite::Declined: break;
+    }
+  }
   platform::json::JsonArena arena;  // outlives the outcome
   options.tree_arena = &arena;
   auto outcome = repair_json_text(text, options);
   if (!outcome) return std::move(outcome.error());
   const JsonValue& v = outcome->value;
   if (v.is_string() && v.text().empty()) return std::nullopt;
-  // Room for the usual answer, the text as read (longer ones grow).
-  out.reserve(text.size() + 128);
   dumps_value(out, v, ensure_ascii);
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,6 +19,18 @@ inline constexpr std::size_t kFloatReprCapacity = 48;
 // which those past the returned length are scratch) and returns its length.
 std::size_t format_float_repr(double value, char* out);
 std::string float_repr(double value);
+
+// A decimal number text taken apart by a reader: "[-]I[.F][e[+-]X]". The
+// JSON writer spells a float read from one by copying the text where it
+// already is repr's spelling (format_float_repr_of, internal).
+struct DecimalText {
+  std::string_view text;     // all of it, the sign included
+  std::uint64_t digits;      // its digits as one integer (at most 19 significant ones)
+  int fraction_digits;       // digits after the point, zeros after "0." included
+  int exponent;              // as written; 0 when none is
+  bool exponent_written;
+};
+
 
 // The decimal integer text of a finite integral double: its shortest
 // round-trip digits written out without exponent or fraction, padded with

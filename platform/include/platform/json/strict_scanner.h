@@ -9,6 +9,8 @@
 //   std::optional<Value> null(), boolean(bool), integer(std::int64_t),
 //       floating(double), big_integer(std::string_view digits),
 //       string(std::string_view utf8), empty_array(), empty_object();
+//   optionally floating(double, const DecimalText&): a finite, non-zero
+//       real of the common shapes with its text taken apart;
 //   struct Array; Array begin_array(); bool element(Array&, Value&&);
 //   std::optional<Value> end_array(Array&);
 //   struct Object; Object begin_object();
@@ -38,6 +40,7 @@
 #endif
 
 #include "platform/decimal_powers.h"
+#include "platform/float_repr.h"
 #include "platform/json/number_text.h"
 #include "platform/json/strict_reader.h"
 #include "platform/json_text.h"
@@ -298,7 +301,7 @@ class StrictScanner {
   // mantissa conversion settles. Anything else (and a number too near the
   // end for word loads) is Other, with the position untouched, for the
   // general reader, whose answers are the same correctly rounded values.
-  [[gnu::always_inline]] PlainNumber read_plain_number(std::int64_t& integer, double& real) {
+  [[gnu::always_inline]] PlainNumber read_plain_number(std::int64_t& integer, double& real, DecimalText& text) {
     using namespace strict_detail;
     const char* p = p_;
     const char* const end = end_;
@@ -383,7 +386,9 @@ class StrictScanner {
       is_real = true;
     }
     int exponent = 0;
+    text.exponent_written = false;
     if (p < end && (*p | 0x20) == 'e') {
+      text.exponent_written = true;
       const char* e = p + 1;
       bool exponent_negative = false;
       if (e < end && (*e == '+' || *e == '-')) exponent_negative = *e++ == '-';
@@ -412,6 +417,10 @@ class StrictScanner {
       return PlainNumber::Other;
     }
     real = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) ^ static_cast<std::uint64_t>(negative) << 63);
+    text.text = std::string_view(p_, static_cast<std::size_t>(p - p_));
+    text.digits = m;
+    text.fraction_digits = fraction_digits;
+    text.exponent = exponent;
     p_ = p;
     return PlainNumber::Real;
   }
@@ -421,12 +430,22 @@ class StrictScanner {
     {
       std::int64_t i;
       double d;
-      switch (read_plain_number(i, d)) {
+      DecimalText text;
+      switch (read_plain_number(i, d, text)) {
         case PlainNumber::Integer: return builder_.integer(i);
-        case PlainNumber::Real: return builder_.floating(d);
+        case PlainNumber::Real:
+          if constexpr (requires { builder_.floating(d, text); }) return builder_.floating(d, text);
+          else return builder_.floating(d);
         case PlainNumber::Other: break;
       }
     }
+    return read_other_number();
+  }
+
+  // The shapes the common path leaves, apart: kept out of the common
+  // path's frame, which then saves fewer registers.
+  [[gnu::noinline]] std::optional<Value> read_other_number() {
+    using namespace strict_detail;
     const char* start = p_;
     if (*p_ == '-') ++p_;
     if (p_ == end_ || !is_digit(*p_)) {
