@@ -10,6 +10,7 @@
 
 #include "platform/decimal_powers.h"
 #include "platform/float_repr.h"
+#include "platform/short_copy.h"
 #include "shortest_decimal.h"
 
 namespace platform {
@@ -61,25 +62,6 @@ inline bool spelled_as_repr(const ShortestDecimal& dec, double magnitude, const 
   return text.text.size() == length && std::memcmp(text.text.data() + length - k, tail, k) == 0;
 }
 
-// Copies `n` bytes (1 to 32) as two overlapping blocks of a fixed width,
-// without a call: a repr text is at most 24 bytes.
-inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 }  // namespace float_repr_detail
 
 // format_float_repr of the finite, non-zero value read from `text`.
@@ -95,7 +77,7 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
   const ShortestDecimal dec = own_digits ? ShortestDecimal{text.digits, text.exponent - text.fraction_digits}
                                          : shortest_decimal(value);
   if (spelled_as_repr(dec, magnitude, text)) {
-    copy_short(out, text.text.data(), text.text.size());
+    copy_short_bytes(out, text.text.data(), text.text.size());  // a repr text is at most 24 bytes
     return text.text.size();
   }
   return lay_out_float_repr(value, dec, out);

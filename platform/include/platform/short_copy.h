@@ -1,5 +1,5 @@
 #pragma once
-// Copying a short text (up to 16 bytes) by a few fixed-size loads and
+// Copying a short text (up to 32 bytes) by a few fixed-size loads and
 // stores that may overlap (never past either end), where a copy of
 // variable length would be a library call.
 #include <cstddef>
@@ -8,9 +8,15 @@
 
 namespace platform {
 
-// `n` at most 16.
+// `n` at most 32.
 [[gnu::always_inline]] inline void copy_short_bytes(char* to, const char* from, std::size_t n) noexcept {
-  if (n >= 8) {
+  if (n >= 16) {
+    char a[16], b[16];
+    std::memcpy(a, from, 16);
+    std::memcpy(b, from + n - 16, 16);
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, b, 16);
+  } else if (n >= 8) {
     std::uint64_t a, b;
     std::memcpy(&a, from, 8);
     std::memcpy(&b, from + n - 8, 8);
