@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "text/node_text.h"
 #include "text/tag_tests.h"
 
@@ -64,62 +66,83 @@ enum Role : std::uint16_t {
   kBlockLevel = 512,     // the name's block_level fact
 };
 
-std::uint16_t role_of(const TagInfo& info) {
-  const std::string_view n = info.name;
+// Worked out from the name as DomContext::build classes it.
+std::uint16_t role_of(std::string_view lowercase) {
+  const std::string name = platform::utf8::decode_lossy(lowercase);
+  const std::string_view n = name;
   std::uint16_t r = kKnown;
   if (n == "table") r |= kTable;
   if (n == "p") r |= kParagraph;
-  if (info.block_level) r |= kBlockLevel;
+  const bool is_inline = is_inline_element(n);
+  if (is_block_tag(n, is_inline)) r |= kBlockLevel;
   if (one_of(n, {"td", "tr", "th"})) r |= kRowPart;
   if (one_of(n, {"li", "dt", "dd"})) r |= kListPart;
   if (one_of(n, {"ul", "ol", "dl", "body", "html", "table"})) r |= kEndsListItem;
   if (one_of(n, {"body", "html", "table"})) r |= kEndsParagraph;
-  if (is_inline_element(n) && !one_of(n, {"a", "ins", "del"})) r |= kInlineParent;
+  if (is_inline && !one_of(n, {"a", "ins", "del"})) r |= kInlineParent;
   if (n == "code" || n == "pre") r |= kCode;
   return r;
 }
 
 }  // namespace
 
-bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
-  std::vector<std::uint16_t> roles(doc.name_count(), 0);
-  // What each element passes to its children. The arena is in document
-  // order, so a parent's flags are set before its children are read.
-  std::vector<std::uint8_t> passed(doc.node_count(), 0);
-  // The count is read once: the byte stores below may alias anything, so a
-  // bound in the loop condition would be worked out again at every node.
-  const std::size_t count = doc.node_count();
-  for (NodeId i = 0; i < count; ++i) {
-    // Texts and comments, about half the nodes, pass on nothing.
-    if (doc.kind(i) != NodeKind::Element) continue;
-    const TagInfo* info = dom.tag_info(i, doc);
-    if (!info) continue;
-    const std::uint32_t id = doc.name_id(i);
-    std::uint16_t role = id < roles.size() ? roles[id] : 0;
-    if (role == 0) {
-      role = role_of(*info);
-      if (id < roles.size()) roles[id] = role;
-    }
-    const NodeId parent = dom.parent(i);
-    std::uint8_t e = parent < i ? passed[parent] : 0;
-    if ((e & kInParagraph) && (role & kRowPart)) return true;
+void MisnestingCheck::learn(std::uint32_t name_id, const ElementName& name) {
+  if (name_id >= outcomes_.size()) {
+    outcomes_.resize(std::size_t{name_id} + 1);
+    known_.resize(std::size_t{name_id} + 1, 0);
+  }
+  const std::uint16_t role = role_of(name.lowercase);
+  for (std::uint8_t from = 0; from < 16; ++from) {
+    std::uint8_t e = from;
+    std::uint8_t& outcome = outcomes_[name_id][from];
+    outcome = kMisnested;
+    if ((e & kInParagraph) && (role & kRowPart)) continue;
     if (!(e & kInCode)) {
       if (role & kCode) {
         e |= kInCode;
       } else if ((role & kBlockLevel) && (e & kInInline)) {
-        return true;
+        continue;
       }
     }
-    if ((e & kInListItem) && (role & kListPart)) return true;
-    if ((role & kTable) && table_holds_misplaced_child(dom, doc, i)) return true;
-
+    if ((e & kInListItem) && (role & kListPart)) continue;
     std::uint8_t child = e & kInCode;
     if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
     if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
     if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
-    passed[i] = child;
+    outcome = child | ((role & kTable) ? kTableElement : 0);
   }
+  known_[name_id] = 1;
+}
+
+std::uint8_t MisnestingCheck::flagged(NodeId id, std::uint8_t outcome) {
+  if (outcome & kMisnested) {
+    misnested_ = true;
+    return 0;
+  }
+  tables_.push_back(id);
+  return outcome & ~kTableElement;
+}
+
+bool MisnestingCheck::found(const DomContext& dom, const ParsedDocument& doc) const {
+  if (misnested_) return true;
+  for (const NodeId table : tables_)
+    if (table_holds_misplaced_child(dom, doc, table)) return true;
   return false;
+}
+
+bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
+  // The elements in document order, each told what its parent passed on:
+  // a parent comes before its children in the arena.
+  MisnestingCheck check;
+  std::vector<std::uint8_t> passed(doc.node_count(), 0);
+  const std::size_t count = doc.node_count();
+  for (NodeId i = 0; i < count; ++i) {
+    if (doc.kind(i) != NodeKind::Element) continue;
+    const NodeId parent = dom.parent(i);
+    const std::uint32_t name_id = doc.name_id(i);
+    passed[i] = check.element(i, name_id, doc.element_name(name_id), parent < i ? passed[parent] : 0);
+  }
+  return check.found(dom, doc);
 }
 
 }  // namespace vornet

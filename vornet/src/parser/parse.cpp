@@ -46,7 +46,9 @@ class DocumentBuilder {
     doc_.source_ = std::make_unique<const std::string>(std::move(source));
     start(*doc_.source_);
   }
-  explicit DocumentBuilder(std::string_view borrowed) { start(borrowed); }
+  explicit DocumentBuilder(std::string_view borrowed, ElementObserver* observer = nullptr) : observer_(observer) {
+    start(borrowed);
+  }
 
   std::expected<ParsedDocument, ParseError> run();
 
@@ -73,10 +75,12 @@ class DocumentBuilder {
     table.reserve(std::max(node_bound_, table.size() + more));
   }
 
+  // first_pending indexes pending_, which holds fewer ids than nodes.
   struct Open {
     NodeId node;
     std::uint32_t name_id;
-    std::size_t first_pending;
+    std::uint32_t first_pending;
+    std::uint8_t observed;  // the observer's answer for this element
   };
 
   bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
@@ -91,6 +95,7 @@ class DocumentBuilder {
   ParseError node_limit() const;
 
   ParsedDocument doc_;
+  ElementObserver* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
   std::vector<Open> open_;
@@ -197,10 +202,12 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
   node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   const ElementName& name = doc_.names_[name_id];
+  std::uint8_t observed = 0;
+  if (observer_) observed = observer_->element(id, name_id, name, open_.empty() ? 0 : open_.back().observed);
   if (tag.self_closing || name.is_void) return tag.end;
 
   ++open_count_[name_id];
-  open_.push_back(Open{id, name_id, pending_.size()});
+  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_.size()), observed});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
   std::size_t content_end = tokenizer::find_raw_text_end(src_, tag.end, name.lowercase);
@@ -283,6 +290,10 @@ std::expected<ParsedDocument, ParseError> parse_html(std::string source) {
 
 std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source) {
   return DocumentBuilder(source).run();
+}
+
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source, ElementObserver& observer) {
+  return DocumentBuilder(source, &observer).run();
 }
 
 }  // namespace vornet
