@@ -83,7 +83,9 @@ class DocumentBuilder {
     std::uint8_t observed;  // the observer's answer for this element
   };
 
-  bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
+  // Inlined: called for every node, where a call's frame costs as much as
+  // the append.
+  [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
   bool add_text(std::size_t from, std::size_t to) {
     return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
   }
@@ -107,8 +109,8 @@ class DocumentBuilder {
   NameTable names_;
   // Names of up to seven bytes by their bytes as written (length in the
   // top byte, so never 0), direct-mapped: a page repeats a few spellings.
-  std::array<std::uint64_t, 64> spelled_keys_{};
-  std::array<std::uint32_t, 64> spelled_ids_{};
+  std::array<std::uint64_t, 256> spelled_keys_{};
+  std::array<std::uint32_t, 256> spelled_ids_{};
 };
 
 ParseError DocumentBuilder::node_limit() const {
@@ -122,7 +124,7 @@ ParseError DocumentBuilder::node_limit() const {
 // start tag, so there are at most one more names than nodes.
 static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
 
-bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
+inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
   if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(doc_.nodes_.size());
   NodeId parent = kNoNode;
@@ -151,7 +153,7 @@ std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
     std::uint64_t word;
     std::memcpy(&word, src_.data() + at, 8);
     key = (word & ((std::uint64_t{1} << (8 * len)) - 1)) | (static_cast<std::uint64_t>(len) << 56);
-    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
+    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
     if (spelled_keys_[slot] == key) return spelled_ids_[slot];
   }
   const auto [id, inserted] = names_.intern(raw_name);
