@@ -86,7 +86,7 @@ class DocumentBuilder {
   // Inlined: called for every node, where a call's frame costs as much as
   // the append.
   [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
-  bool add_text(std::size_t from, std::size_t to) {
+  [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
     return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
   }
   std::uint32_t intern(std::string_view raw_name);
