@@ -83,8 +83,8 @@ class DocumentBuilder {
     std::uint8_t observed;  // the observer's answer for this element
   };
 
-  // Inlined: called for every node, where a call's frame costs as much as
-  // the append.
+  // The steps of every node and tag are inlined into the main loop: a
+  // call's frame costs as much as most of them.
   [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
   [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
     return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
@@ -92,8 +92,8 @@ class DocumentBuilder {
   std::uint32_t intern(std::string_view raw_name);
   void close_down_to(std::size_t open_index);
   // Handles the start tag at `lt`; returns where the scan goes on.
-  std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
-  std::size_t end_tag(std::size_t lt);
+  [[gnu::always_inline]] inline std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
+  [[gnu::always_inline]] inline std::size_t end_tag(std::size_t lt);
   ParseError node_limit() const;
 
   ParsedDocument doc_;
@@ -188,7 +188,7 @@ void DocumentBuilder::close_down_to(std::size_t open_index) {
   }
 }
 
-std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
+inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
   const std::size_t attrs_before = doc_.attributes_.size();
   const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 1, &doc_.attributes_);
   if (!tag.complete) {
@@ -218,7 +218,7 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   return content_end;
 }
 
-std::size_t DocumentBuilder::end_tag(std::size_t lt) {
+inline std::size_t DocumentBuilder::end_tag(std::size_t lt) {
   // Most end tags close the innermost element and repeat its name byte
   // for byte: "</" name ">" closes it without a scan or a lookup.
   if (!open_.empty()) {
