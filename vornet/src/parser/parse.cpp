@@ -89,7 +89,10 @@ class DocumentBuilder {
   [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
     return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
   }
-  std::uint32_t intern(std::string_view raw_name);
+  // A spelling seen before is answered inline from the cache below; others
+  // go to the name table, and into the cache when `key` is not 0.
+  [[gnu::always_inline]] inline std::uint32_t intern(std::string_view raw_name);
+  std::uint32_t intern_in_table(std::string_view raw_name, std::uint64_t key, std::size_t slot);
   void close_down_to(std::size_t open_index);
   // Handles the start tag at `lt`; returns where the scan goes on.
   [[gnu::always_inline]] inline std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
@@ -142,7 +145,7 @@ inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std:
   return true;
 }
 
-std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
+inline std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
   // The name lies in the source; a word read from its start stays inside
   // when eight bytes are left there.
   const std::size_t at = static_cast<std::size_t>(raw_name.data() - src_.data());
@@ -156,6 +159,10 @@ std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
     slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
     if (spelled_keys_[slot] == key) return spelled_ids_[slot];
   }
+  return intern_in_table(raw_name, key, slot);
+}
+
+std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::uint64_t key, std::size_t slot) {
   const auto [id, inserted] = names_.intern(raw_name);
   if (key != 0) {
     spelled_keys_[slot] = key;
