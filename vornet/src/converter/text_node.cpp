@@ -81,8 +81,10 @@ void append_list_indent(std::string& out, const HtmlOptions& options, const Conv
   }
 }
 
-// A line of a list item that starts here takes the item's indent.
-void indent_list_line(std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+// A line of a list item that starts here takes the item's indent. Inlined,
+// as the next one: both run for nearly every text.
+[[gnu::always_inline]] inline void indent_list_line(std::string& out, const HtmlOptions& options,
+                                                     const ConversionContext& ctx) {
   if (ctx.in_list_item && !ctx.in_code && !ctx.in_table_cell && !ctx.inline_ && out.ends_with('\n') &&
       !out.ends_with("\n\n"))
     append_list_indent(out, options, ctx);
@@ -163,8 +165,9 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   if (!out.ends_with(' ')) out += t;
 }
 
-bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc, const std::string& out,
-                    const ConversionContext& ctx, const DomContext& dom) {
+[[gnu::always_inline]] inline bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc,
+                                                  const std::string& out, const ConversionContext& ctx,
+                                                  const DomContext& dom) {
   if (was_start && !ctx.inline_ && !ctx.in_list_item) return true;
   if (out.empty()) return false;
   // Ends with a blank line, or with "* ", "- ", ". " or "] ".
