@@ -283,7 +283,7 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   const bool misc = options.escape_misc, stars = options.escape_asterisks, unders = options.escape_underscores,
              ascii = options.escape_ascii;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const PlainTest found = n >= 16 && !misc && !ascii
+  const PlainTest found = n >= 8 && !misc && !ascii
                               ? test_plain_words(text.data(), n, stars, unders)
                               : test_plain_bytes(p, n, escape_candidates(misc, stars, unders, ascii));
   if (!found.plain) return false;
