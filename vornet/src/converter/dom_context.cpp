@@ -38,6 +38,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.list_role = list_role_of(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
+  ctx.name_info_count_ = static_cast<std::uint32_t>(ctx.name_infos_.size());
 
   return ctx;
 }
