@@ -89,6 +89,11 @@ class ParsedDocument {
   // Interned element names: every element carries the index of its
   // lower-case name; equal names (ASCII case ignored) share one index.
   std::uint32_t name_id(NodeId id) const { return nodes_[id].name_id(); }
+  // Whether the node is an element of that name id, in one compare of the
+  // word holding both. Precondition: contains(id).
+  bool is_element_named(NodeId id, std::uint32_t name_id) const {
+    return nodes_[id].kind_and_name == ((static_cast<std::uint32_t>(NodeKind::Element) << kNameIdBits) | name_id);
+  }
   std::size_t name_count() const { return names_.size(); }
   // A node keeps its name id and kind in one word.
   static constexpr std::uint32_t kNameIdBits = 30;
