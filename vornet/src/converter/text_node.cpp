@@ -295,10 +295,15 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   shared.at_document_start = false;
   const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
   indent_list_line(out, options, ctx);
+  if (!found.escapes) {
+    // The spaces written around the body are the text's own end spaces:
+    // one append of the text, less a dropped leading space.
+    const std::size_t from = begin && !keep_prefix ? 1 : 0;
+    out.append(text.data() + from, n - from);
+    return true;
+  }
   if (keep_prefix && begin) out += ' ';
-  const std::string_view body = text.substr(begin, end - begin);
-  if (found.escapes) escape_markdown_into(out, body, misc, stars, unders, ascii);
-  else out += body;
+  escape_markdown_into(out, text.substr(begin, end - begin), misc, stars, unders, ascii);
   if (end < n) out += ' ';
   return true;
 }
