@@ -105,14 +105,8 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
 
 void walk_children(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
-  // A text child within the depth limit goes straight to its handler, as
-  // walk_node would send it, without that call's frame.
-  const SharedSlots& shared = *ctx.shared;
-  const bool texts_direct = shared.source_is_utf8 && depth + 1 < shared.depth_limit;
-  for (NodeId child : doc.children(node)) {
-    if (texts_direct && doc.is_text(child)) handle_text_node(doc.text(child), child, doc, out, options, ctx, dom);
-    else walk_node(child, doc, out, options, ctx, depth + 1, dom);
-  }
+  const bool texts_direct = texts_go_direct(ctx, depth + 1);
+  for (NodeId child : doc.children(node)) walk_child(child, texts_direct, doc, out, options, ctx, depth + 1, dom);
 }
 
 void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,

@@ -5,7 +5,6 @@
 #include "converter/handler_helpers.h"
 #include "converter/list/list_handlers.h"
 #include "converter/list/utils.h"
-#include "converter/text_node.h"
 #include "converter/walk.h"
 #include "structure/collector.h"
 #include "platform/unicode_props.h"
@@ -91,11 +90,9 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     item.block_start = content_start;
     // The item's own text ends before its first nested list.
     std::size_t content_end = content_start;
-    // Texts go straight to their handler, as in walk_children.
-    const bool texts_direct = ctx.shared->source_is_utf8 && depth + 1 < ctx.shared->depth_limit;
+    const bool texts_direct = texts_go_direct(item, depth + 1);
     for (NodeId c : doc.children(node)) {
-      if (texts_direct && doc.is_text(c)) handle_text_node(doc.text(c), c, doc, out, options, item, dom);
-      else walk_node(c, doc, out, options, item, depth + 1, dom);
+      walk_child(c, texts_direct, doc, out, options, item, depth + 1, dom);
       if (!ctx.structure) continue;
       const TagInfo* info = dom.name_info(c, doc);
       if (!info || !(info->list_role & kListTag)) content_end = out.size();
