@@ -1,5 +1,6 @@
 #include "converter/misnesting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -86,35 +87,35 @@ std::uint16_t role_of(std::string_view lowercase) {
 
 }  // namespace
 
-void MisnestingCheck::learn(std::uint32_t name_id, const ElementName& name) {
-  if (name_id >= outcomes_.size()) {
-    outcomes_.resize(std::size_t{name_id} + 1);
-    known_.resize(std::size_t{name_id} + 1, 0);
-  }
-  const std::uint16_t role = role_of(name.lowercase);
-  for (std::uint8_t from = 0; from < 16; ++from) {
-    std::uint8_t e = from;
-    std::uint8_t& outcome = outcomes_[name_id][from];
-    outcome = kMisnested;
-    if ((e & kInParagraph) && (role & kRowPart)) continue;
-    if (!(e & kInCode)) {
-      if (role & kCode) {
-        e |= kInCode;
-      } else if ((role & kBlockLevel) && (e & kInInline)) {
-        continue;
-      }
-    }
-    if ((e & kInListItem) && (role & kListPart)) continue;
-    std::uint8_t child = e & kInCode;
-    if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
-    if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
-    if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
-    outcome = child | ((role & kTable) ? kTableElement : 0);
-  }
-  known_[name_id] = 1;
+void MisnestingCheck::grow(std::uint32_t name_id) {
+  std::array<std::uint8_t, 16> unknown;
+  unknown.fill(kUnknown);
+  // Room for the names to come too: a page meets a few dozen.
+  const std::size_t size = std::max<std::size_t>({std::size_t{name_id} + 1, 2 * outcomes_.size(), 64});
+  outcomes_.resize(size, unknown);
+  roles_.resize(size, 0);
 }
 
-std::uint8_t MisnestingCheck::flagged(NodeId id, std::uint8_t outcome) {
+std::uint8_t MisnestingCheck::flagged(NodeId id, std::uint32_t name_id, const ElementName& name, std::uint8_t from) {
+  std::uint8_t& outcome = outcomes_[name_id][from];
+  if (outcome == kUnknown) {
+    if (roles_[name_id] == 0) roles_[name_id] = role_of(name.lowercase);
+    const std::uint16_t role = roles_[name_id];
+    std::uint8_t e = from;
+    outcome = kMisnested;
+    const bool misnested = ((e & kInParagraph) && (role & kRowPart)) ||
+                           (!(e & kInCode) && !(role & kCode) && (role & kBlockLevel) && (e & kInInline)) ||
+                           ((e & kInListItem) && (role & kListPart));
+    if (!misnested) {
+      if (!(e & kInCode) && (role & kCode)) e |= kInCode;
+      std::uint8_t child = e & kInCode;
+      if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
+      if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
+      if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
+      outcome = child | ((role & kTable) ? kTableElement : 0);
+    }
+    if (!(outcome & kFlagged)) return outcome;
+  }
   if (outcome & kMisnested) {
     misnested_ = true;
     return 0;
