@@ -290,6 +290,7 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   }
   if (!add_text(text_start, n)) return std::unexpected(node_limit());
   close_down_to(0);
+  doc_.node_count_.value = doc_.nodes_.size();
   return std::move(doc_);
 }
 
