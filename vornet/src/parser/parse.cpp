@@ -87,7 +87,8 @@ class DocumentBuilder {
   // call's frame costs as much as most of them.
   [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
   [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
-    return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
+    // Positions from the scan lie within the source: no checked substr.
+    return from >= to || add_node(NodeKind::Text, std::string_view(src_.data() + from, to - from));
   }
   // A spelling seen before is answered inline from the cache below; others
   // go to the name table, and into the cache when `key` is not 0.
@@ -202,7 +203,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
     doc_.attributes_.resize(attrs_before);
     return src_.size();
   }
-  const std::string_view raw_name = src_.substr(lt + 1, tag.name_end - lt - 1);
+  const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
   if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
   const NodeId id = static_cast<NodeId>(doc_.nodes_.size() - 1);
