@@ -36,8 +36,10 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.family = classify_tag(info.name);
     info.table_part = table_part_of(info.name);
     info.list_role = list_role_of(info.name);
+    if (info.list_role & kInputTag) ctx.input_name_id_ = k;
     ctx.name_infos_.push_back(std::move(info));
   }
+  ctx.name_info_count_ = static_cast<std::uint32_t>(ctx.name_infos_.size());
 
   return ctx;
 }
@@ -69,7 +71,7 @@ void DomContext::grow(NodeId index) {
   size_ = std::max(size_, size);
   grow_filled<std::uint8_t>(previous_sibling_inline_, size, kUnset);
   grow_filled<std::uint8_t>(next_sibling_inline_, size, kUnset);
-  grow_filled(next_element_sibling_, size, kUnsetNode);
+  grow_filled(next_element_sibling_, size, NodeId{0});
   grow_filled<std::uint8_t>(followed_by_blank_, size, kUnset);
 }
 
@@ -119,8 +121,10 @@ NodeId DomContext::scan(NodeId i, const ParsedDocument& doc, bool forward) const
 
 std::optional<std::string_view> DomContext::next_element_sibling_name(NodeId i, const ParsedDocument& doc) const {
   if (i >= next_element_sibling_.size()) return std::nullopt;
-  if (next_element_sibling_[i] == kUnsetNode) next_element_sibling_[i] = scan(i, doc, true);
-  const TagInfo* info = tag_info(next_element_sibling_[i], doc);
+  // Entries hold the sibling XOR kUnsetNode: the zeros a grown table
+  // starts with read as unset, with no fill pass over it.
+  if (next_element_sibling_[i] == 0) next_element_sibling_[i] = scan(i, doc, true) ^ kUnsetNode;
+  const TagInfo* info = tag_info(next_element_sibling_[i] ^ kUnsetNode, doc);
   if (!info) return std::nullopt;
   return std::string_view(info->name);
 }

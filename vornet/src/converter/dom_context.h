@@ -80,8 +80,11 @@ class DomContext {
   const TagInfo* name_info(NodeId i, const ParsedDocument& doc) const {
     if (!doc.is_element(i)) return nullptr;
     const std::uint32_t id = doc.name_id(i);
-    return id < name_infos_.size() ? &name_infos_[id] : nullptr;
+    return id < name_info_count_ ? &name_infos_[id] : nullptr;
   }
+  // The name id of "input" in this document; kNoNameId when it has none.
+  static constexpr std::uint32_t kNoNameId = 0xFFFFFFFFu;
+  std::uint32_t input_name_id() const { return input_name_id_; }
   // The table part of an element; None for other nodes.
   TablePart table_part(NodeId i, const ParsedDocument& doc) const {
     const TagInfo* info = name_info(i, doc);
@@ -133,6 +136,10 @@ class DomContext {
   const ParsedDocument* doc_ = nullptr;
   std::size_t size_ = 0;  // entries of the per-node tables below
   std::vector<TagInfo> name_infos_;  // per interned name of the document
+  // Their count, kept apart: the vector's size takes a division by the
+  // entry size, and the facts are asked at nearly every node.
+  std::uint32_t name_info_count_ = 0;
+  std::uint32_t input_name_id_ = kNoNameId;
   mutable kept::Vector<std::uint8_t> previous_sibling_inline_;
   mutable kept::Vector<std::uint8_t> next_sibling_inline_;
   mutable kept::Vector<NodeId> next_element_sibling_;

@@ -207,7 +207,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
   // misnesting repair `repaired_source`; all outlive it and none changes
   // under it.
   std::string repaired_source;
-  auto parsed = parse_html_borrowed(text);
+  MisnestingCheck misnesting;
+  auto parsed = parse_html_borrowed(text, misnesting);
   if (!parsed) {
     auto repaired = repair_html_markup(text);
     if (!repaired) return parse_failure(parsed.error());
@@ -224,7 +225,8 @@ std::expected<Tier2Output, ConversionError> convert_tier2(std::string_view html,
                                {"input_len", std::to_string(text.size())}});
 
   DomContext dom = DomContext::build(doc);
-  if (!repaired_once && has_misnested_structure(dom, doc)) {
+  // The check saw the parse that built `doc` unless a repair came first.
+  if (!repaired_once && misnesting.found(dom, doc)) {
     if (auto repaired = repair_html_markup(text)) {
       LOG_WARN(kTarget, "block-level element misnested under an inline ancestor; re-parsed with HTML5 tree-builder repair");
       repaired_source = repaired_text(*repaired);

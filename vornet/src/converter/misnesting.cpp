@@ -1,10 +1,13 @@
 #include "converter/misnesting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "text/node_text.h"
 #include "text/tag_tests.h"
 
@@ -64,62 +67,83 @@ enum Role : std::uint16_t {
   kBlockLevel = 512,     // the name's block_level fact
 };
 
-std::uint16_t role_of(const TagInfo& info) {
-  const std::string_view n = info.name;
+// Worked out from the name as DomContext::build classes it.
+std::uint16_t role_of(std::string_view lowercase) {
+  const std::string name = platform::utf8::decode_lossy(lowercase);
+  const std::string_view n = name;
   std::uint16_t r = kKnown;
   if (n == "table") r |= kTable;
   if (n == "p") r |= kParagraph;
-  if (info.block_level) r |= kBlockLevel;
+  const bool is_inline = is_inline_element(n);
+  if (is_block_tag(n, is_inline)) r |= kBlockLevel;
   if (one_of(n, {"td", "tr", "th"})) r |= kRowPart;
   if (one_of(n, {"li", "dt", "dd"})) r |= kListPart;
   if (one_of(n, {"ul", "ol", "dl", "body", "html", "table"})) r |= kEndsListItem;
   if (one_of(n, {"body", "html", "table"})) r |= kEndsParagraph;
-  if (is_inline_element(n) && !one_of(n, {"a", "ins", "del"})) r |= kInlineParent;
+  if (is_inline && !one_of(n, {"a", "ins", "del"})) r |= kInlineParent;
   if (n == "code" || n == "pre") r |= kCode;
   return r;
 }
 
 }  // namespace
 
+void MisnestingCheck::grow(std::uint32_t name_id) {
+  std::array<std::uint8_t, 16> unknown;
+  unknown.fill(kUnknown);
+  // Room for the names to come too: a page meets a few dozen.
+  const std::size_t size = std::max<std::size_t>({std::size_t{name_id} + 1, 2 * outcomes_.size(), 64});
+  outcomes_.resize(size, unknown);
+  roles_.resize(size, 0);
+}
+
+std::uint8_t MisnestingCheck::flagged(NodeId id, std::uint32_t name_id, const ElementName& name, std::uint8_t from) {
+  std::uint8_t& outcome = outcomes_[name_id][from];
+  if (outcome == kUnknown) {
+    if (roles_[name_id] == 0) roles_[name_id] = role_of(name.lowercase);
+    const std::uint16_t role = roles_[name_id];
+    std::uint8_t e = from;
+    outcome = kMisnested;
+    const bool misnested = ((e & kInParagraph) && (role & kRowPart)) ||
+                           (!(e & kInCode) && !(role & kCode) && (role & kBlockLevel) && (e & kInInline)) ||
+                           ((e & kInListItem) && (role & kListPart));
+    if (!misnested) {
+      if (!(e & kInCode) && (role & kCode)) e |= kInCode;
+      std::uint8_t child = e & kInCode;
+      if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
+      if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
+      if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
+      outcome = child | ((role & kTable) ? kTableElement : 0);
+    }
+    if (!(outcome & kFlagged)) return outcome;
+  }
+  if (outcome & kMisnested) {
+    misnested_ = true;
+    return 0;
+  }
+  tables_.push_back(id);
+  return outcome & ~kTableElement;
+}
+
+bool MisnestingCheck::found(const DomContext& dom, const ParsedDocument& doc) const {
+  if (misnested_) return true;
+  for (const NodeId table : tables_)
+    if (table_holds_misplaced_child(dom, doc, table)) return true;
+  return false;
+}
+
 bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
-  std::vector<std::uint16_t> roles(doc.name_count(), 0);
-  // What each element passes to its children. The arena is in document
-  // order, so a parent's flags are set before its children are read.
+  // The elements in document order, each told what its parent passed on:
+  // a parent comes before its children in the arena.
+  MisnestingCheck check;
   std::vector<std::uint8_t> passed(doc.node_count(), 0);
-  // The count is read once: the byte stores below may alias anything, so a
-  // bound in the loop condition would be worked out again at every node.
   const std::size_t count = doc.node_count();
   for (NodeId i = 0; i < count; ++i) {
-    // Texts and comments, about half the nodes, pass on nothing.
     if (doc.kind(i) != NodeKind::Element) continue;
-    const TagInfo* info = dom.tag_info(i, doc);
-    if (!info) continue;
-    const std::uint32_t id = doc.name_id(i);
-    std::uint16_t role = id < roles.size() ? roles[id] : 0;
-    if (role == 0) {
-      role = role_of(*info);
-      if (id < roles.size()) roles[id] = role;
-    }
     const NodeId parent = dom.parent(i);
-    std::uint8_t e = parent < i ? passed[parent] : 0;
-    if ((e & kInParagraph) && (role & kRowPart)) return true;
-    if (!(e & kInCode)) {
-      if (role & kCode) {
-        e |= kInCode;
-      } else if ((role & kBlockLevel) && (e & kInInline)) {
-        return true;
-      }
-    }
-    if ((e & kInListItem) && (role & kListPart)) return true;
-    if ((role & kTable) && table_holds_misplaced_child(dom, doc, i)) return true;
-
-    std::uint8_t child = e & kInCode;
-    if ((e & kInInline) || (role & kInlineParent)) child |= kInInline;
-    if (((e & kInParagraph) || (role & kParagraph)) && !(role & kEndsParagraph)) child |= kInParagraph;
-    if ((role & kListPart) || ((e & kInListItem) && !(role & kEndsListItem))) child |= kInListItem;
-    passed[i] = child;
+    const std::uint32_t name_id = doc.name_id(i);
+    passed[i] = check.element(i, name_id, doc.element_name(name_id), parent < i ? passed[parent] : 0);
   }
-  return false;
+  return check.found(dom, doc);
 }
 
 }  // namespace vornet

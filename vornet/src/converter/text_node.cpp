@@ -81,8 +81,10 @@ void append_list_indent(std::string& out, const HtmlOptions& options, const Conv
   }
 }
 
-// A line of a list item that starts here takes the item's indent.
-void indent_list_line(std::string& out, const HtmlOptions& options, const ConversionContext& ctx) {
+// A line of a list item that starts here takes the item's indent. Inlined,
+// as the next one: both run for nearly every text.
+[[gnu::always_inline]] inline void indent_list_line(std::string& out, const HtmlOptions& options,
+                                                     const ConversionContext& ctx) {
   if (ctx.in_list_item && !ctx.in_code && !ctx.in_table_cell && !ctx.inline_ && out.ends_with('\n') &&
       !out.ends_with("\n\n"))
     append_list_indent(out, options, ctx);
@@ -163,8 +165,9 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   if (!out.ends_with(' ')) out += t;
 }
 
-bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc, const std::string& out,
-                    const ConversionContext& ctx, const DomContext& dom) {
+[[gnu::always_inline]] inline bool prefix_dropped(bool was_start, NodeId node, const ParsedDocument& doc,
+                                                  const std::string& out, const ConversionContext& ctx,
+                                                  const DomContext& dom) {
   if (was_start && !ctx.inline_ && !ctx.in_list_item) return true;
   if (out.empty()) return false;
   // Ends with a blank line, or with "* ", "- ", ". " or "] ".
@@ -280,7 +283,7 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   const bool misc = options.escape_misc, stars = options.escape_asterisks, unders = options.escape_underscores,
              ascii = options.escape_ascii;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const PlainTest found = n >= 16 && !misc && !ascii
+  const PlainTest found = n >= 8 && !misc && !ascii
                               ? test_plain_words(text.data(), n, stars, unders)
                               : test_plain_bytes(p, n, escape_candidates(misc, stars, unders, ascii));
   if (!found.plain) return false;
@@ -292,10 +295,15 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   shared.at_document_start = false;
   const bool keep_prefix = !prefix_dropped(was_start, node, doc, out, ctx, dom);
   indent_list_line(out, options, ctx);
+  if (!found.escapes) {
+    // The spaces written around the body are the text's own end spaces:
+    // one append of the text, less a dropped leading space.
+    const std::size_t from = begin && !keep_prefix ? 1 : 0;
+    out.append(text.data() + from, n - from);
+    return true;
+  }
   if (keep_prefix && begin) out += ' ';
-  const std::string_view body = text.substr(begin, end - begin);
-  if (found.escapes) escape_markdown_into(out, body, misc, stars, unders, ascii);
-  else out += body;
+  escape_markdown_into(out, text.substr(begin, end - begin), misc, stars, unders, ascii);
   if (end < n) out += ' ';
   return true;
 }

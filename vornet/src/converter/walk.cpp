@@ -105,7 +105,8 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
 
 void walk_children(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
-  for (NodeId child : doc.children(node)) walk_node(child, doc, out, options, ctx, depth + 1, dom);
+  const bool texts_direct = texts_go_direct(ctx, depth + 1);
+  for (NodeId child : doc.children(node)) walk_child(child, texts_direct, doc, out, options, ctx, depth + 1, dom);
 }
 
 void walk_node(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,

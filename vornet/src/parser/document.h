@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "memory/kept_buffers.h"
@@ -39,17 +40,13 @@ class ParsedDocument {
  public:
   ParsedDocument();
 
-  std::size_t node_count() const { return nodes_.size(); }
+  std::size_t node_count() const { return node_count_.value; }
   std::span<const NodeId> roots() const { return roots_; }
   std::string_view source() const { return source_view_; }
 
-  // Compared in bytes: the entry count of 48-byte nodes takes a division,
-  // and this test runs in nearly every accessor.
-  bool contains(NodeId id) const {
-    const auto* first = reinterpret_cast<const char*>(nodes_.data());
-    const auto* last = reinterpret_cast<const char*>(std::to_address(nodes_.end()));
-    return std::size_t{id} * sizeof(Node) < static_cast<std::size_t>(last - first);
-  }
+  // Against a kept count: the entry count of 48-byte nodes takes a
+  // division, and this test runs in nearly every accessor.
+  bool contains(NodeId id) const { return id < node_count_.value; }
   // Kind tests answer false for an index past the arena.
   bool is_element(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Element; }
   bool is_text(NodeId id) const { return contains(id) && nodes_[id].kind() == NodeKind::Text; }
@@ -89,6 +86,11 @@ class ParsedDocument {
   // Interned element names: every element carries the index of its
   // lower-case name; equal names (ASCII case ignored) share one index.
   std::uint32_t name_id(NodeId id) const { return nodes_[id].name_id(); }
+  // Whether the node is an element of that name id, in one compare of the
+  // word holding both. Precondition: contains(id).
+  bool is_element_named(NodeId id, std::uint32_t name_id) const {
+    return nodes_[id].kind_and_name == ((static_cast<std::uint32_t>(NodeKind::Element) << kNameIdBits) | name_id);
+  }
   std::size_t name_count() const { return names_.size(); }
   // A node keeps its name id and kind in one word.
   static constexpr std::uint32_t kNameIdBits = 30;
@@ -125,6 +127,17 @@ class ParsedDocument {
   std::unique_ptr<const std::string> source_;
   std::string_view source_view_;
   kept::Vector<Node> nodes_;
+  // nodes_.size(), set when the parse is done; moving the document moves
+  // it out as the table moves out.
+  struct Count {
+    std::size_t value = 0;
+    Count() = default;
+    Count(Count&& other) noexcept : value(std::exchange(other.value, 0)) {}
+    Count& operator=(Count&& other) noexcept {
+      value = std::exchange(other.value, 0);
+      return *this;
+    }
+  } node_count_;
   kept::Vector<Attribute> attributes_;
   kept::Vector<NodeId> child_ids_;
   std::vector<NodeId> roots_;

@@ -46,7 +46,9 @@ class DocumentBuilder {
     doc_.source_ = std::make_unique<const std::string>(std::move(source));
     start(*doc_.source_);
   }
-  explicit DocumentBuilder(std::string_view borrowed) { start(borrowed); }
+  explicit DocumentBuilder(std::string_view borrowed, ElementObserver* observer = nullptr) : observer_(observer) {
+    start(borrowed);
+  }
 
   std::expected<ParsedDocument, ParseError> run();
 
@@ -73,24 +75,33 @@ class DocumentBuilder {
     table.reserve(std::max(node_bound_, table.size() + more));
   }
 
+  // first_pending indexes pending_, which holds fewer ids than nodes.
   struct Open {
     NodeId node;
     std::uint32_t name_id;
-    std::size_t first_pending;
+    std::uint32_t first_pending;
+    std::uint8_t observed;  // the observer's answer for this element
   };
 
-  bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
-  bool add_text(std::size_t from, std::size_t to) {
-    return from >= to || add_node(NodeKind::Text, src_.substr(from, to - from));
+  // The steps of every node and tag are inlined into the main loop: a
+  // call's frame costs as much as most of them.
+  [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
+  [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
+    // Positions from the scan lie within the source: no checked substr.
+    return from >= to || add_node(NodeKind::Text, std::string_view(src_.data() + from, to - from));
   }
-  std::uint32_t intern(std::string_view raw_name);
+  // A spelling seen before is answered inline from the cache below; others
+  // go to the name table, and into the cache when `key` is not 0.
+  [[gnu::always_inline]] inline std::uint32_t intern(std::string_view raw_name);
+  std::uint32_t intern_in_table(std::string_view raw_name, std::uint64_t key, std::size_t slot);
   void close_down_to(std::size_t open_index);
   // Handles the start tag at `lt`; returns where the scan goes on.
-  std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
-  std::size_t end_tag(std::size_t lt);
+  [[gnu::always_inline]] inline std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
+  [[gnu::always_inline]] inline std::size_t end_tag(std::size_t lt);
   ParseError node_limit() const;
 
   ParsedDocument doc_;
+  ElementObserver* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
   std::vector<Open> open_;
@@ -102,8 +113,8 @@ class DocumentBuilder {
   NameTable names_;
   // Names of up to seven bytes by their bytes as written (length in the
   // top byte, so never 0), direct-mapped: a page repeats a few spellings.
-  std::array<std::uint64_t, 64> spelled_keys_{};
-  std::array<std::uint32_t, 64> spelled_ids_{};
+  std::array<std::uint64_t, 256> spelled_keys_{};
+  std::array<std::uint32_t, 256> spelled_ids_{};
 };
 
 ParseError DocumentBuilder::node_limit() const {
@@ -117,7 +128,7 @@ ParseError DocumentBuilder::node_limit() const {
 // start tag, so there are at most one more names than nodes.
 static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
 
-bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
+inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
   if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(doc_.nodes_.size());
   NodeId parent = kNoNode;
@@ -135,7 +146,7 @@ bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32
   return true;
 }
 
-std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
+inline std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
   // The name lies in the source; a word read from its start stays inside
   // when eight bytes are left there.
   const std::size_t at = static_cast<std::size_t>(raw_name.data() - src_.data());
@@ -146,9 +157,13 @@ std::uint32_t DocumentBuilder::intern(std::string_view raw_name) {
     std::uint64_t word;
     std::memcpy(&word, src_.data() + at, 8);
     key = (word & ((std::uint64_t{1} << (8 * len)) - 1)) | (static_cast<std::uint64_t>(len) << 56);
-    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58);
+    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
     if (spelled_keys_[slot] == key) return spelled_ids_[slot];
   }
+  return intern_in_table(raw_name, key, slot);
+}
+
+std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::uint64_t key, std::size_t slot) {
   const auto [id, inserted] = names_.intern(raw_name);
   if (key != 0) {
     spelled_keys_[slot] = key;
@@ -181,14 +196,14 @@ void DocumentBuilder::close_down_to(std::size_t open_index) {
   }
 }
 
-std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
+inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
   const std::size_t attrs_before = doc_.attributes_.size();
   const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 1, &doc_.attributes_);
   if (!tag.complete) {
     doc_.attributes_.resize(attrs_before);
     return src_.size();
   }
-  const std::string_view raw_name = src_.substr(lt + 1, tag.name_end - lt - 1);
+  const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
   if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
   const NodeId id = static_cast<NodeId>(doc_.nodes_.size() - 1);
@@ -197,10 +212,12 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
   node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   const ElementName& name = doc_.names_[name_id];
+  std::uint8_t observed = 0;
+  if (observer_) observed = observer_->element(id, name_id, name, open_.empty() ? 0 : open_.back().observed);
   if (tag.self_closing || name.is_void) return tag.end;
 
   ++open_count_[name_id];
-  open_.push_back(Open{id, name_id, pending_.size()});
+  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_.size()), observed});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
   std::size_t content_end = tokenizer::find_raw_text_end(src_, tag.end, name.lowercase);
@@ -209,7 +226,7 @@ std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt
   return content_end;
 }
 
-std::size_t DocumentBuilder::end_tag(std::size_t lt) {
+inline std::size_t DocumentBuilder::end_tag(std::size_t lt) {
   // Most end tags close the innermost element and repeat its name byte
   // for byte: "</" name ">" closes it without a scan or a lookup.
   if (!open_.empty()) {
@@ -274,6 +291,7 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   }
   if (!add_text(text_start, n)) return std::unexpected(node_limit());
   close_down_to(0);
+  doc_.node_count_.value = doc_.nodes_.size();
   return std::move(doc_);
 }
 
@@ -283,6 +301,10 @@ std::expected<ParsedDocument, ParseError> parse_html(std::string source) {
 
 std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source) {
   return DocumentBuilder(source).run();
+}
+
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source, ElementObserver& observer) {
+  return DocumentBuilder(source, &observer).run();
 }
 
 }  // namespace vornet

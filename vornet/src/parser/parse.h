@@ -12,6 +12,7 @@
 // no markup is text. A tag that the input ends inside is dropped.
 //
 // Iterative and linear in the input; fails only past max_html_nodes.
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -25,9 +26,23 @@ struct ParseError {
   std::string message;  // names the limit and its value
 };
 
+// Told of every element as the builder adds it, in document order, with
+// what the call for its parent returned (0 for a top-level element); its
+// own answer goes to its children. A check over every element's ancestry
+// so rides along with the parse instead of reading the arena again.
+class ElementObserver {
+ public:
+  virtual std::uint8_t element(NodeId id, std::uint32_t name_id, const ElementName& name,
+                               std::uint8_t from_parent) = 0;
+
+ protected:
+  ~ElementObserver() = default;
+};
+
 std::expected<ParsedDocument, ParseError> parse_html(std::string source);
 // The same without a copy: the document's views point into `source`, which
 // the caller keeps alive and unchanged for the document's whole life.
 std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source);
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source, ElementObserver& observer);
 
 }  // namespace vornet

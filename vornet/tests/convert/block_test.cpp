@@ -144,20 +144,23 @@ TEST(BlockTables, Spans) {
 }
 
 TEST(BlockTables, PlainCellTextAtEveryPosition) {
-  // A cell's text is read eight bytes at a time: a byte the cell passes
-  // would change, or a doubled space, is seen wherever it sits.
-  const std::string letters = "abcdefghijklmnopqrst";
-  for (std::size_t k = 1; k < letters.size(); ++k) {
-    for (const std::string odd : {"&amp;", "\\", "*", "_", "|", "  ", "\t", "\x7F", "\xC3\xA9", "\x01"}) {
-      const std::string head = letters.substr(0, k), tail = letters.substr(k);
-      for (const std::string& text : {head + tail, head + odd + tail}) {
-        auto doc = parse_html("<table><tr><td>" + text + "</td></tr></table>");
-        ASSERT_TRUE(doc.has_value());
-        std::optional<std::string_view> plain;
-        for (NodeId n = 0; n < doc->node_count(); ++n)
-          if (doc->is_element(n) && doc->tag_name(n) == "td") plain = plain_cell_text(n, *doc, HtmlOptions{});
-        if (text == head + tail) EXPECT_EQ(plain, std::optional<std::string_view>(text)) << k;
-        else EXPECT_EQ(plain, std::nullopt) << k << " " << odd;
+  // A cell's text is read eight or sixteen bytes at a time: a byte the
+  // cell passes would change, or a doubled space, is seen wherever it sits,
+  // in short texts, and in long ones over several steps.
+  for (const std::string letters :
+       {"abcdefghij", "abcdefghijklmnopqrst", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"}) {
+    for (std::size_t k = 1; k < letters.size(); ++k) {
+      for (const std::string odd : {"&amp;", "\\", "*", "_", "|", "  ", "\t", "\x7F", "\xC3\xA9", "\x01"}) {
+        const std::string head = letters.substr(0, k), tail = letters.substr(k);
+        for (const std::string& text : {head + tail, head + odd + tail}) {
+          auto doc = parse_html("<table><tr><td>" + text + "</td></tr></table>");
+          ASSERT_TRUE(doc.has_value());
+          std::optional<std::string_view> plain;
+          for (NodeId n = 0; n < doc->node_count(); ++n)
+            if (doc->is_element(n) && doc->tag_name(n) == "td") plain = plain_cell_text(n, *doc, HtmlOptions{});
+          if (text == head + tail) EXPECT_EQ(plain, std::optional<std::string_view>(text)) << k;
+          else EXPECT_EQ(plain, std::nullopt) << k << " " << odd;
+        }
       }
     }
   }

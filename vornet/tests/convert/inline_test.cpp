@@ -43,6 +43,21 @@ TEST(InlineLinks, Destinations) {
   EXPECT_EQ(destination("/a\\", false, true), "/a\\");
   EXPECT_EQ(destination("/a\\*b"), "/a\\\\*b");
   EXPECT_EQ(destination("/a\\(b"), "/a\\\\\\(b");
+
+  // Long destinations are read sixteen bytes at a time: a byte that
+  // changes the form is seen wherever it sits, in one step or several.
+  for (const std::string path : {"/abcdefghijklmnopq", "/abcdefghijklmnopqrstuvwxyz0123456789ABCDEF"}) {
+    for (std::size_t k = 1; k < path.size(); ++k) {
+      const std::string head = path.substr(0, k), tail = path.substr(k);
+      EXPECT_EQ(destination(path), path);
+      EXPECT_EQ(destination(head + " " + tail), "<" + head + " " + tail + ">") << k;
+      EXPECT_EQ(destination(head + "\n" + tail), "<" + head + " " + tail + ">") << k;
+      EXPECT_EQ(destination(head + "(" + tail), head + "\\(" + tail) << k;
+      EXPECT_EQ(destination(head + ")" + tail), head + "\\)" + tail) << k;
+      EXPECT_EQ(destination(head + "\\*" + tail), head + "\\\\*" + tail) << k;
+      EXPECT_EQ(destination(head + "\xC3\xA9" + tail), head + "%C3%A9" + tail) << k;
+    }
+  }
 }
 
 TEST(InlineLinks, Shapes) {

@@ -49,14 +49,16 @@ TEST(TextNode, LeadingAndTrailingWhiteSpace) {
 }
 
 TEST(TextNode, RunsInsideLongTextCollapseWherever) {
-  // Texts longer than a word are read eight bytes at a time: a doubled
-  // space or a tab is found at every position, a lane's edge included.
-  const std::string letters = "abcdefghijklmnopqrstuvwx";
-  for (std::size_t k = 1; k < letters.size(); ++k) {
-    for (const std::string run : {"  ", "\t", " \t", "\t\t "}) {
-      const std::string text = letters.substr(0, k) + run + letters.substr(k);
-      TextNodeRun page("<p>" + text + "</p>");
-      EXPECT_EQ(page.run(text), letters.substr(0, k) + " " + letters.substr(k)) << k;
+  // Texts of a word or more are read eight bytes at a time: a doubled
+  // space or a tab is found at every position, a lane's edge included,
+  // in texts of one word, of a word and a part, and longer.
+  for (const std::string letters : {"abcdef", "abcdefghijk", "abcdefghijklmnopqrstuvwx"}) {
+    for (std::size_t k = 1; k < letters.size(); ++k) {
+      for (const std::string run : {"  ", "\t", " \t", "\t\t "}) {
+        const std::string text = letters.substr(0, k) + run + letters.substr(k);
+        TextNodeRun page("<p>" + text + "</p>");
+        EXPECT_EQ(page.run(text), letters.substr(0, k) + " " + letters.substr(k)) << text;
+      }
     }
   }
 }
@@ -80,25 +82,30 @@ TEST(TextNode, PlainTextEscapesByEveryFlag) {
   // Printable ASCII with single spaces is written in one pass: each flag
   // still selects its characters, and the context decides "." and "\\".
   const std::string text = " a_b *c* 1. d\\e \\[x] ";
+  // A text of one word and a part takes the same word test.
+  const std::string shorter = " a_b *c* ";
   struct Case {
     bool stars, unders, misc, ascii;
     const char* expected;
+    const char* shorter_expected;
   };
   const Case cases[] = {
-      {false, false, false, false, "a_b *c* 1. d\\e \\\\[x] "},
-      {true, false, false, false, "a_b \\*c\\* 1. d\\e \\\\[x] "},
-      {false, true, false, false, "a\\_b *c* 1. d\\e \\\\[x] "},
-      {false, false, true, false, "a_b *c* 1\\. d\\\\e \\\\\\[x\\] "},
-      {false, false, false, true, "a\\_b \\*c\\* 1\\. d\\\\e \\\\\\[x\\] "},
+      {false, false, false, false, "a_b *c* 1. d\\e \\\\[x] ", "a_b *c* "},
+      {true, false, false, false, "a_b \\*c\\* 1. d\\e \\\\[x] ", "a_b \\*c\\* "},
+      {false, true, false, false, "a\\_b *c* 1. d\\e \\\\[x] ", "a\\_b *c* "},
+      {false, false, true, false, "a_b *c* 1\\. d\\\\e \\\\\\[x\\] ", "a_b *c* "},
+      {false, false, false, true, "a\\_b \\*c\\* 1\\. d\\\\e \\\\\\[x\\] ", "a\\_b \\*c\\* "},
   };
   for (const Case& c : cases) {
-    TextNodeRun page("<p>" + text + "</p>");
+    TextNodeRun page("<p>" + text + "</p>" + shorter);
     HtmlOptions options;
     options.escape_asterisks = c.stars;
     options.escape_underscores = c.unders;
     options.escape_misc = c.misc;
     options.escape_ascii = c.ascii;
     EXPECT_EQ(page.run(text, {}, options), c.expected) << c.stars << c.unders << c.misc << c.ascii;
+    page.shared.at_document_start = true;
+    EXPECT_EQ(page.run(shorter, {}, options), c.shorter_expected) << c.stars << c.unders << c.misc << c.ascii;
   }
   // The ends: a lone space is blank text; a space at either end of a text
   // between inline elements is kept as one.

@@ -9,10 +9,15 @@
 namespace vornet {
 namespace {
 
+// The check over a built document and the one told of each element by the
+// parser must agree; the answer is theirs.
 bool misnested(std::string html) {
-  const ParsedDocument doc = *parse_html(std::move(html));
+  MisnestingCheck during_parse;
+  const ParsedDocument doc = *parse_html_borrowed(html, during_parse);
   const DomContext dom = DomContext::build(doc);
-  return has_misnested_structure(dom, doc);
+  const bool after = has_misnested_structure(dom, doc);
+  EXPECT_EQ(during_parse.found(dom, doc), after) << html;
+  return after;
 }
 
 TEST(Misnesting, Cases) {

@@ -123,6 +123,10 @@ TEST(LightweightParser, BorrowedParseViewsTheCallersText) {
   EXPECT_NE(copy, html.data());
   const ParsedDocument owned_moved = std::move(owned);
   EXPECT_EQ(owned_moved.source().data(), copy);
+  EXPECT_EQ(owned_moved.node_count(), 3u);
+  // The nodes go with the move: the document left behind holds none.
+  EXPECT_EQ(owned.node_count(), 0u);  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(owned.contains(0));    // NOLINT(bugprone-use-after-move)
 }
 
 TEST(LightweightParser, NodeLimitFailsNamingIt) {

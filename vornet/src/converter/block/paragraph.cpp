@@ -50,12 +50,13 @@ void handle_paragraph(NodeId node, const ParsedDocument& doc, std::string& out, 
   child.block_start = out.size();
   child.in_paragraph = true;
   const auto kids = doc.children(node);
+  const bool texts_direct = texts_go_direct(child, depth + 1);
   for (std::size_t k = 0; k < kids.size(); ++k) {
     const NodeId c = kids[k];
     if (k > 0 && k + 1 < kids.size() && doc.is_text(c) && is_blank_html_text(doc.text(c)) &&
         is_inline_void_node(kids[k - 1], doc) && is_inline_void_node(kids[k + 1], doc))
       continue;
-    walk_node(c, doc, out, options, child, depth + 1, dom);
+    walk_child(c, texts_direct, doc, out, options, child, depth + 1, dom);
   }
   if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, child.block_start);
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -45,9 +48,36 @@ constexpr std::array<std::uint8_t, 256> make_url_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kUrlClasses = make_url_classes();
 
-UrlShape shape_of(std::string_view url) {
+// The classes seen in `url`: sixteen bytes a step from sixteen on (the
+// last step overlapping the one before), the table below that.
+unsigned url_classes(std::string_view url) {
   unsigned seen = 0;
+#if defined(__SSE2__)
+  if (url.size() >= 16) {
+    const auto classes_at = [&](std::size_t at) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(url.data() + at));
+      const auto any = [&](char a, char b) {
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(a)), _mm_cmpeq_epi8(w, _mm_set1_epi8(b))));
+      };
+      unsigned found = 0;
+      if (any(' ', '\n')) found |= kSpaceOrLineFeed;
+      if (any('\\', '\\')) found |= kBackslash;
+      if (any('(', ')')) found |= kParen;
+      if (_mm_movemask_epi8(w)) found |= kHighByte;
+      return found;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= url.size(); i += 16) seen |= classes_at(i);
+    if (i < url.size()) seen |= classes_at(url.size() - 16);
+    return seen;
+  }
+#endif
   for (char ch : url) seen |= kUrlClasses[static_cast<unsigned char>(ch)];
+  return seen;
+}
+
+UrlShape shape_of(std::string_view url) {
+  const unsigned seen = url_classes(url);
   UrlShape shape;
   shape.space_or_line_feed = seen & kSpaceOrLineFeed;
   shape.backslash = seen & kBackslash;

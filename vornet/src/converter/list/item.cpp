@@ -90,8 +90,9 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     item.block_start = content_start;
     // The item's own text ends before its first nested list.
     std::size_t content_end = content_start;
+    const bool texts_direct = texts_go_direct(item, depth + 1);
     for (NodeId c : doc.children(node)) {
-      walk_node(c, doc, out, options, item, depth + 1, dom);
+      walk_child(c, texts_direct, doc, out, options, item, depth + 1, dom);
       if (!ctx.structure) continue;
       const TagInfo* info = dom.name_info(c, doc);
       if (!info || !(info->list_role & kListTag)) content_end = out.size();

@@ -229,11 +229,15 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
         return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
       if (end <= known.until) return std::nullopt;
     }
-    for (NodeId n = node; n < end; ++n)
+    // Only an input can be the box: its name id finds one in a compare.
+    const std::uint32_t input = dom.input_name_id();
+    for (NodeId n = input == DomContext::kNoNameId ? end : node; n < end; ++n) {
+      if (!doc.is_element_named(n, input)) continue;
       if (auto found = checkbox_at(n)) {
         known = {node, n, true};
         return found;
       }
+    }
     known = {node, end, false};
     return std::nullopt;
   }

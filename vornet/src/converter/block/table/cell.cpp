@@ -1,5 +1,8 @@
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
@@ -64,6 +67,25 @@ bool is_plain_cell_text(std::string_view text) {
   const char* p = text.data();
   if (!kPlainCellByte[static_cast<unsigned char>(p[0])]) return false;
   std::size_t i = 1;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, each beside the byte before it; the last step
+  // overlaps the one before. Bytes below 0x20 and from 0x80 up are negative
+  // or small as signed bytes: one compare finds both.
+  if (text.size() >= 17) {
+    const auto bad_in = [&](std::size_t at) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
+      const __m128i space = _mm_set1_epi8(' ');
+      __m128i bad = _mm_or_si128(_mm_cmplt_epi8(w, space), _mm_cmpeq_epi8(w, _mm_set1_epi8(0x7F)));
+      for (const char c : {'&', '\\', '*', '_', '|'}) bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8(c)));
+      bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi8(w, space), _mm_cmpeq_epi8(before, space)));
+      return _mm_movemask_epi8(bad) != 0;
+    };
+    for (; i + 16 <= text.size(); i += 16)
+      if (bad_in(i)) return false;
+    return i == text.size() || !bad_in(text.size() - 16);
+  }
+#endif
   // Eight bytes at a time, each beside the byte before it in the same lane.
   for (; i + 8 <= text.size(); i += 8) {
     using namespace platform::lanes;
