@@ -45,6 +45,8 @@ std::string inside(const std::string& object) { return object.substr(1, object.s
 TEST(StrictRewrite, WritesWhatTheTreeWriterWrites) {
   const std::pair<std::string, StrictRewrite> cases[] = {
       {R"(  {"a":1,"b":[true,false,null,"x\u00e9\ud83d\ude00",[],{}]}  )", StrictRewrite::Written},
+      // Zeros with an exponent, each with room after it for the word reads.
+      {"[0e5, 0e5, -0E+3, 0e-00, 2e-324, 1.12e-324, 0e5, 1]", StrictRewrite::Written},
       {"[1e16, 1e-05, 0.0001, -0.0, 5e-324, 1.7976931348623157e308, 100.0, 2.5e300, 1e400]",
        StrictRewrite::Written},
       {"[NaN, Infinity, -Infinity, -0, 01]", StrictRewrite::NotStrict},

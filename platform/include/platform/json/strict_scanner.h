@@ -409,11 +409,14 @@ class StrictScanner {
     }
     const int scale = exponent - fraction_digits;
     double d;
+    // Zero ("0e5") goes to the general reader: the text builders are
+    // promised finite, non-zero values.
+    if (m == 0) return PlainNumber::Other;
     if (m <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
       // Both factors exact: one correctly rounded operation.
       d = static_cast<double>(m);
       d = scale < 0 ? d / kExactPowersOfTen[-scale] : d * kExactPowersOfTen[scale];
-    } else if (m == 0 || !correctly_rounded(m, scale, d)) {
+    } else if (!correctly_rounded(m, scale, d)) {
       return PlainNumber::Other;
     }
     real = std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) ^ static_cast<std::uint64_t>(negative) << 63);
