@@ -163,20 +163,18 @@ std::size_t format_float_repr(double value, char* out) {
     std::memcpy(out, "inf", 3);
     return 3;
   }
-  // The sign by its bit, not a branch: on varied data it would mostly be
-  // mispredicted.
-  out[0] = '-';
-  char* o = out + std::signbit(value);
   if (value == 0.0) {
+    out[0] = '-';
+    char* o = out + std::signbit(value);
     std::memcpy(o, "0.0", 3);
     return static_cast<std::size_t>(o + 3 - out);
   }
-  const ShortestDecimal dec = shortest_decimal(value);
-  if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);
-  return static_cast<std::size_t>(o - out) + write_seventeen(dec, o);
+  return lay_out_float_repr(value, shortest_decimal(value), out);
 }
 
 std::size_t lay_out_float_repr(double value, const ShortestDecimal& dec, char* out) {
+  // The sign by its bit, not a branch: on varied data it would mostly be
+  // mispredicted.
   out[0] = '-';
   char* o = out + std::signbit(value);
   if (dec.significand < kPowersOfTen64[16]) return static_cast<std::size_t>(o - out) + write_short(dec, o);

@@ -90,9 +90,7 @@ Answer json_value_to_py(JsonValue& root, bool consume) {
       // A record of leaves (the usual one) is filled here and now, without
       // a turn of the walk per member.
       JsonObject& members = v.as_object();
-      bool flat = true;
-      for (const JsonMember& m : members) flat = flat && !m.value.has_children();
-      if (c && flat) {
+      if (c && !v.has_grandchildren()) {
         for (std::size_t i = 0; i < members.size(); ++i) {
           PyObject* item = leaf(members[i].value);
           if (!item || PyDict_SetItem(c, shape->key(i), item) < 0) {

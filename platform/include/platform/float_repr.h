@@ -31,7 +31,6 @@ struct DecimalText {
   bool exponent_written;
 };
 
-
 // The decimal integer text of a finite integral double: its shortest
 // round-trip digits written out without exponent or fraction, padded with
 // zeros ("3", "100000000000000000000"); -0.0 gives "0". Absent for NaN, the

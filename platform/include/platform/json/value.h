@@ -142,6 +142,9 @@ class JsonValue {
     if (kind_ == JsonKind::Object) return !payload_.object.empty();
     return false;
   }
+  // An element or member value has children of its own (a record or list
+  // of leaves has none).
+  bool has_grandchildren() const noexcept;
 
  private:
   static constexpr std::uint8_t kOwned = 0xFF;  // the payload is an owning pointer
@@ -167,8 +170,6 @@ class JsonValue {
   char* inline_chars() noexcept { return reinterpret_cast<char*>(this) + 2; }
   const char* inline_chars() const noexcept { return reinterpret_cast<const char*>(this) + 2; }
   void release() noexcept;
-  // An element or member value has children of its own.
-  bool has_grandchildren() const noexcept;
   static void copy_tree(const JsonValue& from, JsonValue& to);
   static void move_children(JsonValue& value, std::vector<JsonValue>& stack);
   void copy_scalar_or_text(const JsonValue& from);
