@@ -3,19 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/json/strict_scanner.h"
 #include "platform/short_copy.h"
-#include "platform/short_equal.h"
 #include "platform/utf8.h"
+#include "open_object_keys.h"
 
 namespace platform::json {
 namespace {
@@ -25,8 +23,6 @@ namespace {
 // shared by all open objects, so each container is allocated once at its
 // final size.
 class TreeBuilder {
-  using KeyPositions = std::unordered_map<std::string_view, std::size_t, ProcessStringHash, std::equal_to<>>;
-
  public:
   using Value = JsonValue;
 
@@ -66,15 +62,14 @@ class TreeBuilder {
   // text (an unescaped key, made in the scanner's scratch, is held here
   // until its object is done); each key becomes a std::string once, in the
   // object's block. A repeated key replaces the value in place (the first
-  // position stays), found by a scan while an object has at most
-  // JsonObjectBuilder::kIndexThreshold members, through an index past that.
+  // position stays).
   struct Object {
     std::size_t base;  // its first member on members_
     std::size_t held;  // held_keys_ below its own
     std::string_view key;
-    std::unique_ptr<KeyPositions> index;
+    OpenObjectKeys keys;
   };
-  Object begin_object() { return Object{members_.size(), held_keys_.size(), {}, nullptr}; }
+  Object begin_object() { return Object{members_.size(), held_keys_.size(), {}, {}}; }
   bool key(Object& o, std::string_view key, bool transient) {
     if (transient) {
       held_keys_.push_back(std::make_unique<std::string>(key));
@@ -85,27 +80,10 @@ class TreeBuilder {
   }
   bool member(Object& o, JsonValue&& v) {
     const std::size_t n = members_.size() - o.base;
-    Pending* m = members_.data() + o.base;
-    if (o.index) {
-      auto [it, fresh] = o.index->try_emplace(o.key, n);
-      if (!fresh) {
-        m[it->second].value = std::move(v);
-        return true;
-      }
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (platform::same_bytes(m[i].key, o.key)) {
-          m[i].value = std::move(v);
-          return true;
-        }
-      }
-    }
-    members_.push_back(Pending{o.key, std::move(v)});
-    if (!o.index && n + 1 > JsonObjectBuilder::kIndexThreshold) {
-      o.index = std::make_unique<KeyPositions>();
-      o.index->reserve(n + 1);
-      for (std::size_t i = 0; i <= n; ++i) o.index->emplace(members_[o.base + i].key, i);
-    }
+    const Pending* m = members_.data() + o.base;
+    const std::size_t at = o.keys.find_or_add(o.key, n, [m](std::size_t i) { return m[i].key; });
+    if (at < n) members_[o.base + at].value = std::move(v);
+    else members_.push_back(Pending{o.key, std::move(v)});
     return true;
   }
   std::optional<JsonValue> end_object(Object& o) {

@@ -4,14 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <unordered_set>
+#include <string>
 #include <vector>
 
 #include "platform/json/strict_scanner.h"
 #include "platform/json_text.h"
-#include "platform/siphash.h"
 #include "../float_repr_of.h"
+#include "open_object_keys.h"
 #include "text_writer.h"
 
 namespace platform::json {
@@ -33,11 +34,6 @@ class RewriteBuilder {
       : out_(out), ensure_ascii_(ensure_ascii), rejoin_budget_(rejoin_budget) {}
   RewriteBuilder(const RewriteBuilder&) = delete;
   RewriteBuilder& operator=(const RewriteBuilder&) = delete;
-
-  // The keys of an object are compared pairwise up to this many; a larger
-  // object's keys go into a hash set (keyed per process, so no text can
-  // make its lookups slow).
-  static constexpr std::size_t kPairwiseMembers = 32;
 
   std::optional<Value> null() {
     separate();
@@ -111,53 +107,36 @@ class RewriteBuilder {
 
   struct Object {
     std::size_t first_key;      // in keys_
+    std::size_t first_held;     // in held_keys_
     std::size_t first_repeat;   // in repeats_
     std::size_t text_start;     // of its "{" in the output
     std::size_t members = 0;    // written so far, repeats included
-    bool indexed = false;       // its keys are in the last of sets_
     bool repeated = false;      // a key came again
+    OpenObjectKeys keys;
   };
   Object begin_object() {
     separate();
     const std::size_t start = out_.size();
     out_.append('{');
     comma_ = false;
-    return Object{keys_.size(), repeats_.size(), start};
+    return Object{keys_.size(), held_keys_.size(), repeats_.size(), start, 0, false, {}};
   }
-  bool key(Object& o, std::string_view key, bool /*transient: keys are copied*/) {
-    constexpr std::size_t kNone = ~std::size_t{0};
-    std::size_t repeat = kNone;
-    if (!o.indexed) {
-      for (std::size_t i = o.first_key; i < keys_.size(); ++i) {
-        const Key& k = keys_[i];
-        if (k.size == key.size() && std::memcmp(key_bytes_.data() + k.offset, key.data(), key.size()) == 0) {
-          repeat = i;
-          break;
-        }
-      }
+  bool key(Object& o, std::string_view key, bool transient) {
+    if (transient) {
+      // Made in the scanner's scratch: held until the object ends.
+      held_keys_.push_back(std::make_unique<std::string>(key));
+      key = *held_keys_.back();
     }
-    if (repeat == kNone) {
-      keys_.push_back(Key{key_bytes_.size(), key.size()});
-      key_bytes_.append(key);
-      if (o.indexed) {
-        const auto [at, fresh] = sets_.back().insert(keys_.size() - 1);
-        if (!fresh) {
-          repeat = *at;
-          key_bytes_.resize(keys_.back().offset);
-          keys_.pop_back();
-        }
-      } else if (keys_.size() - o.first_key == kPairwiseMembers) {
-        // Objects opened inside this one have ended: its set goes on top.
-        sets_.emplace_back(2 * kPairwiseMembers, KeyHash{this}, KeyEqual{this});
-        for (std::size_t i = o.first_key; i < keys_.size(); ++i) sets_.back().insert(i);
-        o.indexed = true;
-      }
-    }
-    if (repeat != kNone) {
+    const std::size_t n = keys_.size() - o.first_key;
+    const std::string_view* first = keys_.data() + o.first_key;
+    const std::size_t at = o.keys.find_or_add(key, n, [first](std::size_t i) { return first[i]; });
+    if (at < n) {
       // The first place keeps the key, the value read last replaces the
       // earlier one: the object's text is put together again at its end.
-      repeats_.push_back(Repeat{o.members, repeat - o.first_key});
+      repeats_.push_back(Repeat{o.members, at});
       o.repeated = true;
+    } else {
+      keys_.push_back(key);
     }
     ++o.members;
     separate();
@@ -173,11 +152,8 @@ class RewriteBuilder {
   std::optional<Value> end_object(Object& o) {
     if (o.repeated && !rejoin(o)) return std::nullopt;
     out_.append('}');
-    if (o.indexed) sets_.pop_back();
-    if (o.first_key < keys_.size()) {
-      key_bytes_.resize(keys_[o.first_key].offset);
-      keys_.resize(o.first_key);
-    }
+    keys_.resize(o.first_key);
+    held_keys_.resize(o.first_held);
     repeats_.resize(o.first_repeat);
     return Value{};
   }
@@ -185,10 +161,6 @@ class RewriteBuilder {
   bool declined() const { return declined_; }
 
  private:
-  struct Key {
-    std::size_t offset;  // of the key's text in key_bytes_
-    std::size_t size;
-  };
   // A member whose key came again: its place among the object's written
   // members, and the key's (from the object's first key).
   struct Repeat {
@@ -199,20 +171,6 @@ class RewriteBuilder {
   struct Span {
     std::size_t key, key_end, value, value_end;
   };
-  std::string_view key_text(std::size_t i) const {
-    return std::string_view(key_bytes_.data() + keys_[i].offset, keys_[i].size);
-  }
-  // A set holds key positions in keys_, hashed and compared by their texts
-  // (wherever key_bytes_ has moved them).
-  struct KeyHash {
-    const RewriteBuilder* b;
-    std::size_t operator()(std::size_t i) const { return platform::ProcessStringHash{}(b->key_text(i)); }
-  };
-  struct KeyEqual {
-    const RewriteBuilder* b;
-    bool operator()(std::size_t x, std::size_t y) const { return b->key_text(x) == b->key_text(y); }
-  };
-
   void separate() {
     if (comma_) out_.put(", ");
   }
@@ -291,11 +249,10 @@ class RewriteBuilder {
   bool comma_ = false;
   std::size_t rejoin_budget_;
   bool declined_ = false;
-  // The keys of the open objects, innermost last.
-  std::vector<Key> keys_;
-  std::string key_bytes_;
-  // The key sets of the open objects past kPairwiseMembers, innermost last.
-  std::vector<std::unordered_set<std::size_t, KeyHash, KeyEqual>> sets_;
+  // The keys of the open objects, innermost last: views into the text or
+  // into held_keys_.
+  std::vector<std::string_view> keys_;
+  std::vector<std::unique_ptr<std::string>> held_keys_;
   // The members of the open objects whose keys came again, innermost last.
   std::vector<Repeat> repeats_;
   std::vector<Span> spans_;
