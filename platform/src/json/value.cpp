@@ -149,6 +149,11 @@ void JsonValue::copy_tree(const JsonValue& from, JsonValue& to) {
 }
 
 JsonValue::JsonValue(const JsonValue& other) {
+  // A leaf (most copies) needs no stack.
+  if (other.kind_ != JsonKind::Array && other.kind_ != JsonKind::Object) {
+    copy_scalar_or_text(other);
+    return;
+  }
   // Built aside, so that a failed allocation releases the partial copy.
   JsonValue built;
   copy_tree(other, built);

@@ -1,0 +1,156 @@
+// The one-walk repair under schemas of plain types: wherever it answers, it
+// answers what the repair gives; and it answers the usual texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json_repair/repair_driver.h"
+#include "json_schema/shaped_repair_walk.h"
+
+namespace {
+
+using krel::JsonValue;
+
+// Builds the repaired value as a tree, for comparison with the repair's.
+struct TreeBuilder {
+  using Value = JsonValue;
+  struct Shape {
+    std::vector<std::string> keys;
+  };
+  std::vector<std::unique_ptr<Shape>> shapes;
+
+  std::optional<JsonValue> leaf(const JsonValue& v) { return v; }
+  std::optional<JsonValue> as_is(const JsonValue& v) { return v; }
+  std::optional<JsonValue> list(std::size_t n) { return JsonValue::array(krel::JsonArray(n)); }
+  bool set_item(JsonValue& list, std::size_t i, JsonValue item) {
+    list.as_array()[i] = std::move(item);
+    return true;
+  }
+  const Shape* shape(const krel::ObjectSchemaView& view, bool) {
+    auto s = std::make_unique<Shape>();
+    for (const auto& p : view.properties) s->keys.push_back(p.key);
+    shapes.push_back(std::move(s));
+    return shapes.back().get();
+  }
+  std::optional<JsonValue> object(const Shape&, bool) { return JsonValue::object(); }
+  bool set_member(JsonValue& object, const Shape& s, std::size_t property, JsonValue item) {
+    object.as_object().push_back(krel::JsonMember{s.keys[property], std::move(item)});
+    return true;
+  }
+};
+
+JsonValue json(std::string_view text) {
+  platform::json::StrictJsonReader reader{text, 0, 0};
+  auto v = platform::json::parse_strict_json(reader);
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? std::move(*v) : JsonValue();
+}
+
+std::string dumps(const JsonValue& v) {
+  std::string out;
+  krel::dumps_value(out, v, false);
+  return out;
+}
+
+constexpr std::string_view kRecords = R"({"type": "array", "items": {"type": "object",
+    "required": ["id", "active"], "properties": {"id": {"type": "integer"}, "name": {"type": "string"},
+    "active": {"type": "boolean"}, "score": {"type": "number"}, "tags": {"type": "array", "items": {"type": "integer"}},
+    "sub": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "null"}}, "required": ["x"]},
+    "any": {"type": "array"}}}})";
+
+TEST(ShapedRepairWalk, AnswersWhatTheRepairGives) {
+  struct Case {
+    std::string_view schema;
+    std::string text;
+    bool answers;
+    const char* locale = nullptr;
+  };
+  const Case cases[] = {
+      // Coercions in records, in the schema's order or not.
+      {kRecords, R"([{"id": "1", "name": "a", "active": "yes", "score": "2.5"}, {"id": 3.0, "active": "no"}])", true},
+      {kRecords, R"([{"active": "yes", "id": "1", "score": 2}, {"score": "7", "id": 4, "active": true}])", true},
+      {kRecords, R"([{"id": 1, "active": true, "sub": {"y": null, "x": "4"}, "tags": ["1", 2.0]}])", true},
+      {kRecords, R"([{"id": 1, "active": true, "any": [{"q": [1, "2"]}, "x", null]}])", true},
+      {kRecords, R"([{"id": 5, "name": 7, "active": 1}])", true},  // a number to a string, 1 to true
+      // Valid as read: the value read, reordered or with integral floats.
+      {kRecords, R"([{"id": 1, "active": true, "score": 3.0}, {"id": 2, "active": false}])", true},
+      {kRecords, R"([{"active": true, "id": 1}])", false},
+      {kRecords, R"([{"id": 1.0, "active": true}])", false},
+      {kRecords, R"([{"id": 1.0, "active": "true"}])", true},
+      {kRecords, R"([])", true},
+      // What the walk leaves to the repair.
+      {kRecords, R"([{"id": "1", "active": "yes", "extra": 1}])", false},
+      {kRecords, R"([{"id": "1"}])", false},
+      {kRecords, R"([{"id": "1", "active": "maybe"}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "score": "1e999"}])", false},
+      {kRecords, R"([{"id": "99999999999999999999999", "active": true}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "tags": "1,2"}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "sub": "{\"x\": 1}"}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "sub": [1]}])", false},
+      {kRecords, R"({"id": "1", "active": true})", false},
+      {kRecords, R"([{"id": "1", "active": true, "score": {"a": 1}}])", false},
+      {kRecords, R"([{"id": 1, "active": true, "any": [)" + std::string(195, '[') + std::string(195, ']') + "]}]",
+       true},
+      {kRecords, R"([{"id": 1, "active": true, "any": [)" + std::string(196, '[') + std::string(196, ']') + "]}]",
+       false},
+      // Scalars and locales.
+      {R"({"type": "integer"})", R"("42")", true},
+      {R"({"type": "integer"})", R"(4.5)", false},
+      {R"({"type": "number"})", R"("1.234,5")", true, "de"},
+      {R"({"type": "number"})", R"("1,234")", true},
+      {R"({"type": "string"})", R"(12.5)", true},
+      {R"({"type": "null"})", R"(0)", false},
+      {R"({"type": "object"})", R"({})", true},
+      {R"({"type": "object"})", R"({"a": 1})", false},
+      {R"({"type": "array", "items": {"type": "array", "items": {"type": "number"}}})", R"([["1", 2], [], [3.5]])",
+       true},
+  };
+  for (const Case& c : cases) {
+    krel::RepairOptions options;
+    options.schema = std::make_shared<const JsonValue>(json(c.schema));
+    if (c.locale) options.locale = krel::LocaleSeparators{U',', U'.'};
+    auto start = krel::start_repair(c.text, options);
+    ASSERT_TRUE(start.has_value()) << c.text;
+    using Walk = krel::ShapedRepairWalk<TreeBuilder>;
+    ASSERT_TRUE(Walk::applies(*start)) << c.text;
+    TreeBuilder builder;
+    const auto walked = Walk(*start->context, builder).run(*start->value);
+    auto outcome = krel::finish_repair(std::move(*start), options);
+    EXPECT_EQ(walked.has_value(), c.answers) << c.text;
+    if (!walked) continue;
+    ASSERT_TRUE(outcome.has_value()) << c.text;
+    EXPECT_EQ(dumps(*walked), dumps(outcome->value)) << c.text;
+  }
+}
+
+TEST(ShapedRepairWalk, StandsAsideWhereItCannotTell) {
+  const std::pair<std::string_view, std::string_view> not_shaped[] = {
+      {R"({"type": "integer", "minimum": 1})", "1"},
+      {R"({"type": "string", "format": "date"})", R"("2024-04-13")"},
+      {R"({"type": "array", "items": {"type": "integer"}})", "[1e400]"},
+      {R"({"type": "array", "items": {"type": "number"}})", "[NaN]"},
+  };
+  for (const auto& [schema, text] : not_shaped) {
+    krel::RepairOptions options;
+    options.schema = std::make_shared<const JsonValue>(json(schema));
+    auto start = krel::start_repair(text, options);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_FALSE(krel::ShapedRepairWalk<TreeBuilder>::applies(*start)) << schema;
+  }
+  // Options the walk leaves to the repair.
+  krel::RepairOptions options;
+  options.schema = std::make_shared<const JsonValue>(json(R"({"type": "integer"})"));
+  for (int i = 0; i < 3; ++i) {
+    krel::RepairOptions o = options;
+    if (i == 0) o.log_actions = true;
+    if (i == 1) o.salvage = true;
+    if (i == 2) o.deadline_ms = 1000;
+    auto start = krel::start_repair("\"1\"", o);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_FALSE(krel::ShapedRepairWalk<TreeBuilder>::applies(*start)) << i;
+  }
+}
+
+}  // namespace
