@@ -23,10 +23,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json_repair/repair_driver.h"
 #include "json_schema/guided_repair.h"
+#include "json_schema/locale_numbers.h"
 #include "json_schema/object_view.h"
 #include "json_schema/repair_context.h"
 #include "json_schema/validator_values.h"
@@ -64,12 +66,52 @@ class ShapedRepairWalk {
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   std::optional<Value> walk(const JsonValue& v, const JsonValue& node, std::size_t depth) {
+    if (&node == last_object_node_) return object(v, *last_object_, depth);
     if (const auto type = scalar_type_only(node)) return scalar(v, *type, node);
     const JsonValue* type = find_member(node, "type");
     if (!type || !type->is_string()) return std::nullopt;
     if (type->text() == "array") return array(v, node, depth);
-    if (type->text() == "object") return object(v, node, depth);
-    return std::nullopt;
+    if (type->text() != "object") return std::nullopt;
+    if (!v.is_object()) return std::nullopt;
+    // An object node is read once: its view (cached for nodes of the root
+    // schema) and what its members need.
+    if (auto it = objects_.find(&node); it != objects_.end()) return object(v, remember(node, it->second), depth);
+    std::optional<ObjectSchemaView> scratch;
+    const ObjectSchemaView& view = ctx_.object_view(node, scratch);
+    ObjectNode info = object_node(node, view, !scratch);
+    if (scratch) return info.shape ? object(v, info, depth) : std::nullopt;
+    if (!info.shape) return std::nullopt;
+    return object(v, remember(node, objects_.emplace(&node, std::move(info)).first->second), depth);
+  }
+
+  // What object() reads of an object node and its view.
+  struct ObjectNode {
+    const ObjectSchemaView* view;
+    const Shape* shape;  // null when the builder failed
+    // For each property, its scalar type, or Other when its schema is more
+    // than a scalar `type` (then `own` when present holds that schema).
+    std::vector<ScalarType> types;
+    // The node's own `properties` (the view holds copies; the node's own
+    // keep their views cached), when it matches the view member for member.
+    const JsonObject* own = nullptr;
+  };
+
+  ObjectNode object_node(const JsonValue& node, const ObjectSchemaView& view, bool lasting) {
+    ObjectNode info{&view, builder_.shape(view, lasting), {}, nullptr};
+    info.types.reserve(view.properties.size());
+    for (std::size_t j = 0; j < view.properties.size(); ++j)
+      info.types.push_back(view.scalar_only[j]
+                               ? scalar_type_named(view.properties[j].value.as_object()[0].value.text())
+                               : ScalarType::Other);
+    const JsonValue* own = find_member(node, "properties");
+    if (own && own->is_object() && own->as_object().size() == view.properties.size()) info.own = &own->as_object();
+    return info;
+  }
+
+  const ObjectNode& remember(const JsonValue& node, const ObjectNode& info) {
+    last_object_node_ = &node;
+    last_object_ = &info;
+    return info;
   }
 
   // Kinds each scalar type keeps as they are.
@@ -86,14 +128,22 @@ class ShapedRepairWalk {
   }
 
   std::optional<Value> scalar(const JsonValue& v, std::string_view type, const JsonValue& node) {
-    const ScalarType t = scalar_type_named(type);
+    return scalar(v, scalar_type_named(type), type, node);
+  }
+  std::optional<Value> scalar(const JsonValue& v, ScalarType t, std::string_view type, const JsonValue& node) {
     if (t == ScalarType::Other) return std::nullopt;
     if (kept(v.kind(), t)) return builder_.leaf(v);
     // No scalar type takes a container.
     if (v.is_array() || v.is_object() || v.is_missing()) return std::nullopt;
     const PathText path("$");  // read by failures only, which end the walk
-    auto r = coerce_scalar_to_schema(ctx_, v, type, node, path);
-    if (!r || !plain_for_validator(*r)) return std::nullopt;
+    // The usual coercions are called as coerce_scalar_to_schema calls them,
+    // without a copy of the value.
+    const bool numeric = t == ScalarType::Integer || t == ScalarType::Number;
+    auto r = numeric && v.is_string() ? coerce_number_text(ctx_, v.text(), t == ScalarType::Integer, path, node)
+             : t == ScalarType::Integer && v.is_float()
+                 ? integral_float_value(v.as_float()).value_or(JsonValue::missing())
+                 : coerce_scalar_to_schema(ctx_, v, type, node, path);
+    if (!r || !plain_for_validator(*r)) return std::nullopt;  // a Missing is not plain
     changed_ = true;
     // Every other coercion starts from a kind the type refuses.
     if (t != ScalarType::Integer || !v.is_float()) invalid_ = true;
@@ -128,10 +178,9 @@ class ShapedRepairWalk {
     return position_from(view.properties, name, hint);
   }
 
-  std::optional<Value> object(const JsonValue& v, const JsonValue& node, std::size_t depth) {
+  std::optional<Value> object(const JsonValue& v, const ObjectNode& info, std::size_t depth) {
     if (!v.is_object() || depth + 2 >= kSchemaDepthLimit) return std::nullopt;
-    std::optional<ObjectSchemaView> scratch;
-    const ObjectSchemaView& view = ctx_.object_view(node, scratch);
+    const ObjectSchemaView& view = *info.view;
     const JsonObject& members = v.as_object();
     const std::size_t n = members.size();
     const std::size_t k = view.properties.size();
@@ -159,28 +208,25 @@ class ShapedRepairWalk {
       for (const std::string& name : view.required)
         if (!position_from(members, name, hint)) return std::nullopt;
     }
-    const Shape* shape = builder_.shape(view, !scratch);
-    if (!shape) return std::nullopt;
-    auto out = builder_.object(*shape, n == k);
+    auto out = builder_.object(*info.shape, n == k);
     if (!out) return std::nullopt;
-    // Nested schemas are taken from the node itself (the view holds
-    // copies), so their own views stay cached.
-    const JsonValue* own = find_member(node, "properties");
-    const bool same = own && own->is_object() && own->as_object().size() == k;
     for (std::size_t j = 0; j < k; ++j) {
       const std::size_t i = in_order ? j : at[j];
       if (i == kNone) continue;
       const JsonValue& property = view.properties[j].value;
-      auto item = view.scalar_only[j]
-                      ? scalar(members[i].value, property.as_object()[0].value.text(), property)
-                      : walk(members[i].value, same ? own->as_object()[j].value : property, depth + 1);
-      if (!item || !builder_.set_member(*out, *shape, j, std::move(*item))) return std::nullopt;
+      auto item = info.types[j] != ScalarType::Other
+                      ? scalar(members[i].value, info.types[j], property.as_object()[0].value.text(), property)
+                      : walk(members[i].value, info.own ? (*info.own)[j].value : property, depth + 1);
+      if (!item || !builder_.set_member(*out, *info.shape, j, std::move(*item))) return std::nullopt;
     }
     return out;
   }
 
   SchemaRepairContext& ctx_;
   Builder& builder_;
+  std::unordered_map<const JsonValue*, ObjectNode> objects_;  // nodes of lasting views
+  const JsonValue* last_object_node_ = nullptr;
+  const ObjectNode* last_object_ = nullptr;
   bool changed_ = false;  // the repaired value differs from the value read
   bool invalid_ = false;  // the value read surely fails the schema
 };

@@ -4,42 +4,16 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "json_repair/repair_driver.h"
+#include "json_schema/shaped_repair_tree.h"
 #include "json_schema/shaped_repair_walk.h"
 
 namespace {
 
 using krel::JsonValue;
 
-// Builds the repaired value as a tree, for comparison with the repair's.
-struct TreeBuilder {
-  using Value = JsonValue;
-  struct Shape {
-    std::vector<std::string> keys;
-  };
-  std::vector<std::unique_ptr<Shape>> shapes;
-
-  std::optional<JsonValue> leaf(const JsonValue& v) { return v; }
-  std::optional<JsonValue> as_is(const JsonValue& v) { return v; }
-  std::optional<JsonValue> list(std::size_t n) { return JsonValue::array(krel::JsonArray(n)); }
-  bool set_item(JsonValue& list, std::size_t i, JsonValue item) {
-    list.as_array()[i] = std::move(item);
-    return true;
-  }
-  const Shape* shape(const krel::ObjectSchemaView& view, bool) {
-    auto s = std::make_unique<Shape>();
-    for (const auto& p : view.properties) s->keys.push_back(p.key);
-    shapes.push_back(std::move(s));
-    return shapes.back().get();
-  }
-  std::optional<JsonValue> object(const Shape&, bool) { return JsonValue::object(); }
-  bool set_member(JsonValue& object, const Shape& s, std::size_t property, JsonValue item) {
-    object.as_object().push_back(krel::JsonMember{s.keys[property], std::move(item)});
-    return true;
-  }
-};
+using TreeBuilder = krel::ShapedRepairTreeBuilder;
 
 JsonValue json(std::string_view text) {
   platform::json::StrictJsonReader reader{text, 0, 0};
