@@ -46,7 +46,7 @@ target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/evaluated_and_dynamic_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/guided_repair_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/shaped_repair_walk_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/shaped_repair_scan_test.cpp
 )
 target_compile_definitions(krel_tests PRIVATE KREL_JSON_SCHEMA_TEST_SUITE="${KREL_JSON_SCHEMA_TEST_SUITE}")
 target_link_libraries(krel_tests PRIVATE krel_json_repair)

@@ -36,7 +36,8 @@ RepairStart::RepairStart(RepairStart&&) noexcept = default;
 RepairStart& RepairStart::operator=(RepairStart&&) noexcept = default;
 RepairStart::~RepairStart() = default;
 
-std::expected<RepairStart, std::string> start_repair(std::string_view text, const RepairOptions& options) {
+std::expected<RepairStart, std::string> start_repair(std::string_view text, const RepairOptions& options,
+                                                    bool read) {
   // Conflicting options fail before any work and before the clock starts.
   if (options.schema && options.strict) return std::unexpected(std::string(kSchemaStrictConflict));
   if (options.salvage && !options.schema) return std::unexpected(std::string(kSalvageNeedsSchema));
@@ -57,17 +58,21 @@ std::expected<RepairStart, std::string> start_repair(std::string_view text, cons
     if (clock.limited()) start.context->set_deadline(clock.start(), *clock.deadline_ms());
   }
 
-  if (!options.skip_json_loads) {
-    start.reader_start = platform::json::skip_json_whitespace(text, 0);
-    platform::json::StrictJsonReader reader{text, start.reader_start, 0, options.tree_arena};
-    if (auto value = platform::json::parse_strict_json(reader)) {
-      if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
-        start.value = std::move(*value);
-        start.odd_numbers = reader.odd_numbers;
-      }
+  if (read) read_strictly(start, options);
+  return start;
+}
+
+void read_strictly(RepairStart& start, const RepairOptions& options) {
+  if (options.skip_json_loads) return;
+  const std::string_view text = start.text;
+  start.reader_start = platform::json::skip_json_whitespace(text, 0);
+  platform::json::StrictJsonReader reader{text, start.reader_start, 0, options.tree_arena};
+  if (auto value = platform::json::parse_strict_json(reader)) {
+    if (platform::json::skip_json_whitespace(text, reader.position) == text.size()) {
+      start.value = std::move(*value);
+      start.odd_numbers = reader.odd_numbers;
     }
   }
-  return start;
 }
 
 std::expected<RepairOutcome, std::string> finish_repair(RepairStart start, const RepairOptions& options) {

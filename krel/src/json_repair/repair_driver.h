@@ -42,8 +42,9 @@ std::expected<RepairOutcome, std::string> repair_json_text(std::string_view text
 
 // repair_json_text in two halves, for callers that look at the strict read
 // in between: the options checked, the schema prepared, the text read
-// strictly; then the rest. finish_repair(start_repair(t, o), o) is
-// repair_json_text(t, o); the options must outlive both.
+// strictly (or, without `read`, left for read_strictly); then the rest.
+// finish_repair(start_repair(t, o), o) is repair_json_text(t, o); the
+// options must outlive both.
 struct RepairStart {
   RepairStart();
   RepairStart(RepairStart&&) noexcept;
@@ -57,7 +58,9 @@ struct RepairStart {
   std::size_t reader_start = 0;
   bool odd_numbers = false;  // the read met NaN, an infinity or a big integer
 };
-std::expected<RepairStart, std::string> start_repair(std::string_view text, const RepairOptions& options);
+std::expected<RepairStart, std::string> start_repair(std::string_view text, const RepairOptions& options,
+                                                    bool read = true);
+void read_strictly(RepairStart& start, const RepairOptions& options);
 std::expected<RepairOutcome, std::string> finish_repair(RepairStart start, const RepairOptions& options);
 
 }  // namespace krel

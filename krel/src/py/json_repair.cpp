@@ -183,13 +183,17 @@ std::expected<RepairOutcome, std::string> run_repair_unlocked(std::string_view t
   return repair_json_text(text, options);
 }
 
-std::expected<RepairStart, std::string> start_repair_unlocked(std::string_view text, const RepairOptions& options) {
+std::expected<RepairStart, std::string> start_repair_unlocked(std::string_view text, const RepairOptions& options,
+                                                             bool read) {
   py::GilRelease unlocked;
-  return start_repair(text, options);
+  return start_repair(text, options, read);
 }
 
-std::expected<RepairOutcome, std::string> finish_repair_unlocked(RepairStart start, const RepairOptions& options) {
+// With `read`, the strict read start_repair left first.
+std::expected<RepairOutcome, std::string> finish_repair_unlocked(RepairStart start, const RepairOptions& options,
+                                                                 bool read) {
   py::GilRelease unlocked;
+  if (read) read_strictly(start, options);
   return finish_repair(std::move(start), options);
 }
 
@@ -255,10 +259,13 @@ Answer repair_json_loads_body(const Args& a) {
   // outcome (declared below) and its conversion.
   platform::json::JsonArena arena;
   options.tree_arena = &arena;
-  auto start = start_repair_unlocked(c.s, options);
+  // The schema is prepared first; the text is then read into Python
+  // objects where the schema allows, else read (lock released) for the
+  // repair.
+  auto start = start_repair_unlocked(c.s, options, false);
   if (!start) return std::unexpected(repair_error_to_py(start.error(), "repair_json_loads"));
-  if (auto value = shaped_repair_to_py(*start)) return std::move(*value);
-  auto outcome = finish_repair_unlocked(std::move(*start), options);
+  if (auto value = shaped_repair_to_py(*start, options)) return std::move(*value);
+  auto outcome = finish_repair_unlocked(std::move(*start), options, true);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
   return json_value_to_py(outcome->value, true);
 }

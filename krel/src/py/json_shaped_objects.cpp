@@ -1,11 +1,12 @@
 #include "py/json_shaped_objects.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
-#include "json_schema/shaped_repair_walk.h"
+#include "json_schema/shaped_repair_scan.h"
 #include "py/gc_pause.h"
 #include "py/json_objects.h"
 #include "py/json_value_objects.h"
@@ -13,7 +14,7 @@
 namespace krel::bindings {
 namespace {
 
-// Python objects for ShapedRepairWalk. A dict holding every property of
+// Python objects for ShapedRepairScan. A dict holding every property of
 // its schema starts as a copy of one holding those keys (to None): the
 // copy takes the key table whole at its final size, where inserting key by
 // key grows it and hashes each key again.
@@ -26,22 +27,23 @@ class PyShapedBuilder {
   };
 
   std::optional<Ref> leaf(const JsonValue& v) { return made(v.is_string() ? strings_.get(v.text()) : leaf_to_py(v)); }
-  std::optional<Ref> as_is(const JsonValue& v) {
-    auto r = json_value_to_py(const_cast<JsonValue&>(v), false);  // not consumed: left as it is
-    if (!r) return made(nullptr);
-    return std::move(*r);
-  }
+  std::optional<Ref> string(std::string_view s) { return made(strings_.get(s)); }
   std::optional<Ref> list(std::size_t n) { return made(PyList_New(static_cast<Py_ssize_t>(n))); }
   bool set_item(Ref& list, std::size_t i, Ref item) {
     PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());  // steals
     return true;
   }
-
-  const Shape* shape(const ObjectSchemaView& view, bool lasting) {
-    if (lasting && last_view_ == &view) return last_shape_;
-    if (lasting) {
-      if (auto it = shapes_.find(&view); it != shapes_.end()) return remember(view, it->second.get());
+  std::optional<Ref> dict() { return made(PyDict_New()); }
+  bool set_key(Ref& dict, std::string_view key, Ref item) {
+    Ref k = Ref::steal(keys_.get(key));
+    if (!k || PyDict_SetItem(dict.get(), k.get(), item.get()) < 0) {
+      raised_ = true;
+      return false;
     }
+    return true;
+  }
+
+  const Shape* shape(const ObjectSchemaView& view) {
     auto made_shape = std::make_unique<Shape>();
     made_shape->keys.reserve(view.properties.size());
     for (const JsonMember& p : view.properties) {
@@ -55,13 +57,8 @@ class PyShapedBuilder {
       for (const Ref& key : made_shape->keys)
         if (PyDict_SetItem(made_shape->every.get(), key.get(), Py_None) < 0) return failed_shape();
     }
-    Shape* s = made_shape.get();
-    if (!lasting) {
-      transient_.push_back(std::move(made_shape));  // the view goes with its object
-      return s;
-    }
-    shapes_.emplace(&view, std::move(made_shape));
-    return remember(view, s);
+    shapes_.push_back(std::move(made_shape));
+    return shapes_.back().get();
   }
   std::optional<Ref> object(const Shape& s, bool every_property) {
     return made(every_property && s.every ? PyDict_Copy(s.every.get()) : PyDict_New());
@@ -74,9 +71,21 @@ class PyShapedBuilder {
     return true;
   }
 
+  // Every so many values the lock is let go for a moment; the objects
+  // being built are this call's alone, so nothing else can see them.
+  bool progressed() {
+    if (++values_ % kValuesPerTurn != 0) return true;
+    gc_.resume();
+    { py::GilRelease turn; }
+    gc_.pause_again();
+    return true;
+  }
+
   bool raised() const { return raised_; }
 
  private:
+  static constexpr std::uint32_t kValuesPerTurn = 1u << 16;
+
   std::optional<Ref> made(PyObject* p) {
     if (p == nullptr) {
       raised_ = true;
@@ -88,31 +97,28 @@ class PyShapedBuilder {
     raised_ = true;
     return nullptr;
   }
-  const Shape* remember(const ObjectSchemaView& view, const Shape* s) {
-    last_view_ = &view;
-    last_shape_ = s;
-    return s;
-  }
 
   GcPause gc_;
+  KeyCache keys_;  // of objects kept as read
   // Short string values, which repeat most (words, codes, enum-like values).
   KeyCache strings_{16};
-  std::unordered_map<const ObjectSchemaView*, std::unique_ptr<Shape>> shapes_;
-  std::vector<std::unique_ptr<Shape>> transient_;
-  const ObjectSchemaView* last_view_ = nullptr;
-  const Shape* last_shape_ = nullptr;
+  std::vector<std::unique_ptr<Shape>> shapes_;
+  std::uint32_t values_ = 0;
   bool raised_ = false;
 };
 
 }  // namespace
 
-std::optional<Ref> shaped_repair_to_py(RepairStart& start) {
-  using Walk = ShapedRepairWalk<PyShapedBuilder>;
-  if (!Walk::applies(start)) return std::nullopt;
+std::optional<Ref> shaped_repair_to_py(RepairStart& start, const RepairOptions& options) {
+  using Scan = ShapedRepairScan<PyShapedBuilder>;
+  if (!Scan::applies(start, options)) return std::nullopt;
   std::optional<Ref> out;
   {
     PyShapedBuilder builder;
-    out = Walk(*start.context, builder).run(*start.value);
+    {
+      Scan scan(*start.context, builder);
+      out = scan.run(start.text);
+    }
     if (builder.raised()) {
       // The repair meets the same failure, or does not: it decides.
       PyErr_Clear();

@@ -1,16 +1,18 @@
 #pragma once
 // The usual road of repair_json_loads under a schema of plain types: the
-// strict read's value repaired straight into Python objects by one walk
-// (json_schema/shaped_repair_walk.h), the interpreter lock held.
+// text repaired into Python objects as it is read strictly
+// (json_schema/shaped_repair_scan.h), the interpreter lock held.
 #include <optional>
+#include <string_view>
 
 #include "json_repair/repair_driver.h"
 #include "py/_borrow.h"
 
 namespace krel::bindings {
 
-// The Python value of finish_repair(start), or nothing when the walk cannot
-// tell; `start` is left as it was for the repair, and no error is left set.
-std::optional<Ref> shaped_repair_to_py(RepairStart& start);
+// The Python value of finish_repair once `start` (made without its read)
+// has read the text, or nothing when the read cannot tell; `start` is left
+// as it was, and no error is left set.
+std::optional<Ref> shaped_repair_to_py(RepairStart& start, const RepairOptions& options);
 
 }  // namespace krel::bindings

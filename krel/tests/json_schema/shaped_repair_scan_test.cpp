@@ -1,5 +1,6 @@
-// The one-walk repair under schemas of plain types: wherever it answers, it
-// answers what the repair gives; and it answers the usual texts.
+// The repair told while the text is read, under schemas of plain types:
+// wherever it answers, it answers what the repair gives; and it answers the
+// usual texts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +8,7 @@
 
 #include "json_repair/repair_driver.h"
 #include "json_schema/shaped_repair_tree.h"
-#include "json_schema/shaped_repair_walk.h"
+#include "json_schema/shaped_repair_scan.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr std::string_view kRecords = R"({"type": "array", "items": {"type": "ob
     "sub": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "null"}}, "required": ["x"]},
     "any": {"type": "array"}}}})";
 
-TEST(ShapedRepairWalk, AnswersWhatTheRepairGives) {
+TEST(ShapedRepairScan, AnswersWhatTheRepairGives) {
   struct Case {
     std::string_view schema;
     std::string text;
@@ -69,6 +70,15 @@ TEST(ShapedRepairWalk, AnswersWhatTheRepairGives) {
        true},
       {kRecords, R"([{"id": 1, "active": true, "any": [)" + std::string(196, '[') + std::string(196, ']') + "]}]",
        false},
+      {kRecords, R"([{"id": "1", "active": true, "score": NaN}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "score": 1e400}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "score": 123456789012345678901234567890}])", false},
+      {kRecords, R"([{"id": "1", "active": true, "id": 2}])", false},
+      {kRecords, R"([{"id": "1", "active": true}, ])", false},
+      {kRecords, R"([{"id": "1", "active": true}] x)", false},
+      {kRecords, " \n [{\"id\": \"1\", \"active\": true}]  ", true},
+      {kRecords, "```json\n[{\"id\": \"1\", \"active\": true}]\n```", true},
+      {kRecords, R"([{"id": 1, "active": true, "any": [{"a": 1, "b": [2], "a": 3}, {}]}])", true},
       // Scalars and locales.
       {R"({"type": "integer"})", R"("42")", true},
       {R"({"type": "integer"})", R"(4.5)", false},
@@ -85,45 +95,45 @@ TEST(ShapedRepairWalk, AnswersWhatTheRepairGives) {
     krel::RepairOptions options;
     options.schema = std::make_shared<const JsonValue>(json(c.schema));
     if (c.locale) options.locale = krel::LocaleSeparators{U',', U'.'};
-    auto start = krel::start_repair(c.text, options);
+    auto start = krel::start_repair(c.text, options, false);
     ASSERT_TRUE(start.has_value()) << c.text;
-    using Walk = krel::ShapedRepairWalk<TreeBuilder>;
-    ASSERT_TRUE(Walk::applies(*start)) << c.text;
+    using Scan = krel::ShapedRepairScan<TreeBuilder>;
+    ASSERT_TRUE(Scan::applies(*start, options)) << c.text;
     TreeBuilder builder;
-    const auto walked = Walk(*start->context, builder).run(*start->value);
+    const auto scanned = Scan(*start->context, builder).run(start->text);
+    krel::read_strictly(*start, options);
     auto outcome = krel::finish_repair(std::move(*start), options);
-    EXPECT_EQ(walked.has_value(), c.answers) << c.text;
-    if (!walked) continue;
+    EXPECT_EQ(scanned.has_value(), c.answers) << c.text;
+    if (!scanned) continue;
     ASSERT_TRUE(outcome.has_value()) << c.text;
-    EXPECT_EQ(dumps(*walked), dumps(outcome->value)) << c.text;
+    EXPECT_EQ(dumps(*scanned), dumps(outcome->value)) << c.text;
   }
 }
 
-TEST(ShapedRepairWalk, StandsAsideWhereItCannotTell) {
+TEST(ShapedRepairScan, StandsAsideWhereItCannotTell) {
   const std::pair<std::string_view, std::string_view> not_shaped[] = {
       {R"({"type": "integer", "minimum": 1})", "1"},
       {R"({"type": "string", "format": "date"})", R"("2024-04-13")"},
-      {R"({"type": "array", "items": {"type": "integer"}})", "[1e400]"},
-      {R"({"type": "array", "items": {"type": "number"}})", "[NaN]"},
   };
   for (const auto& [schema, text] : not_shaped) {
     krel::RepairOptions options;
     options.schema = std::make_shared<const JsonValue>(json(schema));
-    auto start = krel::start_repair(text, options);
+    auto start = krel::start_repair(text, options, false);
     ASSERT_TRUE(start.has_value());
-    EXPECT_FALSE(krel::ShapedRepairWalk<TreeBuilder>::applies(*start)) << schema;
+    EXPECT_FALSE(krel::ShapedRepairScan<TreeBuilder>::applies(*start, options)) << schema;
   }
-  // Options the walk leaves to the repair.
+  // Options the read leaves to the repair.
   krel::RepairOptions options;
   options.schema = std::make_shared<const JsonValue>(json(R"({"type": "integer"})"));
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     krel::RepairOptions o = options;
     if (i == 0) o.log_actions = true;
     if (i == 1) o.salvage = true;
     if (i == 2) o.deadline_ms = 1000;
-    auto start = krel::start_repair("\"1\"", o);
+    if (i == 3) o.skip_json_loads = true;
+    auto start = krel::start_repair("\"1\"", o, false);
     ASSERT_TRUE(start.has_value());
-    EXPECT_FALSE(krel::ShapedRepairWalk<TreeBuilder>::applies(*start)) << i;
+    EXPECT_FALSE(krel::ShapedRepairScan<TreeBuilder>::applies(*start, o)) << i;
   }
 }
 
