@@ -33,6 +33,8 @@ target_link_libraries(krel_json_repair PUBLIC krel_text krel_rank platform PRIVA
 target_link_libraries(krel PUBLIC krel_json_repair)
 target_sources(krel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_repair.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_objects.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_shaped_objects.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_value_objects.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/src/py/json_strict_objects.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/src/py/schema_arguments.cpp)
 
@@ -44,6 +46,7 @@ target_sources(krel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/evaluated_and_dynamic_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/schema_context_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/guided_repair_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/json_schema/shaped_repair_scan_test.cpp
 )
 target_compile_definitions(krel_tests PRIVATE KREL_JSON_SCHEMA_TEST_SUITE="${KREL_JSON_SCHEMA_TEST_SUITE}")
 target_link_libraries(krel_tests PRIVATE krel_json_repair)

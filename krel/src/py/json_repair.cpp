@@ -16,150 +16,13 @@
 #include "json_repair/repair_driver.h"
 #include "platform/json/strict_rewrite.h"
 #include "py/_borrow.h"
-#include "py/dict_template.h"
-#include "py/json_objects.h"
+#include "py/json_shaped_objects.h"
 #include "py/json_strict_objects.h"
+#include "py/json_value_objects.h"
 #include "py/schema_arguments.h"
 
 namespace krel::bindings {
 namespace {
-
-// ---- JsonValue -> Python ---------------------------------------------------
-
-// A new reference for a value without children (empty containers included),
-// or nullptr with the error set.
-PyObject* leaf_to_py(const JsonValue& v) {
-  switch (v.kind()) {
-    case JsonKind::Null: Py_INCREF(Py_None); return Py_None;
-    case JsonKind::Bool: {
-      PyObject* b = v.as_bool() ? Py_True : Py_False;
-      Py_INCREF(b);
-      return b;
-    }
-    case JsonKind::Int: return PyLong_FromLongLong(v.as_int());
-    case JsonKind::BigInt: return big_int_to_py(v.text());
-    case JsonKind::Float: return PyFloat_FromDouble(v.as_float());
-    case JsonKind::String: return new_py_str(v.text());
-    case JsonKind::Missing: return PyUnicode_FromStringAndSize("", 0);
-    case JsonKind::Array: return PyList_New(0);
-    case JsonKind::Object: return PyDict_New();
-  }
-  return nullptr;
-}
-
-// The Python objects of a value: lists, dicts with str keys in member
-// order, ints, floats, str, bool, None. Written without recursion. With
-// `consume`, each container of `root` is released as soon as it has been
-// converted, while its memory is still at hand (one pass, not two).
-Answer json_value_to_py(JsonValue& root, bool consume) {
-  if (!root.has_children()) {
-    PyObject* leaf = leaf_to_py(root);
-    if (!leaf) return std::unexpected(Failure::pending());
-    return Ref::steal(leaf);
-  }
-  GcPause pause;
-  KeyCache keys;
-  // String values, apart from the keys so neither evicts the other; only
-  // short ones, which repeat most (words, codes, enum-like values).
-  KeyCache strings(16);
-  // One template for each of the outer levels: the open object of a level
-  // is the only one of that level until it is done.
-  constexpr std::size_t kTemplateLevels = 8;
-  DictTemplate templates[kTemplateLevels];
-  struct Open {
-    JsonValue* node;
-    PyObject* target;  // borrowed: its parent (or `result`) owns it
-    std::size_t next;
-    DictTemplate* shape;  // the template `target` was copied from, or null
-  };
-  std::vector<Open> stack;
-  const auto leaf = [&](const JsonValue& v) -> PyObject* {
-    return v.is_string() ? strings.get(v.text()) : leaf_to_py(v);
-  };
-  // A new container for `v` (a list already at its length), or a leaf.
-  const auto make = [&](JsonValue& v) -> PyObject* {
-    if (!v.has_children()) return leaf(v);
-    DictTemplate* shape = nullptr;
-    PyObject* c = nullptr;
-    if (v.is_array()) {
-      c = PyList_New(static_cast<Py_ssize_t>(v.as_array().size()));
-    } else if (stack.size() < kTemplateLevels && templates[stack.size()].fits(v.as_object())) {
-      shape = &templates[stack.size()];
-      c = shape->copy();
-      shape->used();
-      // A record of leaves (the usual one) is filled here and now, without
-      // a turn of the walk per member.
-      JsonObject& members = v.as_object();
-      if (c && !v.has_grandchildren()) {
-        for (std::size_t i = 0; i < members.size(); ++i) {
-          PyObject* item = leaf(members[i].value);
-          if (!item || PyDict_SetItem(c, shape->key(i), item) < 0) {
-            Py_XDECREF(item);
-            Py_DECREF(c);
-            return nullptr;
-          }
-          Py_DECREF(item);
-        }
-        if (consume) v = JsonValue();
-        return c;
-      }
-    } else {
-      c = PyDict_New();
-    }
-    if (c) {
-      try {
-        stack.push_back({&v, c, 0, shape});
-      } catch (...) {
-        Py_DECREF(c);
-        throw;
-      }
-    }
-    return c;
-  };
-  Ref result = Ref::steal(make(root));
-  if (!result) return std::unexpected(Failure::pending());
-  while (!stack.empty()) {
-    const std::size_t top = stack.size() - 1;
-    JsonValue& node = *stack[top].node;
-    PyObject* target = stack[top].target;
-    const std::size_t i = stack[top].next;
-    if (node.is_array()) {
-      JsonArray& items = node.as_array();
-      if (i == items.size()) {
-        if (consume) node = JsonValue();  // its containers are released already
-        stack.pop_back();
-        continue;
-      }
-      stack[top].next = i + 1;
-      PyObject* item = make(items[i]);
-      if (!item) return std::unexpected(Failure::pending());
-      PyList_SetItem(target, static_cast<Py_ssize_t>(i), item);  // steals
-    } else {
-      JsonObject& members = node.as_object();
-      DictTemplate* shape = stack[top].shape;
-      if (i == members.size()) {
-        if (!shape && top < kTemplateLevels && !templates[top].offer(target, members))
-          return std::unexpected(Failure::pending());
-        if (consume) node = JsonValue();
-        stack.pop_back();
-        continue;
-      }
-      stack[top].next = i + 1;
-      if (shape) {
-        // The copy holds the key already: the value replaces its placeholder.
-        PyObject* key = shape->key(i);
-        Ref item = Ref::steal(make(members[i].value));
-        if (!item || PyDict_SetItem(target, key, item.get()) < 0) return std::unexpected(Failure::pending());
-        continue;
-      }
-      Ref key = Ref::steal(keys.get(members[i].key));
-      if (!key) return std::unexpected(Failure::pending());
-      Ref item = Ref::steal(make(members[i].value));
-      if (!item || PyDict_SetItem(target, key.get(), item.get()) < 0) return std::unexpected(Failure::pending());
-    }
-  }
-  return result;
-}
 
 Answer optional_value_to_py(const std::optional<JsonValue>& v) {
   if (!v) return none();
@@ -320,6 +183,20 @@ std::expected<RepairOutcome, std::string> run_repair_unlocked(std::string_view t
   return repair_json_text(text, options);
 }
 
+std::expected<RepairStart, std::string> start_repair_unlocked(std::string_view text, const RepairOptions& options,
+                                                             bool read) {
+  py::GilRelease unlocked;
+  return start_repair(text, options, read);
+}
+
+// With `read`, the strict read start_repair left first.
+std::expected<RepairOutcome, std::string> finish_repair_unlocked(RepairStart start, const RepairOptions& options,
+                                                                 bool read) {
+  py::GilRelease unlocked;
+  if (read) read_strictly(start, options);
+  return finish_repair(std::move(start), options);
+}
+
 const py::Signature k_repair_json{"repair_json",
                                   nullptr,
                                   {"s"},
@@ -382,7 +259,13 @@ Answer repair_json_loads_body(const Args& a) {
   // outcome (declared below) and its conversion.
   platform::json::JsonArena arena;
   options.tree_arena = &arena;
-  auto outcome = run_repair_unlocked(c.s, options);
+  // The schema is prepared first; the text is then read into Python
+  // objects where the schema allows, else read (lock released) for the
+  // repair.
+  auto start = start_repair_unlocked(c.s, options, false);
+  if (!start) return std::unexpected(repair_error_to_py(start.error(), "repair_json_loads"));
+  if (auto value = shaped_repair_to_py(*start, options)) return std::move(*value);
+  auto outcome = finish_repair_unlocked(std::move(*start), options, true);
   if (!outcome) return std::unexpected(repair_error_to_py(outcome.error(), "repair_json_loads"));
   return json_value_to_py(outcome->value, true);
 }

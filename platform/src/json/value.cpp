@@ -47,18 +47,19 @@ JsonValue JsonValue::object(JsonObject members) {
   return v;
 }
 
-// Only children that hold children of their own go on the stack; the rest
-// are released with their container's storage.
+// Only children whose children hold children of their own go on the
+// stack; the rest (records and lists of leaves among them) are released
+// with their container's storage, one level below at most.
 void JsonValue::move_children(JsonValue& value, std::vector<JsonValue>& stack) {
   if (value.kind_ == JsonKind::Array) {
     JsonArray& items = value.payload_.array;
     for (JsonValue& child : items)
-      if (child.has_children()) stack.push_back(std::move(child));
+      if (child.has_grandchildren()) stack.push_back(std::move(child));
     items.clear();
   } else if (value.kind_ == JsonKind::Object) {
     JsonObject& members = value.payload_.object;
     for (JsonMember& m : members)
-      if (m.value.has_children()) stack.push_back(std::move(m.value));
+      if (m.value.has_grandchildren()) stack.push_back(std::move(m.value));
     members.clear();
   }
 }
@@ -104,7 +105,8 @@ void JsonValue::release() noexcept {
 }
 
 void JsonValue::copy_scalar_or_text(const JsonValue& from) {
-  if (from.kind_ == JsonKind::String || from.kind_ == JsonKind::BigInt) {
+  // An inline text is copied with its value, like a scalar.
+  if ((from.kind_ == JsonKind::String || from.kind_ == JsonKind::BigInt) && from.len_ > kInlineCapacity) {
     *this = text_value(from.kind_, from.text());
   } else {
     std::memcpy(static_cast<void*>(this), &from, sizeof(JsonValue));
@@ -149,6 +151,11 @@ void JsonValue::copy_tree(const JsonValue& from, JsonValue& to) {
 }
 
 JsonValue::JsonValue(const JsonValue& other) {
+  // A leaf (most copies) needs no stack.
+  if (other.kind_ != JsonKind::Array && other.kind_ != JsonKind::Object) {
+    copy_scalar_or_text(other);
+    return;
+  }
   // Built aside, so that a failed allocation releases the partial copy.
   JsonValue built;
   copy_tree(other, built);

@@ -7,11 +7,13 @@
 namespace platform::json {
 
 // Moves every descendant of `value` onto a heap stack and destroys them one
-// by one, so that each destroyed value is already childless. `move_children`
-// (Value&, std::vector<Value>& stack) appends the value's children (array
-// elements, object member values) to the end of the stack in one step,
-// releases whatever else its containers own (member keys), and leaves the
-// value without children; it does nothing for scalars.
+// by one, so that each destroyed value is already childless, or nests only
+// a bounded depth further. `move_children` (Value&, std::vector<Value>&
+// stack) appends the value's children (array elements, object member
+// values; at least every one that nests deeper than it can release
+// directly) to the end of the stack in one step, releases whatever else its
+// containers own (member keys), and leaves the value without children; it
+// does nothing for scalars.
 //
 // Call it first in the tree type's destructor: the destructor of each popped
 // value then finds nothing to do. Scalars and empty containers allocate no
