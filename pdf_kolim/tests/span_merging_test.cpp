@@ -299,7 +299,8 @@ TEST(SpaceDecisionRules, LearnedLineThresholdMatchesThePlainRule) {
     return out;
   };
   std::mt19937 random(27);
-  const float steps[] = {0.0f, 0.0f, -0.4f, 0.3f, 0.85f, 2.5f, std::nanf("")};
+  // 0.9 to 1.0 fall between the two bounds (0.09 and 0.1 of size 10).
+  const float steps[] = {0.0f, 0.0f, -0.4f, 0.3f, 0.85f, 0.9f, 0.95f, 1.0f, 2.5f, std::nanf("")};
   for (int round = 0; round < 300; ++round) {
     std::vector<TextSpan> spans;
     float x = 0, y = 700;

@@ -213,6 +213,9 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
     ASSERT_EQ(boxes(fast), boxes(plain_repeated_dedupe(page))) << "round " << round;
     repeats += page.size() - fast.size();
     fast = page;
+    dedupe_spans(fast);
+    ASSERT_EQ(boxes(fast), boxes(plain_repeated_dedupe(plain_stroke_fill_dedupe(page)))) << "round " << round;
+    fast = page;
     align_small_span_baselines(fast);
     const auto plain = plain_baseline_alignment(page);
     ASSERT_EQ(boxes(fast), boxes(plain)) << "round " << round;

@@ -6,11 +6,6 @@
 
 namespace pdf_kolim {
 
-Matrix Matrix::multiply(const Matrix& A, const Matrix& B) {
-  return Matrix{A.a * B.a + A.b * B.c,        A.a * B.b + A.b * B.d,        A.c * B.a + A.d * B.c,
-                A.c * B.b + A.d * B.d,        A.e * B.a + A.f * B.c + B.e, A.e * B.b + A.f * B.d + B.f};
-}
-
 void GraphicsStateStack::apply_state_operator(const Operator& operation) {
   if (operation.get_if<op::SaveState>()) {
     save();

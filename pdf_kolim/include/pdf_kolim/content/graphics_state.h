@@ -21,8 +21,12 @@ struct Matrix {
   float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
   static Matrix identity() { return {}; }
-  // A × B: A applied first, then B.
-  static Matrix multiply(const Matrix& A, const Matrix& B);
+  // A × B: A applied first, then B. Inline: glyph runs and space spans
+  // multiply per glyph and read only part of the product.
+  static Matrix multiply(const Matrix& A, const Matrix& B) {
+    return Matrix{A.a * B.a + A.b * B.c,        A.a * B.b + A.b * B.d,        A.c * B.a + A.d * B.c,
+                  A.c * B.b + A.d * B.d,        A.e * B.a + A.f * B.c + B.e, A.e * B.b + A.f * B.d + B.f};
+  }
   friend bool operator==(const Matrix&, const Matrix&) = default;
 };
 

@@ -40,6 +40,8 @@ std::vector<std::pair<float, float>> detect_span_columns(const std::vector<TextS
 void sort_spans_by_reading_order(std::vector<TextSpan>& spans);
 void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans);
 void dedupe_repeated_spans(std::vector<TextSpan>& spans);
+// The two above in one walk, as extract_page_spans runs them.
+void dedupe_spans(std::vector<TextSpan>& spans);
 
 // Removes, in place, each character that repeats the last kept one of its
 // row within 0.3 of its width (at most 2 units). The list is sorted by row.

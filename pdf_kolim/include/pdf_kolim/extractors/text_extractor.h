@@ -211,7 +211,9 @@ class TextExtractor final : public OperatorSink {
     span_sequence_ = 0;
   }
 
-  float tj_threshold() const;
+  float tj_threshold() const {
+    return config_.adaptive_tj_threshold ? adaptive_tj_threshold() : config_.fixed_tj_threshold;
+  }
   bool text_suppressed() const;
 
   // Follows a Do into a Form XObject of the current resources and
@@ -326,6 +328,8 @@ class TextExtractor final : public OperatorSink {
   PdfResult<void> show_tj_words(const std::vector<TextArrayElement>& elements);
   void emit_word_span(std::span<const TjGlyph> word);
   void emit_space_span();
+  void fill_space_span(TextSpan& span);
+  float adaptive_tj_threshold() const;
   void emit_space_char(float tx);
   void record_tj_offset(float n);
   void move_text_origin(float shift);

@@ -329,32 +329,65 @@ bool equal_lowered(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Slots of an open table, at most two thirds used for `most` entries.
+std::size_t table_capacity(std::size_t most) {
+  std::size_t capacity = 16;
+  while (capacity < most + most / 2 + 1) capacity *= 2;
+  return capacity;
+}
+
+// A bit per hash, set for each hash added: a clear bit proves the hash was
+// never added, which is the answer for most lookups of a page.
+class HashBits {
+ public:
+  explicit HashBits(std::size_t most) {
+    while (bits_ < 8 * most && bits_ < (std::size_t{1} << 20)) bits_ *= 2;
+    words_.assign(bits_ / 64, 0);
+  }
+  bool maybe(std::uint64_t hash) const {
+    const std::size_t bit = index(hash);
+    return (words_[bit / 64] >> (bit % 64)) & 1u;
+  }
+  void add(std::uint64_t hash) {
+    const std::size_t bit = index(hash);
+    words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+
+ private:
+  std::size_t index(std::uint64_t hash) const { return (hash * 0x9E3779B97F4A7C15ull >> 17) & (bits_ - 1); }
+  std::size_t bits_ = 64;
+  std::vector<std::uint64_t> words_;
+};
+
 // Boxes kept per text (ASCII capitals lowered) and 16-unit cell: an open
 // table of at most one entry per span, the boxes of an entry chained in a
 // flat list in the order they were added.
 class TextCellBoxes {
  public:
-  explicit TextCellBoxes(std::size_t most) {
-    std::size_t capacity = 16;
-    // At most two thirds of the slots are ever used.
-    while (capacity < most + most / 2 + 1) capacity *= 2;
-    slots_.resize(capacity);
-    boxes_.reserve(most);
+  explicit TextCellBoxes(std::size_t most) : slots_(table_capacity(most)) { boxes_.reserve(most); }
+
+  static std::uint64_t mix(std::size_t text_hash, std::int32_t x, std::int32_t y) {
+    const std::uint64_t cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                               static_cast<std::uint32_t>(y);
+    std::uint64_t h = text_hash ^ (cell * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    return h * 0xBF58476D1CE4E5B9ull;
   }
 
   template <typename Visit>
-  void for_each(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y, Visit&& visit) const {
-    const Slot* slot = find(text, text_hash, x, y);
-    if (!slot) return;
-    for (std::uint32_t b = slot->first; b != kNone; b = boxes_[b].next)
+  void for_each(std::string_view text, std::size_t text_hash, std::uint64_t cell_hash, std::int32_t x,
+                std::int32_t y, Visit&& visit) const {
+    const Slot& slot = slots_[probe(text, text_hash, cell_hash, x, y)];
+    if (!slot.used) return;
+    for (std::uint32_t b = slot.first; b != kNone; b = boxes_[b].next)
       if (visit(boxes_[b].box)) return;
   }
 
   // Adds `box` unless the entry already holds `cap` boxes; `text` must stay
   // valid while the table is used.
-  void add(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y, const Rect& box,
-           std::size_t cap) {
-    Slot& slot = slots_[probe(text, text_hash, x, y)];
+  void add(std::string_view text, std::size_t text_hash, std::uint64_t cell_hash, std::int32_t x, std::int32_t y,
+           const Rect& box, std::size_t cap) {
+    Slot& slot = slots_[probe(text, text_hash, cell_hash, x, y)];
     if (!slot.used) slot = Slot{text, text_hash, x, y, kNone, kNone, 0, true};
     if (slot.count >= cap) return;
     const auto index = static_cast<std::uint32_t>(boxes_.size());
@@ -367,79 +400,57 @@ class TextCellBoxes {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // No member initialisers: the table is made zeroed (all slots unused) in
+  // one fill.
   struct Slot {
     std::string_view text;
-    std::size_t text_hash = 0;
-    std::int32_t x = 0, y = 0;
-    // Set when the slot is taken; all zero, the table is cleared at once.
-    std::uint32_t first = 0, last = 0;
-    std::size_t count = 0;
-    bool used = false;
+    std::size_t text_hash;
+    std::int32_t x, y;
+    std::uint32_t first, last;
+    std::size_t count;
+    bool used;
   };
   struct Box {
     Rect box;
     std::uint32_t next;
   };
 
-  static std::size_t mix(std::size_t text_hash, std::int32_t x, std::int32_t y) {
-    const std::uint64_t cell = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                               static_cast<std::uint32_t>(y);
-    std::uint64_t h = text_hash ^ (cell * 0x9E3779B97F4A7C15ull);
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 7);
-  }
   // The slot holding the entry, or the free slot where it belongs.
-  std::size_t probe(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y) const {
+  std::size_t probe(std::string_view text, std::size_t text_hash, std::uint64_t cell_hash, std::int32_t x,
+                    std::int32_t y) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = mix(text_hash, x, y) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = static_cast<std::size_t>(cell_hash >> 7) & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (!slot.used) return i;
       if (slot.x == x && slot.y == y && slot.text_hash == text_hash && equal_lowered(slot.text, text)) return i;
     }
-  }
-  const Slot* find(std::string_view text, std::size_t text_hash, std::int32_t x, std::int32_t y) const {
-    const Slot& slot = slots_[probe(text, text_hash, x, y)];
-    return slot.used ? &slot : nullptr;
   }
 
   std::vector<Slot> slots_;
   std::vector<Box> boxes_;
 };
 
-}  // namespace
+// Text filled and stroked at one place (or drawn twice to fake bold): a
+// span of two or more characters after trimming goes when a kept span of
+// the same text, capitals aside, overlaps it by 0.7 of their union.
+class StrokeFillRepeats {
+ public:
+  explicit StrokeFillRepeats(std::size_t most) : seen_(most), texts_(most), cells_(most) {}
 
-void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
-  if (spans.size() < 2) return;
-  // At most this many boxes per text and cell: a page of one word drawn
-  // thousands of times in one spot stays linear.
-  constexpr std::size_t kMaxBoxesPerCell = 64;
-  // Keyed by the text of the kept span in its final slot: kept slots are
-  // never written again, so the views stay valid until the list is cut.
-  TextCellBoxes seen(spans.size());
-  // One bit per text hash seen so far: a text met for the first time has no
-  // entry in any cell, and most texts of a page are met once.
-  std::size_t bits = 64;
-  while (bits < 8 * spans.size() && bits < (std::size_t{1} << 20)) bits *= 2;
-  std::vector<std::uint64_t> texts_seen(bits / 64, 0);
-  const auto text_bit = [&](std::size_t hash) { return (hash * 0x9E3779B97F4A7C15ull >> 17) & (bits - 1); };
-  const std::size_t before = spans.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    TextSpan& s = spans[i];
+  // Whether `s` goes; a kept span is remembered. Kept spans must stay in
+  // place while this is used.
+  bool drops(const TextSpan& s) {
     // Fewer than two characters stay fewer after trimming: unkeyed as is.
-    const bool short_text = !two_or_more_chars(s.text);
-    const std::string_view t = short_text ? std::string_view() : platform::unicode::trim_white_space(s.text);
-    bool keep = true;
-    const bool keyed = !short_text && two_or_more_chars(t);
-    std::size_t text_hash = 0;
-    std::int32_t cx = 0, cy = 0;
-    if (keyed) {
-      text_hash = lowered_hash(t);
-      const Rect& b = s.bbox;
-      cx = floor_cell(b.x + b.width / 2);
-      cy = floor_cell(b.y + b.height / 2);
-      const std::size_t bit = text_bit(text_hash);
-      const bool met = (texts_seen[bit / 64] >> (bit % 64)) & 1u;
+    if (!two_or_more_chars(s.text)) return false;
+    const std::string_view t = platform::unicode::trim_white_space(s.text);
+    if (!two_or_more_chars(t)) return false;
+    const std::size_t text_hash = lowered_hash(t);
+    const Rect& b = s.bbox;
+    const std::int32_t cx = floor_cell(b.x + b.width / 2);
+    const std::int32_t cy = floor_cell(b.y + b.height / 2);
+    // A text met for the first time has no entry in any cell, and most
+    // texts of a page are met once.
+    if (texts_.maybe(text_hash)) {
       // Neighbour cells that can hold a match. An overlap of 0.7 of the
       // union needs a box of positive size, and boxes of widths within a
       // factor 0.7 whose centres lie at most 0.3 / 0.7 (< 0.43) of this
@@ -458,11 +469,16 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
         y_lo = std::max<std::int64_t>(-1, floor_cell(centre_y - my) - std::int64_t{cy});
         y_hi = std::min<std::int64_t>(1, floor_cell(centre_y + my) - std::int64_t{cy});
       }
-      for (std::int64_t dx = x_lo; dx <= x_hi && keep && met; ++dx) {
+      bool keep = true;
+      for (std::int64_t dx = x_lo; dx <= x_hi && keep; ++dx) {
         for (std::int64_t dy = y_lo; dy <= y_hi && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
-          seen.for_each(t, text_hash, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), [&](const Rect& r) {
+          const auto x = static_cast<std::int32_t>(nx), y = static_cast<std::int32_t>(ny);
+          // Most cells near a repeated text hold none of it: their bit says so.
+          const std::uint64_t cell_hash = TextCellBoxes::mix(text_hash, x, y);
+          if (!cells_.maybe(cell_hash)) continue;
+          seen_.for_each(t, text_hash, cell_hash, x, y, [&](const Rect& r) {
             const float w = std::min(r.x + r.width, b.x + b.width) - std::max(r.x, b.x);
             const float h = std::min(r.y + r.height, b.y + b.height) - std::max(r.y, b.y);
             const float inter = w > 0 && h > 0 ? w * h : 0.0f;
@@ -472,23 +488,23 @@ void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
           });
         }
       }
+      if (!keep) return true;
     }
-    if (keep) {
-      if (kept != i) spans[kept] = std::move(s);
-      if (keyed) {
-        const TextSpan& placed = spans[kept];
-        seen.add(platform::unicode::trim_white_space(placed.text), text_hash, cx, cy, placed.bbox, kMaxBoxesPerCell);
-        const std::size_t bit = text_bit(text_hash);
-        texts_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
-      }
-      ++kept;
-    }
+    // At most this many boxes per text and cell: a page of one word drawn
+    // thousands of times in one spot stays linear.
+    constexpr std::size_t kMaxBoxesPerCell = 64;
+    const std::uint64_t cell_hash = TextCellBoxes::mix(text_hash, cx, cy);
+    seen_.add(t, text_hash, cell_hash, cx, cy, b, kMaxBoxesPerCell);
+    cells_.add(cell_hash);
+    texts_.add(text_hash);
+    return false;
   }
-  spans.resize(kept);
-  if (kept < before) LOG_DEBUG(kTarget, "Stroke+fill dedup: dropped {} duplicate spans of {}", before - kept, before);
-}
 
-namespace {
+ private:
+  TextCellBoxes seen_;
+  HashBits texts_;
+  HashBits cells_;
+};
 
 // Up to `cap` positions per exact text, in the order they were added: an
 // open table of at most one entry per span, the positions of an entry in a
@@ -496,13 +512,7 @@ namespace {
 // single positions). Texts are views that must outlive the table.
 class TextPositions {
  public:
-  explicit TextPositions(std::size_t most) {
-    std::size_t capacity = 16;
-    // At most two thirds of the slots are ever used.
-    while (capacity < most + most / 2 + 1) capacity *= 2;
-    slots_.resize(capacity);
-    blocks_.reserve(most);
-  }
+  explicit TextPositions(std::size_t most) : slots_(table_capacity(most)) { blocks_.reserve(most); }
 
   static std::size_t hash_of(std::string_view text) {
     std::size_t h = 14695981039346656037ull;
@@ -519,18 +529,27 @@ class TextPositions {
     }
   }
 
-  // Whether `near` holds for some position of the entry at `at`; `near`
-  // holds for none whose y lies `reach` or more from `y`.
-  template <typename Near>
-  bool any(std::size_t at, float y, float reach, Near&& near) const {
+  // Whether some position (px, py) of the entry at `at` lies within 2 of
+  // `y` and within the tolerance of `x`; `tolerance` is asked for once, on
+  // the first block that has a position near enough in y.
+  template <typename Tolerance>
+  bool any_near(std::size_t at, float x, float y, Tolerance&& tolerance) const {
+    constexpr float reach = 2.0f;
     if (!slots_[at].used) return false;
+    float tol = 0;
+    bool tol_known = false;
     for (std::uint32_t b = slots_[at].first; b != kNone; b = blocks_[b].next) {
       const Block& block = blocks_[b];
       // Positions come in reading order, so a block covers few rows: its
       // y range rules most blocks out (float subtraction is monotonic).
       if (y - block.y_hi >= reach || block.y_lo - y >= reach) continue;
+      if (!tol_known) {
+        tol = tolerance();
+        tol_known = true;
+      }
       bool hit = false;
-      for (std::uint32_t k = 0; k < block.size; ++k) hit |= near(block.x[k], block.y[k]);
+      for (std::uint32_t k = 0; k < block.size; ++k)
+        hit |= std::fabs(y - block.y[k]) < reach && std::fabs(x - block.x[k]) < tol;
       if (hit) return true;
     }
     return false;
@@ -560,13 +579,14 @@ class TextPositions {
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::uint32_t kBlock = 8;
+  // No member initialisers: the table is made zeroed (all slots unused) in
+  // one fill.
   struct Slot {
     std::string_view text;
-    std::size_t hash = 0;
-    // Set when the slot is taken; all zero, the table is cleared at once.
-    std::uint32_t first = 0, last = 0;
-    std::uint32_t count = 0;
-    bool used = false;
+    std::size_t hash;
+    std::uint32_t first, last;
+    std::uint32_t count;
+    bool used;
   };
   struct Block {
     float x[kBlock];
@@ -580,55 +600,111 @@ class TextPositions {
   std::vector<Block> blocks_;
 };
 
-}  // namespace
+// Text drawn again at (nearly) its place: a span goes when it repeats the
+// last kept span of its row within a third of a character, or lies within
+// 2 (y) and the tolerance (x) of one of the first 32 kept spans of its text.
+class RepeatedText {
+ public:
+  explicit RepeatedText(std::size_t most) : positions_(most) {}
 
-void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
-  if (spans.empty()) return;
-  constexpr std::size_t kMaxPositions = 32;
-  // Keyed by the text of the kept span in its final slot: kept slots are
-  // never written again, so the views stay valid until the list is cut.
-  TextPositions positions(spans.size());
-  const std::size_t before = spans.size();
-  std::size_t geometric = 0, content = 0, kept = 0;
-  std::int32_t prev_row = 0;  // of the last kept span
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    TextSpan& s = spans[i];
+  // Whether `s` goes; a kept span is remembered. Kept spans must stay in
+  // place while this is used.
+  bool drops(const TextSpan& s) {
+    constexpr std::size_t kMaxPositions = 32;
     const std::int32_t row = text_row(s.bbox.y);
     // Counting the characters is left to the cases that read the tolerance.
     const auto tolerance = [&s] {
       const float n = static_cast<float>(std::max<std::size_t>(platform::utf8::lead_byte_count(s.text), 1));
       return std::min(std::max(s.bbox.width / n, 0.1f) * 0.3f, 2.0f);
     };
-    bool geo = false;
-    if (kept > 0 && prev_row == row) {
-      const TextSpan& p = spans[kept - 1];
-      // Neighbours mostly differ in text: that test first.
-      geo = platform::same_bytes(p.text, s.text) && std::fabs(s.bbox.x - p.bbox.x) < tolerance();
-    }
-    // A geometric repeat is counted as such whatever the positions say.
-    if (geo) {
-      ++geometric;
-      continue;
+    if (last_ && prev_row_ == row) {
+      // Neighbours mostly differ in text: that test first. A geometric
+      // repeat is counted as such whatever the positions say.
+      if (platform::same_bytes(last_->text, s.text) && std::fabs(s.bbox.x - last_->bbox.x) < tolerance()) {
+        ++geometric;
+        return true;
+      }
     }
     const std::size_t hash = TextPositions::hash_of(s.text);
-    const std::size_t at = positions.probe(s.text, hash);
-    const float tol2 = s.text.size() > 4 ? 5.0f : tolerance();
-    const float sx = s.bbox.x, sy = s.bbox.y;
-    if (positions.any(at, sy, 2.0f, [sx, sy, tol2](float px, float py) {
-          return std::fabs(sy - py) < 2.0f && std::fabs(sx - px) < tol2;
-        })) {
+    const std::size_t at = positions_.probe(s.text, hash);
+    if (positions_.any_near(at, s.bbox.x, s.bbox.y, [&] { return s.text.size() > 4 ? 5.0f : tolerance(); })) {
       ++content;
-      continue;
+      return true;
     }
-    const float x = s.bbox.x, y = s.bbox.y;
-    if (kept != i) spans[kept] = std::move(s);
-    positions.add(at, spans[kept].text, hash, x, y, kMaxPositions);
-    prev_row = row;
-    ++kept;
+    positions_.add(at, s.text, hash, s.bbox.x, s.bbox.y, kMaxPositions);
+    prev_row_ = row;
+    last_ = &s;
+    return false;
   }
+
+  std::size_t geometric = 0, content = 0;
+
+ private:
+  TextPositions positions_;
+  const TextSpan* last_ = nullptr;  // the last kept span
+  std::int32_t prev_row_ = 0;       // its row
+};
+
+// Keeps the spans `keep` says yes to, in order; asks once per span, in
+// order, before any span moves. Returns the number kept.
+template <typename Keep>
+std::size_t keep_spans(std::vector<TextSpan>& spans, Keep&& keep) {
+  const std::size_t n = spans.size();
+  std::size_t kept = 0;
+  // Most pages drop nothing: until the first drop no flags are needed.
+  while (kept < n && keep(spans[kept])) ++kept;
+  if (kept == n) return n;
+  std::vector<std::uint8_t> flags(n, 0);
+  for (std::size_t i = kept + 1; i < n; ++i) flags[i] = keep(spans[i]);
+  for (std::size_t i = kept + 1; i < n; ++i)
+    if (flags[i]) spans[kept++] = std::move(spans[i]);
   spans.resize(kept);
-  LOG_DEBUG(kTarget, "Deduplicated {} spans (geometric: {}, content: {}) ({} -> {} spans)", geometric + content,
-            geometric, content, before, kept);
+  return kept;
+}
+
+void log_stroke_fill(std::size_t before, std::size_t kept) {
+  if (kept < before) LOG_DEBUG(kTarget, "Stroke+fill dedup: dropped {} duplicate spans of {}", before - kept, before);
+}
+
+void log_repeated(const RepeatedText& repeats, std::size_t before, std::size_t kept) {
+  LOG_DEBUG(kTarget, "Deduplicated {} spans (geometric: {}, content: {}) ({} -> {} spans)",
+            repeats.geometric + repeats.content, repeats.geometric, repeats.content, before, kept);
+}
+
+}  // namespace
+
+void dedupe_stroke_fill_spans(std::vector<TextSpan>& spans) {
+  if (spans.size() < 2) return;
+  StrokeFillRepeats repeats(spans.size());
+  const std::size_t before = spans.size();
+  log_stroke_fill(before, keep_spans(spans, [&](const TextSpan& s) { return !repeats.drops(s); }));
+}
+
+void dedupe_repeated_spans(std::vector<TextSpan>& spans) {
+  if (spans.empty()) return;
+  RepeatedText repeats(spans.size());
+  const std::size_t before = spans.size();
+  log_repeated(repeats, before, keep_spans(spans, [&](const TextSpan& s) { return !repeats.drops(s); }));
+}
+
+void dedupe_spans(std::vector<TextSpan>& spans) {
+  if (spans.empty()) return;
+  const std::size_t before = spans.size();
+  // The second pass reads what the first keeps, in the same order: one walk
+  // asks both.
+  std::optional<StrokeFillRepeats> stroke_fill;
+  if (before >= 2) stroke_fill.emplace(before);
+  RepeatedText repeats(before);
+  std::size_t after_stroke_fill = before;
+  const std::size_t kept = keep_spans(spans, [&](const TextSpan& s) {
+    if (stroke_fill && stroke_fill->drops(s)) {
+      --after_stroke_fill;
+      return false;
+    }
+    return !repeats.drops(s);
+  });
+  if (stroke_fill) log_stroke_fill(before, after_stroke_fill);
+  log_repeated(repeats, after_stroke_fill, kept);
 }
 
 namespace {
@@ -709,8 +785,7 @@ PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex) {
   }
   align_small_span_baselines(spans);
   sort_spans_by_reading_order(spans);
-  dedupe_stroke_fill_spans(spans);
-  dedupe_repeated_spans(spans);
+  dedupe_spans(spans);
   ex.merge_spans();
   const PageFontMap& fonts = ex.fonts();
   std::vector<TextSpan> out = ex.take_spans();

@@ -239,8 +239,7 @@ SpaceDecision decide(const TextSpan& c, const TextSpan& n, const SpanMergeSettin
 
 }  // namespace
 
-LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::size_t first,
-                                       std::vector<float>& gaps) {
+LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::size_t first) {
   // The line's end and its largest size in one walk.
   // With it, the smallest and largest gap (NaN gaps skipped, as they fail
   // every test below).
@@ -264,40 +263,57 @@ LineGapThreshold line_gap_threshold_at(const std::vector<TextSpan>& spans, std::
   // one under 0.1 x size and one of at least 0.09 x size: the walk's
   // extremes over all the line's pairs (a superset of the gaps within the
   // y tolerance) show whether it can exist, and lines without (a
-  // glyph-per-Td line touching throughout) neither collect nor sort them.
+  // glyph-per-Td line touching throughout) neither collect nor read them.
   const float tolerance = 0.04f * size;
   const std::size_t count = last - first;
-  const bool small = min_gap < 0.1f * size;
-  const bool large = max_gap >= 0.09f * size;
+  const float low = 0.09f * size, high = 0.1f * size, step = 0.08f * size;
+  const bool small = min_gap < high;
+  const bool large = max_gap >= low;
   if (!(count > 2 && small && large)) return {last, std::nullopt};
-  gaps.clear();
+  // The split is the first adjacent pair (a, b) of the sorted gaps with a
+  // under `high`, b at least `low` and b - a at least `step`. In sorted
+  // order such pairs run from the largest gap under `low` to the smallest
+  // at least `high`; pairs inside [low, high) lie closer than `step` (the
+  // range is 0.01 x size wide), so only the pair entering the range (or
+  // stepping over it) and the pair leaving it can split. Their four ends
+  // are the extremes of the three ranges: no sort is needed.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float below = -kInf, inside_lo = kInf, inside_hi = -kInf, above = kInf;
+  bool any_below = false, any_inside = false, any_above = false;
+  std::size_t gaps = 0;
   for (std::size_t i = first; i < last; ++i) {
     const Rect& a = spans[i].bbox;
     const Rect& b = spans[i + 1].bbox;
-    if (std::fabs(a.y - b.y) < tolerance) gaps.push_back(b.x - (a.x + a.width));
+    if (!(std::fabs(a.y - b.y) < tolerance)) continue;
+    const float g = b.x - (a.x + a.width);
+    ++gaps;
+    // A NaN gap sorts last and splits nothing: it falls in no range.
+    if (g < low) {
+      any_below = true;
+      if (g > below) below = g;
+    } else if (g < high) {
+      any_inside = true;
+      if (g < inside_lo) inside_lo = g;
+      if (g > inside_hi) inside_hi = g;
+    } else if (g >= high) {
+      any_above = true;
+      if (g < above) above = g;
+    }
   }
-  if (gaps.size() <= 2) return {last, std::nullopt};
-  // Gaps that compare equal are equal values (or zeros of either sign, or
-  // NaNs), and the split reads the same from any of them: an unstable sort
-  // serves.
-  std::sort(gaps.begin(), gaps.end(), [](float a, float b) {
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
-  });
-  for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
-    const float a = gaps[i], b = gaps[i + 1];
-    if (a < 0.1f * size && b >= 0.09f * size && b - a >= 0.08f * size) return {last, (a + b) / 2};
+  if (gaps <= 2) return {last, std::nullopt};
+  if (any_below && (any_inside || any_above)) {
+    const float a = below, b = any_inside ? inside_lo : above;
+    if (b - a >= step) return {last, (a + b) / 2};
   }
+  if (any_inside && any_above && above - inside_hi >= step) return {last, (inside_hi + above) / 2};
   return {last, std::nullopt};
 }
 
 std::vector<std::optional<float>> line_gap_thresholds(const std::vector<TextSpan>& spans) {
   std::vector<std::optional<float>> out(spans.size());
-  std::vector<float> gaps;  // one line's gaps, the buffer kept from line to line
   std::size_t first = 0;
   while (first < spans.size()) {
-    const LineGapThreshold line = line_gap_threshold_at(spans, first, gaps);
+    const LineGapThreshold line = line_gap_threshold_at(spans, first);
     if (line.threshold) {
       for (std::size_t k = first; k <= line.last; ++k) out[k] = line.threshold;
     }

@@ -2,6 +2,7 @@
 // a TJ array or an ActualText makes for itself. One core serves both.
 #include <cmath>
 
+#include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "platform/log.h"
@@ -66,17 +67,14 @@ void trace_flushed(const TextSpan& span) {
   }
 }
 
-}  // namespace
+// ASCII is never right-to-left: most runs are told without the call.
+bool may_hold_rtl_chars(std::string_view text) { return !spans::is_ascii_text(text) && contains_rtl_chars(text); }
 
-TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
-  TextSpan span;
-  fill_span(span, run, flushed);
-  return span;
-}
+}  // namespace
 
 void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
   // Most runs need no reordering: their text moves straight into the span.
-  if (run.text.size() < 2 || !contains_rtl_chars(run.text)) span.text = std::move(run.text);
+  if (run.text.size() < 2 || !may_hold_rtl_chars(run.text)) span.text = std::move(run.text);
   else span.text = logical_text(run);
   if (run.font_name) span.font_name = std::move(*run.font_name);
   else span.font_name = "Unknown";
@@ -108,6 +106,12 @@ void TextExtractor::fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed) {
   span.wmode = run.wmode;
   span.mirrored = run.mirrored;
   span.artifact_type = innermost_artifact_type();
+}
+
+TextSpan TextExtractor::make_span(TjSpanBuffer& run, bool flushed) {
+  TextSpan span;
+  fill_span(span, run, flushed);
+  return span;
 }
 
 void TextExtractor::flush_span_buffer() {

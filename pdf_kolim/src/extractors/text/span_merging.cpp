@@ -219,13 +219,12 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   // enters the line: the line's spans from there on are still unread.
   std::optional<float> line_threshold;
   std::size_t next_line = 0;
-  std::vector<float> gaps;
   // The list keeps its length and block through the walk.
   const std::size_t count = spans.size();
   TextSpan* const all = spans.data();
   for (std::size_t idx = 0; idx < count; ++idx) {
     if (idx == next_line) {
-      const LineGapThreshold line = line_gap_threshold_at(spans, idx, gaps);
+      const LineGapThreshold line = line_gap_threshold_at(spans, idx);
       line_threshold = line.threshold;
       next_line = line.last + 1;
     }

@@ -117,7 +117,8 @@ std::optional<ArtifactType> parse_artifact_type(const Dictionary& properties) {
 }
 
 TextExtractor::TextExtractor(const TextExtractionConfig& config) : config_(config) {
-  tj_offset_history_.reserve(1000);
+  // Only the adaptive threshold reads the offsets.
+  if (config_.adaptive_tj_threshold) tj_offset_history_.reserve(1000);
 }
 
 bool TextExtractor::filters_content() const { return !hidden_ocgs_.empty() || !excluded_inks_.empty(); }

@@ -23,8 +23,7 @@ bool ends_in_white_space(std::string_view text) {
 
 }  // namespace
 
-float TextExtractor::tj_threshold() const {
-  if (!config_.adaptive_tj_threshold) return config_.fixed_tj_threshold;
+float TextExtractor::adaptive_tj_threshold() const {
   const GraphicsState& gs = state_stack_.current();
   float w = 250.0f;
   if (gs.font_name) {
@@ -59,7 +58,8 @@ float TextExtractor::tj_threshold() const {
 }
 
 void TextExtractor::record_tj_offset(float n) {
-  if (tj_offset_history_.size() >= kMaxTjOffsetHistory) return;
+  // Only the adaptive threshold reads them.
+  if (!config_.adaptive_tj_threshold || tj_offset_history_.size() >= kMaxTjOffsetHistory) return;
   tj_offset_history_.push_back(n);
   tj_offset_sum_ += n;
   tj_offset_sum_sq_ += static_cast<double>(n) * static_cast<double>(n);
@@ -67,14 +67,21 @@ void TextExtractor::record_tj_offset(float n) {
 }
 
 void TextExtractor::emit_space_span() {
+  // Built in its slot of the list; a suppressed one is built and dropped.
+  if (text_suppressed()) [[unlikely]] {
+    TextSpan dropped;
+    fill_space_span(dropped);
+    return;
+  }
+  fill_space_span(spans_.emplace_back());
+}
+
+void TextExtractor::fill_space_span(TextSpan& span) {
   const GraphicsState& gs = state_stack_.current();
   const Matrix& tm = gs.text_matrix;
   const Matrix& ctm = gs.ctm;
   const Matrix m = Matrix::multiply(ctm, tm);
   const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
-  // Built in its slot of the list; a suppressed one is built and dropped.
-  std::optional<TextSpan> dropped;
-  TextSpan& span = text_suppressed() ? dropped.emplace() : spans_.emplace_back();
   span.text.push_back(' ');  // fresh, as its width below
   if (gs.font_name) span.font_name = *gs.font_name;
   else span.font_name = "Unknown";
