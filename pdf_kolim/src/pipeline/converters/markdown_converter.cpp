@@ -23,6 +23,7 @@
 #include "pipeline/converters/markdown_table.h"
 #include "pipeline/converters/markdown_writing.h"
 #include "pipeline/converters/span_tests.h"
+#include "pipeline/converters/span_text_class.h"
 #include "pipeline/converters/text_tests.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -120,11 +121,16 @@ struct SpanFacts {
   bool ordered = false;       // opens with an ordered list marker
   bool visible = false;       // holds more than white space
   bool punctuation = false;   // is_punctuation_fragment of the trimmed text
+  bool collapsed = false;     // collapsed ASCII: nothing for the white-space pass
+  bool link_chars = false;    // what the link patterns need to match at all
   std::size_t lead = 0;       // bytes of leading white space
 };
 
 SpanFacts facts_of(std::string_view text) {
   SpanFacts f;
+  const SpanTextClass kind = classify_span_text(text);
+  f.collapsed = kind.collapsed_ascii;
+  f.link_chars = kind.link_chars;
   const std::string_view t = trim_white_space_start(text);
   f.lead = text.size() - t.size();
   if (t.empty()) return f;
@@ -146,23 +152,10 @@ SpanFacts facts_of(std::string_view text) {
   return f;
 }
 
-// ASCII words with single spaces between, none at either end: most span
-// texts, and already collapsed.
-bool is_collapsed_ascii(std::string_view t) {
-  if (t.empty()) return true;
-  if (t.front() == ' ' || t.back() == ' ') return false;
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    const auto b = static_cast<unsigned char>(t[k]);
-    if (b >= 0x80 || (b >= 9 && b <= 13)) return false;
-    if (b == ' ' && t[k + 1] == ' ') return false;  // not the last byte, which is no space
-  }
-  return true;
-}
-
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
-  if (is_collapsed_ascii(text)) return;
+  if (classify_span_text(text).collapsed_ascii) return;
   char* const d = text.data();
   const std::size_t n = text.size();
   std::size_t out = 0;
@@ -249,9 +242,11 @@ struct TrailingSpace {
     if (!valid || seen > line.size()) {
       end = trim_white_space_end(line).size();
       valid = true;
-    } else {
-      for (std::size_t pos = seen, next = 0; pos < line.size(); pos = next)
-        if (!space_at(line, pos, next)) end = next;
+    } else if (line.size() > seen) {
+      // Only the bytes added since the last look can move the end; the
+      // line is valid UTF-8 and `seen` a character boundary.
+      const std::size_t kept = trim_white_space_end(std::string_view(line).substr(seen)).size();
+      if (kept > 0) end = seen + kept;
     }
     seen = line.size();
     return std::string_view(line).substr(0, end);
@@ -308,6 +303,7 @@ struct PageConversion {
   BlankAfterBullets blank_tracker;
   std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
+  std::string text_buf;  // the span text being written, its buffer reused
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
 
@@ -538,27 +534,34 @@ struct PageConversion {
       prev = i;
       return;
     }
-    std::string text;
+    std::string& text = text_buf;
+    text.clear();
     if (fref != nullptr) text = *fref;
     else append_span_text(text, s);
+    // The written span text opens with the span's own first character, and
+    // is collapsed ASCII when the span's text is (the separator a split
+    // inserts stands between two characters that are no white space); nor
+    // can the split make what the link patterns need.
+    const bool own = fref == nullptr;
 
     // A leading bullet glyph (U+007F and U+274D stand for U+2022 here) is
     // written as the list bullet, the text after it kept.
-    if (const std::string_view rest = trim_white_space_start(text); !rest.empty()) {
+    if (const std::string_view rest = !own || facts[i].bullet_start ? trim_white_space_start(text) : std::string_view();
+        !rest.empty()) {
       std::size_t after = 0;
       if (is_bullet_char(platform::utf8::next_code_point(rest, after))) {
         text = std::string(trim_white_space_start(rest.substr(after)));
         append_bullet(s.bbox.x);
       }
     }
-    if (!options.preserve_layout) {
+    if (!options.preserve_layout && !(own && facts[i].collapsed)) {
       const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(platform::utf8::first_code_point(text));
       const bool trailing = !text.empty() && is_white_space(platform::utf8::last_code_point(text));
       collapse_white_space(text);
       if (leading && !text.starts_with(' ')) text.insert(text.begin(), ' ');
       if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
     }
-    text = link_span_text(std::move(text), o.link_annotation.get());
+    if (o.link_annotation || !own || facts[i].link_chars) text = link_span_text(std::move(text), o.link_annotation.get());
 
     const bool visible = facts[i].visible;
     const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
