@@ -131,12 +131,15 @@ SpanFacts facts_of(std::string_view text) {
   const SpanTextClass kind = classify_span_text(text);
   f.collapsed = kind.collapsed_ascii;
   f.link_chars = kind.link_chars;
-  const std::string_view t = trim_white_space_start(text);
+  // Most texts open with an ASCII character that is no space.
+  const auto b0 = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  const std::string_view t = b0 >= 0x21 && b0 < 0x80 ? text : trim_white_space_start(text);
   f.lead = text.size() - t.size();
   if (t.empty()) return f;
   f.visible = true;
   std::size_t after = 0;
-  const char32_t c = platform::utf8::next_code_point(t, after);
+  const char32_t c = static_cast<unsigned char>(t[0]) < 0x80 ? (after = 1, static_cast<char32_t>(t[0]))
+                                                             : platform::utf8::next_code_point(t, after);
   f.bullet_start = is_bullet_char(c);
   // A text opening with an ASCII letter or digit is no fragment.
   const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
@@ -145,9 +148,12 @@ SpanFacts facts_of(std::string_view text) {
     f.bullet_only = f.bullet_start && trimmed.size() == after;
     f.punctuation = is_punctuation_fragment(trimmed);
   }
-  // Only a digit or an ASCII letter opens an ordered marker.
+  // Only a digit or an ASCII letter opens an ordered marker, and its '.' or
+  // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
-  f.ordered = ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
+  bool closer = false;
+  for (std::size_t k = 1; k <= 4 && k + 1 < t.size(); ++k) closer = closer || ((t[k] == '.' || t[k] == ')') && t[k + 1] == ' ');
+  f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
 }
