@@ -155,6 +155,25 @@ TEST(MarkdownConverterTest, GoldenPages) {
   for (const Case& c : cases) EXPECT_EQ(md(c.spans, c.options), c.expected) << c.name;
 }
 
+// A line opening with an ordered marker starts its own block; the marker's
+// closing '.' or ')' may stand at any byte from 1 to 4. Look-alikes do not.
+TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
+  const struct {
+    const char* line;
+    bool marker;
+  } cases[] = {
+      {"1. item text", true},  {"12. item text", true},  {"123. item text", true}, {"1234. item text", false},
+      {"a) item text", true},  {"iv. item text", true},  {"xiv) item text", true}, {"viii) item text", true},
+      {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
+  };
+  for (const auto& c : cases) {
+    const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});
+    const std::string split = std::string("Some words here\n\n") + c.line + "\n";
+    const std::string joined = std::string("Some words here ") + c.line + "\n";
+    EXPECT_EQ(got, c.marker ? split : joined) << c.line;
+  }
+}
+
 TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   auto spans = page({{"Page 3", 72, 40}, {"Body", 72, 700}});
   spans[0].span.artifact_type = ArtifactType::PaginationPageNumber;
