@@ -672,9 +672,13 @@ struct PageConversion {
 
   std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
     refs.reserve(spans.size());
+    std::vector<unsigned char> plain;  // per span in entry order: plain ASCII text
+    plain.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      if (is_plain_ascii(t) || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      const bool ascii = is_plain_ascii(t);
+      plain.push_back(ascii);
+      if (ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
         continue;
       }
@@ -686,8 +690,18 @@ struct PageConversion {
       refs.push_back(&copy);
     }
     const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
-    // Spans mostly come in reading order already.
-    if (!std::is_sorted(refs.begin(), refs.end(), by_order)) std::stable_sort(refs.begin(), refs.end(), by_order);
+    // Spans mostly come in reading order already; the plain flags follow
+    // a reordering.
+    if (!std::is_sorted(refs.begin(), refs.end(), by_order)) {
+      std::vector<std::size_t> perm(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
+      std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return by_order(refs[a], refs[b]); });
+      std::vector<const OrderedSpan*> sorted(refs.size());
+      std::vector<unsigned char> sorted_plain(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_plain[i] = plain[perm[i]];
+      refs = std::move(sorted);
+      plain = std::move(sorted_plain);
+    }
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
     for (const OrderedSpan* s : refs) {
@@ -709,14 +723,17 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !is_ascii(t) &&
+      has_rtl[i] = !plain[i] && !is_ascii(t) &&
                    std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }
     const RtlIndex rtl(refs, has_rtl);
+    // The footnote marks by span index, read once per span.
+    std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
+    for (const auto& [at, mark] : footnotes.refs)
+      if (at < marks.size()) marks[at] = &mark;
     for (std::size_t i = 0; i < refs.size(); ++i) {
-      const auto fit = footnotes.refs.find(i);
-      const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
+      const std::string* fref = marks.empty() ? nullptr : marks[i];
       if (filtered(i, fref, rtl)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);
