@@ -1,10 +1,13 @@
 // Times the Markdown conversion of synthetic ordered pages (prose, list
 // items, headings, a footnote and one table). Prints "<spans> <seconds>"
-// per page size, the best of the given number of rounds.
+// per page size, the best of the given number of rounds. With "dump" in
+// place of the rounds it prints each page's Markdown instead, so that a
+// change to the converter can be checked against the old output.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.h"
@@ -80,13 +83,19 @@ pdf_kolim::ExtractedTable make_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool dump = argc > 1 && std::string_view(argv[1]) == "dump";
+  const int rounds = argc > 1 && !dump ? std::max(1, std::atoi(argv[1])) : 5;
   bench::Lcg rng;
   const std::vector<pdf_kolim::ExtractedTable> tables{make_table()};
   const pdf_kolim::MarkdownConverter converter;
   const pdf_kolim::ConverterOptions options;
   for (const std::size_t count : {300UL, 5000UL}) {
     const auto spans = make_page(count, rng);
+    if (dump) {
+      const std::string markdown = *converter.convert(spans, tables, options);
+      std::printf("== %zu spans\n%s\n", spans.size(), markdown.c_str());
+      continue;
+    }
     const int reps = count <= 300 ? 200 : 10;
     double best = 1e30;
     std::size_t bytes = 0;

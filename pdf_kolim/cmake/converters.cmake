@@ -13,6 +13,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_patterns.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_converter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/span_text_class.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_footnotes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_links.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_cleanup.cpp
@@ -33,4 +34,5 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joining_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_passes_hostile_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_converter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_class_test.cpp
 )

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/converters/label_value_lines.h"
 #include "pipeline/converters/markdown_cleanup.h"
 #include "pipeline/converters/markdown_converter.h"
 #include "platform/utf8.h"
@@ -155,6 +156,25 @@ TEST(MarkdownConverterTest, GoldenPages) {
   for (const Case& c : cases) EXPECT_EQ(md(c.spans, c.options), c.expected) << c.name;
 }
 
+// A line opening with an ordered marker starts its own block; the marker's
+// closing '.' or ')' may stand at any byte from 1 to 4. Look-alikes do not.
+TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
+  const struct {
+    const char* line;
+    bool marker;
+  } cases[] = {
+      {"1. item text", true},  {"12. item text", true},  {"123. item text", true}, {"1234. item text", false},
+      {"a) item text", true},  {"iv. item text", true},  {"xiv) item text", true}, {"viii) item text", true},
+      {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
+  };
+  for (const auto& c : cases) {
+    const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});
+    const std::string split = std::string("Some words here\n\n") + c.line + "\n";
+    const std::string joined = std::string("Some words here ") + c.line + "\n";
+    EXPECT_EQ(got, c.marker ? split : joined) << c.line;
+  }
+}
+
 TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   auto spans = page({{"Page 3", 72, 40}, {"Body", 72, 700}});
   spans[0].span.artifact_type = ArtifactType::PaginationPageNumber;
@@ -231,6 +251,53 @@ TEST(MarkdownConverterTest, HeadingCleanup) {
   EXPECT_EQ(merge_heading_runs("## Results.\n## Outlook"), "## Results.\n## Outlook");
   EXPECT_EQ(merge_heading_runs("## Results\n## outlook"), "## Results outlook");
   EXPECT_EQ(demote_weak_headings("# \n# 45%\n## 1.2 Scope\n# Scope"), "\n45%\n## 1.2 Scope\n# Scope");
+}
+
+// Each clean-up pass gives its text back untouched when a first look finds
+// nothing it could rewrite; these cases sit on both sides of those looks
+// (white space past ASCII, blank lines between, indents, a pipe run before
+// its separator, short and long value lines).
+TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
+  using Pass = std::string (*)(std::string_view);
+  const struct {
+    Pass pass;
+    std::string_view in, out;
+  } cases[] = {
+      {list_figure_headings, "#\u00A05\n# 6", "- 5\n- 6\n"},
+      {list_figure_headings, "# \u00A0 7\n# 8", "- 7\n- 8\n"},
+      {list_figure_headings, "# \u0661\u0662\n# 3", "- \u0661\u0662\n- 3\n"},
+      {list_figure_headings, "# \u20AC5\n# \u00A33", "- \u20AC5\n- \u00A33\n"},
+      {list_figure_headings, "#5\n# 6", "#5\n# 6"},
+      {list_figure_headings, "### 5\n### 6", "### 5\n### 6"},
+      {list_figure_headings, "# 5\n\n# 6", "- 5\n- 6\n"},
+      {merge_heading_runs, "# Annual\n\n\n# report", "# Annual report"},
+      {merge_heading_runs, "# Annual\n  \n# report", "# Annual report"},
+      {merge_heading_runs, "# Annual\nx\n# report", "# Annual\nx\n# report"},
+      {merge_heading_runs, "  # Annual\n# report", "# Annual report"},
+      {merge_heading_runs, "# Annual\n## report", "# Annual\n## report"},
+      {merge_heading_runs, "## A\n## B\n## C", "## A B C"},
+      {demote_weak_headings, "# x\nbody", "x\nbody"},
+      {demote_weak_headings, "text\n# 45%\nmore", "text\n45%\nmore"},
+      {demote_weak_headings, "# Scope\n# y\n", "# Scope\ny\n"},
+      {protect_table_lines, "| a |\n| b |\n|---|---|\n| c |", "\\| a |\n| b |\n|---|---|\n| c |"},
+      {protect_table_lines, "x\n  | y", "x\n  \\| y"},
+      {protect_table_lines, "|---|---|\n| a |", "|---|---|\n| a |"},
+      {protect_table_lines, "| a |\nx\n| b |\n|---|---|", "\\| a |\nx\n| b |\n|---|---|"},
+      {protect_table_lines, "| a |\n| b |\n| c |\n|---|---|", "\\| a |\n\\| b |\n| c |\n|---|---|"},
+      {tighten_lists, "- a\n\n\n- b", "- a\n- b"},
+      {tighten_lists, "- a\n  \n- b", "- a\n- b"},
+      {tighten_lists, "1. a\n\n2. b", "1. a\n2. b"},
+      {tighten_lists, "- a\n\nb\n\n- c", "- a\n\nb\n\n- c"},
+      {tighten_lists, "- a\n- b\n\n", "- a\n- b\n\n"},
+      {join_label_value_lines, "Total\n12.50", "Total 12.50"},
+      {join_label_value_lines, "Amount due\n\n$5", "Amount due $5"},
+      {join_label_value_lines, "Label:\n- 4", "Label:\n- 4"},
+      {join_label_value_lines, "Label:\n-4", "Label: -4"},
+      {join_label_value_lines, "Total\n\u20AC5", "Total \u20AC5"},
+      {join_label_value_lines, "Total\nthirty one bytes of value 12345", "Total\nthirty one bytes of value 12345"},
+      {join_label_value_lines, "Total\n(3)\n", "Total (3)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.pass(c.in), c.out) << c.in;
 }
 
 TEST(MarkdownConverterTest, RightToLeftLines) {

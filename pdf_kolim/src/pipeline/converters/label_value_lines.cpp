@@ -52,8 +52,29 @@ bool is_label_line(std::string_view line) {
   return platform::unicode::is_alphabetic(c) || platform::unicode::is_numeric(c) || c == ')' || c == ':';
 }
 
+namespace {
+
+// A line that is_value_line could take: short once trimmed, opening with a
+// digit, '$', '(', '-', '.' or a character beyond ASCII.
+bool may_be_value_line(std::string_view line) {
+  const std::string_view t = trim_white_space(line);
+  if (t.empty() || t.size() > kMaxValueLineBytes) return false;
+  const auto b = static_cast<unsigned char>(t[0]);
+  return (b >= '0' && b <= '9') || b == '$' || b == '(' || b == '-' || b == '.' || b >= 0x80;
+}
+
+}  // namespace
+
 std::string join_label_value_lines(std::string_view text) {
   if (text.find('\n') == std::string_view::npos) return std::string(text);
+  // Nothing joins without a value line; the text is then given back as it
+  // is (the pieces below rejoin to the same bytes).
+  {
+    Pieces scan{text};
+    bool any = false;
+    while (scan.more && !any) any = may_be_value_line(scan.next());
+    if (!any) return std::string(text);
+  }
   std::string out;
   out.reserve(text.size() + 1);
   // A window of up to three pieces slides over the text once.

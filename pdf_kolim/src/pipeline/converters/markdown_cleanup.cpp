@@ -59,6 +59,22 @@ struct JoinedLines {
   }
 };
 
+// Calls `f(start, line)` for each '\n'-separated line of the text, the last
+// one included even when empty; stops early when `f` returns true and
+// tells whether it did.
+template <class F>
+bool any_line(std::string_view text, F f) {
+  for (std::size_t start = 0;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    if (f(start, text.substr(start, end - start))) return true;
+    if (nl == std::string_view::npos) return false;
+    start = nl + 1;
+  }
+}
+
+bool is_blank_line(std::string_view line) { return trim_white_space(line).empty(); }
+
 bool is_separator_line(std::string_view line) {
   const std::string_view t = trim_white_space(line);
   if (t.size() < 2 || t.front() != '|' || t.back() != '|') return false;
@@ -132,6 +148,21 @@ bool should_merge(const std::vector<std::string_view>& items, const std::vector<
 
 // The heading text reads as a heading; a leading section number is read
 // past, since the candidate test turns down any text starting with a digit.
+// The figure-heading pattern opens with one or two '#', white space, then
+// '$', a pound or euro sign or a decimal digit: a line whose first byte
+// past the ASCII white space is another ASCII character cannot match.
+bool may_be_figure_heading(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && line[k] == '#') ++k;
+  if (k == 0 || k > 2) return false;
+  std::size_t p = k;
+  while (p < line.size() && platform::unicode::is_ascii_white_space(static_cast<unsigned char>(line[p]))) ++p;
+  if (p == line.size()) return false;
+  const auto b = static_cast<unsigned char>(line[p]);
+  if (b >= 0x80) return true;
+  return p > k && (b == '$' || (b >= '0' && b <= '9'));
+}
+
 bool heading_text_holds(std::string_view rest) {
   const SectionNumber n = read_section_number(rest);
   if (n.dots > 0) return is_heading_candidate(trim_white_space(rest.substr(n.length)));
@@ -186,20 +217,21 @@ std::string protect_table_lines(std::string_view text) {
     for (; j < lines.size() && starts_with_pipe(lines[j]); ++j) marked[j] = true;
     i = j - 1;  // lines taken here need no second look
   }
+  // Only the escaped lines differ from the text: it is copied up to each.
   std::string out;
-  out.reserve(text.size() + 16);
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.push_back('\n');
     const std::string_view line = lines[i];
     const std::string_view rest = trim_white_space_start(line);
-    if (!marked[i] && !rest.empty() && rest.front() == '|') {
-      out.append(line.substr(0, line.size() - rest.size()));
-      out.append("\\|");
-      out.append(rest.substr(1));
-    } else {
-      out.append(line);
-    }
+    if (marked[i] || rest.empty() || rest.front() != '|') continue;
+    if (out.empty()) out.reserve(text.size() + 16);
+    const std::size_t at = static_cast<std::size_t>(rest.data() - text.data());
+    out.append(text.substr(copied, at - copied));
+    out.append("\\|");
+    copied = at + 1;
   }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -251,6 +283,21 @@ std::string fence_code_blocks(std::string_view text) {
 }
 
 std::string tighten_lists(std::string_view text) {
+  // Only blank lines between two list lines go: without such a gap the
+  // text stays as it is.
+  bool after_list = false, blank = false;
+  const bool gap = any_line(text, [&](std::size_t, std::string_view line) {
+    if (is_blank_line(line)) {
+      blank = true;
+      return false;
+    }
+    const bool list = is_markdown_list_line(line);
+    if (list && after_list && blank) return true;
+    after_list = list;
+    blank = false;
+    return false;
+  });
+  if (!gap) return std::string(text);
   const auto lines = split_all(text, "\n");
   std::string out;
   out.reserve(text.size());
@@ -268,13 +315,15 @@ std::string tighten_lists(std::string_view text) {
 }
 
 std::string list_figure_headings(std::string_view text) {
-  // Only lines opening with '#' are rewritten.
+  // Only lines opening with '#' are rewritten, and only when one can match.
   if (!text.starts_with('#') && text.find("\n#") == std::string_view::npos) return std::string(text);
+  if (!any_line(text, [](std::size_t, std::string_view line) { return may_be_figure_heading(line); }))
+    return std::string(text);
   const auto lines = split_all(text, "\n");
   const RE2& re = NUMERIC_HEADING_RE();
   const auto figure = [&](std::string_view line, std::string* value) {
     // The pattern opens with '#': other lines are not matched at all.
-    if (line.empty() || line.front() != '#') return false;
+    if (!may_be_figure_heading(line)) return false;
     std::string marker, v;
     if (!RE2::FullMatch(line, re, &marker, &v)) return false;
     if (value != nullptr) *value = std::string(trim_white_space(v));
@@ -309,6 +358,16 @@ std::string list_figure_headings(std::string_view text) {
 
 std::string merge_heading_runs(std::string_view text) {
   if (text.find('#') == std::string_view::npos) return std::string(text);
+  // A merge needs two headings of one level with only blank lines between.
+  std::size_t level = 0;
+  const bool run = any_line(text, [&](std::size_t, std::string_view line) {
+    if (is_blank_line(line)) return false;
+    const std::size_t k = heading_hashes(trim_white_space_start(line));
+    if (k != 0 && k == level) return true;
+    level = k;
+    return false;
+  });
+  if (!run) return std::string(text);
   const auto lines = split_all(text, "\n");
   JoinedLines out(text.size());
   for (std::size_t i = 0; i < lines.size();) {
@@ -351,18 +410,25 @@ std::string merge_heading_runs(std::string_view text) {
 
 std::string demote_weak_headings(std::string_view text) {
   if (text.find('#') == std::string_view::npos) return std::string(text);
-  JoinedLines out(text.size());
-  for (const std::string_view line : split_all(text, "\n")) {
+  // Only demoted lines differ from the text: it is copied up to each.
+  std::string out;
+  std::size_t copied = 0;
+  bool changed = false;
+  any_line(text, [&](std::size_t start, std::string_view line) {
     const std::size_t k = heading_hashes(line);
-    if (k == 0) {
-      out.add(line);
-      continue;
-    }
+    if (k == 0) return false;
     const std::string_view rest = line.substr(k + 1);
-    if (heading_text_holds(trim_white_space(rest))) out.add(line);
-    else out.add(trim_white_space_start(rest));
-  }
-  return std::move(out.text);
+    if (heading_text_holds(trim_white_space(rest))) return false;
+    if (!changed) out.reserve(text.size());
+    changed = true;
+    out.append(text.substr(copied, start - copied));
+    out.append(trim_white_space_start(rest));
+    copied = start + line.size();
+    return false;
+  });
+  if (!changed) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
 }
 
 std::string visual_order_rtl_lines(std::string_view text) {

@@ -23,6 +23,7 @@
 #include "pipeline/converters/markdown_table.h"
 #include "pipeline/converters/markdown_writing.h"
 #include "pipeline/converters/span_tests.h"
+#include "pipeline/converters/span_text_class.h"
 #include "pipeline/converters/text_tests.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -120,17 +121,25 @@ struct SpanFacts {
   bool ordered = false;       // opens with an ordered list marker
   bool visible = false;       // holds more than white space
   bool punctuation = false;   // is_punctuation_fragment of the trimmed text
+  bool collapsed = false;     // collapsed ASCII: nothing for the white-space pass
+  bool link_chars = false;    // what the link patterns need to match at all
   std::size_t lead = 0;       // bytes of leading white space
 };
 
 SpanFacts facts_of(std::string_view text) {
   SpanFacts f;
-  const std::string_view t = trim_white_space_start(text);
+  const SpanTextClass kind = classify_span_text(text);
+  f.collapsed = kind.collapsed_ascii;
+  f.link_chars = kind.link_chars;
+  // Most texts open with an ASCII character that is no space.
+  const auto b0 = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  const std::string_view t = b0 >= 0x21 && b0 < 0x80 ? text : trim_white_space_start(text);
   f.lead = text.size() - t.size();
   if (t.empty()) return f;
   f.visible = true;
   std::size_t after = 0;
-  const char32_t c = platform::utf8::next_code_point(t, after);
+  const char32_t c = static_cast<unsigned char>(t[0]) < 0x80 ? (after = 1, static_cast<char32_t>(t[0]))
+                                                             : platform::utf8::next_code_point(t, after);
   f.bullet_start = is_bullet_char(c);
   // A text opening with an ASCII letter or digit is no fragment.
   const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
@@ -139,30 +148,20 @@ SpanFacts facts_of(std::string_view text) {
     f.bullet_only = f.bullet_start && trimmed.size() == after;
     f.punctuation = is_punctuation_fragment(trimmed);
   }
-  // Only a digit or an ASCII letter opens an ordered marker.
+  // Only a digit or an ASCII letter opens an ordered marker, and its '.' or
+  // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
-  f.ordered = ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
+  bool closer = false;
+  for (std::size_t k = 1; k <= 4 && k + 1 < t.size(); ++k) closer = closer || ((t[k] == '.' || t[k] == ')') && t[k + 1] == ' ');
+  f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
-}
-
-// ASCII words with single spaces between, none at either end: most span
-// texts, and already collapsed.
-bool is_collapsed_ascii(std::string_view t) {
-  if (t.empty()) return true;
-  if (t.front() == ' ' || t.back() == ' ') return false;
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    const auto b = static_cast<unsigned char>(t[k]);
-    if (b >= 0x80 || (b >= 9 && b <= 13)) return false;
-    if (b == ' ' && t[k + 1] == ' ') return false;  // not the last byte, which is no space
-  }
-  return true;
 }
 
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
-  if (is_collapsed_ascii(text)) return;
+  if (classify_span_text(text).collapsed_ascii) return;
   char* const d = text.data();
   const std::size_t n = text.size();
   std::size_t out = 0;
@@ -249,9 +248,11 @@ struct TrailingSpace {
     if (!valid || seen > line.size()) {
       end = trim_white_space_end(line).size();
       valid = true;
-    } else {
-      for (std::size_t pos = seen, next = 0; pos < line.size(); pos = next)
-        if (!space_at(line, pos, next)) end = next;
+    } else if (line.size() > seen) {
+      // Only the bytes added since the last look can move the end; the
+      // line is valid UTF-8 and `seen` a character boundary.
+      const std::size_t kept = trim_white_space_end(std::string_view(line).substr(seen)).size();
+      if (kept > 0) end = seen + kept;
     }
     seen = line.size();
     return std::string_view(line).substr(0, end);
@@ -308,6 +309,7 @@ struct PageConversion {
   BlankAfterBullets blank_tracker;
   std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
+  std::string text_buf;  // the span text being written, its buffer reused
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
 
@@ -538,27 +540,34 @@ struct PageConversion {
       prev = i;
       return;
     }
-    std::string text;
+    std::string& text = text_buf;
+    text.clear();
     if (fref != nullptr) text = *fref;
     else append_span_text(text, s);
+    // The written span text opens with the span's own first character, and
+    // is collapsed ASCII when the span's text is (the separator a split
+    // inserts stands between two characters that are no white space); nor
+    // can the split make what the link patterns need.
+    const bool own = fref == nullptr;
 
     // A leading bullet glyph (U+007F and U+274D stand for U+2022 here) is
     // written as the list bullet, the text after it kept.
-    if (const std::string_view rest = trim_white_space_start(text); !rest.empty()) {
+    if (const std::string_view rest = !own || facts[i].bullet_start ? trim_white_space_start(text) : std::string_view();
+        !rest.empty()) {
       std::size_t after = 0;
       if (is_bullet_char(platform::utf8::next_code_point(rest, after))) {
         text = std::string(trim_white_space_start(rest.substr(after)));
         append_bullet(s.bbox.x);
       }
     }
-    if (!options.preserve_layout) {
+    if (!options.preserve_layout && !(own && facts[i].collapsed)) {
       const bool leading = prev != kNone && j.same_line && !text.empty() && is_white_space(platform::utf8::first_code_point(text));
       const bool trailing = !text.empty() && is_white_space(platform::utf8::last_code_point(text));
       collapse_white_space(text);
       if (leading && !text.starts_with(' ')) text.insert(text.begin(), ' ');
       if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
     }
-    text = link_span_text(std::move(text), o.link_annotation.get());
+    if (o.link_annotation || !own || facts[i].link_chars) text = link_span_text(std::move(text), o.link_annotation.get());
 
     const bool visible = facts[i].visible;
     const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
@@ -663,9 +672,13 @@ struct PageConversion {
 
   std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
     refs.reserve(spans.size());
+    std::vector<unsigned char> plain;  // per span in entry order: plain ASCII text
+    plain.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      if (is_plain_ascii(t) || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      const bool ascii = is_plain_ascii(t);
+      plain.push_back(ascii);
+      if (ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
         continue;
       }
@@ -677,8 +690,18 @@ struct PageConversion {
       refs.push_back(&copy);
     }
     const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
-    // Spans mostly come in reading order already.
-    if (!std::is_sorted(refs.begin(), refs.end(), by_order)) std::stable_sort(refs.begin(), refs.end(), by_order);
+    // Spans mostly come in reading order already; the plain flags follow
+    // a reordering.
+    if (!std::is_sorted(refs.begin(), refs.end(), by_order)) {
+      std::vector<std::size_t> perm(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
+      std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return by_order(refs[a], refs[b]); });
+      std::vector<const OrderedSpan*> sorted(refs.size());
+      std::vector<unsigned char> sorted_plain(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_plain[i] = plain[perm[i]];
+      refs = std::move(sorted);
+      plain = std::move(sorted_plain);
+    }
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
     for (const OrderedSpan* s : refs) {
@@ -700,14 +723,17 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !is_ascii(t) &&
+      has_rtl[i] = !plain[i] && !is_ascii(t) &&
                    std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }
     const RtlIndex rtl(refs, has_rtl);
+    // The footnote marks by span index, read once per span.
+    std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
+    for (const auto& [at, mark] : footnotes.refs)
+      if (at < marks.size()) marks[at] = &mark;
     for (std::size_t i = 0; i < refs.size(); ++i) {
-      const auto fit = footnotes.refs.find(i);
-      const std::string* fref = fit == footnotes.refs.end() ? nullptr : &fit->second;
+      const std::string* fref = marks.empty() ? nullptr : marks[i];
       if (filtered(i, fref, rtl)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);

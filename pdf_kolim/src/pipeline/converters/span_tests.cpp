@@ -118,11 +118,14 @@ TableLookup::TableLookup(std::span<const ExtractedTable> tables) {
         if (cell.bbox) e.cell_boxes.push_back(*cell.bbox);
       }
     std::sort(e.mcids.begin(), e.mcids.end());
+    any_cell_spans_ = any_cell_spans_ || (e.has_rows && e.has_spans);
+    any_cell_mcids_ = any_cell_mcids_ || (e.has_rows && e.lists_mcids);
   }
 }
 
 std::optional<std::size_t> TableLookup::find(const TextSpan& s) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  const bool any_first = any_cell_spans_ || (any_cell_mcids_ && s.mcid);
+  for (std::size_t i = 0; any_first && i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     if (deferred(e, s)) continue;
     if (e.lists_mcids && s.mcid) {

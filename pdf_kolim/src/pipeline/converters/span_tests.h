@@ -39,6 +39,10 @@ class TableLookup {
   };
   bool deferred(const Entry& e, const TextSpan& s) const { return !e.has_rows || (!(e.lists_mcids && s.mcid) && !e.has_spans); }
   std::vector<Entry> entries_;
+  // Whether any table can take a span before the box test: one with rows
+  // and cell spans, or with rows and cell ids (for a span with an id).
+  bool any_cell_spans_ = false;
+  bool any_cell_mcids_ = false;
 };
 
 // The most common font size of spans of at least 9 pt, to the nearest half

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "pipeline/converters/span_text_class.h"
+
+namespace pdf_kolim {
+namespace {
+
+// Byte by byte, as the definitions read.
+SpanTextClass reference(std::string_view t) {
+  SpanTextClass out;
+  out.collapsed_ascii = true;
+  if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) out.collapsed_ascii = false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const auto b = static_cast<unsigned char>(t[k]);
+    if (b >= 0x80 || (b >= 9 && b <= 13) || (b == ' ' && k + 1 < t.size() && t[k + 1] == ' '))
+      out.collapsed_ascii = false;
+  }
+  out.link_chars = t.find('@') != std::string_view::npos || t.find("://") != std::string_view::npos ||
+                   t.find("www.") != std::string_view::npos;
+  return out;
+}
+
+TEST(SpanTextClassTest, Cases) {
+  struct Case {
+    std::string_view text;
+    bool collapsed, link;
+  };
+  const Case cases[] = {
+      {"", true, false},
+      {"results of the", true, false},
+      {" lead", false, false},
+      {"trail ", false, false},
+      {"two  spaces", false, false},
+      {"tab\there", false, false},
+      {"caf\xC3\xA9", false, false},
+      {"see https://x.org/a.", true, true},
+      {"www.a.org", true, true},
+      {"ww.a.org", true, false},
+      {"a@b", true, true},
+      {"time: 12", true, false},
+      {"show window", true, false},
+  };
+  for (const Case& c : cases) {
+    const SpanTextClass got = classify_span_text(c.text);
+    EXPECT_EQ(got.collapsed_ascii, c.collapsed) << c.text;
+    EXPECT_EQ(got.link_chars, c.link) << c.text;
+  }
+}
+
+// Every length around the eight-byte words, each marked piece at every
+// position: a lane, tail or carry slip changes an answer somewhere.
+TEST(SpanTextClassTest, EveryPositionAgreesWithTheByteRule) {
+  const std::string_view pieces[] = {" ", "  ", "\t", "\r", "\x80", "\xC3\xA9", "@", "://", "www.", "ww", ":", "w w"};
+  for (std::size_t n = 0; n <= 26; ++n) {
+    for (const std::string_view piece : pieces) {
+      for (std::size_t at = 0; at + piece.size() <= n; ++at) {
+        std::string text(n, 'a');
+        text.replace(at, piece.size(), piece);
+        const SpanTextClass got = classify_span_text(text), want = reference(text);
+        EXPECT_EQ(got.collapsed_ascii, want.collapsed_ascii) << '"' << text << '"';
+        EXPECT_EQ(got.link_chars, want.link_chars) << '"' << text << '"';
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pdf_kolim
