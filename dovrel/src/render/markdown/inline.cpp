@@ -159,7 +159,11 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         break;
       }
     }
-    out.push_back(t);
+    // Built from its fields in place: copied whole, the token just written
+    // a byte at a time would be read back in wide loads that wait for the
+    // narrow stores.
+    out.emplace_back(t.kind, t.view, t.merged_at, t.profile, t.bold, t.italic, t.strikethrough, t.code, t.checked,
+                     t.source);
   }
 }
 
