@@ -33,7 +33,10 @@ class ModelBytes {
   bool budget() { return pos_ < size_ && ++nodes_ < kMaxNodes; }
 
   std::string text() {
-    const std::size_t len = std::min<std::size_t>(byte() % 32, size_ - pos_);
+    // Read before the room left is measured: reading the length moves on,
+    // and the order of a call's arguments is the compiler's choice.
+    const std::size_t want = byte() % 32;
+    const std::size_t len = std::min(want, size_ - pos_);
     std::string out = platform::utf8::decode_lossy(std::string_view(reinterpret_cast<const char*>(data_ + pos_), len));
     pos_ += len;
     return out;

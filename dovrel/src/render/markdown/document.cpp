@@ -13,6 +13,21 @@ namespace {
 
 using namespace markdown;
 
+// Asks for the runs of a paragraph or heading to be fetched into the cache
+// while an earlier block is written: a large model streams from memory, each
+// run list an allocation of its own, and the walk for note references would
+// otherwise wait for every one. Inlined: as a call of its own the compiler
+// takes it for one without effect and drops it.
+[[gnu::always_inline]] inline void prefetch_runs(const Block& b) {
+  const std::vector<Inline>* runs = nullptr;
+  if (const Paragraph* p = b.get_if<Paragraph>()) runs = &p->inlines;
+  else if (const Heading* h = b.get_if<Heading>()) runs = &h->inlines;
+  if (runs == nullptr) return;
+  const char* at = reinterpret_cast<const char*>(runs->data());
+  const std::size_t bytes = std::min<std::size_t>(runs->size() * sizeof(Inline), 4096);
+  for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+}
+
 // The body in one pass: each top-level block is searched for note
 // references just before it is written, while it is still in the cache.
 // Holds while no fragment link turns up (only links and the bookmarks they
@@ -32,6 +47,8 @@ std::size_t render_body_in_one_pass(const DocumentModel& model, const NoteIndex&
   };
   for (std::size_t i = 0; i < model.blocks.size(); ++i) {
     const Block& b = model.blocks[i];
+    // Two blocks ahead: the next one may be short.
+    if (i + 2 < model.blocks.size()) prefetch_runs(model.blocks[i + 2]);
     refs.clear();
     const std::size_t known_anchors = anchor_ids.size();
     collect_block_names_and_refs(b, names, index.empty() ? nullptr : &refs, &anchor_ids);

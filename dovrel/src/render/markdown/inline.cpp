@@ -146,11 +146,12 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
                 if (piece.size() == 1) *to = piece[0];  // the spaces: no call
                 else std::memcpy(to, piece.data(), piece.size());
                 to += piece.size();
-                if (k > index) t.profile |= profile_text(piece);
               }
               return at + total;
             });
             t.view = std::string_view(list.merges.data() + at, total);
+            // The union of the pieces' classes, in one pass over the copy.
+            t.profile = profile_text_bytes(t.view);
             t.merged_at = at;
             index = end - 1;
           }
@@ -158,7 +159,11 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
         break;
       }
     }
-    out.push_back(t);
+    // Built from its fields in place: copied whole, the token just written
+    // a byte at a time would be read back in wide loads that wait for the
+    // narrow stores.
+    out.emplace_back(t.kind, t.view, t.merged_at, t.profile, t.bold, t.italic, t.strikethrough, t.code, t.checked,
+                     t.source);
   }
 }
 
