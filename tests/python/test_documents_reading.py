@@ -174,3 +174,13 @@ def test_multi_format_lane_without_readers_refuses_with_the_format(kwargs, name)
 def test_result_texts_keep_every_character(text):
     html = ("<html><body><p>" + text + "</p></body></html>").encode()
     assert D.to_text(data=html, format="html") == ("html", text + "\n")
+
+
+# Texts of one thread share the conversion's buffer: a shorter text after a
+# longer one must not keep the longer one's tail, nor a longer one its head.
+def test_result_texts_in_turn_keep_only_their_own_characters():
+    texts = ["x" * 3000 + "\u2019" + "y" * 500, "abc " * 100 + "\U0001F600", "\u00e9" * 700,
+             "z" * 5000 + "\u0100", "abc " * 80 + "\u00e9 end"]
+    for text in texts + texts[::-1]:
+        html = ("<html><body><p>" + text + "</p></body></html>").encode()
+        assert D.to_text(data=html, format="html") == ("html", text + "\n")

@@ -300,7 +300,7 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
     if (!target) continue;
     std::vector<Inline> result(std::make_move_iterator(start), std::make_move_iterator(s.inlines.end()));
     s.inlines.erase(start, s.inlines.end());
-    s.inlines.emplace_back(Link{std::move(*target), std::move(result)});
+    s.inlines.emplace_back(std::in_place_type<Link>, std::move(*target), std::move(result));
   }
   while (!s.footnotes.empty() && s.footnotes.back().depth > depth) {
     const FootnoteFrame frame = s.footnotes.back();
@@ -612,8 +612,11 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
       // A paragraph's list starts with room for a few runs: a link and the
       // text around it make three, and linked text often holds several.
       if (s.inlines.capacity() == 0) s.inlines.reserve(8);
-      s.inlines.emplace_back(
-          dovrel::Text{owned ? std::move(*owned) : std::string(text), g.bold, g.italic, g.strike, false});
+      // Built in place: no Text to move from and destroy.
+      if (owned)
+        s.inlines.emplace_back(std::in_place_type<dovrel::Text>, std::move(*owned), g.bold, g.italic, g.strike, false);
+      else
+        s.inlines.emplace_back(std::in_place_type<dovrel::Text>, std::string(text), g.bold, g.italic, g.strike, false);
       return;
     case Destination::ListText:
       if (s.list_text) *s.list_text += text;

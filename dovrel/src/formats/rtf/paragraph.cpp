@@ -156,7 +156,7 @@ DocResult<void> finish_paragraph(RtfBodyState& s) {
       std::string label = item->label ? *item->label : markdown::list_label(kind, item->number);
       inlines.insert(inlines.begin(), dovrel::Text{label + " "});
     }
-    s.blocks.push_back(Heading{std::move(inlines), std::nullopt, *g.outline});
+    s.blocks.emplace_back(std::in_place_type<Heading>, std::move(inlines), std::nullopt, *g.outline);
     return {};
   }
   if (item) {
@@ -178,7 +178,7 @@ DocResult<void> finish_paragraph(RtfBodyState& s) {
       return {};
     }
   }
-  s.blocks.push_back(Paragraph{std::move(inlines)});
+  s.blocks.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
   return {};
 }
 

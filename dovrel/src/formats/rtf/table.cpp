@@ -38,7 +38,7 @@ void add_cell_paragraph(RtfBodyState& s, std::size_t level, BlockStyleKind kind,
   BlockStyleState& run = s.tables.styled_runs[level - 1];
   if (kind == BlockStyleKind::None) {
     run.flush(blocks);
-    if (!all_blank(inlines)) blocks.push_back(Paragraph{std::move(inlines)});
+    if (!all_blank(inlines)) blocks.emplace_back(std::in_place_type<Paragraph>, std::move(inlines));
   } else {
     run.push(kind, std::move(inlines), blocks);
   }
