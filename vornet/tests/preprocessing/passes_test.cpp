@@ -227,6 +227,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{preprocess_html, "<svg><BR></sVg><BR>", "<svg><BR></sVg><br>"},
            Case{preprocess_html, "<span><sTyle>p{}</style>", "<span><sTyle></style>"},
            Case{preprocess_html, "<b><i><br/><h2><hr/><im><img/>", "<b><i><br><h2><hr><im><img>"},
+           // Every void name with capitals after a small first letter, beside
+           // names sharing its first letter or its first two.
+           Case{preprocess_html, "<aREA><aX><bASE><bR><bX><cOL><cX><eMBED><hR><iMG><iNPUT><iX><lINK><mETA><pARAM><sOURCE><tRACK><wBR>",
+                "<area><aX><base><br><bX><col><cX><embed><hr><img><input><iX><link><meta><param><source><track><wbr>"},
+           Case{preprocess_html, "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>",
+                "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {
