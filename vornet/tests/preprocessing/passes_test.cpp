@@ -189,6 +189,8 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{remove_hidden_elements, "<p hidden>x</p>", ""},
            Case{remove_hidden_elements, "<i STYLE='display:none'>x</i>", ""},
            Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
+           // Openings that are not a comment's before one.
+           Case{normalize_comment_delimiters, "<!x> <!- <!-x <!--->", "<!x> <!- <!-x <!---->"},
            Case{join_broken_end_tags, "</div\n>", "</div>"},
            Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
            // Item names in capitals, after every byte that ends a name, names
