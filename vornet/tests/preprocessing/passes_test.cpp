@@ -53,6 +53,21 @@ TEST(ListItems, ClosesImplicitEnds) {
   });
 }
 
+TEST(ListItems, LastItemTagAtTheEnd) {
+  // The search for the last item tag reads from the back, sixteen bytes a
+  // step: an item tag in the text's last bytes, after every length of text.
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string head = "<ul><li>a</li></ul>" + std::string(pad, ' ');
+    for (const auto& [tail, fixed] : std::vector<std::pair<std::string, std::string>>{
+             {"<li", "<li</li>"}, {"<LI>", "<LI></li>"}, {"< dd", "< dd</dd>"}, {"<dt>x", "<dt>x</dt>"}}) {
+      EXPECT_EQ(close_open_list_items(head + tail), head + fixed) << pad << tail;
+    }
+    // One after white space, in the sixteen bytes of one before it.
+    const std::string tail = "<li></li>< li>" + std::string(pad % 17, 'c');
+    EXPECT_EQ(close_open_list_items(head + tail), head + tail + "</li>") << pad;
+  }
+}
+
 TEST(BogusMarkup, Removal) {
   expect_pass(strip_bogus_markup, {
       {"<?xml version='1.0'?><p>a</p>", "<p>a</p>"},
@@ -218,6 +233,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b<li>c</ul>",
                 "<ul><li>a<a href=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
                 "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b</li><li>c</li></ul>"},
+           // The last item tag, found from the back, after white space or
+           // followed by a '<' that starts none.
+           Case{close_open_list_items, "<ul><li>a</li></ul><ul>< li>b<\tLi>c</ul>", "<ul><li>a</li></ul><ul>< li>b</li><\tLi>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a</li></ul><ul><dT>b<\nDD>c</ul>x", "<ul><li>a</li></ul><ul><dT>b</dt><\nDD>c</dd></ul>x"},
+           Case{close_open_list_items, "<ul><li>a</li></ul>< \tx><ul><li>b<li>c</ul>< lx",
+                "<ul><li>a</li></ul>< \tx><ul><li>b</li><li>c</li></ul>< lx"},
            Case{close_open_list_items, "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div><li>c</ul>",
                 "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div></li><li>c</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
