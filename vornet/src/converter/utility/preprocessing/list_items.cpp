@@ -6,10 +6,6 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "converter/utility/preprocessing/pass_search.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
@@ -82,37 +78,8 @@ constexpr std::array<bool, 256> kNameEnd = [] {
   return t;
 }();
 
-#if defined(__SSE2__)
-// Lanes of the 16 bytes at p where '<' is followed by "li", "dt" or "dd" in
-// any case (ITEM), or by a byte up to 0x20, white space among them (SPACE);
-// reads p[0, 18).
-struct ItemLanes {
-  unsigned item;
-  unsigned space;
-};
-inline ItemLanes item_lanes(const char* p) {
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i l1 = _mm_or_si128(c1, case_bit);
-  const __m128i l2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), case_bit);
-  const __m128i lt = _mm_cmpeq_epi8(c0, _mm_set1_epi8('<'));
-  const __m128i li = _mm_and_si128(_mm_cmpeq_epi8(l1, _mm_set1_epi8('l')), _mm_cmpeq_epi8(l2, _mm_set1_epi8('i')));
-  const __m128i d_ = _mm_and_si128(_mm_cmpeq_epi8(l1, _mm_set1_epi8('d')),
-                                   _mm_or_si128(_mm_cmpeq_epi8(l2, _mm_set1_epi8('d')), _mm_cmpeq_epi8(l2, _mm_set1_epi8('t'))));
-  const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(c1, case_bit), case_bit);
-  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lt, _mm_or_si128(li, d_)))),
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lt, low)))};
-}
-#endif
-
 bool has_list_item_tag(std::string_view text) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 18 <= text.size(); i += 16)
-    if (item_lanes(text.data() + i).item != 0) return true;
-#endif
-  for (; i + 2 < text.size(); ++i) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     i = bytes::find_near(text, '<', i, text.size() - 2);
     if (i == npos) return false;
     if (ascii::matches_at(text, i + 1, "li") || ascii::matches_at(text, i + 1, "dd") ||
@@ -122,43 +89,12 @@ bool has_list_item_tag(std::string_view text) {
   return false;
 }
 
-// Whether the '<' at q starts an item tag as the walk reads one: '<', white
-// space, then "li", "dt" or "dd" in any case.
-bool item_start_at(std::string_view text, std::size_t q) {
-  std::size_t j = q + 1;
-  while (j < text.size() && ascii::is_html_space(static_cast<unsigned char>(text[j]))) ++j;
-  return ascii::matches_at(text, j, "li") || ascii::matches_at(text, j, "dt") || ascii::matches_at(text, j, "dd");
-}
-
-// The last '<' that may start an item tag (item_start_at); npos when none.
-// Past it, a walk with no item open or saved can insert nothing more.
+// The last '<' that may start an item tag as the walk reads one: '<', white
+// space, then "li", "dt" or "dd" in any case; npos when none. Past it, a
+// walk with no item open or saved can insert nothing more.
 std::size_t last_item_start(std::string_view text) {
-  std::size_t end = text.size();
-#if defined(__SSE2__)
-  // Sixteen '<' positions a step from the back; a '<' in the last two
-  // bytes starts none.
-  if (end >= 2) end -= 2;
-  for (; end >= 16; end -= 16) {
-    const ItemLanes lanes = item_lanes(text.data() + end - 16);
-    if (lanes.item != 0) {
-      // A '<' before white space that starts one lies after this one only
-      // when a space lane is higher.
-      const unsigned item_top = 31u - static_cast<unsigned>(__builtin_clz(lanes.item));
-      for (unsigned space = lanes.space & ~((2u << item_top) - 1); space != 0;) {
-        const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(space));
-        if (item_start_at(text, end - 16 + top)) return end - 16 + top;
-        space &= ~(1u << top);
-      }
-      return end - 16 + item_top;
-    }
-    for (unsigned space = lanes.space; space != 0;) {
-      const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(space));
-      if (item_start_at(text, end - 16 + top)) return end - 16 + top;
-      space &= ~(1u << top);
-    }
-  }
-#endif
-  while (end > 0) {
+  const std::size_t n = text.size();
+  for (std::size_t end = n; end > 0;) {
 #if defined(__GLIBC__)
     const void* hit = memrchr(text.data(), '<', end);
     if (hit == nullptr) return npos;
@@ -168,7 +104,9 @@ std::size_t last_item_start(std::string_view text) {
     if (q == npos) return npos;
 #endif
     end = q;
-    if (item_start_at(text, q)) return q;
+    std::size_t j = q + 1;
+    while (j < n && ascii::is_html_space(static_cast<unsigned char>(text[j]))) ++j;
+    if (ascii::matches_at(text, j, "li") || ascii::matches_at(text, j, "dt") || ascii::matches_at(text, j, "dd")) return q;
   }
   return npos;
 }
