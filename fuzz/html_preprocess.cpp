@@ -1,6 +1,7 @@
 // The raw-HTML preprocessing chains on arbitrary text: both run without
-// crashing, every pass hands back its input itself when it changes nothing,
-// and a pass's output is well-formed UTF-8 when its input is.
+// crashing, the full chain gives what its passes give one after the other,
+// every pass hands back its input itself when it changes nothing, and a
+// pass's output is well-formed UTF-8 when its input is.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,10 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vornet::CowText full = vornet::run_preprocessing_chain(in);
     const vornet::CowText repair = vornet::run_repair_preprocessing_chain(in);
     if (valid && (!platform::utf8::is_valid(full.view()) || !platform::utf8::is_valid(repair.view()))) std::abort();
+    // The chain gives what its passes give run one after the other.
+    std::string in_turn(in);
     for (auto* pass : {vornet::strip_script_style, vornet::strip_bogus_markup, vornet::remove_hidden_elements,
                        vornet::normalize_comment_delimiters, vornet::join_broken_end_tags,
-                       vornet::close_open_list_items, vornet::preprocess_html})
+                       vornet::close_open_list_items, vornet::preprocess_html}) {
       check_pass(pass, in, valid);
+      in_turn = std::string(pass(in_turn).view());
+    }
+    if (full.view() != in_turn) std::abort();
   }
   return 0;
 }

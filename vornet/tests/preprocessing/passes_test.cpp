@@ -53,6 +53,21 @@ TEST(ListItems, ClosesImplicitEnds) {
   });
 }
 
+TEST(ListItems, LastItemTagAtTheEnd) {
+  // The search for the last item tag reads from the back, sixteen bytes a
+  // step: an item tag in the text's last bytes, after every length of text.
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string head = "<ul><li>a</li></ul>" + std::string(pad, ' ');
+    for (const auto& [tail, fixed] : std::vector<std::pair<std::string, std::string>>{
+             {"<li", "<li</li>"}, {"<LI>", "<LI></li>"}, {"< dd", "< dd</dd>"}, {"<dt>x", "<dt>x</dt>"}}) {
+      EXPECT_EQ(close_open_list_items(head + tail), head + fixed) << pad << tail;
+    }
+    // One after white space, in the sixteen bytes of one before it.
+    const std::string tail = "<li></li>< li>" + std::string(pad % 17, 'c');
+    EXPECT_EQ(close_open_list_items(head + tail), head + tail + "</li>") << pad;
+  }
+}
+
 TEST(BogusMarkup, Removal) {
   expect_pass(strip_bogus_markup, {
       {"<?xml version='1.0'?><p>a</p>", "<p>a</p>"},
@@ -189,6 +204,8 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{remove_hidden_elements, "<p hidden>x</p>", ""},
            Case{remove_hidden_elements, "<i STYLE='display:none'>x</i>", ""},
            Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
+           // Openings that are not a comment's before one.
+           Case{normalize_comment_delimiters, "<!x> <!- <!-x <!--->", "<!x> <!- <!-x <!---->"},
            Case{join_broken_end_tags, "</div\n>", "</div>"},
            Case{close_open_list_items, "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
            // Item names in capitals, after every byte that ends a name, names
@@ -216,6 +233,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b<li>c</ul>",
                 "<ul><li>a<a href=\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
                 "xxxxxxxxxxxxxxxxxxxxxxxxxxx<li>\">b</li><li>c</li></ul>"},
+           // The last item tag, found from the back, after white space or
+           // followed by a '<' that starts none.
+           Case{close_open_list_items, "<ul><li>a</li></ul><ul>< li>b<\tLi>c</ul>", "<ul><li>a</li></ul><ul>< li>b</li><\tLi>c</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a</li></ul><ul><dT>b<\nDD>c</ul>x", "<ul><li>a</li></ul><ul><dT>b</dt><\nDD>c</dd></ul>x"},
+           Case{close_open_list_items, "<ul><li>a</li></ul>< \tx><ul><li>b<li>c</ul>< lx",
+                "<ul><li>a</li></ul>< \tx><ul><li>b</li><li>c</li></ul>< lx"},
            Case{close_open_list_items, "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div><li>c</ul>",
                 "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div></li><li>c</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
@@ -227,6 +250,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
            Case{preprocess_html, "<svg><BR></sVg><BR>", "<svg><BR></sVg><br>"},
            Case{preprocess_html, "<span><sTyle>p{}</style>", "<span><sTyle></style>"},
            Case{preprocess_html, "<b><i><br/><h2><hr/><im><img/>", "<b><i><br><h2><hr><im><img>"},
+           // Every void name with capitals after a small first letter, beside
+           // names sharing its first letter or its first two.
+           Case{preprocess_html, "<aREA><aX><bASE><bR><bX><cOL><cX><eMBED><hR><iMG><iNPUT><iX><lINK><mETA><pARAM><sOURCE><tRACK><wBR>",
+                "<area><aX><base><br><bX><col><cX><embed><hr><img><input><iX><link><meta><param><source><track><wbr>"},
+           Case{preprocess_html, "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>",
+                "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {

@@ -21,8 +21,9 @@ std::size_t next_lt(std::string_view text, std::size_t from) { return bytes::fin
 
 // The first "<!--" at or after `from`, or npos.
 std::size_t find_comment_open(std::string_view text, std::size_t from) {
-  for (std::size_t p = next_lt(text, from); p != npos; p = next_lt(text, p + 1))
-    if (p + 3 < text.size() && text[p + 1] == '!' && text[p + 2] == '-' && text[p + 3] == '-') return p;
+  // Searched as "<!", which few '<' start, not '<' by '<'.
+  for (std::size_t p = bytes::find_pair(text, '<', '!', from); p != npos; p = bytes::find_pair(text, '<', '!', p + 1))
+    if (p + 3 < text.size() && text[p + 2] == '-' && text[p + 3] == '-') return p;
   return npos;
 }
 

@@ -1,6 +1,7 @@
 #include "converter/utility/preprocessing/preprocess_html.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,36 +52,45 @@ bool plain_end_tag_at(std::string_view text, std::size_t i) {
   return ascii::is_letter(c) && ((c | 0x20) != 's' || i + 3 >= text.size() || (text[i + 3] | 0x20) != 'v');
 }
 
-// Whether the '<' at i starts a tag the last pass leaves as it is: a name
-// in lower case whose first six bytes hold no capital (so no void name to
-// lower) and that starts with none of "br", "hr", "im" ("<br/>", "<hr/>",
-// "<img/>") and "sc", "st", "sv" in any case (script, style and svg).
-bool quiet_start_tag_at(const unsigned char* p, std::size_t n, std::size_t i) {
-  if (i + 2 >= n) return false;
-  const unsigned char c = p[i + 1], next = p[i + 2];
-  if (c < 'a' || c > 'z') return false;
-  switch (c) {
-    case 'b':
-    case 'h':
-      if (next == 'r') return false;
-      break;
-    case 'i':
-      if (next == 'm') return false;
-      break;
-    case 's':
-      if ((next | 0x20) == 'c' || (next | 0x20) == 't' || (next | 0x20) == 'v') return false;
-      break;
-    default:
-      break;
+// Which start tags the last pass may act on, told by the two bytes after
+// '<': "<br/>", "<hr/>", "<img/>", script, style and svg tags start with
+// "br", "hr", "im", "sc", "st" or "sv", and a void name with capitals with
+// the first two letters of a void name; a name whose first byte is no
+// lower-case letter may hold capitals anywhere. Any other start tag is left
+// as it is. The pair is looked up as first-byte classes (kFirstBytes) ANDed
+// with second-byte classes (kSecondBytes, the byte in lower case), one bit
+// per second letter; kAnyPair stands for first bytes that act on every tag.
+constexpr std::uint16_t kAnyPair = 0x8000;
+constexpr std::string_view kActedPairs[] = {"ar", "ba", "br", "co", "em", "hr", "im", "in", "li",
+                                            "me", "pa", "so", "tr", "wb", "sc", "st", "sv"};
+constexpr std::string_view kSecondLetters = "raomniebctv";
+
+constexpr std::array<std::uint16_t, 256> kFirstBytes = [] {
+  std::array<std::uint16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = c >= 'a' && c <= 'z' ? 0 : 0xFFFF;
+  for (std::string_view pair : kActedPairs)
+    t[static_cast<unsigned char>(pair[0])] |= std::uint16_t(1u << kSecondLetters.find(pair[1]));
+  return t;
+}();
+
+constexpr std::array<std::uint16_t, 256> kSecondBytes = [] {
+  std::array<std::uint16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    t[c] = kAnyPair;
+    if (const std::size_t bit = kSecondLetters.find(static_cast<char>(c | 0x20)); bit != std::string_view::npos)
+      t[c] |= std::uint16_t(1u << bit);
   }
-  for (std::size_t k = i + 2; k < n && k <= i + 6; ++k)
-    if (ascii::is_upper(p[k])) return false;
-  return true;
-}
+  return t;
+}();
+
+// Whether the last pass may act on the start tag whose '<' is followed by
+// c1 and c2.
+inline bool acted_start(unsigned char c1, unsigned char c2) { return (kFirstBytes[c1] & kSecondBytes[c2]) != 0; }
 
 #if defined(VORNET_WIDE_SCANS)
-// next_visit 32 bytes a step, passing over quiet start tags as well: the
-// first match, or npos with `from` left where fewer than 35 bytes remain.
+// next_visit 32 bytes a step, passing over the start tags it leaves as they
+// are as well (see acted_start): the first match, or npos with `from` left
+// where fewer than 35 bytes remain.
 __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
                 s = _mm256_set1_epi8('s'), v = _mm256_set1_epi8('v');
@@ -92,11 +102,14 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
     const __m256i letter2 = bytes::letter_lanes_wide(lower2);
     const __m256i sv = _mm256_and_si256(_mm256_cmpeq_epi8(lower2, s), _mm256_cmpeq_epi8(lower3, v));
     const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_andnot_si256(sv, letter2));
+    // The lanes' pair tests are gathered into a mask without a branch each.
+    std::uint32_t acted = 0;
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
          mask != 0; mask &= mask - 1) {
-      const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (!quiet_start_tag_at(p, n, at)) return at;
+      const auto lane = static_cast<unsigned>(__builtin_ctz(mask));
+      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2])} << lane;
     }
+    if (acted != 0) return from + static_cast<std::size_t>(__builtin_ctz(acted));
   }
   return npos;
 }
