@@ -114,6 +114,12 @@ TEST(KeptBuffers, StringsKeepTheirBufferAndSmallOnesAreNotKept) {
     EXPECT_EQ(again.data(), data);
     EXPECT_GE(again.capacity(), 5 * MiB);
     EXPECT_EQ(kept_bytes(), 0u);
+    // A 1 MB page's texts, a little under 1 MiB, are kept too.
+    std::string under(900 * 1024, 'z');
+    const char* under_data = under.data();
+    release_string(std::move(under));
+    EXPECT_EQ(take_string().data(), under_data);
+    EXPECT_EQ(kept_bytes(), 0u);
     release_string(std::string(1000, 'y'));
     EXPECT_EQ(kept_bytes(), 0u);
     EXPECT_EQ(take_string().capacity(), std::string().capacity());
