@@ -306,12 +306,47 @@ constexpr std::array<bool, 256> kNameStop = [] {
 
 }  // namespace
 
+namespace {
+
+// True when no '-' of the text ends a run of name bytes in which a tag could
+// open its name (a '<' before a letter inside the run, or "</" just before a
+// run that starts with a letter): every tag name that stops at a '-' is such
+// a run, so then none does. False when one may, or when the walk stops
+// early: at a run longer than names are (minified script, say), or once
+// '-' come thicker than one per 256 bytes read, where the tag scan costs
+// less. Pays on pages with far more tags than '-', such as ones whose
+// data-src attributes put a '-' in many tags but in no name.
+bool no_dash_ends_a_tag_name(std::string_view text) {
+  constexpr std::size_t kLongestRun = 32, kBytesPerDash = 256;
+  const char* p = text.data();
+  std::size_t from = 0, dashes = 0;
+  while (true) {
+    const std::size_t dash = bytes::find_near(text, '-', from);
+    if (dash == bytes::npos) return true;
+    if (++dashes > 1 + dash / kBytesPerDash) return false;
+    // Runs end at distinct '-' and begin after a stop byte, so no byte is
+    // walked back over twice.
+    const std::size_t floor = dash > kLongestRun ? dash - kLongestRun : 0;
+    std::size_t k = dash;
+    while (k > 0 && !kNameStop[static_cast<unsigned char>(p[k - 1])]) {
+      if (k == floor) return false;
+      --k;
+      if (p[k] == '<' && is_ascii_letter(static_cast<unsigned char>(p[k + 1]))) return false;
+    }
+    if (k >= 2 && k < dash && p[k - 1] == '/' && p[k - 2] == '<' && is_ascii_letter(static_cast<unsigned char>(p[k])))
+      return false;
+    from = dash + 1;
+  }
+}
+
+}  // namespace
+
 bool has_custom_element_tag(std::string_view text) {
   const std::size_t n = text.size();
   // Only a name that stops at a '-' answers yes, so no tag opened after the
   // last '-' can, and most pages end long after theirs (or hold none).
   const void* dash = n == 0 ? nullptr : ::memrchr(text.data(), '-', n);
-  if (dash == nullptr) return false;
+  if (dash == nullptr || no_dash_ends_a_tag_name(text)) return false;
   const std::size_t last_dash = static_cast<std::size_t>(static_cast<const char*>(dash) - text.data());
   std::size_t pos = 0;
   while (true) {

@@ -63,6 +63,27 @@ bool fits_bound(std::size_t bytes) {
   return !t_store.gone && bytes <= kKeptBoundBytes && t_store.bytes <= kKeptBoundBytes - bytes;
 }
 
+// Takes the block at `i` out of the store; the others keep their order.
+void remove_block(std::size_t i) {
+  t_store.bytes -= t_store.blocks[i].bytes;
+  for (std::size_t k = i + 1; k < t_store.block_count; ++k) t_store.blocks[k - 1] = t_store.blocks[k];
+  --t_store.block_count;
+}
+
+// Frees the longest-kept blocks until `bytes` more fit in the bound (and a
+// block's slot is free when `slot`): the last conversion's tables are what
+// the next one most likely fits, so a page of another shape replaces what
+// an earlier one left instead of taking fresh pages on every call. False
+// when even an empty block store leaves no room.
+bool make_room(std::size_t bytes, bool slot) {
+  if (t_store.gone || bytes > kKeptBoundBytes) return false;
+  while (t_store.block_count > 0 && (!fits_bound(bytes) || (slot && t_store.block_count == kMaxBlocks))) {
+    std::free(t_store.blocks[0].base);
+    remove_block(0);
+  }
+  return fits_bound(bytes);
+}
+
 }  // namespace
 
 void* take_block(std::size_t bytes) {
@@ -79,8 +100,7 @@ void* take_block(std::size_t bytes) {
   if (best != kMaxBlocks) {
     base = t_store.blocks[best].base;
     size = t_store.blocks[best].bytes;
-    t_store.blocks[best] = t_store.blocks[--t_store.block_count];
-    t_store.bytes -= size;
+    remove_block(best);
   } else {
     size = block_class(need);
     base = std::malloc(size);
@@ -94,7 +114,7 @@ void release_block(void* block, std::size_t) noexcept {
   if (block == nullptr) return;
   void* base = static_cast<char*>(block) - kHeader;
   const std::size_t size = *static_cast<std::size_t*>(base);
-  if (t_store.block_count < kMaxBlocks && fits_bound(size)) {
+  if (make_room(size, true)) {
     t_reaper.armed = true;
     t_store.blocks[t_store.block_count++] = Block{base, size};
     t_store.bytes += size;
@@ -118,7 +138,7 @@ std::string take_string() {
 
 void release_string(std::string&& text) noexcept {
   const std::size_t capacity = text.capacity();
-  if (capacity < kMinKeptBytes || !fits_bound(capacity) || t_strings.count >= kMaxStrings) {
+  if (capacity < kMinKeptBytes || t_strings.count >= kMaxStrings || !make_room(capacity, false)) {
     std::string().swap(text);
     return;
   }

@@ -13,7 +13,9 @@
 
 namespace vornet::kept {
 
-inline constexpr std::size_t kMinKeptBytes = std::size_t{1} << 20;
+// A page of about 1 MB makes texts and tables somewhat under 1 MiB (its
+// chain text loses its scripts, say): those are kept too.
+inline constexpr std::size_t kMinKeptBytes = std::size_t{1} << 18;
 inline constexpr std::size_t kKeptBoundBytes = std::size_t{128} << 20;
 
 // A block of at least `bytes`; a kept one when one fits. Blocks from here

@@ -212,6 +212,25 @@ TEST(Router, CustomElementTest) {
       {"<!x><x-y>", true},    {"<!-x <a-b>", false},  {"<p><q-->", true},  {"<p\f-x>", false},
   };
   for (const auto& c : cases) EXPECT_EQ(has_custom_element_tag(c.input), c.custom) << c.input;
+  // The same after a long text with a '-' in an attribute name, where the
+  // '-' are few enough to be read before the tags: the run before each '-'
+  // decides, up to names longer than any the walk reads back over.
+  const std::string lead = "<p data-x=1>" + std::string(600, 'w') + " ";
+  const struct {
+    std::string tail;
+    bool custom;
+  } after_lead[] = {
+      {"<ab-", true},   {"</ab-", true},   {"x<ab-", true},  {"<a<b-", true},       {"<1ab-", false},
+      {"< ab-", false}, {"</-", false},    {"a/b-", false},  {"</1-", false},       {"<!-- <a-b> -->", false},
+      {"<a\fb-", false}, {"<ab -", false}, {"x</ab-", true}, {"<?x <a-b> ?>", false}, {"<!-- <a-b>", false},
+  };
+  for (const auto& c : after_lead) EXPECT_EQ(has_custom_element_tag(lead + c.tail), c.custom) << c.tail;
+  for (std::size_t length = 28; length <= 40; ++length) {
+    const std::string name(length, 'n');
+    EXPECT_TRUE(has_custom_element_tag(lead + "<" + name + "-")) << length;
+    EXPECT_TRUE(has_custom_element_tag(lead + "</" + name + "-")) << length;
+    EXPECT_FALSE(has_custom_element_tag(lead + "<1" + name + "-")) << length;
+  }
 }
 
 TEST(Router, RepairsAreLoggedAndConversionGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,44 @@ TEST(KeptBuffers, KeepsNoMoreThanTheBound) {
   });
 }
 
+// A page of another shape needs blocks the earlier page's do not serve: the
+// ones it releases replace the longest-kept, by bytes and by count.
+TEST(KeptBuffers, NewestBlocksReplaceTheLongestKept) {
+  on_fresh_thread([] {
+    std::vector<void*> old;
+    for (int i = 0; i < 4; ++i) old.push_back(take_block(30 * MiB));
+    for (void* b : old) release_block(b, 30 * MiB);
+    const std::size_t full = kept_bytes();
+    EXPECT_GT(full, kKeptBoundBytes - 40 * MiB);
+    void* wide = take_block(40 * MiB);
+    release_block(wide, 40 * MiB);
+    EXPECT_LE(kept_bytes(), kKeptBoundBytes);
+    EXPECT_EQ(take_block(40 * MiB), wide);
+    release_block(wide, 40 * MiB);
+    // The two most recent of the older blocks are the ones still kept.
+    void* a = take_block(30 * MiB);
+    void* b = take_block(30 * MiB);
+    EXPECT_TRUE((a == old[2] && b == old[3]) || (a == old[3] && b == old[2]));
+    EXPECT_EQ(take_block(40 * MiB), wide);
+    EXPECT_EQ(kept_bytes(), 0u);
+    release_block(a, 30 * MiB);
+    release_block(b, 30 * MiB);
+    release_block(wide, 40 * MiB);
+
+    std::vector<void*> many;
+    for (int i = 0; i < 20; ++i) many.push_back(take_block(MiB + 7 * static_cast<std::size_t>(i)));
+    for (void* b : many) release_block(b, MiB);
+    // Sixteen slots: the last sixteen released are kept.
+    std::vector<void*> kept_now;
+    while (kept_bytes() > 0) kept_now.push_back(take_block(MiB));
+    std::vector<void*> newest(many.begin() + 4, many.end());
+    std::sort(kept_now.begin(), kept_now.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(kept_now, newest);
+    for (void* b : kept_now) release_block(b, MiB);
+  });
+}
+
 TEST(KeptBuffers, BlockReleasedOnAnotherThreadStaysThere) {
   on_fresh_thread([] {
     void* a = take_block(2 * MiB);
@@ -74,6 +113,12 @@ TEST(KeptBuffers, StringsKeepTheirBufferAndSmallOnesAreNotKept) {
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(again.data(), data);
     EXPECT_GE(again.capacity(), 5 * MiB);
+    EXPECT_EQ(kept_bytes(), 0u);
+    // A 1 MB page's texts, a little under 1 MiB, are kept too.
+    std::string under(900 * 1024, 'z');
+    const char* under_data = under.data();
+    release_string(std::move(under));
+    EXPECT_EQ(take_string().data(), under_data);
     EXPECT_EQ(kept_bytes(), 0u);
     release_string(std::string(1000, 'y'));
     EXPECT_EQ(kept_bytes(), 0u);
