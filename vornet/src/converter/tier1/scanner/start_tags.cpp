@@ -179,12 +179,16 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     if (d.variant == 1 || (list && list->descriptor->variant == 1))
       return std::unexpected(Tier2Reason::of(Kind::OrderedListNesting));
   }
-  if (!cell && std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0}) != 0) {
+  // Only these kinds can be refused inside a list item: most tags there are
+  // inline, and skip the marker widths and the bare-line test.
+  const bool may_refuse = (d.kind == TagKind::Container && lower_name == "div") || d.kind == TagKind::Paragraph ||
+                          d.kind == TagKind::Preformatted || d.kind == TagKind::Blockquote ||
+                          d.kind == TagKind::Table || (d.kind == TagKind::List && d.variant == 2);
+  if (may_refuse && !cell &&
+      std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0}) != 0) {
     const bool bare = is_bare_list_marker_line(state.output);
-    const bool refused = (d.kind == TagKind::Container && lower_name == "div") ||
-                         (d.kind == TagKind::Paragraph && !bare) || (d.kind == TagKind::Preformatted && bare) ||
-                         d.kind == TagKind::Blockquote || d.kind == TagKind::Table ||
-                         (d.kind == TagKind::List && d.variant == 2);
+    const bool refused = (d.kind == TagKind::Paragraph && !bare) || (d.kind == TagKind::Preformatted && bare) ||
+                         (d.kind != TagKind::Paragraph && d.kind != TagKind::Preformatted);
     if (refused) return std::unexpected(Tier2Reason::of(Kind::ListItemBlockShape));
   }
   std::uint16_t list_start = 1;
@@ -196,7 +200,8 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       }
   }
   if (d.kind == TagKind::Anchor) {
-    PendingLink link;
+    // Made in place: a failure below ends the scan, so a half-made link is never read.
+    PendingLink& link = state.links.emplace_back();
     if (const TagAttribute* href = first_attribute(attributes, "href"); href && href->value) {
       auto decoded = decode_attribute_value(*href->value);
       if (!decoded) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
@@ -204,9 +209,8 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     }
     if (const TagAttribute* title = first_attribute(attributes, "title"); title && title->value)
       link.title = decode_link_title(*title->value);
-    state.links.push_back(std::move(link));
   }
-  if (lower_name == "abbr") {
+  if (d.kind == TagKind::TransparentInline && lower_name == "abbr") {
     std::optional<std::string> title;
     if (const TagAttribute* t = first_attribute(attributes, "title"); t && t->value) {
       const std::string_view trimmed = platform::unicode::trim_white_space(*t->value);
@@ -463,7 +467,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   }
   if (d->kind == TagKind::RawTextElement) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
 
-  if (settings.preprocessing_active &&
+  if (settings.preprocessing_active && d->kind == TagKind::Container &&
       (lower == "form" || lower == "nav" || lower == "header" || lower == "footer" || lower == "aside")) {
     if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
     bool drop = (lower == "form" && settings.remove_forms) || (lower == "nav" && settings.remove_navigation);
