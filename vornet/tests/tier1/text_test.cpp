@@ -181,6 +181,38 @@ TEST(Tier1TextRun, BlankPairsAtEveryOffsetCollapse) {
   }
 }
 
+// Each byte that a later step of a run looks for, at every offset of runs
+// of every length up to four blocks: the run is not taken for plain text.
+TEST(Tier1TextRun, MarkedBytesAtEveryOffset) {
+  struct Mark {
+    std::string_view written;
+    std::string_view paragraph;  // what it gives in a paragraph
+    std::string_view link;       // and in a link label (single-line)
+  };
+  const Mark marks[] = {
+      {"&amp;", "&", "&"},         {"\\*", "\\\\*", "\\\\*"},      {"\v", " ", " "},
+      {"\f", " ", " "},            {"\xC2\xA0", " ", " "},         {"\xE1\x9A\x80", " ", " "},
+      {"\xE2\x80\x83", " ", " "},  {"\xE3\x80\x80", " ", " "},     {"\n", "\n", " "},
+  };
+  for (const Mark& m : marks) {
+    for (std::size_t k = 1; k < 70; ++k) {
+      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{30}}) {
+        const std::string before(k, 'a'), after = "b" + std::string(tail, 'c');
+        const std::string run = before + std::string(m.written) + after;
+        ScannerState paragraph(0);
+        open(paragraph, "p");
+        text(paragraph, run);
+        EXPECT_EQ(paragraph.output, before + std::string(m.paragraph) + after) << k << " " << tail;
+        ScannerState link(0);
+        open(link, "p");
+        testing::open_link(link, std::string("u"));
+        text(link, run);
+        EXPECT_EQ(link.current_buffer(), "[" + before + std::string(m.link) + after) << k << " " << tail;
+      }
+    }
+  }
+}
+
 TEST(Tier1TextRun, LineBreaksAtRunEdges) {
   ScannerState state(0);
   open(state, "div");

@@ -185,6 +185,49 @@ struct RunBytes {
   bool blank_pair = false;
 };
 
+#if defined(__SSE2__)
+// Most runs hold none of the bytes that the later steps look for (tab, LF,
+// VT, FF, CR, '&', backslash, C2, E1-E3): one mask of them all and the
+// space pairs answer for those. Fills `r` and says yes for such a rest of
+// `n` >= 4 bytes; the blocks and pairs are read as classify_rest reads them.
+[[gnu::always_inline]] inline bool plain_rest(const unsigned char* p, std::size_t n, RunBytes& r) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), space = _mm_set1_epi8(' ');
+  // Unsigned "c - low < count" as a signed compare after a bias.
+  const auto in_range = [&](__m128i c, unsigned char low, int count) {
+    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - 128)),
+                          _mm_xor_si128(_mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(low))), bias));
+  };
+  const auto special = [&](__m128i c) {
+    const __m128i named = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('&')),
+                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))),
+                                       _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))));
+    return _mm_or_si128(named, _mm_or_si128(in_range(c, '\t', 5), in_range(c, 0xE1, 3)));
+  };
+  const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
+  __m128i any = _mm_setzero_si128();
+  unsigned pairs = 0, carry = 0;
+  if (n < 16) {
+    const __m128i c = load_small_block(p, n);
+    any = special(c);
+    const unsigned sp = spaces(c);
+    pairs = sp & (sp >> 1);
+  } else {
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      const __m128i c = load_block(p + i);
+      any = _mm_or_si128(any, special(c));
+      const unsigned sp = spaces(c);
+      pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
+      carry = sp >> 15;
+      if (i + 16 == n) break;
+    }
+  }
+  if (_mm_movemask_epi8(any) != 0) return false;
+  r.blank_pair = pairs != 0;
+  return true;
+}
+#endif
+
 // `lead`: the run's first non-blank byte (first_non_blank).
 RunBytes classify_rest(std::string_view text, std::size_t lead) {
   RunBytes r;
@@ -195,6 +238,7 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + lead;
   const std::size_t n = text.size() - lead;
 #if defined(__SSE2__)
+  if (n >= 4 && plain_rest(p, n, r)) return r;
   if (n >= 4) {
     const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
     const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
