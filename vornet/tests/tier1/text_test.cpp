@@ -213,6 +213,60 @@ TEST(Tier1TextRun, MarkedBytesAtEveryOffset) {
   }
 }
 
+// Plain runs, with and without one leading space, after each start that
+// decides what becomes of that space.
+TEST(Tier1TextRun, LeadingSpaceOfPlainRuns) {
+  struct Case {
+    const char* open;    // elements opened, innermost last
+    const char* before;  // output before the run
+    const char* run;
+    const char* output;
+  };
+  for (const Case& c : {
+           Case{"p", "x", " word", "x word"},
+           Case{"p strong", "x", " word", "x** word"},
+           Case{"p em", "x", " word", "x* word"},
+           Case{"p code", "x", " word", "x word"},
+           Case{"p strong", "x", "word", "x**word"},
+           Case{"p span", "x ", " word", "x word"},
+           Case{"p span", "x", " word", "x word"},
+           Case{"p", "a\n\n", " word", "a\n\nword"},
+           Case{"p", "- ", " word", "- word"},
+           Case{"p", "12. ", " word", "12. word"},
+           Case{"p", "", "word", "word"},
+       }) {
+    ScannerState state(0);
+    state.first_text_pending = false;
+    state.output = c.before;
+    std::string_view names = c.open;
+    while (!names.empty()) {
+      const std::size_t space = names.find(' ');
+      open(state, names.substr(0, space));
+      names = space == std::string_view::npos ? "" : names.substr(space + 1);
+    }
+    text(state, c.run);
+    EXPECT_EQ(state.output, c.output) << c.open << " | " << c.before << " | " << c.run;
+  }
+}
+
+// A plain run right after a line feed in a list item is indented under the
+// item's marker; after a blank line it is not.
+TEST(Tier1TextRun, PlainRunsInListItemsIndentContinuationLines) {
+  for (const char* run : {"b", " b", "word word"}) {
+    ScannerState state(0);
+    open(state, "ul");
+    open(state, "li");
+    state.list_marker_widths = {2, 3};
+    state.first_text_pending = false;
+    state.output = "- a\n";
+    text(state, run);
+    EXPECT_EQ(state.output, "- a\n     " + std::string(run)) << run;
+    state.output = "- a\n\n";
+    text(state, run);
+    EXPECT_EQ(state.output, "- a\n\n" + std::string(run[0] == ' ' ? run + 1 : run)) << run;
+  }
+}
+
 TEST(Tier1TextRun, LineBreaksAtRunEdges) {
   ScannerState state(0);
   open(state, "div");

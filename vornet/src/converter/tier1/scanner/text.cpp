@@ -228,6 +228,24 @@ struct RunBytes {
 }
 #endif
 
+// Whether the text holds none of the bytes that the later steps of a run
+// look for, and no tab or pair of spaces: collapsing and escaping leave it
+// as it is.
+bool is_plain_text(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 4) {
+    RunBytes r;
+    return plain_rest(p, n, r) && !r.blank_pair;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kSpecialByteClass[p[i]] || p[i] == '\t' || (p[i] == ' ' && i + 1 < n && p[i + 1] == ' ')) return false;
+  }
+  return true;
+}
+
 // `lead`: the run's first non-blank byte (first_non_blank).
 RunBytes classify_rest(std::string_view text, std::size_t lead) {
   RunBytes r;
@@ -748,6 +766,40 @@ namespace {
   }
 }
 
+// What becomes of the blanks that lead a run (outside a cell, or in a
+// link in one): they go where the run opens the text, a fresh inline
+// element, a list item or a line; a fresh emphasis then takes one space.
+struct LeadingBlanks {
+  bool drop = false;
+  bool space_before = false;
+};
+
+[[gnu::always_inline]] inline LeadingBlanks leading_blanks(const ScannerState& state, const std::string& buf,
+                                                           const OpenElement* inner, bool capture, bool in_cell,
+                                                           bool was_first, bool no_list_item) {
+  bool fresh_inline = false;
+  if (inner && inner->output_start >= buf.size()) {
+    const TagKind k = inner->kind();
+    fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
+                   (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
+                                k == TagKind::TransparentInline));
+  }
+  const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
+  const auto after_marker = [&] {
+    return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+  };
+  const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
+  const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
+                                     inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
+  LeadingBlanks r;
+  if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+    r.drop = true;
+    r.space_before = fresh_inline && !first_text && inner &&
+                     (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis);
+  }
+  return r;
+}
+
 // A run holding a non-blank byte, outside code and pre.
 [[gnu::always_inline]] inline void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes, NextTag next) {
   std::string& buf = state.current_buffer();
@@ -761,27 +813,12 @@ namespace {
 
   // Leading white space; only a run that starts with a blank has any.
   if (bytes.lead > 0 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
-    bool fresh_inline = false;
-    if (inner && inner->output_start >= buf.size()) {
-      const TagKind k = inner->kind();
-      fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
-                     (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
-                                  k == TagKind::TransparentInline));
-    }
-    const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
-    const auto after_marker = [&] {
-      return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
-    };
-    const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
-    const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
-                                       inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
-    if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+    const LeadingBlanks leading = leading_blanks(state, buf, inner, capture, in_cell, was_first, no_list_item);
+    if (leading.drop) {
       text.remove_prefix(bytes.lead);
       bytes.lead = 0;
       bytes.lead_break = false;
-      if (fresh_inline && !first_text && inner &&
-          (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
-        buf += ' ';
+      if (leading.space_before) buf += ' ';
     }
   }
 
@@ -893,6 +930,26 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     const std::string& buf = state.current_buffer();
     if (buf.empty() || buf.back() == '\n' || (buf.back() == ' ' && !was_custom_closed)) return {};
     emit_blank_run(state, text, next, was_custom_closed, was_image);
+    return {};
+  }
+  // Most runs begin with a kept byte or one space and hold nothing that
+  // any step rewrites: outside pre, code, tables and captures they are
+  // written as they are, but for that leading space.
+  if ((lead == 0 || (lead == 1 && text[0] == ' ')) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
+      state.captures.empty() && state.tables.empty() && is_plain_text(text)) {
+    const bool was_first = state.first_text_pending;
+    state.first_text_pending = false;
+    std::string& out = state.output;
+    const bool list_item = state.has_open(TagKind::ListItem);
+    if (lead == 1) {
+      const LeadingBlanks leading = leading_blanks(state, out, state.innermost(), false, false, was_first, !list_item);
+      if (leading.drop) {
+        text.remove_prefix(1);
+        if (leading.space_before) out += ' ';
+      }
+    }
+    if (list_item) indent_continuation_line_in(state, true);
+    out.append(text);
     return {};
   }
   emit_text_from(state, text, lead, next, was_custom_closed, was_image);
