@@ -327,6 +327,38 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   return {};
 }
 
+// Kinds whose start tag, bare of attributes, only writes their opening
+// delimiter: none of them is a block, so no open element ends before them,
+// and no check of the block paths concerns them.
+bool is_bare_inline_kind(TagKind kind) {
+  return kind == TagKind::Strong || kind == TagKind::Emphasis || kind == TagKind::Code ||
+         kind == TagKind::Strikethrough || kind == TagKind::Inserted;
+}
+
+// open_element for those kinds without attributes.
+std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
+                                                  std::size_t name_end, const ScanSettings& settings) {
+  if (state.open_elements.size() >= settings.depth_limit) {
+    Tier2Reason r = Tier2Reason::of(Kind::NestingDepth);
+    r.a = state.open_elements.size();
+    r.b = settings.depth_limit;
+    return std::unexpected(std::move(r));
+  }
+  state.custom_element_closed = false;
+  state.image_emitted = false;
+  // A bare code tag names no language.
+  if (d.kind != TagKind::Code) state.current_buffer() += inline_delimiter(state, d.kind, state.mode);
+  OpenElement e;
+  e.descriptor = &d;
+  e.output_start = state.current_buffer().size();
+  e.content_start = content_start;
+  e.name_end = name_end;
+  e.saved_mode = state.mode;
+  state.push_open(e);
+  state.mode |= mode_bits_of(d.kind);
+  return {};
+}
+
 // Step 3: void elements and self-closed tags.
 std::expected<void, Tier2Reason> write_void(ScannerState& state, const TagDescriptor& d,
                                             std::span<const TagAttribute> attributes, std::string_view input,
@@ -432,6 +464,12 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
     return std::unexpected(std::move(r));
   }
 
+  if (tag_end && *tag_end == name_end + 1 && is_bare_inline_kind(d->kind)) {
+    for (PendingLink& link : state.links) link.label_has_tag = true;
+    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, settings); !r)
+      return std::unexpected(std::move(r.error()));
+    return *tag_end;
+  }
   if (d->kind == TagKind::HeadContent) {
     const std::size_t end = tag_end.value_or(n);
     if (lower == "link" || lower == "meta") return end;
