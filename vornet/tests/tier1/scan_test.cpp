@@ -205,6 +205,14 @@ TEST(Tier1Scan, Tables) {
   // A nested table becomes one line of its cell.
   EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr></table></td></tr></table>"),
             "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n");
+  // Runs in cells keep their leading space, but in a link.
+  EXPECT_EQ(md("<table><tr><th>h</th><th>i</th></tr><tr><td>a <a href='u'> x</a>b</td><td>c<b> y</b>d <i>e</i> "
+               "f</td></tr></table>"),
+            "| h         | i              |\n| --------- | -------------- |\n| a [x](u)b | c **y**d *e* f |\n");
+  EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li> b</li></ul></td></tr></table>"),
+            "| h    |\n| ---- |\n| a  b |\n");
+  EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td>a - <b></b> x</td></tr></table>"),
+            "| h      |\n| ------ |\n| a -  x |\n");
 }
 
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {

@@ -933,23 +933,26 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     return {};
   }
   // Most runs begin with a kept byte or one space and hold nothing that
-  // any step rewrites: outside pre, code, tables and captures they are
-  // written as they are, but for that leading space.
+  // any step rewrites: outside pre, code, captures and table captions they
+  // are written as they are, but for that leading space.
   if ((lead == 0 || (lead == 1 && text[0] == ' ')) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
-      state.captures.empty() && state.tables.empty() && is_plain_text(text)) {
+      state.captures.empty() && (state.tables.empty() || state.tables.back().in_cell) && is_plain_text(text)) {
+    const bool in_cell = !state.tables.empty();
+    std::string& buf = in_cell ? state.tables.back().cell_text : state.output;
     const bool was_first = state.first_text_pending;
     state.first_text_pending = false;
-    std::string& out = state.output;
+    const OpenElement* inner = state.innermost();
     const bool list_item = state.has_open(TagKind::ListItem);
-    if (lead == 1) {
-      const LeadingBlanks leading = leading_blanks(state, out, state.innermost(), false, false, was_first, !list_item);
+    // In a cell the space stays, but in a link.
+    if (lead == 1 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
+      const LeadingBlanks leading = leading_blanks(state, buf, inner, false, in_cell, was_first, !list_item);
       if (leading.drop) {
         text.remove_prefix(1);
-        if (leading.space_before) out += ' ';
+        if (leading.space_before) buf += ' ';
       }
     }
     if (list_item) indent_continuation_line_in(state, true);
-    out.append(text);
+    buf.append(text);
     return {};
   }
   emit_text_from(state, text, lead, next, was_custom_closed, was_image);
