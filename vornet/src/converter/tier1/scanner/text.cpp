@@ -8,6 +8,7 @@
 
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/char_refs.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 
 #if defined(__SSE2__)
@@ -227,6 +228,23 @@ struct RunBytes {
   return true;
 }
 #endif
+
+// Appends a run: one of up to 32 bytes (most are) by a few fixed-size moves
+// rather than a library call.
+[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text) {
+  const std::size_t n = text.size();
+  if (n > 32) {
+    out.append(text);
+    return;
+  }
+  const std::size_t at = out.size();
+  // The length is ours: g++ 12 hands the operation the grown capacity
+  // rather than the length asked for when it reallocates.
+  out.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
+    platform::copy_short_bytes(p + at, text.data(), n);
+    return at + n;
+  });
+}
 
 // Whether the text holds none of the bytes that the later steps of a run
 // look for, and no tab or pair of spaces: collapsing and escaping leave it
@@ -952,7 +970,7 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
       }
     }
     if (list_item) indent_continuation_line_in(state, true);
-    buf.append(text);
+    append_run(buf, text);
     return {};
   }
   emit_text_from(state, text, lead, next, was_custom_closed, was_image);
