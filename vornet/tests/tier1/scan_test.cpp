@@ -171,6 +171,25 @@ TEST(Tier1Scan, NestingDepthLimit) {
   HtmlOptions deep = fast();
   deep.max_depth = 5000;
   EXPECT_EQ(md(html + "<div>x", deep), "x\n");
+  // Inline tags bare of attributes count the same.
+  for (const char* tag : {"<em>", "<b>", "<code>", "<del>", "<ins>"})
+    EXPECT_EQ(reason(html + tag + "x"), "open-tag nesting depth 64 reached the effective limit of 64") << tag;
+}
+
+// Inline start tags without attributes write their delimiter alone; the
+// code tag keeps the language its pre named, and each counts as a tag
+// inside a link label.
+TEST(Tier1Scan, BareInlineStartTags) {
+  const Case cases[] = {
+      {"<p>x<del>y</del> <ins>z</ins> <s>w</s></p>", "x~~y~~ ==z== ~~w~~\n"},
+      {"<p><b>a<strong>b</strong></b> <i>c</i><em>d</em></p>", "**ab** *c**d*\n"},
+      {"<pre class='language-js'><code>x</code></pre>", "```js\nx\n```\n"},
+      {"<pre><b>x</b></pre>", "```\n**x**\n```\n"},
+      {"<p><code><del>x</del></code> <kbd>k</kbd></p>", "`x` `k`\n"},
+      {"<a href='https://e.com'>https://e.com<b></b></a>",
+       "REASON: autolink-eligible <a> href had a nested tag inside the label before close"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }
 
 TEST(Tier1Scan, Tables) {
@@ -186,6 +205,14 @@ TEST(Tier1Scan, Tables) {
   // A nested table becomes one line of its cell.
   EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr></table></td></tr></table>"),
             "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n");
+  // Runs in cells keep their leading space, but in a link.
+  EXPECT_EQ(md("<table><tr><th>h</th><th>i</th></tr><tr><td>a <a href='u'> x</a>b</td><td>c<b> y</b>d <i>e</i> "
+               "f</td></tr></table>"),
+            "| h         | i              |\n| --------- | -------------- |\n| a [x](u)b | c **y**d *e* f |\n");
+  EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li> b</li></ul></td></tr></table>"),
+            "| h    |\n| ---- |\n| a  b |\n");
+  EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td>a - <b></b> x</td></tr></table>"),
+            "| h      |\n| ------ |\n| a -  x |\n");
 }
 
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {

@@ -181,6 +181,92 @@ TEST(Tier1TextRun, BlankPairsAtEveryOffsetCollapse) {
   }
 }
 
+// Each byte that a later step of a run looks for, at every offset of runs
+// of every length up to four blocks: the run is not taken for plain text.
+TEST(Tier1TextRun, MarkedBytesAtEveryOffset) {
+  struct Mark {
+    std::string_view written;
+    std::string_view paragraph;  // what it gives in a paragraph
+    std::string_view link;       // and in a link label (single-line)
+  };
+  const Mark marks[] = {
+      {"&amp;", "&", "&"},         {"\\*", "\\\\*", "\\\\*"},      {"\v", " ", " "},
+      {"\f", " ", " "},            {"\xC2\xA0", " ", " "},         {"\xE1\x9A\x80", " ", " "},
+      {"\xE2\x80\x83", " ", " "},  {"\xE3\x80\x80", " ", " "},     {"\n", "\n", " "},
+  };
+  for (const Mark& m : marks) {
+    for (std::size_t k = 1; k < 70; ++k) {
+      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{30}}) {
+        const std::string before(k, 'a'), after = "b" + std::string(tail, 'c');
+        const std::string run = before + std::string(m.written) + after;
+        ScannerState paragraph(0);
+        open(paragraph, "p");
+        text(paragraph, run);
+        EXPECT_EQ(paragraph.output, before + std::string(m.paragraph) + after) << k << " " << tail;
+        ScannerState link(0);
+        open(link, "p");
+        testing::open_link(link, std::string("u"));
+        text(link, run);
+        EXPECT_EQ(link.current_buffer(), "[" + before + std::string(m.link) + after) << k << " " << tail;
+      }
+    }
+  }
+}
+
+// Plain runs, with and without one leading space, after each start that
+// decides what becomes of that space.
+TEST(Tier1TextRun, LeadingSpaceOfPlainRuns) {
+  struct Case {
+    const char* open;    // elements opened, innermost last
+    const char* before;  // output before the run
+    const char* run;
+    const char* output;
+  };
+  for (const Case& c : {
+           Case{"p", "x", " word", "x word"},
+           Case{"p strong", "x", " word", "x** word"},
+           Case{"p em", "x", " word", "x* word"},
+           Case{"p code", "x", " word", "x word"},
+           Case{"p strong", "x", "word", "x**word"},
+           Case{"p span", "x ", " word", "x word"},
+           Case{"p span", "x", " word", "x word"},
+           Case{"p", "a\n\n", " word", "a\n\nword"},
+           Case{"p", "- ", " word", "- word"},
+           Case{"p", "12. ", " word", "12. word"},
+           Case{"p", "", "word", "word"},
+       }) {
+    ScannerState state(0);
+    state.first_text_pending = false;
+    state.output = c.before;
+    std::string_view names = c.open;
+    while (!names.empty()) {
+      const std::size_t space = names.find(' ');
+      open(state, names.substr(0, space));
+      names = space == std::string_view::npos ? "" : names.substr(space + 1);
+    }
+    text(state, c.run);
+    EXPECT_EQ(state.output, c.output) << c.open << " | " << c.before << " | " << c.run;
+  }
+}
+
+// A plain run right after a line feed in a list item is indented under the
+// item's marker; after a blank line it is not.
+TEST(Tier1TextRun, PlainRunsInListItemsIndentContinuationLines) {
+  for (const char* run : {"b", " b", "word word"}) {
+    ScannerState state(0);
+    open(state, "ul");
+    open(state, "li");
+    state.list_marker_widths = {2, 3};
+    state.first_text_pending = false;
+    state.output = "- a\n";
+    text(state, run);
+    EXPECT_EQ(state.output, "- a\n     " + std::string(run)) << run;
+    state.output = "- a\n\n";
+    text(state, run);
+    EXPECT_EQ(state.output, "- a\n\n" + std::string(run[0] == ' ' ? run + 1 : run)) << run;
+  }
+}
+
 TEST(Tier1TextRun, LineBreaksAtRunEdges) {
   ScannerState state(0);
   open(state, "div");

@@ -179,12 +179,16 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     if (d.variant == 1 || (list && list->descriptor->variant == 1))
       return std::unexpected(Tier2Reason::of(Kind::OrderedListNesting));
   }
-  if (!cell && std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0}) != 0) {
+  // Only these kinds can be refused inside a list item: most tags there are
+  // inline, and skip the marker widths and the bare-line test.
+  const bool may_refuse = (d.kind == TagKind::Container && lower_name == "div") || d.kind == TagKind::Paragraph ||
+                          d.kind == TagKind::Preformatted || d.kind == TagKind::Blockquote ||
+                          d.kind == TagKind::Table || (d.kind == TagKind::List && d.variant == 2);
+  if (may_refuse && !cell &&
+      std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0}) != 0) {
     const bool bare = is_bare_list_marker_line(state.output);
-    const bool refused = (d.kind == TagKind::Container && lower_name == "div") ||
-                         (d.kind == TagKind::Paragraph && !bare) || (d.kind == TagKind::Preformatted && bare) ||
-                         d.kind == TagKind::Blockquote || d.kind == TagKind::Table ||
-                         (d.kind == TagKind::List && d.variant == 2);
+    const bool refused = (d.kind == TagKind::Paragraph && !bare) || (d.kind == TagKind::Preformatted && bare) ||
+                         (d.kind != TagKind::Paragraph && d.kind != TagKind::Preformatted);
     if (refused) return std::unexpected(Tier2Reason::of(Kind::ListItemBlockShape));
   }
   std::uint16_t list_start = 1;
@@ -196,7 +200,8 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       }
   }
   if (d.kind == TagKind::Anchor) {
-    PendingLink link;
+    // Made in place: a failure below ends the scan, so a half-made link is never read.
+    PendingLink& link = state.links.emplace_back();
     if (const TagAttribute* href = first_attribute(attributes, "href"); href && href->value) {
       auto decoded = decode_attribute_value(*href->value);
       if (!decoded) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
@@ -204,9 +209,8 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     }
     if (const TagAttribute* title = first_attribute(attributes, "title"); title && title->value)
       link.title = decode_link_title(*title->value);
-    state.links.push_back(std::move(link));
   }
-  if (lower_name == "abbr") {
+  if (d.kind == TagKind::TransparentInline && lower_name == "abbr") {
     std::optional<std::string> title;
     if (const TagAttribute* t = first_attribute(attributes, "title"); t && t->value) {
       const std::string_view trimmed = platform::unicode::trim_white_space(*t->value);
@@ -323,6 +327,38 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   return {};
 }
 
+// Kinds whose start tag, bare of attributes, only writes their opening
+// delimiter: none of them is a block, so no open element ends before them,
+// and no check of the block paths concerns them.
+bool is_bare_inline_kind(TagKind kind) {
+  return kind == TagKind::Strong || kind == TagKind::Emphasis || kind == TagKind::Code ||
+         kind == TagKind::Strikethrough || kind == TagKind::Inserted;
+}
+
+// open_element for those kinds without attributes.
+std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
+                                                  std::size_t name_end, const ScanSettings& settings) {
+  if (state.open_elements.size() >= settings.depth_limit) {
+    Tier2Reason r = Tier2Reason::of(Kind::NestingDepth);
+    r.a = state.open_elements.size();
+    r.b = settings.depth_limit;
+    return std::unexpected(std::move(r));
+  }
+  state.custom_element_closed = false;
+  state.image_emitted = false;
+  // A bare code tag names no language.
+  if (d.kind != TagKind::Code) state.current_buffer() += inline_delimiter(state, d.kind, state.mode);
+  OpenElement e;
+  e.descriptor = &d;
+  e.output_start = state.current_buffer().size();
+  e.content_start = content_start;
+  e.name_end = name_end;
+  e.saved_mode = state.mode;
+  state.push_open(e);
+  state.mode |= mode_bits_of(d.kind);
+  return {};
+}
+
 // Step 3: void elements and self-closed tags.
 std::expected<void, Tier2Reason> write_void(ScannerState& state, const TagDescriptor& d,
                                             std::span<const TagAttribute> attributes, std::string_view input,
@@ -428,6 +464,12 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
     return std::unexpected(std::move(r));
   }
 
+  if (tag_end && *tag_end == name_end + 1 && is_bare_inline_kind(d->kind)) {
+    for (PendingLink& link : state.links) link.label_has_tag = true;
+    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, settings); !r)
+      return std::unexpected(std::move(r.error()));
+    return *tag_end;
+  }
   if (d->kind == TagKind::HeadContent) {
     const std::size_t end = tag_end.value_or(n);
     if (lower == "link" || lower == "meta") return end;
@@ -463,7 +505,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   }
   if (d->kind == TagKind::RawTextElement) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
 
-  if (settings.preprocessing_active &&
+  if (settings.preprocessing_active && d->kind == TagKind::Container &&
       (lower == "form" || lower == "nav" || lower == "header" || lower == "footer" || lower == "aside")) {
     if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
     bool drop = (lower == "form" && settings.remove_forms) || (lower == "nav" && settings.remove_navigation);

@@ -8,6 +8,7 @@
 
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/char_refs.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 
 #if defined(__SSE2__)
@@ -185,6 +186,84 @@ struct RunBytes {
   bool blank_pair = false;
 };
 
+#if defined(__SSE2__)
+// Most runs hold none of the bytes that the later steps look for (tab, LF,
+// VT, FF, CR, '&', backslash, C2, E1-E3): one mask of them all and the
+// space pairs answer for those. Fills `r` and says yes for such a rest of
+// `n` >= 4 bytes; the blocks and pairs are read as classify_rest reads them.
+[[gnu::always_inline]] inline bool plain_rest(const unsigned char* p, std::size_t n, RunBytes& r) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), space = _mm_set1_epi8(' ');
+  // Unsigned "c - low < count" as a signed compare after a bias.
+  const auto in_range = [&](__m128i c, unsigned char low, int count) {
+    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - 128)),
+                          _mm_xor_si128(_mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(low))), bias));
+  };
+  const auto special = [&](__m128i c) {
+    const __m128i named = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('&')),
+                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))),
+                                       _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))));
+    return _mm_or_si128(named, _mm_or_si128(in_range(c, '\t', 5), in_range(c, 0xE1, 3)));
+  };
+  const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
+  __m128i any = _mm_setzero_si128();
+  unsigned pairs = 0, carry = 0;
+  if (n < 16) {
+    const __m128i c = load_small_block(p, n);
+    any = special(c);
+    const unsigned sp = spaces(c);
+    pairs = sp & (sp >> 1);
+  } else {
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      const __m128i c = load_block(p + i);
+      any = _mm_or_si128(any, special(c));
+      const unsigned sp = spaces(c);
+      pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
+      carry = sp >> 15;
+      if (i + 16 == n) break;
+    }
+  }
+  if (_mm_movemask_epi8(any) != 0) return false;
+  r.blank_pair = pairs != 0;
+  return true;
+}
+#endif
+
+// Appends a run: one of up to 32 bytes (most are) by a few fixed-size moves
+// rather than a library call.
+[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text) {
+  const std::size_t n = text.size();
+  if (n > 32) {
+    out.append(text);
+    return;
+  }
+  const std::size_t at = out.size();
+  // The length is ours: g++ 12 hands the operation the grown capacity
+  // rather than the length asked for when it reallocates.
+  out.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
+    platform::copy_short_bytes(p + at, text.data(), n);
+    return at + n;
+  });
+}
+
+// Whether the text holds none of the bytes that the later steps of a run
+// look for, and no tab or pair of spaces: collapsing and escaping leave it
+// as it is.
+bool is_plain_text(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 4) {
+    RunBytes r;
+    return plain_rest(p, n, r) && !r.blank_pair;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kSpecialByteClass[p[i]] || p[i] == '\t' || (p[i] == ' ' && i + 1 < n && p[i + 1] == ' ')) return false;
+  }
+  return true;
+}
+
 // `lead`: the run's first non-blank byte (first_non_blank).
 RunBytes classify_rest(std::string_view text, std::size_t lead) {
   RunBytes r;
@@ -195,6 +274,7 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + lead;
   const std::size_t n = text.size() - lead;
 #if defined(__SSE2__)
+  if (n >= 4 && plain_rest(p, n, r)) return r;
   if (n >= 4) {
     const __m128i amp = _mm_set1_epi8('&'), bs = _mm_set1_epi8('\\'), vt = _mm_set1_epi8('\v'), ff = _mm_set1_epi8('\f');
     const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e1 = _mm_set1_epi8(static_cast<char>(0xE1));
@@ -704,6 +784,40 @@ namespace {
   }
 }
 
+// What becomes of the blanks that lead a run (outside a cell, or in a
+// link in one): they go where the run opens the text, a fresh inline
+// element, a list item or a line; a fresh emphasis then takes one space.
+struct LeadingBlanks {
+  bool drop = false;
+  bool space_before = false;
+};
+
+[[gnu::always_inline]] inline LeadingBlanks leading_blanks(const ScannerState& state, const std::string& buf,
+                                                           const OpenElement* inner, bool capture, bool in_cell,
+                                                           bool was_first, bool no_list_item) {
+  bool fresh_inline = false;
+  if (inner && inner->output_start >= buf.size()) {
+    const TagKind k = inner->kind();
+    fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
+                   (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
+                                k == TagKind::TransparentInline));
+  }
+  const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
+  const auto after_marker = [&] {
+    return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+  };
+  const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
+  const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
+                                     inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
+  LeadingBlanks r;
+  if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+    r.drop = true;
+    r.space_before = fresh_inline && !first_text && inner &&
+                     (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis);
+  }
+  return r;
+}
+
 // A run holding a non-blank byte, outside code and pre.
 [[gnu::always_inline]] inline void emit_inline_run(ScannerState& state, std::string_view text, RunBytes bytes, NextTag next) {
   std::string& buf = state.current_buffer();
@@ -717,27 +831,12 @@ namespace {
 
   // Leading white space; only a run that starts with a blank has any.
   if (bytes.lead > 0 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
-    bool fresh_inline = false;
-    if (inner && inner->output_start >= buf.size()) {
-      const TagKind k = inner->kind();
-      fresh_inline = k == TagKind::Strong || k == TagKind::Emphasis || k == TagKind::Code || k == TagKind::Anchor ||
-                     (capture && (k == TagKind::Container || k == TagKind::Paragraph || k == TagKind::Heading ||
-                                  k == TagKind::TransparentInline));
-    }
-    const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
-    const auto after_marker = [&] {
-      return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
-    };
-    const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
-    const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
-                                       inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
-    if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+    const LeadingBlanks leading = leading_blanks(state, buf, inner, capture, in_cell, was_first, no_list_item);
+    if (leading.drop) {
       text.remove_prefix(bytes.lead);
       bytes.lead = 0;
       bytes.lead_break = false;
-      if (fresh_inline && !first_text && inner &&
-          (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis))
-        buf += ' ';
+      if (leading.space_before) buf += ' ';
     }
   }
 
@@ -849,6 +948,29 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     const std::string& buf = state.current_buffer();
     if (buf.empty() || buf.back() == '\n' || (buf.back() == ' ' && !was_custom_closed)) return {};
     emit_blank_run(state, text, next, was_custom_closed, was_image);
+    return {};
+  }
+  // Most runs begin with a kept byte or one space and hold nothing that
+  // any step rewrites: outside pre, code, captures and table captions they
+  // are written as they are, but for that leading space.
+  if ((lead == 0 || (lead == 1 && text[0] == ' ')) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
+      state.captures.empty() && (state.tables.empty() || state.tables.back().in_cell) && is_plain_text(text)) {
+    const bool in_cell = !state.tables.empty();
+    std::string& buf = in_cell ? state.tables.back().cell_text : state.output;
+    const bool was_first = state.first_text_pending;
+    state.first_text_pending = false;
+    const OpenElement* inner = state.innermost();
+    const bool list_item = state.has_open(TagKind::ListItem);
+    // In a cell the space stays, but in a link.
+    if (lead == 1 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
+      const LeadingBlanks leading = leading_blanks(state, buf, inner, false, in_cell, was_first, !list_item);
+      if (leading.drop) {
+        text.remove_prefix(1);
+        if (leading.space_before) buf += ' ';
+      }
+    }
+    if (list_item) indent_continuation_line_in(state, true);
+    append_run(buf, text);
     return {};
   }
   emit_text_from(state, text, lead, next, was_custom_closed, was_image);
