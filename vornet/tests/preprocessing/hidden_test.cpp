@@ -105,5 +105,39 @@ TEST(HiddenElements, Removal) {
   EXPECT_EQ(remove_hidden_elements(clean).data(), clean.data());
 }
 
+TEST(HiddenElements, TagsFarBeforeTheNextMarkerWord) {
+  // Tags far before the next "hidden" or "style" are passed over 64 bytes
+  // at a time: each construct at every offset from the blocks' start, after
+  // tags without the words and before a hidden element, so that it is read
+  // in every place of a block and across block ends.
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"<a title=\"x>y\" href=\"u\">t</a>", "<a title=\"x>y\" href=\"u\">t</a>"},
+      {"<a title='x>y' hidden>t</a>", ""},
+      {"<a title='x\">y' href=u>t</a>", "<a title='x\">y' href=u>t</a>"},
+      {"<a title=\"<q hidden>\">t</a>", "<a title=\"\">t</a>"},
+      {"<a title=\"" + std::string(100, '>') + "\">t</a>", "<a title=\"" + std::string(100, '>') + "\">t</a>"},
+      {"<a title=\"" + std::string(70, 'x') + "<q hidden>\">t</a>", "<a title=\"" + std::string(70, 'x') + "\">t</a>"},
+      {"<a title=\"" + std::string(100, '>') + "\" hidden>t</a>", ""},
+      {"<a title=\"" + std::string(60, '>') + "\" b=\"" + std::string(60, '>') + "\" hidden>t</a>", ""},
+      {"<a data-a=1 data-b=2 data-c=3 data-d=4 data-e=5 data-f=6 data-g=7 hidden>t</a>", ""},
+      {"<a title=\"x", "<a title=\"x"},
+      {" hidden <p hidden>h</p>", " hidden "},
+      {"<a b<q hidden>t</a>", ""},
+  };
+  std::string plain;
+  for (int i = 0; i < 20; ++i) plain += "<i>a</i>";
+  std::string filler;
+  for (int i = 0; i < 25; ++i) filler += "<b c=\"d\">x</b>";
+  for (const auto& c : cases) {
+    for (std::size_t offset = 0; offset < 80; ++offset) {
+      const std::string head = std::string(offset, ' ') + plain;
+      const std::string in = head + c.in + filler + "<p hidden>h</p>z";
+      EXPECT_EQ(remove_hidden_elements(in), head + c.out + filler + "z") << c.in << " at " << offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornet

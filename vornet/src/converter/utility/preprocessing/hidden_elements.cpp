@@ -9,6 +9,7 @@
 
 #include "converter/utility/preprocessing/hidden_tests.h"
 #include "converter/utility/preprocessing/script_style.h"
+#include "converter/utility/preprocessing/tag_blocks.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
 #include "vornet/limits.h"
@@ -18,6 +19,10 @@ namespace vornet {
 namespace preprocessing {
 
 namespace {
+
+// How far the next marker word must lie for the walk to go a block at a
+// time.
+constexpr std::size_t kBlockWalkDistance = 128;
 
 bool ends_element_name(unsigned char c) { return ascii::is_html_space(c) || c == '/' || c == '>'; }
 bool ends_nested_name(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
@@ -166,6 +171,69 @@ std::size_t next_start_tag(std::string_view text, std::size_t from) {
   return npos;
 }
 
+#if defined(VORNET_WIDE_SCANS)
+// The walk from the start tag at k while the next marker word lies at
+// `word`: a start tag that ends before the word hides nothing, and the walk
+// would only find its end, charge the search and go on one byte past its
+// '<'. Such tags are settled here 64 bytes at a time, as long as the walk
+// budget lets a search reach the end of the text (so that each end found is
+// the one tag_end finds, and is charged as it charges). Returns where the
+// walk goes on: the first start tag it must look at itself (a tag holding
+// the word or a single-quoted value, one whose end lies past the blocks or
+// that holds start tags of its own), or a position before which every start
+// tag is settled.
+__attribute__((target("avx2,pclmul"))) std::size_t pass_unmarked_tags(PassSearch& search, std::size_t k,
+                                                                      std::size_t word) {
+  const std::string_view text = search.text();
+  const std::size_t n = text.size();
+  const auto settle = [&](std::size_t tag, std::size_t gt) {
+    if (search.reach(tag + 1, Work::Walk) != n) return false;
+    search.charge(tag + 1, gt + 1, Work::Walk);
+    return true;
+  };
+  std::size_t open = npos;  // a tag whose end lies past the blocks read so far
+  bool in_value = false;
+  std::size_t base = k;
+  for (; base + 65 <= n; base += 64) {
+    if (base >= word) return open != npos ? open : word;
+    const blocks::TagBlock b = blocks::load(text.data() + base);
+    std::uint64_t starts = b.start;
+    if (word - base < 64) starts &= (std::uint64_t{1} << (word - base)) - 1;
+    unsigned from = 0;
+    if (open != npos) {
+      const int end = blocks::tag_end_bit(b, 0, in_value);
+      // Start tags inside the open tag are visited after it: the walk's own.
+      if (end == blocks::kRunsOn) {
+        if (starts != 0) return open;
+        continue;
+      }
+      if (end == blocks::kSingleQuote || base + static_cast<unsigned>(end) >= word ||
+          (starts & ((std::uint64_t{2} << end) - 1)) != 0 || !settle(open, base + static_cast<unsigned>(end)))
+        return open;
+      open = npos;
+      from = static_cast<unsigned>(end) + 1;
+    }
+    for (std::uint64_t rest = from >= 64 ? 0 : starts & (~std::uint64_t{0} << from); rest != 0; rest &= rest - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(rest));
+      const std::size_t tag = base + bit;
+      bool quoted = false;
+      const int end = blocks::tag_end_bit(b, bit + 1, quoted);
+      if (end == blocks::kRunsOn) {
+        if ((rest & (rest - 1)) != 0) return tag;
+        open = tag;
+        in_value = quoted;
+        break;
+      }
+      if (end == blocks::kSingleQuote || base + static_cast<unsigned>(end) >= word ||
+          !settle(tag, base + static_cast<unsigned>(end)))
+        return tag;
+    }
+  }
+  // Too few bytes left for a block: the walk reads the rest itself.
+  return open != npos ? open : std::min(base, word);
+}
+#endif
+
 }  // namespace
 
 std::size_t find_element_end(PassSearch& search, CloseTagSearch& script_end, CloseTagSearch& style_end,
@@ -251,6 +319,14 @@ CowText remove_hidden_elements(std::string_view text) {
     // walk would only find tag ends.
     const std::size_t word = marker_word.next(p);
     if (word == npos) break;
+#if defined(VORNET_WIDE_SCANS)
+    // Tags far before the word are passed over a block at a time.
+    if (word - p >= kBlockWalkDistance && blocks::available())
+      if (const std::size_t resume = pass_unmarked_tags(search, p, word); resume != p) {
+        k = resume;
+        continue;
+      }
+#endif
     const std::size_t gt = search.tag_end(p + 1, Work::Walk);
     if (gt == npos || word > gt) continue;
     const std::string_view tag = text.substr(p, gt + 1 - p);

@@ -1,13 +1,13 @@
 #include "converter/utility/preprocessing/pass_search.h"
 
 #include <algorithm>
-
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "converter/utility/preprocessing/tag_blocks.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
 #include "vornet/limits.h"
@@ -34,24 +34,8 @@ std::size_t find_quote_end(std::string_view text, char quote, std::size_t from, 
 #if defined(VORNET_WIDE_SCANS)
 namespace {
 
-// Set where an odd number of x's bits lie at or below: the carry-less
-// product with all ones.
-__attribute__((target("avx2,pclmul"))) inline std::uint64_t prefix_xor(std::uint64_t x) {
-  const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(-1), 0);
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
-}
-
-// Whether the processor runs the 64-byte tag-end search: 32-byte vectors and
-// the carry-less product.
-bool wide_tag_ends() {
-  static const bool yes = bytes::wide_scans() && __builtin_cpu_supports("pclmul");
-  return yes;
-}
-
-__attribute__((target("avx2"))) inline std::uint64_t lanes64(__m256i lo, __m256i hi) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))} |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
-}
+using blocks::lanes64;
+using blocks::prefix_xor;
 
 // find_tag_end 64 bytes a step while no single quote stands outside double
 // quotes: which bytes lie inside double quotes follows from the XOR of the
@@ -91,7 +75,7 @@ std::size_t find_tag_end(std::string_view text, std::size_t from, std::size_t li
   char quote = 0;  // the quote whose value the search is inside, or 0
   std::size_t i = from;
 #if defined(VORNET_WIDE_SCANS)
-  if (i + 64 <= end && wide_tag_ends())
+  if (i + 64 <= end && blocks::available())
     if (const std::size_t gt = find_tag_end_wide(p, end, i, quote); gt != npos) return gt;
 #endif
 #if defined(__SSE2__)
