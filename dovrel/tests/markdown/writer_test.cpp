@@ -254,5 +254,33 @@ TEST(MarkdownWriter, MergedBoldRunsStayLinear) {
             "**a  b  c**\n");
 }
 
+// Plain runs next to each other are copied into one text: it is escaped as
+// that text would be as one run, whichever run holds what needs escaping.
+TEST(MarkdownWriter, PlainRunChainsEscapeAsOneRun) {
+  const char* specials[] = {"*x*", "<b>", "&amp;", "\n# y", "\n1. y", "a\\b", "\u00e9*", "\t", "7",
+                            "_y_",  "`t`", "[r]",   "$5$",   "~s~",    "|",      "\xFF_z_"};
+  for (const char* special : specials) {
+    for (std::size_t at = 0; at < 5; ++at) {
+      std::vector<std::string> pieces = {"w", " ", "w", " ", "w"};
+      pieces[at] = special;
+      std::vector<Inline> runs;
+      std::string whole;
+      for (const std::string& piece : pieces) {
+        runs.push_back(test::text(piece));
+        whole += piece;
+      }
+      for (const bool in_cell : {false, true}) {
+        auto render = [&](std::vector<Inline> inlines) {
+          if (!in_cell) return render_markdown(test::doc({test::para(std::move(inlines))}));
+          Table t;
+          t.rows.push_back({test::cell({test::para(std::move(inlines))})});
+          return render_markdown(test::doc({std::move(t)}));
+        };
+        EXPECT_EQ(render(runs), render({test::text(whole)})) << special << " at " << at << (in_cell ? " in a cell" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::markdown
