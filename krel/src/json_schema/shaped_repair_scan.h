@@ -70,8 +70,8 @@ class ShapedRepairScan {
  public:
   using Value = typename Out::Value;
 
-  // Whether the read can stand for finish_repair(start) once `start` has
-  // read the text (start_repair without its read).
+  // Whether the read can stand for read_strictly and finish_repair of
+  // `start` (made by start_repair without its read).
   static bool applies(const RepairStart& start, const RepairOptions& options) {
     if (!start.context || start.clock.limited() || options.skip_json_loads) return false;
     const SchemaRepairContext& ctx = *start.context;
