@@ -197,3 +197,47 @@ def test_recursive_unions_are_bounded():
         _krel.repair_json(text, schema=schema, deadline_ms=50)
     assert error_of(_krel.repair_json, text, schema=schema) == STEPS
     assert error_of(_krel.repair_json, text, schema=schema, salvage=True) == STEPS
+
+
+def typed(value):
+    """The value with the type of every leaf, and dict keys in order."""
+    if isinstance(value, dict):
+        return [(k, typed(v)) for k, v in value.items()]
+    if isinstance(value, list):
+        return [typed(v) for v in value]
+    return (type(value).__name__, value)
+
+
+RECORDS = {"type": "array", "items": {"type": "object", "required": ["id"], "properties": {
+    "id": {"type": "integer"}, "name": {"type": "string"}, "ok": {"type": "boolean"}, "v": {"type": "number"},
+    "any": {"type": "array"}}}}
+
+
+@pytest.mark.parametrize("text", [
+    # coerced records, keys in schema order or not, an integral float
+    '[{"id": "1", "name": "a", "ok": "yes", "v": "2.5"}, {"v": 3, "ok": "no", "id": 4.0}]',
+    # valid as read: kept as read, order and floats included
+    '[{"ok": true, "id": 1}]', '[{"id": 2.0, "v": 1}]',
+    # kept as read below an array without items, repeated keys too
+    '[{"id": "1", "any": [{"b": 1, "a": 2, "b": 3}, [], "x", null, 1.5]}]',
+    # what the repair alone handles
+    '[{"id": "1", "extra": 2}]', '[{"name": "no id"}]', '[{"id": "1", "ok": "maybe"}]', '[{"id": "1"}',
+])
+def test_plain_types_read_gives_the_repairs_value(text):
+    def outcome(**kwargs):
+        try:
+            return typed(_krel.repair_json_loads(text, schema=RECORDS, **kwargs))
+        except ValueError as err:
+            return str(err)
+    # A deadline sends the text through the repair itself.
+    assert outcome() == outcome(deadline_ms=60_000)
+
+
+def test_plain_types_read_of_many_values():
+    # Past the values between two lets of the interpreter lock.
+    records = [{"id": str(i), "name": "n%d" % (i % 7), "ok": ["yes", "no"][i % 2], "v": "%d.5" % i}
+               for i in range(20000)]
+    text = json.dumps(records)
+    value = _krel.repair_json_loads(text, schema=RECORDS)
+    assert value == [{"id": i, "name": "n%d" % (i % 7), "ok": i % 2 == 0, "v": i + 0.5} for i in range(20000)]
+    assert typed(value[:50]) == typed(_krel.repair_json_loads(text, schema=RECORDS, deadline_ms=60_000)[:50])

@@ -84,6 +84,12 @@ def test_loads_and_diagnostics_read_the_same_value():
 def test_nesting_limit():
     with pytest.raises(ValueError, match=re.escape("Input nesting exceeds the supported parser recursion depth.")):
         _krel.repair_json("[" * 201)
+    # An object without its opening brace inside an array, whose braces are
+    # read again as an array holding such an object, and so on: each round
+    # counts against the limit (it once recursed until the stack ran out).
+    rounds = ':{\x00}":{"a":( "```json\n\ufffd\ufffd: 2}\n```\x00\x00a \x00!\ufffd\ufffdjson": 1}\n```"}'
+    with pytest.raises(ValueError, match=re.escape("Input nesting exceeds the supported parser recursion depth.")):
+        _krel.repair_json(rounds)
 
 
 @pytest.mark.parametrize("text, skip, message", [

@@ -59,7 +59,10 @@ ParseResult parse_array(JsonRepairParser& p, const JsonValue* node, std::string_
           lost_brace_end = true;
           break;
         }
+        // An object without its opening brace nests like one with it.
+        if (auto entered = p.enter_nesting(); !entered) return fail(std::move(entered.error()));
         value = parse_object(p, with_schema ? item_node : nullptr, with_schema ? std::string_view(item_path) : "$");
+        --p.depth;
       } else {
         value = parse_string(p);
       }

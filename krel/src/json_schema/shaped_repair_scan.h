@@ -70,8 +70,8 @@ class ShapedRepairScan {
  public:
   using Value = typename Out::Value;
 
-  // Whether the read can stand for finish_repair(start) once `start` has
-  // read the text (start_repair without its read).
+  // Whether the read can stand for read_strictly and finish_repair of
+  // `start` (made by start_repair without its read).
   static bool applies(const RepairStart& start, const RepairOptions& options) {
     if (!start.context || start.clock.limited() || options.skip_json_loads) return false;
     const SchemaRepairContext& ctx = *start.context;
@@ -84,7 +84,15 @@ class ShapedRepairScan {
   // The value finish_repair gives for `text` (the text start_repair reads),
   // or nothing when the read cannot tell.
   std::optional<Value> run(std::string_view text) {
-    platform::json::StrictJsonReader reader{text, platform::json::skip_json_whitespace(text, 0), 0};
+    const std::size_t start = platform::json::skip_json_whitespace(text, 0);
+    // A text cut short (the usual text that is not JSON) is told by its last
+    // byte, before any of it is read: an array or object read strictly ends
+    // the text but for white space.
+    std::size_t end = text.size();
+    while (end > start && platform::json::is_json_whitespace(text[end - 1])) --end;
+    if (end > start && ((text[start] == '[' && text[end - 1] != ']') || (text[start] == '{' && text[end - 1] != '}')))
+      return std::nullopt;
+    platform::json::StrictJsonReader reader{text, start, 0};
     expect_ = expectation(ctx_.root_schema());
     std::optional<Value> value = platform::json::StrictScanner<ShapedRepairScan>(reader, *this).value();
     if (!value || failed_ || reader.odd_numbers) return std::nullopt;
