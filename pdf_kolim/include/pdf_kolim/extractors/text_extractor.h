@@ -317,6 +317,7 @@ class TextExtractor final : public OperatorSink {
     }
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
+  [[gnu::noinline]] void switch_glyph_cache_font(const SharedFontInfo& font);
   // The font of the last cache lookup and its cache (none: not cached).
   SharedFontInfo glyph_cache_font_;
   std::optional<std::size_t> glyph_cache_index_;
@@ -332,7 +333,18 @@ class TextExtractor final : public OperatorSink {
   float adaptive_tj_threshold() const;
   void emit_space_char(float tx);
   void record_tj_offset(float n);
-  void move_text_origin(float shift);
+  // Inline: a TJ moves the origin after every string and number.
+  void move_text_origin(float shift) {
+    GraphicsState& gs = state_stack_.current_mut();
+    Matrix& tm = gs.text_matrix;
+    if (gs.wmode == 0) {
+      tm.e += shift * tm.a;
+      tm.f += shift * tm.b;
+    } else {
+      tm.e += shift * tm.c;
+      tm.f += shift * tm.d;
+    }
+  }
   TextSpan make_span(TjSpanBuffer& run, bool flushed);
   // make_span into a default-constructed span; takes the run's text, widths
   // and font name.

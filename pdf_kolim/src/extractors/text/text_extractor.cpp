@@ -141,17 +141,6 @@ void TextExtractor::ensure_run() {
   if (!tj_span_buffer_) start_run(tj_span_buffer_.emplace());
 }
 
-void TextExtractor::move_text_origin(float shift) {
-  Matrix& tm = state().text_matrix;
-  if (state().wmode == 0) {
-    tm.e += shift * tm.a;
-    tm.f += shift * tm.b;
-  } else {
-    tm.e += shift * tm.c;
-    tm.f += shift * tm.d;
-  }
-}
-
 PdfResult<void> TextExtractor::append_string_to_span_buffer(std::string_view bytes) {
   auto total = append_string(*tj_span_buffer_, bytes);
   if (!total) return std::unexpected(std::move(total.error()));
