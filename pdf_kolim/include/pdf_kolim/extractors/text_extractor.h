@@ -214,7 +214,10 @@ class TextExtractor final : public OperatorSink {
   float tj_threshold() const {
     return config_.adaptive_tj_threshold ? adaptive_tj_threshold() : config_.fixed_tj_threshold;
   }
-  bool text_suppressed() const;
+  // Inline: every run and space span asks.
+  bool text_suppressed() const {
+    return hidden_entries_ > 0 || fill_is_excluded_ink_ || (placed_entries_ > 0 && !keep_placed_pdf_text_);
+  }
 
   // Follows a Do into a Form XObject of the current resources and
   // interprets its content in place. Fails only when loading an object fails.
@@ -349,7 +352,11 @@ class TextExtractor final : public OperatorSink {
   // make_span into a default-constructed span; takes the run's text, widths
   // and font name.
   void fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed);
-  std::optional<ArtifactType> innermost_artifact_type() const;
+  // Inline: every span made asks.
+  std::optional<ArtifactType> innermost_artifact_type() const {
+    if (artifact_type_entries_.empty()) return std::nullopt;
+    return marked_content_[artifact_type_entries_.back()].artifact_type;
+  }
   MarkedContentEntry* innermost_actual_text();
   void set_font(const std::string& name, float size);
   void lookup_current_font();
