@@ -93,11 +93,16 @@ TEST(RunMergeSort, MatchesStableSort) {
 // Random pages of crowded, repeated and differently sized words: the
 // indexed page passes against plain scans over every pair.
 std::vector<TextSpan> crowded_page(std::mt19937& random, std::size_t n) {
-  static const char* const kTexts[] = {"ab", "AB", "Ab", "word", "WORD", " word ", "x", "1", "mid"};
+  // Texts of every hashing length class (up to 3, 4 to 7, 8 to 16 bytes
+  // and longer), in capitals and not.
+  static const char* const kTexts[] = {"ab",       "AB",       "Ab",       "word",
+                                       "WORD",     " word ",   "x",        "1",
+                                       "mid",      "Heading1", "HEADING1", "Repeated Heading",
+                                       "REPEATED HEADING", "a repeated heading", "A Repeated Heading"};
   std::vector<TextSpan> spans(n);
   for (TextSpan& s : spans) {
     // One in eight of a hundred rarer texts, so the tables grow.
-    s.text = random() % 8 ? std::string(kTexts[random() % 9]) : "t" + std::to_string(random() % 100);
+    s.text = random() % 8 ? std::string(kTexts[random() % std::size(kTexts)]) : "t" + std::to_string(random() % 100);
     const float size = static_cast<float>((random() % 5 == 0) ? 6 + random() % 20 : 10);
     s.font_size = size;
     // Now and then a wide, empty or backward box.

@@ -25,11 +25,14 @@ PdfResult<LoopResult> run_loop(std::string_view s, LookaheadBudget& budget, Emit
   std::size_t p = 0, failures = 0;
   std::uint64_t count = 0;
   bool in_text = false;
+  // The cap is a process setting, read once a stream rather than once an
+  // operation.
+  const std::uint64_t cap = max_ops_per_stream();
   auto stop = [](Stop why, std::size_t remaining) { return PdfResult<LoopResult>(LoopResult{why, remaining}); };
   for (;;) {
     while (p < n && is_w(static_cast<unsigned char>(s[p]))) ++p;
     if (p >= n) return stop(Stop::End, 0);
-    if (count >= max_ops_per_stream()) return stop(Stop::Cap, n - p);
+    if (count >= cap) return stop(Stop::Cap, n - p);
     const std::string_view input = s.substr(p);
     if (in_text) {
       std::optional<ParsedOperation> parsed = parse_text_object_operation(input);
@@ -95,7 +98,7 @@ PdfResult<LoopResult> run_loop(std::string_view s, LookaheadBudget& budget, Emit
       case ScanStep::Kind::ReparseBlock: {
         std::size_t q = p + step.at;
         const std::size_t resume = p + step.rest;
-        while (q < resume && count < max_ops_per_stream()) {
+        while (q < resume && count < cap) {
           auto parsed = parse_operation(s.substr(q));
           if (parsed) {
             if (auto r = emit(parsed->operation); !r) return std::unexpected(std::move(r.error()));

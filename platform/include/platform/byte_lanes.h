@@ -39,4 +39,11 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
   return (bytes_equal(w, ' ') | control) & ~w & kHigh;
 }
 
+// 0x80 in each byte of `w` that is an ASCII capital ('A' to 'Z'), 0
+// elsewhere; `w | bytes_ascii_upper(w) >> 2` lowers them.
+inline std::uint64_t bytes_ascii_upper(std::uint64_t w) {
+  const std::uint64_t low = w & kLow7;
+  return (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~w & kHigh;
+}
+
 }  // namespace platform::lanes

@@ -214,7 +214,10 @@ class TextExtractor final : public OperatorSink {
   float tj_threshold() const {
     return config_.adaptive_tj_threshold ? adaptive_tj_threshold() : config_.fixed_tj_threshold;
   }
-  bool text_suppressed() const;
+  // Inline: every run and space span asks.
+  bool text_suppressed() const {
+    return hidden_entries_ > 0 || fill_is_excluded_ink_ || (placed_entries_ > 0 && !keep_placed_pdf_text_);
+  }
 
   // Follows a Do into a Form XObject of the current resources and
   // interprets its content in place. Fails only when loading an object fails.
@@ -317,6 +320,7 @@ class TextExtractor final : public OperatorSink {
     }
   };
   GlyphTextCache* glyph_text_cache(const SharedFontInfo& font);
+  [[gnu::noinline]] void switch_glyph_cache_font(const SharedFontInfo& font);
   // The font of the last cache lookup and its cache (none: not cached).
   SharedFontInfo glyph_cache_font_;
   std::optional<std::size_t> glyph_cache_index_;
@@ -332,12 +336,27 @@ class TextExtractor final : public OperatorSink {
   float adaptive_tj_threshold() const;
   void emit_space_char(float tx);
   void record_tj_offset(float n);
-  void move_text_origin(float shift);
+  // Inline: a TJ moves the origin after every string and number.
+  void move_text_origin(float shift) {
+    GraphicsState& gs = state_stack_.current_mut();
+    Matrix& tm = gs.text_matrix;
+    if (gs.wmode == 0) {
+      tm.e += shift * tm.a;
+      tm.f += shift * tm.b;
+    } else {
+      tm.e += shift * tm.c;
+      tm.f += shift * tm.d;
+    }
+  }
   TextSpan make_span(TjSpanBuffer& run, bool flushed);
   // make_span into a default-constructed span; takes the run's text, widths
   // and font name.
   void fill_span(TextSpan& span, TjSpanBuffer& run, bool flushed);
-  std::optional<ArtifactType> innermost_artifact_type() const;
+  // Inline: every span made asks.
+  std::optional<ArtifactType> innermost_artifact_type() const {
+    if (artifact_type_entries_.empty()) return std::nullopt;
+    return marked_content_[artifact_type_entries_.back()].artifact_type;
+  }
   MarkedContentEntry* innermost_actual_text();
   void set_font(const std::string& name, float size);
   void lookup_current_font();

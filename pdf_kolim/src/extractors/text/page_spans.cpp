@@ -4,6 +4,7 @@
 // provenance.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"
+#include "platform/byte_lanes.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
@@ -308,11 +310,35 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::size_t lowered_hash(std::string_view text) {
-  std::size_t h = 14695981039346656037ull;
-  for (char c : text) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+// A hash of `text`, ASCII capitals lowered first when `Lowered`, read a word
+// at a time: span texts are short, and up to 16 bytes take no loop (the
+// byte loop's exit, a different length each span, was mispredicted).
+template <bool Lowered>
+std::uint64_t text_hash(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
+  const auto mix = [&h](std::uint64_t w) {
+    if constexpr (Lowered) w |= platform::lanes::bytes_ascii_upper(w) >> 2;
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) mix(platform::lanes::load8(p + i));
+    mix(platform::lanes::load8(p + n - 8));
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    mix(a | static_cast<std::uint64_t>(b) << 32);
+  } else if (n > 0) {
+    const auto at = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    mix(at(0) | at(n / 2) << 8 | at(n - 1) << 16);
+  }
   return h;
 }
+
+std::size_t lowered_hash(std::string_view text) { return text_hash<true>(text); }
 
 // lead_byte_count(text) >= 2, read no further than the second lead byte.
 bool two_or_more_chars(std::string_view text) {
@@ -514,11 +540,7 @@ class TextPositions {
  public:
   explicit TextPositions(std::size_t most) : slots_(table_capacity(most)) { blocks_.reserve(most); }
 
-  static std::size_t hash_of(std::string_view text) {
-    std::size_t h = 14695981039346656037ull;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-  }
+  static std::size_t hash_of(std::string_view text) { return text_hash<false>(text); }
 
   // The entry of `text`, or the free slot where it belongs.
   std::size_t probe(std::string_view text, std::size_t hash) const {

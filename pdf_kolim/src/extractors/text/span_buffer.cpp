@@ -135,23 +135,27 @@ constexpr std::size_t kMaxGlyphTextCodes = 8192;
 
 }  // namespace
 
-TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontInfo& font) {
+void TextExtractor::switch_glyph_cache_font(const SharedFontInfo& font) {
+  glyph_cache_font_ = font;
+  glyph_cache_index_.reset();
+  if (font->is_type0() && std::holds_alternative<font_encoding::Identity>(font->encoding)) {
+    for (std::size_t i = 0; i < glyph_text_caches_.size(); ++i) {
+      if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
+    }
+    if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
+      glyph_text_caches_.emplace_back(font, code_width_mode(font.get()), preserve_unmapped_glyphs());
+      glyph_cache_index_ = glyph_text_caches_.size() - 1;
+    }
+  }
+}
+
+// Inline in append_string, the font switch apart: it is asked once a string.
+inline TextExtractor::GlyphTextCache* TextExtractor::glyph_text_cache(const SharedFontInfo& font) {
   if (!font) return nullptr;
   // Strings of one font follow each other: the last lookup is kept (its
   // font held, so the pointer names no other font).
-  if (font != glyph_cache_font_) {
-    glyph_cache_font_ = font;
-    glyph_cache_index_.reset();
-    if (font->is_type0() && std::holds_alternative<font_encoding::Identity>(font->encoding)) {
-      for (std::size_t i = 0; i < glyph_text_caches_.size(); ++i) {
-        if (glyph_text_caches_[i].font == font) glyph_cache_index_ = i;
-      }
-      if (!glyph_cache_index_ && glyph_text_caches_.size() < kMaxGlyphTextFonts) {
-        glyph_text_caches_.emplace_back(font, code_width_mode(font.get()), preserve_unmapped_glyphs());
-        glyph_cache_index_ = glyph_text_caches_.size() - 1;
-      }
-    }
-  }
+  if (font != glyph_cache_font_) [[unlikely]]
+    switch_glyph_cache_font(font);
   if (!glyph_cache_index_) return nullptr;
   GlyphTextCache& cache = glyph_text_caches_[*glyph_cache_index_];
   if (const bool preserve = preserve_unmapped_glyphs(); cache.preserve_unmapped != preserve) {

@@ -123,15 +123,6 @@ TextExtractor::TextExtractor(const TextExtractionConfig& config) : config_(confi
 
 bool TextExtractor::filters_content() const { return !hidden_ocgs_.empty() || !excluded_inks_.empty(); }
 
-bool TextExtractor::text_suppressed() const {
-  return hidden_entries_ > 0 || fill_is_excluded_ink_ || (placed_entries_ > 0 && !keep_placed_pdf_text_);
-}
-
-std::optional<ArtifactType> TextExtractor::innermost_artifact_type() const {
-  if (artifact_type_entries_.empty()) return std::nullopt;
-  return marked_content_[artifact_type_entries_.back()].artifact_type;
-}
-
 MarkedContentEntry* TextExtractor::innermost_actual_text() {
   if (actual_text_entries_.empty()) return nullptr;
   return &marked_content_[actual_text_entries_.back()];
@@ -139,17 +130,6 @@ MarkedContentEntry* TextExtractor::innermost_actual_text() {
 
 void TextExtractor::ensure_run() {
   if (!tj_span_buffer_) start_run(tj_span_buffer_.emplace());
-}
-
-void TextExtractor::move_text_origin(float shift) {
-  Matrix& tm = state().text_matrix;
-  if (state().wmode == 0) {
-    tm.e += shift * tm.a;
-    tm.f += shift * tm.b;
-  } else {
-    tm.e += shift * tm.c;
-    tm.f += shift * tm.d;
-  }
 }
 
 PdfResult<void> TextExtractor::append_string_to_span_buffer(std::string_view bytes) {

@@ -1,0 +1,32 @@
+// Per-byte word tests mark exactly the bytes the plain test picks, whatever
+// the neighbouring bytes hold.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/byte_lanes.h"
+
+namespace {
+
+TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
+  // Neighbours that could carry into or borrow from the byte under test.
+  for (const unsigned char fill : {0x00, 0x40, 0x41, 0x5A, 0x5B, 0x7F, 0x80, 0xC1, 0xDA, 0xFF}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t at = 0; at < 8; ++at) {
+        unsigned char bytes[8];
+        std::memset(bytes, fill, 8);
+        bytes[at] = static_cast<unsigned char>(value);
+        std::uint64_t w;
+        std::memcpy(&w, bytes, 8);
+        const std::uint64_t marks = platform::lanes::bytes_ascii_upper(w);
+        for (std::size_t k = 0; k < 8; ++k) {
+          const bool upper = bytes[k] >= 'A' && bytes[k] <= 'Z';
+          ASSERT_EQ((marks >> (8 * k)) & 0xFF, upper ? 0x80u : 0u) << value << " at " << at << " fill " << int{fill};
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
