@@ -64,23 +64,6 @@ bool is_ascii(std::string_view t) {
   return true;
 }
 
-// Bytes 0x01 to 0x7F only: valid UTF-8 without NUL. Eight bytes at a time;
-// subtracting one from each byte borrows into the top bit only for a zero.
-bool is_plain_ascii(std::string_view t) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
-  std::size_t k = 0;
-  for (; k + 8 <= t.size(); k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, t.data() + k, 8);
-    if (((w - kOnes) | w) & kTops) return false;
-  }
-  for (; k < t.size(); ++k) {
-    const auto b = static_cast<unsigned char>(t[k]);
-    if (b == 0 || b >= 0x80) return false;
-  }
-  return true;
-}
-
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -126,9 +109,8 @@ struct SpanFacts {
   std::size_t lead = 0;       // bytes of leading white space
 };
 
-SpanFacts facts_of(std::string_view text) {
+SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   SpanFacts f;
-  const SpanTextClass kind = classify_span_text(text);
   f.collapsed = kind.collapsed_ascii;
   f.link_chars = kind.link_chars;
   // Most texts open with an ASCII character that is no space.
@@ -672,14 +654,14 @@ struct PageConversion {
 
   std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
     refs.reserve(spans.size());
-    std::vector<unsigned char> plain;  // per span in entry order: plain ASCII text
-    plain.reserve(spans.size());
+    std::vector<SpanTextClass> kinds;  // per span, of the text the converter reads
+    kinds.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      const bool ascii = is_plain_ascii(t);
-      plain.push_back(ascii);
-      if (ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      const SpanTextClass kind = classify_span_text(t);
+      if (kind.plain_ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
+        kinds.push_back(kind);
         continue;
       }
       // NUL marks the converter's own code blocks; invalid UTF-8 would
@@ -688,19 +670,20 @@ struct PageConversion {
       copy.span.text = platform::utf8::decode_lossy(t);
       std::erase(copy.span.text, '\0');
       refs.push_back(&copy);
+      kinds.push_back(classify_span_text(copy.span.text));
     }
     const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
-    // Spans mostly come in reading order already; the plain flags follow
+    // Spans mostly come in reading order already; the text classes follow
     // a reordering.
     if (!std::is_sorted(refs.begin(), refs.end(), by_order)) {
       std::vector<std::size_t> perm(refs.size());
       for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
       std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return by_order(refs[a], refs[b]); });
       std::vector<const OrderedSpan*> sorted(refs.size());
-      std::vector<unsigned char> sorted_plain(refs.size());
-      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_plain[i] = plain[perm[i]];
+      std::vector<SpanTextClass> sorted_kinds(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_kinds[i] = kinds[perm[i]];
       refs = std::move(sorted);
-      plain = std::move(sorted_plain);
+      kinds = std::move(sorted_kinds);
     }
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
@@ -716,14 +699,14 @@ struct PageConversion {
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
     facts.reserve(refs.size());
-    for (const OrderedSpan* s : refs) facts.push_back(facts_of(s->span.text));
+    for (std::size_t i = 0; i < refs.size(); ++i) facts.push_back(facts_of(refs[i]->span.text, kinds[i]));
     collect_list_indents();
 
     has_rtl.resize(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !plain[i] && !is_ascii(t) &&
+      has_rtl[i] = !kinds[i].plain_ascii && !is_ascii(t) &&
                    std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }
