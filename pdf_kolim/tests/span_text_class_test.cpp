@@ -10,20 +10,19 @@ namespace {
 
 // Byte by byte, as the definitions read.
 SpanTextClass reference(std::string_view t) {
-  SpanTextClass out;
-  out.plain_ascii = true;
+  bool plain = true, collapsed = true;
   for (const char c : t)
-    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) out.plain_ascii = false;
-  out.collapsed_ascii = true;
-  if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) out.collapsed_ascii = false;
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) plain = false;
+  if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) collapsed = false;
   for (std::size_t k = 0; k < t.size(); ++k) {
     const auto b = static_cast<unsigned char>(t[k]);
-    if (b >= 0x80 || (b >= 9 && b <= 13) || (b == ' ' && k + 1 < t.size() && t[k + 1] == ' '))
-      out.collapsed_ascii = false;
+    if (b >= 0x80 || (b >= 9 && b <= 13) || (b == ' ' && k + 1 < t.size() && t[k + 1] == ' ')) collapsed = false;
   }
-  out.link_chars = t.find('@') != std::string_view::npos || t.find("://") != std::string_view::npos ||
-                   t.find("www.") != std::string_view::npos;
-  return out;
+  const bool links = t.find('@') != std::string_view::npos || t.find("://") != std::string_view::npos ||
+                     t.find("www.") != std::string_view::npos;
+  return SpanTextClass{static_cast<std::uint8_t>((plain ? SpanTextClass::kPlain : 0) |
+                                                 (collapsed ? SpanTextClass::kCollapsed : 0) |
+                                                 (links ? SpanTextClass::kLinks : 0))};
 }
 
 TEST(SpanTextClassTest, Cases) {
@@ -50,9 +49,9 @@ TEST(SpanTextClassTest, Cases) {
   };
   for (const Case& c : cases) {
     const SpanTextClass got = classify_span_text(c.text);
-    EXPECT_EQ(got.plain_ascii, c.plain) << c.text;
-    EXPECT_EQ(got.collapsed_ascii, c.collapsed) << c.text;
-    EXPECT_EQ(got.link_chars, c.link) << c.text;
+    EXPECT_EQ(got.plain_ascii(), c.plain) << c.text;
+    EXPECT_EQ(got.collapsed_ascii(), c.collapsed) << c.text;
+    EXPECT_EQ(got.link_chars(), c.link) << c.text;
   }
 }
 
@@ -68,9 +67,9 @@ TEST(SpanTextClassTest, EveryPositionAgreesWithTheByteRule) {
         std::string text(n, 'a');
         text.replace(at, piece.size(), piece);
         const SpanTextClass got = classify_span_text(text), want = reference(text);
-        EXPECT_EQ(got.plain_ascii, want.plain_ascii) << '"' << text << '"';
-        EXPECT_EQ(got.collapsed_ascii, want.collapsed_ascii) << '"' << text << '"';
-        EXPECT_EQ(got.link_chars, want.link_chars) << '"' << text << '"';
+        EXPECT_EQ(got.plain_ascii(), want.plain_ascii()) << '"' << text << '"';
+        EXPECT_EQ(got.collapsed_ascii(), want.collapsed_ascii()) << '"' << text << '"';
+        EXPECT_EQ(got.link_chars(), want.link_chars()) << '"' << text << '"';
       }
     }
   }

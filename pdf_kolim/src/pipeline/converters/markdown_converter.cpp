@@ -111,8 +111,8 @@ struct SpanFacts {
 
 SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   SpanFacts f;
-  f.collapsed = kind.collapsed_ascii;
-  f.link_chars = kind.link_chars;
+  f.collapsed = kind.collapsed_ascii();
+  f.link_chars = kind.link_chars();
   // Most texts open with an ASCII character that is no space.
   const auto b0 = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
   const std::string_view t = b0 >= 0x21 && b0 < 0x80 ? text : trim_white_space_start(text);
@@ -134,7 +134,8 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
   bool closer = false;
-  for (std::size_t k = 1; k <= 4 && k + 1 < t.size(); ++k) closer = closer || ((t[k] == '.' || t[k] == ')') && t[k + 1] == ' ');
+  const std::size_t reach = std::min<std::size_t>(t.size(), 6);
+  for (std::size_t k = 1; k + 1 < reach; ++k) closer |= ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' ');
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
@@ -143,7 +144,7 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
-  if (classify_span_text(text).collapsed_ascii) return;
+  if (classify_span_text(text).collapsed_ascii()) return;
   char* const d = text.data();
   const std::size_t n = text.size();
   std::size_t out = 0;
@@ -659,7 +660,7 @@ struct PageConversion {
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
       const SpanTextClass kind = classify_span_text(t);
-      if (kind.plain_ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      if (kind.plain_ascii() || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
         kinds.push_back(kind);
         continue;
@@ -706,7 +707,7 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !kinds[i].plain_ascii && !is_ascii(t) &&
+      has_rtl[i] = !kinds[i].plain_ascii() && !is_ascii(t) &&
                    std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }

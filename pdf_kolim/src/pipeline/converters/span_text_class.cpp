@@ -37,13 +37,14 @@ SpanTextClass classify_span_text(std::string_view t) {
     link |= lanes::bytes_equal(w, '@') | lanes::bytes_equal(w, ':') | (ww & ((ww << 8) | w_carry));
     w_carry = ww >> 56;
   }
-  SpanTextClass out;
-  out.plain_ascii = high == 0 && nul == 0;
-  out.collapsed_ascii = t.empty() || (t.front() != ' ' && t.back() != ' ' && high == 0 && bad == 0 && doubled == 0);
+  const bool plain = high == 0 && nul == 0;
+  const bool collapsed = t.empty() || (t.front() != ' ' && t.back() != ' ' && high == 0 && bad == 0 && doubled == 0);
   // '@', ':' or "ww" is only a hint; the patterns' own openings decide.
-  out.link_chars = link != 0 && (t.find('@') != std::string_view::npos || t.find("://") != std::string_view::npos ||
-                                 t.find("www.") != std::string_view::npos);
-  return out;
+  const bool links = link != 0 && (t.find('@') != std::string_view::npos || t.find("://") != std::string_view::npos ||
+                                   t.find("www.") != std::string_view::npos);
+  return SpanTextClass{static_cast<std::uint8_t>((plain ? SpanTextClass::kPlain : 0) |
+                                                 (collapsed ? SpanTextClass::kCollapsed : 0) |
+                                                 (links ? SpanTextClass::kLinks : 0))};
 }
 
 }  // namespace pdf_kolim
