@@ -523,19 +523,23 @@ struct PageConversion {
       prev = i;
       return;
     }
-    std::string& text = text_buf;
-    text.clear();
-    if (fref != nullptr) text = *fref;
-    else append_span_text(text, s);
     // The written span text opens with the span's own first character, and
     // is collapsed ASCII when the span's text is (the separator a split
     // inserts stands between two characters that are no white space); nor
-    // can the split make what the link patterns need.
+    // can the split make what the link patterns need. Such a text without
+    // a bullet or a link is written as it is: straight onto the line.
     const bool own = fref == nullptr;
+    const bool direct = own && facts[i].collapsed && !facts[i].bullet_start && !facts[i].link_chars && !o.link_annotation;
+    std::string& text = text_buf;
+    text.clear();
+    if (!direct) {
+      if (fref != nullptr) text = *fref;
+      else append_span_text(text, s);
+    }
 
     // A leading bullet glyph (U+007F and U+274D stand for U+2022 here) is
     // written as the list bullet, the text after it kept.
-    if (const std::string_view rest = !own || facts[i].bullet_start ? trim_white_space_start(text) : std::string_view();
+    if (const std::string_view rest = !direct && (!own || facts[i].bullet_start) ? trim_white_space_start(text) : std::string_view();
         !rest.empty()) {
       std::size_t after = 0;
       if (is_bullet_char(platform::utf8::next_code_point(rest, after))) {
@@ -551,17 +555,19 @@ struct PageConversion {
       if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
     }
     if (o.link_annotation || !own || facts[i].link_chars) text = link_span_text(std::move(text), o.link_annotation.get());
+    const std::string_view written = direct ? std::string_view(s.text) : std::string_view(text);  // its first byte
 
     const bool visible = facts[i].visible;
     const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
     const bool want_italic = s.is_italic && visible;
 
     if (j.same_line && prev != kNone && !line.empty() && !line.ends_with(' ') &&
-        (text.empty() || text[0] != ' ') && j.separator_allowed) {
+        (written.empty() || written[0] != ' ') && j.separator_allowed) {
       const TextSpan& p = span(prev);
       const char e = line.back();
       const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
-      const bool starts_upper = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || (text[0] >= 'A' && text[0] <= 'Z'));
+      const bool starts_upper =
+          !written.empty() && ((written[0] >= '0' && written[0] <= '9') || (written[0] >= 'A' && written[0] <= 'Z'));
       if (needs_space_between_spans(p, s) || is_superscript_reference(p, s) || (punct && starts_upper))
         line.push_back(' ');
     }
@@ -572,7 +578,8 @@ struct PageConversion {
     }
     if (blank_tracker.blank(line)) code_block = true;
     if (visible) code_block = code_block && s.is_monospace;
-    line.append(text);
+    if (direct) append_span_text(line, s);
+    else line.append(text);
     prev = i;
   }
 
