@@ -19,6 +19,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/markdown_cleanup.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/bidi_lines.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/whitespace.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/regex_replace.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converters/file_name.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/hyphenation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/spans/span_text_joining.cpp
@@ -30,6 +31,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_writing_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_whitespace_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/regex_replace_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/hyphenation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joining_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_passes_hostile_test.cpp

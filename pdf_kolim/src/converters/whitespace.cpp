@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include "converters/regex_replace.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -31,7 +32,7 @@ void append_collapsed_line(std::string& out, std::string_view line) {
     return;
   }
   std::string collapsed(rest);
-  RE2::GlobalReplace(&collapsed, MULTI_SPACE_RE(), " ");
+  global_replace(collapsed, MULTI_SPACE_RE(), " ");
   out.append(collapsed);
 }
 
@@ -87,7 +88,7 @@ std::string collapse_inner_spaces(std::string_view text) {
 
 std::string limit_blank_lines(std::string_view text) {
   std::string out(text);
-  if (text.find("\n\n\n") != std::string_view::npos) RE2::GlobalReplace(&out, EXCESS_NEWLINES_RE(), "\n\n\n");
+  if (text.find("\n\n\n") != std::string_view::npos) global_replace(out, EXCESS_NEWLINES_RE(), "\n\n\n");
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "converters/regex_replace.h"
 #include "pdf_kolim/bidi.h"
 #include "pipeline/converters/bidi_lines.h"
 #include "pipeline/converters/converter_text.h"
@@ -254,8 +255,8 @@ bool has_drop_capital_start(std::string_view text) {
 std::string repair_drop_capitals(std::string_view text) {
   std::string out(text);
   if (!has_drop_capital_start(out)) return out;
-  RE2::GlobalReplace(&out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
-  RE2::GlobalReplace(&out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
+  global_replace(out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
+  global_replace(out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
   return out;
 }
 
@@ -324,8 +325,8 @@ std::string list_figure_headings(std::string_view text) {
   const auto figure = [&](std::string_view line, std::string* value) {
     // The pattern opens with '#': other lines are not matched at all.
     if (!may_be_figure_heading(line)) return false;
-    std::string marker, v;
-    if (!RE2::FullMatch(line, re, &marker, &v)) return false;
+    std::string_view marker, v;
+    if (!full_match_groups(line, re, marker, v)) return false;
     if (value != nullptr) *value = std::string(trim_white_space(v));
     return true;
   };

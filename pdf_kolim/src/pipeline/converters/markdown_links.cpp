@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include "converters/regex_replace.h"
 #include "pipeline/converters/markdown_patterns.h"
 #include "pipeline/converters/text_tests.h"
 #include "platform/unicode_props.h"
@@ -44,8 +45,8 @@ std::string link_span_text(std::string text, const std::string* annotation) {
     else if (c == ':' && text.compare(k, 3, "://") == 0) url = true;
     else if (c == 'w' && text.compare(k, 4, "www.") == 0) url = true;
   }
-  if (url) RE2::GlobalReplace(&text, URL_RE(), "[\\0](\\0)");
-  if (email) RE2::GlobalReplace(&text, EMAIL_RE(), "[\\0](mailto:\\0)");
+  if (url) global_replace(text, URL_RE(), "[\\0](\\0)");
+  if (email) global_replace(text, EMAIL_RE(), "[\\0](mailto:\\0)");
   return text;
 }
 
