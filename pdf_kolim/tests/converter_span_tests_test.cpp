@@ -31,6 +31,8 @@ TEST(ConverterSpanTestsTest, EstimateBodyFontSize) {
   EXPECT_EQ(body_size({}), 12.0F);
   EXPECT_EQ(body_size({10, 10}, false), 12.0F);
   EXPECT_EQ(body_size({kNaN, kNaN, 10}), 0.0F);  // NaN sizes count, in bucket 0
+  EXPECT_EQ(body_size({10.25F, 10.25F, 10}), 10.5F);  // half a bucket rounds up
+  EXPECT_EQ(body_size({10.2F, 10.2F, 10.5F}), 10.0F);
   EXPECT_EQ(body_size({10, 200}), 10.0F);          // a tie with a very large size too
   EXPECT_EQ(body_size({200, 200, 10}), 12.0F);
 }
@@ -144,8 +146,10 @@ TEST(ConverterSpanTestsTest, TableLookupAnswersLikeTheTableByTableTest) {
     return (seed >> 33) % n;
   };
   const auto coord = [&] { return next(10) == 0 ? kNaN : static_cast<float>(next(60)); };
-  std::size_t found = 0;
-  for (int round = 0; round < 400; ++round) {
+  std::size_t found = 0, boxed = 0;
+  // Every other round the cells carry no spans or ids: only the boxes decide.
+  for (int round = 0; round < 800; ++round) {
+    const bool boxes_only = round % 2 == 1;
     std::vector<ExtractedTable> tables(next(4));
     for (ExtractedTable& t : tables) {
       if (next(4) != 0) t.bbox = Rect{coord(), coord(), static_cast<float>(next(40)), static_cast<float>(next(40))};
@@ -153,8 +157,8 @@ TEST(ConverterSpanTestsTest, TableLookupAnswersLikeTheTableByTableTest) {
         TableRow& row = t.rows.emplace_back();
         for (std::uint64_t c = next(3); c > 0; --c) {
           TableCell& cell = row.cells.emplace_back();
-          if (next(3) == 0) cell.mcids.push_back(static_cast<std::uint32_t>(next(5)));
-          for (std::uint64_t k = next(3); k > 0; --k) cell.spans.push_back(at("c", coord(), coord(), coord()));
+          if (next(3) == 0 && !boxes_only) cell.mcids.push_back(static_cast<std::uint32_t>(next(5)));
+          for (std::uint64_t k = boxes_only ? 0 : next(3); k > 0; --k) cell.spans.push_back(at("c", coord(), coord(), coord()));
           if (next(2) == 0) cell.bbox = Rect{coord(), coord(), static_cast<float>(next(20)), static_cast<float>(next(20))};
         }
       }
@@ -167,9 +171,11 @@ TEST(ConverterSpanTestsTest, TableLookupAnswersLikeTheTableByTableTest) {
       const auto expected = find_table_for_span(s, tables);
       EXPECT_EQ(lookup.find(s.span), expected) << "round " << round << " span " << k;
       found += expected.has_value();
+      boxed += boxes_only && expected.has_value();
     }
   }
   EXPECT_GT(found, 500U);  // the cases reach every road, not only "no table"
+  EXPECT_GT(boxed, 200U);
 }
 
 }  // namespace

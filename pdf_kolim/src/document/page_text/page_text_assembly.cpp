@@ -87,16 +87,18 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
   std::stable_sort(queue.begin(), queue.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::size_t next_table = 0;
 
-  std::optional<TextSpan> prev;
+  // The span before, in the caller's list (a copy per span would copy its
+  // text and widths).
+  const TextSpan* prev = nullptr;
   for (const TextSpan& s : spans) {
     const float s_top = s.bbox.y + s.bbox.height;
     while (next_table < queue.size() && queue[next_table].first >= s_top) {
       write_table(out, *queue[next_table++].second);
-      prev.reset();
+      prev = nullptr;
     }
     if (!prev) {
       append_span_text(out, s);
-      prev = s;
+      prev = &s;
       continue;
     }
     const TextSpan& p = *prev;
@@ -116,7 +118,7 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
         if (vy >= 0.6F * mh && vy <= 1.6F * mh && vx < -mh) {
           out.resize(out.size() - kSoftHyphen.size());
           append_span_text(out, s);
-          prev = s;
+          prev = &s;
           continue;
         }
         if (std::fabs(vy) <= 0.35F * mh && vx > -0.35F * mh && vx < 0.6F * mh) {
@@ -125,7 +127,7 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
             const std::size_t at = out.size();
             append_span_text(out, s);
             out.insert(at, kSoftHyphen);
-            prev = s;
+            prev = &s;
             continue;
           }
         } else {
@@ -188,7 +190,7 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
       }
     }
     append_span_text(out, s);
-    prev = s;
+    prev = &s;
   }
   while (next_table < queue.size()) write_table(out, *queue[next_table++].second);
   // Soft hyphens are written back unchanged: the text is kept as it is.

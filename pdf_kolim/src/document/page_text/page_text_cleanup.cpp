@@ -127,8 +127,21 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   // primes): plain ASCII text skips them.
   const bool ascii = std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return normalize_whitespace(out);
-  if (has_char_in(out, 0x2E80, 0x2EFF) || has_char_in(out, 0x2F00, 0x2FD5)) out = fold_cjk_radicals(out);
-  if (has_arabic_presentation_form(out)) out = fold_arabic_presentation_forms(out);
+  // One look at the characters for both folds: CJK radicals (U+2E80 to
+  // U+2FD5) and Arabic presentation forms (U+FB50 to U+FDFF, U+FE70 to
+  // U+FEFF); ASCII bytes are skipped undecoded.
+  bool radicals = false, arabic = false;
+  for (std::size_t i = 0; i < out.size();) {
+    if (static_cast<unsigned char>(out[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = platform::utf8::next_code_point(out, i);
+    radicals = radicals || (c >= 0x2E80 && c <= 0x2FD5);
+    arabic = arabic || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+  }
+  if (radicals) out = fold_cjk_radicals(out);
+  if (arabic || (radicals && has_arabic_presentation_form(out))) out = fold_arabic_presentation_forms(out);
   out = normalize_whitespace(out);
   out = repair_latin1_read_utf8(out);
   if (expand_ligatures) out = expand_ligatures_in(out);

@@ -64,23 +64,6 @@ bool is_ascii(std::string_view t) {
   return true;
 }
 
-// Bytes 0x01 to 0x7F only: valid UTF-8 without NUL. Eight bytes at a time;
-// subtracting one from each byte borrows into the top bit only for a zero.
-bool is_plain_ascii(std::string_view t) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
-  std::size_t k = 0;
-  for (; k + 8 <= t.size(); k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, t.data() + k, 8);
-    if (((w - kOnes) | w) & kTops) return false;
-  }
-  for (; k < t.size(); ++k) {
-    const auto b = static_cast<unsigned char>(t[k]);
-    if (b == 0 || b >= 0x80) return false;
-  }
-  return true;
-}
-
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -126,11 +109,10 @@ struct SpanFacts {
   std::size_t lead = 0;       // bytes of leading white space
 };
 
-SpanFacts facts_of(std::string_view text) {
+SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   SpanFacts f;
-  const SpanTextClass kind = classify_span_text(text);
-  f.collapsed = kind.collapsed_ascii;
-  f.link_chars = kind.link_chars;
+  f.collapsed = kind.collapsed_ascii();
+  f.link_chars = kind.link_chars();
   // Most texts open with an ASCII character that is no space.
   const auto b0 = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
   const std::string_view t = b0 >= 0x21 && b0 < 0x80 ? text : trim_white_space_start(text);
@@ -152,7 +134,8 @@ SpanFacts facts_of(std::string_view text) {
   // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
   bool closer = false;
-  for (std::size_t k = 1; k <= 4 && k + 1 < t.size(); ++k) closer = closer || ((t[k] == '.' || t[k] == ')') && t[k + 1] == ' ');
+  const std::size_t reach = std::min<std::size_t>(t.size(), 6);
+  for (std::size_t k = 1; k + 1 < reach; ++k) closer |= ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' ');
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
@@ -161,7 +144,7 @@ SpanFacts facts_of(std::string_view text) {
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
-  if (classify_span_text(text).collapsed_ascii) return;
+  if (classify_span_text(text).collapsed_ascii()) return;
   char* const d = text.data();
   const std::size_t n = text.size();
   std::size_t out = 0;
@@ -540,19 +523,23 @@ struct PageConversion {
       prev = i;
       return;
     }
-    std::string& text = text_buf;
-    text.clear();
-    if (fref != nullptr) text = *fref;
-    else append_span_text(text, s);
     // The written span text opens with the span's own first character, and
     // is collapsed ASCII when the span's text is (the separator a split
     // inserts stands between two characters that are no white space); nor
-    // can the split make what the link patterns need.
+    // can the split make what the link patterns need. Such a text without
+    // a bullet or a link is written as it is: straight onto the line.
     const bool own = fref == nullptr;
+    const bool direct = own && facts[i].collapsed && !facts[i].bullet_start && !facts[i].link_chars && !o.link_annotation;
+    std::string& text = text_buf;
+    text.clear();
+    if (!direct) {
+      if (fref != nullptr) text = *fref;
+      else append_span_text(text, s);
+    }
 
     // A leading bullet glyph (U+007F and U+274D stand for U+2022 here) is
     // written as the list bullet, the text after it kept.
-    if (const std::string_view rest = !own || facts[i].bullet_start ? trim_white_space_start(text) : std::string_view();
+    if (const std::string_view rest = !direct && (!own || facts[i].bullet_start) ? trim_white_space_start(text) : std::string_view();
         !rest.empty()) {
       std::size_t after = 0;
       if (is_bullet_char(platform::utf8::next_code_point(rest, after))) {
@@ -568,17 +555,19 @@ struct PageConversion {
       if (trailing && !text.empty() && !text.ends_with(' ')) text.push_back(' ');
     }
     if (o.link_annotation || !own || facts[i].link_chars) text = link_span_text(std::move(text), o.link_annotation.get());
+    const std::string_view written = direct ? std::string_view(s.text) : std::string_view(text);  // its first byte
 
     const bool visible = facts[i].visible;
     const bool want_bold = is_bold(s.font_weight) && (options.bold_blank_spans || visible);
     const bool want_italic = s.is_italic && visible;
 
     if (j.same_line && prev != kNone && !line.empty() && !line.ends_with(' ') &&
-        (text.empty() || text[0] != ' ') && j.separator_allowed) {
+        (written.empty() || written[0] != ' ') && j.separator_allowed) {
       const TextSpan& p = span(prev);
       const char e = line.back();
       const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
-      const bool starts_upper = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || (text[0] >= 'A' && text[0] <= 'Z'));
+      const bool starts_upper =
+          !written.empty() && ((written[0] >= '0' && written[0] <= '9') || (written[0] >= 'A' && written[0] <= 'Z'));
       if (needs_space_between_spans(p, s) || is_superscript_reference(p, s) || (punct && starts_upper))
         line.push_back(' ');
     }
@@ -589,7 +578,8 @@ struct PageConversion {
     }
     if (blank_tracker.blank(line)) code_block = true;
     if (visible) code_block = code_block && s.is_monospace;
-    line.append(text);
+    if (direct) append_span_text(line, s);
+    else line.append(text);
     prev = i;
   }
 
@@ -672,14 +662,14 @@ struct PageConversion {
 
   std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
     refs.reserve(spans.size());
-    std::vector<unsigned char> plain;  // per span in entry order: plain ASCII text
-    plain.reserve(spans.size());
+    std::vector<SpanTextClass> kinds;  // per span, of the text the converter reads
+    kinds.reserve(spans.size());
     for (const OrderedSpan& s : spans) {
       const std::string& t = s.span.text;
-      const bool ascii = is_plain_ascii(t);
-      plain.push_back(ascii);
-      if (ascii || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      const SpanTextClass kind = classify_span_text(t);
+      if (kind.plain_ascii() || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
         refs.push_back(&s);
+        kinds.push_back(kind);
         continue;
       }
       // NUL marks the converter's own code blocks; invalid UTF-8 would
@@ -688,19 +678,20 @@ struct PageConversion {
       copy.span.text = platform::utf8::decode_lossy(t);
       std::erase(copy.span.text, '\0');
       refs.push_back(&copy);
+      kinds.push_back(classify_span_text(copy.span.text));
     }
     const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
-    // Spans mostly come in reading order already; the plain flags follow
+    // Spans mostly come in reading order already; the text classes follow
     // a reordering.
     if (!std::is_sorted(refs.begin(), refs.end(), by_order)) {
       std::vector<std::size_t> perm(refs.size());
       for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
       std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return by_order(refs[a], refs[b]); });
       std::vector<const OrderedSpan*> sorted(refs.size());
-      std::vector<unsigned char> sorted_plain(refs.size());
-      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_plain[i] = plain[perm[i]];
+      std::vector<SpanTextClass> sorted_kinds(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_kinds[i] = kinds[perm[i]];
       refs = std::move(sorted);
-      plain = std::move(sorted_plain);
+      kinds = std::move(sorted_kinds);
     }
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
@@ -716,14 +707,14 @@ struct PageConversion {
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
     facts.reserve(refs.size());
-    for (const OrderedSpan* s : refs) facts.push_back(facts_of(s->span.text));
+    for (std::size_t i = 0; i < refs.size(); ++i) facts.push_back(facts_of(refs[i]->span.text, kinds[i]));
     collect_list_indents();
 
     has_rtl.resize(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string& t = refs[i]->span.text;
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !plain[i] && !is_ascii(t) &&
+      has_rtl[i] = !kinds[i].plain_ascii() && !is_ascii(t) &&
                    std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
                    contains_rtl_chars(t);
     }

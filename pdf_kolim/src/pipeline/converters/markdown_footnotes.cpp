@@ -65,16 +65,20 @@ std::optional<std::pair<std::string, std::string>> parse_definition(std::string_
   return std::pair{std::move(marker), std::string(rest)};
 }
 
-// One footnote symbol, or one to three ASCII digits.
-std::optional<std::string> reference_marker(std::string_view text) {
-  // Past ASCII white space, an ASCII character other than a digit or '*'
-  // opens the trimmed text too: no marker, and no trimming needed.
+// Past ASCII white space, an ASCII character other than a digit or '*'
+// opens the trimmed text too: no marker can follow. Most texts are settled
+// here, before the marker is made.
+bool may_be_reference_marker(std::string_view text) {
   std::size_t k = 0;
   while (k < text.size() && (text[k] == ' ' || (text[k] >= 9 && text[k] <= 13))) ++k;
-  if (k < text.size()) {
-    const auto b = static_cast<unsigned char>(text[k]);
-    if (b < 0x80 && b != '*' && (b < '0' || b > '9')) return std::nullopt;
-  }
+  if (k == text.size()) return true;
+  const auto b = static_cast<unsigned char>(text[k]);
+  return b >= 0x80 || b == '*' || (b >= '0' && b <= '9');
+}
+
+// One footnote symbol, or one to three ASCII digits.
+std::optional<std::string> reference_marker(std::string_view text) {
+  if (!may_be_reference_marker(text)) return std::nullopt;
   const std::string_view t = trim_white_space(text);
   if (t.empty()) return std::nullopt;
   std::size_t pos = 0;
@@ -147,7 +151,7 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   std::vector<std::pair<std::size_t, std::string>> references;
   for (std::size_t i = 0; i < refs.size(); ++i) {
     const TextSpan& m = refs[i]->span;
-    if (!(m.bbox.y > threshold)) continue;
+    if (!(m.bbox.y > threshold) || !may_be_reference_marker(m.text)) continue;
     auto marker = reference_marker(m.text);
     if (!marker) continue;
     const TextSpan* before = i > 0 && has_letter(refs[i - 1]->span.text) ? &refs[i - 1]->span : nullptr;

@@ -34,8 +34,14 @@ bool any_char(std::string_view text, Pred pred) {
   return false;
 }
 
-// The larger value, ignoring a NaN on one side.
-float max_of(float a, float b) { return std::fmax(a, b); }
+// The larger value, ignoring a NaN on one side (std::fmax, without the
+// library call; every use takes the result with a positive constant, so
+// the sign of a zero does not matter).
+inline float max_of(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return a < b ? b : a;
+}
 
 bool point_in_widened(float x, float y, const Rect& r) {
   return r.x - kTableBoxSlack <= x && x <= r.x + r.width + kTableBoxSlack && r.y - kTableBoxSlack <= y &&
@@ -120,11 +126,24 @@ TableLookup::TableLookup(std::span<const ExtractedTable> tables) {
     std::sort(e.mcids.begin(), e.mcids.end());
     any_cell_spans_ = any_cell_spans_ || (e.has_rows && e.has_spans);
     any_cell_mcids_ = any_cell_mcids_ || (e.has_rows && e.lists_mcids);
+    // A box with a NaN edge takes no point at all.
+    if (const auto& b = e.bbox) {
+      const float x0 = b->x - kTableBoxSlack, x1 = b->x + b->width + kTableBoxSlack;
+      const float y0 = b->y - kTableBoxSlack, y1 = b->y + b->height + kTableBoxSlack;
+      if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) continue;
+      reach_.x0 = std::min(reach_.x0, x0);
+      reach_.x1 = std::max(reach_.x1, x1);
+      reach_.y0 = std::min(reach_.y0, y0);
+      reach_.y1 = std::max(reach_.y1, y1);
+    }
   }
 }
 
 std::optional<std::size_t> TableLookup::find(const TextSpan& s) const {
   const bool any_first = any_cell_spans_ || (any_cell_mcids_ && s.mcid);
+  // Without a cell test only the widened table boxes can take the span.
+  if (!any_first && !(reach_.x0 <= s.bbox.x && s.bbox.x <= reach_.x1 && reach_.y0 <= s.bbox.y && s.bbox.y <= reach_.y1))
+    return std::nullopt;
   for (std::size_t i = 0; any_first && i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     if (deferred(e, s)) continue;
@@ -164,7 +183,16 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
   for (const OrderedSpan* span : spans) {
     const float size = span->span.font_size;
     if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
-    const auto bucket = platform::saturating_cast<std::uint32_t>(std::round(2.0F * size));
+    // Rounded half away from zero: in place for the usual sizes, where the
+    // truncation and the fraction are exact; the library call otherwise.
+    const float twice = 2.0F * size;
+    std::uint32_t bucket;
+    if (twice >= 0.0F && twice < 4194304.0F) {
+      bucket = static_cast<std::uint32_t>(twice);
+      if (twice - static_cast<float>(bucket) >= 0.5F) ++bucket;
+    } else {
+      bucket = platform::saturating_cast<std::uint32_t>(std::round(twice));
+    }
     any = true;
     if (bucket < small.size()) ++small[bucket];
     else large.push_back(bucket);

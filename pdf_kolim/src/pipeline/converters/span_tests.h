@@ -3,6 +3,7 @@
 // span belongs to, the page's body font size, whether a separator belongs
 // between two spans, and whether a span is a small reference mark.
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -43,6 +44,11 @@ class TableLookup {
   // and cell spans, or with rows and cell ids (for a span with an id).
   bool any_cell_spans_ = false;
   bool any_cell_mcids_ = false;
+  // The union of the widened table boxes (empty when there is none).
+  struct Reach {
+    float x0 = std::numeric_limits<float>::infinity(), x1 = -std::numeric_limits<float>::infinity();
+    float y0 = std::numeric_limits<float>::infinity(), y1 = -std::numeric_limits<float>::infinity();
+  } reach_;
 };
 
 // The most common font size of spans of at least 9 pt, to the nearest half
