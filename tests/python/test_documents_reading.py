@@ -179,8 +179,9 @@ def test_result_texts_keep_every_character(text):
 # Texts of one thread share the conversion's buffer: a shorter text after a
 # longer one must not keep the longer one's tail, nor a longer one its head.
 def test_result_texts_in_turn_keep_only_their_own_characters():
+    # The longest passes the size up to which the buffer is kept.
     texts = ["x" * 3000 + "\u2019" + "y" * 500, "abc " * 100 + "\U0001F600", "\u00e9" * 700,
-             "z" * 5000 + "\u0100", "abc " * 80 + "\u00e9 end"]
+             "z" * 5000 + "\u0100", "w" * (1 << 20) + "\u2019", "abc " * 80 + "\u00e9 end"]
     for text in texts + texts[::-1]:
         html = ("<html><body><p>" + text + "</p></body></html>").encode()
         assert D.to_text(data=html, format="html") == ("html", text + "\n")

@@ -255,14 +255,15 @@ PyObject* new_str(std::string_view s) { return PyUnicode_FromStringAndSize(s.dat
 // ASCII, short and ill-formed texts (which then fail as before) do not.
 PyObject* new_text_str(std::string_view s) {
   constexpr std::size_t kFrom = 256, kUpTo = std::size_t{1} << 28;
-  // The units of texts up to this many stay allocated for the thread's
-  // next text: a fresh buffer of that size per conversion costs the
-  // allocator's consolidation and a round of page faults each time.
-  constexpr std::size_t kKeptUnits = std::size_t{1} << 22;
+  // The units of texts up to this many bytes (2 MiB of units at most) stay
+  // allocated for the thread's next text: a fresh buffer of that size per
+  // conversion costs the allocator's consolidation and a round of page
+  // faults each time.
+  constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   if (s.size() < kFrom || s.size() > kUpTo || platform::utf8::first_non_ascii(s) == s.size()) return new_str(s);
   thread_local std::u16string kept;
   std::u16string fresh;
-  std::u16string& units = s.size() <= kKeptUnits ? kept : fresh;
+  std::u16string& units = s.size() <= kKeptBytes ? kept : fresh;
   if (!utf8_to_utf16le(s, units)) return new_str(s);
   int order = -1;  // little-endian; a leading U+FEFF stays in the text
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
