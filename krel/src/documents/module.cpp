@@ -256,11 +256,20 @@ PyObject* new_str(std::string_view s) { return PyUnicode_FromStringAndSize(s.dat
 PyObject* new_text_str(std::string_view s) {
   constexpr std::size_t kFrom = 256, kUpTo = std::size_t{1} << 28;
   if (s.size() < kFrom || s.size() > kUpTo || platform::utf8::first_non_ascii(s) == s.size()) return new_str(s);
-  std::u16string units;
-  if (!utf8_to_utf16le(s, units)) return new_str(s);
-  int order = -1;  // little-endian; a leading U+FEFF stays in the text
-  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
-                               static_cast<Py_ssize_t>(units.size() * sizeof(char16_t)), "strict", &order);
+  // The units stay with the thread up to a bound: a fresh buffer of a
+  // large text faults its pages in again on every call.
+  constexpr std::size_t kKeptUnits = std::size_t{1} << 22;
+  thread_local std::u16string units;
+  PyObject* text = nullptr;
+  if (utf8_to_utf16le(s, units)) {
+    int order = -1;  // little-endian; a leading U+FEFF stays in the text
+    text = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
+                                 static_cast<Py_ssize_t>(units.size() * sizeof(char16_t)), "strict", &order);
+  } else {
+    text = new_str(s);
+  }
+  if (units.capacity() > kKeptUnits) std::u16string().swap(units);
+  return text;
 }
 
 // The source: exactly one of path and data.
