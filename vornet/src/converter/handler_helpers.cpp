@@ -1,5 +1,9 @@
 #include "converter/handler_helpers.h"
 
+#include <cstdint>
+
+#include "platform/byte_lanes.h"
+
 namespace vornet {
 
 void trim_trailing_blanks(std::string& out) {
@@ -35,8 +39,17 @@ void push_cell_line_break(std::string& cell, bool br) {
 }
 
 bool is_blank_html_text(std::string_view text) {
-  for (const char c : text)
+  // Indentation runs are long: eight bytes a step, then the rest one by one.
+  using namespace platform::lanes;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t w = load8(text.data() + i);
+    if ((bytes_equal(w, ' ') | bytes_equal(w, '\t') | bytes_equal(w, '\n') | bytes_equal(w, '\r')) != kHigh) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
   return true;
 }
 
