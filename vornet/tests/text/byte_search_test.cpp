@@ -45,12 +45,12 @@ TEST(ByteSearch, FindPairAgreesWithFind) {
   }
 }
 
-// find_three reads 16 positions a step: it must agree with a plain search
-// for every start, with the run inside a block, across two and at the end,
-// beside pairs that are not runs.
+// find_three reads 32 or 16 positions a step: it must agree with a plain
+// search for every start, with the run inside a block, across two and at
+// the end, beside pairs that are not runs.
 TEST(ByteSearch, FindThreeAgreesWithFind) {
-  for (const std::size_t size : {0u, 2u, 3u, 16u, 17u, 18u, 19u, 34u, 35u, 100u}) {
-    for (const std::size_t hit : {0u, 1u, 13u, 14u, 15u, 16u, 17u, 31u, 32u, 97u, 1000u}) {
+  for (const std::size_t size : {0u, 2u, 3u, 16u, 17u, 18u, 19u, 33u, 34u, 35u, 66u, 67u, 100u}) {
+    for (const std::size_t hit : {0u, 1u, 13u, 14u, 15u, 16u, 17u, 30u, 31u, 32u, 33u, 62u, 63u, 64u, 97u, 1000u}) {
       std::string text(size, 'x');
       for (std::size_t k = 0; k + 1 < size; k += 5) text[k] = text[k + 1] = '\n';
       for (std::size_t k = hit; k < hit + 3 && k < size; ++k) text[k] = '\n';
