@@ -14,15 +14,7 @@ target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/block/heading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/block/line_break.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/converter/tier1/tier2_reason.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/self_closing_regex.cpp
 )
-target_link_libraries(vornet PRIVATE PkgConfig::RE2)
-if(KREL_LIBFUZZER)
-  # RE2 is built against libstdc++; its one user compiles against the same
-  # library (the interface between them is plain data).
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/text/self_closing_regex.cpp
-                              PROPERTIES COMPILE_OPTIONS "-stdlib=libstdc++")
-endif()
 target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/convert/router_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/convert/walk_test.cpp

@@ -9,6 +9,7 @@ target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/table_cell_escape.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/tag_tests.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/whitespace.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/text/self_closing_tag.cpp
 )
 target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/whitespace_test.cpp
@@ -17,4 +18,5 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/tag_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/byte_search_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/node_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/self_closing_tag_test.cpp
 )

@@ -18,7 +18,7 @@
 #include "platform/utf8.h"
 #include "text/byte_search.h"
 #include "text/markdown_escape.h"
-#include "text/self_closing_regex.h"
+#include "text/self_closing_tag.h"
 #include "text/whitespace.h"
 #include "wrapper/utils.h"
 

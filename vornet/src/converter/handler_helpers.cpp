@@ -1,5 +1,9 @@
 #include "converter/handler_helpers.h"
 
+#include <cstdint>
+
+#include "platform/byte_lanes.h"
+
 namespace vornet {
 
 void trim_trailing_blanks(std::string& out) {
@@ -35,8 +39,18 @@ void push_cell_line_break(std::string& cell, bool br) {
 }
 
 bool is_blank_html_text(std::string_view text) {
-  for (const char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // Most texts asked about are words, settled by their first byte;
+  // indentation runs are long: eight bytes a step, then the rest one by one.
+  if (!text.empty() && !blank(text[0])) return false;
+  using namespace platform::lanes;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t w = load8(text.data() + i);
+    if ((bytes_equal(w, ' ') | bytes_equal(w, '\t') | bytes_equal(w, '\n') | bytes_equal(w, '\r')) != kHigh) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (!blank(text[i])) return false;
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "parser/selector.h"
 #include "platform/byte_lanes.h"
 #include "platform/log.h"
+#include "text/byte_search.h"
 
 namespace vornet {
 
@@ -147,9 +148,8 @@ void cleanup_output_lines_in_place(std::string& text) {
 }
 
 void collapse_blank_lines(std::string& text) {
-  constexpr std::string_view kRun = "\n\n\n";
-  std::size_t r = text.find(kRun);
-  if (r == std::string::npos) return;
+  std::size_t r = bytes::find_three(text, '\n');
+  if (r == bytes::npos) return;
   // Runs of three or more line feeds keep their first two; the stretches
   // between runs move down in one copy each.
   char* p = text.data();
@@ -158,8 +158,8 @@ void collapse_blank_lines(std::string& text) {
   r += 2;
   while (r < n) {
     while (r < n && p[r] == '\n') ++r;
-    const std::size_t next = std::string_view(p, n).find(kRun, r);
-    const std::size_t end = next == std::string_view::npos ? n : next + 2;
+    const std::size_t next = bytes::find_three(std::string_view(p, n), '\n', r);
+    const std::size_t end = next == bytes::npos ? n : next + 2;
     std::memmove(p + w, p + r, end - r);
     w += end - r;
     r = end;

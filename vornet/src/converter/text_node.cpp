@@ -139,7 +139,8 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   const bool ends_space_or_lf = out.ends_with(' ') || out.ends_with('\n');
   if (had_line_feed) {
     if (out.empty() || out.ends_with("\n\n")) return;
-    const std::string rest = remove_whitespace_chars(t);
+    // Most blank texts hold only these four, which leave nothing behind.
+    const std::string rest = is_blank_html_text(t) ? std::string() : remove_whitespace_chars(t);
     const bool one_char = !rest.empty() && !has_more_than_one_char(rest);
     const auto next = dom.next_element_sibling_name(node, doc);
     if (!next) {

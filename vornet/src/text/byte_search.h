@@ -134,6 +134,55 @@ inline std::size_t find_pair(std::string_view text, char a, char b, std::size_t 
   return npos;
 }
 
+// The first of three `c` in a row at or after `from`, or npos: for a byte
+// common on its own but rare three times over, such as the line feeds of
+// a blank-line run, where a search for the first byte stops at each one.
+#if defined(VORNET_WIDE_SCANS)
+// find_three's 32-byte steps from `i`: the position of the run, or where
+// fewer than 34 bytes are left.
+__attribute__((target("avx2"))) inline std::size_t find_three_wide(const char* p, std::size_t n, std::size_t i,
+                                                                  char c, bool& found) {
+  const __m256i vc = _mm256_set1_epi8(c);
+  for (; i + 34 <= n; i += 32) {
+    const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), vc);
+    const __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), vc);
+    const __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2)), vc);
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), d)));
+    if (mask) {
+      found = true;
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  return i;
+}
+#endif
+
+inline std::size_t find_three(std::string_view text, char c, std::size_t from = 0) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+#if defined(VORNET_WIDE_SCANS)
+  if (i + 34 <= n && wide_scans()) {
+    bool found = false;
+    i = find_three_wide(p, n, i, c, found);
+    if (found) return i;
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i vc = _mm_set1_epi8(c);
+  const auto lanes = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), vc);
+  };
+  for (; i + 18 <= n; i += 16) {
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(lanes(i), lanes(i + 1)), lanes(i + 2))))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 2 < n; ++i)
+    if (p[i] == c && p[i + 1] == c && p[i + 2] == c) return i;
+  return npos;
+}
+
 // How many times `c` occurs in the text.
 inline std::size_t count(std::string_view text, char c) {
   const char* p = text.data();

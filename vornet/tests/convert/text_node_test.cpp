@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert_support.h"
+#include "converter/handler_helpers.h"
 #include "parser/parse.h"
 
 namespace vornet {
@@ -128,6 +129,24 @@ TEST(TextNode, BlankTextBetweenNodes) {
   TextNodeRun two("<p><b>a</b>\xC2\xA0\xC2\xA0<i>b</i></p>");
   two.shared.at_document_start = false;
   EXPECT_EQ(two.run("\xC2\xA0\xC2\xA0", "a "), "a \xC2\xA0\xC2\xA0");
+}
+
+// The blank test reads eight bytes a step: every length around the word
+// size, with a byte that is not one of the four at every position.
+TEST(TextNode, BlankHtmlTextAtEveryPosition) {
+  const std::string blanks = " \t\n\r";
+  for (std::size_t size = 0; size <= 20; ++size) {
+    std::string text;
+    for (std::size_t k = 0; k < size; ++k) text += blanks[k % 4];
+    EXPECT_TRUE(is_blank_html_text(text)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char other : {'x', '\v', '\f', '\xC2', '\0', '\x8A', '\x2C'}) {
+        std::string changed = text;
+        changed[at] = other;
+        EXPECT_FALSE(is_blank_html_text(changed)) << size << " " << at << " " << int(other);
+      }
+    }
+  }
 }
 
 TEST(TextNode, LineEndsByContext) {

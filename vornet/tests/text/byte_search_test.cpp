@@ -45,6 +45,22 @@ TEST(ByteSearch, FindPairAgreesWithFind) {
   }
 }
 
+// find_three reads 32 or 16 positions a step: it must agree with a plain
+// search for every start, with the run inside a block, across two and at
+// the end, beside pairs that are not runs.
+TEST(ByteSearch, FindThreeAgreesWithFind) {
+  for (const std::size_t size : {0u, 2u, 3u, 16u, 17u, 18u, 19u, 33u, 34u, 35u, 66u, 67u, 100u}) {
+    for (const std::size_t hit : {0u, 1u, 13u, 14u, 15u, 16u, 17u, 30u, 31u, 32u, 33u, 62u, 63u, 64u, 97u, 1000u}) {
+      std::string text(size, 'x');
+      for (std::size_t k = 0; k + 1 < size; k += 5) text[k] = text[k + 1] = '\n';
+      for (std::size_t k = hit; k < hit + 3 && k < size; ++k) text[k] = '\n';
+      for (std::size_t from = 0; from <= size + 1; ++from)
+        EXPECT_EQ(bytes::find_three(text, '\n', from), std::string_view(text).find("\n\n\n", from))
+            << size << " " << hit << " " << from;
+    }
+  }
+}
+
 // count sums its block matches in byte lanes: texts of every kind of
 // length, and runs of matches long enough to fill the lanes, agree with a
 // plain count.
