@@ -213,6 +213,12 @@ TEST(Tier1Scan, Tables) {
             "| h    |\n| ---- |\n| a  b |\n");
   EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td>a - <b></b> x</td></tr></table>"),
             "| h      |\n| ------ |\n| a -  x |\n");
+  // Cells longer than the short copies, one spanning past the columns.
+  EXPECT_EQ(md("<table><tr><th>0123456789abcdefghij0123456789abc</th><th>x</th></tr><tr><td>y</td><td colspan=2>"
+               "0123456789abcdefghij0123456789abcdefghij</td></tr></table>"),
+            "| 0123456789abcdefghij0123456789abc | x                                        |\n"
+            "| --------------------------------- | ---------------------------------------- | --- |\n"
+            "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
 }
 
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {
