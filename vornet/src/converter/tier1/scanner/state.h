@@ -262,6 +262,9 @@ struct ScannerState {
   std::optional<std::string> code_language;
   // Each start tag's attribute list, its storage kept from tag to tag.
   std::vector<TagAttribute> attribute_storage;
+  // The storage of the last finished link's target, which the next link's
+  // target is decoded into.
+  std::string spare_href;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first
