@@ -529,11 +529,13 @@ void indent_continuation_line_in(ScannerState& state, bool in_list_item) {
   if (!state.captures.empty()) return;
   if (!state.tables.empty() && (state.tables.back().in_cell || state.tables.back().in_caption)) return;
   if (!in_list_item) return;
+  // Most runs do not follow a line feed: the widths are summed only for those that do.
+  const std::string& out = state.output;
+  if (!out.ends_with('\n') || out.ends_with("\n\n")) return;
   const std::size_t indent =
       std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0});
   if (indent == 0) return;
-  const std::string& out = state.output;
-  if (out.ends_with('\n') && !out.ends_with("\n\n")) state.output.append(indent, ' ');
+  state.output.append(indent, ' ');
 }
 
 }  // namespace
