@@ -91,7 +91,7 @@ extern const std::array<TagKey, kTagCount> kTagKeys;
 extern const std::array<TagDescriptor, kTagCount> kTagDescriptors;
 
 constexpr std::size_t tag_hash_slot(std::uint64_t lo, std::uint64_t hi, std::uint64_t multiplier) {
-  return static_cast<std::size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * multiplier) >> (64 - kTagHashBits));
+  return static_cast<std::size_t>(((lo ^ hi) * multiplier) >> (64 - kTagHashBits));
 }
 }  // namespace detail
 
