@@ -163,6 +163,23 @@ TEST(Tier1Scan, HiddenMarkersAtEveryOffsetOfLongTags) {
   }
 }
 
+// Each link's target is decoded into the storage the one before left.
+TEST(Tier1Scan, LinksOneAfterAnother) {
+  const Case cases[] = {
+      {"<p><a href='https://example.com/first-long-target'>a</a> <a href='https://e.com/b'>b</a> "
+       "<a href='https://example.com/third&amp;x=1'>c</a></p>",
+       "[a](https://example.com/first-long-target) [b](https://e.com/b) [c](https://example.com/third&x=1)\n"},
+      {"<p><a href='https://e.com/long-long-long'>https://e.com/long-long-long</a> "
+       "<a href='https://e.com/another-long-one'>x</a></p>",
+       "<https://e.com/long-long-long> [x](https://e.com/another-long-one)\n"},
+      {"<p><a href='https://example.com/outer-long-target'>a<a href='https://example.com/inner-long'>b</a></a></p>",
+       "[a\\[b\\](https://example.com/inner-long)](https://example.com/outer-long-target)\n"},
+      {"<p><a href='https://example.com/first-long-target'>a</a><a href='\xFF'>b</a></p>",
+       "REASON: classifier forced tier-2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, NestingDepthLimit) {
   std::string html;
   for (int i = 0; i < 64; ++i) html += "<div>";
@@ -186,6 +203,9 @@ TEST(Tier1Scan, BareInlineStartTags) {
       {"<pre class='language-js'><code>x</code></pre>", "```js\nx\n```\n"},
       {"<pre><b>x</b></pre>", "```\n**x**\n```\n"},
       {"<p><code><del>x</del></code> <kbd>k</kbd></p>", "`x` `k`\n"},
+      // Spans with a blank, a non-ASCII byte or nothing at an edge.
+      {"<p><em>a </em>b <strong>c\xC3\xA9</strong> <b>\xC3\xA9</b> <i> d</i>e<em></em>f</p>",
+       "*a* b **c\xC3\xA9** **\xC3\xA9**  *d*ef\n"},
       {"<a href='https://e.com'>https://e.com<b></b></a>",
        "REASON: autolink-eligible <a> href had a nested tag inside the label before close"},
   };
@@ -213,6 +233,12 @@ TEST(Tier1Scan, Tables) {
             "| h    |\n| ---- |\n| a  b |\n");
   EXPECT_EQ(md("<table><tr><th>h</th></tr><tr><td>a - <b></b> x</td></tr></table>"),
             "| h      |\n| ------ |\n| a -  x |\n");
+  // Cells longer than the short copies, one spanning past the columns.
+  EXPECT_EQ(md("<table><tr><th>0123456789abcdefghij0123456789abc</th><th>x</th></tr><tr><td>y</td><td colspan=2>"
+               "0123456789abcdefghij0123456789abcdefghij</td></tr></table>"),
+            "| 0123456789abcdefghij0123456789abc | x                                        |\n"
+            "| --------------------------------- | ---------------------------------------- | --- |\n"
+            "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
 }
 
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {

@@ -159,12 +159,21 @@ void decode_char_refs_into(std::string& out, std::string_view text) {
   if (pos < text.size()) out.append(text.data() + pos, text.size() - pos);
 }
 
-std::optional<std::string> decode_attribute_value(std::string_view bytes) {
-  if (!platform::utf8::is_valid(bytes)) return std::nullopt;
-  if (bytes.find('&') == std::string_view::npos) return std::string(bytes);
-  std::string out;
+bool decode_attribute_value_into(std::string& out, std::string_view bytes) {
+  out.clear();
+  if (!platform::utf8::is_valid(bytes)) return false;
+  if (bytes.find('&') == std::string_view::npos) {
+    out.assign(bytes);
+    return true;
+  }
   out.reserve(bytes.size());
   decode_char_refs_into(out, bytes);
+  return true;
+}
+
+std::optional<std::string> decode_attribute_value(std::string_view bytes) {
+  std::string out;
+  if (!decode_attribute_value_into(out, bytes)) return std::nullopt;
   return out;
 }
 

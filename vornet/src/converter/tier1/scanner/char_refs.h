@@ -17,5 +17,8 @@ std::size_t decode_char_ref(std::string_view text, std::size_t amp, std::string&
 void decode_char_refs_into(std::string& out, std::string_view text);
 // The decoded value, or none when the bytes are not valid UTF-8.
 std::optional<std::string> decode_attribute_value(std::string_view bytes);
+// The same written over `out` (its storage kept); false, with `out` empty,
+// when the bytes are not valid UTF-8.
+bool decode_attribute_value_into(std::string& out, std::string_view bytes);
 
 }  // namespace vornet::tier1

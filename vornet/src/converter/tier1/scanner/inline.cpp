@@ -14,30 +14,8 @@ bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c ==
 
 }  // namespace
 
-bool code_span_applies(std::uint8_t saved_mode) { return (saved_mode & (mode_bit::kCode | mode_bit::kPre)) == 0; }
-
-std::string_view inline_delimiter(const ScannerState& state, TagKind kind, std::uint8_t saved_mode) {
-  switch (kind) {
-    case TagKind::Strong: {
-      const bool in_summary = !state.captures.empty() && state.captures.back().kind == CaptureKind::Summary;
-      return (saved_mode & mode_bit::kStrong) || in_summary ? "" : "**";
-    }
-    case TagKind::Emphasis: return "*";
-    case TagKind::Strikethrough: return code_span_applies(saved_mode) ? "~~" : "";
-    case TagKind::Inserted: return code_span_applies(saved_mode) ? "==" : "";
-    default: return "";
-  }
-}
-
-void wrap_inline_marker(ScannerState& state, std::size_t output_start, std::string_view delimiter) {
+void wrap_inline_marker_at_edges(ScannerState& state, std::size_t output_start, std::string_view delimiter) {
   std::string& buf = state.current_buffer();
-  // Content that starts and ends with a visible ASCII byte has no edge
-  // blanks to move: the closing delimiter goes at the end.
-  const auto visible_ascii = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
-  if (output_start < buf.size() && visible_ascii(buf[output_start]) && visible_ascii(buf.back())) {
-    buf.append(delimiter);
-    return;
-  }
   const std::size_t d = delimiter.size();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::size_t open_at = output_start >= d ? floor_char_boundary(buf, output_start - d) : 0;

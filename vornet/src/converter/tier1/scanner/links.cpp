@@ -53,6 +53,14 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     link = std::move(state.links.back());
     state.links.pop_back();
   }
+  // The target's storage goes to the next link's, on every way out.
+  struct KeepTarget {
+    ScannerState& state;
+    PendingLink& link;
+    ~KeepTarget() {
+      if (link.href) state.spare_href = std::move(*link.href);
+    }
+  } keep{state, link};
   std::string& buf = state.current_buffer();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::string_view tail = std::string_view(buf).substr(s);

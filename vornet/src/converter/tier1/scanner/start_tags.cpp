@@ -203,9 +203,10 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     // Made in place: a failure below ends the scan, so a half-made link is never read.
     PendingLink& link = state.links.emplace_back();
     if (const TagAttribute* href = first_attribute(attributes, "href"); href && href->value) {
-      auto decoded = decode_attribute_value(*href->value);
-      if (!decoded) return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
-      link.href = std::move(*decoded);
+      std::string decoded = std::move(state.spare_href);
+      if (!decode_attribute_value_into(decoded, *href->value))
+        return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
+      link.href = std::move(decoded);
     }
     if (const TagAttribute* title = first_attribute(attributes, "title"); title && title->value)
       link.title = decode_link_title(*title->value);

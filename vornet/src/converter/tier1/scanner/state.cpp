@@ -148,18 +148,16 @@ constexpr std::size_t longest_tag_name() {
   for (const TagEntry& e : kTags) longest = std::max(longest, e.name.size());
   return longest;
 }
-constexpr std::size_t kLongestTagName = longest_tag_name();
+static_assert(longest_tag_name() == detail::kTagLongestName, "the header knows the longest name");
+static_assert(std::size(kTags) == detail::kTagCount, "the header knows the table's size");
+static_assert(detail::kTagLongestName <= 16, "names compare as two words");
 
-static_assert(kLongestTagName <= 16, "names compare as two words");
+using detail::TagKey;
 
 // A name's first 16 bytes, zero-padded, as the two words memcpy reads.
 // Names hold no zero byte, so the key tells names of any length apart.
-struct NameKey {
-  std::uint64_t lo = 0, hi = 0;
-  bool operator==(const NameKey&) const = default;
-};
-constexpr NameKey key_of(std::string_view name) {
-  NameKey k;
+constexpr TagKey key_of(std::string_view name) {
+  TagKey k;
   for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
     const unsigned byte = i % 8;
     const unsigned shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
@@ -167,33 +165,28 @@ constexpr NameKey key_of(std::string_view name) {
   }
   return k;
 }
-constexpr std::array<NameKey, std::size(kTags)> kTagKeys = [] {
-  std::array<NameKey, std::size(kTags)> keys{};
+constexpr std::array<TagKey, std::size(kTags)> kTagKeysOf = [] {
+  std::array<TagKey, std::size(kTags)> keys{};
   for (std::size_t i = 0; i < std::size(kTags); ++i) keys[i] = key_of(kTags[i].name);
   return keys;
 }();
 
 // A hash of the key with no two table names in one slot: a lookup is one
 // slot read and one key comparison. The multiplier is found at compile time.
-constexpr unsigned kHashBits = 12;
-constexpr std::uint8_t kEmptySlot = 0xff;
-constexpr std::size_t hash_slot(const NameKey& k, std::uint64_t multiplier) {
-  return static_cast<std::size_t>(((k.lo ^ (k.hi * 0x9E3779B97F4A7C15ull)) * multiplier) >> (64 - kHashBits));
-}
 struct HashIndex {
   std::uint64_t multiplier = 0;
-  std::uint8_t slots[std::size_t{1} << kHashBits] = {};
+  std::array<std::uint8_t, std::size_t{1} << detail::kTagHashBits> slots{};
 };
 constexpr HashIndex hash_index() {
   std::uint64_t multiplier = 0xD6E8FEB86659FD93ull;
   for (int attempt = 0; attempt < 4096; ++attempt, multiplier += 0x9E3779B97F4A7C16ull) {
     HashIndex h;
     h.multiplier = multiplier;
-    for (auto& slot : h.slots) slot = kEmptySlot;
+    for (auto& slot : h.slots) slot = detail::kTagEmptySlot;
     bool clash = false;
     for (std::size_t i = 0; i < std::size(kTags) && !clash; ++i) {
-      std::uint8_t& slot = h.slots[hash_slot(kTagKeys[i], multiplier)];
-      clash = slot != kEmptySlot;
+      std::uint8_t& slot = h.slots[detail::tag_hash_slot(kTagKeysOf[i].lo, kTagKeysOf[i].hi, multiplier)];
+      clash = slot != detail::kTagEmptySlot;
       slot = static_cast<std::uint8_t>(i);
     }
     if (!clash) return h;
@@ -203,27 +196,26 @@ constexpr HashIndex hash_index() {
 constexpr HashIndex kHashIndex = hash_index();
 static_assert(kHashIndex.multiplier != 0, "a clash-free multiplier exists");
 
-constexpr TagDescriptor kCustomElement{false, false, false, kNoImpliedEnd, TagKind::TransparentInline, 0};
+constexpr std::array<TagDescriptor, std::size(kTags)> kDescriptorsOf = [] {
+  std::array<TagDescriptor, std::size(kTags)> d{};
+  for (std::size_t i = 0; i < std::size(kTags); ++i) d[i] = kTags[i].descriptor;
+  return d;
+}();
 
 }  // namespace
 
-const TagDescriptor& custom_element_descriptor() { return kCustomElement; }
+namespace detail {
+const std::uint64_t kTagHashMultiplier = kHashIndex.multiplier;
+const std::array<std::uint8_t, std::size_t{1} << kTagHashBits> kTagSlots = kHashIndex.slots;
+const std::array<TagKey, kTagCount> kTagKeys = kTagKeysOf;
+const std::array<TagDescriptor, kTagCount> kTagDescriptors = kDescriptorsOf;
+}  // namespace detail
 
 std::size_t tag_table_size() { return std::size(kTags); }
 std::string_view tag_table_name(std::size_t index) { return kTags[index].name; }
 
-const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t n) {
-  if (n == 0 || n > kLongestTagName) return nullptr;
-  NameKey key;
-  std::memcpy(&key.lo, padded, 8);
-  std::memcpy(&key.hi, padded + 8, 8);
-  const std::uint8_t i = kHashIndex.slots[hash_slot(key, kHashIndex.multiplier)];
-  if (i == kEmptySlot || !(kTagKeys[i] == key)) return nullptr;
-  return &kTags[i].descriptor;
-}
-
 const TagDescriptor* lookup_lowered_tag(std::string_view lower) {
-  if (lower.size() > kLongestTagName) return nullptr;
+  if (lower.size() > detail::kTagLongestName) return nullptr;
   char padded[16] = {};
   std::memcpy(padded, lower.data(), lower.size());
   return lookup_padded_tag(padded, lower.size());
@@ -236,10 +228,10 @@ const TagDescriptor* lookup_tag(std::string_view name) {
   const std::size_t n = name.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = name[i];
-    if (c == '-') return &kCustomElement;
-    if (i < kLongestTagName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+    if (c == '-') return &custom_element_descriptor();
+    if (i < detail::kTagLongestName) lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
   }
-  if (n > kLongestTagName) return nullptr;
+  if (n > detail::kTagLongestName) return nullptr;
   return lookup_lowered_tag(std::string_view(lowered, n));
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,9 +73,39 @@ inline constexpr std::size_t kTagLookupLength = 32;
 const TagDescriptor* lookup_tag(std::string_view name);
 // The descriptor of a known name already lowered and free of '-', else null.
 const TagDescriptor* lookup_lowered_tag(std::string_view lower);
+
+namespace detail {
+// The tag table's lookup index (state.cpp): each name's first 16 bytes,
+// zero-padded, as two words; a slot per hash of those with no two names in
+// one; the descriptors in table order.
+struct TagKey {
+  std::uint64_t lo = 0, hi = 0;
+};
+inline constexpr std::size_t kTagCount = 113;
+inline constexpr std::size_t kTagLongestName = 10;
+inline constexpr unsigned kTagHashBits = 12;
+inline constexpr std::uint8_t kTagEmptySlot = 0xff;
+extern const std::uint64_t kTagHashMultiplier;
+extern const std::array<std::uint8_t, std::size_t{1} << kTagHashBits> kTagSlots;
+extern const std::array<TagKey, kTagCount> kTagKeys;
+extern const std::array<TagDescriptor, kTagCount> kTagDescriptors;
+
+constexpr std::size_t tag_hash_slot(std::uint64_t lo, std::uint64_t hi, std::uint64_t multiplier) {
+  return static_cast<std::size_t>(((lo ^ hi) * multiplier) >> (64 - kTagHashBits));
+}
+}  // namespace detail
+
 // The same for `length` bytes at `padded`, which holds 16 bytes at least,
-// zero past the name's.
-const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t length);
+// zero past the name's. Every tag asks: inline.
+inline const TagDescriptor* lookup_padded_tag(const char* padded, std::size_t length) {
+  if (length == 0 || length > detail::kTagLongestName) return nullptr;
+  std::uint64_t lo, hi;
+  std::memcpy(&lo, padded, 8);
+  std::memcpy(&hi, padded + 8, 8);
+  const std::uint8_t i = detail::kTagSlots[detail::tag_hash_slot(lo, hi, detail::kTagHashMultiplier)];
+  if (i == detail::kTagEmptySlot || detail::kTagKeys[i].lo != lo || detail::kTagKeys[i].hi != hi) return nullptr;
+  return &detail::kTagDescriptors[i];
+}
 
 // A tag name read once where it starts: letters, digits, '-' and '_'.
 struct TagName {
@@ -156,7 +187,10 @@ inline TagName read_tag_name(std::string_view input, std::size_t start) {
   t.has_dash = dash;
   return t;
 }
-const TagDescriptor& custom_element_descriptor();
+// Compared by address: one object for every file.
+inline constexpr TagDescriptor kCustomElementDescriptor{false, false, false, kNoImpliedEnd, TagKind::TransparentInline,
+                                                        0};
+inline const TagDescriptor& custom_element_descriptor() { return kCustomElementDescriptor; }
 // Number of names in the table, and the name at each place.
 std::size_t tag_table_size();
 std::string_view tag_table_name(std::size_t index);
@@ -262,6 +296,9 @@ struct ScannerState {
   std::optional<std::string> code_language;
   // Each start tag's attribute list, its storage kept from tag to tag.
   std::vector<TagAttribute> attribute_storage;
+  // The storage of the last finished link's target, which the next link's
+  // target is decoded into.
+  std::string spare_href;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first

@@ -8,6 +8,7 @@
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/blocks.h"
 #include "converter/tier1/scanner/lists.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "text/lines.h"
 #include "text/table_cell_escape.h"
@@ -227,33 +228,70 @@ void render_measured(std::string& output, const TableState& table, const Layout&
   }
   if (table.rows.empty()) return;
   end_with_blank_line_if_any(output);
-  bool first_row = true;
-  std::size_t k = 0;
+  // Sized first and written in place: the many short pieces of a table
+  // would each be an append.
+  const std::size_t rule_columns = std::max<std::size_t>(layout.columns, 1);
+  const auto padding = [&](std::size_t col, std::size_t chars) -> std::size_t {
+    return col < layout.columns && layout.widths[col] > chars ? layout.widths[col] - chars : 0;
+  };
+  const auto dashes = [&](std::size_t c) -> std::size_t {
+    return c < layout.columns ? std::max<std::size_t>(layout.widths[c], 3) : 3;
+  };
+  std::size_t size = 0, k = 0;
   for (const auto& row : table.rows) {
-    output += '|';
+    size += 2;  // '|' and the line feed
     std::size_t col = 0;
     for (const Cell& cell : row) {
-      output += ' ';
-      output += cell.text;
-      const std::size_t chars = layout.chars[k++];
-      if (col < layout.columns) {
-        if (layout.widths[col] > chars) output.append(layout.widths[col] - chars, ' ');
-      }
-      for (unsigned i = 0; i < cell.colspan; ++i) output += " |";
+      size += 1 + cell.text.size() + 2 * std::size_t{cell.colspan} + padding(col, layout.chars[k++]);
       col += cell.colspan;
     }
-    output += '\n';
-    if (first_row) {
-      first_row = false;
-      output += "| ";
-      const std::size_t n = std::max<std::size_t>(layout.columns, 1);
-      for (std::size_t c = 0; c < n; ++c) {
-        if (c > 0) output += " | ";
-        output.append(c < layout.columns ? std::max<std::size_t>(layout.widths[c], 3) : 3, '-');
-      }
-      output += " |\n";
-    }
   }
+  // "| ", " | " between columns, " |" and the line feed.
+  size += 2 + 3 * (rule_columns - 1) + 3;
+  for (std::size_t c = 0; c < rule_columns; ++c) size += dashes(c);
+  const std::size_t at = output.size();
+  // The length is ours: g++ 12 hands the operation the grown capacity.
+  output.resize_and_overwrite(at + size, [&](char* base, std::size_t) {
+    char* w = base + at;
+    bool first_row = true;
+    std::size_t cell_index = 0;
+    for (const auto& row : table.rows) {
+      *w++ = '|';
+      std::size_t col = 0;
+      for (const Cell& cell : row) {
+        *w++ = ' ';
+        const std::size_t n = cell.text.size();
+        if (n <= 32) platform::copy_short_bytes(w, cell.text.data(), n);
+        else std::memcpy(w, cell.text.data(), n);
+        w += n;
+        const std::size_t pad = padding(col, layout.chars[cell_index++]);
+        std::memset(w, ' ', pad);
+        w += pad;
+        for (unsigned i = 0; i < cell.colspan; ++i) {
+          *w++ = ' ';
+          *w++ = '|';
+        }
+        col += cell.colspan;
+      }
+      *w++ = '\n';
+      if (first_row) {
+        first_row = false;
+        *w++ = '|';
+        *w++ = ' ';
+        for (std::size_t c = 0; c < rule_columns; ++c) {
+          if (c > 0) {
+            std::memcpy(w, " | ", 3);
+            w += 3;
+          }
+          std::memset(w, '-', dashes(c));
+          w += dashes(c);
+        }
+        std::memcpy(w, " |\n", 3);
+        w += 3;
+      }
+    }
+    return at + size;
+  });
 }
 
 }  // namespace

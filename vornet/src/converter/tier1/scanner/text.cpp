@@ -529,11 +529,13 @@ void indent_continuation_line_in(ScannerState& state, bool in_list_item) {
   if (!state.captures.empty()) return;
   if (!state.tables.empty() && (state.tables.back().in_cell || state.tables.back().in_caption)) return;
   if (!in_list_item) return;
+  // Most runs do not follow a line feed: the widths are summed only for those that do.
+  const std::string& out = state.output;
+  if (!out.ends_with('\n') || out.ends_with("\n\n")) return;
   const std::size_t indent =
       std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0});
   if (indent == 0) return;
-  const std::string& out = state.output;
-  if (out.ends_with('\n') && !out.ends_with("\n\n")) state.output.append(indent, ' ');
+  state.output.append(indent, ' ');
 }
 
 }  // namespace
@@ -942,18 +944,12 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::ClassifierForced));
   }
 
-  const std::size_t lead = first_non_blank(text);
-  if (lead == text.size() && !(state.mode & mode_bit::kPre)) {
-    // Most blank runs follow a space or a line feed, which they leave as it is.
-    const std::string& buf = state.current_buffer();
-    if (buf.empty() || buf.back() == '\n' || (buf.back() == ' ' && !was_custom_closed)) return {};
-    emit_blank_run(state, text, next, was_custom_closed, was_image);
-    return {};
-  }
   // Most runs begin with a kept byte or one space and hold nothing that
   // any step rewrites: outside pre, code, captures and table captions they
-  // are written as they are, but for that leading space.
-  if ((lead == 0 || (lead == 1 && text[0] == ' ')) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
+  // are written as they are, but for that leading space. Two bytes tell
+  // their lead.
+  const bool lead_one = text[0] == ' ' && text.size() > 1 && !is_ascii_blank(text[1]);
+  if ((lead_one || !is_ascii_blank(text[0])) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
       state.captures.empty() && (state.tables.empty() || state.tables.back().in_cell) && is_plain_text(text)) {
     const bool in_cell = !state.tables.empty();
     std::string& buf = in_cell ? state.tables.back().cell_text : state.output;
@@ -962,7 +958,7 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     const OpenElement* inner = state.innermost();
     const bool list_item = state.has_open(TagKind::ListItem);
     // In a cell the space stays, but in a link.
-    if (lead == 1 && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
+    if (lead_one && !(in_cell && !(inner && inner->kind() == TagKind::Anchor))) {
       const LeadingBlanks leading = leading_blanks(state, buf, inner, false, in_cell, was_first, !list_item);
       if (leading.drop) {
         text.remove_prefix(1);
@@ -971,6 +967,14 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
     }
     if (list_item) indent_continuation_line_in(state, true);
     append_run(buf, text);
+    return {};
+  }
+  const std::size_t lead = first_non_blank(text);
+  if (lead == text.size() && !(state.mode & mode_bit::kPre)) {
+    // Most blank runs follow a space or a line feed, which they leave as it is.
+    const std::string& buf = state.current_buffer();
+    if (buf.empty() || buf.back() == '\n' || (buf.back() == ' ' && !was_custom_closed)) return {};
+    emit_blank_run(state, text, next, was_custom_closed, was_image);
     return {};
   }
   emit_text_from(state, text, lead, next, was_custom_closed, was_image);
