@@ -1,5 +1,8 @@
 #pragma once
 // Pauses the cyclic garbage collector while a result is built.
+#include <cstdint>
+
+#include "platform/py/glue.h"
 #include "platform/py/python.h"
 
 namespace krel::bindings {
@@ -24,6 +27,26 @@ class GcPause {
 
  private:
   bool was_enabled_;
+};
+
+// A result one call builds under the lock: the collector paused, and every
+// so many values the lock let go for a moment (the objects being built are
+// the call's alone, so nothing else can see them).
+class PausedBuild {
+ public:
+  void value_made() {
+    if (++values_ % kValuesPerTurn != 0) return;
+    gc_.resume();
+    { platform::py::GilRelease turn; }
+    gc_.pause_again();
+  }
+
+ private:
+  // Values between two chances for other threads to take the lock.
+  static constexpr std::uint32_t kValuesPerTurn = 1u << 16;
+
+  GcPause gc_;
+  std::uint32_t values_ = 0;
 };
 
 }  // namespace krel::bindings

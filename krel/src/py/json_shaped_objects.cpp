@@ -71,21 +71,14 @@ class PyShapedBuilder {
     return true;
   }
 
-  // Every so many values the lock is let go for a moment; the objects
-  // being built are this call's alone, so nothing else can see them.
   bool progressed() {
-    if (++values_ % kValuesPerTurn != 0) return true;
-    gc_.resume();
-    { py::GilRelease turn; }
-    gc_.pause_again();
+    build_.value_made();
     return true;
   }
 
   bool raised() const { return raised_; }
 
  private:
-  static constexpr std::uint32_t kValuesPerTurn = 1u << 16;
-
   std::optional<Ref> made(PyObject* p) {
     if (p == nullptr) {
       raised_ = true;
@@ -98,12 +91,11 @@ class PyShapedBuilder {
     return nullptr;
   }
 
-  GcPause gc_;
+  PausedBuild build_;
   KeyCache keys_;  // of objects kept as read
   // Short string values, which repeat most (words, codes, enum-like values).
   KeyCache strings_{16};
   std::vector<std::unique_ptr<Shape>> shapes_;
-  std::uint32_t values_ = 0;
   bool raised_ = false;
 };
 

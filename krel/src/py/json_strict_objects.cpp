@@ -83,9 +83,6 @@ class PyObjectBuilder {
   bool raised() const { return raised_; }
 
  private:
-  // Values between two chances for other threads to take the lock.
-  static constexpr std::uint32_t kValuesPerTurn = 1u << 16;
-
   std::optional<PyObject*> made(PyObject* p) {
     if (p == nullptr) {
       raised_ = true;
@@ -101,23 +98,17 @@ class PyObjectBuilder {
     raised_ = true;
     return false;
   }
-  // Every so many values the lock is let go for a moment; the objects
-  // being built are this call's alone, so nothing else can see them.
   bool progressed() {
-    if (++values_ % kValuesPerTurn != 0) return true;
-    gc_.resume();
-    { py::GilRelease turn; }
-    gc_.pause_again();
+    build_.value_made();
     return true;
   }
 
-  GcPause gc_;
+  PausedBuild build_;
   KeyCache keys_;
   // String values, apart from the keys so neither evicts the other; only
   // short ones, which repeat most.
   KeyCache strings_{16};
   std::vector<PyObject*> stack_;
-  std::uint32_t values_ = 0;
   bool raised_ = false;
 };
 

@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "json_schema/validator_values.h"
+#include "json_values.h"
 
 namespace {
 
 using krel::JsonValue;
 namespace vjs = platform::json_schema;
 
-JsonValue json(std::string_view text) {
-  platform::json::StrictJsonReader reader{text, 0, 0};
-  auto v = platform::json::parse_strict_json(reader);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v ? std::move(*v) : JsonValue();
-}
+using krel::test_values::json;
 
 std::shared_ptr<const vjs::Validator> compile(std::string_view schema) {
   auto v = vjs::compile(*krel::to_validator_schema(json(schema), 0));

@@ -18,6 +18,7 @@
 #include "rank/near_dup.h"
 #include "rank/pipeline.h"
 #include "text/lines/nonblank_lines.h"
+#include "json_values.h"
 
 namespace {
 
@@ -26,18 +27,8 @@ using krel::DateParseOutcome;
 using krel::JsonValue;
 using krel::SchemaRepairContext;
 
-JsonValue json(std::string_view text) {
-  platform::json::StrictJsonReader reader{text, 0, 0};
-  auto v = platform::json::parse_strict_json(reader);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v ? std::move(*v) : JsonValue();
-}
-
-std::string dumps(const JsonValue& v) {
-  std::string out;
-  krel::dumps_value(out, v, false);
-  return out;
-}
+using krel::test_values::json;
+using krel::test_values::dumps;
 
 std::unique_ptr<SchemaRepairContext> context(std::string_view schema, bool salvage = false) {
   auto c = SchemaRepairContext::create(json(schema), salvage, true, std::nullopt);

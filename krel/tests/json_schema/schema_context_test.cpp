@@ -8,6 +8,7 @@
 #include "json_schema/object_view.h"
 #include "json_schema/repair_context.h"
 #include "json_schema/validator_values.h"
+#include "json_values.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ using krel::JsonValue;
 using krel::SchemaRepairContext;
 namespace vjs = platform::json_schema;
 
-JsonValue json(std::string_view text) {
-  platform::json::StrictJsonReader reader{text, 0, 0};
-  auto v = platform::json::parse_strict_json(reader);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v ? std::move(*v) : JsonValue();
-}
+using krel::test_values::json;
 
 std::unique_ptr<SchemaRepairContext> context(std::string_view schema, bool log = true) {
   auto c = SchemaRepairContext::create(json(schema), false, log, std::nullopt);

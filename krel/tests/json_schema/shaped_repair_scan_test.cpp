@@ -9,6 +9,7 @@
 #include "json_repair/repair_driver.h"
 #include "json_schema/shaped_repair_tree.h"
 #include "json_schema/shaped_repair_scan.h"
+#include "json_values.h"
 
 namespace {
 
@@ -16,18 +17,8 @@ using krel::JsonValue;
 
 using TreeBuilder = krel::ShapedRepairTreeBuilder;
 
-JsonValue json(std::string_view text) {
-  platform::json::StrictJsonReader reader{text, 0, 0};
-  auto v = platform::json::parse_strict_json(reader);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v ? std::move(*v) : JsonValue();
-}
-
-std::string dumps(const JsonValue& v) {
-  std::string out;
-  krel::dumps_value(out, v, false);
-  return out;
-}
+using krel::test_values::json;
+using krel::test_values::dumps;
 
 constexpr std::string_view kRecords = R"({"type": "array", "items": {"type": "object",
     "required": ["id", "active"], "properties": {"id": {"type": "integer"}, "name": {"type": "string"},
