@@ -164,6 +164,14 @@ void open_list_item(ScannerState& state, const ScanSettings& settings) {
   }
 }
 
+// The refusal of one more open element at the depth limit.
+Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& settings) {
+  Tier2Reason r = Tier2Reason::of(Kind::NestingDepth);
+  r.a = state.open_elements.size();
+  r.b = settings.depth_limit;
+  return r;
+}
+
 // Step 2: an element that is neither void nor self-closed.
 std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDescriptor& d, std::string_view lower_name,
                                               std::span<const TagAttribute> attributes, std::size_t content_start,
@@ -219,12 +227,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     }
     state.abbr_titles.push_back(std::move(title));
   }
-  if (state.open_elements.size() >= settings.depth_limit) {
-    Tier2Reason r = Tier2Reason::of(Kind::NestingDepth);
-    r.a = state.open_elements.size();
-    r.b = settings.depth_limit;
-    return std::unexpected(std::move(r));
-  }
+  if (state.open_elements.size() >= settings.depth_limit) return std::unexpected(nesting_too_deep(state, settings));
   state.custom_element_closed = false;
   state.image_emitted = false;
   if (opens_block_in_link(d.kind) && state.has_open(TagKind::Anchor))
@@ -339,12 +342,7 @@ bool is_bare_inline_kind(TagKind kind) {
 // open_element for those kinds without attributes.
 std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
                                                   std::size_t name_end, const ScanSettings& settings) {
-  if (state.open_elements.size() >= settings.depth_limit) {
-    Tier2Reason r = Tier2Reason::of(Kind::NestingDepth);
-    r.a = state.open_elements.size();
-    r.b = settings.depth_limit;
-    return std::unexpected(std::move(r));
-  }
+  if (state.open_elements.size() >= settings.depth_limit) return std::unexpected(nesting_too_deep(state, settings));
   state.custom_element_closed = false;
   state.image_emitted = false;
   // A bare code tag names no language.
