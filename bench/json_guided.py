@@ -28,12 +28,13 @@ import random
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from interleaved import interleaved  # noqa: E402
+from interleaved import best_of, interleaved  # noqa: E402
 
 import _krel  # noqa: E402
+
+TURNS = int(os.environ.get("BENCH_TURNS", "3"))
 
 SCHEMA = {
     "type": "array",
@@ -124,27 +125,28 @@ def main():
     except ImportError:
         print("pydantic 2: not importable in this interpreter")
 
+    # pydantic 1.10 runs in its own interpreter: it and ours take turns, so a
+    # loaded machine weighs on both alike; each side's best over all turns.
     v1 = "/usr/bin/python3"
+    peer_times, our_times = [], []
     with tempfile.TemporaryDirectory() as tmp:
         path = pathlib.Path(tmp) / "doc.json"
         path.write_text(text)
         script = pathlib.Path(tmp) / "v1.py"
         script.write_text(V1_SCRIPT)
-        r = subprocess.run([v1, str(script), str(path), MODEL_SOURCE], capture_output=True, text=True,
-                           env={k: v for k, v in os.environ.items() if k != "PYTHONPATH"})
-    if r.returncode != 0:
-        print("python3-pydantic 1.10: skipped (" + r.stderr.strip()[-200:] + ")")
-        return
-    out = json.loads(r.stdout)
-    assert out["n"] == len(ours) and out["first"] == ours[0], "pydantic 1.10 disagrees"
-    best = float("inf")
-    for _ in range(3):
-        t0 = time.perf_counter()
-        ours_fn()
-        best = min(best, time.perf_counter() - t0)
+        for _ in range(TURNS):
+            r = subprocess.run([v1, str(script), str(path), MODEL_SOURCE], capture_output=True, text=True,
+                               env={k: v for k, v in os.environ.items() if k != "PYTHONPATH"})
+            if r.returncode != 0:
+                print("python3-pydantic 1.10: skipped (" + r.stderr.strip()[-200:] + ")")
+                return
+            out = json.loads(r.stdout)
+            assert out["n"] == len(ours) and out["first"] == ours[0], "pydantic 1.10 disagrees"
+            peer_times.append(out["best"])
+            our_times.append(best_of(3, ours_fn))
+    ratios = [p / o for o, p in zip(our_times, peer_times)]
     print("python3-pydantic 1.10 (parse_raw_as(List[M], t), in /usr/bin/python3):")
-    print(f"  {'10 MB array':<30} ours {best * 1e3:9.1f} ms  peer {out['best'] * 1e3:9.1f} ms  "
-          f"ratio {out['best'] / best:6.2f}x (target 10x)")
+    line("10 MB array", min(our_times), min(peer_times), min(ratios), max(ratios), "10x")
 
 
 if __name__ == "__main__":
