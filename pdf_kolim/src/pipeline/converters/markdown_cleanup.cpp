@@ -88,11 +88,6 @@ bool is_separator_line(std::string_view line) {
   return true;
 }
 
-bool starts_with_pipe(std::string_view line) {
-  const std::string_view t = trim_white_space_start(line);
-  return !t.empty() && t.front() == '|';
-}
-
 // Number of leading '#' (1 to 6) followed by a space, else 0.
 std::size_t heading_hashes(std::string_view line) {
   std::size_t k = 0;
@@ -208,29 +203,36 @@ std::string normalize_blocks(std::string_view text) {
 }
 
 std::string protect_table_lines(std::string_view text) {
-  const auto lines = split_all(text, "\n");
-  std::vector<bool> marked(lines.size(), false);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!is_separator_line(lines[i])) continue;
-    marked[i] = true;
-    if (i > 0 && starts_with_pipe(lines[i - 1])) marked[i - 1] = true;
-    std::size_t j = i + 1;
-    for (; j < lines.size() && starts_with_pipe(lines[j]); ++j) marked[j] = true;
-    i = j - 1;  // lines taken here need no second look
-  }
-  // Only the escaped lines differ from the text: it is copied up to each.
+  // Lines opening with a pipe, taken a run of them at a time: before the
+  // run's first separator line, all but the line just above it are no
+  // table and get their pipe escaped; so do all of a run without one.
+  // Only those lines differ from the text: it is copied up to each.
   std::string out;
   std::size_t copied = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const std::string_view rest = trim_white_space_start(line);
-    if (marked[i] || rest.empty() || rest.front() != '|') continue;
-    if (out.empty()) out.reserve(text.size() + 16);
-    const std::size_t at = static_cast<std::size_t>(rest.data() - text.data());
-    out.append(text.substr(copied, at - copied));
-    out.append("\\|");
-    copied = at + 1;
-  }
+  std::vector<std::pair<std::size_t, std::string_view>> run;  // the pipe's offset, the line
+  const auto close_run = [&] {
+    std::size_t separator = run.size();
+    for (std::size_t k = 0; k < run.size() && separator == run.size(); ++k)
+      if (is_separator_line(run[k].second)) separator = k;
+    const std::size_t escaped = separator == run.size() ? run.size() : separator == 0 ? 0 : separator - 1;
+    for (std::size_t k = 0; k < escaped; ++k) {
+      if (out.empty()) out.reserve(text.size() + 16);
+      const std::size_t at = run[k].first;
+      out.append(text.substr(copied, at - copied));
+      out.append("\\|");
+      copied = at + 1;
+    }
+    run.clear();
+  };
+  any_line(text, [&](std::size_t start, std::string_view line) {
+    // A line opening with an ASCII character that is no space needs no trim.
+    const auto b = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+    const std::string_view rest = b > 0x20 && b < 0x80 ? line : trim_white_space_start(line);
+    if (!rest.empty() && rest.front() == '|') run.emplace_back(start + (line.size() - rest.size()), line);
+    else if (!run.empty()) close_run();
+    return false;
+  });
+  if (!run.empty()) close_run();
   if (copied == 0) return std::string(text);
   out.append(text.substr(copied));
   return out;
@@ -288,6 +290,13 @@ std::string tighten_lists(std::string_view text) {
   // text stays as it is.
   bool after_list = false, blank = false;
   const bool gap = any_line(text, [&](std::size_t, std::string_view line) {
+    // Most lines open with an ASCII character that is no space, list mark
+    // or digit: neither blank nor a list line.
+    if (const auto c = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+        c > 0x20 && c < 0x80 && c != '-' && c != '*' && c != '+' && (c < '0' || c > '9')) {
+      after_list = blank = false;
+      return false;
+    }
     if (is_blank_line(line)) {
       blank = true;
       return false;

@@ -229,6 +229,9 @@ bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
                              (has_letter(prev.text) || has_letter(next.text));
   if (!skip_gap_test && gap <= 0.15F * max_of(size, 1.0F)) return false;
   if (prev.text.empty() || next.text.empty()) return true;
+  // An ASCII character on either side is neither CJK nor a seam sign.
+  if (static_cast<unsigned char>(prev.text.back()) < 0x80 || static_cast<unsigned char>(next.text.front()) < 0x80)
+    return true;
   const char32_t l = platform::utf8::last_code_point(prev.text), f = platform::utf8::first_code_point(next.text);
   return !joins_at_cjk_seam(l, f);
 }
