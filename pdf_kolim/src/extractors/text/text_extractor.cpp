@@ -356,14 +356,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
     const GraphicsState& gs = state_stack_.current();
     const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
     if (n < tj_threshold()) emit_space_char(tx);
-    Matrix& tm = state().text_matrix;
-    if (gs.wmode == 0) {
-      tm.e += tx * tm.a;
-      tm.f += tx * tm.b;
-    } else {
-      tm.e += tx * tm.c;
-      tm.f += tx * tm.d;
-    }
+    move_text_origin(tx);
   }
   return {};
 }
