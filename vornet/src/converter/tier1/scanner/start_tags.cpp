@@ -172,6 +172,21 @@ Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& sett
   return r;
 }
 
+// Opens `d` at the current output position, its content starting at
+// `content_start`.
+inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start, std::size_t name_end,
+                         std::uint16_t list_start) {
+  OpenElement e;
+  e.descriptor = &d;
+  e.output_start = state.current_buffer().size();
+  e.content_start = content_start;
+  e.name_end = name_end;
+  e.list_start = list_start;
+  e.saved_mode = state.mode;
+  state.push_open(e);
+  state.mode |= mode_bits_of(d.kind);
+}
+
 // Step 2: an element that is neither void nor self-closed.
 std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDescriptor& d, std::string_view lower_name,
                                               std::span<const TagAttribute> attributes, std::size_t content_start,
@@ -319,15 +334,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     default: break;
   }
 
-  OpenElement e;
-  e.descriptor = &d;
-  e.output_start = state.current_buffer().size();
-  e.content_start = content_start;
-  e.name_end = name_end;
-  e.list_start = list_start;
-  e.saved_mode = state.mode;
-  state.push_open(e);
-  state.mode |= mode_bits_of(d.kind);
+  push_element(state, d, content_start, name_end, list_start);
   return {};
 }
 
@@ -347,14 +354,7 @@ std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const Tag
   state.image_emitted = false;
   // A bare code tag names no language.
   if (d.kind != TagKind::Code) state.current_buffer() += inline_delimiter(state, d.kind, state.mode);
-  OpenElement e;
-  e.descriptor = &d;
-  e.output_start = state.current_buffer().size();
-  e.content_start = content_start;
-  e.name_end = name_end;
-  e.saved_mode = state.mode;
-  state.push_open(e);
-  state.mode |= mode_bits_of(d.kind);
+  push_element(state, d, content_start, name_end, 1);
   return {};
 }
 
