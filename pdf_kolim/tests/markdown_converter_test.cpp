@@ -166,6 +166,8 @@ TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
       {"1. item text", true},  {"12. item text", true},  {"123. item text", true}, {"1234. item text", false},
       {"a) item text", true},  {"iv. item text", true},  {"xiv) item text", true}, {"viii) item text", true},
       {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
+      // Texts shorter than six bytes.
+      {"1. a", true}, {"12. a", true}, {"a) b", true}, {"iv. b", true}, {"1.ab", false}, {"ab. c", false},
   };
   for (const auto& c : cases) {
     const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});

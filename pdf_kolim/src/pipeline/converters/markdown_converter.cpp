@@ -134,8 +134,13 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
   bool closer = false;
-  const std::size_t reach = std::min<std::size_t>(t.size(), 6);
-  for (std::size_t k = 1; k + 1 < reach; ++k) closer |= ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' ');
+  const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
+  if (t.size() >= 6) {
+    // Most texts: the four places unrolled, without a loop exit to mispredict.
+    closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
+  } else {
+    for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
+  }
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
