@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <random>
 #include <string>
@@ -166,6 +168,8 @@ TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
       {"1. item text", true},  {"12. item text", true},  {"123. item text", true}, {"1234. item text", false},
       {"a) item text", true},  {"iv. item text", true},  {"xiv) item text", true}, {"viii) item text", true},
       {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
+      // Texts shorter than six bytes.
+      {"1. a", true}, {"12. a", true}, {"a) b", true}, {"iv. b", true}, {"1.ab", false}, {"ab. c", false},
   };
   for (const auto& c : cases) {
     const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});
@@ -184,6 +188,29 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   // Spans come out in `order`, not slice order.
   std::swap(spans[0].order, spans[1].order);
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+// The per-span facts (bullet, ordered marker, right-to-left letters, a
+// text needing clean-up) follow the spans into reading order: every
+// rotation of the slice gives the page the sorted slice gives.
+TEST(MarkdownConverterTest, SliceOrderDoesNotMatter) {
+  const auto sorted = page({{"Intro words here", 72, 700},
+                            {"\xE2\x80\xA2", 72, 686},
+                            {"first item", 80, 686},
+                            {"12. numbered item", 72, 672},
+                            // Right to left: the second word stands left of the first.
+                            {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", 200, 658},
+                            {"\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85", 150, 658},
+                            {"two  spaced\twords", 72, 644},
+                            {"see https://x.org/a.", 72, 630},
+                            {"lower case end", 72, 616}});
+  const std::string want = MarkdownConverter{}.convert(sorted, {}, {}).value();
+  EXPECT_NE(want.find("- first item"), std::string::npos) << want;
+  for (std::size_t r = 1; r < sorted.size(); ++r) {
+    std::vector<OrderedSpan> slice = sorted;
+    std::rotate(slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(r), slice.end());
+    EXPECT_EQ(MarkdownConverter{}.convert(slice, {}, {}).value(), want) << "rotated by " << r;
+  }
 }
 
 TEST(MarkdownConverterTest, TablesArePlacedOnce) {

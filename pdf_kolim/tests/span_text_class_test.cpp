@@ -75,5 +75,29 @@ TEST(SpanTextClassTest, EveryPositionAgreesWithTheByteRule) {
   }
 }
 
+// A high byte anywhere beside a link opening or a blank: the byte lanes
+// read only ASCII words, and a carry out of a high byte must not hide the
+// opening in its neighbours.
+TEST(SpanTextClassTest, HighBytesBesideOpeningsAgreeWithTheByteRule) {
+  const std::string_view highs[] = {"\xC3\xA9", "\xFF", "\x80"};
+  const std::string_view pieces[] = {"@", "://", "www.", " ", "  "};
+  for (std::size_t n = 2; n <= 19; ++n) {
+    for (const std::string_view high : highs) {
+      for (const std::string_view piece : pieces) {
+        for (std::size_t h = 0; h + high.size() <= n; ++h) {
+          for (std::size_t at = 0; at + piece.size() <= n; ++at) {
+            if (at < h + high.size() && h < at + piece.size()) continue;  // overlapping
+            std::string text(n, 'a');
+            text.replace(h, high.size(), high);
+            text.replace(at, piece.size(), piece);
+            const SpanTextClass got = classify_span_text(text), want = reference(text);
+            EXPECT_EQ(got.bits, want.bits) << '"' << text << '"';
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim

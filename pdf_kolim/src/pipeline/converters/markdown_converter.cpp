@@ -134,8 +134,13 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   // ')' stands at byte 1 to 4 with a space after it.
   const char b = t[0];
   bool closer = false;
-  const std::size_t reach = std::min<std::size_t>(t.size(), 6);
-  for (std::size_t k = 1; k + 1 < reach; ++k) closer |= ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' ');
+  const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
+  if (t.size() >= 6) {
+    // Most texts: the four places unrolled, without a loop exit to mispredict.
+    closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
+  } else {
+    for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
+  }
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
@@ -293,6 +298,7 @@ struct PageConversion {
   std::vector<unsigned char> has_rtl;  // per span index: holds a right-to-left letter
   TrailingSpace trailing;
   std::string text_buf;  // the span text being written, its buffer reused
+  bool tagged = false;   // some span has a structure role
 
   const TextSpan& span(std::size_t i) const { return refs[i]->span; }
 
@@ -343,12 +349,9 @@ struct PageConversion {
     pending_level = h.level;
   }
 
-  void collect_list_indents() {
-    std::vector<float> xs;
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-      const float x = refs[i]->span.bbox.x;
-      if ((facts[i].bullet_start || facts[i].ordered) && !std::isnan(x)) xs.push_back(x);
-    }
+  // `xs`: the x of every span opening with a bullet or an ordered marker,
+  // in any order.
+  void collect_list_indents(std::vector<float>& xs) {
     std::sort(xs.begin(), xs.end());
     for (const float x : xs)
       if (list_indents.empty() || x > list_indents.back() + 3.0F) list_indents.push_back(x);
@@ -630,12 +633,6 @@ struct PageConversion {
     clear_line();
   }
 
-  bool tagged() const {
-    for (const OrderedSpan* s : refs)
-      if (s->struct_role[0] != 255) return true;
-    return false;
-  }
-
   std::string post_process() {
     std::string text = std::move(output);
     if (!options.preserve_layout) text = normalize_blocks(text);
@@ -644,7 +641,7 @@ struct PageConversion {
     text = repair_drop_capitals(text);
     text = fence_code_blocks(text);
     text = tighten_lists(text);
-    if (!tagged()) {
+    if (!tagged) {
       text = list_figure_headings(text);
       text = merge_heading_runs(text);
       text = demote_weak_headings(text);
@@ -661,41 +658,56 @@ struct PageConversion {
   }
 
   std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
+    // One pass over the spans settles what each one's own text and fields
+    // say (its text read while it is in cache), in slice order; the
+    // per-span facts follow a reordering below.
     refs.reserve(spans.size());
-    std::vector<SpanTextClass> kinds;  // per span, of the text the converter reads
-    kinds.reserve(spans.size());
+    facts.reserve(spans.size());
+    has_rtl.reserve(spans.size());
+    bool any_element = false;
+    std::vector<float> list_xs;
     for (const OrderedSpan& s : spans) {
-      const std::string& t = s.span.text;
-      const SpanTextClass kind = classify_span_text(t);
-      if (kind.plain_ascii() || (t.find('\0') == std::string::npos && platform::utf8::is_valid(t))) {
+      const std::string* t = &s.span.text;
+      SpanTextClass kind = classify_span_text(*t);
+      if (kind.plain_ascii() || (t->find('\0') == std::string::npos && platform::utf8::is_valid(*t))) {
         refs.push_back(&s);
-        kinds.push_back(kind);
-        continue;
+      } else {
+        // NUL marks the converter's own code blocks; invalid UTF-8 would
+        // break every later character walk.
+        OrderedSpan& copy = cleaned.emplace_back(s);
+        copy.span.text = platform::utf8::decode_lossy(*t);
+        std::erase(copy.span.text, '\0');
+        refs.push_back(&copy);
+        t = &copy.span.text;
+        kind = classify_span_text(*t);
       }
-      // NUL marks the converter's own code blocks; invalid UTF-8 would
-      // break every later character walk.
-      OrderedSpan& copy = cleaned.emplace_back(s);
-      copy.span.text = platform::utf8::decode_lossy(t);
-      std::erase(copy.span.text, '\0');
-      refs.push_back(&copy);
-      kinds.push_back(classify_span_text(copy.span.text));
+      const SpanFacts& f = facts.emplace_back(facts_of(*t, kind));
+      // Right-to-left letters start at U+0590, lead byte 0xD6.
+      has_rtl.push_back(!kind.plain_ascii() && !is_ascii(*t) &&
+                        std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+                        contains_rtl_chars(*t));
+      tagged = tagged || s.struct_role[0] != 255;
+      any_element = any_element || s.struct_element.has_value();
+      if ((f.bullet_start || f.ordered) && !std::isnan(s.span.bbox.x)) list_xs.push_back(s.span.bbox.x);
     }
     const auto by_order = [](const OrderedSpan* a, const OrderedSpan* b) { return a->order < b->order; };
-    // Spans mostly come in reading order already; the text classes follow
-    // a reordering.
+    // Spans mostly come in reading order already.
     if (!std::is_sorted(refs.begin(), refs.end(), by_order)) {
       std::vector<std::size_t> perm(refs.size());
       for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
       std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return by_order(refs[a], refs[b]); });
       std::vector<const OrderedSpan*> sorted(refs.size());
-      std::vector<SpanTextClass> sorted_kinds(refs.size());
-      for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = refs[perm[i]], sorted_kinds[i] = kinds[perm[i]];
+      std::vector<SpanFacts> sorted_facts(refs.size());
+      std::vector<unsigned char> sorted_rtl(refs.size());
+      for (std::size_t i = 0; i < perm.size(); ++i)
+        sorted[i] = refs[perm[i]], sorted_facts[i] = facts[perm[i]], sorted_rtl[i] = has_rtl[perm[i]];
       refs = std::move(sorted);
-      kinds = std::move(sorted_kinds);
+      facts = std::move(sorted_facts);
+      has_rtl = std::move(sorted_rtl);
     }
     body_size = estimate_body_font_size(refs, options.heading_detection);
     footnotes = find_footnotes(refs, body_size);
-    for (const OrderedSpan* s : refs) {
+    for (const OrderedSpan* s : any_element ? std::span<const OrderedSpan* const>(refs) : std::span<const OrderedSpan* const>()) {
       if (!s->struct_element) continue;
       const float x = s->span.bbox.x, right = s->span.bbox.x + s->span.bbox.width;
       auto [l, _] = group_left.try_emplace(*s->struct_element, std::numeric_limits<float>::max());
@@ -706,18 +718,8 @@ struct PageConversion {
     for (const ExtractedTable& t : tables) table_text.push_back(render_markdown_table(t, options));
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
-    facts.reserve(refs.size());
-    for (std::size_t i = 0; i < refs.size(); ++i) facts.push_back(facts_of(refs[i]->span.text, kinds[i]));
-    collect_list_indents();
+    collect_list_indents(list_xs);
 
-    has_rtl.resize(refs.size());
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-      const std::string& t = refs[i]->span.text;
-      // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl[i] = !kinds[i].plain_ascii() && !is_ascii(t) &&
-                   std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
-                   contains_rtl_chars(t);
-    }
     const RtlIndex rtl(refs, has_rtl);
     // The footnote marks by span index, read once per span.
     std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
