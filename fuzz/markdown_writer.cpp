@@ -173,5 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!platform::utf8::is_valid(out)) std::abort();
   if (!out.empty() && out.back() != '\n') std::abort();
   if (dovrel::render_markdown(model) != out) std::abort();
+  // Again into a handed-back buffer that still holds a text.
+  std::string stale = out + "stale";
+  dovrel::recycle_markdown_buffer(std::move(stale));
+  if (dovrel::render_markdown(model) != out) std::abort();
   return 0;
 }

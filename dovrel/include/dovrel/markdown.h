@@ -12,4 +12,10 @@ namespace dovrel {
 // renders.
 std::string render_markdown(const DocumentModel& model);
 
+// Hands a text's buffer back once the caller is done with it: the thread's
+// next render_markdown writes into it, so a large output does not map fresh
+// pages and grow through copies on every document. Only buffers up to a few
+// MiB are kept, one per thread.
+void recycle_markdown_buffer(std::string&& text);
+
 }  // namespace dovrel

@@ -284,3 +284,33 @@ TEST(MarkdownWriter, PlainRunChainsEscapeAsOneRun) {
 
 }  // namespace
 }  // namespace dovrel::markdown
+
+namespace dovrel {
+namespace {
+
+using namespace test;
+
+// A buffer handed back is written into by the thread's next document, its
+// old text gone; one past the cap is not kept.
+TEST(MarkdownWriter, RecycledBuffers) {
+  for (const std::size_t stale : {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{1} << 20}) {
+    std::string handed(stale, 'z');
+    handed.reserve(4096);
+    const char* const storage = handed.data();
+    recycle_markdown_buffer(std::move(handed));
+    const std::string out = render_markdown(doc({heading("T", 0), para("body")}));
+    EXPECT_EQ(out, "# T\n\nbody\n") << stale;
+    if (stale < 4096) EXPECT_EQ(out.data(), storage) << stale;
+    EXPECT_EQ(render_markdown(doc({})), "") << stale;
+  }
+  std::string large;
+  large.reserve((std::size_t{2} << 20) + 1);
+  const char* const storage = large.data();
+  recycle_markdown_buffer(std::move(large));
+  const std::string out = render_markdown(doc({para("x")}));
+  EXPECT_EQ(out, "x\n");
+  EXPECT_NE(out.data(), storage);
+}
+
+}  // namespace
+}  // namespace dovrel

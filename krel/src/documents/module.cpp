@@ -13,7 +13,8 @@
 #include "documents/format.h"
 #include "documents/lanes.h"
 #include "documents/source.h"
-#include "documents/utf16_text.h"
+#include "documents/wide_text.h"
+#include "dovrel/markdown.h"
 #include "krel/modules.h"
 #include "platform/debug_text.h"
 #include "platform/py/glue.h"
@@ -249,25 +250,25 @@ bool is_none_or_absent(PyObject* o) { return o == nullptr || o == Py_None; }
 
 PyObject* new_str(std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
 
-// A converted document's text. With non-ASCII characters, CPython's UTF-8
-// decoder takes twice as long as its UTF-16 one, so such texts go through
-// UTF-16 (up to a size, as the units take twice the bytes for a while);
-// ASCII, short and ill-formed texts (which then fail as before) do not.
+// A converted document's text. Texts with non-ASCII characters go through
+// wchar_t units (up to a size, as the units take four times the bytes):
+// CPython's UTF-8 decoder is twice as slow on them and widens its result
+// once per wider character met, where a str from wchar_t units is
+// allocated once at its final width. ASCII, short and ill-formed texts
+// (which then fail as before) take the UTF-8 road.
 PyObject* new_text_str(std::string_view s) {
   constexpr std::size_t kFrom = 256, kUpTo = std::size_t{1} << 28;
   // The units of texts up to this many bytes (2 MiB of units at most) stay
   // allocated for the thread's next text: a fresh buffer of that size per
   // conversion costs the allocator's consolidation and a round of page
   // faults each time.
-  constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  constexpr std::size_t kKeptBytes = (std::size_t{2} << 20) / sizeof(wchar_t);
   if (s.size() < kFrom || s.size() > kUpTo || platform::utf8::first_non_ascii(s) == s.size()) return new_str(s);
-  thread_local std::u16string kept;
-  std::u16string fresh;
-  std::u16string& units = s.size() <= kKeptBytes ? kept : fresh;
-  if (!utf8_to_utf16le(s, units)) return new_str(s);
-  int order = -1;  // little-endian; a leading U+FEFF stays in the text
-  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
-                               static_cast<Py_ssize_t>(units.size() * sizeof(char16_t)), "strict", &order);
+  thread_local std::wstring kept;
+  std::wstring fresh;
+  std::wstring& units = s.size() <= kKeptBytes ? kept : fresh;
+  if (!utf8_to_wide(s, units)) return new_str(s);
+  return PyUnicode_FromWideChar(units.data(), static_cast<Py_ssize_t>(units.size()));
 }
 
 // The source: exactly one of path and data.
@@ -494,6 +495,7 @@ PyObject* convert_body(const char* name, Operation op, PyObject* const* args, Py
   Ref fmt_name = Ref::steal(new_str((*outcome)->format_name));
   if (!fmt_name) return nullptr;
   Ref text = Ref::steal(new_text_str((*outcome)->text));
+  dovrel::recycle_markdown_buffer(std::move((*outcome)->text));
   if (!text) return nullptr;
   return PyTuple_Pack(2, fmt_name.get(), text.get());
 }

@@ -1,6 +1,7 @@
 // The document pass: notes numbered, heading slugs assigned when links
 // need them, the body written, then the footnote definitions.
 #include <algorithm>
+#include <utility>
 
 #include "dovrel/markdown.h"
 #include "platform/log.h"
@@ -12,6 +13,10 @@ namespace dovrel {
 namespace {
 
 using namespace markdown;
+
+// The buffer recycle_markdown_buffer keeps for the thread's next document.
+constexpr std::size_t kKeptCapacity = std::size_t{2} << 20;
+thread_local std::string kept_buffer;
 
 // Asks for the runs of a paragraph or heading to be fetched into the cache
 // while an earlier block is written: a large model streams from memory, each
@@ -95,7 +100,8 @@ void render_body_after_targets(const DocumentModel& model, const NoteIndex& inde
 std::string render_markdown(const DocumentModel& model) {
   RenderContext context;
   const NoteIndex index = index_notes(model.notes);
-  std::string out;
+  std::string out = std::exchange(kept_buffer, std::string());
+  out.clear();
   std::vector<std::string_view> anchor_ids;
   const std::size_t blocks_written = render_body_in_one_pass(model, index, context, out, anchor_ids);
   if (blocks_written < model.blocks.size())
@@ -119,6 +125,11 @@ std::string render_markdown(const DocumentModel& model) {
   }
   if (!out.empty()) out += '\n';
   return out;
+}
+
+void recycle_markdown_buffer(std::string&& text) {
+  if (text.capacity() > kKeptCapacity || text.capacity() <= kept_buffer.capacity()) return;
+  kept_buffer = std::move(text);
 }
 
 }  // namespace dovrel

@@ -1,4 +1,4 @@
-#include "documents/utf16_text.h"
+#include "documents/wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 namespace krel::documents {
 namespace {
 
-// UTF-16 of the given code points, built unit by unit.
-std::u16string units_of(std::u32string_view code_points) {
-  std::u16string out;
+// wchar_t units of the given code points, built unit by unit.
+std::wstring units_of(std::u32string_view code_points) {
+  std::wstring out;
   for (char32_t cp : code_points) {
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      out.push_back(static_cast<wchar_t>(cp));
     }
   }
   return out;
@@ -26,7 +26,7 @@ std::u16string units_of(std::u32string_view code_points) {
 
 // Well-formed texts convert, and their first non-ASCII byte is found,
 // wherever their characters fall against the sixteen-byte ASCII stretches.
-TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
+TEST(WideText, WellFormedTextsAtEveryOffset) {
   const std::pair<std::string, std::u32string> pieces[] = {
       {"", U""},
       {"plain ascii", U"plain ascii"},
@@ -44,8 +44,8 @@ TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
       const std::string text = std::string(before, 'a') + utf8 + std::string(before % 17, 'z');
       const std::u32string expected_points =
           std::u32string(before, U'a') + code_points + std::u32string(before % 17, U'z');
-      std::u16string out = u"stale";
-      ASSERT_TRUE(utf8_to_utf16le(text, out)) << before;
+      std::wstring out = L"stale";
+      ASSERT_TRUE(utf8_to_wide(text, out)) << before;
       EXPECT_EQ(out, units_of(expected_points)) << before;
       const auto high =
           std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -56,7 +56,7 @@ TEST(Utf16Text, WellFormedTextsAtEveryOffset) {
 
 // What CPython's strict UTF-8 decoder refuses is refused here too, so such
 // texts take the UTF-8 road and fail there as they always did.
-TEST(Utf16Text, IllFormedTextsAreRefused) {
+TEST(WideText, IllFormedTextsAreRefused) {
   const std::string bad[] = {
       "\x80",              // lone continuation
       "\xC0\x80",          // overlong
@@ -75,8 +75,8 @@ TEST(Utf16Text, IllFormedTextsAreRefused) {
   };
   for (const std::string& b : bad) {
     for (const std::size_t before : {0, 5, 16, 31}) {
-      std::u16string out;
-      EXPECT_FALSE(utf8_to_utf16le(std::string(before, 'x') + b + "tail", out)) << before;
+      std::wstring out;
+      EXPECT_FALSE(utf8_to_wide(std::string(before, 'x') + b + "tail", out)) << before;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "documents/utf16_text.h"
+#include "documents/wide_text.h"
 
 #include <bit>
 #include <cstdint>
@@ -11,25 +11,14 @@
 
 namespace krel::documents {
 
-namespace {
-
-char16_t little_endian(char16_t unit) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return unit;
-  } else {
-    return static_cast<char16_t>((unit >> 8) | (unit << 8));
-  }
-}
-
-}  // namespace
-
-bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
+bool utf8_to_wide(std::string_view utf8, std::wstring& out) {
+  constexpr bool kPairs = sizeof(wchar_t) == 2;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   bool well_formed = true;
   // A unit per byte at most: a sequence of k bytes gives at most k / 2 + 1 units.
-  out.resize_and_overwrite(n, [&](char16_t* units, std::size_t) {
-    char16_t* w = units;
+  out.resize_and_overwrite(n, [&](wchar_t* units, std::size_t) {
+    wchar_t* w = units;
     std::size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
@@ -39,8 +28,16 @@ bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
         while (n - i >= 16) {
           const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
           if (_mm_movemask_epi8(bytes) != 0) break;
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(bytes, zero));
+          const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+          if constexpr (sizeof(wchar_t) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), high);
+          } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 12), _mm_unpackhi_epi16(high, zero));
+          }
           i += 16;
           w += 16;
         }
@@ -49,7 +46,7 @@ bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
 #endif
       const unsigned char b0 = p[i];
       if (b0 < 0x80) {
-        *w++ = little_endian(b0);
+        *w++ = static_cast<wchar_t>(b0);
         ++i;
         continue;
       }
@@ -59,12 +56,12 @@ bool utf8_to_utf16le(std::string_view utf8, std::u16string& out) {
         break;
       }
       char32_t cp = platform::utf8::sequence_code_point(p + i, seq.length);
-      if (cp >= 0x10000) {
+      if (kPairs && cp >= 0x10000) {
         cp -= 0x10000;
-        *w++ = little_endian(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        *w++ = little_endian(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        *w++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+        *w++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
       } else {
-        *w++ = little_endian(static_cast<char16_t>(cp));
+        *w++ = static_cast<wchar_t>(cp);
       }
       i += seq.length;
     }
