@@ -41,10 +41,11 @@ class CellCache {
   // The width pass writes a nested table as its bare text, so a cell
   // holding one is rendered again; `tables`: in document order.
   void pass_over_cells_holding(std::span<const NodeId> tables) { nested_tables_ = tables; }
-  // Whether the text of the cell whose subtree is [cell, end) can be kept.
-  bool keeps(NodeId cell, NodeId end) const {
+  // Whether the cell's text can be kept.
+  bool keeps(NodeId cell, const ParsedDocument& doc) const {
+    if (nested_tables_.empty()) return true;
     const auto it = std::upper_bound(nested_tables_.begin(), nested_tables_.end(), cell);
-    return it == nested_tables_.end() || *it >= end;
+    return it == nested_tables_.end() || *it >= doc.subtree_end(cell);
   }
   // `chars`: the text's character count, kept for the padding.
   void put(NodeId cell, std::string_view text, std::string& storage, std::uint64_t chars) {
