@@ -95,6 +95,7 @@ class DocumentBuilder {
   [[gnu::always_inline]] inline std::uint32_t intern(std::string_view raw_name);
   std::uint32_t intern_in_table(std::string_view raw_name, std::uint64_t key, std::size_t slot);
   void close_down_to(std::size_t open_index);
+  [[gnu::always_inline]] inline void close_innermost();
   // Handles the start tag at `lt`; returns where the scan goes on.
   [[gnu::always_inline]] inline std::expected<std::size_t, ParseError> start_tag(std::size_t lt);
   [[gnu::always_inline]] inline std::size_t end_tag(std::size_t lt);
@@ -180,20 +181,29 @@ std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::u
   return id;
 }
 
-void DocumentBuilder::close_down_to(std::size_t open_index) {
-  while (open_.size() > open_index) {
-    const Open& top = open_.back();
-    ParsedDocument::Node& node = doc_.nodes_[top.node];
-    node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
-    node.child_count = static_cast<std::uint32_t>(pending_.size() - top.first_pending);
-    node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
-    make_room(doc_.child_ids_, node.child_count);
-    doc_.child_ids_.insert(doc_.child_ids_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending),
-                           pending_.end());
-    pending_.resize(top.first_pending);
-    --open_count_[top.name_id];
-    open_.pop_back();
+inline void DocumentBuilder::close_innermost() {
+  const Open& top = open_.back();
+  ParsedDocument::Node& node = doc_.nodes_[top.node];
+  const std::size_t count = pending_.size() - top.first_pending;
+  node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
+  node.child_count = static_cast<std::uint32_t>(count);
+  node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
+  make_room(doc_.child_ids_, count);
+  const NodeId* children = pending_.data() + top.first_pending;
+  // Most elements hold a child or two: appended in place, not through
+  // the range insert's call.
+  if (count <= 2) {
+    for (std::size_t i = 0; i < count; ++i) doc_.child_ids_.push_back(children[i]);
+  } else {
+    doc_.child_ids_.insert(doc_.child_ids_.end(), children, children + count);
   }
+  pending_.resize(top.first_pending);
+  --open_count_[top.name_id];
+  open_.pop_back();
+}
+
+void DocumentBuilder::close_down_to(std::size_t open_index) {
+  while (open_.size() > open_index) close_innermost();
 }
 
 inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::size_t lt) {
@@ -233,7 +243,7 @@ inline std::size_t DocumentBuilder::end_tag(std::size_t lt) {
     const std::string_view name = doc_.nodes_[open_.back().node].text;
     const std::size_t gt = lt + 2 + name.size();
     if (gt < src_.size() && src_[gt] == '>' && same_bytes(src_.data() + lt + 2, name)) {
-      close_down_to(open_.size() - 1);
+      close_innermost();
       return gt + 1;
     }
   }

@@ -181,6 +181,15 @@ TEST(BlockTables, Shapes) {
        "<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr><tr><td>y</td></tr></table></td></tr></table>",
        // The width pass reads a nested table as its plain text.
        "| h  |\n| --- |\n| \\| x \\| \\| --- \\| \\| y \\| |\n"},
+      // Beside a cell holding a table, the other cells keep their width-pass
+      // text; the one holding it is written from its rendered table.
+      {"nested table beside cells",
+       "<p>a</p><table><tr><th>h</th><th>k</th><th>m</th></tr><tr><td><a href='/x'>x</a> y</td>"
+       "<td><div><table><tr><td>n</td></tr></table></div></td><td>z</td></tr></table>",
+       "a\n\n| h         | k | m |\n| --------- | --- | --- |\n| [x](/x) y | | n | | --- | | z |\n"},
+      {"nested table at document start",
+       "<table><tr><th> lead</th><th>k</th></tr><tr><td><table><tr><td>n</td></tr></table></td><td>b</td></tr></table>",
+       "| lead | k |\n| ---- | --- |\n| \\| n \\| \\| --- \\| | b |\n"},
       {"skip measure", "<table><tr><th>long</th><th>b</th></tr><tr><td>1</td></tr></table>",
        "| long | b |\n| --- | --- |\n| 1 |  |\n", [](HtmlOptions& o) { o.skip_table_measure = true; }},
       {"in a list item", "<ul><li>x<table><tr><th>a</th></tr></table></li></ul>",

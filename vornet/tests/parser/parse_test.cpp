@@ -56,6 +56,12 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
       {"<p>a<b c=\"x", "p('a')"},
       {"<a href=x/>y</a>", "a('y')"},
       {"<p title='a>b'>c</p>", "p('c')"},
+      // Child counts on both sides of the short copy, closed by their own
+      // end tag, by an outer one and by the end of the text.
+      {"<p></p><p>a</p><p>a<b></b></p><p>a<b></b>c</p><p>a<b></b>c<i></i></p>",
+       "p,p('a'),p('a',b),p('a',b,'c'),p('a',b,'c',i)"},
+      {"<div><p>a<b></b></div><div><p>a<b></b>c</div>x", "div(p('a',b)),div(p('a',b,'c')),'x'"},
+      {"<div><p>a<b></b>c<i></i>", "div(p('a',b,'c',i))"},
   };
   for (const auto& [html, expected] : cases) EXPECT_EQ(tree(html), expected) << html;
 }

@@ -92,7 +92,7 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
       const std::uint64_t chars = char_count(text);
       const std::uint64_t width = std::min(chars, kMaxColumnWidth);
       bytes += text.size();
-      if (cache) cache->put(cell, text, storage, chars);
+      if (cache && cache->keeps(cell, state.doc)) cache->put(cell, text, storage, chars);
       // Columns past the table's width get no measure (they are not written
       // padded), which keeps a wide span from growing the list.
       if (i < kMaxColumns) {

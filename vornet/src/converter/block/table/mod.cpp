@@ -212,6 +212,7 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
     if (!tag) continue;
     if (*tag == "table") {
       ++stats.nested_table_count;
+      stats.nested_tables.push_back(n);
       n = doc.subtree_end(n) - 1;
       continue;
     }
@@ -255,10 +256,13 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
 
-  const bool use_cache = !options.skip_table_measure && stats.nested_table_count == 0 &&
-                         ctx.structure == nullptr && !ctx.shared->references;
+  // With nested tables, the cells holding none render alike in both
+  // passes, unless the width pass is the first writing at document start.
+  const bool use_cache = !options.skip_table_measure && ctx.structure == nullptr && !ctx.shared->references &&
+                         (stats.nested_table_count == 0 || !ctx.shared->at_document_start);
   CellCache cache;
   if (use_cache && !options.skip_table_measure) cache.reserve(cell_count);
+  cache.pass_over_cells_holding(stats.nested_tables);
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {

@@ -1,6 +1,7 @@
 #pragma once
 // HTML tables: data tables as aligned pipe tables, layout tables as one
 // list item per row, empty tables as nothing.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,8 @@ namespace vornet {
 struct TableStats {
   std::vector<std::uint64_t> row_widths;
   std::uint64_t nested_table_count = 0;
+  // The outermost tables nested in this one, in document order.
+  std::vector<NodeId> nested_tables;
   bool has_span_attribute = false;
   TableFigures figures;
 };
@@ -35,6 +38,15 @@ class CellCache {
  public:
   // Room for every cell measured, so that no entry moves.
   void reserve(std::size_t cells) { entries_.reserve(cells); }
+  // The width pass writes a nested table as its bare text, so a cell
+  // holding one is rendered again; `tables`: in document order.
+  void pass_over_cells_holding(std::span<const NodeId> tables) { nested_tables_ = tables; }
+  // Whether the cell's text can be kept.
+  bool keeps(NodeId cell, const ParsedDocument& doc) const {
+    if (nested_tables_.empty()) return true;
+    const auto it = std::upper_bound(nested_tables_.begin(), nested_tables_.end(), cell);
+    return it == nested_tables_.end() || *it >= doc.subtree_end(cell);
+  }
   // `chars`: the text's character count, kept for the padding.
   void put(NodeId cell, std::string_view text, std::string& storage, std::uint64_t chars) {
     Entry& e = entries_.emplace_back();
@@ -65,6 +77,7 @@ class CellCache {
   };
   std::vector<Entry> entries_;
   std::size_t next_ = 0;
+  std::span<const NodeId> nested_tables_;
 };
 
 struct CellSpans {
