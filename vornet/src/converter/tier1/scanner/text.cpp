@@ -187,12 +187,42 @@ struct RunBytes {
 };
 
 #if defined(__SSE2__)
+// Hands each sixteen-byte block of the `n` >= 4 bytes at `p` to `mark` and
+// returns the pairs of spaces as bits: a pair inside a block, or across the
+// end of the one before (its last bit carried). Under 16 bytes the one
+// block's halves are not next to each other in the run: a pair across them
+// may be no pair, which only costs the collapsing step. Past 16 the last
+// block overlaps the one before it, so `mark` may only gather "any"
+// answers; a pair across the end of the block before the last lies inside
+// the last block.
+template <class Mark>
+[[gnu::always_inline]] inline unsigned space_pairs_of_blocks(const unsigned char* p, std::size_t n, Mark&& mark) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
+  if (n < 16) {
+    const __m128i c = load_small_block(p, n);
+    mark(c);
+    const unsigned sp = spaces(c);
+    return sp & (sp >> 1);
+  }
+  unsigned pairs = 0, carry = 0;
+  for (std::size_t i = 0;; i += 16) {
+    if (i + 16 > n) i = n - 16;
+    const __m128i c = load_block(p + i);
+    mark(c);
+    const unsigned sp = spaces(c);
+    pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
+    carry = sp >> 15;
+    if (i + 16 == n) return pairs;
+  }
+}
+
 // Most runs hold none of the bytes that the later steps look for (tab, LF,
 // VT, FF, CR, '&', backslash, C2, E1-E3): one mask of them all and the
 // space pairs answer for those. Fills `r` and says yes for such a rest of
 // `n` >= 4 bytes; the blocks and pairs are read as classify_rest reads them.
 [[gnu::always_inline]] inline bool plain_rest(const unsigned char* p, std::size_t n, RunBytes& r) {
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)), space = _mm_set1_epi8(' ');
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   // Unsigned "c - low < count" as a signed compare after a bias.
   const auto in_range = [&](__m128i c, unsigned char low, int count) {
     return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - 128)),
@@ -204,25 +234,8 @@ struct RunBytes {
                                        _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))));
     return _mm_or_si128(named, _mm_or_si128(in_range(c, '\t', 5), in_range(c, 0xE1, 3)));
   };
-  const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
   __m128i any = _mm_setzero_si128();
-  unsigned pairs = 0, carry = 0;
-  if (n < 16) {
-    const __m128i c = load_small_block(p, n);
-    any = special(c);
-    const unsigned sp = spaces(c);
-    pairs = sp & (sp >> 1);
-  } else {
-    for (std::size_t i = 0;; i += 16) {
-      if (i + 16 > n) i = n - 16;
-      const __m128i c = load_block(p + i);
-      any = _mm_or_si128(any, special(c));
-      const unsigned sp = spaces(c);
-      pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
-      carry = sp >> 15;
-      if (i + 16 == n) break;
-    }
-  }
+  const unsigned pairs = space_pairs_of_blocks(p, n, [&](__m128i c) { any = _mm_or_si128(any, special(c)); });
   if (_mm_movemask_epi8(any) != 0) return false;
   r.blank_pair = pairs != 0;
   return true;
@@ -282,12 +295,8 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     __m128i amp_any = _mm_setzero_si128(), bs_any = _mm_setzero_si128(), lead_any = _mm_setzero_si128();
     __m128i break_any = _mm_setzero_si128();
-    const __m128i tab = _mm_set1_epi8('\t'), space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
     __m128i tab_any = _mm_setzero_si128();
-    // Spaces as bits: a pair inside a block, or across the end of the one
-    // before (`carry`, its last bit).
-    unsigned pairs = 0, carry = 0;
-    const auto spaces = [&](__m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, space))); };
     const auto mark = [&](__m128i c) {
       tab_any = _mm_or_si128(tab_any, _mm_cmpeq_epi8(c, tab));
       break_any = _mm_or_si128(break_any, _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)));
@@ -298,27 +307,7 @@ RunBytes classify_rest(std::string_view text, std::size_t lead) {
       amp_any = _mm_or_si128(amp_any, _mm_cmpeq_epi8(c, amp));
       bs_any = _mm_or_si128(bs_any, _mm_cmpeq_epi8(c, bs));
     };
-    if (n < 16) {
-      // The block's halves are not next to each other in the run: a pair
-      // across them may be no pair, which only costs the collapsing step.
-      const __m128i c = load_small_block(p, n);
-      mark(c);
-      const unsigned sp = spaces(c);
-      pairs = sp & (sp >> 1);
-    } else {
-      // The last block overlaps the one before it: "any" answers only. A
-      // pair across the end of the block before the last lies inside the
-      // last block.
-      for (std::size_t i = 0;; i += 16) {
-        if (i + 16 > n) i = n - 16;
-        const __m128i c = load_block(p + i);
-        mark(c);
-        const unsigned sp = spaces(c);
-        pairs |= (sp & (sp >> 1)) | (carry & sp & 1u);
-        carry = sp >> 15;
-        if (i + 16 == n) break;
-      }
-    }
+    const unsigned pairs = space_pairs_of_blocks(p, n, mark);
     r.blank_pair = pairs != 0 || _mm_movemask_epi8(tab_any) != 0;
     r.amp = _mm_movemask_epi8(amp_any) != 0;
     r.backslash = _mm_movemask_epi8(bs_any) != 0;
