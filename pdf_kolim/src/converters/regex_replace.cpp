@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace pdf_kolim {
 namespace {
 
@@ -43,17 +45,9 @@ void append_rewrite(std::string& out, std::string_view rewrite, const re2::Strin
 
 // Bytes of the whole UTF-8 character at `p`, or 1 when none starts there.
 std::size_t character_bytes(const char* p, const char* end) {
-  const auto lead = static_cast<unsigned char>(*p);
-  const std::size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-  if (n == 1 || static_cast<std::size_t>(end - p) < n) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return 1;
-  }
-  const auto second = static_cast<unsigned char>(p[1]);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second > 0x8F))
-    return 1;
-  return n;
+  const platform::utf8::Sequence seq =
+      platform::utf8::sequence_at(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end - p));
+  return seq.length == 0 ? 1 : seq.length;
 }
 
 }  // namespace
