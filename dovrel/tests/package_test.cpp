@@ -4,6 +4,7 @@
 #include "builders/zip_builder.h"
 #include "package/archive.h"
 #include "package/relationships.h"
+#include "platform/deflate.h"
 #include "platform/log.h"
 
 namespace dovrel {
@@ -214,6 +215,22 @@ TEST(Package, DamagedDeflatedEntriesAreCorrupt) {
     const bool corrupt =
         !read && error_text(read).starts_with("malformed document (word/document.xml): corrupt archive entry: ");
     EXPECT_TRUE(corrupt) << at << ": " << (read ? std::string("read") : error_text(read));
+  }
+}
+
+// Small entries inflate through zlib and larger ones through libdeflate;
+// sizes either side of the switch read back whole.
+TEST(Package, EntriesEitherSideOfTheSmallInflateSizeRead) {
+  for (const std::size_t n : {std::size_t{1}, platform::kSmallInflateBytes - 1, platform::kSmallInflateBytes,
+                              platform::kSmallInflateBytes + 1, std::size_t{50'000}}) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < n; ++i) text += fmt::format("<a:t>{}</a:t>", i * 7919 % 1000);
+    text.resize(n);
+    const std::string archive = ZipBuilder().add("a.xml", text).build();
+    Package p = open_package(archive);
+    auto read = p.read_entry_capped("a.xml");
+    ASSERT_TRUE(read && *read) << n << ": " << error_text(read);
+    EXPECT_EQ((*read)->view(), text) << n;
   }
 }
 

@@ -3,10 +3,24 @@
 // the thread: whole-buffer inflates reuse it instead of setting up a state
 // per stream. Null when it could not be made; callers then take their
 // incremental path.
+#include <cstddef>
+#include <string_view>
+
 struct libdeflate_decompressor;
 
 namespace platform {
 
 libdeflate_decompressor* thread_deflate_decompressor();
+
+// Below this many output bytes zlib inflates a stream sooner than
+// libdeflate, whose larger decode tables cost more to build than such a
+// stream takes to decode.
+inline constexpr std::size_t kSmallInflateBytes = 4096;
+
+// Inflates the raw DEFLATE stream `in` with a per-thread zlib state: true
+// only when the stream ends exactly after `size` bytes written to `out`.
+// False on damage, on a stream longer or shorter than `size`, or when no
+// state could be made; `out` then holds nothing of use.
+bool inflate_exact_zlib(std::string_view in, char* out, std::size_t size);
 
 }  // namespace platform
