@@ -30,18 +30,28 @@ struct ThreadInflater {
 
 }  // namespace
 
-bool inflate_exact_zlib(std::string_view in, char* out, std::size_t size) {
-  constexpr std::size_t kMax = std::numeric_limits<uInt>::max();
-  if (in.size() > kMax || size > kMax) return false;
+std::optional<std::string> inflate_exact_zlib(std::string_view in, std::size_t size) {
+  // zlib's fast loop runs only while this much output room is left, so
+  // the buffer has it past the expected end; a stream that writes into it
+  // is longer than `size` and refused.
+  constexpr std::size_t kFastRoom = 258;
+  constexpr std::size_t kMax = std::numeric_limits<uInt>::max() - kFastRoom;
+  if (in.size() > kMax || size > kMax) return std::nullopt;
   thread_local ThreadInflater inflater;
-  if (!inflater.ready || inflateReset(&inflater.stream) != Z_OK) return false;
+  if (!inflater.ready || inflateReset(&inflater.stream) != Z_OK) return std::nullopt;
   z_stream& z = inflater.stream;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out);
-  z.avail_out = static_cast<uInt>(size);
-  // Z_STREAM_END with no room left: the stream ended at exactly `size`.
-  return inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 0;
+  bool done = false;
+  std::string out;
+  out.resize_and_overwrite(size + kFastRoom, [&](char* p, std::size_t) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(p);
+    z.avail_out = static_cast<uInt>(size + kFastRoom);
+    done = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == size;
+    return done ? size : 0;
+  });
+  if (!done) return std::nullopt;
+  return out;
 }
 
 }  // namespace platform

@@ -30,33 +30,31 @@ std::string sample(std::size_t n) {
 }
 
 // Only a stream that ends exactly at the given size is accepted, so a
-// caller can trust the bytes without checking the count again.
+// caller can trust the bytes without checking the count again. Streams
+// running up to zlib's fast-loop room past it are refused too.
 TEST(InflateExactZlib, AcceptsOnlyAStreamOfExactlyThatSize) {
-  for (const std::size_t n : {std::size_t{1}, std::size_t{257}, kSmallInflateBytes - 1, kSmallInflateBytes + 1}) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{257}, std::size_t{258}, std::size_t{259},
+                              kSmallInflateBytes - 1, kSmallInflateBytes + 1}) {
     const std::string text = sample(n);
     const std::string packed = raw_deflate(text);
-    std::string out(n + 1, '\0');
-    ASSERT_TRUE(inflate_exact_zlib(packed, out.data(), n)) << n;
-    EXPECT_EQ(out.substr(0, n), text) << n;
-    EXPECT_FALSE(inflate_exact_zlib(packed, out.data(), n - 1)) << n << ": longer than the room";
-    EXPECT_FALSE(inflate_exact_zlib(packed, out.data(), n + 1)) << n << ": shorter than declared";
-    EXPECT_FALSE(inflate_exact_zlib(packed.substr(0, packed.size() - 1), out.data(), n)) << n << ": truncated";
+    EXPECT_EQ(inflate_exact_zlib(packed, n), text) << n;
+    for (const std::size_t shorter : {std::size_t{1}, std::size_t{257}, std::size_t{258}, std::size_t{259}})
+      if (shorter < n) EXPECT_FALSE(inflate_exact_zlib(packed, n - shorter)) << n << " - " << shorter;
+    EXPECT_FALSE(inflate_exact_zlib(packed, n + 1)) << n << ": shorter than declared";
+    EXPECT_FALSE(inflate_exact_zlib(packed.substr(0, packed.size() - 1), n)) << n << ": truncated";
     // The state is reused: a good stream still reads after the failures.
-    ASSERT_TRUE(inflate_exact_zlib(packed, out.data(), n)) << n;
-    EXPECT_EQ(out.substr(0, n), text) << n;
+    EXPECT_EQ(inflate_exact_zlib(packed, n), text) << n;
   }
 }
 
 TEST(InflateExactZlib, RefusesDamage) {
   const std::string text = sample(1500);
   const std::string packed = raw_deflate(text);
-  std::string out(text.size(), '\0');
   // A block type of 3 is reserved; a stored block whose length check fails.
-  EXPECT_FALSE(inflate_exact_zlib(std::string("\x07", 1) + packed, out.data(), text.size()));
-  EXPECT_FALSE(inflate_exact_zlib(std::string("\x01\x05\x00\x00\x00hello", 10), out.data(), 5));
-  EXPECT_TRUE(inflate_exact_zlib(std::string("\x01\x05\x00\xFA\xFFhello", 10), out.data(), 5));
-  EXPECT_EQ(out.substr(0, 5), "hello");
-  EXPECT_FALSE(inflate_exact_zlib("", out.data(), 1));
+  EXPECT_FALSE(inflate_exact_zlib(std::string("\x07", 1) + packed, text.size()));
+  EXPECT_FALSE(inflate_exact_zlib(std::string("\x01\x05\x00\x00\x00hello", 10), 5));
+  EXPECT_EQ(inflate_exact_zlib(std::string("\x01\x05\x00\xFA\xFFhello", 10), 5), "hello");
+  EXPECT_FALSE(inflate_exact_zlib("", 1));
 }
 
 }  // namespace

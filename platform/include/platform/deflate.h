@@ -4,6 +4,8 @@
 // per stream. Null when it could not be made; callers then take their
 // incremental path.
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 struct libdeflate_decompressor;
@@ -17,10 +19,9 @@ libdeflate_decompressor* thread_deflate_decompressor();
 // stream takes to decode.
 inline constexpr std::size_t kSmallInflateBytes = 4096;
 
-// Inflates the raw DEFLATE stream `in` with a per-thread zlib state: true
-// only when the stream ends exactly after `size` bytes written to `out`.
-// False on damage, on a stream longer or shorter than `size`, or when no
-// state could be made; `out` then holds nothing of use.
-bool inflate_exact_zlib(std::string_view in, char* out, std::size_t size);
+// The raw DEFLATE stream `in` inflated with a per-thread zlib state, when
+// it ends after exactly `size` bytes; nothing on damage, on a stream of any
+// other length, or when no state could be made.
+std::optional<std::string> inflate_exact_zlib(std::string_view in, std::size_t size);
 
 }  // namespace platform

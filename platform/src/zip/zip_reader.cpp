@@ -77,13 +77,11 @@ std::optional<std::string> read_plain_whole(std::string_view bytes, const Direct
     const std::size_t size = static_cast<std::size_t>(e.size);
     // A stream either decoder accepts decodes to the same bytes; one zlib
     // refuses still gets libdeflate's try, so what is read stays the same.
-    bool done = false;
-    if (size < platform::kSmallInflateBytes)
-      out.resize_and_overwrite(size, [&](char* p, std::size_t) {
-        done = platform::inflate_exact_zlib(*stored, p, size);
-        return done ? size : 0;
-      });
-    if (!done) {
+    std::optional<std::string> small;
+    if (size < platform::kSmallInflateBytes) small = platform::inflate_exact_zlib(*stored, size);
+    if (small) {
+      out = std::move(*small);
+    } else {
       libdeflate_decompressor* d = platform::thread_deflate_decompressor();
       if (!d) return std::nullopt;
       std::size_t produced = 0;
