@@ -4,6 +4,7 @@
 #include "builders/zip_builder.h"
 #include "package/archive.h"
 #include "package/relationships.h"
+#include "platform/deflate.h"
 #include "platform/log.h"
 
 namespace dovrel {
@@ -217,6 +218,22 @@ TEST(Package, DamagedDeflatedEntriesAreCorrupt) {
   }
 }
 
+// Small entries inflate through zlib and larger ones through libdeflate;
+// sizes either side of the switch read back whole.
+TEST(Package, EntriesEitherSideOfTheSmallInflateSizeRead) {
+  for (const std::size_t n : {std::size_t{1}, platform::kSmallInflateBytes - 1, platform::kSmallInflateBytes,
+                              platform::kSmallInflateBytes + 1, std::size_t{50'000}}) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < n; ++i) text += fmt::format("<a:t>{}</a:t>", i * 7919 % 1000);
+    text.resize(n);
+    const std::string archive = ZipBuilder().add("a.xml", text).build();
+    Package p = open_package(archive);
+    auto read = p.read_entry_capped("a.xml");
+    ASSERT_TRUE(read && *read) << n << ": " << error_text(read);
+    EXPECT_EQ((*read)->view(), text) << n;
+  }
+}
+
 // Archives read straight from their directory and ones left to libzip
 // (an archive comment, a second end-record signature, a non-ASCII name)
 // list and read the same.
@@ -244,6 +261,55 @@ TEST(Package, PlainAndOtherArchivesReadAlike) {
       auto read = p.read_entry_capped(name);
       ASSERT_TRUE(read && *read) << name << ": " << error_text(read);
       EXPECT_EQ((*read)->view(), text) << name;
+    }
+  }
+}
+
+// An end record before the last one (an embedded archive's, or stray
+// bytes between the data and the directory) is read past only when its
+// directory cannot be read; one that leads to a directory is libzip's to
+// weigh, and libzip keeps the first of two that reach as far.
+TEST(Package, EarlierEndRecordsAreWeighedWhenTheyLeadToADirectory) {
+  const std::string plain = ZipBuilder().add("a.xml", "<a/>").add("m.xml", "<m/>").add("z.xml", "<z>last</z>").build();
+  const std::size_t directory = plain.find("PK\x01\x02");
+  const std::size_t m = plain.find("PK\x01\x02", directory + 1), z = plain.find("PK\x01\x02", m + 1);
+  const std::size_t end = plain.size() - 22;
+  const auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+  };
+  // A second directory listing a.xml and z.xml, with its end record, put
+  // between the data and the true directory.
+  const auto with_decoy = [&](std::uint16_t count, std::uint32_t decoy_directory) {
+    const std::string headers = plain.substr(directory, m - directory) + plain.substr(z, end - z);
+    std::string record = plain.substr(end);
+    record[8] = record[10] = static_cast<char>(count);
+    put32(record, 12, static_cast<std::uint32_t>(headers.size()));
+    put32(record, 16, decoy_directory);
+    std::string out = plain.substr(0, directory) + headers + record + plain.substr(directory);
+    put32(out, out.size() - 6, static_cast<std::uint32_t>(directory + headers.size() + record.size()));
+    return out;
+  };
+  const std::vector<std::string> all{"a.xml", "m.xml", "z.xml"};
+  const struct {
+    std::string bytes;
+    std::vector<std::string> names;
+  } cases[] = {
+      {plain, all},
+      {with_decoy(2, directory), {"a.xml", "z.xml"}},
+      // No central header where its directory should start, or none at all.
+      {with_decoy(2, 0), all},
+      {with_decoy(2, directory + 1), all},
+      {with_decoy(2, 0xFFFFFFF0u), all},
+      // An empty directory, outweighed by the true one.
+      {with_decoy(0, directory), all},
+  };
+  for (const auto& c : cases) {
+    Package p = open_package(c.bytes);
+    EXPECT_EQ(p.entry_names(), c.names);
+    for (const auto& [name, text] : {std::pair{"a.xml", "<a/>"}, std::pair{"z.xml", "<z>last</z>"}}) {
+      auto read = p.read_entry_capped(name);
+      ASSERT_TRUE(read && *read) << name << ": " << error_text(read);
+      EXPECT_EQ((*read)->view(), text);
     }
   }
 }

@@ -41,16 +41,30 @@ bool plain_extra(std::string_view extra) {
   return true;
 }
 
+// Whether the end-record signature at `at` (a full record before the last
+// one) names a directory that cannot be read: at least one entry counted
+// either way, and no central header signature where the directory should
+// start. No ZIP64 locator may precede it, so nothing else is consulted.
+bool leads_nowhere(std::string_view bytes, std::size_t at) {
+  if (at >= kZip64Locator && bytes.substr(at - kZip64Locator, 4) == std::string_view("PK\x06\x07", 4)) return false;
+  if (u16(bytes, at + 8) == 0 || u16(bytes, at + 10) == 0) return false;
+  const std::uint32_t offset = u32(bytes, at + 16);
+  return offset > bytes.size() - 4 || bytes.substr(offset, 4) != std::string_view("PK\x01\x02", 4);
+}
+
 }  // namespace
 
 std::optional<CentralDirectory> read_plain_central_directory(std::string_view bytes) {
   if (bytes.size() < kEndRecord) return std::nullopt;
   const std::size_t end = bytes.size() - kEndRecord;
   if (bytes.substr(end, 4) != std::string_view("PK\x05\x06", 4)) return std::nullopt;
-  // One end record in the searched tail: with several, libzip weighs them.
+  // libzip weighs every end record in the searched tail that leads to a
+  // readable directory; the last one alone decides only when each earlier
+  // signature surely leads nowhere (an embedded archive's, say).
   const std::size_t tail = bytes.size() > kEndSearch ? bytes.size() - kEndSearch : 0;
-  if (bytes.substr(tail, end - tail).find(std::string_view("PK\x05\x06", 4)) != std::string_view::npos)
-    return std::nullopt;
+  for (std::size_t at = bytes.find(std::string_view("PK\x05\x06", 4), tail); at < end;
+       at = bytes.find(std::string_view("PK\x05\x06", 4), at + 1))
+    if (!leads_nowhere(bytes, at)) return std::nullopt;
   if (end >= kZip64Locator && bytes.substr(end - kZip64Locator, 4) == std::string_view("PK\x06\x07", 4))
     return std::nullopt;
   const std::uint16_t disk = u16(bytes, end + 4), cd_disk = u16(bytes, end + 6);

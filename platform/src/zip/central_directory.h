@@ -1,7 +1,8 @@
 #pragma once
 // The central directory of a plain ZIP archive, read straight from the
 // bytes: one disk, no ZIP64, no archive or entry comments, printable ASCII
-// names listed once, well-formed extra fields. Anything else is refused
+// names listed once, well-formed extra fields, and any earlier end-record
+// signature one whose directory cannot be read. Anything else is refused
 // here and left to libzip, so the archives read this way are ones libzip
 // reads the same; reading them skips libzip's per-entry set-up (a time
 // conversion per entry that consults the time zone file each time).

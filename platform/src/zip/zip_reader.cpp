@@ -74,16 +74,24 @@ std::optional<std::string> read_plain_whole(std::string_view bytes, const Direct
     if (e.size != e.compressed_size) return std::nullopt;
     out.assign(*stored);
   } else {
-    libdeflate_decompressor* d = platform::thread_deflate_decompressor();
-    if (!d) return std::nullopt;
-    std::size_t produced = 0;
-    libdeflate_result result = LIBDEFLATE_BAD_DATA;
-    out.resize_and_overwrite(static_cast<std::size_t>(e.size), [&](char* p, std::size_t) {
-      result = libdeflate_deflate_decompress(d, stored->data(), stored->size(), p, static_cast<std::size_t>(e.size),
-                                             &produced);
-      return result == LIBDEFLATE_SUCCESS ? produced : 0;
-    });
-    if (result != LIBDEFLATE_SUCCESS || produced != e.size) return std::nullopt;
+    const std::size_t size = static_cast<std::size_t>(e.size);
+    // A stream either decoder accepts decodes to the same bytes; one zlib
+    // refuses still gets libdeflate's try, so what is read stays the same.
+    std::optional<std::string> small;
+    if (size < platform::kSmallInflateBytes) small = platform::inflate_exact_zlib(*stored, size);
+    if (small) {
+      out = std::move(*small);
+    } else {
+      libdeflate_decompressor* d = platform::thread_deflate_decompressor();
+      if (!d) return std::nullopt;
+      std::size_t produced = 0;
+      libdeflate_result result = LIBDEFLATE_BAD_DATA;
+      out.resize_and_overwrite(size, [&](char* p, std::size_t) {
+        result = libdeflate_deflate_decompress(d, stored->data(), stored->size(), p, size, &produced);
+        return result == LIBDEFLATE_SUCCESS ? produced : 0;
+      });
+      if (result != LIBDEFLATE_SUCCESS || produced != e.size) return std::nullopt;
+    }
   }
   if (libdeflate_crc32(0, out.data(), out.size()) != e.crc) return std::nullopt;
   return out;
