@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace pdf_kolim {
@@ -11,12 +13,23 @@ namespace {
 // One forward pass; `remove` is called once per span, in order (the
 // counting filters rely on that), so the standard remove_if, which leaves
 // the order of its calls open, is not used.
+//
+// A survivor is moved by destroying the slot it goes to and constructing
+// it there: a span's move constructor does much less than its move
+// assignment, which first has to hand back or reuse the slot's strings
+// and lists. Both are noexcept, so no slot is left destroyed.
 template <typename Remove>
 void compact(std::vector<TextSpan>& spans, Remove remove) {
+  static_assert(std::is_nothrow_move_constructible_v<TextSpan>);
+  TextSpan* const items = spans.data();
+  const std::size_t n = spans.size();
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (remove(spans[i])) continue;
-    if (kept != i) spans[kept] = std::move(spans[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (remove(items[i])) continue;
+    if (kept != i) {
+      std::destroy_at(items + kept);
+      std::construct_at(items + kept, std::move(items[i]));
+    }
     ++kept;
   }
   spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(kept), spans.end());
