@@ -10,17 +10,19 @@ namespace pdf_kolim {
 
 namespace {
 
-// The passing spans are found first, so the copies go into a list of the
-// exact size and no span is moved by its growth.
+// The passing spans are counted first, so the copies go into a list of the
+// exact size and no span is moved by its growth; the tests are cheap next
+// to a span's copy and are made twice rather than kept in a list.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  std::vector<const TextSpan*> passing;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (pred(spans[k])) spans::append_result(passing, &spans[k], spans.size() - k);
-  }
+  std::size_t passing = 0;
+  for (const TextSpan& s : spans) passing += pred(s) ? 1 : 0;
   std::vector<TextSpan> out;
-  out.reserve(passing.size());
-  for (const TextSpan* s : passing) out.push_back(*s);
+  if (passing == 0) return out;
+  out.reserve(passing);
+  for (const TextSpan& s : spans) {
+    if (pred(s)) out.push_back(s);
+  }
   return out;
 }
 
@@ -61,13 +63,16 @@ std::vector<TextSpan> spans_in_horizontal_range(std::span<const TextSpan> spans,
 
 std::vector<std::size_t> finite_box_span_positions(std::span<const TextSpan> spans, std::size_t start,
                                                    std::size_t end) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = start; i < end; ++i) {
-    const Rect& b = spans::at_position(spans, i).bbox;
-    if (std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width))
-      spans::append_result(out, i, std::min(end, spans.size()) - i);
-  }
-  return out;
+  if (start >= end) return {};
+  // Nothing but the boxes is read, so a range past the list fails up front.
+  if (end > spans.size()) spans::throw_position_outside_list();
+  return spans::select_results<std::size_t>(
+      end - start,
+      [&](std::size_t k) {
+        const Rect& b = spans[start + k].bbox;
+        return std::isfinite(b.x) & std::isfinite(b.y) & std::isfinite(b.width);
+      },
+      [&](std::size_t k) { return start + k; });
 }
 
 }  // namespace pdf_kolim
