@@ -10,19 +10,15 @@ namespace pdf_kolim {
 
 namespace {
 
-// The passing spans are counted first, so the copies go into a list of the
-// exact size and no span is moved by its growth; the tests are cheap next
-// to a span's copy and are made twice rather than kept in a list.
+// The passing spans are found first, so the copies go into a list of the
+// exact size and no span is moved by its growth.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  std::size_t passing = 0;
-  for (const TextSpan& s : spans) passing += pred(s) ? 1 : 0;
+  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(
+      spans.size(), [&](std::size_t k) { return pred(spans[k]); }, [&](std::size_t k) { return &spans[k]; });
   std::vector<TextSpan> out;
-  if (passing == 0) return out;
-  out.reserve(passing);
-  for (const TextSpan& s : spans) {
-    if (pred(s)) out.push_back(s);
-  }
+  out.reserve(passing.size());
+  for (const TextSpan* s : passing) out.push_back(*s);
   return out;
 }
 
@@ -32,7 +28,7 @@ std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std
                                             RegionMatch mode, float threshold) {
   return copies_where(spans, [&](const TextSpan& s) {
     for (const Rect& r : regions) {
-      if (bbox_matches_region(s, r, mode, threshold)) return false;
+      if (box_matches_region(s.bbox, r, mode, threshold)) return false;
     }
     return true;
   });
@@ -40,7 +36,7 @@ std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std
 
 std::vector<TextSpan> spans_in_region(std::span<const TextSpan> spans, const Rect& region, RegionMatch mode,
                                       float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) { return bbox_matches_region(s, region, mode, threshold); });
+  return copies_where(spans, [&](const TextSpan& s) { return box_matches_region(s.bbox, region, mode, threshold); });
 }
 
 std::vector<TextSpan> rotated_spans(std::span<const TextSpan> spans) {

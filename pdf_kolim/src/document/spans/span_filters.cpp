@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -76,7 +77,27 @@ void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_se
     position += spans.size();
     return;
   }
-  compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+  const std::size_t n = spans.size();
+  if (positions.size() > n) {
+    compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+    return;
+  }
+  // A set no larger than the list becomes a bit per span: one walk of the
+  // set instead of a hash and a division per span. Numbers wrap as the
+  // counter does, so a position matches span k when position - base == k.
+  const std::size_t base = position;
+  std::vector<std::uint64_t> marked(n / 64 + 1, 0);
+  for (const std::size_t p : positions) {
+    const std::size_t k = p - base;
+    if (k < n) marked[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+  std::size_t k = 0;
+  compact(spans, [&](const TextSpan&) {
+    const bool hit = (marked[k / 64] >> (k % 64)) & 1;
+    ++k;
+    return hit;
+  });
+  position = base + n;
 }
 
 void remove_flagged_spans(std::vector<TextSpan>& spans, const std::vector<bool>& flags, std::size_t& position) {
