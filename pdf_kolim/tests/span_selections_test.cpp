@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <unordered_set>
@@ -130,7 +131,8 @@ TEST(IndexSelections, BandsAndNeighbourhoods) {
 }
 
 // Every accept pattern over up to nine candidates, against the plain
-// filter; the value is asked only of candidates already tested.
+// filter; each candidate is tested once, in order, and the value is asked
+// only of accepted ones.
 TEST(ResultLists, SelectResultsMatchesTheFilter) {
   for (std::size_t n = 0; n <= 9; ++n) {
     for (std::uint32_t mask = 0; mask < (1u << n); ++mask) {
@@ -138,17 +140,20 @@ TEST(ResultLists, SelectResultsMatchesTheFilter) {
       for (std::size_t k = 0; k < n; ++k) {
         if (mask >> k & 1) expected.push_back(static_cast<int>(10 * k));
       }
-      std::size_t tested = 0;
+      std::vector<std::size_t> tested;
       const auto pass = [&](std::size_t k) {
-        tested = std::max(tested, k + 1);
+        tested.push_back(k);
         return (mask >> k & 1) != 0;
       };
       const auto value = [&](std::size_t k) {
-        EXPECT_LT(k, tested);
+        EXPECT_TRUE(!tested.empty() && tested.back() == k && (mask >> k & 1)) << k;
         return static_cast<int>(10 * k);
       };
       const std::vector<int> got = spans::select_results<int>(n, pass, value);
       EXPECT_EQ(got, expected) << n << " " << mask;
+      std::vector<std::size_t> each(n);
+      std::iota(each.begin(), each.end(), std::size_t{0});
+      EXPECT_EQ(tested, each) << n << " " << mask;
       if (expected.empty()) EXPECT_EQ(got.capacity(), 0u);
     }
   }

@@ -21,12 +21,10 @@ template <typename T, typename V>
 
 // value(k) of every candidate k in [0, n) that pass(k) accepts, in order.
 // Sized as append_result sizes its list (nothing before the first accepted
-// candidate, then room for all that are left), but after the first every
-// candidate's value is written and the end only moves past the accepted
-// ones: the loop keeps no branch on the data and no vector bookkeeping.
-// So `value` must be safe to compute for any candidate `pass` has been
-// asked of (it is asked first, and may throw), and `pass` (asked twice of
-// the first accepted one) must have no side effects.
+// candidate, then room for all that are left) and written through a bare
+// pointer, so the loop keeps no vector bookkeeping; the list is cut to
+// what was written at the end. `pass` is asked once per candidate, in
+// order, and `value` only of accepted ones.
 template <typename T, typename Pass, typename Value>
 [[gnu::always_inline]] inline std::vector<T> select_results(std::size_t n, Pass pass, Value value) {
   static_assert(std::is_trivially_destructible_v<T>);
@@ -37,10 +35,9 @@ template <typename T, typename Pass, typename Value>
   out.resize(n - k);
   T* const first = out.data();
   T* end = first;
-  for (; k < n; ++k) {
-    const bool accepted = pass(k);
-    *end = value(k);
-    end += accepted ? 1 : 0;
+  *end++ = value(k);
+  for (++k; k < n; ++k) {
+    if (pass(k)) *end++ = value(k);
   }
   out.resize(static_cast<std::size_t>(end - first));
   return out;
