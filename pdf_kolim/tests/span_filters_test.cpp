@@ -118,6 +118,44 @@ TEST(RemoveSpansByIndex, PositionsCountAcrossCalls) {
   EXPECT_EQ(position, 7u);
 }
 
+// A set no larger than the list is looked up through a bit per span:
+// lists around a word of bits, numbers on both sides of each word edge and
+// of the list's ends, and a counter that wraps, against the plain rule.
+TEST(RemoveSpansByIndex, BitPerSpanBoundaries) {
+  const std::size_t top = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t n : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{129}}) {
+    for (const std::size_t base : {std::size_t{0}, std::size_t{7}, top - 70, top}) {
+      std::vector<std::unordered_set<std::size_t>> sets;
+      std::unordered_set<std::size_t> edges;
+      for (const std::size_t k : {std::size_t{0}, std::size_t{62}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                  n - 1, n, n + 1}) {
+        edges.insert(base + k);
+      }
+      edges.insert(base - 1);
+      sets.push_back(edges);
+      sets.push_back({base + n - 1});
+      sets.push_back({base + n});
+      std::unordered_set<std::size_t> many;  // larger than the list: looked up span by span
+      for (std::size_t k = 0; k <= n; k += 2) many.insert(base + k);
+      many.insert(base - 1);
+      many.insert(base + n + 3);
+      sets.push_back(many);
+      for (const auto& set : sets) {
+        std::vector<TextSpan> spans;
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k < n; ++k) {
+          spans.push_back(at(std::to_string(k), 0, 0));
+          if (!set.contains(base + k)) expected.push_back(std::to_string(k));
+        }
+        std::size_t position = base;
+        remove_spans_by_index(spans, set, position);
+        EXPECT_EQ(texts_of(spans), expected) << n << " " << base << " " << set.size();
+        EXPECT_EQ(position, base + n);
+      }
+    }
+  }
+}
+
 TEST(RemoveFlaggedSpans, FlagsByPositionAndShortListsKeep) {
   std::vector<TextSpan> spans = {at("a", 0, 0), at("b", 0, 0), at("c", 0, 0), at("d", 0, 0)};
   std::size_t position = 1;

@@ -159,6 +159,46 @@ TEST(PageFontStats, GapsOutsideTheBandFallBack) {
   EXPECT_TRUE(line_spacing_samples(std::vector<float>{100}, 10).empty());
 }
 
+// The counts are kept in a flat list until a page shows more than 32
+// sizes or fonts; past that the winner, ties included, must not change.
+TEST(PageFontStats, ManySizesAndFontsKeepTheRule) {
+  for (const std::size_t distinct : {std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{34}, std::size_t{80}}) {
+    std::vector<TextSpan> spans;
+    // Every key gets three characters; a key seen again late gets two more.
+    for (std::size_t i = 0; i < distinct; ++i) {
+      const float size = 40.0f - 0.25f * static_cast<float>(i);
+      spans.push_back(sized("abc", size, "F" + std::to_string(100 + distinct - i)));
+    }
+    EXPECT_EQ(page_font_stats(spans).body_size, 40.0f - 0.25f * static_cast<float>(distinct - 1)) << distinct;
+    EXPECT_EQ(page_font_stats(spans).body_font, "F101") << distinct;
+    const float late_size = 40.0f - 0.25f * static_cast<float>(distinct / 2);
+    spans.push_back(sized("ab", late_size, "F" + std::to_string(100 + distinct)));
+    EXPECT_EQ(page_font_stats(spans).body_size, late_size) << distinct;
+    EXPECT_EQ(page_font_stats(spans).body_font, "F" + std::to_string(100 + distinct)) << distinct;
+  }
+}
+
+// Equal baselines in a row stand for one line, but every span counts
+// towards the four the spacing needs.
+TEST(PageFontStats, RepeatedBaselines) {
+  struct Case {
+    std::vector<float> ys;
+    float spacing;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{700, 700, 700, 700}, 1.2f * 12},
+           {{700, 700, 688}, 1.2f * 12},
+           {{700, 700, 688, 688}, 12},
+           {{700, 688, 700, 688, 676}, 12},
+           {{700, 700, 699.6f, 686, 686, 672}, 14},
+           {{-0.0f, 0.0f, 14, 14, 28}, 14},
+       }) {
+    std::vector<TextSpan> spans;
+    for (const float y : c.ys) spans.push_back(sized("abcd", 12, "Body", y, 24));
+    EXPECT_FLOAT_EQ(page_font_stats(spans).line_spacing, c.spacing) << c.ys.size() << " " << c.ys[0];
+  }
+}
+
 TEST(ScriptPosition, NeighbourMaxFontSize) {
   std::vector<TextSpan> spans = {sized("a", 9, "F", 96), sized("b", 14, "F", 95.99f), sized("c", kNaN, "F", 100),
                                  sized("d", 30, "F", kNaN)};

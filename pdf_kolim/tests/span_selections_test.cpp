@@ -2,15 +2,21 @@
 // projections of line grouping and page text assembly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 #include "document/spans/column_gutter_inputs.h"
+#include "document/spans/conversion_selections.h"
 #include "document/spans/index_selections.h"
+#include "document/spans/result_lists.h"
 #include "document/spans/table_selection.h"
 #include "span_builders.h"
 
@@ -122,6 +128,89 @@ TEST(IndexSelections, BandsAndNeighbourhoods) {
   EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {10}, {}), (std::vector<std::size_t>{0, 1, 5}));
   EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {2}, {0, 1}), (std::vector<std::size_t>{2, 4}));
   EXPECT_EQ(indices_not_in_set(all, {1, 3, 9}), (std::vector<std::size_t>{0, 2, 4, 5}));
+}
+
+// Every accept pattern over up to nine candidates, against the plain
+// filter; each candidate is tested once, in order, and the value is asked
+// only of accepted ones.
+TEST(ResultLists, SelectResultsMatchesTheFilter) {
+  for (std::size_t n = 0; n <= 9; ++n) {
+    for (std::uint32_t mask = 0; mask < (1u << n); ++mask) {
+      std::vector<int> expected;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (mask >> k & 1) expected.push_back(static_cast<int>(10 * k));
+      }
+      std::vector<std::size_t> tested;
+      const auto pass = [&](std::size_t k) {
+        tested.push_back(k);
+        return (mask >> k & 1) != 0;
+      };
+      const auto value = [&](std::size_t k) {
+        EXPECT_TRUE(!tested.empty() && tested.back() == k && (mask >> k & 1)) << k;
+        return static_cast<int>(10 * k);
+      };
+      const std::vector<int> got = spans::select_results<int>(n, pass, value);
+      EXPECT_EQ(got, expected) << n << " " << mask;
+      std::vector<std::size_t> each(n);
+      std::iota(each.begin(), each.end(), std::size_t{0});
+      EXPECT_EQ(tested, each) << n << " " << mask;
+      if (expected.empty()) EXPECT_EQ(got.capacity(), 0u);
+    }
+  }
+}
+
+// Range selections test only spans inside the list: a range that reaches
+// past it is a fault however little of it would be selected, and an empty
+// or reversed range is no range.
+TEST(IndexSelections, RangesPastTheList) {
+  const std::vector<TextSpan> spans = {at("1.", 0, 0), at("ab", 10, 0), at("2)", 20, 0)};
+  const std::size_t far = std::numeric_limits<std::size_t>::max();
+  using Range = std::vector<std::size_t> (*)(std::span<const TextSpan>, std::size_t, std::size_t);
+  const std::vector<std::pair<const char*, Range>> routines = {
+      {"text", text_span_indices},
+      {"marker", numbered_marker_indices},
+      {"finite", finite_box_span_positions},
+      {"narrow", [](std::span<const TextSpan> s, std::size_t a, std::size_t b) { return narrow_span_indices(s, a, b, 50); }},
+  };
+  for (const auto& [name, routine] : routines) {
+    EXPECT_FALSE(routine(spans, 0, 3).empty()) << name;
+    EXPECT_EQ(routine(spans, 2, 3).size(), routine(spans, 0, 3).size() - routine(spans, 0, 2).size()) << name;
+    for (const auto& [start, end] : std::vector<std::pair<std::size_t, std::size_t>>{{3, 3}, {2, 1}, {7, 7}, {far, 4}}) {
+      EXPECT_TRUE(routine(spans, start, end).empty()) << name << " " << start << " " << end;
+    }
+    for (const auto& [start, end] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {2, 4}, {3, 4}, {5, 6}, {0, far}}) {
+      EXPECT_THROW(routine(spans, start, end), std::logic_error) << name << " " << start << " " << end;
+    }
+  }
+  EXPECT_EQ(numbered_marker_indices(spans, 1, 3), (std::vector<std::size_t>{2}));
+}
+
+// The side selection numbers spans from the caller's counter, which wraps
+// as the count it stands for would.
+TEST(ColumnGutterInputs, SideNumbersWrap) {
+  const std::vector<TextSpan> spans = {at("a", 0, 0), at("b", 100, 0), at("  ", 0, 0), at("d", 0, 0)};
+  const std::size_t top = std::numeric_limits<std::size_t>::max();
+  std::size_t position = top - 1;
+  EXPECT_EQ(span_indices_on_side(spans, position, 50, true), (std::vector<std::size_t>{top - 1, 1}));
+  EXPECT_EQ(position, 2u);
+  EXPECT_EQ(span_indices_on_side(spans, position, 50, false), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(position, 6u);
+}
+
+// More than one character once trimmed: the ends decide most texts, and
+// every end that is white space or not ASCII goes through the trim.
+TEST(IndexProjections, WordFontSizesTrim) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"ab", true},           {"a", false},           {"a ", false},          {" a", false},
+      {"a b", true},          {" ab ", true},         {"\t\n", false},        {"", false},
+      {"\u00e9a", true},      {"a\u00e9", true},      {"\u00e9", false},      {"a\u3000", false},
+      {"\u3000a\u3000", false}, {"\u00a0a", false},   {"ab\u00a0", true},     {"a\xc2\x85", false},
+      {"\xff\xfe", true},     {"a\xff", true},        {"\xe3\x80", false},     {"\u00e9\u00e9", true},
+  };
+  for (const auto& [text, counted] : cases) {
+    const std::vector<TextSpan> spans = {at(text, 0, 0)};
+    EXPECT_EQ(word_font_sizes(spans, std::vector<std::size_t>{0}).size(), counted ? 1u : 0u) << text;
+  }
 }
 
 TEST(IndexSelections, MarginStrips) {

@@ -12,30 +12,24 @@ namespace pdf_kolim {
 using spans::at_position;
 
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans) {
-  std::vector<const TextSpan*> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (is_measurable_span(spans[k])) spans::append_result(out, &spans[k], spans.size() - k);
-  }
-  return out;
+  return spans::select_results<const TextSpan*>(
+      spans.size(), [&](std::size_t k) { return is_measurable_span(spans[k]); },
+      [&](std::size_t k) { return &spans[k]; });
 }
 
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
-  std::vector<const TextSpan*> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y)) spans::append_result(out, &s, spans.size() - k);
-  }
-  return out;
+  return spans::select_results<const TextSpan*>(
+      spans.size(), [&](std::size_t k) { return std::isfinite(spans[k].bbox.y) && is_measurable_span(spans[k]); },
+      [&](std::size_t k) { return &spans[k]; });
 }
 
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
-  std::vector<SpanInterval> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan* s = spans[k];
-    if (s->bbox.width <= limit)
-      spans::append_result(out, SpanInterval(s->bbox.x, s->bbox.x + s->bbox.width), spans.size() - k);
-  }
-  return out;
+  return spans::select_results<SpanInterval>(
+      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
+      [&](std::size_t k) {
+        const Rect& b = spans[k]->bbox;
+        return SpanInterval(b.x, b.x + b.width);
+      });
 }
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
@@ -80,26 +74,32 @@ std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> span
 
 std::vector<std::size_t> span_indices_on_side(std::span<const TextSpan> spans, std::size_t& position, float split_x,
                                               bool left) {
-  std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    const std::size_t i = position++;
-    if (!is_measurable_span(s)) continue;
-    const float centre = s.bbox.x + 0.5f * s.bbox.width;
-    if (left ? split_x > centre : !(split_x > centre)) spans::append_result(out, i, spans.size() - k);
-  }
-  return out;
+  // The numbers wrap as the count they stand for would.
+  const std::size_t base = position;
+  position += spans.size();
+  return spans::select_results<std::size_t>(
+      spans.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = spans[k];
+        const float centre = s.bbox.x + 0.5f * s.bbox.width;
+        return (split_x > centre) == left && is_measurable_span(s);
+      },
+      [&](std::size_t k) { return base + k; });
 }
 
 std::vector<std::size_t> narrow_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end,
                                              float limit) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = start; i < end; ++i) {
-    const TextSpan& s = at_position(spans, i);
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && s.bbox.width <= limit)
-      spans::append_result(out, i, std::min(end, spans.size()) - i);
-  }
-  return out;
+  if (start >= end) return {};
+  // Every span tested is read once and nothing else happens, so a range
+  // that runs past the list fails before the pass instead of inside it.
+  if (end > spans.size()) spans::throw_position_outside_list();
+  return spans::select_results<std::size_t>(
+      end - start,
+      [&](std::size_t k) {
+        const TextSpan& s = spans[start + k];
+        return s.bbox.width <= limit && std::isfinite(s.bbox.y) && is_measurable_span(s);
+      },
+      [&](std::size_t k) { return start + k; });
 }
 
 }  // namespace pdf_kolim

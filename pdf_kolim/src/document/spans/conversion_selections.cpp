@@ -14,10 +14,8 @@ namespace {
 // exact size and no span is moved by its growth.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  std::vector<const TextSpan*> passing;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (pred(spans[k])) spans::append_result(passing, &spans[k], spans.size() - k);
-  }
+  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(
+      spans.size(), [&](std::size_t k) { return pred(spans[k]); }, [&](std::size_t k) { return &spans[k]; });
   std::vector<TextSpan> out;
   out.reserve(passing.size());
   for (const TextSpan* s : passing) out.push_back(*s);
@@ -30,7 +28,7 @@ std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std
                                             RegionMatch mode, float threshold) {
   return copies_where(spans, [&](const TextSpan& s) {
     for (const Rect& r : regions) {
-      if (bbox_matches_region(s, r, mode, threshold)) return false;
+      if (box_matches_region(s.bbox, r, mode, threshold)) return false;
     }
     return true;
   });
@@ -38,7 +36,7 @@ std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std
 
 std::vector<TextSpan> spans_in_region(std::span<const TextSpan> spans, const Rect& region, RegionMatch mode,
                                       float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) { return bbox_matches_region(s, region, mode, threshold); });
+  return copies_where(spans, [&](const TextSpan& s) { return box_matches_region(s.bbox, region, mode, threshold); });
 }
 
 std::vector<TextSpan> rotated_spans(std::span<const TextSpan> spans) {
@@ -61,13 +59,16 @@ std::vector<TextSpan> spans_in_horizontal_range(std::span<const TextSpan> spans,
 
 std::vector<std::size_t> finite_box_span_positions(std::span<const TextSpan> spans, std::size_t start,
                                                    std::size_t end) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = start; i < end; ++i) {
-    const Rect& b = spans::at_position(spans, i).bbox;
-    if (std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width))
-      spans::append_result(out, i, std::min(end, spans.size()) - i);
-  }
-  return out;
+  if (start >= end) return {};
+  // Nothing but the boxes is read, so a range past the list fails up front.
+  if (end > spans.size()) spans::throw_position_outside_list();
+  return spans::select_results<std::size_t>(
+      end - start,
+      [&](std::size_t k) {
+        const Rect& b = spans[start + k].bbox;
+        return std::isfinite(b.x) & std::isfinite(b.y) & std::isfinite(b.width);
+      },
+      [&](std::size_t k) { return start + k; });
 }
 
 }  // namespace pdf_kolim

@@ -14,35 +14,30 @@ using spans::at_position;
 
 namespace {
 
-// [start, end) clipped to nothing when reversed; an end past the list is a
-// fault reported by at_position on first use.
-// `size` is that of the list the positions index: room is made for no more
-// than it holds, whatever `end` says.
+// [start, end) clipped to nothing when reversed; an end past the list
+// (`size` long) is a fault. The tests only read, so the fault is reported
+// before the pass rather than where it would reach the end.
 template <typename Pred>
 std::vector<std::size_t> range_where(std::size_t start, std::size_t end, std::size_t size, Pred pred) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = start; i < end; ++i) {
-    if (pred(i)) spans::append_result(out, i, std::min(end, size) - i);
-  }
-  return out;
+  if (start >= end) return {};
+  if (end > size) spans::throw_position_outside_list();
+  return spans::select_results<std::size_t>(
+      end - start, [&](std::size_t k) { return pred(start + k); }, [&](std::size_t k) { return start + k; });
 }
 
 template <typename Pred>
 std::vector<std::size_t> positions_where(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
                                          Pred pred) {
-  std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const std::size_t i = positions[k];
-    if (pred(at_position(spans, i))) spans::append_result(out, i, positions.size() - k);
-  }
-  return out;
+  return spans::select_results<std::size_t>(
+      positions.size(), [&](std::size_t k) { return pred(at_position(spans, positions[k])); },
+      [&](std::size_t k) { return positions[k]; });
 }
 
 template <typename Get>
 std::vector<float> project(std::span<const TextSpan> spans, std::span<const std::size_t> positions, Get get) {
-  std::vector<float> out;
-  out.reserve(positions.size());
-  for (const std::size_t i : positions) out.push_back(get(at_position(spans, i)));
+  std::vector<float> out(positions.size());
+  float* const o = out.data();
+  for (std::size_t k = 0; k < positions.size(); ++k) o[k] = get(at_position(spans, positions[k]));
   return out;
 }
 
@@ -63,6 +58,13 @@ bool starts_with_numbered_marker(std::string_view text) {
 // More than one character once White_Space is trimmed from both ends; an
 // ASCII text (most) is trimmed and counted in place.
 bool holds_more_than_one_trimmed_char(std::string_view text) {
+  // Two ends that are ASCII and not white space are two characters no trim
+  // takes away, whatever lies between them.
+  if (text.size() >= 2) {
+    const auto first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !spans::is_ascii_white_space(first) && !spans::is_ascii_white_space(last))
+      return true;
+  }
   if (spans::is_ascii_text(text)) {
     std::size_t start = 0, end = text.size();
     while (start < end && spans::is_ascii_white_space(static_cast<unsigned char>(text[start]))) ++start;
@@ -77,22 +79,20 @@ bool holds_more_than_one_trimmed_char(std::string_view text) {
 std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
 
 std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
-  return range_where(start, end, spans.size(),
-                     [&](std::size_t i) { return is_measurable_span(at_position(spans, i)); });
+  return range_where(start, end, spans.size(), [&](std::size_t i) { return is_measurable_span(spans[i]); });
 }
 
 std::vector<std::size_t> numbered_marker_indices(std::span<const TextSpan> spans, std::size_t start,
                                                  std::size_t end) {
-  return range_where(start, end, spans.size(),
-                     [&](std::size_t i) { return starts_with_numbered_marker(at_position(spans, i).text); });
+  return range_where(start, end, spans.size(), [&](std::size_t i) { return starts_with_numbered_marker(spans[i].text); });
 }
 
 std::vector<std::size_t> zero_count_indices(std::size_t start, std::size_t end, std::span<const std::size_t> counts) {
-  return range_where(start, end, counts.size(), [&](std::size_t i) { return at_position(counts, i) == 0; });
+  return range_where(start, end, counts.size(), [&](std::size_t i) { return counts[i] == 0; });
 }
 
 std::vector<std::size_t> unplaced_indices(std::size_t start, std::size_t end, const std::vector<bool>& placed) {
-  return range_where(start, end, placed.size(), [&](std::size_t i) { return !at_position(placed, i); });
+  return range_where(start, end, placed.size(), [&](std::size_t i) { return !placed[i]; });
 }
 
 std::vector<std::size_t> indices_in_y_band(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
@@ -113,7 +113,7 @@ std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std:
     const std::size_t i = positions[k];
     const TextSpan& s = at_position(spans, i);
     if (!(lo < s.bbox.y && s.bbox.y < hi)) continue;
-    if (rows.contains(span_row_key(s)) || taken.contains(i)) continue;
+    if ((!rows.empty() && rows.contains(span_row_key(s))) || (!taken.empty() && taken.contains(i))) continue;
     spans::append_result(out, i, positions.size() - k);
   }
   return out;
@@ -128,6 +128,7 @@ std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, s
 
 std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
                                             const std::unordered_set<std::size_t>& set) {
+  if (set.empty()) return std::vector<std::size_t>(positions.begin(), positions.end());
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < positions.size(); ++k) {
     if (!set.contains(positions[k])) spans::append_result(out, positions[k], positions.size() - k);
@@ -136,23 +137,23 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
 }
 
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
-  std::vector<float> out;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const TextSpan& s = at_position(spans, positions[k]);
-    if (s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text)) {
-      spans::append_result(out, s.font_size, positions.size() - k);
-    }
-  }
-  return out;
+  return spans::select_results<float>(
+      positions.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = at_position(spans, positions[k]);
+        return s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text);
+      },
+      [&](std::size_t k) { return spans[positions[k]].font_size; });
 }
 
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
-  std::vector<float> out;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const float h = at_position(spans, positions[k]).bbox.height;
-    if (std::isfinite(h) && h != 0.0f) spans::append_result(out, std::fabs(h), positions.size() - k);
-  }
-  return out;
+  return spans::select_results<float>(
+      positions.size(),
+      [&](std::size_t k) {
+        const float h = at_position(spans, positions[k]).bbox.height;
+        return std::isfinite(h) & (h != 0.0f);
+      },
+      [&](std::size_t k) { return std::fabs(spans[positions[k]].bbox.height); });
 }
 
 std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {

@@ -17,11 +17,8 @@ namespace {
 
 template <typename Get, typename Pred>
 std::vector<float> gather(std::span<const TextSpan> spans, Pred pred, Get get) {
-  std::vector<float> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (pred(spans[k])) spans::append_result(out, get(spans[k]), spans.size() - k);
-  }
-  return out;
+  return spans::select_results<float>(
+      spans.size(), [&](std::size_t k) { return pred(spans[k]); }, [&](std::size_t k) { return get(spans[k]); });
 }
 
 bool holds_more_than_one_char(std::string_view text) {
@@ -39,9 +36,9 @@ bool is_list_item_text(std::string_view text) {
 
 std::vector<std::int32_t> row_keys_by_position(std::span<const TextSpan> spans,
                                                std::span<const std::size_t> positions) {
-  std::vector<std::int32_t> out;
-  out.reserve(positions.size());
-  for (const std::size_t i : positions) out.push_back(span_row_key(at_position(spans, i)));
+  std::vector<std::int32_t> out(positions.size());
+  std::int32_t* const o = out.data();
+  for (std::size_t k = 0; k < positions.size(); ++k) o[k] = span_row_key(at_position(spans, positions[k]));
   return out;
 }
 
@@ -71,25 +68,25 @@ std::vector<float> non_blank_span_ys(std::span<const TextSpan> spans) {
 }
 
 std::vector<SpanInterval> span_x_intervals(std::span<const TextSpan* const> spans) {
-  std::vector<SpanInterval> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan* s = spans[k];
-    if (is_measurable_span(*s))
-      spans::append_result(out, SpanInterval(s->bbox.x, s->bbox.x + s->bbox.width), spans.size() - k);
-  }
-  return out;
+  return spans::select_results<SpanInterval>(
+      spans.size(), [&](std::size_t k) { return is_measurable_span(*spans[k]); },
+      [&](std::size_t k) {
+        const Rect& b = spans[k]->bbox;
+        return SpanInterval(b.x, b.x + b.width);
+      });
 }
 
 std::vector<SpanBox> text_span_boxes(std::span<const TextSpan> spans) {
-  std::vector<SpanBox> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    const Rect& b = s.bbox;
-    if (is_measurable_span(s) && std::isfinite(b.y) && std::isfinite(b.height)) {
-      spans::append_result(out, SpanBox{b.x, b.x + b.width, b.y, b.y + b.height}, spans.size() - k);
-    }
-  }
-  return out;
+  return spans::select_results<SpanBox>(
+      spans.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = spans[k];
+        return (std::isfinite(s.bbox.y) & std::isfinite(s.bbox.height)) && is_measurable_span(s);
+      },
+      [&](std::size_t k) {
+        const Rect& b = spans[k].bbox;
+        return SpanBox{b.x, b.x + b.width, b.y, b.y + b.height};
+      });
 }
 
 std::vector<SpanInterval> rect_x_intervals(std::span<const Rect> rects) {

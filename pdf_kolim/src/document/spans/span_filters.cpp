@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace pdf_kolim {
@@ -11,12 +14,23 @@ namespace {
 // One forward pass; `remove` is called once per span, in order (the
 // counting filters rely on that), so the standard remove_if, which leaves
 // the order of its calls open, is not used.
+//
+// A survivor is moved by destroying the slot it goes to and constructing
+// it there: a span's move constructor does much less than its move
+// assignment, which first has to hand back or reuse the slot's strings
+// and lists. Both are noexcept, so no slot is left destroyed.
 template <typename Remove>
 void compact(std::vector<TextSpan>& spans, Remove remove) {
+  static_assert(std::is_nothrow_move_constructible_v<TextSpan>);
+  TextSpan* const items = spans.data();
+  const std::size_t n = spans.size();
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (remove(spans[i])) continue;
-    if (kept != i) spans[kept] = std::move(spans[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (remove(items[i])) continue;
+    if (kept != i) {
+      std::destroy_at(items + kept);
+      std::construct_at(items + kept, std::move(items[i]));
+    }
     ++kept;
   }
   spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(kept), spans.end());
@@ -63,7 +77,27 @@ void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_se
     position += spans.size();
     return;
   }
-  compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+  const std::size_t n = spans.size();
+  if (positions.size() > n) {
+    compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+    return;
+  }
+  // A set no larger than the list becomes a bit per span: one walk of the
+  // set instead of a hash and a division per span. Numbers wrap as the
+  // counter does, so a position matches span k when position - base == k.
+  const std::size_t base = position;
+  std::vector<std::uint64_t> marked(n / 64 + 1, 0);
+  for (const std::size_t p : positions) {
+    const std::size_t k = p - base;
+    if (k < n) marked[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+  std::size_t k = 0;
+  compact(spans, [&](const TextSpan&) {
+    const bool hit = (marked[k / 64] >> (k % 64)) & 1;
+    ++k;
+    return hit;
+  });
+  position = base + n;
 }
 
 void remove_flagged_spans(std::vector<TextSpan>& spans, const std::vector<bool>& flags, std::size_t& position) {

@@ -48,11 +48,17 @@ inline bool is_ascii_text(std::string_view text) {
 // Code points of UTF-8 text (an ill-formed sequence counts as one).
 inline std::size_t char_count(std::string_view text) { return platform::utf8::code_point_count(text); }
 
+// Out of line and cold, so that the check below stays two instructions in
+// every loop that reads through it.
+[[noreturn, gnu::cold, gnu::noinline]] inline void throw_position_outside_list() {
+  throw std::logic_error("span position outside the list");
+}
+
 // The element at a position a caller derived from the same list; anything
 // else is an internal fault, never a read out of bounds.
 template <typename List>
-decltype(auto) at_position(const List& items, std::size_t i) {
-  if (i >= items.size()) throw std::logic_error("span position outside the list");
+[[gnu::always_inline]] inline decltype(auto) at_position(const List& items, std::size_t i) {
+  if (i >= items.size()) [[unlikely]] throw_position_outside_list();
   return items[i];
 }
 
