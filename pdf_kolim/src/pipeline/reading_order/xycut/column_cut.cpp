@@ -165,10 +165,10 @@ std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const 
                                          float total_width, float split) {
   std::vector<bool> flags(region.size(), false);
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const TextSpan& s = page.span(region[k]);
+    const Rect& b = page.box(region[k]);
     const std::uint64_t count = std::max<std::uint64_t>(page.counts(region[k]).non_blank, 1);
-    flags[k] = (s.bbox.x + s.bbox.width) - s.bbox.x > kWideShare * total_width &&
-               s.bbox.x < split - kStraddleMargin && clipped_text_end(s, count) > split + kStraddleMargin;
+    flags[k] = (b.x + b.width) - b.x > kWideShare * total_width && b.x < split - kStraddleMargin &&
+               clipped_text_end(b, page.font_size(region[k]), count) > split + kStraddleMargin;
   }
   return flags;
 }
@@ -177,13 +177,13 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
                                       std::span<const std::size_t> right, float right_edge, float tolerance) {
   std::vector<std::int32_t> right_bands;
   right_bands.reserve(right.size());
-  for (const std::size_t i : right) right_bands.push_back(row_band(page.span(i).bbox.y));
+  for (const std::size_t i : right) right_bands.push_back(row_band(page.box(i).y));
   std::sort(right_bands.begin(), right_bands.end());
   // Least x of the left spans of each band: a span stands right of another
   // span of its band exactly when it stands right of that least x.
   std::vector<std::pair<std::int32_t, float>> left_least;
   left_least.reserve(left.size());
-  for (const std::size_t i : left) left_least.emplace_back(row_band(page.span(i).bbox.y), page.span(i).bbox.x);
+  for (const std::size_t i : left) left_least.emplace_back(row_band(page.box(i).y), page.box(i).x);
   std::sort(left_least.begin(), left_least.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   {
     std::size_t out = 0;
@@ -199,15 +199,16 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   const float reach = right_edge - tolerance;
   std::size_t counted = 0;
   for (const std::size_t i : left) {
-    const TextSpan& s = page.span(i);
-    const std::int32_t band = row_band(s.bbox.y);
+    const Rect& b = page.box(i);
+    const std::int32_t band = row_band(b.y);
     bool rowmate = std::binary_search(right_bands.begin(), right_bands.end(), band);
     if (!rowmate) {
       const auto it = std::lower_bound(left_least.begin(), left_least.end(), band,
-                                       [](const auto& e, std::int32_t b) { return e.first < b; });
-      rowmate = s.bbox.x > it->second;
+                                       [](const auto& e, std::int32_t key) { return e.first < key; });
+      rowmate = b.x > it->second;
     }
-    if (rowmate && clipped_text_end(s, std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach) ++counted;
+    if (rowmate && clipped_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
+      ++counted;
   }
   return counted;
 }
@@ -223,12 +224,12 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   by_band.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k]) continue;
-    const TextSpan& s = page.span(region[k]);
+    const Rect& b = page.box(region[k]);
+    const float size = page.font_size(region[k]);
     const TextCounts& c = page.counts(region[k]);
-    const auto band_key = static_cast<std::uint32_t>(row_band(s.bbox.y)) ^ 0x8000'0000u;
+    const auto band_key = static_cast<std::uint32_t>(row_band(b.y)) ^ 0x8000'0000u;
     by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
-    entries.push_back(
-        {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, s.font_size});
+    entries.push_back({b.x, clipped_text_end(b, size, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, size});
   }
   std::sort(by_band.begin(), by_band.end());
   GutterBridges result;
@@ -259,7 +260,7 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
   RegionCut cut;
   cut.first.reserve(region.size());
   cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.span(i).bbox.x < split ? cut.first : cut.second).push_back(i);
+  for (const std::size_t i : region) (page.box(i).x < split ? cut.first : cut.second).push_back(i);
   return cut;
 }
 
@@ -270,7 +271,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float x_min = kInf;
   float right_max = -kInf;
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     x_min = min_of(x_min, b.x);
     right_max = max_of(right_max, b.x + b.width);
   }
@@ -288,13 +289,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
-    const TextSpan& s = page.span(i);
+    const Rect& b = page.box(i);
     const std::uint64_t c = page.counts(i).non_blank;
     if (c < 2) continue;
-    if ((s.bbox.x + s.bbox.width) - s.bbox.x > wide) continue;
-    const std::uint64_t lo = cells_up(max_of(s.bbox.x - x_min, 0.0f));
-    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(s, c) - x_min));
-    builder.add(lo, hi, (s.bbox.y + s.bbox.height) - s.bbox.y);
+    if ((b.x + b.width) - b.x > wide) continue;
+    const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
+    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(b, page.font_size(i), c) - x_min));
+    builder.add(lo, hi, (b.y + b.height) - b.y);
   }
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;
@@ -323,7 +324,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float least[2] = {kInf, kInf};
   float greatest[2] = {-kInf, -kInf};
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     const int side = split > b.x ? 0 : 1;
     least[side] = min_of(least[side], b.x);
     greatest[side] = max_of(greatest[side], b.x + b.width);
@@ -340,7 +341,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float bottom[2] = {kInf, kInf};
   for (std::size_t k = 0; k < n; ++k) {
     if (straddlers == 1 && straddler[k]) continue;
-    const Rect& b = page.span(region[k]).bbox;
+    const Rect& b = page.box(region[k]);
     const int side = split > b.x ? 0 : 1;
     ++counted[side];
     top[side] = max_of(top[side], b.y + std::fabs(b.height));
@@ -368,7 +369,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float right_edge = -kInf;
   float tallest = 0;
   for (const std::size_t i : cut.second) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     right_edge = max_of(right_edge, b.x + b.width);
     tallest = max_of(tallest, std::fabs(b.height));
   }

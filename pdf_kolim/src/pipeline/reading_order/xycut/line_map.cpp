@@ -15,7 +15,7 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   float least = std::numeric_limits<float>::infinity();
   float greatest = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     least = min_of(least, b.x);
     greatest = max_of(greatest, b.x + b.width);
   }
@@ -28,7 +28,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   std::vector<std::uint64_t> keyed;
   keyed.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const auto key = static_cast<std::uint32_t>(line_key(page.span(region[k]).bbox.y)) ^ 0x8000'0000u;
+    const auto key = static_cast<std::uint32_t>(line_key(page.box(region[k]).y)) ^ 0x8000'0000u;
     keyed.push_back(static_cast<std::uint64_t>(key) << 32 | k);
   }
   std::sort(keyed.begin(), keyed.end());
@@ -47,7 +47,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
 
   by_x_ = members_;
   const auto x_less = [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(page.span(a).bbox.x, page.span(b).bbox.x) < 0;
+    return platform::compare_f32_nan_greatest(page.box(a).x, page.box(b).x) < 0;
   };
   for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
     const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
@@ -65,8 +65,8 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {
-    const Rect& current = page.span(sorted_line[k - 1]).bbox;
-    const Rect& next = page.span(sorted_line[k]).bbox;
+    const Rect& current = page.box(sorted_line[k - 1]);
+    const Rect& next = page.box(sorted_line[k]);
     const float end = current.x + current.width;
     const float gap = next.x - end;
     if (gap > best.width) best = {gap, (end + next.x) * 0.5f, k};
