@@ -28,8 +28,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   std::vector<std::uint64_t> keyed;
   keyed.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const auto key = static_cast<std::uint32_t>(line_key(page.box(region[k]).y)) ^ 0x8000'0000u;
-    keyed.push_back(static_cast<std::uint64_t>(key) << 32 | k);
+    keyed.push_back(static_cast<std::uint64_t>(page.line_key_bits(region[k])) << 32 | k);
   }
   std::sort(keyed.begin(), keyed.end());
   members_.reserve(keyed.size());
@@ -46,9 +45,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   starts_.push_back(members_.size());
 
   by_x_ = members_;
-  const auto x_less = [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(page.box(a).x, page.box(b).x) < 0;
-  };
+  const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
   for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
     const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
     const auto last = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line + 1]);
@@ -60,6 +57,24 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
       std::stable_sort(first, last, x_less);
     }
   }
+}
+
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                 std::span<const std::uint8_t> side, std::uint8_t which)
+    : extent_(region_extent(page, part)) {
+  members_.reserve(part.size());
+  by_x_.reserve(part.size());
+  for (std::size_t line = 0; line < parent.size(); ++line) {
+    const std::size_t before = members_.size();
+    for (const std::size_t i : parent.line(line))
+      if (side[i] == which) members_.push_back(i);
+    if (members_.size() == before) continue;
+    for (const std::size_t i : parent.line_by_x(line))
+      if (side[i] == which) by_x_.push_back(i);
+    keys_.push_back(parent.key(line));
+    starts_.push_back(before);
+  }
+  starts_.push_back(members_.size());
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

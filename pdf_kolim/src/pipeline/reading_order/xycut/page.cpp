@@ -1,7 +1,9 @@
 #include "pipeline/reading_order/xycut/page.h"
 
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "platform/byte_lanes.h"
+#include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -62,7 +64,8 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   facts_.reserve(spans.size());
   for (const TextSpan& s : spans) {
     counts_.push_back(count_text(s.text));
-    facts_.push_back({s.bbox, s.font_size});
+    facts_.push_back({s.bbox, s.font_size, static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u,
+                      platform::f32_nan_greatest_rank(s.bbox.x)});
   }
 }
 

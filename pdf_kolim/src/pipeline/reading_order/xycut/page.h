@@ -35,6 +35,10 @@ class XYCutPage {
   // them pass after pass, and the spans themselves lie far apart.
   const Rect& box(std::size_t i) const { return facts_[i].bbox; }
   float font_size(std::size_t i) const { return facts_[i].font_size; }
+  // line_key(y) with its sign bit flipped, so that keys order as unsigned.
+  std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
+  // platform::f32_nan_greatest_rank(x): x order as an integer.
+  std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
 
   // Takes `cells` from the budget. When fewer are left the budget is spent
   // (one warning per page) and the caller builds nothing.
@@ -45,6 +49,8 @@ class XYCutPage {
   struct Facts {
     Rect bbox;
     float font_size;
+    std::uint32_t line_key_bits;
+    std::uint32_t x_rank;
   };
   std::span<const TextSpan> spans_;
   std::vector<TextCounts> counts_;
