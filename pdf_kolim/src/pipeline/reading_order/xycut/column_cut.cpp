@@ -113,10 +113,48 @@ bool band_is_bridged_sorted(std::span<const BandEntry> band, float gutter_left, 
 
 }  // namespace
 
+namespace {
+
+// Magnitudes up to this add up exactly in a float when every value is whole.
+constexpr float kExactWhole = 16777216.0f;  // 2^24
+
+// Whole-number cells whose magnitudes add up to at most 2^24: every sum of
+// some of them is a whole number a float holds exactly, in any order.
+bool sums_exactly(std::span<const float> profile) {
+  double total = 0;
+  for (const float v : profile) {
+    if (!(std::fabs(v) <= kExactWhole) || static_cast<float>(static_cast<std::int32_t>(v)) != v) return false;
+    total += std::fabs(v);
+  }
+  return total <= static_cast<double>(kExactWhole);
+}
+
+}  // namespace
+
 void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
   const std::size_t size = profile.size();
   out.clear();
   out.resize(size);
+  const auto window = [&](std::size_t j) {
+    const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
+    const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    return std::pair(lo, hi);
+  };
+  if (size > 0 && sums_exactly(profile)) {
+    // Exact sums: one running sum, a cell added as it enters the window
+    // and taken off as it leaves, gives the bits of the plain sum.
+    float sum = 0;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    sum += profile[0];
+    for (std::size_t j = 0; j < size; ++j) {
+      const auto [want_lo, want_hi] = window(j);
+      while (hi < want_hi) sum += profile[++hi];
+      while (lo < want_lo) sum -= profile[lo++];
+      out[j] = sum / static_cast<float>(want_hi - want_lo + 1);
+    }
+    return;
+  }
   // Gutters and margins leave long runs of empty cells. Adding a zero never
   // changes a sum that starts at +0 (it cannot become -0), so each window
   // adds its non-zero cells alone, in the same order: the same bits.
@@ -125,8 +163,7 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     if (profile[k] != 0.0f) filled.push_back(k);
   std::size_t first = 0;
   for (std::size_t j = 0; j < size; ++j) {
-    const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
-    const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    const auto [lo, hi] = window(j);
     while (first < filled.size() && filled[first] < lo) ++first;
     float sum = 0;
     for (std::size_t f = first; f < filled.size() && filled[f] <= hi; ++f) sum += profile[filled[f]];
@@ -177,13 +214,13 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
                                       std::span<const std::size_t> right, float right_edge, float tolerance) {
   std::vector<std::int32_t> right_bands;
   right_bands.reserve(right.size());
-  for (const std::size_t i : right) right_bands.push_back(row_band(page.box(i).y));
+  for (const std::size_t i : right) right_bands.push_back(page.row_band_of(i));
   std::sort(right_bands.begin(), right_bands.end());
   // Least x of the left spans of each band: a span stands right of another
   // span of its band exactly when it stands right of that least x.
   std::vector<std::pair<std::int32_t, float>> left_least;
   left_least.reserve(left.size());
-  for (const std::size_t i : left) left_least.emplace_back(row_band(page.box(i).y), page.box(i).x);
+  for (const std::size_t i : left) left_least.emplace_back(page.row_band_of(i), page.box(i).x);
   std::sort(left_least.begin(), left_least.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   {
     std::size_t out = 0;
@@ -200,7 +237,7 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   std::size_t counted = 0;
   for (const std::size_t i : left) {
     const Rect& b = page.box(i);
-    const std::int32_t band = row_band(b.y);
+    const std::int32_t band = page.row_band_of(i);
     bool rowmate = std::binary_search(right_bands.begin(), right_bands.end(), band);
     if (!rowmate) {
       const auto it = std::lower_bound(left_least.begin(), left_least.end(), band,
@@ -227,7 +264,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     const Rect& b = page.box(region[k]);
     const float size = page.font_size(region[k]);
     const TextCounts& c = page.counts(region[k]);
-    const auto band_key = static_cast<std::uint32_t>(row_band(b.y)) ^ 0x8000'0000u;
+    const auto band_key = static_cast<std::uint32_t>(page.row_band_of(region[k])) ^ 0x8000'0000u;
     by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
     entries.push_back({b.x, clipped_text_end(b, size, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, size});
   }

@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/xycut/page.h"
 
 
+#include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "platform/byte_lanes.h"
 #include "platform/float_order.h"
@@ -67,6 +68,11 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     facts_.push_back({s.bbox, s.font_size, static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u,
                       platform::f32_nan_greatest_rank(s.bbox.x)});
   }
+}
+
+void XYCutPage::fill_row_bands() const {
+  row_bands_.reserve(facts_.size());
+  for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

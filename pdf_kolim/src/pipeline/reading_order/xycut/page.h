@@ -39,6 +39,12 @@ class XYCutPage {
   std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
+  // row_band(y), worked out for every span the first time a column cut
+  // asks: only column cuts read it, several times per span.
+  std::int32_t row_band_of(std::size_t i) const {
+    if (row_bands_.empty()) fill_row_bands();
+    return row_bands_[i];
+  }
 
   // Takes `cells` from the budget. When fewer are left the budget is spent
   // (one warning per page) and the caller builds nothing.
@@ -55,6 +61,8 @@ class XYCutPage {
   std::span<const TextSpan> spans_;
   std::vector<TextCounts> counts_;
   std::vector<Facts> facts_;
+  mutable std::vector<std::int32_t> row_bands_;
+  void fill_row_bands() const;
   std::uint64_t budget_;
   std::uint64_t left_;
   bool spent_ = false;
