@@ -191,6 +191,9 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
 
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
   RandomPages rng(13);
+  // Few clusters are scanned, many are indexed: both must be reached.
+  std::size_t scanned = 0;
+  std::size_t indexed = 0;
   for (int round = 0; round < 3000; ++round) {
     struct Cluster {
       float centre;
@@ -221,7 +224,10 @@ TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
       if (literal[k].members >= 2) ++shared;
     }
     ASSERT_EQ(clusters.shared(), shared) << round;
+    ++(literal.size() < 16 ? scanned : indexed);
   }
+  EXPECT_GT(scanned, 500u);
+  EXPECT_GT(indexed, 500u);
 }
 
 TEST(XYCutDifferential, BeadAssignmentMatchesTheLinearScan) {
