@@ -13,14 +13,6 @@
 
 namespace pdf_kolim::xycut {
 
-std::uint64_t cells_up(float value) {
-  // saturating_cast(ceil(value)) without the library call.
-  if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
-  if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
-  const auto whole = static_cast<std::uint64_t>(value);
-  return static_cast<float>(whole) < value ? whole + 1 : whole;
-}
-
 namespace {
 
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
