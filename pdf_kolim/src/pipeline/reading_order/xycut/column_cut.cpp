@@ -12,6 +12,10 @@
 #include "platform/log.h"
 #include "platform/saturate.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
 
 namespace {
@@ -155,14 +159,36 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     }
     return;
   }
-  // Gutters and margins leave long runs of empty cells. Adding a zero never
-  // changes a sum that starts at +0 (it cannot become -0), so each window
-  // adds its non-zero cells alone, in the same order: the same bits.
+  // Adding a zero never changes a sum that starts at +0 (it cannot become
+  // -0), so a window may add its zero cells or leave them out: the same bits.
+  std::size_t inner_begin = 0;
+  std::size_t inner_end = 0;
+#if defined(__SSE2__)
+  // Windows clear of both ends, four at a time: lane L sums the cells of
+  // window j + L in ascending order, as the loop below does, zeros
+  // included. Every read lies inside the profile.
+  if (half < size) {
+    const auto h = static_cast<std::size_t>(half);
+    inner_begin = h;
+    inner_end = h;
+    const __m128 length = _mm_set1_ps(static_cast<float>(2 * h + 1));
+    for (std::size_t j = h; j + 3 + h < size; j += 4) {
+      __m128 sum = _mm_setzero_ps();
+      for (std::size_t k = j - h; k <= j + h; ++k) sum = _mm_add_ps(sum, _mm_loadu_ps(profile.data() + k));
+      _mm_storeu_ps(out.data() + j, _mm_div_ps(sum, length));
+      inner_end = j + 4;
+    }
+  }
+#endif
+  // Gutters and margins leave long runs of empty cells: the other windows
+  // add their non-zero cells alone.
   std::vector<std::size_t> filled;
   for (std::size_t k = 0; k < size; ++k)
     if (profile[k] != 0.0f) filled.push_back(k);
   std::size_t first = 0;
   for (std::size_t j = 0; j < size; ++j) {
+    if (j == inner_begin && inner_end > inner_begin) j = inner_end;
+    if (j >= size) break;
     const auto [lo, hi] = window(j);
     while (first < filled.size() && filled[first] < lo) ++first;
     float sum = 0;

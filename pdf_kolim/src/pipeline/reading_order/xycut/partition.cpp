@@ -119,6 +119,8 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 }
 
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
+  // One span has one order; the line-key sort costs far more than that.
+  if (region.size() <= 1) return std::vector<std::size_t>(region.begin(), region.end());
   return sort_by_line_keys(page.spans(), std::vector<std::size_t>(region.begin(), region.end()));
 }
 
