@@ -312,5 +312,59 @@ TEST(XYCutNarrowGutter, SmoothingMatchesThePlainWindowSum) {
   }
 }
 
+// Whole-number profiles take a running window sum: its bits must match the
+// plain sum wherever every partial sum is exact, and the plain sum must be
+// kept where one is not.
+TEST(XYCutNarrowGutter, RunningSumOfWholeCellsMatchesThePlainWindowSum) {
+  const auto plain = [](const std::vector<float>& profile, std::uint64_t half) {
+    std::vector<float> out;
+    for (std::size_t j = 0; j < profile.size(); ++j) {
+      const std::size_t lo = half >= j ? 0 : j - half;
+      const std::size_t hi = std::min<std::uint64_t>(profile.size() - 1, j + half);
+      float sum = 0;
+      for (std::size_t k = lo; k <= hi; ++k) sum += profile[k];
+      out.push_back(sum / static_cast<float>(hi - lo + 1));
+    }
+    return out;
+  };
+  const auto same_bits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (std::bit_cast<std::uint32_t>(a[k]) != std::bit_cast<std::uint32_t>(b[k])) return false;
+    return true;
+  };
+  constexpr float kTwo24 = 16777216.0f;
+  const struct {
+    std::vector<float> profile;
+    std::uint64_t half;
+  } cases[] = {
+      {{1, kTwo24, 1}, 1},                   // magnitudes add up past 2^24: a running sum would end at 2^24 - 1
+      {{kTwo24 / 2, kTwo24 / 2}, 1},         // exactly 2^24
+      {{-3, 0, -0.0f, 5, -0.0f, 2}, 1},      // negative cells and signed zeros
+      {{kTwo24, -kTwo24, 0.5f, 1}, 2},       // not whole
+      {{0.1f, 0.2f, 0.3f, 0.7f, 0.1f}, 1},  // not whole: a running sum rounds differently
+      {{7}, 5},
+      {{4, 4, 4, 4, 4, 4, 4, 4, 4}, 100},    // a window wider than the profile
+  };
+  for (const auto& c : cases) {
+    std::vector<float> out;
+    smooth_profile(c.profile, c.half, out);
+    EXPECT_TRUE(same_bits(out, plain(c.profile, c.half))) << c.profile.size() << " " << c.half;
+  }
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<float> profile(1 + random() % 120);
+    const std::uint32_t scale = std::uint32_t{1} << (random() % 18);
+    for (float& v : profile) {
+      const unsigned pick = random() % 10;
+      v = pick < 4 ? 0.0f : pick == 4 ? -0.0f : static_cast<float>(static_cast<std::int32_t>(random() % scale) - (pick == 5 ? static_cast<std::int32_t>(scale / 2) : 0));
+    }
+    const std::uint64_t half = random() % 12;
+    std::vector<float> out;
+    smooth_profile(profile, half, out);
+    ASSERT_TRUE(same_bits(out, plain(profile, half))) << round;
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim::xycut

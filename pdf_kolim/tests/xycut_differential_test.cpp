@@ -1,18 +1,23 @@
 // The XY-cut stages compute some scans faster than pair by pair: the
 // bridging check, the full-width rowmates, the densest windows, the start
-// clusters and the bead assignment. Each is checked here against a plain
-// pair-by-pair transcription on random regions, odd values included.
+// clusters and the bead assignment; the heading search sorts only the
+// emphasised spans, and a part's line map is filtered from its region's.
+// Each is checked here against a plain transcription on random regions,
+// odd values included.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/article_thread.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/headings.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
@@ -186,6 +191,9 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
 
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
   RandomPages rng(13);
+  // Few clusters are scanned, many are indexed: both must be reached.
+  std::size_t scanned = 0;
+  std::size_t indexed = 0;
   for (int round = 0; round < 3000; ++round) {
     struct Cluster {
       float centre;
@@ -216,7 +224,10 @@ TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
       if (literal[k].members >= 2) ++shared;
     }
     ASSERT_EQ(clusters.shared(), shared) << round;
+    ++(literal.size() < 16 ? scanned : indexed);
   }
+  EXPECT_GT(scanned, 500u);
+  EXPECT_GT(indexed, 500u);
 }
 
 TEST(XYCutDifferential, BeadAssignmentMatchesTheLinearScan) {
@@ -241,6 +252,127 @@ TEST(XYCutDifferential, BeadAssignmentMatchesTheLinearScan) {
       }
     }
     ASSERT_EQ(assign_spans_to_beads(spans, beads), literal) << round;
+  }
+}
+
+// The heading search as first written: the whole page sorted top to
+// bottom, then left to right, and every body span closing the run.
+std::vector<std::vector<std::size_t>> literal_headings(const std::vector<TextSpan>& spans) {
+  std::vector<std::vector<std::size_t>> out;
+  if (spans.size() < 2) return out;
+  std::vector<float> sizes;
+  for (const TextSpan& s : spans)
+    if (!is_bold_weight(s.font_weight) && s.font_size > 0.0f) sizes.push_back(s.font_size);
+  if (sizes.empty()) sizes = all_positive_font_sizes(spans);
+  if (sizes.empty()) return out;
+  std::sort(sizes.begin(), sizes.end());
+  const float threshold = 1.15f * sizes[sizes.size() / 2];
+  const auto emphasised = [&](const TextSpan& s) { return is_bold_weight(s.font_weight) || s.font_size > threshold; };
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto ya = platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y);  // higher first, NaN first
+    if (ya != 0) return ya < 0;
+    return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
+  });
+  std::vector<std::size_t> current;
+  const auto close = [&] {
+    bool two_lines = false;
+    for (const std::size_t i : current) two_lines = two_lines || line_key(spans[i].bbox.y) != line_key(spans[current[0]].bbox.y);
+    if (current.size() >= 2 && two_lines) out.push_back(current);
+    current.clear();
+  };
+  for (const std::size_t i : order) {
+    if (!emphasised(spans[i])) {
+      close();
+      continue;
+    }
+    if (!current.empty()) {
+      const TextSpan& s = spans[i];
+      const TextSpan& last = spans[current.back()];
+      bool joins = is_bold_weight(s.font_weight) == is_bold_weight(last.font_weight) &&
+                   std::fabs(s.font_size - last.font_size) <= 0.5f;
+      if (joins && !(std::fabs(s.bbox.y - last.bbox.y) <= 1.0f)) {
+        const float h = std::isnan(s.bbox.height) ? last.bbox.height
+                        : std::isnan(last.bbox.height) ? s.bbox.height
+                                                       : std::max(last.bbox.height, s.bbox.height);
+        float limit = std::isnan(last.font_size) ? h : std::isnan(h) ? last.font_size : std::max(h, last.font_size);
+        limit = std::isnan(limit) ? 1.0f : std::max(limit, 1.0f);
+        joins = last.bbox.x - 6.0f <= s.bbox.x && s.bbox.x <= last.bbox.x + 6.0f &&
+                std::fabs(last.bbox.y - s.bbox.y) <= 1.5f * limit;
+      }
+      if (!joins) close();
+    }
+    current.push_back(i);
+  }
+  close();
+  return out;
+}
+
+TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
+  RandomPages rng(23);
+  std::size_t groups_found = 0;
+  std::size_t broken_by_body = 0;
+  for (int round = 0; round < 3000; ++round) {
+    auto spans = rng.page(rng.below(round < 2800 ? 40 : 400), round % 3 == 0 ? 8 : 0);
+    // Stacked heading lines at a few indents, some interleaved with body
+    // spans at the same heights.
+    const std::size_t heading_lines = rng.below(6);
+    for (std::size_t k = 0; k < heading_lines; ++k) {
+      TextSpan s = testing::make_span({"Head", rng.pick({72.0f, 74.0f, 78.0f, 90.0f}), 720.0f - 20.0f * static_cast<float>(rng.below(4)),
+                              150.0f, 18.0f, rng.pick({18.0f, 18.4f, 10.0f})});
+      if (rng.chance(40)) s.font_weight = FontWeight::Bold;
+      spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(rng.below(spans.size() + 1)), std::move(s));
+      if (rng.chance(30)) {
+        TextSpan body = testing::make_span({"body", rng.pick({10.0f, 72.0f, 300.0f}), 720.0f - 20.0f * static_cast<float>(rng.below(4)) +
+                                   rng.pick({0.0f, -5.0f, 5.0f}), 40.0f, 10.0f, 10.0f});
+        spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(rng.below(spans.size() + 1)), std::move(body));
+      }
+    }
+    const auto literal = literal_headings(spans);
+    const auto groups = find_heading_groups(spans);
+    ASSERT_EQ(groups.size(), literal.size()) << round;
+    for (std::size_t g = 0; g < groups.size(); ++g) ASSERT_EQ(groups[g].members, literal[g]) << round;
+    groups_found += groups.size();
+    // Rounds where a body span splits what would otherwise be one run.
+    if (literal.size() >= 2) ++broken_by_body;
+  }
+  EXPECT_GT(groups_found, 500u);
+  EXPECT_GT(broken_by_body, 20u);
+}
+
+TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
+  RandomPages rng(29);
+  for (int round = 0; round < 2000; ++round) {
+    const auto spans = rng.page(rng.below(round < 1900 ? 60 : 600), round % 2 == 0 ? 10 : 0);
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      if (!rng.chance(20)) region.push_back(i);
+    if (rng.chance(30)) std::reverse(region.begin(), region.end());  // any region order
+    const LineMap parent(page, region);
+    std::vector<std::uint8_t> side(spans.size(), 0);
+    std::vector<std::size_t> parts[2];
+    for (const std::size_t i : region) {
+      const std::uint8_t which = rng.chance(50) ? 1 : 2;
+      side[i] = which;
+      parts[which - 1].push_back(i);
+    }
+    for (std::uint8_t which = 1; which <= 2; ++which) {
+      const auto& part = parts[which - 1];
+      const LineMap built(page, part);
+      const LineMap filtered(page, part, parent, side, which);
+      ASSERT_EQ(filtered.size(), built.size()) << round;
+      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
+      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
+      for (std::size_t k = 0; k < built.size(); ++k) {
+        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
+        const auto a = filtered.line(k), b = built.line(k);
+        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
+        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+      }
+    }
   }
 }
 

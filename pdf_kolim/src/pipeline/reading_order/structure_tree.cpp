@@ -116,7 +116,9 @@ McidKey McidPositions::key(std::size_t k) const {
 
 std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_index) {
   if (!span.mcid) return std::nullopt;
-  return content_key(span.mcid_scope ? *span.mcid_scope : McidScope{McidScope::Page{page_index}}, *span.mcid);
+  // Page content, the common case, without building a scope.
+  if (!span.mcid_scope) return McidKey{0, page_index, 0, *span.mcid};
+  return content_key(*span.mcid_scope, *span.mcid);
 }
 
 bool mcid_order_zigzags(std::span<const float> centres) {
@@ -170,15 +172,17 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
   // up among them once, for the zigzag test and for the matching.
   const McidPositions positions(mcid_order);
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::optional<McidKey>> keys(spans.size());
   std::vector<std::size_t> slot_of(spans.size(), kNone);
   std::vector<std::size_t> last_span(positions.size(), kNone);  // per slot: the last span with that key
+  bool some_unlisted = false;  // a span's key the order does not list
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    keys[i] = span_mcid_key(spans[i], context.page_index);
-    if (!keys[i]) continue;
-    if (const auto s = positions.slot(*keys[i])) {
+    const auto key = span_mcid_key(spans[i], context.page_index);
+    if (!key) continue;
+    if (const auto s = positions.slot(*key)) {
       slot_of[i] = *s;
       last_span[*s] = i;
+    } else {
+      some_unlisted = true;
     }
   }
   std::vector<float> centres;
@@ -198,8 +202,8 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
   const auto unique_scopes = [&]() -> const std::pair<McidScopes, McidScopes>& {
     if (!scopes) {
       std::vector<McidKey> page_keys;
-      for (const auto& key : keys)
-        if (key) page_keys.push_back(*key);
+      for (const TextSpan& span : spans)
+        if (const auto key = span_mcid_key(span, context.page_index)) page_keys.push_back(*key);
       std::vector<McidKey> order_keys;
       order_keys.reserve(positions.size());
       for (std::size_t k = 0; k < positions.size(); ++k) order_keys.push_back(positions.key(k));
@@ -210,20 +214,22 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
 
   // Matched spans are chained per entry in span order, and the entries
   // read in the order of their positions: a stable sort by position.
+  // The page's keys are read before any span is moved out.
+  if (some_unlisted) unique_scopes();
   std::vector<std::size_t> first(positions.size(), kNone);
   std::vector<std::size_t> tail(positions.size(), kNone);
   std::vector<std::size_t> next(spans.size(), kNone);
   std::vector<TextSpan> unmatched;
   unmatched.reserve(static_cast<std::size_t>(std::count(slot_of.begin(), slot_of.end(), kNone)));
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::optional<McidKey>& key = keys[i];
     std::size_t s = slot_of[i];
-    if (key && s == kNone) {
+    if (s == kNone && spans[i].mcid) {
+      const McidKey key = *span_mcid_key(spans[i], context.page_index);
       const auto& [page_scopes, order_scopes] = unique_scopes();
       // An mcid the page carries under one scope only may be named by the
       // order under another.
-      if (page_scopes.contains(key->mcid))
-        if (const auto resolved = resolve_mcid_key(*key, positions, order_scopes)) s = *positions.slot(*resolved);
+      if (page_scopes.contains(key.mcid))
+        if (const auto resolved = resolve_mcid_key(key, positions, order_scopes)) s = *positions.slot(*resolved);
     }
     if (s == kNone) {
       unmatched.push_back(std::move(spans[i]));

@@ -12,6 +12,10 @@
 #include "platform/log.h"
 #include "platform/saturate.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
 
 namespace {
@@ -113,20 +117,79 @@ bool band_is_bridged_sorted(std::span<const BandEntry> band, float gutter_left, 
 
 }  // namespace
 
+namespace {
+
+// Magnitudes up to this add up exactly in a float when every value is whole.
+constexpr float kExactWhole = 16777216.0f;  // 2^24
+
+// Whole-number cells whose magnitudes add up to at most 2^24: every sum of
+// some of them is a whole number a float holds exactly, in any order.
+bool sums_exactly(std::span<const float> profile) {
+  double total = 0;
+  for (const float v : profile) {
+    if (!(std::fabs(v) <= kExactWhole) || static_cast<float>(static_cast<std::int32_t>(v)) != v) return false;
+    total += std::fabs(v);
+  }
+  return total <= static_cast<double>(kExactWhole);
+}
+
+}  // namespace
+
 void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
   const std::size_t size = profile.size();
   out.clear();
   out.resize(size);
-  // Gutters and margins leave long runs of empty cells. Adding a zero never
-  // changes a sum that starts at +0 (it cannot become -0), so each window
-  // adds its non-zero cells alone, in the same order: the same bits.
+  const auto window = [&](std::size_t j) {
+    const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
+    const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    return std::pair(lo, hi);
+  };
+  if (size > 0 && sums_exactly(profile)) {
+    // Exact sums: one running sum, a cell added as it enters the window
+    // and taken off as it leaves, gives the bits of the plain sum.
+    float sum = 0;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    sum += profile[0];
+    for (std::size_t j = 0; j < size; ++j) {
+      const auto [want_lo, want_hi] = window(j);
+      while (hi < want_hi) sum += profile[++hi];
+      while (lo < want_lo) sum -= profile[lo++];
+      out[j] = sum / static_cast<float>(want_hi - want_lo + 1);
+    }
+    return;
+  }
+  // Adding a zero never changes a sum that starts at +0 (it cannot become
+  // -0), so a window may add its zero cells or leave them out: the same bits.
+  std::size_t inner_begin = 0;
+  std::size_t inner_end = 0;
+#if defined(__SSE2__)
+  // Windows clear of both ends, four at a time: lane L sums the cells of
+  // window j + L in ascending order, as the loop below does, zeros
+  // included. Every read lies inside the profile.
+  if (half < size) {
+    const auto h = static_cast<std::size_t>(half);
+    inner_begin = h;
+    inner_end = h;
+    const __m128 length = _mm_set1_ps(static_cast<float>(2 * h + 1));
+    for (std::size_t j = h; j + 3 + h < size; j += 4) {
+      __m128 sum = _mm_setzero_ps();
+      for (std::size_t k = j - h; k <= j + h; ++k) sum = _mm_add_ps(sum, _mm_loadu_ps(profile.data() + k));
+      _mm_storeu_ps(out.data() + j, _mm_div_ps(sum, length));
+      inner_end = j + 4;
+    }
+  }
+#endif
+  // Gutters and margins leave long runs of empty cells: the other windows
+  // add their non-zero cells alone.
   std::vector<std::size_t> filled;
   for (std::size_t k = 0; k < size; ++k)
     if (profile[k] != 0.0f) filled.push_back(k);
   std::size_t first = 0;
   for (std::size_t j = 0; j < size; ++j) {
-    const std::size_t lo = half >= j ? 0 : j - static_cast<std::size_t>(half);
-    const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
+    if (j == inner_begin && inner_end > inner_begin) j = inner_end;
+    if (j >= size) break;
+    const auto [lo, hi] = window(j);
     while (first < filled.size() && filled[first] < lo) ++first;
     float sum = 0;
     for (std::size_t f = first; f < filled.size() && filled[f] <= hi; ++f) sum += profile[filled[f]];
@@ -165,10 +228,10 @@ std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const 
                                          float total_width, float split) {
   std::vector<bool> flags(region.size(), false);
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const TextSpan& s = page.span(region[k]);
+    const Rect& b = page.box(region[k]);
     const std::uint64_t count = std::max<std::uint64_t>(page.counts(region[k]).non_blank, 1);
-    flags[k] = (s.bbox.x + s.bbox.width) - s.bbox.x > kWideShare * total_width &&
-               s.bbox.x < split - kStraddleMargin && clipped_text_end(s, count) > split + kStraddleMargin;
+    flags[k] = (b.x + b.width) - b.x > kWideShare * total_width && b.x < split - kStraddleMargin &&
+               clipped_text_end(b, page.font_size(region[k]), count) > split + kStraddleMargin;
   }
   return flags;
 }
@@ -177,13 +240,13 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
                                       std::span<const std::size_t> right, float right_edge, float tolerance) {
   std::vector<std::int32_t> right_bands;
   right_bands.reserve(right.size());
-  for (const std::size_t i : right) right_bands.push_back(row_band(page.span(i).bbox.y));
+  for (const std::size_t i : right) right_bands.push_back(page.row_band_of(i));
   std::sort(right_bands.begin(), right_bands.end());
   // Least x of the left spans of each band: a span stands right of another
   // span of its band exactly when it stands right of that least x.
   std::vector<std::pair<std::int32_t, float>> left_least;
   left_least.reserve(left.size());
-  for (const std::size_t i : left) left_least.emplace_back(row_band(page.span(i).bbox.y), page.span(i).bbox.x);
+  for (const std::size_t i : left) left_least.emplace_back(page.row_band_of(i), page.box(i).x);
   std::sort(left_least.begin(), left_least.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   {
     std::size_t out = 0;
@@ -199,15 +262,16 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   const float reach = right_edge - tolerance;
   std::size_t counted = 0;
   for (const std::size_t i : left) {
-    const TextSpan& s = page.span(i);
-    const std::int32_t band = row_band(s.bbox.y);
+    const Rect& b = page.box(i);
+    const std::int32_t band = page.row_band_of(i);
     bool rowmate = std::binary_search(right_bands.begin(), right_bands.end(), band);
     if (!rowmate) {
       const auto it = std::lower_bound(left_least.begin(), left_least.end(), band,
-                                       [](const auto& e, std::int32_t b) { return e.first < b; });
-      rowmate = s.bbox.x > it->second;
+                                       [](const auto& e, std::int32_t key) { return e.first < key; });
+      rowmate = b.x > it->second;
     }
-    if (rowmate && clipped_text_end(s, std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach) ++counted;
+    if (rowmate && clipped_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
+      ++counted;
   }
   return counted;
 }
@@ -223,12 +287,12 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   by_band.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k]) continue;
-    const TextSpan& s = page.span(region[k]);
+    const Rect& b = page.box(region[k]);
+    const float size = page.font_size(region[k]);
     const TextCounts& c = page.counts(region[k]);
-    const auto band_key = static_cast<std::uint32_t>(row_band(s.bbox.y)) ^ 0x8000'0000u;
+    const auto band_key = static_cast<std::uint32_t>(page.row_band_of(region[k])) ^ 0x8000'0000u;
     by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
-    entries.push_back(
-        {s.bbox.x, clipped_text_end(s, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, s.font_size});
+    entries.push_back({b.x, clipped_text_end(b, size, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, size});
   }
   std::sort(by_band.begin(), by_band.end());
   GutterBridges result;
@@ -259,7 +323,7 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
   RegionCut cut;
   cut.first.reserve(region.size());
   cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.span(i).bbox.x < split ? cut.first : cut.second).push_back(i);
+  for (const std::size_t i : region) (page.box(i).x < split ? cut.first : cut.second).push_back(i);
   return cut;
 }
 
@@ -270,7 +334,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float x_min = kInf;
   float right_max = -kInf;
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     x_min = min_of(x_min, b.x);
     right_max = max_of(right_max, b.x + b.width);
   }
@@ -288,13 +352,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
-    const TextSpan& s = page.span(i);
+    const Rect& b = page.box(i);
     const std::uint64_t c = page.counts(i).non_blank;
     if (c < 2) continue;
-    if ((s.bbox.x + s.bbox.width) - s.bbox.x > wide) continue;
-    const std::uint64_t lo = cells_up(max_of(s.bbox.x - x_min, 0.0f));
-    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(s, c) - x_min));
-    builder.add(lo, hi, (s.bbox.y + s.bbox.height) - s.bbox.y);
+    if ((b.x + b.width) - b.x > wide) continue;
+    const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
+    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(b, page.font_size(i), c) - x_min));
+    builder.add(lo, hi, (b.y + b.height) - b.y);
   }
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;
@@ -323,7 +387,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float least[2] = {kInf, kInf};
   float greatest[2] = {-kInf, -kInf};
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     const int side = split > b.x ? 0 : 1;
     least[side] = min_of(least[side], b.x);
     greatest[side] = max_of(greatest[side], b.x + b.width);
@@ -340,7 +404,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float bottom[2] = {kInf, kInf};
   for (std::size_t k = 0; k < n; ++k) {
     if (straddlers == 1 && straddler[k]) continue;
-    const Rect& b = page.span(region[k]).bbox;
+    const Rect& b = page.box(region[k]);
     const int side = split > b.x ? 0 : 1;
     ++counted[side];
     top[side] = max_of(top[side], b.y + std::fabs(b.height));
@@ -368,7 +432,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float right_edge = -kInf;
   float tallest = 0;
   for (const std::size_t i : cut.second) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     right_edge = max_of(right_edge, b.x + b.width);
     tallest = max_of(tallest, std::fabs(b.height));
   }

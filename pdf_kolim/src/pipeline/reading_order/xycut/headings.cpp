@@ -65,6 +65,7 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
 
 std::vector<float> all_positive_font_sizes(std::span<const TextSpan> spans) {
   std::vector<float> sizes;
+  sizes.reserve(spans.size());
   for (const TextSpan& s : spans)
     if (s.font_size > 0.0f) sizes.push_back(s.font_size);
   return sizes;
@@ -76,6 +77,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   if (n < 2) return closed;
 
   std::vector<float> sizes;
+  sizes.reserve(n);
   for (const TextSpan& s : spans)
     if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
   if (sizes.empty()) sizes = all_positive_font_sizes(spans);
@@ -85,34 +87,46 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   std::nth_element(sizes.begin(), median, sizes.end());
   const float threshold = kHeadingScale * *median;
   const auto emphasised = [&](const TextSpan& s) { return is_bold(s) || s.font_size > threshold; };
-  // A heading has two members or more: most pages have none to sort for.
-  if (std::count_if(spans.begin(), spans.end(), emphasised) < 2) return closed;
 
   // Top to bottom (NaN first), then left to right (NaN last), ties in
-  // input order: one integer sort of (packed key, index).
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-  keyed.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  // input order: (packed key, index), unique per span. Only the emphasised
+  // spans are sorted; a body span matters only as a break between the two
+  // emphasised neighbours it falls between in that order.
+  const auto sort_key = [&](std::size_t i) {
     const std::uint64_t down = ~platform::f32_nan_greatest_rank(spans[i].bbox.y) & 0xFFFF'FFFFu;
-    keyed.emplace_back(down << 32 | platform::f32_nan_greatest_rank(spans[i].bbox.x), i);
+    return std::pair<std::uint64_t, std::size_t>(down << 32 | platform::f32_nan_greatest_rank(spans[i].bbox.x), i);
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+  std::vector<std::size_t> body;
+  body.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (emphasised(spans[i])) {
+      keyed.push_back(sort_key(i));
+    } else {
+      body.push_back(i);
+    }
   }
+  // A heading has two members or more: most pages have none to sort for.
+  if (keyed.size() < 2) return closed;
   std::sort(keyed.begin(), keyed.end());
-  std::vector<std::size_t> order;
-  order.reserve(n);
-  for (const auto& entry : keyed) order.push_back(entry.second);
+  // break_before[k]: some body span lies between entries k-1 and k.
+  std::vector<bool> break_before(keyed.size(), false);
+  for (const std::size_t i : body) {
+    const auto key = sort_key(i);
+    if (!(keyed.front() < key && key < keyed.back())) continue;
+    const auto at = std::lower_bound(keyed.begin(), keyed.end(), key);
+    break_before[static_cast<std::size_t>(at - keyed.begin())] = true;
+  }
 
   HeadingGroup current;
   const auto close = [&] {
     if (!current.members.empty() && finish_heading_group(spans, current)) closed.push_back(std::move(current));
     current = HeadingGroup{};
   };
-  for (const std::size_t i : order) {
-    const TextSpan& s = spans[i];
-    if (!emphasised(s)) {
-      close();  // body text ends a heading
-      continue;
-    }
-    if (!current.members.empty() && !continues(s, spans[current.members.back()])) close();
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    const std::size_t i = keyed[k].second;
+    if (break_before[k]) close();  // body text ends a heading
+    if (!current.members.empty() && !continues(spans[i], spans[current.members.back()])) close();
     current.members.push_back(i);
   }
   close();

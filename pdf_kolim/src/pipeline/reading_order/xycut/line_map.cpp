@@ -15,7 +15,7 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   float least = std::numeric_limits<float>::infinity();
   float greatest = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     least = min_of(least, b.x);
     greatest = max_of(greatest, b.x + b.width);
   }
@@ -28,8 +28,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   std::vector<std::uint64_t> keyed;
   keyed.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const auto key = static_cast<std::uint32_t>(line_key(page.span(region[k]).bbox.y)) ^ 0x8000'0000u;
-    keyed.push_back(static_cast<std::uint64_t>(key) << 32 | k);
+    keyed.push_back(static_cast<std::uint64_t>(page.line_key_bits(region[k])) << 32 | k);
   }
   std::sort(keyed.begin(), keyed.end());
   members_.reserve(keyed.size());
@@ -46,9 +45,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   starts_.push_back(members_.size());
 
   by_x_ = members_;
-  const auto x_less = [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(page.span(a).bbox.x, page.span(b).bbox.x) < 0;
-  };
+  const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
   for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
     const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
     const auto last = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line + 1]);
@@ -62,11 +59,29 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
 }
 
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                 std::span<const std::uint8_t> side, std::uint8_t which)
+    : extent_(region_extent(page, part)) {
+  members_.reserve(part.size());
+  by_x_.reserve(part.size());
+  for (std::size_t line = 0; line < parent.size(); ++line) {
+    const std::size_t before = members_.size();
+    for (const std::size_t i : parent.line(line))
+      if (side[i] == which) members_.push_back(i);
+    if (members_.size() == before) continue;
+    for (const std::size_t i : parent.line_by_x(line))
+      if (side[i] == which) by_x_.push_back(i);
+    keys_.push_back(parent.key(line));
+    starts_.push_back(before);
+  }
+  starts_.push_back(members_.size());
+}
+
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {
-    const Rect& current = page.span(sorted_line[k - 1]).bbox;
-    const Rect& next = page.span(sorted_line[k]).bbox;
+    const Rect& current = page.box(sorted_line[k - 1]);
+    const Rect& next = page.box(sorted_line[k]);
     const float end = current.x + current.width;
     const float gap = next.x - end;
     if (gap > best.width) best = {gap, (end + next.x) * 0.5f, k};

@@ -27,6 +27,11 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
 class LineMap {
  public:
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
+  // The map of `part`, a subsequence of the region `parent` was built for
+  // whose members are the spans i with side[i] == which: the parent's lines
+  // filtered, with no sort.
+  LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+          std::span<const std::uint8_t> side, std::uint8_t which);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return keys_.size(); }

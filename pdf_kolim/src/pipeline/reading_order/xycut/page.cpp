@@ -1,8 +1,10 @@
 #include "pipeline/reading_order/xycut/page.h"
 
-#include <bit>
 
+#include "layout/span_compare.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "platform/byte_lanes.h"
+#include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -40,7 +42,8 @@ TextCounts count_text(std::string_view text) {
       const std::uint64_t w = load8(text.data() + pos);
       if ((w & kHigh) == 0) {
         counts.chars += 8;
-        counts.non_blank += 8 - static_cast<std::uint64_t>(std::popcount(bytes_ascii_white_space(w)));
+        // One 0x80 per blank byte: a multiply adds the eight flags up.
+        counts.non_blank += 8 - (((bytes_ascii_white_space(w) >> 7) * kOnes) >> 56);
         if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
         pos += 8;
         continue;
@@ -59,7 +62,17 @@ TextCounts count_text(std::string_view text) {
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
   counts_.reserve(spans.size());
-  for (const TextSpan& s : spans) counts_.push_back(count_text(s.text));
+  facts_.reserve(spans.size());
+  for (const TextSpan& s : spans) {
+    counts_.push_back(count_text(s.text));
+    facts_.push_back({s.bbox, s.font_size, static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u,
+                      platform::f32_nan_greatest_rank(s.bbox.x)});
+  }
+}
+
+void XYCutPage::fill_row_bands() const {
+  row_bands_.reserve(facts_.size());
+  for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

@@ -31,6 +31,20 @@ class XYCutPage {
   std::span<const TextSpan> spans() const { return spans_; }
   const TextSpan& span(std::size_t i) const { return spans_[i]; }
   const TextCounts& counts(std::size_t i) const { return counts_[i]; }
+  // The span's box and font size, copied side by side: the stages read
+  // them pass after pass, and the spans themselves lie far apart.
+  const Rect& box(std::size_t i) const { return facts_[i].bbox; }
+  float font_size(std::size_t i) const { return facts_[i].font_size; }
+  // line_key(y) with its sign bit flipped, so that keys order as unsigned.
+  std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
+  // platform::f32_nan_greatest_rank(x): x order as an integer.
+  std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
+  // row_band(y), worked out for every span the first time a column cut
+  // asks: only column cuts read it, several times per span.
+  std::int32_t row_band_of(std::size_t i) const {
+    if (row_bands_.empty()) fill_row_bands();
+    return row_bands_[i];
+  }
 
   // Takes `cells` from the budget. When fewer are left the budget is spent
   // (one warning per page) and the caller builds nothing.
@@ -38,8 +52,17 @@ class XYCutPage {
   bool spent() const { return spent_; }
 
  private:
+  struct Facts {
+    Rect bbox;
+    float font_size;
+    std::uint32_t line_key_bits;
+    std::uint32_t x_rank;
+  };
   std::span<const TextSpan> spans_;
   std::vector<TextCounts> counts_;
+  std::vector<Facts> facts_;
+  mutable std::vector<std::int32_t> row_bands_;
+  void fill_row_bands() const;
   std::uint64_t budget_;
   std::uint64_t left_;
   bool spent_ = false;
@@ -58,14 +81,21 @@ inline float max_of(float a, float b) {
   return b > a ? b : a;
 }
 
-// Where `count` characters of `span` would end at the least assumed width
-// per character (0.45 of the font size, at least 2.5 units).
+// Where `count` characters of a span with box `b` and font size `size`
+// would end at the least assumed width per character (0.45 of the font
+// size, at least 2.5 units).
+inline float estimated_text_end(const Rect& b, float size, std::uint64_t count) {
+  return b.x + static_cast<float>(count) * max_of(0.45f * size, 2.5f);
+}
 inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
-  return span.bbox.x + static_cast<float>(count) * max_of(0.45f * span.font_size, 2.5f);
+  return estimated_text_end(span.bbox, span.font_size, count);
 }
 // The same, never past the span's right edge.
+inline float clipped_text_end(const Rect& b, float size, std::uint64_t count) {
+  return min_of(estimated_text_end(b, size, count), b.x + b.width);
+}
 inline float clipped_text_end(const TextSpan& span, std::uint64_t count) {
-  return min_of(estimated_text_end(span, count), span.bbox.x + span.bbox.width);
+  return clipped_text_end(span.bbox, span.font_size, count);
 }
 
 }  // namespace pdf_kolim::xycut

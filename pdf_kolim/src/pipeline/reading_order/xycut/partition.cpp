@@ -19,7 +19,8 @@ class Partitioner {
  public:
   Partitioner(const XYCutParameters& params, XYCutPage& page) : params_(params), page_(page) {}
 
-  void run(std::span<const std::size_t> region, std::uint32_t depth) {
+  // `inherited`: the region's line map when its parent had one to filter.
+  void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap> inherited = {}) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -35,28 +36,33 @@ class Partitioner {
     }
     if (depth >= kMaxDepth) return leaf(region);
 
+    std::optional<LineMap> lines;
     if (n >= 3) {
       // One line map serves every prose stage and the single-block test.
-      const LineMap lines(page_, region);
+      if (inherited) {
+        lines = std::move(inherited);
+      } else {
+        lines.emplace(page_, region);
+      }
       if (n >= 8) {
         // Only the two-column stages read the prose test.
-        const bool prose = prose_profile(page_, lines);
-        if (auto split = detect_two_column_prose(params_, page_, region, lines, prose))
-          return recurse(split->parts, depth);
+        const bool prose = prose_profile(page_, *lines);
+        if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose))
+          return recurse(split->parts, depth, std::move(lines));
         if (page_.spent()) return leaf(region);
         if (n >= 24) {
-          if (auto split = detect_narrow_gutter_prose(page_, region, lines, prose))
-            return recurse(split->parts, depth);
+          if (auto split = detect_narrow_gutter_prose(page_, region, *lines, prose))
+            return recurse(split->parts, depth, std::move(lines));
         }
       }
-      if (is_single_block(params_, page_, lines)) return leaf(region);
+      if (is_single_block(params_, page_, *lines)) return leaf(region);
     }
 
     const auto columns = [&] { return xycut_horizontal_cut(params_, page_, region); };
     const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns() : bands()) return recurse(*cut, depth);
+      if (auto cut = column_cut ? columns() : bands()) return recurse(*cut, depth, std::move(lines));
       if (page_.spent()) break;
     }
     leaf(region);
@@ -65,9 +71,30 @@ class Partitioner {
   XYCutBlocks take() { return std::move(blocks_); }
 
  private:
-  void recurse(const RegionCut& cut, std::uint32_t depth) {
-    run(cut.first, depth + 1);
-    run(cut.second, depth + 1);
+  // The parts' line maps are filtered from the region's before it is
+  // released: the maps alive at once cover disjoint parts of the page.
+  void recurse(const RegionCut& cut, std::uint32_t depth, std::optional<LineMap> lines) {
+    std::optional<LineMap> first;
+    std::optional<LineMap> second;
+    if (lines) {
+      const auto wants_map = [&](std::size_t size) {
+        return size >= 3 && size >= params_.min_region_spans && depth + 1 < kMaxDepth;
+      };
+      const bool maps_first = wants_map(cut.first.size());
+      const bool maps_second = wants_map(cut.second.size());
+      if (maps_first || maps_second) {
+        if (side_.empty()) side_.assign(page_.spans().size(), 0);
+        for (const std::size_t i : cut.first) side_[i] = 1;
+        for (const std::size_t i : cut.second) side_[i] = 2;
+        if (maps_first) first.emplace(page_, cut.first, *lines, side_, 1);
+        if (maps_second) second.emplace(page_, cut.second, *lines, side_, 2);
+        for (const std::size_t i : cut.first) side_[i] = 0;
+        for (const std::size_t i : cut.second) side_[i] = 0;
+      }
+      lines.reset();
+    }
+    run(cut.first, depth + 1, std::move(first));
+    run(cut.second, depth + 1, std::move(second));
   }
   void leaf(std::span<const std::size_t> region) { emit(xycut_leaf_order(page_, region)); }
   void emit(const std::vector<std::size_t>& block) {
@@ -78,6 +105,8 @@ class Partitioner {
   const XYCutParameters& params_;
   XYCutPage& page_;
   XYCutBlocks blocks_;
+  // Per span: which part of the cut being made it falls in (0 outside).
+  std::vector<std::uint8_t> side_;
 };
 
 }  // namespace
@@ -90,6 +119,8 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 }
 
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
+  // One span has one order; the line-key sort costs far more than that.
+  if (region.size() <= 1) return std::vector<std::size_t>(region.begin(), region.end());
   return sort_by_line_keys(page.spans(), std::vector<std::size_t>(region.begin(), region.end()));
 }
 

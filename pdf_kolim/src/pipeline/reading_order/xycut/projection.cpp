@@ -13,14 +13,6 @@
 
 namespace pdf_kolim::xycut {
 
-std::uint64_t cells_up(float value) {
-  // saturating_cast(ceil(value)) without the library call.
-  if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
-  if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
-  const auto whole = static_cast<std::uint64_t>(value);
-  return static_cast<float>(whole) < value ? whole + 1 : whole;
-}
-
 namespace {
 
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
@@ -119,7 +111,7 @@ RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region,
   RegionCut cut;
   cut.first.reserve(region.size());
   cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.span(i).bbox.y >= split ? cut.first : cut.second).push_back(i);
+  for (const std::size_t i : region) (page.box(i).y >= split ? cut.first : cut.second).push_back(i);
   return cut;
 }
 
@@ -130,7 +122,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     y_min = min_of(y_min, b.y);
     y_max = max_of(y_max, b.y + b.height);
   }
@@ -143,7 +135,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   }
   ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
-    const Rect& b = page.span(i).bbox;
+    const Rect& b = page.box(i);
     const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));
     const std::uint64_t hi = std::min(size, cells_up(b.y + b.height - y_min));
     // A cell holds the total width of text crossing that unit of height.

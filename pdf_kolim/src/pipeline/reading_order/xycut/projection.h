@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "pipeline/reading_order/xycut/page.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
 // A cell count or cell number from a float: rounded up, NaN and negatives 0,
-// saturated at the top.
-std::uint64_t cells_up(float value);
+// saturated at the top. Inline: each profile asks twice per span.
+inline std::uint64_t cells_up(float value) {
+  // saturating_cast(ceil(value)) without the library call.
+  if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
+  if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
+  const auto whole = static_cast<std::uint64_t>(value);
+  return static_cast<float>(whole) < value ? whole + 1 : whole;
+}
 
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells. The ranges
 // are collected first, so the budget is charged before any cell is built.

@@ -68,7 +68,7 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   std::uint64_t right = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     for (const std::size_t i : lines.line(k)) {
-      const Rect& b = page.span(i).bbox;
+      const Rect& b = page.box(i);
       ((b.x + right_of(b)) * 0.5f < gutter ? left : right) += page.counts(i).non_blank;
     }
   }
@@ -80,7 +80,7 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   StartClusters edges;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     for (const std::size_t i : lines.line(k)) {
-      const float x = page.span(i).bbox.x;
+      const float x = page.box(i).x;
       if (!(x < gutter)) continue;
       edges.add(x);
       if (edges.shared() > 2) return false;
@@ -105,7 +105,7 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
     float least = kFloatMax;
     float greatest = -kFloatMax;
     for (const std::size_t i : lines.line(k)) {
-      const Rect& b = page.span(i).bbox;
+      const Rect& b = page.box(i);
       least = min_of(least, b.x);
       greatest = max_of(greatest, right_of(b));
       total += page.counts(i).non_blank;
@@ -142,7 +142,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto line = lines.line(k);
     if (line.size() == 1) {
-      const Rect& b = page.span(line[0]).bbox;
+      const Rect& b = page.box(line[0]);
       if (max_of(right_of(b) - b.x, 0.0f) < kLongLineShare * w) {
         starts.push_back(b.x);
         ++counted;
@@ -151,12 +151,12 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
     }
     const auto sorted = lines.line_by_x(k);
     const InLineGap gap = largest_in_line_gap(page, sorted);
-    const float first_x = page.span(sorted.front()).bbox.x;
+    const float first_x = page.box(sorted.front()).x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
       starts.push_back(first_x);
-      starts.push_back(page.span(sorted[gap.after]).bbox.x);
+      starts.push_back(page.box(sorted[gap.after]).x);
       ++counted;
-    } else if (max_of(right_of(page.span(sorted.back()).bbox) - first_x, 0.0f) < kLongLineShare * w) {
+    } else if (max_of(right_of(page.box(sorted.back())) - first_x, 0.0f) < kLongLineShare * w) {
       starts.push_back(first_x);
       ++counted;
     }

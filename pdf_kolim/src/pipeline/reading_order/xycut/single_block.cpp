@@ -32,7 +32,7 @@ std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
   starts.reserve(lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     float least = std::numeric_limits<float>::max();
-    for (const std::size_t i : lines.line(k)) least = min_of(least, page.span(i).bbox.x);
+    for (const std::size_t i : lines.line(k)) least = min_of(least, page.box(i).x);
     starts.push_back(least);
   }
   return starts;
@@ -54,12 +54,13 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   for (std::size_t k = 0; k < n; ++k) {
     const auto line = lines.line_by_x(k);
     for (std::size_t j = 1; j < line.size(); ++j) {
-      const TextSpan& current = page.span(line[j - 1]);
-      const float next_x = page.span(line[j]).bbox.x;
-      float end = current.bbox.x + current.bbox.width;
+      const Rect& current = page.box(line[j - 1]);
+      const float next_x = page.box(line[j]).x;
+      float end = current.x + current.width;
       float gap = next_x - end;
       if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
-        end = estimated_text_end(current, std::max<std::uint64_t>(page.counts(line[j - 1]).non_blank, 1));
+        end = estimated_text_end(current, page.font_size(line[j - 1]),
+                                 std::max<std::uint64_t>(page.counts(line[j - 1]).non_blank, 1));
         gap = next_x - end;
       }
       if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
@@ -89,7 +90,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     float right = -std::numeric_limits<float>::infinity();
     float least = std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {
-      const Rect& b = page.span(i).bbox;
+      const Rect& b = page.box(i);
       right = max_of(right, b.x + b.width);
       least = min_of(least, b.x);
     }
@@ -98,10 +99,10 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     float covered = 0;
     float previous_end = -std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {
-      const TextSpan& s = page.span(i);
-      const float start = max_of(s.bbox.x, previous_end);
-      const float end = min_of(estimated_text_end(s, std::max<std::uint64_t>(page.counts(i).non_blank, 1)),
-                               s.bbox.x + s.bbox.width);
+      const Rect& b = page.box(i);
+      const float start = max_of(b.x, previous_end);
+      const float end = min_of(estimated_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).non_blank, 1)),
+                               b.x + b.width);
       if (end > start) {
         covered += end - start;
         previous_end = end;

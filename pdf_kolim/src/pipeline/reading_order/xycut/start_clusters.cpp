@@ -5,27 +5,47 @@
 
 namespace pdf_kolim::xycut {
 
+void StartClusters::build_index() {
+  indexed_ = true;
+  for (std::size_t k = 0; k < clusters_.size(); ++k) {
+    Cluster& c = clusters_[k];
+    c.slot = std::isfinite(c.centre) ? index_.emplace(c.centre, k) : index_.end();
+  }
+}
+
 void StartClusters::add(float x) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::size_t chosen = kNone;
   if (std::isfinite(x)) {
-    // Widened in double so that rounding of the float test cannot hide a
-    // candidate; the float test decides.
-    const double lo = static_cast<double>(x) - (kTolerance + 1.0);
-    const double hi = static_cast<double>(x) + (kTolerance + 1.0);
-    for (auto it = index_.lower_bound(lo); it != index_.end() && it->first <= hi; ++it) {
-      if (it->second < chosen && std::fabs(clusters_[it->second].centre - x) <= kTolerance) chosen = it->second;
+    if (!indexed_) {
+      // The oldest cluster within reach; a centre that is not finite never is.
+      for (std::size_t k = 0; k < clusters_.size(); ++k) {
+        if (std::fabs(clusters_[k].centre - x) <= kTolerance) {
+          chosen = k;
+          break;
+        }
+      }
+    } else {
+      // Widened in double so that rounding of the float test cannot hide a
+      // candidate; the float test decides.
+      const double lo = static_cast<double>(x) - (kTolerance + 1.0);
+      const double hi = static_cast<double>(x) + (kTolerance + 1.0);
+      for (auto it = index_.lower_bound(lo); it != index_.end() && it->first <= hi; ++it) {
+        if (it->second < chosen && std::fabs(clusters_[it->second].centre - x) <= kTolerance) chosen = it->second;
+      }
     }
   }
   if (chosen == kNone) {
     // A start that is not finite is never within reach of a centre.
-    const auto slot = std::isfinite(x) ? index_.emplace(x, clusters_.size()) : index_.end();
+    const auto slot = indexed_ && std::isfinite(x) ? index_.emplace(x, clusters_.size()) : index_.end();
     clusters_.push_back({x, 1, slot});
+    if (!indexed_ && clusters_.size() >= kScanLimit) build_index();
     return;
   }
   Cluster& c = clusters_[chosen];
   c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
   if (++c.members == 2) ++shared_;
+  if (!indexed_) return;
   index_.erase(c.slot);
   c.slot = std::isfinite(c.centre) ? index_.emplace(c.centre, chosen) : index_.end();
 }

@@ -27,11 +27,17 @@ class StartClusters {
     std::size_t members;
     Index::iterator slot;  // index_.end() when the centre is not finite
   };
+  // Below this many clusters a plain scan is cheaper than the index.
+  static constexpr std::size_t kScanLimit = 16;
+  void build_index();
+
   std::vector<Cluster> clusters_;
-  // Finite centres by value. A cluster of one member never moves, and each
-  // was opened more than 30 units from every centre, so a window of the
-  // tolerance holds few clusters besides those with several members.
+  // Finite centres by value, once there are kScanLimit clusters. A cluster
+  // of one member never moves, and each was opened more than 30 units from
+  // every centre, so a window of the tolerance holds few clusters besides
+  // those with several members.
   Index index_;
+  bool indexed_ = false;
   std::size_t shared_ = 0;
 };
 
