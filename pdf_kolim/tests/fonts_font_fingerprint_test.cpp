@@ -80,6 +80,36 @@ TEST(FontCache, DocumentSharesRecordsByFingerprint) {
   }
 }
 
+// Fonts whose dictionaries hash alike are told apart by their programs'
+// bytes; the first record built with a fingerprint is the one shared, also
+// when the fonts differ only in what the fingerprint leaves out.
+TEST(FontCache, EqualDictionariesShareByProgramBytes) {
+  const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /FontDescriptor {} 0 R >>";
+  const auto descriptor = [](int program, int ascent) {
+    return fmt::format("<< /Type /FontDescriptor /Ascent {} /FontFile2 {} 0 R >>", ascent, program);
+  };
+  auto doc = document_with({{10, fmt::format(fmt::runtime(font), 11)}, {11, descriptor(12, 700)}, {12, "", "program A"},
+                            {20, fmt::format(fmt::runtime(font), 21)}, {21, descriptor(22, 700)}, {22, "", "program B"},
+                            {30, fmt::format(fmt::runtime(font), 31)}, {31, descriptor(32, 700)}, {32, "", "program A"},
+                            {40, fmt::format(fmt::runtime(font), 41)}, {41, descriptor(42, 900)}, {42, "", "program A"}});
+  ASSERT_TRUE(doc);
+  const auto object = [&](std::uint32_t id) { return *doc->load_object(ObjectRef(id, 0)); };
+  EXPECT_EQ(font_dictionary_hash(object(10)), font_dictionary_hash(object(20)));
+  EXPECT_NE(font_fingerprint(*doc, object(10)), font_fingerprint(*doc, object(20)));
+
+  SharedFontInfo loaded[4];
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    auto font_entry = load_font_entry(*doc, "F", Object(ObjectRef(10 * (i + 1), 0)));
+    ASSERT_TRUE(font_entry && *font_entry);
+    loaded[i] = **font_entry;
+  }
+  EXPECT_NE(loaded[0], loaded[1]);
+  EXPECT_EQ(loaded[0], loaded[2]);
+  EXPECT_EQ(loaded[0], loaded[3]);
+  EXPECT_FLOAT_EQ(loaded[3]->ascent, 0.7f);
+  EXPECT_EQ(std::string(loaded[1]->program()->view()), "program B");
+}
+
 TEST(FontCache, ProcessCacheIsFirstInFirstOutAndBoundedInProgramBytes) {
   ProcessFontCache cache(3, 100);
   const auto font = [](std::size_t program) {

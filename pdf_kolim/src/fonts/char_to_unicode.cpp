@@ -396,12 +396,10 @@ bool is_non_sensible_symbol(std::string_view text) {
   if (text.empty()) return false;
   const char32_t c = platform::utf8::next_code_point(text, pos);
   if (pos != text.size()) return false;
-  if (platform::unicode::is_alphabetic(c)) return false;
-  if (c >= '0' && c <= '9') return false;
-  if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E)) {
-    return false;
-  }
-  return (c >= 0xA1 && c <= 0xBF) || (c >= 0x2190 && c <= 0x2BFF);
+  // Only the two symbol ranges can answer yes (no digit or ASCII
+  // punctuation lies in them), so the property lookup waits for them.
+  if (!((c >= 0xA1 && c <= 0xBF) || (c >= 0x2190 && c <= 0x2BFF))) return false;
+  return !platform::unicode::is_alphabetic(c);
 }
 
 bool cmap_has_mappings(std::shared_ptr<const CMap> cmap) {

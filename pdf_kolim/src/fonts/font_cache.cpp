@@ -15,10 +15,21 @@ namespace {
 
 constexpr std::string_view kTarget = "pdf_kolim::document";
 
+// A built record and the reference it was built from.
+struct BuiltFont {
+  ObjectRef ref;
+  SharedFontInfo font;
+};
+
 // The document's shared records, never evicted, dropped with the document.
+// Records built from references are kept by the dictionary hash of their
+// font, in build order: a font can only share a record whose dictionary hash
+// is its own, so the full fingerprints (which hash every program's bytes)
+// are taken only when such a record exists. The first record built with a
+// fingerprint is the one shared.
 struct DocumentFontMaps {
   platform::PoisonMutex<std::unordered_map<ObjectRef, SharedFontInfo, ObjectRefHash>> fonts_by_ref;
-  platform::PoisonMutex<std::unordered_map<std::uint64_t, SharedFontInfo>> fonts_by_fingerprint;
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, std::vector<BuiltFont>>> fonts_by_dictionary_hash;
 };
 
 bool is_subset_name(std::string_view name) {
@@ -37,6 +48,31 @@ template <typename Map, typename Key>
 SharedFontInfo find_in(platform::PoisonMutex<Map>& mutex, const Key& key) {
   auto map = lock_or_recover(mutex);
   if (auto it = map->find(key); it != map->end()) return it->second;
+  return nullptr;
+}
+
+std::uint64_t fingerprint_of(PdfDocument& doc, ObjectRef ref, const Object& object) {
+  auto cached = doc.cached_font_fingerprint(ref);
+  return cached ? *cached : font_fingerprint(doc, object);
+}
+
+// The record built first with the fingerprint of `object`, if any.
+SharedFontInfo find_by_fingerprint(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
+                                   std::uint64_t dictionary_hash) {
+  std::vector<BuiltFont> candidates;
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    if (auto it = map->find(dictionary_hash); it != map->end()) candidates = it->second;
+  }
+  if (candidates.empty()) {
+    load_fingerprint_objects(doc, object);
+    return nullptr;
+  }
+  const std::uint64_t fingerprint = fingerprint_of(doc, ref, object);
+  for (const BuiltFont& built : candidates) {
+    auto other = doc.load_object(built.ref);
+    if (other && fingerprint_of(doc, built.ref, *other) == fingerprint) return built.font;
+  }
   return nullptr;
 }
 
@@ -124,9 +160,8 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
   if (SharedFontInfo hit = find_in(maps.fonts_by_ref, *ref)) return hit;
   auto object = doc.load_object(*ref);
   if (!object) return std::unexpected(object.error());
-  auto cached = doc.cached_font_fingerprint(*ref);
-  const std::uint64_t fingerprint = cached ? *cached : font_fingerprint(doc, *object);
-  SharedFontInfo font = find_in(maps.fonts_by_fingerprint, fingerprint);
+  const std::uint64_t dictionary_hash = font_dictionary_hash(*object);
+  SharedFontInfo font = find_by_fingerprint(maps, doc, *ref, *object, dictionary_hash);
   if (!font) {
     // A graph that cannot be resolved completely never enters the process cache.
     const std::optional<std::string> key =
@@ -138,7 +173,7 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
       font = std::move(*built);
       if (key) process_font_cache().insert(*key, font);
     }
-    lock_or_recover(maps.fonts_by_fingerprint)->insert_or_assign(fingerprint, font);
+    (*lock_or_recover(maps.fonts_by_dictionary_hash))[dictionary_hash].push_back({*ref, font});
   }
   lock_or_recover(maps.fonts_by_ref)->insert_or_assign(*ref, font);
   return font;
