@@ -135,19 +135,28 @@ Next from_to_unicode(const FontInfo& font, std::uint32_t code, std::optional<std
   }
   const bool identity = std::holds_alternative<font_encoding::Identity>(font.encoding);
   if (auto text = cmap->unicode_for(code)) {
-    const std::u32string cps = code_points(*text);
-    if (identity && std::all_of(cps.begin(), cps.end(), [](char32_t c) { return c >= 0xFFFD && c <= 0xFFFF; })) {
+    // One walk over the text's characters for the three tests below.
+    std::size_t count = 0;
+    char32_t first = 0;
+    bool all_replacement = true;
+    bool all_c0 = true;
+    for (std::size_t pos = 0; pos < text->size();) {
+      const char32_t c = platform::utf8::next_code_point(*text, pos);
+      if (count++ == 0) first = c;
+      all_replacement = all_replacement && c >= 0xFFFD && c <= 0xFFFF;
+      all_c0 = all_c0 && c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+    }
+    if (identity && all_replacement) {
       LOG_DEBUG(kTarget, "Identity font '{}': notdefrange U+FFFD treated as miss for code 0x{:04X} — falling through to CID-as-Unicode",
                 font.base_font, code);
       return Next::Priority2;
     }
-    if (cps.size() == 1 && cps[0] == 0xFFFD) {
+    if (count == 1 && first == 0xFFFD) {
       LOG_DEBUG(kTarget, "ToUnicode CMap has U+FFFD for code 0x{:02X} in font '{}' - returning U+FFFD", code, font.base_font);
       out = "\uFFFD";
       return Next::Answer;
     }
-    const auto c0 = [](char32_t c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; };
-    if (!cps.empty() && std::all_of(cps.begin(), cps.end(), c0)) {
+    if (count > 0 && all_c0) {
       LOG_DEBUG(kTarget, "ToUnicode CMap maps code 0x{:04X} to C0 control char(s) in font '{}' - returning U+FFFD", code,
                 font.base_font);
       out = "\uFFFD";

@@ -77,13 +77,13 @@ SharedFontInfo find_by_fingerprint(DocumentFontMaps& maps, PdfDocument& doc, Obj
 }
 
 std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object) {
-  auto font = load_font_from_dict(object, doc);
-  if (!font) {
+  auto font = std::make_shared<FontInfo>();
+  if (auto loaded = load_font_into(*font, object, doc); !loaded) {
     LOG_ERROR(kTarget, "Failed to load font '{}': {}. Text using this font will use fallback encoding.", resource_name,
-              font.error().display());
+              loaded.error().display());
     return std::nullopt;
   }
-  return std::make_shared<const FontInfo>(std::move(*font));
+  return SharedFontInfo(std::move(font));
 }
 
 }  // namespace
