@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "font_dict_builder.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
+#include "platform/log.h"
 
 namespace pdf_kolim {
 namespace {
@@ -47,6 +50,39 @@ TEST(FontFingerprint, CoversProgramsMapsWidthsAndEncodingForm) {
 
   EXPECT_NE(fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 null] >>"}}),
             fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 0] >>"}}));
+}
+
+// Loading what the fingerprint reads meets the same objects in the same
+// order, missing ones included, so a font that needs no fingerprint logs
+// what it logged when every font took one.
+TEST(FontFingerprint, LoadingItsObjectsMeetsThemInOrder) {
+  const std::vector<FixtureObject> objects = {
+      {10, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 15 0 R /ToUnicode 11 0 R "
+           "/FontDescriptor 16 0 R /DescendantFonts [12 0 R 17 0 R] >>"},
+      {12, "<< /Subtype /CIDFontType2 /FontDescriptor 13 0 R /CIDToGIDMap 18 0 R >>"},
+      {13, "<< /Type /FontDescriptor /FontFile 19 0 R /FontFile2 14 0 R /FontFile3 20 0 R >>"},
+      {14, "", "program"},
+      {15, "<< /Differences 21 0 R >>"},
+      {16, "<< /FontFile3 22 0 R >>"}};
+  const auto messages = [&](bool hashed) {
+    auto doc = document_with(objects);
+    EXPECT_TRUE(doc);
+    if (!doc) return std::vector<std::string>{};
+    const Object font = *doc->load_object(ObjectRef(10, 0));
+    platform::log::CaptureSink sink(platform::log::Level::Trace);
+    if (hashed) {
+      (void)font_fingerprint(*doc, font);
+    } else {
+      load_fingerprint_objects(*doc, font);
+    }
+    return sink.messages();
+  };
+  const std::vector<std::string> hashed = messages(true);
+  EXPECT_EQ(messages(false), hashed);
+  for (int id : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
+    const std::string loading = fmt::format("Loading object {} gen 0", id);
+    EXPECT_NE(std::find(hashed.begin(), hashed.end(), loading), hashed.end()) << loading;
+  }
 }
 
 TEST(FontFingerprint, DeeplyNestedValuesHashWithoutRecursion) {
