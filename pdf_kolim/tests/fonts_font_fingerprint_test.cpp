@@ -146,6 +146,37 @@ TEST(FontCache, EqualDictionariesShareByProgramBytes) {
   EXPECT_EQ(std::string(loaded[1]->program()->view()), "program B");
 }
 
+// Many fonts of one dictionary hash each take one fingerprint and meet the
+// earlier ones through a map, not one by one: the objects loaded grow with
+// the font count, not with its square.
+TEST(FontCache, FontsOfOneDictionaryHashLoadLinearly) {
+  constexpr std::uint32_t kFonts = 300;
+  std::vector<FixtureObject> objects;
+  for (std::uint32_t i = 0; i < kFonts; ++i) {
+    const std::uint32_t id = 10 + 3 * i;
+    objects.push_back({id, fmt::format("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /FontDescriptor {} 0 R >>", id + 1)});
+    objects.push_back({id + 1, fmt::format("<< /Type /FontDescriptor /FontFile2 {} 0 R >>", id + 2)});
+    objects.push_back({id + 2, "", fmt::format("program {}", i % 150)});
+  }
+  auto doc = document_with(objects);
+  ASSERT_TRUE(doc);
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
+  std::vector<SharedFontInfo> loaded;
+  for (std::uint32_t i = 0; i < kFonts; ++i) {
+    auto font = load_font_entry(*doc, "F", Object(ObjectRef(10 + 3 * i, 0)));
+    ASSERT_TRUE(font && *font);
+    loaded.push_back(**font);
+  }
+  // Programs repeat after 150 fonts: the second half shares the first's records.
+  for (std::uint32_t i = 0; i < 150; ++i) {
+    EXPECT_EQ(loaded[i + 150], loaded[i]) << i;
+    if (i > 0) EXPECT_NE(loaded[i], loaded[i - 1]) << i;
+  }
+  std::size_t loads = 0;
+  for (const auto& m : sink.messages()) loads += m.starts_with("Loading object");
+  EXPECT_LT(loads, 10 * kFonts);
+}
+
 TEST(FontCache, ProcessCacheIsFirstInFirstOutAndBoundedInProgramBytes) {
   ProcessFontCache cache(3, 100);
   const auto font = [](std::size_t program) {

@@ -15,21 +15,27 @@ namespace {
 
 constexpr std::string_view kTarget = "pdf_kolim::document";
 
-// A built record and the reference it was built from.
+// A built record, the font object it was built from and its reference.
 struct BuiltFont {
   ObjectRef ref;
+  Object object;
   SharedFontInfo font;
 };
 
+// The records built from fonts of one dictionary hash. A font can only
+// share a record whose dictionary hash is its own, so the full fingerprint
+// (which hashes every program's bytes) of the first font of a hash waits
+// until a second font of that hash comes; from then on every record is
+// kept by its fingerprint, the first one built with it shared.
+struct DictionaryHashRecords {
+  std::optional<BuiltFont> pending;
+  std::unordered_map<std::uint64_t, SharedFontInfo> by_fingerprint;
+};
+
 // The document's shared records, never evicted, dropped with the document.
-// Records built from references are kept by the dictionary hash of their
-// font, in build order: a font can only share a record whose dictionary hash
-// is its own, so the full fingerprints (which hash every program's bytes)
-// are taken only when such a record exists. The first record built with a
-// fingerprint is the one shared.
 struct DocumentFontMaps {
   platform::PoisonMutex<std::unordered_map<ObjectRef, SharedFontInfo, ObjectRefHash>> fonts_by_ref;
-  platform::PoisonMutex<std::unordered_map<std::uint64_t, std::vector<BuiltFont>>> fonts_by_dictionary_hash;
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, DictionaryHashRecords>> fonts_by_dictionary_hash;
 };
 
 bool is_subset_name(std::string_view name) {
@@ -56,24 +62,64 @@ std::uint64_t fingerprint_of(PdfDocument& doc, ObjectRef ref, const Object& obje
   return cached ? *cached : font_fingerprint(doc, object);
 }
 
-// The record built first with the fingerprint of `object`, if any.
-SharedFontInfo find_by_fingerprint(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
-                                   std::uint64_t dictionary_hash) {
-  std::vector<BuiltFont> candidates;
+// Files the pending record of `dictionary_hash` under its fingerprint.
+void settle_pending(DocumentFontMaps& maps, PdfDocument& doc, std::uint64_t dictionary_hash) {
+  std::optional<BuiltFont> pending;
   {
     auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
-    if (auto it = map->find(dictionary_hash); it != map->end()) candidates = it->second;
+    auto it = map->find(dictionary_hash);
+    if (it == map->end() || !it->second.pending) return;
+    pending = it->second.pending;
   }
-  if (candidates.empty()) {
+  const std::uint64_t fingerprint = fingerprint_of(doc, pending->ref, pending->object);
+  auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+  auto it = map->find(dictionary_hash);
+  if (it == map->end() || !it->second.pending || it->second.pending->font != pending->font) return;
+  it->second.by_fingerprint.emplace(fingerprint, std::move(it->second.pending->font));
+  it->second.pending.reset();
+}
+
+// The record built first with the fingerprint of `object`, if any; sets
+// `fingerprint` when it had to be taken.
+SharedFontInfo find_by_fingerprint(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
+                                   std::uint64_t dictionary_hash, std::optional<std::uint64_t>& fingerprint) {
+  bool known = false;
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    known = map->contains(dictionary_hash);
+  }
+  if (!known) {
     load_fingerprint_objects(doc, object);
     return nullptr;
   }
-  const std::uint64_t fingerprint = fingerprint_of(doc, ref, object);
-  for (const BuiltFont& built : candidates) {
-    auto other = doc.load_object(built.ref);
-    if (other && fingerprint_of(doc, built.ref, *other) == fingerprint) return built.font;
+  fingerprint = fingerprint_of(doc, ref, object);
+  settle_pending(maps, doc, dictionary_hash);
+  auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+  auto it = map->find(dictionary_hash);
+  if (it == map->end()) return nullptr;
+  auto found = it->second.by_fingerprint.find(*fingerprint);
+  return found == it->second.by_fingerprint.end() ? nullptr : found->second;
+}
+
+// Keeps a record just built from `object`.
+void remember_built(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
+                    std::uint64_t dictionary_hash, std::optional<std::uint64_t> fingerprint, SharedFontInfo font) {
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    auto [it, fresh] = map->try_emplace(dictionary_hash);
+    if (fresh) {
+      it->second.pending = BuiltFont{ref, object, std::move(font)};
+      return;
+    }
+    if (fingerprint) {
+      it->second.by_fingerprint.emplace(*fingerprint, std::move(font));
+      return;
+    }
   }
-  return nullptr;
+  // Another thread filed a font of this hash since the lookup.
+  const std::uint64_t taken = fingerprint_of(doc, ref, object);
+  settle_pending(maps, doc, dictionary_hash);
+  (*lock_or_recover(maps.fonts_by_dictionary_hash))[dictionary_hash].by_fingerprint.emplace(taken, std::move(font));
 }
 
 std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object) {
@@ -161,7 +207,8 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
   auto object = doc.load_object(*ref);
   if (!object) return std::unexpected(object.error());
   const std::uint64_t dictionary_hash = font_dictionary_hash(*object);
-  SharedFontInfo font = find_by_fingerprint(maps, doc, *ref, *object, dictionary_hash);
+  std::optional<std::uint64_t> fingerprint;
+  SharedFontInfo font = find_by_fingerprint(maps, doc, *ref, *object, dictionary_hash, fingerprint);
   if (!font) {
     // A graph that cannot be resolved completely never enters the process cache.
     const std::optional<std::string> key =
@@ -173,7 +220,7 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
       font = std::move(*built);
       if (key) process_font_cache().insert(*key, font);
     }
-    (*lock_or_recover(maps.fonts_by_dictionary_hash))[dictionary_hash].push_back({*ref, font});
+    remember_built(maps, doc, *ref, *object, dictionary_hash, fingerprint, font);
   }
   lock_or_recover(maps.fonts_by_ref)->insert_or_assign(*ref, font);
   return font;
