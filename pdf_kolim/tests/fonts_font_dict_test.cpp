@@ -266,6 +266,23 @@ TEST(CharToUnicode, ToUnicodeAnswersAndInterceptions) {
   EXPECT_EQ(ordering.text_provenance(), TextProvenance::ToUnicode);
 }
 
+
+// A stray symbol is one non-alphabetic character of U+00A1..U+00BF or
+// U+2190..U+2BFF; the range edges and the alphabetic characters inside
+// the ranges decide.
+TEST(CharToUnicode, NonSensibleSymbolRanges) {
+  const struct {
+    const char* text;
+    bool expected;
+  } cases[] = {
+      {"\u00A0", false}, {"\u00A1", true},  {"\u00B1", true},  {"\u00BF", true},  {"\u00C0", false},
+      {"\u00AA", false}, {"\u00B5", false}, {"\u00BA", false}, {"\u218F", false}, {"\u2190", true},
+      {"\u2212", true},  {"\u2BFF", true},  {"\u2C00", false}, {"\u24B6", false}, {"\u24D0", false},
+      {"", false},       {"A", false},      {"7", false},      {"#", false},      {"\u00B1\u00B1", false},
+      {"\u00B1A", false}, {"A\u00B1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_non_sensible_symbol(c.text), c.expected) << c.text;
+}
 TEST(UnicodeDecode, CharCodesByEncoding) {
   const auto codes = [](std::string_view bytes, const FontInfo& font) {
     std::vector<std::uint32_t> out;

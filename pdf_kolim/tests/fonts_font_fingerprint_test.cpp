@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "font_dict_builder.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
+#include "platform/log.h"
 
 namespace pdf_kolim {
 namespace {
@@ -49,6 +52,39 @@ TEST(FontFingerprint, CoversProgramsMapsWidthsAndEncodingForm) {
             fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 0] >>"}}));
 }
 
+// Loading what the fingerprint reads meets the same objects in the same
+// order, missing ones included, so a font that needs no fingerprint logs
+// what it logged when every font took one.
+TEST(FontFingerprint, LoadingItsObjectsMeetsThemInOrder) {
+  const std::vector<FixtureObject> objects = {
+      {10, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 15 0 R /ToUnicode 11 0 R "
+           "/FontDescriptor 16 0 R /DescendantFonts [12 0 R 17 0 R] >>"},
+      {12, "<< /Subtype /CIDFontType2 /FontDescriptor 13 0 R /CIDToGIDMap 18 0 R >>"},
+      {13, "<< /Type /FontDescriptor /FontFile 19 0 R /FontFile2 14 0 R /FontFile3 20 0 R >>"},
+      {14, "", "program"},
+      {15, "<< /Differences 21 0 R >>"},
+      {16, "<< /FontFile3 22 0 R >>"}};
+  const auto messages = [&](bool hashed) {
+    auto doc = document_with(objects);
+    EXPECT_TRUE(doc);
+    if (!doc) return std::vector<std::string>{};
+    const Object font = *doc->load_object(ObjectRef(10, 0));
+    platform::log::CaptureSink sink(platform::log::Level::Trace);
+    if (hashed) {
+      (void)font_fingerprint(*doc, font);
+    } else {
+      load_fingerprint_objects(*doc, font);
+    }
+    return sink.messages();
+  };
+  const std::vector<std::string> hashed = messages(true);
+  EXPECT_EQ(messages(false), hashed);
+  for (int id : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
+    const std::string loading = fmt::format("Loading object {} gen 0", id);
+    EXPECT_NE(std::find(hashed.begin(), hashed.end(), loading), hashed.end()) << loading;
+  }
+}
+
 TEST(FontFingerprint, DeeplyNestedValuesHashWithoutRecursion) {
   std::string nested(5000, '[');
   nested += std::string(5000, ']');
@@ -78,6 +114,67 @@ TEST(FontCache, DocumentSharesRecordsByFingerprint) {
                                 "<< /BaseFont /ABCDEF+Helvetica >>", "<< /BaseFont (Helvetica) >>"}) {
     EXPECT_FALSE(font_is_process_cacheable(parse_pdf_object(dict)->object)) << dict;
   }
+}
+
+// Fonts whose dictionaries hash alike are told apart by their programs'
+// bytes; the first record built with a fingerprint is the one shared, also
+// when the fonts differ only in what the fingerprint leaves out.
+TEST(FontCache, EqualDictionariesShareByProgramBytes) {
+  const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /FontDescriptor {} 0 R >>";
+  const auto descriptor = [](int program, int ascent) {
+    return fmt::format("<< /Type /FontDescriptor /Ascent {} /FontFile2 {} 0 R >>", ascent, program);
+  };
+  auto doc = document_with({{10, fmt::format(fmt::runtime(font), 11)}, {11, descriptor(12, 700)}, {12, "", "program A"},
+                            {20, fmt::format(fmt::runtime(font), 21)}, {21, descriptor(22, 700)}, {22, "", "program B"},
+                            {30, fmt::format(fmt::runtime(font), 31)}, {31, descriptor(32, 700)}, {32, "", "program A"},
+                            {40, fmt::format(fmt::runtime(font), 41)}, {41, descriptor(42, 900)}, {42, "", "program A"}});
+  ASSERT_TRUE(doc);
+  const auto object = [&](std::uint32_t id) { return *doc->load_object(ObjectRef(id, 0)); };
+  EXPECT_EQ(font_dictionary_hash(object(10)), font_dictionary_hash(object(20)));
+  EXPECT_NE(font_fingerprint(*doc, object(10)), font_fingerprint(*doc, object(20)));
+
+  SharedFontInfo loaded[4];
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    auto font_entry = load_font_entry(*doc, "F", Object(ObjectRef(10 * (i + 1), 0)));
+    ASSERT_TRUE(font_entry && *font_entry);
+    loaded[i] = **font_entry;
+  }
+  EXPECT_NE(loaded[0], loaded[1]);
+  EXPECT_EQ(loaded[0], loaded[2]);
+  EXPECT_EQ(loaded[0], loaded[3]);
+  EXPECT_FLOAT_EQ(loaded[3]->ascent, 0.7f);
+  EXPECT_EQ(std::string(loaded[1]->program()->view()), "program B");
+}
+
+// Many fonts of one dictionary hash each take one fingerprint and meet the
+// earlier ones through a map, not one by one: the objects loaded grow with
+// the font count, not with its square.
+TEST(FontCache, FontsOfOneDictionaryHashLoadLinearly) {
+  constexpr std::uint32_t kFonts = 300;
+  std::vector<FixtureObject> objects;
+  for (std::uint32_t i = 0; i < kFonts; ++i) {
+    const std::uint32_t id = 10 + 3 * i;
+    objects.push_back({id, fmt::format("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /FontDescriptor {} 0 R >>", id + 1)});
+    objects.push_back({id + 1, fmt::format("<< /Type /FontDescriptor /FontFile2 {} 0 R >>", id + 2)});
+    objects.push_back({id + 2, "", fmt::format("program {}", i % 150)});
+  }
+  auto doc = document_with(objects);
+  ASSERT_TRUE(doc);
+  platform::log::CaptureSink sink(platform::log::Level::Debug);
+  std::vector<SharedFontInfo> loaded;
+  for (std::uint32_t i = 0; i < kFonts; ++i) {
+    auto font = load_font_entry(*doc, "F", Object(ObjectRef(10 + 3 * i, 0)));
+    ASSERT_TRUE(font && *font);
+    loaded.push_back(**font);
+  }
+  // Programs repeat after 150 fonts: the second half shares the first's records.
+  for (std::uint32_t i = 0; i < 150; ++i) {
+    EXPECT_EQ(loaded[i + 150], loaded[i]) << i;
+    if (i > 0) EXPECT_NE(loaded[i], loaded[i - 1]) << i;
+  }
+  std::size_t loads = 0;
+  for (const auto& m : sink.messages()) loads += m.starts_with("Loading object");
+  EXPECT_LT(loads, 10 * kFonts);
 }
 
 TEST(FontCache, ProcessCacheIsFirstInFirstOutAndBoundedInProgramBytes) {

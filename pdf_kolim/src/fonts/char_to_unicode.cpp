@@ -135,19 +135,28 @@ Next from_to_unicode(const FontInfo& font, std::uint32_t code, std::optional<std
   }
   const bool identity = std::holds_alternative<font_encoding::Identity>(font.encoding);
   if (auto text = cmap->unicode_for(code)) {
-    const std::u32string cps = code_points(*text);
-    if (identity && std::all_of(cps.begin(), cps.end(), [](char32_t c) { return c >= 0xFFFD && c <= 0xFFFF; })) {
+    // One walk over the text's characters for the three tests below.
+    std::size_t count = 0;
+    char32_t first = 0;
+    bool all_replacement = true;
+    bool all_c0 = true;
+    for (std::size_t pos = 0; pos < text->size();) {
+      const char32_t c = platform::utf8::next_code_point(*text, pos);
+      if (count++ == 0) first = c;
+      all_replacement = all_replacement && c >= 0xFFFD && c <= 0xFFFF;
+      all_c0 = all_c0 && c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+    }
+    if (identity && all_replacement) {
       LOG_DEBUG(kTarget, "Identity font '{}': notdefrange U+FFFD treated as miss for code 0x{:04X} — falling through to CID-as-Unicode",
                 font.base_font, code);
       return Next::Priority2;
     }
-    if (cps.size() == 1 && cps[0] == 0xFFFD) {
+    if (count == 1 && first == 0xFFFD) {
       LOG_DEBUG(kTarget, "ToUnicode CMap has U+FFFD for code 0x{:02X} in font '{}' - returning U+FFFD", code, font.base_font);
       out = "\uFFFD";
       return Next::Answer;
     }
-    const auto c0 = [](char32_t c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; };
-    if (!cps.empty() && std::all_of(cps.begin(), cps.end(), c0)) {
+    if (count > 0 && all_c0) {
       LOG_DEBUG(kTarget, "ToUnicode CMap maps code 0x{:04X} to C0 control char(s) in font '{}' - returning U+FFFD", code,
                 font.base_font);
       out = "\uFFFD";
@@ -396,12 +405,10 @@ bool is_non_sensible_symbol(std::string_view text) {
   if (text.empty()) return false;
   const char32_t c = platform::utf8::next_code_point(text, pos);
   if (pos != text.size()) return false;
-  if (platform::unicode::is_alphabetic(c)) return false;
-  if (c >= '0' && c <= '9') return false;
-  if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E)) {
-    return false;
-  }
-  return (c >= 0xA1 && c <= 0xBF) || (c >= 0x2190 && c <= 0x2BFF);
+  // Only the two symbol ranges can answer yes (no digit or ASCII
+  // punctuation lies in them), so the property lookup waits for them.
+  if (!((c >= 0xA1 && c <= 0xBF) || (c >= 0x2190 && c <= 0x2BFF))) return false;
+  return !platform::unicode::is_alphabetic(c);
 }
 
 bool cmap_has_mappings(std::shared_ptr<const CMap> cmap) {

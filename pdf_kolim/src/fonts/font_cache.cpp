@@ -15,10 +15,27 @@ namespace {
 
 constexpr std::string_view kTarget = "pdf_kolim::document";
 
+// A built record, the font object it was built from and its reference.
+struct BuiltFont {
+  ObjectRef ref;
+  Object object;
+  SharedFontInfo font;
+};
+
+// The records built from fonts of one dictionary hash. A font can only
+// share a record whose dictionary hash is its own, so the full fingerprint
+// (which hashes every program's bytes) of the first font of a hash waits
+// until a second font of that hash comes; from then on every record is
+// kept by its fingerprint, the first one built with it shared.
+struct DictionaryHashRecords {
+  std::optional<BuiltFont> pending;
+  std::unordered_map<std::uint64_t, SharedFontInfo> by_fingerprint;
+};
+
 // The document's shared records, never evicted, dropped with the document.
 struct DocumentFontMaps {
   platform::PoisonMutex<std::unordered_map<ObjectRef, SharedFontInfo, ObjectRefHash>> fonts_by_ref;
-  platform::PoisonMutex<std::unordered_map<std::uint64_t, SharedFontInfo>> fonts_by_fingerprint;
+  platform::PoisonMutex<std::unordered_map<std::uint64_t, DictionaryHashRecords>> fonts_by_dictionary_hash;
 };
 
 bool is_subset_name(std::string_view name) {
@@ -40,14 +57,79 @@ SharedFontInfo find_in(platform::PoisonMutex<Map>& mutex, const Key& key) {
   return nullptr;
 }
 
+std::uint64_t fingerprint_of(PdfDocument& doc, ObjectRef ref, const Object& object) {
+  auto cached = doc.cached_font_fingerprint(ref);
+  return cached ? *cached : font_fingerprint(doc, object);
+}
+
+// Files the pending record of `dictionary_hash` under its fingerprint.
+void settle_pending(DocumentFontMaps& maps, PdfDocument& doc, std::uint64_t dictionary_hash) {
+  std::optional<BuiltFont> pending;
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    auto it = map->find(dictionary_hash);
+    if (it == map->end() || !it->second.pending) return;
+    pending = it->second.pending;
+  }
+  const std::uint64_t fingerprint = fingerprint_of(doc, pending->ref, pending->object);
+  auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+  auto it = map->find(dictionary_hash);
+  if (it == map->end() || !it->second.pending || it->second.pending->font != pending->font) return;
+  it->second.by_fingerprint.emplace(fingerprint, std::move(it->second.pending->font));
+  it->second.pending.reset();
+}
+
+// The record built first with the fingerprint of `object`, if any; sets
+// `fingerprint` when it had to be taken.
+SharedFontInfo find_by_fingerprint(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
+                                   std::uint64_t dictionary_hash, std::optional<std::uint64_t>& fingerprint) {
+  bool known = false;
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    known = map->contains(dictionary_hash);
+  }
+  if (!known) {
+    load_fingerprint_objects(doc, object);
+    return nullptr;
+  }
+  fingerprint = fingerprint_of(doc, ref, object);
+  settle_pending(maps, doc, dictionary_hash);
+  auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+  auto it = map->find(dictionary_hash);
+  if (it == map->end()) return nullptr;
+  auto found = it->second.by_fingerprint.find(*fingerprint);
+  return found == it->second.by_fingerprint.end() ? nullptr : found->second;
+}
+
+// Keeps a record just built from `object`.
+void remember_built(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, const Object& object,
+                    std::uint64_t dictionary_hash, std::optional<std::uint64_t> fingerprint, SharedFontInfo font) {
+  {
+    auto map = lock_or_recover(maps.fonts_by_dictionary_hash);
+    auto [it, fresh] = map->try_emplace(dictionary_hash);
+    if (fresh) {
+      it->second.pending = BuiltFont{ref, object, std::move(font)};
+      return;
+    }
+    if (fingerprint) {
+      it->second.by_fingerprint.emplace(*fingerprint, std::move(font));
+      return;
+    }
+  }
+  // Another thread filed a font of this hash since the lookup.
+  const std::uint64_t taken = fingerprint_of(doc, ref, object);
+  settle_pending(maps, doc, dictionary_hash);
+  (*lock_or_recover(maps.fonts_by_dictionary_hash))[dictionary_hash].by_fingerprint.emplace(taken, std::move(font));
+}
+
 std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object) {
-  auto font = load_font_from_dict(object, doc);
-  if (!font) {
+  auto font = std::make_shared<FontInfo>();
+  if (auto loaded = load_font_into(*font, object, doc); !loaded) {
     LOG_ERROR(kTarget, "Failed to load font '{}': {}. Text using this font will use fallback encoding.", resource_name,
-              font.error().display());
+              loaded.error().display());
     return std::nullopt;
   }
-  return std::make_shared<const FontInfo>(std::move(*font));
+  return SharedFontInfo(std::move(font));
 }
 
 }  // namespace
@@ -124,9 +206,9 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
   if (SharedFontInfo hit = find_in(maps.fonts_by_ref, *ref)) return hit;
   auto object = doc.load_object(*ref);
   if (!object) return std::unexpected(object.error());
-  auto cached = doc.cached_font_fingerprint(*ref);
-  const std::uint64_t fingerprint = cached ? *cached : font_fingerprint(doc, *object);
-  SharedFontInfo font = find_in(maps.fonts_by_fingerprint, fingerprint);
+  const std::uint64_t dictionary_hash = font_dictionary_hash(*object);
+  std::optional<std::uint64_t> fingerprint;
+  SharedFontInfo font = find_by_fingerprint(maps, doc, *ref, *object, dictionary_hash, fingerprint);
   if (!font) {
     // A graph that cannot be resolved completely never enters the process cache.
     const std::optional<std::string> key =
@@ -138,7 +220,7 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
       font = std::move(*built);
       if (key) process_font_cache().insert(*key, font);
     }
-    lock_or_recover(maps.fonts_by_fingerprint)->insert_or_assign(fingerprint, font);
+    remember_built(maps, doc, *ref, *object, dictionary_hash, fingerprint, font);
   }
   lock_or_recover(maps.fonts_by_ref)->insert_or_assign(*ref, font);
   return font;
@@ -147,26 +229,29 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
 PdfResult<std::vector<std::pair<std::string, SharedFontInfo>>> load_resource_fonts(PdfDocument& doc,
                                                                                    const Object& resources) {
   std::vector<std::pair<std::string, SharedFontInfo>> out;
-  Object value = resources;
+  // Direct values are read where they are; only references are loaded.
+  std::optional<Object> loaded_resources;
+  const Object* value = &resources;
   if (auto ref = resources.as_reference()) {
     auto loaded = doc.load_object(*ref);
     if (!loaded) return std::unexpected(loaded.error());
-    value = std::move(*loaded);
+    value = &loaded_resources.emplace(std::move(*loaded));
   }
-  const Dictionary* dict = value.dict();
+  const Dictionary* dict = value->dict();
   if (!dict) {
-    LOG_WARN(kTarget, "Resources is not a dictionary (type: {}), treating as empty", value.type_name());
+    LOG_WARN(kTarget, "Resources is not a dictionary (type: {}), treating as empty", value->type_name());
     return out;
   }
   const Object* fonts = dict->get("Font");
   if (!fonts) return out;
-  Object font_dict = *fonts;
+  std::optional<Object> loaded_fonts;
+  const Object* font_dict = fonts;
   if (auto ref = fonts->as_reference()) {
     auto loaded = doc.load_object(*ref);
     if (!loaded) return std::unexpected(loaded.error());
-    font_dict = std::move(*loaded);
+    font_dict = &loaded_fonts.emplace(std::move(*loaded));
   }
-  const Dictionary* entries = font_dict.dict();
+  const Dictionary* entries = font_dict->dict();
   if (!entries) return out;
   for (std::string_view name : entries->sorted_keys()) {
     auto font = load_font_entry(doc, name, *entries->get(name));

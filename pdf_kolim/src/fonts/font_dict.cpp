@@ -270,11 +270,16 @@ std::pair<float, float> standard_font_ascent_descent(std::string_view base_font)
 }
 
 PdfResult<FontInfo> load_font_from_dict(const Object& object, PdfDocument& doc) {
+  FontInfo font;
+  if (auto loaded = load_font_into(font, object, doc); !loaded) return std::unexpected(std::move(loaded.error()));
+  return font;
+}
+
+PdfResult<void> load_font_into(FontInfo& font, const Object& object, PdfDocument& doc) {
   const Dictionary* dict_ptr = object.dict();
   if (!dict_ptr) return std::unexpected(PdfError::parse(0, "Font object is not a dictionary"));
   const Dictionary& dict = *dict_ptr;
 
-  FontInfo font;
   font.base_font = name_or_unknown(dict, "BaseFont");
   font.subtype = name_or_unknown(dict, "Subtype");
   const bool type0 = font.is_type0();
@@ -353,7 +358,7 @@ PdfResult<FontInfo> load_font_from_dict(const Object& object, PdfDocument& doc) 
   }
 
   if (type0) flag_cjk_substitution(font, own.font_file_named);
-  return font;
+  return {};
 }
 
 }  // namespace pdf_kolim

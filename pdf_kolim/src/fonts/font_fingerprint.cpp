@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "pdf_kolim/document.h"
@@ -11,21 +12,35 @@ namespace {
 
 using platform::SipHasher13;
 
-void tag(SipHasher13& h, std::uint8_t t) { h.write(&t, 1); }
-void u64(SipHasher13& h, std::uint64_t v) { h.write_u64_le(v); }
-void i64(SipHasher13& h, std::int64_t v) { h.write_u64_le(static_cast<std::uint64_t>(v)); }
-void f64(SipHasher13& h, double v) { h.write_u64_le(std::bit_cast<std::uint64_t>(v)); }
-void name(SipHasher13& h, std::string_view n) {
+// Stands in for the hasher where only the loads of a fingerprint are wanted.
+struct NoHash {
+  void write(const void*, std::size_t) {}
+  void write(std::string_view) {}
+  void write_u64_le(std::uint64_t) {}
+};
+
+template <typename H>
+void tag(H& h, std::uint8_t t) { h.write(&t, 1); }
+template <typename H>
+void u64(H& h, std::uint64_t v) { h.write_u64_le(v); }
+template <typename H>
+void i64(H& h, std::int64_t v) { h.write_u64_le(static_cast<std::uint64_t>(v)); }
+template <typename H>
+void f64(H& h, double v) { h.write_u64_le(std::bit_cast<std::uint64_t>(v)); }
+template <typename H>
+void name(H& h, std::string_view n) {
   h.write(n);
   tag(h, 0xFF);
 }
-void reference(SipHasher13& h, ObjectRef r) {
+template <typename H>
+void reference(H& h, ObjectRef r) {
   const std::uint8_t bytes[6] = {static_cast<std::uint8_t>(r.id), static_cast<std::uint8_t>(r.id >> 8),
                                  static_cast<std::uint8_t>(r.id >> 16), static_cast<std::uint8_t>(r.id >> 24),
                                  static_cast<std::uint8_t>(r.gen), static_cast<std::uint8_t>(r.gen >> 8)};
   h.write(bytes, sizeof bytes);
 }
-void labelled(SipHasher13& h, std::string_view label) {
+template <typename H>
+void labelled(H& h, std::string_view label) {
   u64(h, label.size());
   h.write(label);
 }
@@ -47,21 +62,92 @@ struct Pending {
   bool has_key = false;
 };
 
-void hash_descendant(PdfDocument& doc, const Dictionary& d, SipHasher13& h) {
+template <typename H>
+void stream_data(PdfDocument& doc, const Object& value, H& h) {
+  std::optional<Object> loaded;
+  const Object* object = &value;
+  if (auto ref = value.as_reference()) {
+    auto result = doc.load_object(*ref);
+    if (!result) return;
+    loaded = std::move(*result);
+    object = &*loaded;
+  }
+  const Stream* stream = object->as_stream();
+  if (!stream) return;
+  u64(h, stream->data.size());
+  labelled(h, stream->data.view());
+}
+
+template <typename H>
+void font_files(PdfDocument& doc, const Object& descriptor, std::uint8_t t, H& h) {
+  const Dictionary* d = descriptor.dict();
+  if (!d || d->empty()) return;
+  static constexpr std::string_view kKeys[] = {"FontFile", "FontFile2", "FontFile3"};
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    if (const Object* entry = d->get(kKeys[i])) {
+      tag(h, t);
+      tag(h, i);
+      stream_data(doc, *entry, h);
+    }
+  }
+}
+
+template <typename H>
+void hash_descendant(PdfDocument& doc, const Dictionary& d, H& h) {
   static constexpr std::pair<std::string_view, std::uint8_t> kDigested[] = {
       {"DW", 12}, {"DW2", 13}, {"W", 14}, {"W2", 15}, {"CIDSystemInfo", 16}, {"Subtype", 19}};
-  for (const auto& [key, t] : kDigested) {
-    if (const Object* v = d.get(key)) {
-      tag(h, t);
-      hash_object_value(*v, h);
+  if constexpr (std::is_same_v<H, SipHasher13>) {
+    for (const auto& [key, t] : kDigested) {
+      if (const Object* v = d.get(key)) {
+        tag(h, t);
+        hash_object_value(*v, h);
+      }
     }
   }
   if (const Object* fd = d.get("FontDescriptor")) {
-    if (auto descriptor = resolve(doc, *fd)) hash_font_files(doc, *descriptor, 20, h);
+    if (auto descriptor = resolve(doc, *fd)) font_files(doc, *descriptor, 20, h);
   }
   if (const Object* map = d.get("CIDToGIDMap"); map && !map->is_name()) {
     tag(h, 21);
-    hash_stream_data(doc, *map, h);
+    stream_data(doc, *map, h);
+  }
+}
+
+// The second stage of the fingerprint, after the dictionary hash: the
+// streams and the dictionaries behind references.
+template <typename H>
+void referenced_parts(PdfDocument& doc, const Dictionary& d, H& h) {
+  if (const Object* v = d.get("ToUnicode")) {
+    tag(h, 17);
+    stream_data(doc, *v, h);
+  }
+  if (const Object* v = d.get("Encoding")) {
+    if (auto enc = resolve(doc, *v); enc && enc->dict()) {
+      tag(h, 20);
+      const Dictionary& ed = *enc->dict();
+      if (const Object* be = ed.get("BaseEncoding"); be && be->as_name()) name(h, *be->as_name());
+      if (const Object* diff = ed.get("Differences")) {
+        if (auto items = resolve(doc, *diff); items && items->as_array()) {
+          for (const Object& e : *items->as_array()) {
+            if (auto i = e.as_integer()) i64(h, *i);
+            else if (auto n = e.as_name()) name(h, *n);
+            else if (auto r = e.as_reference()) reference(h, *r);
+          }
+        }
+      }
+    }
+  }
+  if (const Object* v = d.get("FontDescriptor")) {
+    if (auto descriptor = resolve(doc, *v)) font_files(doc, *descriptor, 18, h);
+  }
+  if (const Object* v = d.get("DescendantFonts"); v && v->as_array()) {
+    tag(h, 11);
+    for (const Object& e : *v->as_array()) {
+      if (!e.dict() && !e.is_reference()) continue;
+      auto descendant = resolve(doc, e);
+      if (!descendant || !descendant->dict() || descendant->dict()->empty()) continue;
+      hash_descendant(doc, *descendant->dict(), h);
+    }
   }
 }
 
@@ -120,42 +206,16 @@ void hash_object_value(const Object& value, SipHasher13& h) {
   }
 }
 
-void hash_stream_data(PdfDocument& doc, const Object& value, SipHasher13& h) {
-  std::optional<Object> loaded;
-  const Object* object = &value;
-  if (auto ref = value.as_reference()) {
-    auto result = doc.load_object(*ref);
-    if (!result) return;
-    loaded = std::move(*result);
-    object = &*loaded;
-  }
-  const Stream* stream = object->as_stream();
-  if (!stream) return;
-  u64(h, stream->data.size());
-  labelled(h, stream->data.view());
-}
+void hash_stream_data(PdfDocument& doc, const Object& value, SipHasher13& h) { stream_data(doc, value, h); }
 
 void hash_font_files(PdfDocument& doc, const Object& descriptor, std::uint8_t t, SipHasher13& h) {
-  const Dictionary* d = descriptor.dict();
-  if (!d || d->empty()) return;
-  static constexpr std::string_view kKeys[] = {"FontFile", "FontFile2", "FontFile3"};
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    if (const Object* entry = d->get(kKeys[i])) {
-      tag(h, t);
-      tag(h, i);
-      hash_stream_data(doc, *entry, h);
-    }
-  }
+  font_files(doc, descriptor, t, h);
 }
 
-std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+std::uint64_t font_dictionary_hash(const Object& font) {
   SipHasher13 first(0, 0);
-  SipHasher13 second(0, 0);
   const Dictionary* d = font.dict();
-  if (!d || d->empty()) {
-    second.write_u64_le(first.finish());
-    return second.finish();
-  }
+  if (!d || d->empty()) return first.finish();
   if (const Object* v = d->get("BaseFont"); v && v->as_name()) {
     tag(first, 1);
     name(first, *v->as_name());
@@ -202,42 +262,21 @@ std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
     tag(first, 10);
     i64(first, *v->as_integer());
   }
+  return first.finish();
+}
 
-  SipHasher13& h = second;
-  u64(h, first.finish());
-  if (const Object* v = d->get("ToUnicode")) {
-    tag(h, 17);
-    hash_stream_data(doc, *v, h);
-  }
-  if (const Object* v = d->get("Encoding")) {
-    if (auto enc = resolve(doc, *v); enc && enc->dict()) {
-      tag(h, 20);
-      const Dictionary& ed = *enc->dict();
-      if (const Object* be = ed.get("BaseEncoding"); be && be->as_name()) name(h, *be->as_name());
-      if (const Object* diff = ed.get("Differences")) {
-        if (auto items = resolve(doc, *diff); items && items->as_array()) {
-          for (const Object& e : *items->as_array()) {
-            if (auto i = e.as_integer()) i64(h, *i);
-            else if (auto n = e.as_name()) name(h, *n);
-            else if (auto r = e.as_reference()) reference(h, *r);
-          }
-        }
-      }
-    }
-  }
-  if (const Object* v = d->get("FontDescriptor")) {
-    if (auto descriptor = resolve(doc, *v)) hash_font_files(doc, *descriptor, 18, h);
-  }
-  if (const Object* v = d->get("DescendantFonts"); v && v->as_array()) {
-    tag(h, 11);
-    for (const Object& e : *v->as_array()) {
-      if (!e.dict() && !e.is_reference()) continue;
-      auto descendant = resolve(doc, e);
-      if (!descendant || !descendant->dict() || descendant->dict()->empty()) continue;
-      hash_descendant(doc, *descendant->dict(), h);
-    }
-  }
+std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+  SipHasher13 h(0, 0);
+  u64(h, font_dictionary_hash(font));
+  const Dictionary* d = font.dict();
+  if (d && !d->empty()) referenced_parts(doc, *d, h);
   return h.finish();
+}
+
+void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
+  const Dictionary* d = font.dict();
+  NoHash h;
+  if (d && !d->empty()) referenced_parts(doc, *d, h);
 }
 
 namespace {

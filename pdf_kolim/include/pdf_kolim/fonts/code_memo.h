@@ -54,8 +54,9 @@ class CodeMemo {
   }
 
   // Stores the text of `code` unless it is stored already or the memo
-  // holds `limit` codes. Any thread may call it.
-  void insert(std::uint32_t code, Text text, std::size_t limit) {
+  // holds `limit` codes. Any thread may call it. A short text is copied
+  // straight into its slot; only longer ones are copied as strings.
+  void insert(std::uint32_t code, const Text& text, std::size_t limit) {
     if (code < 256) {
       Low* low = low_table();
       Slot& slot = low->slots[code];
@@ -70,7 +71,7 @@ class CodeMemo {
         std::memcpy(slot.bytes, text->data(), text->size());
         tag = static_cast<std::uint8_t>(kShort + text->size());
       } else if (text) {
-        (*long_table())[code].store(new std::string(std::move(*text)), std::memory_order_relaxed);
+        (*long_table())[code].store(new std::string(*text), std::memory_order_relaxed);
         tag = kLong;
       }
       slot.tag.store(tag, std::memory_order_release);
@@ -78,7 +79,7 @@ class CodeMemo {
     }
     auto high = high_.lock();
     if (high.was_poisoned() || high->contains(code) || !reserve(limit)) return;
-    high->emplace(code, std::move(text));
+    high->emplace(code, text);
   }
 
   // The number of codes stored.

@@ -20,6 +20,10 @@ class PdfDocument;
 
 // The record of a font object (a Dictionary, or a Stream's dictionary).
 PdfResult<FontInfo> load_font_from_dict(const Object& font, PdfDocument& doc);
+// The same, filled into a freshly made record (the record is large: a
+// shared one is filled in place rather than moved in). On failure the
+// record's contents are unspecified.
+PdfResult<void> load_font_into(FontInfo& record, const Object& font, PdfDocument& doc);
 
 // /W of a CIDFont dictionary (direct arrays only); none when it yields nothing.
 std::optional<std::unordered_map<std::uint16_t, float>> parse_cid_widths(const Dictionary& cid_font,

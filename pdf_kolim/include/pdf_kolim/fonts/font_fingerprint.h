@@ -23,7 +23,17 @@ void hash_stream_data(PdfDocument& doc, const Object& value, platform::SipHasher
 // and the stream data. A descriptor that is no non-empty dictionary adds nothing.
 void hash_font_files(PdfDocument& doc, const Object& descriptor, std::uint8_t tag, platform::SipHasher13& hasher);
 
+// The first stage of the fingerprint: the entries of the font dictionary
+// itself, nothing loaded. Equal fingerprints have equal dictionary hashes,
+// so fonts whose dictionary hashes differ need no full fingerprint to tell
+// them apart.
+std::uint64_t font_dictionary_hash(const Object& font);
+
 // Never fails; references that do not load are left out.
 std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font);
+// Loads what font_fingerprint loads, in the same order, hashing nothing:
+// a font that needs no fingerprint still meets the document's objects (and
+// their warnings) as it did when every font took one.
+void load_fingerprint_objects(PdfDocument& doc, const Object& font);
 
 }  // namespace pdf_kolim
