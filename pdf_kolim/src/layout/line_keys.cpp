@@ -494,8 +494,13 @@ class LineAssigner {
     }
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
-    const auto at = std::partition_point(line.wide.begin(), line.wide.end(), [&](const Extent& e) { return e.x <= m.x; });
-    line.wide.insert(at, {m.x, m.right, m.width, p});
+    // One insertion step from the back, past the members starting right of
+    // it: spans join a line in about the order they are drawn.
+    line.wide.push_back({m.x, m.right, m.width, p});
+    Extent* const first = line.wide.data();
+    Extent* at = first + line.wide.size() - 1;
+    for (; at != first && at[-1].x > m.x; --at) at[0] = at[-1];
+    *at = {m.x, m.right, m.width, p};
     line.widest = std::max(line.widest, m.width);
     if (line.wide.size() > kScannedMembers) {
       line.indexed = true;

@@ -11,6 +11,7 @@
 
 #include "pdf_kolim/text_span.h"
 #include "platform/float_order.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim {
 
@@ -22,7 +23,7 @@ using platform::compare_f32_nan_greatest;
 std::int32_t rotation_class(float angle);
 
 // y / 3 to the nearest integer, halves away from zero, saturated.
-std::int32_t row_band(float y);
+inline std::int32_t row_band(float y) { return platform::round_saturating_i32(y / 3.0f); }
 
 // A span's sort key computed once: rotation class, row band of its line y
 // (or the raw y when that is not finite) and x.

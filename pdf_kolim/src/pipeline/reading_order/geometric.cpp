@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/geometric.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "layout/line_keys.h"
 #include "layout/span_compare.h"
+#include "pipeline/reading_order/records.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -33,7 +35,13 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
     sizes[i] = spans[i].font_size;
     extents[i] = {spans[i].bbox.x, spans[i].bbox.x + spans[i].bbox.width};
   }
-  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(), nan_greatest_less);
+  // Most pages set their body in one size: then that is the median.
+  const auto size_bits = [&](std::size_t i) { return std::bit_cast<std::uint32_t>(sizes[i]); };
+  std::size_t differing = 1;
+  while (differing < n && size_bits(differing) == size_bits(0)) ++differing;
+  if (differing < n)
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(),
+                     [](float a, float b) { return nan_greatest_less(a, b); });
   const float gutter = sizes[n / 2] * 0.5f * 4.0f;
 
   // The merged extents and their gaps do not depend on how equal starts
@@ -74,11 +82,7 @@ std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
   std::vector<std::size_t> all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   const auto order = sort_by_line_keys(spans, std::move(all));
-  std::vector<OrderedSpan> out;
-  out.reserve(spans.size());
-  for (std::size_t k = 0; k < order.size(); ++k)
-    append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Geometric);
-  return out;
+  return records_in_order(spans, order, OrderSource::Geometric);
 }
 
 }  // namespace
@@ -165,13 +169,7 @@ std::vector<OrderedSpan> GeometricStrategy::order_columns(std::vector<TextSpan> 
     }
   }
 
-  std::vector<OrderedSpan> out;
-  out.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = order[k];
-    append_ordered_span(out, std::move(spans[i]), k, OrderSource::Geometric, group_of[i]);
-  }
-  return out;
+  return records_in_order(spans, order, OrderSource::Geometric, group_of);
 }
 
 }  // namespace pdf_kolim

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "pdf_kolim/reading_order.h"
+#include "pipeline/reading_order/records.h"
 
 namespace pdf_kolim {
 
@@ -25,6 +26,25 @@ OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource so
 void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
                          std::optional<std::uint64_t> group) {
   out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order);
+}
+
+std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::span<const std::size_t> order,
+                                          OrderSource source, std::span<const std::uint64_t> group_of) {
+  const float confidence = order_source_confidence(source);
+  std::vector<OrderedSpan> out;
+  out.reserve(order.size());
+  // Each record is built in place: an optional group handed through a call
+  // per span costs a stalled reload of its flag.
+  if (group_of.empty()) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+      out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, k);
+  } else {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      out.emplace_back(group_of[i], std::move(spans[i]), std::nullopt, confidence, source, k);
+    }
+  }
+  return out;
 }
 
 std::size_t McidKeyHash::operator()(const McidKey& key) const noexcept {
