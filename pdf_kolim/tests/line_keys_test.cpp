@@ -181,6 +181,32 @@ TEST(LineKeys, OverlapAndRotationKeepSpansApart) {
   EXPECT_EQ(keys_of(spans), (std::vector<float>{100, 100, 100.2f}));
 }
 
+TEST(LineKeys, OverlapVetoFindsEveryMemberWhateverOrderTheyJoinedIn) {
+  // Five 30-wide words 40 apart join in the order of their heights, not of
+  // their left edges; a span laid over any one of them is a second layer,
+  // one in a gap between them joins the line. Lines of more members than
+  // are scanned one by one go through the index instead.
+  const float heights[] = {700.0f, 700.4f, 700.1f, 700.3f, 700.2f, 700.35f, 700.05f, 700.25f, 700.15f, 700.45f};
+  for (const std::size_t members : {std::size_t{5}, std::size_t{10}, std::size_t{40}}) {
+    std::vector<TextSpan> line;
+    float top = 0;
+    for (std::size_t m = 0; m < members; ++m) {
+      const float y = heights[m % 10] - 0.001f * static_cast<float>(m / 10);
+      top = std::max(top, y);
+      line.push_back(at("word", 40.0f * static_cast<float>(m), y, 30));
+    }
+    for (std::size_t m = 0; m < members; ++m) {
+      const float x = 40.0f * static_cast<float>(m);
+      for (const auto& [offset, vetoed] : {std::pair{5.0f, true}, std::pair{31.0f, false}}) {
+        auto spans = line;
+        spans.push_back(at("over", x + offset, 699.9f, offset < 30 ? 20.0f : 8.0f));
+        const auto keys = keys_of(spans);
+        EXPECT_EQ(keys.back(), vetoed ? 699.9f : top) << members << " members, x " << x + offset;
+      }
+    }
+  }
+}
+
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
   // The heading span is highest, but body-size spans are placed first, so
   // the line takes a body span's y.

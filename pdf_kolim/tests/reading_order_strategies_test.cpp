@@ -158,6 +158,37 @@ TEST(GeometricStrategy, MultiColumnTestNeedsSixSpansAndThreeWideGaps) {
   expect_numbered(rows, OrderSource::Geometric, 0.85f);
 }
 
+TEST(GeometricStrategy, MedianSizeSetsTheColumnGutter) {
+  // Eight 10-wide spans 30 apart: three gaps of 20 or more, wide when the
+  // median size is 10 (a gutter of 20), narrow when it is 20 or 40.
+  auto spans_sized = [](const std::vector<float>& sizes) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      spans.push_back(make_span({"w", 40.0f * static_cast<float>(i % 4), 700.0f - 30.0f * static_cast<float>(i / 4),
+                                 10, 10, sizes[i]}));
+    return spans;
+  };
+  const GeometricStrategy geometric(20.0f);
+  struct Case {
+    std::vector<float> sizes;
+    bool columns;
+  };
+  const Case cases[] = {
+      {{10, 10, 10, 10, 10, 10, 10, 10}, true},
+      {{20, 20, 20, 20, 20, 20, 20, 20}, false},
+      {{20, 10, 10, 10, 10, 10, 10, 20}, true},
+      {{10, 20, 20, 20, 20, 20, 20, 10}, false},
+      {{10, 10, 10, 10, 10, 10, 10, 40}, true},
+      {{40, 10, 10, 10, 10, 10, 10, 10}, true},
+      {{10, 40, 40, 40, 40, 10, 10, 10}, false},
+      {{40, 40, 40, 10, 10, 10, 10, 10}, true},
+      // The size listed at the middle is not the median.
+      {{20, 10, 10, 10, 20, 10, 10, 20}, true},
+      {{10, 20, 20, 20, 10, 20, 20, 10}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(has_groups(run(geometric, spans_sized(c.sizes))), c.columns) << c.sizes[1];
+}
+
 TEST(GeometricStrategy, AdaptiveColumnStartsAndPageWideGroupNumbers) {
   // Left edges 50, 52, 300, 302, 550, 552, 800: steps 2 and 248; the lower
   // quartile step is 2, 4 x 2 = 8 < 20, so columns start at 50, 300, 550
