@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/reading_order_elements.h"
@@ -187,6 +190,67 @@ TEST(GeometricStrategy, MedianSizeSetsTheColumnGutter) {
       {{10, 20, 20, 20, 10, 20, 20, 10}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(has_groups(run(geometric, spans_sized(c.sizes))), c.columns) << c.sizes[1];
+}
+
+// The column test written out: more than two gaps of at least the gutter
+// (twice the median size) between the merged extents, sorted by start.
+bool literal_multi_column(const std::vector<TextSpan>& spans) {
+  std::vector<float> sizes;
+  std::vector<std::pair<float, float>> extents;
+  for (const TextSpan& s : spans) {
+    sizes.push_back(s.font_size);
+    extents.emplace_back(s.bbox.x, s.bbox.x + s.bbox.width);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  std::sort(extents.begin(), extents.end());
+  const float gutter = sizes[sizes.size() / 2] * 0.5f * 4.0f;
+  int wide = 0;
+  float end = extents[0].second;
+  for (const auto& [start, stop] : extents) {
+    if (start > end && start - end >= gutter) ++wide;
+    end = std::max(end, stop);
+  }
+  return spans.size() > 5 && wide > 2;
+}
+
+TEST(GeometricStrategy, GapsOfExactlyTheGutterCountWherePagesLie) {
+  // Four 10-wide spans per row, the three gaps between them `gap` wide; the
+  // median size 10 makes the gutter 20. Shifted by fractions of a unit and
+  // far out, so that the gaps fall every way across the cells the count
+  // starts from; a fifth span inside one gap splits it.
+  const GeometricStrategy geometric(20.0f);
+  auto page = [](float left, const std::vector<float>& gaps, bool split_first) {
+    std::vector<TextSpan> spans;
+    for (int row = 0; row < 2; ++row) {
+      float x = left;
+      for (std::size_t c = 0; c <= gaps.size(); ++c) {
+        spans.push_back(at("w", x, 700.0f - 30.0f * static_cast<float>(row)));
+        if (c < gaps.size()) x += 10 + gaps[c];
+      }
+    }
+    if (split_first) spans.push_back(at("mid", left + 10 + gaps[0] / 2 - 1, 640, 2));
+    return spans;
+  };
+  struct Case {
+    std::vector<float> gaps;
+    bool split_first;
+    bool columns;  // near the origin
+  };
+  const Case cases[] = {
+      {{20, 20, 20}, false, true},        {{19.99f, 20, 20}, false, false}, {{20, 20, 19.99f}, false, false},
+      {{20, 19.5f, 20, 20}, false, true}, {{20, 5, 5, 20}, false, false},   {{41, 20, 20}, true, false},
+      {{42.5f, 20, 20}, true, true},      {{20.01f, 20.01f, 20.01f}, false, true},
+  };
+  for (const float left : {0.0f, 0.3f, 1.7f, 3.99f, 4.0f, 7.5f, -13.2f, 1.0e6f, 1.0e6f + 2.5f, -3.0e7f}) {
+    for (const Case& c : cases) {
+      const auto spans = page(left, c.gaps, c.split_first);
+      const bool columns = has_groups(run(geometric, spans));
+      EXPECT_EQ(columns, literal_multi_column(spans)) << "left " << left << ", first gap " << c.gaps[0];
+      if (std::fabs(left) < 100) {
+        EXPECT_EQ(columns, c.columns) << "left " << left << ", first gap " << c.gaps[0];
+      }
+    }
+  }
 }
 
 TEST(GeometricStrategy, AdaptiveColumnStartsAndPageWideGroupNumbers) {
