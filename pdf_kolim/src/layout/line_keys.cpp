@@ -495,7 +495,7 @@ class LineAssigner {
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
     // One insertion step from the back, past the members starting right of
-    // it: spans join a line in about the order they are drawn.
+    // it: a line holds few members before it is indexed.
     line.wide.push_back({m.x, m.right, m.width, p});
     Extent* const first = line.wide.data();
     Extent* at = first + line.wide.size() - 1;
