@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "layout/span_compare.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "span_builders.h"
@@ -179,6 +180,82 @@ TEST(LineKeys, OverlapAndRotationKeepSpansApart) {
   // A quarter-turned span right beside an upright line stays on its own.
   const std::vector<TextSpan> spans{at("a", 0, 100), at("b", 20, 100), make_span({"up", 40, 100.2f, 10, 10, 10, 90})};
   EXPECT_EQ(keys_of(spans), (std::vector<float>{100, 100, 100.2f}));
+}
+
+TEST(LineKeys, OverlapVetoFindsEveryMemberWhateverOrderTheyJoinedIn) {
+  // Five 30-wide words 40 apart join in the order of their heights, not of
+  // their left edges; a span laid over any one of them is a second layer,
+  // one in a gap between them joins the line. Lines of more members than
+  // are scanned one by one go through the index instead.
+  const float heights[] = {700.0f, 700.4f, 700.1f, 700.3f, 700.2f, 700.35f, 700.05f, 700.25f, 700.15f, 700.45f};
+  for (const std::size_t members : {std::size_t{5}, std::size_t{10}, std::size_t{40}}) {
+    std::vector<TextSpan> line;
+    float top = 0;
+    for (std::size_t m = 0; m < members; ++m) {
+      const float y = heights[m % 10] - 0.001f * static_cast<float>(m / 10);
+      top = std::max(top, y);
+      line.push_back(at("word", 40.0f * static_cast<float>(m), y, 30));
+    }
+    for (std::size_t m = 0; m < members; ++m) {
+      const float x = 40.0f * static_cast<float>(m);
+      for (const auto& [offset, vetoed] : {std::pair{5.0f, true}, std::pair{31.0f, false}}) {
+        auto spans = line;
+        spans.push_back(at("over", x + offset, 699.9f, offset < 30 ? 20.0f : 8.0f));
+        const auto keys = keys_of(spans);
+        EXPECT_EQ(keys.back(), vetoed ? 699.9f : top) << members << " members, x " << x + offset;
+      }
+    }
+  }
+}
+
+TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
+  // The line order as a stable sort of the list by the span comparison of
+  // the line keys, then higher y: lists already in that order, drawn
+  // column after column (most entries move far), drawn backwards, and with
+  // quarter-turned spans scattered through them.
+  auto reference = [](const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list) {
+    const auto keys = order_spans_by_rotation(spans, list);
+    std::vector<std::size_t> at(list.size());
+    std::iota(at.begin(), at.end(), std::size_t{0});
+    std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
+      const TextSpan& sa = spans[list[a]];
+      const TextSpan& sb = spans[list[b]];
+      const auto c = compare_spans_reading_order(sa.rotation_degrees, keys[a], sa.bbox.x, sb.rotation_degrees,
+                                                 keys[b], sb.bbox.x);
+      if (c != 0) return c < 0;
+      return compare_f32_nan_greatest(sb.bbox.y, sa.bbox.y) < 0;
+    });
+    std::vector<std::size_t> out;
+    for (const std::size_t k : at) out.push_back(list[k]);
+    return out;
+  };
+  auto two_columns = [](std::size_t lines, bool turned, bool column_by_column) {
+    std::vector<TextSpan> spans;
+    for (std::size_t outer = 0; outer < (column_by_column ? 2 : lines); ++outer)
+      for (std::size_t inner = 0; inner < (column_by_column ? lines : 2); ++inner)
+        for (int word = 0; word < 4; ++word) {
+          const std::size_t column = column_by_column ? outer : inner;
+          const std::size_t line = column_by_column ? inner : outer;
+          const float x = 36.0f + 300.0f * static_cast<float>(column) + 60.0f * static_cast<float>(word);
+          const float y = 750.0f - 12.0f * static_cast<float>(line) + 0.25f * static_cast<float>(word % 2);
+          const bool up = turned && (line * 4 + static_cast<std::size_t>(word)) % 7 == 3;
+          spans.push_back(make_span({"word", x, y, 40, 10, 10, up ? 90.0f : 0.0f}));
+        }
+    return spans;
+  };
+  for (const std::size_t lines : {std::size_t{1}, std::size_t{3}, std::size_t{20}, std::size_t{60}}) {
+    for (const bool turned : {false, true}) {
+      for (const bool column_by_column : {false, true}) {
+        const auto spans = two_columns(lines, turned, column_by_column);
+        auto list = all_of(spans);
+        const auto sorted = reference(spans, list);
+        EXPECT_EQ(sort_by_line_keys(spans, list), sorted) << lines << " lines";
+        EXPECT_EQ(sort_by_line_keys(spans, sorted), sorted) << lines << " lines, sorted";
+        std::reverse(list.begin(), list.end());
+        EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << lines << " lines, reversed";
+      }
+    }
+  }
 }
 
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {

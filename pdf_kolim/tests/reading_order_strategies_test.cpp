@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/reading_order_elements.h"
@@ -156,6 +159,98 @@ TEST(GeometricStrategy, MultiColumnTestNeedsSixSpansAndThreeWideGaps) {
   const auto rows = run(geometric, grid(3, 2));
   EXPECT_EQ(texts(rows), (std::vector<std::string>{"0.0", "1.0", "2.0", "0.1", "1.1", "2.1"}));
   expect_numbered(rows, OrderSource::Geometric, 0.85f);
+}
+
+TEST(GeometricStrategy, MedianSizeSetsTheColumnGutter) {
+  // Eight 10-wide spans 30 apart: three gaps of 20 or more, wide when the
+  // median size is 10 (a gutter of 20), narrow when it is 20 or 40.
+  auto spans_sized = [](const std::vector<float>& sizes) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      spans.push_back(make_span({"w", 40.0f * static_cast<float>(i % 4), 700.0f - 30.0f * static_cast<float>(i / 4),
+                                 10, 10, sizes[i]}));
+    return spans;
+  };
+  const GeometricStrategy geometric(20.0f);
+  struct Case {
+    std::vector<float> sizes;
+    bool columns;
+  };
+  const Case cases[] = {
+      {{10, 10, 10, 10, 10, 10, 10, 10}, true},
+      {{20, 20, 20, 20, 20, 20, 20, 20}, false},
+      {{20, 10, 10, 10, 10, 10, 10, 20}, true},
+      {{10, 20, 20, 20, 20, 20, 20, 10}, false},
+      {{10, 10, 10, 10, 10, 10, 10, 40}, true},
+      {{40, 10, 10, 10, 10, 10, 10, 10}, true},
+      {{10, 40, 40, 40, 40, 10, 10, 10}, false},
+      {{40, 40, 40, 10, 10, 10, 10, 10}, true},
+      // The size listed at the middle is not the median.
+      {{20, 10, 10, 10, 20, 10, 10, 20}, true},
+      {{10, 20, 20, 20, 10, 20, 20, 10}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(has_groups(run(geometric, spans_sized(c.sizes))), c.columns) << c.sizes[1];
+}
+
+// The column test written out: more than two gaps of at least the gutter
+// (twice the median size) between the merged extents, sorted by start.
+bool literal_multi_column(const std::vector<TextSpan>& spans) {
+  std::vector<float> sizes;
+  std::vector<std::pair<float, float>> extents;
+  for (const TextSpan& s : spans) {
+    sizes.push_back(s.font_size);
+    extents.emplace_back(s.bbox.x, s.bbox.x + s.bbox.width);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  std::sort(extents.begin(), extents.end());
+  const float gutter = sizes[sizes.size() / 2] * 0.5f * 4.0f;
+  int wide = 0;
+  float end = extents[0].second;
+  for (const auto& [start, stop] : extents) {
+    if (start > end && start - end >= gutter) ++wide;
+    end = std::max(end, stop);
+  }
+  return spans.size() > 5 && wide > 2;
+}
+
+TEST(GeometricStrategy, GapsOfExactlyTheGutterCountWherePagesLie) {
+  // Four 10-wide spans per row, the three gaps between them `gap` wide; the
+  // median size 10 makes the gutter 20. Shifted by fractions of a unit and
+  // far out, so that the gaps fall every way across the cells the count
+  // starts from; a fifth span inside one gap splits it.
+  const GeometricStrategy geometric(20.0f);
+  auto page = [](float left, const std::vector<float>& gaps, bool split_first) {
+    std::vector<TextSpan> spans;
+    for (int row = 0; row < 2; ++row) {
+      float x = left;
+      for (std::size_t c = 0; c <= gaps.size(); ++c) {
+        spans.push_back(at("w", x, 700.0f - 30.0f * static_cast<float>(row)));
+        if (c < gaps.size()) x += 10 + gaps[c];
+      }
+    }
+    if (split_first) spans.push_back(at("mid", left + 10 + gaps[0] / 2 - 1, 640, 2));
+    return spans;
+  };
+  struct Case {
+    std::vector<float> gaps;
+    bool split_first;
+    bool columns;  // near the origin
+  };
+  const Case cases[] = {
+      {{20, 20, 20}, false, true},        {{19.99f, 20, 20}, false, false}, {{20, 20, 19.99f}, false, false},
+      {{20, 19.5f, 20, 20}, false, true}, {{20, 5, 5, 20}, false, false},   {{41, 20, 20}, true, false},
+      {{42.5f, 20, 20}, true, true},      {{20.01f, 20.01f, 20.01f}, false, true},
+  };
+  for (const float left : {0.0f, 0.3f, 1.7f, 3.99f, 4.0f, 7.5f, -13.2f, 1.0e6f, 1.0e6f + 2.5f, -3.0e7f}) {
+    for (const Case& c : cases) {
+      const auto spans = page(left, c.gaps, c.split_first);
+      const bool columns = has_groups(run(geometric, spans));
+      EXPECT_EQ(columns, literal_multi_column(spans)) << "left " << left << ", first gap " << c.gaps[0];
+      if (std::fabs(left) < 100) {
+        EXPECT_EQ(columns, c.columns) << "left " << left << ", first gap " << c.gaps[0];
+      }
+    }
+  }
 }
 
 TEST(GeometricStrategy, AdaptiveColumnStartsAndPageWideGroupNumbers) {

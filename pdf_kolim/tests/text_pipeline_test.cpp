@@ -76,6 +76,38 @@ TEST(TextPipeline, RightToLeftRunsOnOneLineAreReversed) {
   for (std::size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(ordered[i].order, i);
 }
 
+TEST(TextPipeline, RightToLeftRunsWhereverTheyStart) {
+  const TextPipeline pipeline(std::make_unique<InputOrder>());
+  const std::string h1 = kHebrew + "1", h2 = kHebrew + "2", h3 = kHebrew + "3", h4 = kHebrew + "4";
+  struct Case {
+    std::vector<TextSpan> spans;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // No right-to-left span at all.
+      {{at("a", 0, 700), at(" ", 10, 700), at("b", 20, 700)}, {"a", " ", "b"}},
+      // A blank span before the run is not part of it.
+      {{at(" ", 0, 700), at(h1, 10, 700), at(h2, 20, 700), at("x", 30, 700)}, {" ", h2, h1, "x"}},
+      // A run that changes line ends there; the next line's run turns alone.
+      {{at(h1, 0, 700), at(h2, 10, 700), at(h3, 0, 690), at(h4, 10, 690)}, {h2, h1, h4, h3}},
+      // Trailing blank spans at the end of the page stay.
+      {{at("x", 0, 700), at(h1, 10, 700), at(h2, 20, 700), at(" ", 30, 700), at("\t", 40, 700)},
+       {"x", h2, h1, " ", "\t"}},
+      // One right-to-left span with blanks after it has nothing to turn.
+      {{at(h1, 0, 700), at(" ", 10, 700), at("x", 20, 700)}, {h1, " ", "x"}},
+      // Two runs on one line, apart by a Latin word.
+      {{at(h1, 0, 700), at(h2, 10, 700), at("x", 20, 700), at(h3, 30, 700), at(h4, 40, 700)},
+       {h2, h1, "x", h4, h3}},
+      // The last span of the page ends a run.
+      {{at("x", 0, 700), at(h1, 10, 700), at(h2, 20, 700)}, {"x", h2, h1}},
+  };
+  for (const Case& c : cases) {
+    const auto ordered = process(pipeline, c.spans);
+    EXPECT_EQ(texts(ordered), c.expected);
+    for (std::size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(ordered[i].order, i);
+  }
+}
+
 TEST(TextPipeline, GeometricOrderThenRightToLeftReading) {
   // The strategy reads the line by increasing x; the pipeline then reads
   // the right-to-left words from the right.

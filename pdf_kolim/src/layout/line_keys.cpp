@@ -494,8 +494,13 @@ class LineAssigner {
     }
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
-    const auto at = std::partition_point(line.wide.begin(), line.wide.end(), [&](const Extent& e) { return e.x <= m.x; });
-    line.wide.insert(at, {m.x, m.right, m.width, p});
+    // One insertion step from the back, past the members starting right of
+    // it: a line holds few members before it is indexed.
+    line.wide.push_back({m.x, m.right, m.width, p});
+    Extent* const first = line.wide.data();
+    Extent* at = first + line.wide.size() - 1;
+    for (; at != first && at[-1].x > m.x; --at) at[0] = at[-1];
+    *at = {m.x, m.right, m.width, p};
     line.widest = std::max(line.widest, m.width);
     if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
@@ -561,6 +566,29 @@ class LineAssigner {
   std::array<std::optional<TopTree>, 4> tree_;
   float max_extent_ = 0;
 };
+
+// Sorts `words` ascending, as std::sort does. Upright spans in drawing
+// order mostly stand in line order already: insertion steps finish them in
+// a few moves each, and once the moves pass that std::sort takes over
+// from where they stopped.
+template <typename Word>
+void sort_from_drawing_order(std::vector<Word>& words) {
+  const std::size_t n = words.size();
+  std::size_t budget = 4 * n + 64;
+  for (std::size_t i = 1; i < n; ++i) {
+    const Word w = words[i];
+    std::size_t j = i;
+    for (; j > 0 && w < words[j - 1]; --j) {
+      if (budget-- == 0) {
+        words[j] = w;
+        std::sort(words.begin(), words.end());
+        return;
+      }
+      words[j] = words[j - 1];
+    }
+    words[j] = w;
+  }
+}
 
 // The size bucket most listed spans of a positive finite size share; the
 // smallest among equal counts.
@@ -651,14 +679,21 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // 21-bit position.
   constexpr std::size_t kPositionBits = 21;
   if (n <= std::size_t{1} << kPositionBits) {
-    std::vector<unsigned __int128> ranked(n);
+    // Upright spans rank below every other rotation class: they are sorted
+    // apart from the turned ones, which drawing order scatters among them.
+    std::vector<unsigned __int128> ranked;
+    std::vector<unsigned __int128> turned;
+    ranked.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
-      ranked[k] = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
-                  static_cast<unsigned __int128>(minor) << kPositionBits | k;
+      const unsigned __int128 word = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
+                                     static_cast<unsigned __int128>(minor) << kPositionBits | k;
+      (major >> kRotationShift == 0 ? ranked : turned).push_back(word);
     }
-    std::sort(ranked.begin(), ranked.end());
+    sort_from_drawing_order(ranked);
+    std::sort(turned.begin(), turned.end());
+    ranked.insert(ranked.end(), turned.begin(), turned.end());
     for (std::size_t k = 0; k < n; ++k)
       out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
     return out;

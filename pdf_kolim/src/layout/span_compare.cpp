@@ -23,8 +23,6 @@ std::int32_t rotation_class(float angle) {
   return 4 + platform::saturating_cast<std::int32_t>(h);
 }
 
-std::int32_t row_band(float y) { return platform::round_saturating_i32(y / 3.0f); }
-
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b) {
   return compare_span_order_keys(span_order_key(rotation_a, y_a, x_a), span_order_key(rotation_b, y_b, x_b));

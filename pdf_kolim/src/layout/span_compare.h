@@ -11,6 +11,7 @@
 
 #include "pdf_kolim/text_span.h"
 #include "platform/float_order.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim {
 
@@ -22,7 +23,7 @@ using platform::compare_f32_nan_greatest;
 std::int32_t rotation_class(float angle);
 
 // y / 3 to the nearest integer, halves away from zero, saturated.
-std::int32_t row_band(float y);
+inline std::int32_t row_band(float y) { return platform::round_saturating_i32(y / 3.0f); }
 
 // A span's sort key computed once: rotation class, row band of its line y
 // (or the raw y when that is not finite) and x.
@@ -58,6 +59,8 @@ inline std::weak_ordering compare_span_order_keys(const SpanOrderKey& a, const S
 // The order of compare_span_order_keys as integers: `major` (rotation
 // class, then the row band or the non-finite y; below 2^43) and then `x`
 // compare as the keys do.
+// The rotation class stands this far up in SpanOrderRank::major.
+inline constexpr unsigned kRotationShift = 34;
 struct SpanOrderRank {
   std::uint64_t major = 0;
   std::uint32_t x = 0;
@@ -73,7 +76,7 @@ inline SpanOrderRank span_order_rank(const SpanOrderKey& key) {
     y = std::uint64_t{2} << 32 | (~(static_cast<std::uint32_t>(key.band) ^ 0x80000000u));
   else
     y = std::isnan(key.y) ? 0 : key.y > 0 ? std::uint64_t{1} << 32 : std::uint64_t{3} << 32;
-  return {rotation << 34 | y, platform::f32_nan_greatest_rank(key.x)};
+  return {rotation << kRotationShift | y, platform::f32_nan_greatest_rank(key.x)};
 }
 
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,

@@ -49,24 +49,30 @@ bool is_blank(std::string_view text) { return platform::unicode::is_white_space_
 // Returns whether anything moved.
 bool reverse_right_to_left_runs(std::vector<OrderedSpan>& spans) {
   const std::size_t n = spans.size();
-  std::vector<char> rtl(n);
-  std::vector<char> blank(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    rtl[i] = is_right_to_left(spans[i].span.text);
-    blank[i] = is_blank(spans[i].span.text);
-  }
-  bool changed = false;
+  // Most pages hold no right-to-left span: the tests run only on a run's
+  // neighbours, each at most once.
   std::size_t i = 0;
+  while (i < n && !is_right_to_left(spans[i].span.text)) ++i;
+  if (i == n) return false;
+  enum : char { kUnknown, kRtl, kBlank, kOther };
+  std::vector<char> kind(n, kUnknown);
+  kind[i] = kRtl;
+  const auto kind_of = [&](std::size_t k) {
+    if (kind[k] == kUnknown)
+      kind[k] = is_right_to_left(spans[k].span.text) ? kRtl : is_blank(spans[k].span.text) ? kBlank : kOther;
+    return kind[k];
+  };
+  bool changed = false;
   while (i < n) {
-    if (!rtl[i]) {
+    if (kind_of(i) != kRtl) {
       ++i;
       continue;
     }
     const float y = spans[i].span.bbox.y;
     std::size_t j = i + 1;
-    while (j < n && std::fabs(spans[j].span.bbox.y - y) < kRunLineTolerance && (rtl[j] || blank[j])) ++j;
+    while (j < n && std::fabs(spans[j].span.bbox.y - y) < kRunLineTolerance && kind_of(j) != kOther) ++j;
     std::size_t e = j;
-    while (e > i + 1 && blank[e - 1]) --e;
+    while (e > i + 1 && kind[e - 1] == kBlank) --e;
     if (e - i >= 2) {
       std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(i), spans.begin() + static_cast<std::ptrdiff_t>(e));
       changed = true;

@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/geometric.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "layout/line_keys.h"
 #include "layout/span_compare.h"
+#include "pipeline/reading_order/records.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -23,6 +25,51 @@ constexpr std::size_t kMaxGapsOfOneColumn = 2;
 
 bool nan_greatest_less(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
 
+// Cells per gutter width in the test below, and the most cells it lays.
+constexpr double kCellsPerGutter = 5.0;
+constexpr std::size_t kMostCells = std::size_t{1} << 20;
+
+// Whether the merged extents (finite numbers, each ending at or right of
+// its start) surely leave at most kMaxGapsOfOneColumn gaps of `gutter` or
+// more, told without sorting them. The covered range is cut into cells a
+// fifth of the gutter wide and every cell an extent reaches is marked, with
+// one more on each side. A gap of a gutter or more then keeps a cell
+// unmarked, and two such gaps are parted by the marked cells of the
+// extents between them, so there are no more wide gaps than runs of
+// unmarked cells. False when unsure: the caller counts the gaps itself.
+bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, float gutter) {
+  if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (const auto& [start, end] : extents) {
+    if (!std::isfinite(start) || !std::isfinite(end)) return false;
+    lo = std::min(lo, static_cast<double>(start));
+    hi = std::max(hi, static_cast<double>(end));
+  }
+  // Rounding of the positions and of the gap widths stays far below a cell
+  // while the cells are this few.
+  const double cell = static_cast<double>(gutter) / kCellsPerGutter;
+  const double span = (hi - lo) / cell;
+  if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
+  const std::size_t cells = static_cast<std::size_t>(span) + 3;
+  // Cell c of the range is entry c + 1; each extent adds one over the
+  // entries it marks.
+  std::vector<std::int32_t> steps(cells + 1, 0);
+  for (const auto& [start, end] : extents) {
+    ++steps[static_cast<std::size_t>((static_cast<double>(start) - lo) / cell)];
+    --steps[static_cast<std::size_t>((static_cast<double>(end) - lo) / cell) + 3];
+  }
+  std::size_t runs = 0;
+  std::int32_t cover = 0;
+  bool open_run = false;
+  for (std::size_t c = 0; c < cells; ++c) {
+    cover += steps[c];
+    if (cover == 0 && !open_run) ++runs;
+    open_run = cover == 0;
+  }
+  return runs <= kMaxGapsOfOneColumn;
+}
+
 // Merges the horizontal extents of the spans and counts the gaps between
 // them at least as wide as four half-median characters.
 bool is_multi_column(const std::vector<TextSpan>& spans) {
@@ -33,7 +80,13 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
     sizes[i] = spans[i].font_size;
     extents[i] = {spans[i].bbox.x, spans[i].bbox.x + spans[i].bbox.width};
   }
-  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(), nan_greatest_less);
+  // Most pages set their body in one size: then that is the median.
+  const auto size_bits = [&](std::size_t i) { return std::bit_cast<std::uint32_t>(sizes[i]); };
+  std::size_t differing = 1;
+  while (differing < n && size_bits(differing) == size_bits(0)) ++differing;
+  if (differing < n)
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(),
+                     [](float a, float b) { return nan_greatest_less(a, b); });
   const float gutter = sizes[n / 2] * 0.5f * 4.0f;
 
   // The merged extents and their gaps do not depend on how equal starts
@@ -56,6 +109,7 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
       }
     }
   };
+  if (plain && surely_few_wide_gaps(extents, gutter)) return false;
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -74,11 +128,7 @@ std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
   std::vector<std::size_t> all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   const auto order = sort_by_line_keys(spans, std::move(all));
-  std::vector<OrderedSpan> out;
-  out.reserve(spans.size());
-  for (std::size_t k = 0; k < order.size(); ++k)
-    append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Geometric);
-  return out;
+  return records_in_order(spans, order, OrderSource::Geometric);
 }
 
 }  // namespace
@@ -165,13 +215,7 @@ std::vector<OrderedSpan> GeometricStrategy::order_columns(std::vector<TextSpan> 
     }
   }
 
-  std::vector<OrderedSpan> out;
-  out.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = order[k];
-    append_ordered_span(out, std::move(spans[i]), k, OrderSource::Geometric, group_of[i]);
-  }
-  return out;
+  return records_in_order(spans, order, OrderSource::Geometric, group_of);
 }
 
 }  // namespace pdf_kolim

@@ -1,7 +1,9 @@
+#include <array>
 #include <functional>
 #include <utility>
 
 #include "pdf_kolim/reading_order.h"
+#include "pipeline/reading_order/records.h"
 
 namespace pdf_kolim {
 
@@ -17,14 +19,46 @@ float order_source_confidence(OrderSource source) {
   return 0.0f;
 }
 
+namespace {
+
+// Every field given: with some left to their defaults the compiler clears
+// the whole record with a string instruction before filling it, which
+// costs more than the span's move.
+constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
+
+}  // namespace
+
 OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource source,
                               std::optional<std::uint64_t> group) {
-  return OrderedSpan{group, std::move(span), std::nullopt, order_source_confidence(source), source, order};
+  return OrderedSpan{group, std::move(span), std::nullopt, order_source_confidence(source), source, order, nullptr,
+                     nullptr, kNoRole, false};
 }
 
 void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
                          std::optional<std::uint64_t> group) {
-  out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order);
+  out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order, nullptr,
+                   nullptr, kNoRole, false);
+}
+
+std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::span<const std::size_t> order,
+                                          OrderSource source, std::span<const std::uint64_t> group_of) {
+  const float confidence = order_source_confidence(source);
+  std::vector<OrderedSpan> out;
+  out.reserve(order.size());
+  // Each record is built in place: an optional group handed through a call
+  // per span costs a stalled reload of its flag.
+  if (group_of.empty()) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+      out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, k, nullptr,
+                       nullptr, kNoRole, false);
+  } else {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      out.emplace_back(group_of[i], std::move(spans[i]), std::nullopt, confidence, source, k, nullptr, nullptr,
+                       kNoRole, false);
+    }
+  }
+  return out;
 }
 
 std::size_t McidKeyHash::operator()(const McidKey& key) const noexcept {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "pipeline/reading_order/records.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -23,10 +24,7 @@ PdfResult<std::vector<OrderedSpan>> SimpleStrategy::order(std::vector<TextSpan> 
     return platform::compare_f32_nan_greatest(xs[a], xs[b]) < 0;
   });
   // Spans move once, straight into their records.
-  std::vector<OrderedSpan> out;
-  out.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) append_ordered_span(out, std::move(spans[order[k]]), k, OrderSource::Simple);
-  return out;
+  return records_in_order(spans, order, OrderSource::Simple);
 }
 
 }  // namespace pdf_kolim

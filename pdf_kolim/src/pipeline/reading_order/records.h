@@ -1,0 +1,19 @@
+#pragma once
+// The ordered records a strategy returns, built in one pass once its order
+// is known.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pdf_kolim/reading_order.h"
+
+namespace pdf_kolim {
+
+// spans[order[0]], spans[order[1]], ... moved into records numbered 0, 1,
+// ... with the confidence of `source`; `group_of`, unless empty, holds the
+// group of each span by its position in `spans`.
+std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::span<const std::size_t> order,
+                                          OrderSource source, std::span<const std::uint64_t> group_of = {});
+
+}  // namespace pdf_kolim
