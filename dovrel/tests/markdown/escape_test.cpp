@@ -144,6 +144,30 @@ TEST(MarkdownEscape, LinkDestinations) {
   for (const auto& [in, out] : cases) EXPECT_EQ(format_link_destination(in), out) << in;
 }
 
+// Plain bytes are copied in runs found four at a time: one special byte at
+// every position of destinations of every length around those steps.
+TEST(MarkdownEscape, LinkDestinationSpecialAtEveryPosition) {
+  struct Case {
+    const char* special;
+    const char* written;
+    bool wraps;
+  };
+  const Case cases[] = {{"<", "%3C", false}, {">", "%3E", false}, {"|", "%7C", false}, {"\x01", "%01", false},
+                        {"\x7F", "%7F", false}, {"(", "(", true}, {")", ")", true}, {" ", " ", true},
+                        {"&amp;", "&amp;amp;", false}, {"\\)", "\\\\)", true}, {"\u00e9", "\u00e9", false}};
+  for (const Case& c : cases) {
+    for (std::size_t size = 0; size <= 13; ++size) {
+      const std::string plain = std::string("abcdefghijklm").substr(0, size);
+      for (std::size_t at = 0; at <= size; ++at) {
+        const std::string url = plain.substr(0, at) + c.special + plain.substr(at);
+        std::string expected = plain.substr(0, at) + c.written + plain.substr(at);
+        if (c.wraps) expected = "<" + expected + ">";
+        EXPECT_EQ(format_link_destination(url), expected) << c.written << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 TEST(MarkdownEscape, Slugs) {
   const std::pair<const char*, const char*> cases[] = {
       {"Hello World", "hello-world"}, {"a - b", "a---b"}, {"A+B & C!", "ab--c"},

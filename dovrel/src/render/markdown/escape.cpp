@@ -631,13 +631,17 @@ void append_link_destination(std::string& out, std::string_view url) {
     for (const unsigned char b : std::string_view("<>|\\&()")) t[b] = false;
     return t;
   }();
+  static constexpr std::array<bool, 256> kNotPlain = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = !kPlain[b];
+    return t;
+  }();
   const std::size_t start = out.size();
-  out.reserve(start + url.size() + 8);
   bool wrap = false;
   std::size_t pos = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(url.data());
   while (pos < url.size()) {
-    std::size_t run = pos;
-    while (run < url.size() && kPlain[static_cast<unsigned char>(url[run])]) ++run;
+    const std::size_t run = skip_to_member(bytes, pos, url.size(), kNotPlain);
     if (run > pos) {
       out.append(url, pos, run - pos);
       pos = run;
@@ -665,10 +669,10 @@ void append_link_destination(std::string& out, std::string_view url) {
       out += "\\\\";
     } else if (c == '&') {
       // Character references are decoded in destinations.
-      std::vector<char32_t> tail;
-      std::size_t p = at;
-      for (int k = 0; k < 40 && p < url.size(); ++k) tail.push_back(platform::utf8::next_code_point(url, p));
-      out += starts_reference(tail, 0) ? "&amp;" : "&";
+      char32_t tail[40];
+      std::size_t count = 0, p = at;
+      for (; count < 40 && p < url.size(); ++count) tail[count] = platform::utf8::next_code_point(url, p);
+      out += starts_reference(std::span<const char32_t>(tail, count), 0) ? "&amp;" : "&";
     } else {
       if (c == '(' || c == ')' || is_white_space(c)) wrap = true;
       out.append(url.substr(at, pos - at));

@@ -150,8 +150,9 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               return at + total;
             });
             t.view = std::string_view(list.merges.data() + at, total);
-            // The union of the pieces' classes, in one pass over the copy.
-            t.profile = profile_text_bytes(t.view);
+            // The union of the pieces' classes: the first one's are known.
+            t.profile = profile;
+            t.profile |= profile_text_bytes(t.view.substr(x.text.size()));
             t.merged_at = at;
             index = end - 1;
           }
