@@ -1,6 +1,8 @@
 // Escaping, fences, destinations, slugs, labels and model measures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "model/text_measures.h"
 #include "model_builders.h"
 #include "render/markdown/escape.h"
@@ -111,6 +113,23 @@ TEST(MarkdownEscape, TextProfileIsTheUnionOfItsBytes) {
   }
   EXPECT_EQ(profile_text(std::string(100, ' ')).bits, 0);
   EXPECT_EQ(profile_text(std::string(100, 'q')).bits, TextProfile::kNonBlankAscii);
+}
+
+// Short texts go four bytes a round, then one at a time: a lone class in
+// spaces is found at every position of every length below the wide path.
+TEST(MarkdownEscape, ShortTextProfileFindsEveryPosition) {
+  const char* specials[] = {"*", "7", "\n", "\xC3\xA9", "|", "q", "$"};
+  for (const char* special : specials) {
+    std::uint8_t expected = 0;
+    for (unsigned char c : std::string_view(special)) expected |= kTextByteClasses[c];
+    for (std::size_t size = 1; size < 64; ++size) {
+      for (std::size_t at = 0; at + std::strlen(special) <= size; ++at) {
+        std::string text(size, ' ');
+        text.replace(at, std::strlen(special), special);
+        EXPECT_EQ(profile_text(text).bits, expected) << special << " at " << at << " of " << size;
+      }
+    }
+  }
 }
 
 TEST(MarkdownEscape, LiteralCellTexts) {

@@ -307,12 +307,10 @@ LastClosers last_closers(std::string_view text, TextProfile profile) {
   return find_last_closers(DecodedChars{decode(text)});
 }
 
-namespace {
-
 // Paragraph-long texts: eight bytes a round into four accumulators. Runs
 // of sixteen letters and spaces, most of prose, only say it is not blank:
 // those are passed in one test each.
-[[gnu::noinline]] TextProfile profile_long_text(std::string_view text) {
+TextProfile profile_long_text(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
   std::size_t i = 0;
@@ -348,15 +346,6 @@ namespace {
   }
   for (; i < text.size(); ++i) b0 |= kTextByteClasses[bytes[i]];
   return TextProfile{static_cast<std::uint8_t>(b0 | b1 | b2 | b3)};
-}
-
-}  // namespace
-
-TextProfile profile_text_bytes(std::string_view text) {
-  if (text.size() >= 64) return profile_long_text(text);
-  std::uint8_t bits = 0;
-  for (unsigned char c : text) bits |= kTextByteClasses[c];
-  return TextProfile{bits};
 }
 
 DelimiterSummary closing_delimiter_kinds(std::string_view text) { return closing_delimiter_kinds(text, profile_text(text)); }

@@ -66,7 +66,24 @@ struct TextProfile {
 };
 // Each byte's classes.
 extern const std::array<std::uint8_t, 256> kTextByteClasses;
-TextProfile profile_text_bytes(std::string_view text);
+// Texts of 64 bytes and more, in wide steps.
+TextProfile profile_long_text(std::string_view text);
+// In the header: most runs are a word or a few, and a call costs more
+// than their loop.
+inline TextProfile profile_text_bytes(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= 64) return profile_long_text(text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // Four bytes a round, then the rest one at a time.
+  std::uint8_t b0 = 0, b1 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    b0 |= kTextByteClasses[bytes[i]] | kTextByteClasses[bytes[i + 2]];
+    b1 |= kTextByteClasses[bytes[i + 1]] | kTextByteClasses[bytes[i + 3]];
+  }
+  for (; i < n; ++i) b0 |= kTextByteClasses[bytes[i]];
+  return TextProfile{static_cast<std::uint8_t>(b0 | b1)};
+}
 // A run of one character (the spaces between words) is looked up in place.
 inline TextProfile profile_text(std::string_view text) {
   if (text.size() == 1) return TextProfile{kTextByteClasses[static_cast<unsigned char>(text[0])]};

@@ -473,14 +473,15 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   for (std::size_t k = 0; k < n; ++k) {
     const InlineToken& t = tokens[k];
     const InlineToken* next = k + 1 < tail ? &tokens[k + 1] : nullptr;
-    const bool at_line_start = out.size() == base || out.back() == '\n';
+    // Asked only where it matters: plain text and image texts.
+    auto at_line_start = [&] { return out.size() == base || out.back() == '\n'; };
     switch (t.kind) {
       case InlineKind::Text:
         if (t.styled()) {
           append_styled_text(out, t, mode, in_link_text, later[k + 1]);
         } else {
           EscapeState st;
-          st.at_line_start = at_line_start;
+          st.at_line_start = at_line_start();
           st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
           st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
           st.closer_follows = later[k + 1];
@@ -492,7 +493,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
         append_link(out, t, mode, in_link_text, context);
         break;
       case InlineKind::Image:
-        append_image(out, t, mode, in_link_text, at_line_start);
+        append_image(out, t, mode, in_link_text, at_line_start());
         break;
       case InlineKind::Anchor:
         out += "<a id=\"";
