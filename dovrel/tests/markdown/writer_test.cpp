@@ -182,6 +182,22 @@ TEST(MarkdownWriter, InlineRuns) {
             "# a\n\n## a b\n");
 }
 
+// A code span holds no line feed: one at any place inside becomes a space,
+// beside backticks too, and in a cell "|" is escaped as well.
+TEST(MarkdownWriter, CodeSpanLineFeeds) {
+  using markdown::InlineMode;
+  for (std::size_t at = 0; at <= 6; ++at) {
+    std::string code = "ab`cde";
+    code.insert(at, "\n");
+    std::string spaced = code;
+    spaced[at] = ' ';
+    EXPECT_EQ(markdown::render_code_span(code, InlineMode::Paragraph), "``" + spaced + "``") << at;
+    EXPECT_EQ(markdown::render_code_span("x|" + code, InlineMode::TableCell), "``x\\|" + spaced + "``") << at;
+  }
+  EXPECT_EQ(markdown::render_code_span("a\nb", InlineMode::Heading), "`a b`");
+  EXPECT_EQ(markdown::render_code_span("ab", InlineMode::Paragraph), "`ab`");
+}
+
 TEST(MarkdownWriter, SlugsAndAnchors) {
   const std::string out =
       render_markdown(doc({heading("Intro"), heading("Intro"), heading("Intro-1"),

@@ -204,15 +204,14 @@ constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
   return t;
 }();
 
-bool is_alphanumeric(char32_t c) {
-  if (c < 0x80) return is_ascii_alnum(c);
+bool is_alphanumeric_beyond_ascii(char32_t c) {
   return (c >= 0xAA && platform::unicode::is_alphabetic(c)) || (c >= 0xB2 && platform::unicode::is_numeric(c));
 }
 
 namespace {
 
 template <typename Seq>
-RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
+[[gnu::always_inline]] inline RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
   const char32_t c = chars[start];
   const bool has_prev = start > 0, has_next = end < chars.size();
   const char32_t prev = has_prev ? chars.before(start) : 0, next = has_next ? chars.at(end) : 0;
@@ -361,7 +360,7 @@ namespace {
 
 // `offset(i)`: the byte offset of character i (and of the end at size()).
 template <typename Seq, typename Offset>
-void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
+[[gnu::always_inline]] inline void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
                   Offset offset, const LastClosers* closers) {
   const bool paragraph = mode == InlineMode::Paragraph;
   const std::size_t n = chars.size();

@@ -138,7 +138,13 @@ void append_link_destination(std::string& out, std::string_view url);
 // when `newlines_to_spaces`, and in cells "|" escaped likewise.
 void append_math_text(std::string& out, std::string_view tex, bool newlines_to_spaces, bool in_cell);
 
-// ASCII letters and digits, Alphabetic from U+00AA, Numeric from U+00B2.
-bool is_alphanumeric(char32_t c);
+// Alphabetic from U+00AA, Numeric from U+00B2.
+bool is_alphanumeric_beyond_ascii(char32_t c);
+// ASCII letters and digits, and the above. In the header: the delimiter
+// rules ask it of most neighbours, nearly all of them ASCII.
+inline bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return is_alphanumeric_beyond_ascii(c);
+}
 
 }  // namespace dovrel::markdown

@@ -541,10 +541,13 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
 }
 
 void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
+  // The longest backtick run and whether a line feed occurs, in one pass.
   std::size_t longest = 0, run = 0;
+  bool line_feed = false;
   for (char c : text) {
     run = c == '`' ? run + 1 : 0;
     if (run > longest) longest = run;
+    line_feed |= c == '\n';
   }
   const std::size_t fence = longest + 1;
   const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
@@ -552,7 +555,7 @@ void append_code_span(std::string& out, std::string_view text, InlineMode mode) 
   // No reserve: the output grows geometrically, and one call per span costs more.
   out.append(fence, '`');
   if (pad) out += ' ';
-  if (!cell && text.find('\n') == std::string_view::npos) {
+  if (!cell && !line_feed) {
     out += text;
   } else {
     // Line feeds become spaces; in a cell "|" gets one backslash more than
