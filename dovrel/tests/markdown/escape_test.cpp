@@ -132,6 +132,28 @@ TEST(MarkdownEscape, ShortTextProfileFindsEveryPosition) {
   }
 }
 
+// A cell leaves alone what starts markup only at a line start, and escapes
+// its own markup bytes, at every position of texts around the scan's
+// four-byte steps.
+TEST(MarkdownEscape, CellTextsStopAtTheirMarkupEverywhere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\", "\\\\"}, {"|", "\\|"},   {"&amp;", "&amp;amp;"}, {"<b", "\\<b"},  {"*x*", "\\*x*"},
+      {"_x_", "\\_x_"}, {"`x`", "\\`x`"}, {"~x~", "\\~x~"},     {"[x]", "\\[x]"}, {"$x$", "\\$x$"},
+      {"#", "#"},         {"+", "+"},         {"-", "-"},             {"=", "="},         {">", ">"},
+      {"1.", "1."},       {"\n", "\n"},     {"\u00e9", "\u00e9"}};
+  const std::string plain = "abcdefghijklmnop";
+  for (const auto& [special, written] : cases) {
+    for (std::size_t size = 0; size <= plain.size(); ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        const std::string head = plain.substr(0, at), tail = plain.substr(at, size - at);
+        EXPECT_EQ(at_line_start(head + " " + special + " " + tail, InlineMode::TableCell),
+                  head + " " + written + " " + tail)
+            << special << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 TEST(MarkdownEscape, LiteralCellTexts) {
   // Literal texts are what a cell writes unchanged; the rest is escaped,
   // cleaned or trimmed there.
