@@ -182,6 +182,28 @@ TEST(MarkdownWriter, InlineRuns) {
             "# a\n\n## a b\n");
 }
 
+// What an emphasised run can close ("]", a backtick, "$") is seen wherever
+// it stands in the run: an opener on the line before is escaped.
+TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"]ab", "x \\[y\\\n**]ab**\n"},   {"a]b", "x \\[y\\\n**a]b**\n"},   {"ab]", "x \\[y\\\n**ab]**\n"},
+      {"ab", "x [y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : cases)
+    EXPECT_EQ(render_markdown(doc({para({text("x [y"), LineBreak{}, bold(styled)})})), written) << styled;
+  const std::pair<const char*, const char*> ticks[] = {
+      {"`ab", "x \\`y\\\n**\\`ab**\n"}, {"a`b", "x \\`y\\\n**a\\`b**\n"}, {"ab`", "x \\`y\\\n**ab\\`**\n"},
+      {"ab", "x `y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : ticks)
+    EXPECT_EQ(render_markdown(doc({para({text("x `y"), LineBreak{}, bold(styled)})})), written) << styled;
+  const std::pair<const char*, const char*> dollars[] = {
+      {"a$", "x \\$y\\\n**a$**\n"}, {"ab$", "x \\$y\\\n**ab$**\n"}, {"ab", "x $y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : dollars)
+    EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold(styled)})})), written) << styled;
+}
+
 // A code span holds no line feed: one at any place inside becomes a space,
 // beside backticks too, and in a cell "|" is escaped as well.
 TEST(MarkdownWriter, CodeSpanLineFeeds) {

@@ -197,6 +197,7 @@ constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
     if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
     if (b == '\n') bits |= TextProfile::kLineFeed;
     if (delimiters[b]) bits |= TextProfile::kDelimiter;
+    if (b == '`' || b == ']' || b == '$') bits |= TextProfile::kSpanCloser;
     if (b >= 0x80) bits |= TextProfile::kNonAscii;
     else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
     t[b] = bits;

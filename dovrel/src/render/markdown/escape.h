@@ -55,7 +55,8 @@ struct TextProfile {
     kLineFeed = 8,
     kDelimiter = 16,     // "*", "_", "~", backtick, "]" or "$"
     kNonAscii = 32,
-    kNonBlankAscii = 64  // ASCII other than space, tab, line feed, VT, FF, CR
+    kNonBlankAscii = 64,  // ASCII other than space, tab, line feed, VT, FF, CR
+    kSpanCloser = 128     // backtick, "]" or "$": what an emphasised run leaves to close
   };
   std::uint8_t bits = 0;
   bool has(std::uint8_t b) const { return (bits & b) != 0; }

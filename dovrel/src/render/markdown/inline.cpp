@@ -380,7 +380,7 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
       } else if (t.bold || t.italic || t.strikethrough) {
         if (t.bold || t.italic) s.set(kAsterisk);
         if (t.strikethrough) s.set(kTilde);
-        if (!t.profile.has(TextProfile::kDelimiter)) break;
+        if (!t.profile.has(TextProfile::kSpanCloser)) break;
         if (text.find('`') != std::string_view::npos) s.set(kBacktick);
         if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
         if (text.find('$') != std::string_view::npos) {
