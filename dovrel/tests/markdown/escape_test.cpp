@@ -132,6 +132,23 @@ TEST(MarkdownEscape, ShortTextProfileFindsEveryPosition) {
   }
 }
 
+// Away from a line start a paragraph text keeps what starts markup only
+// there; a line feed before it brings the line start back.
+TEST(MarkdownEscape, LineStartMarkupAwayFromLineStarts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"# c", "\\# c"}, {"- c", "\\- c"}, {"+ c", "\\+ c"}, {"===", "\\==="},
+      {"> c", "\\> c"}, {"1. c", "1\\. c"}, {"12) c", "12\\) c"}};
+  EscapeState away;
+  for (const auto& [special, at_start] : cases) {
+    for (const std::string head : {"", "a ", "abcdefg "}) {
+      EXPECT_EQ(escape_markdown_text(head + special, InlineMode::Paragraph, away), head + special) << special;
+      EXPECT_EQ(escape_markdown_text(head + "\n" + special, InlineMode::Paragraph, away), head + "\n" + at_start)
+          << special;
+    }
+    EXPECT_EQ(at_line_start(special), at_start) << special;
+  }
+}
+
 // A cell leaves alone what starts markup only at a line start, and escapes
 // its own markup bytes, at every position of texts around the scan's
 // four-byte steps.

@@ -121,10 +121,14 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-// Bytes that can start markup somewhere; digits matter only at a line start.
-bool may_need_escape(TextProfile profile, InlineMode mode, bool digits_matter) {
-  return profile.has(mode == InlineMode::TableCell ? TextProfile::kCellMarkup : TextProfile::kMarkup) ||
-         (digits_matter && profile.has(TextProfile::kDigit));
+// Bytes that can start markup somewhere. A paragraph text that never
+// reaches a line start is read as a cell's is: "#", "+", "-", "=", ">" and
+// digits start something only at a line start ("|" only in a cell, the
+// cell bytes being a superset).
+bool may_need_escape(TextProfile profile, InlineMode mode, bool line_starts) {
+  if (mode == InlineMode::Heading) return profile.has(TextProfile::kMarkup);
+  if (mode == InlineMode::TableCell || !line_starts) return profile.has(TextProfile::kCellMarkup);
+  return profile.has(TextProfile::kMarkup) || profile.has(TextProfile::kDigit);
 }
 
 // Whether chars[from ..] up to the next line feed holds only `mark`,
