@@ -121,16 +121,6 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-// Bytes that can start markup somewhere. A paragraph text that never
-// reaches a line start is read as a cell's is: "#", "+", "-", "=", ">" and
-// digits start something only at a line start ("|" only in a cell, the
-// cell bytes being a superset).
-bool may_need_escape(TextProfile profile, InlineMode mode, bool line_starts) {
-  if (mode == InlineMode::Heading) return profile.has(TextProfile::kMarkup);
-  if (mode == InlineMode::TableCell || !line_starts) return profile.has(TextProfile::kCellMarkup);
-  return profile.has(TextProfile::kMarkup) || profile.has(TextProfile::kDigit);
-}
-
 // Whether chars[from ..] up to the next line feed holds only `mark`,
 // spaces and tabs.
 template <typename Seq>
@@ -544,13 +534,8 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   append_escaped_markdown_text(out, text, mode, st, profile_text(text));
 }
 
-void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
-                                  TextProfile profile, const LastClosers* closers) {
-  const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(profile, mode, paragraph && (st.at_line_start || profile.has(TextProfile::kLineFeed)))) {
-    out += text;
-    return;
-  }
+void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
+                                 TextProfile profile, const LastClosers* closers) {
   // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
   if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;

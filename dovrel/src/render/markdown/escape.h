@@ -112,9 +112,33 @@ DelimiterSummary closing_delimiter_kinds(std::string_view text);
 DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile);
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state);
-// The same with the text's profile known, and its closers when given.
-void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state,
-                                  TextProfile profile, const LastClosers* closers = nullptr);
+
+// Bytes that can start markup somewhere. A paragraph text that never
+// reaches a line start is read as a cell's is: "#", "+", "-", "=", ">" and
+// digits start something only at a line start ("|" only in a cell, the
+// cell bytes being a superset).
+inline bool may_need_escape(TextProfile profile, InlineMode mode, bool line_starts) {
+  if (mode == InlineMode::Heading) return profile.has(TextProfile::kMarkup);
+  if (mode == InlineMode::TableCell || !line_starts) return profile.has(TextProfile::kCellMarkup);
+  return profile.has(TextProfile::kMarkup) || profile.has(TextProfile::kDigit);
+}
+// The escaping of a text that may need it.
+void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state,
+                                 TextProfile profile, const LastClosers* closers);
+// append_escaped_markdown_text with the text's profile known, and its
+// closers when given. In the header: most runs need no escape, and the
+// escaper's call costs more than copying them.
+inline void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode,
+                                         const EscapeState& state, TextProfile profile,
+                                         const LastClosers* closers = nullptr) {
+  const bool line_starts =
+      mode == InlineMode::Paragraph && (state.at_line_start || profile.has(TextProfile::kLineFeed));
+  if (!may_need_escape(profile, mode, line_starts)) {
+    out += text;
+    return;
+  }
+  write_escaped_markdown_text(out, text, mode, state, profile, closers);
+}
 // Whether a plain run in a table cell is written as it is: printable ASCII
 // without markup characters or white space at its ends.
 bool is_literal_cell_text(std::string_view text);

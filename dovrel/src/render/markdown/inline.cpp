@@ -456,7 +456,8 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
       // nothing before the first token asks, so the escaper finds its
       // closers if it needs them.
       if (k == 0) continue;
-      closers[k] = last_closers(t.view, t.profile);
+      // A run without delimiter bytes closes nothing: no call.
+      closers[k] = t.profile.has(TextProfile::kDelimiter) ? last_closers(t.view, t.profile) : LastClosers{};
       later[k] |= closers[k].summary();
     } else {
       later[k] |= delimiter_summary(t, context);
