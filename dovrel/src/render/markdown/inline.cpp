@@ -476,19 +476,24 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     const InlineToken* next = k + 1 < tail ? &tokens[k + 1] : nullptr;
     // Asked only where it matters: plain text and image texts.
     auto at_line_start = [&] { return out.size() == base || out.back() == '\n'; };
+    // Text first, outside the switch: nearly every token is text, and the
+    // switch's jump costs more than the test.
+    if (t.kind == InlineKind::Text) {
+      if (t.styled()) {
+        append_styled_text(out, t, mode, in_link_text, later[k + 1]);
+      } else {
+        EscapeState st;
+        st.at_line_start = at_line_start();
+        st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
+        st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
+        st.closer_follows = later[k + 1];
+        st.in_link_text = in_link_text;
+        append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
+      }
+      continue;
+    }
     switch (t.kind) {
       case InlineKind::Text:
-        if (t.styled()) {
-          append_styled_text(out, t, mode, in_link_text, later[k + 1]);
-        } else {
-          EscapeState st;
-          st.at_line_start = at_line_start();
-          st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
-          st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
-          st.closer_follows = later[k + 1];
-          st.in_link_text = in_link_text;
-          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
-        }
         break;
       case InlineKind::Link:
         append_link(out, t, mode, in_link_text, context);
