@@ -370,37 +370,52 @@ bool inline_contains_backtick(const Inline& in) {
   }
 }
 
+namespace {
+
+// The backticks, "]" and dollar signs an emphasised run leaves unescaped,
+// as closers.
+DelimiterSummary span_closers_in_emphasis(std::string_view text) {
+  DelimiterSummary s;
+  if (text.find('`') != std::string_view::npos) s.set(kBacktick);
+  if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
+  if (text.find('$') != std::string_view::npos) {
+    // Only the dollar signs of an emphasised run stay unescaped.
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      const char32_t c = platform::utf8::next_code_point(text, pos);
+      if (c == '$' || is_white_space(c)) masked.append(text.substr(at, pos - at));
+      else masked += 'x';
+    }
+    s |= closing_delimiter_kinds(masked);
+  }
+  return s;
+}
+
+// What a styled text token could close: its own markers, and what its text
+// leaves unescaped. Inlined where the writer sums its tokens.
+[[gnu::always_inline]] inline DelimiterSummary styled_text_summary(const InlineToken& t) {
+  DelimiterSummary s;
+  if (t.code) {
+    s.set(kBacktick);
+    return s;
+  }
+  if (t.bold || t.italic) s.set(kAsterisk);
+  if (t.strikethrough) s.set(kTilde);
+  if (t.profile.has(TextProfile::kSpanCloser)) s |= span_closers_in_emphasis(t.text());
+  return s;
+}
+
+}  // namespace
+
 DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& context) {
   DelimiterSummary s;
   switch (t.kind) {
-    case InlineKind::Text: {
-      const std::string_view text = t.text();
-      if (t.code) {
-        s.set(kBacktick);
-      } else if (t.bold || t.italic || t.strikethrough) {
-        if (t.bold || t.italic) s.set(kAsterisk);
-        if (t.strikethrough) s.set(kTilde);
-        if (!t.profile.has(TextProfile::kSpanCloser)) break;
-        if (text.find('`') != std::string_view::npos) s.set(kBacktick);
-        if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
-        if (text.find('$') != std::string_view::npos) {
-          // Only the dollar signs of an emphasised run stay unescaped.
-          std::string masked;
-          masked.reserve(text.size());
-          std::size_t pos = 0;
-          while (pos < text.size()) {
-            const std::size_t at = pos;
-            const char32_t c = platform::utf8::next_code_point(text, pos);
-            if (c == '$' || is_white_space(c)) masked.append(text.substr(at, pos - at));
-            else masked += 'x';
-          }
-          s |= closing_delimiter_kinds(masked);
-        }
-      } else {
-        s = closing_delimiter_kinds(text, t.profile);
-      }
+    case InlineKind::Text:
+      s = t.styled() ? styled_text_summary(t) : closing_delimiter_kinds(t.text(), t.profile);
       break;
-    }
     case InlineKind::Link: {
       const Link& l = *t.source->get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment && resolve_fragment(l, context) == nullptr) {
@@ -459,6 +474,8 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
       // A run without delimiter bytes closes nothing: no call.
       closers[k] = t.profile.has(TextProfile::kDelimiter) ? last_closers(t.view, t.profile) : LastClosers{};
       later[k] |= closers[k].summary();
+    } else if (t.kind == InlineKind::Text) {
+      later[k] |= styled_text_summary(t);
     } else {
       later[k] |= delimiter_summary(t, context);
     }
