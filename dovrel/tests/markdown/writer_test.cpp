@@ -294,6 +294,30 @@ TEST(MarkdownWriter, MergedBoldRunsStayLinear) {
 
 // Plain runs next to each other are copied into one text: it is escaped as
 // that text would be as one run, whichever run holds what needs escaping.
+// Merged runs live in one buffer that moves when it grows: a bold run
+// merged from pieces, then a plain chain long enough to move the buffer,
+// write what the same texts as single runs write.
+TEST(MarkdownWriter, MergedRunsSurviveTheirBufferGrowing) {
+  std::vector<Inline> pieces;
+  std::string bold_text, plain_text;
+  for (int i = 0; i < 200; ++i) {
+    if (i > 0) {
+      pieces.push_back(test::text(" "));
+      bold_text += ' ';
+    }
+    pieces.push_back(test::bold("b" + std::to_string(i)));
+    bold_text += "b" + std::to_string(i);
+  }
+  pieces.push_back(test::italic("x"));
+  for (int i = 0; i < 40000; ++i) {
+    pieces.push_back(test::text(i % 2 ? " " : "y_y"));
+    plain_text += i % 2 ? " " : "y_y";
+  }
+  const std::string whole =
+      render_markdown(test::doc({test::para({test::bold(bold_text), test::italic("x"), test::text(plain_text)})}));
+  EXPECT_EQ(render_markdown(test::doc({test::para(std::move(pieces))})), whole);
+}
+
 TEST(MarkdownWriter, PlainRunChainsEscapeAsOneRun) {
   const char* specials[] = {"*x*", "<b>", "&amp;", "\n# y", "\n1. y", "a\\b", "\u00e9*", "\t", "7",
                             "_y_",  "`t`", "[r]",   "$5$",   "~s~",    "|",      "\xFF_z_"};

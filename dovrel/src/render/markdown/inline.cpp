@@ -343,8 +343,11 @@ void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool 
 }  // namespace
 
 void flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& out) {
-  const std::size_t first = out.tokens.size();
+  const std::size_t first = out.tokens.size(), capacity = out.merges.capacity();
   flatten_into(inlines, context, out);
+  // The merge buffer only moves when it grows: views made in it stay valid
+  // while its capacity does (the thread's buffer rarely grows).
+  if (out.merges.capacity() == capacity) return;
   for (std::size_t k = first; k < out.tokens.size(); ++k) {
     InlineToken& t = out.tokens[k];
     if (t.merged_at != InlineToken::kBorrowed) t.view = std::string_view(out.merges.data() + t.merged_at, t.view.size());
