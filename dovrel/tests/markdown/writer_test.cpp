@@ -318,6 +318,19 @@ TEST(MarkdownWriter, MergedRunsSurviveTheirBufferGrowing) {
   EXPECT_EQ(render_markdown(test::doc({test::para(std::move(pieces))})), whole);
 }
 
+// The writer's working state outlives a run list: a cell paragraph with
+// more after it (where anything could close) leaves nothing behind for
+// the next run list of the same length.
+TEST(MarkdownWriter, WorkingStateDoesNotLeakBetweenRunLists) {
+  Table t;
+  t.rows.push_back({test::cell({test::para({test::text("a"), test::text("b")}), test::para("c")})});
+  std::vector<Block> blocks;
+  blocks.push_back(std::move(t));
+  blocks.push_back(test::para({test::text("x ["), test::text("y")}));
+  EXPECT_EQ(render_markdown(test::doc(std::move(blocks))), "|  |\n| --- |\n| ab<br>c |\n\nx [y\n");
+  EXPECT_EQ(render_markdown(test::doc({test::para({test::text("x ["), test::text("y")})})), "x [y\n");
+}
+
 TEST(MarkdownWriter, PlainRunChainsEscapeAsOneRun) {
   const char* specials[] = {"*x*", "<b>", "&amp;", "\n# y", "\n1. y", "a\\b", "\u00e9*", "\t", "7",
                             "_y_",  "`t`", "[r]",   "$5$",   "~s~",    "|",      "\xFF_z_"};

@@ -172,9 +172,10 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
 // one pair per level of link-label nesting, dropped when they grew large.
 struct InlineScratch {
   InlineTokens list;
+  // Both only grown, never cleared: entries are written before they are
+  // read.
   std::vector<DelimiterSummary> later;
-  // Unstyled text tokens: found with their delimiter summary. Only grown,
-  // never cleared: entries are written before they are read.
+  // Unstyled text tokens: found with their delimiter summary.
   std::vector<LastClosers> closers;
 };
 class ScratchLease {
@@ -187,9 +188,8 @@ class ScratchLease {
   ~ScratchLease() {
     scratch_->list.tokens.clear();
     scratch_->list.merges.clear();
-    scratch_->later.clear();
     if (scratch_->list.tokens.capacity() > kKeptTokens || scratch_->list.merges.capacity() > kKeptMergeBytes ||
-        scratch_->closers.size() > kKeptTokens)
+        scratch_->later.size() > kKeptTokens || scratch_->closers.size() > kKeptTokens)
       *scratch_ = InlineScratch{};
     --pool_.depth;
   }
@@ -461,7 +461,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   const std::size_t n = tokens.size();
   // later[k]: what tokens k.. could close.
   std::vector<DelimiterSummary>& later = scratch->later;
-  later.resize(n + 1);
+  if (later.size() < n + 1) later.resize(n + 1);
   later[n] = DelimiterSummary{};
   if (more_follows) later[n].bits = (1U << kDelimiterKinds) - 1;
   std::vector<LastClosers>& closers = scratch->closers;
