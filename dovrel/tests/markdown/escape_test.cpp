@@ -1,6 +1,8 @@
 // Escaping, fences, destinations, slugs, labels and model measures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "model/text_measures.h"
 #include "model_builders.h"
 #include "render/markdown/escape.h"
@@ -113,6 +115,62 @@ TEST(MarkdownEscape, TextProfileIsTheUnionOfItsBytes) {
   EXPECT_EQ(profile_text(std::string(100, 'q')).bits, TextProfile::kNonBlankAscii);
 }
 
+// Short texts go four bytes a round, then one at a time: a lone class in
+// spaces is found at every position of every length below the wide path.
+TEST(MarkdownEscape, ShortTextProfileFindsEveryPosition) {
+  const char* specials[] = {"*", "7", "\n", "\xC3\xA9", "|", "q", "$"};
+  for (const char* special : specials) {
+    std::uint8_t expected = 0;
+    for (unsigned char c : std::string_view(special)) expected |= kTextByteClasses[c];
+    for (std::size_t size = 1; size < 64; ++size) {
+      for (std::size_t at = 0; at + std::strlen(special) <= size; ++at) {
+        std::string text(size, ' ');
+        text.replace(at, std::strlen(special), special);
+        EXPECT_EQ(profile_text(text).bits, expected) << special << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
+// Away from a line start a paragraph text keeps what starts markup only
+// there; a line feed before it brings the line start back.
+TEST(MarkdownEscape, LineStartMarkupAwayFromLineStarts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"# c", "\\# c"}, {"- c", "\\- c"}, {"+ c", "\\+ c"}, {"===", "\\==="},
+      {"> c", "\\> c"}, {"1. c", "1\\. c"}, {"12) c", "12\\) c"}};
+  EscapeState away;
+  for (const auto& [special, at_start] : cases) {
+    for (const std::string head : {"", "a ", "abcdefg "}) {
+      EXPECT_EQ(escape_markdown_text(head + special, InlineMode::Paragraph, away), head + special) << special;
+      EXPECT_EQ(escape_markdown_text(head + "\n" + special, InlineMode::Paragraph, away), head + "\n" + at_start)
+          << special;
+    }
+    EXPECT_EQ(at_line_start(special), at_start) << special;
+  }
+}
+
+// A cell leaves alone what starts markup only at a line start, and escapes
+// its own markup bytes, at every position of texts around the scan's
+// four-byte steps.
+TEST(MarkdownEscape, CellTextsStopAtTheirMarkupEverywhere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\", "\\\\"}, {"|", "\\|"},   {"&amp;", "&amp;amp;"}, {"<b", "\\<b"},  {"*x*", "\\*x*"},
+      {"_x_", "\\_x_"}, {"`x`", "\\`x`"}, {"~x~", "\\~x~"},     {"[x]", "\\[x]"}, {"$x$", "\\$x$"},
+      {"#", "#"},         {"+", "+"},         {"-", "-"},             {"=", "="},         {">", ">"},
+      {"1.", "1."},       {"\n", "\n"},     {"\u00e9", "\u00e9"}};
+  const std::string plain = "abcdefghijklmnop";
+  for (const auto& [special, written] : cases) {
+    for (std::size_t size = 0; size <= plain.size(); ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        const std::string head = plain.substr(0, at), tail = plain.substr(at, size - at);
+        EXPECT_EQ(at_line_start(head + " " + special + " " + tail, InlineMode::TableCell),
+                  head + " " + written + " " + tail)
+            << special << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 TEST(MarkdownEscape, LiteralCellTexts) {
   // Literal texts are what a cell writes unchanged; the rest is escaped,
   // cleaned or trimmed there.
@@ -142,6 +200,30 @@ TEST(MarkdownEscape, LinkDestinations) {
       {"http://h/p?q=1&x=2#f\u00A0g", "<http://h/p?q=1&x=2#f\u00A0g>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(format_link_destination(in), out) << in;
+}
+
+// Plain bytes are copied in runs found four at a time: one special byte at
+// every position of destinations of every length around those steps.
+TEST(MarkdownEscape, LinkDestinationSpecialAtEveryPosition) {
+  struct Case {
+    const char* special;
+    const char* written;
+    bool wraps;
+  };
+  const Case cases[] = {{"<", "%3C", false}, {">", "%3E", false}, {"|", "%7C", false}, {"\x01", "%01", false},
+                        {"\x7F", "%7F", false}, {"(", "(", true}, {")", ")", true}, {" ", " ", true},
+                        {"&amp;", "&amp;amp;", false}, {"\\)", "\\\\)", true}, {"\u00e9", "\u00e9", false}};
+  for (const Case& c : cases) {
+    for (std::size_t size = 0; size <= 13; ++size) {
+      const std::string plain = std::string("abcdefghijklm").substr(0, size);
+      for (std::size_t at = 0; at <= size; ++at) {
+        const std::string url = plain.substr(0, at) + c.special + plain.substr(at);
+        std::string expected = plain.substr(0, at) + c.written + plain.substr(at);
+        if (c.wraps) expected = "<" + expected + ">";
+        EXPECT_EQ(format_link_destination(url), expected) << c.written << " at " << at << " of " << size;
+      }
+    }
+  }
 }
 
 TEST(MarkdownEscape, Slugs) {

@@ -182,6 +182,44 @@ TEST(MarkdownWriter, InlineRuns) {
             "# a\n\n## a b\n");
 }
 
+// What an emphasised run can close ("]", a backtick, "$") is seen wherever
+// it stands in the run: an opener on the line before is escaped.
+TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"]ab", "x \\[y\\\n**]ab**\n"},   {"a]b", "x \\[y\\\n**a]b**\n"},   {"ab]", "x \\[y\\\n**ab]**\n"},
+      {"ab", "x [y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : cases)
+    EXPECT_EQ(render_markdown(doc({para({text("x [y"), LineBreak{}, bold(styled)})})), written) << styled;
+  const std::pair<const char*, const char*> ticks[] = {
+      {"`ab", "x \\`y\\\n**\\`ab**\n"}, {"a`b", "x \\`y\\\n**a\\`b**\n"}, {"ab`", "x \\`y\\\n**ab\\`**\n"},
+      {"ab", "x `y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : ticks)
+    EXPECT_EQ(render_markdown(doc({para({text("x `y"), LineBreak{}, bold(styled)})})), written) << styled;
+  const std::pair<const char*, const char*> dollars[] = {
+      {"a$", "x \\$y\\\n**a$**\n"}, {"ab$", "x \\$y\\\n**ab$**\n"}, {"ab", "x $y\\\n**ab**\n"},
+  };
+  for (const auto& [styled, written] : dollars)
+    EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold(styled)})})), written) << styled;
+}
+
+// A code span holds no line feed: one at any place inside becomes a space,
+// beside backticks too, and in a cell "|" is escaped as well.
+TEST(MarkdownWriter, CodeSpanLineFeeds) {
+  using markdown::InlineMode;
+  for (std::size_t at = 0; at <= 6; ++at) {
+    std::string code = "ab`cde";
+    code.insert(at, "\n");
+    std::string spaced = code;
+    spaced[at] = ' ';
+    EXPECT_EQ(markdown::render_code_span(code, InlineMode::Paragraph), "``" + spaced + "``") << at;
+    EXPECT_EQ(markdown::render_code_span("x|" + code, InlineMode::TableCell), "``x\\|" + spaced + "``") << at;
+  }
+  EXPECT_EQ(markdown::render_code_span("a\nb", InlineMode::Heading), "`a b`");
+  EXPECT_EQ(markdown::render_code_span("ab", InlineMode::Paragraph), "`ab`");
+}
+
 TEST(MarkdownWriter, SlugsAndAnchors) {
   const std::string out =
       render_markdown(doc({heading("Intro"), heading("Intro"), heading("Intro-1"),
@@ -256,6 +294,43 @@ TEST(MarkdownWriter, MergedBoldRunsStayLinear) {
 
 // Plain runs next to each other are copied into one text: it is escaped as
 // that text would be as one run, whichever run holds what needs escaping.
+// Merged runs live in one buffer that moves when it grows: a bold run
+// merged from pieces, then a plain chain long enough to move the buffer,
+// write what the same texts as single runs write.
+TEST(MarkdownWriter, MergedRunsSurviveTheirBufferGrowing) {
+  std::vector<Inline> pieces;
+  std::string bold_text, plain_text;
+  for (int i = 0; i < 200; ++i) {
+    if (i > 0) {
+      pieces.push_back(test::text(" "));
+      bold_text += ' ';
+    }
+    pieces.push_back(test::bold("b" + std::to_string(i)));
+    bold_text += "b" + std::to_string(i);
+  }
+  pieces.push_back(test::italic("x"));
+  for (int i = 0; i < 40000; ++i) {
+    pieces.push_back(test::text(i % 2 ? " " : "y_y"));
+    plain_text += i % 2 ? " " : "y_y";
+  }
+  const std::string whole =
+      render_markdown(test::doc({test::para({test::bold(bold_text), test::italic("x"), test::text(plain_text)})}));
+  EXPECT_EQ(render_markdown(test::doc({test::para(std::move(pieces))})), whole);
+}
+
+// The writer's working state outlives a run list: a cell paragraph with
+// more after it (where anything could close) leaves nothing behind for
+// the next run list of the same length.
+TEST(MarkdownWriter, WorkingStateDoesNotLeakBetweenRunLists) {
+  Table t;
+  t.rows.push_back({test::cell({test::para({test::text("a"), test::text("b")}), test::para("c")})});
+  std::vector<Block> blocks;
+  blocks.push_back(std::move(t));
+  blocks.push_back(test::para({test::text("x ["), test::text("y")}));
+  EXPECT_EQ(render_markdown(test::doc(std::move(blocks))), "|  |\n| --- |\n| ab<br>c |\n\nx [y\n");
+  EXPECT_EQ(render_markdown(test::doc({test::para({test::text("x ["), test::text("y")})})), "x [y\n");
+}
+
 TEST(MarkdownWriter, PlainRunChainsEscapeAsOneRun) {
   const char* specials[] = {"*x*", "<b>", "&amp;", "\n# y", "\n1. y", "a\\b", "\u00e9*", "\t", "7",
                             "_y_",  "`t`", "[r]",   "$5$",   "~s~",    "|",      "\xFF_z_"};

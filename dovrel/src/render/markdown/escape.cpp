@@ -121,12 +121,6 @@ constexpr std::array<bool, 256> kLiteralCellBytes = [] {
   return t;
 }();
 
-// Bytes that can start markup somewhere; digits matter only at a line start.
-bool may_need_escape(TextProfile profile, InlineMode mode, bool digits_matter) {
-  return profile.has(mode == InlineMode::TableCell ? TextProfile::kCellMarkup : TextProfile::kMarkup) ||
-         (digits_matter && profile.has(TextProfile::kDigit));
-}
-
 // Whether chars[from ..] up to the next line feed holds only `mark`,
 // spaces and tabs.
 template <typename Seq>
@@ -197,6 +191,7 @@ constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
     if (b >= '0' && b <= '9') bits |= TextProfile::kDigit;
     if (b == '\n') bits |= TextProfile::kLineFeed;
     if (delimiters[b]) bits |= TextProfile::kDelimiter;
+    if (b == '`' || b == ']' || b == '$') bits |= TextProfile::kSpanCloser;
     if (b >= 0x80) bits |= TextProfile::kNonAscii;
     else if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) bits |= TextProfile::kNonBlankAscii;
     t[b] = bits;
@@ -204,15 +199,14 @@ constexpr std::array<std::uint8_t, 256> kTextByteClasses = [] {
   return t;
 }();
 
-bool is_alphanumeric(char32_t c) {
-  if (c < 0x80) return is_ascii_alnum(c);
+bool is_alphanumeric_beyond_ascii(char32_t c) {
   return (c >= 0xAA && platform::unicode::is_alphabetic(c)) || (c >= 0xB2 && platform::unicode::is_numeric(c));
 }
 
 namespace {
 
 template <typename Seq>
-RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
+[[gnu::always_inline]] inline RunKind run_kind(const Seq& chars, std::size_t start, std::size_t end) {
   const char32_t c = chars[start];
   const bool has_prev = start > 0, has_next = end < chars.size();
   const char32_t prev = has_prev ? chars.before(start) : 0, next = has_next ? chars.at(end) : 0;
@@ -307,12 +301,10 @@ LastClosers last_closers(std::string_view text, TextProfile profile) {
   return find_last_closers(DecodedChars{decode(text)});
 }
 
-namespace {
-
 // Paragraph-long texts: eight bytes a round into four accumulators. Runs
 // of sixteen letters and spaces, most of prose, only say it is not blank:
 // those are passed in one test each.
-[[gnu::noinline]] TextProfile profile_long_text(std::string_view text) {
+TextProfile profile_long_text(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
   std::size_t i = 0;
@@ -350,15 +342,6 @@ namespace {
   return TextProfile{static_cast<std::uint8_t>(b0 | b1 | b2 | b3)};
 }
 
-}  // namespace
-
-TextProfile profile_text_bytes(std::string_view text) {
-  if (text.size() >= 64) return profile_long_text(text);
-  std::uint8_t bits = 0;
-  for (unsigned char c : text) bits |= kTextByteClasses[c];
-  return TextProfile{bits};
-}
-
 DelimiterSummary closing_delimiter_kinds(std::string_view text) { return closing_delimiter_kinds(text, profile_text(text)); }
 
 DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile) {
@@ -372,7 +355,7 @@ namespace {
 
 // `offset(i)`: the byte offset of character i (and of the end at size()).
 template <typename Seq, typename Offset>
-void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
+[[gnu::always_inline]] inline void escape_chars(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st, const Seq& chars,
                   Offset offset, const LastClosers* closers) {
   const bool paragraph = mode == InlineMode::Paragraph;
   const std::size_t n = chars.size();
@@ -551,13 +534,8 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   append_escaped_markdown_text(out, text, mode, st, profile_text(text));
 }
 
-void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
-                                  TextProfile profile, const LastClosers* closers) {
-  const bool paragraph = mode == InlineMode::Paragraph;
-  if (!may_need_escape(profile, mode, paragraph && (st.at_line_start || profile.has(TextProfile::kLineFeed)))) {
-    out += text;
-    return;
-  }
+void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
+                                 TextProfile profile, const LastClosers* closers) {
   // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
   if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;
@@ -631,13 +609,17 @@ void append_link_destination(std::string& out, std::string_view url) {
     for (const unsigned char b : std::string_view("<>|\\&()")) t[b] = false;
     return t;
   }();
+  static constexpr std::array<bool, 256> kNotPlain = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = !kPlain[b];
+    return t;
+  }();
   const std::size_t start = out.size();
-  out.reserve(start + url.size() + 8);
   bool wrap = false;
   std::size_t pos = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(url.data());
   while (pos < url.size()) {
-    std::size_t run = pos;
-    while (run < url.size() && kPlain[static_cast<unsigned char>(url[run])]) ++run;
+    const std::size_t run = skip_to_member(bytes, pos, url.size(), kNotPlain);
     if (run > pos) {
       out.append(url, pos, run - pos);
       pos = run;
@@ -665,10 +647,10 @@ void append_link_destination(std::string& out, std::string_view url) {
       out += "\\\\";
     } else if (c == '&') {
       // Character references are decoded in destinations.
-      std::vector<char32_t> tail;
-      std::size_t p = at;
-      for (int k = 0; k < 40 && p < url.size(); ++k) tail.push_back(platform::utf8::next_code_point(url, p));
-      out += starts_reference(tail, 0) ? "&amp;" : "&";
+      char32_t tail[40];
+      std::size_t count = 0, p = at;
+      for (; count < 40 && p < url.size(); ++count) tail[count] = platform::utf8::next_code_point(url, p);
+      out += starts_reference(std::span<const char32_t>(tail, count), 0) ? "&amp;" : "&";
     } else {
       if (c == '(' || c == ')' || is_white_space(c)) wrap = true;
       out.append(url.substr(at, pos - at));

@@ -55,7 +55,8 @@ struct TextProfile {
     kLineFeed = 8,
     kDelimiter = 16,     // "*", "_", "~", backtick, "]" or "$"
     kNonAscii = 32,
-    kNonBlankAscii = 64  // ASCII other than space, tab, line feed, VT, FF, CR
+    kNonBlankAscii = 64,  // ASCII other than space, tab, line feed, VT, FF, CR
+    kSpanCloser = 128     // backtick, "]" or "$": what an emphasised run leaves to close
   };
   std::uint8_t bits = 0;
   bool has(std::uint8_t b) const { return (bits & b) != 0; }
@@ -66,7 +67,24 @@ struct TextProfile {
 };
 // Each byte's classes.
 extern const std::array<std::uint8_t, 256> kTextByteClasses;
-TextProfile profile_text_bytes(std::string_view text);
+// Texts of 64 bytes and more, in wide steps.
+TextProfile profile_long_text(std::string_view text);
+// In the header: most runs are a word or a few, and a call costs more
+// than their loop.
+inline TextProfile profile_text_bytes(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= 64) return profile_long_text(text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // Four bytes a round, then the rest one at a time.
+  std::uint8_t b0 = 0, b1 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    b0 |= kTextByteClasses[bytes[i]] | kTextByteClasses[bytes[i + 2]];
+    b1 |= kTextByteClasses[bytes[i + 1]] | kTextByteClasses[bytes[i + 3]];
+  }
+  for (; i < n; ++i) b0 |= kTextByteClasses[bytes[i]];
+  return TextProfile{static_cast<std::uint8_t>(b0 | b1)};
+}
 // A run of one character (the spaces between words) is looked up in place.
 inline TextProfile profile_text(std::string_view text) {
   if (text.size() == 1) return TextProfile{kTextByteClasses[static_cast<unsigned char>(text[0])]};
@@ -94,9 +112,33 @@ DelimiterSummary closing_delimiter_kinds(std::string_view text);
 DelimiterSummary closing_delimiter_kinds(std::string_view text, TextProfile profile);
 
 void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state);
-// The same with the text's profile known, and its closers when given.
-void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state,
-                                  TextProfile profile, const LastClosers* closers = nullptr);
+
+// Bytes that can start markup somewhere. A paragraph text that never
+// reaches a line start is read as a cell's is: "#", "+", "-", "=", ">" and
+// digits start something only at a line start ("|" only in a cell, the
+// cell bytes being a superset).
+inline bool may_need_escape(TextProfile profile, InlineMode mode, bool line_starts) {
+  if (mode == InlineMode::Heading) return profile.has(TextProfile::kMarkup);
+  if (mode == InlineMode::TableCell || !line_starts) return profile.has(TextProfile::kCellMarkup);
+  return profile.has(TextProfile::kMarkup) || profile.has(TextProfile::kDigit);
+}
+// The escaping of a text that may need it.
+void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& state,
+                                 TextProfile profile, const LastClosers* closers);
+// append_escaped_markdown_text with the text's profile known, and its
+// closers when given. In the header: most runs need no escape, and the
+// escaper's call costs more than copying them.
+inline void append_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode,
+                                         const EscapeState& state, TextProfile profile,
+                                         const LastClosers* closers = nullptr) {
+  const bool line_starts =
+      mode == InlineMode::Paragraph && (state.at_line_start || profile.has(TextProfile::kLineFeed));
+  if (!may_need_escape(profile, mode, line_starts)) {
+    out += text;
+    return;
+  }
+  write_escaped_markdown_text(out, text, mode, state, profile, closers);
+}
 // Whether a plain run in a table cell is written as it is: printable ASCII
 // without markup characters or white space at its ends.
 bool is_literal_cell_text(std::string_view text);
@@ -121,7 +163,13 @@ void append_link_destination(std::string& out, std::string_view url);
 // when `newlines_to_spaces`, and in cells "|" escaped likewise.
 void append_math_text(std::string& out, std::string_view tex, bool newlines_to_spaces, bool in_cell);
 
-// ASCII letters and digits, Alphabetic from U+00AA, Numeric from U+00B2.
-bool is_alphanumeric(char32_t c);
+// Alphabetic from U+00AA, Numeric from U+00B2.
+bool is_alphanumeric_beyond_ascii(char32_t c);
+// ASCII letters and digits, and the above. In the header: the delimiter
+// rules ask it of most neighbours, nearly all of them ASCII.
+inline bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return is_alphanumeric_beyond_ascii(c);
+}
 
 }  // namespace dovrel::markdown

@@ -150,8 +150,9 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               return at + total;
             });
             t.view = std::string_view(list.merges.data() + at, total);
-            // The union of the pieces' classes, in one pass over the copy.
-            t.profile = profile_text_bytes(t.view);
+            // The union of the pieces' classes: the first one's are known.
+            t.profile = profile;
+            t.profile |= profile_text_bytes(t.view.substr(x.text.size()));
             t.merged_at = at;
             index = end - 1;
           }
@@ -171,9 +172,10 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
 // one pair per level of link-label nesting, dropped when they grew large.
 struct InlineScratch {
   InlineTokens list;
+  // Both only grown, never cleared: entries are written before they are
+  // read.
   std::vector<DelimiterSummary> later;
-  // Unstyled text tokens: found with their delimiter summary. Only grown,
-  // never cleared: entries are written before they are read.
+  // Unstyled text tokens: found with their delimiter summary.
   std::vector<LastClosers> closers;
 };
 class ScratchLease {
@@ -186,9 +188,8 @@ class ScratchLease {
   ~ScratchLease() {
     scratch_->list.tokens.clear();
     scratch_->list.merges.clear();
-    scratch_->later.clear();
     if (scratch_->list.tokens.capacity() > kKeptTokens || scratch_->list.merges.capacity() > kKeptMergeBytes ||
-        scratch_->closers.size() > kKeptTokens)
+        scratch_->later.size() > kKeptTokens || scratch_->closers.size() > kKeptTokens)
       *scratch_ = InlineScratch{};
     --pool_.depth;
   }
@@ -342,8 +343,11 @@ void append_image(std::string& out, const InlineToken& t, InlineMode mode, bool 
 }  // namespace
 
 void flatten_inlines(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& out) {
-  const std::size_t first = out.tokens.size();
+  const std::size_t first = out.tokens.size(), capacity = out.merges.capacity();
   flatten_into(inlines, context, out);
+  // The merge buffer only moves when it grows: views made in it stay valid
+  // while its capacity does (the thread's buffer rarely grows).
+  if (out.merges.capacity() == capacity) return;
   for (std::size_t k = first; k < out.tokens.size(); ++k) {
     InlineToken& t = out.tokens[k];
     if (t.merged_at != InlineToken::kBorrowed) t.view = std::string_view(out.merges.data() + t.merged_at, t.view.size());
@@ -369,37 +373,52 @@ bool inline_contains_backtick(const Inline& in) {
   }
 }
 
+namespace {
+
+// The backticks, "]" and dollar signs an emphasised run leaves unescaped,
+// as closers.
+DelimiterSummary span_closers_in_emphasis(std::string_view text) {
+  DelimiterSummary s;
+  if (text.find('`') != std::string_view::npos) s.set(kBacktick);
+  if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
+  if (text.find('$') != std::string_view::npos) {
+    // Only the dollar signs of an emphasised run stay unescaped.
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t at = pos;
+      const char32_t c = platform::utf8::next_code_point(text, pos);
+      if (c == '$' || is_white_space(c)) masked.append(text.substr(at, pos - at));
+      else masked += 'x';
+    }
+    s |= closing_delimiter_kinds(masked);
+  }
+  return s;
+}
+
+// What a styled text token could close: its own markers, and what its text
+// leaves unescaped. Inlined where the writer sums its tokens.
+[[gnu::always_inline]] inline DelimiterSummary styled_text_summary(const InlineToken& t) {
+  DelimiterSummary s;
+  if (t.code) {
+    s.set(kBacktick);
+    return s;
+  }
+  if (t.bold || t.italic) s.set(kAsterisk);
+  if (t.strikethrough) s.set(kTilde);
+  if (t.profile.has(TextProfile::kSpanCloser)) s |= span_closers_in_emphasis(t.text());
+  return s;
+}
+
+}  // namespace
+
 DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& context) {
   DelimiterSummary s;
   switch (t.kind) {
-    case InlineKind::Text: {
-      const std::string_view text = t.text();
-      if (t.code) {
-        s.set(kBacktick);
-      } else if (t.bold || t.italic || t.strikethrough) {
-        if (t.bold || t.italic) s.set(kAsterisk);
-        if (t.strikethrough) s.set(kTilde);
-        if (!t.profile.has(TextProfile::kDelimiter)) break;
-        if (text.find('`') != std::string_view::npos) s.set(kBacktick);
-        if (text.find(']') != std::string_view::npos) s.set(kCloseBracket);
-        if (text.find('$') != std::string_view::npos) {
-          // Only the dollar signs of an emphasised run stay unescaped.
-          std::string masked;
-          masked.reserve(text.size());
-          std::size_t pos = 0;
-          while (pos < text.size()) {
-            const std::size_t at = pos;
-            const char32_t c = platform::utf8::next_code_point(text, pos);
-            if (c == '$' || is_white_space(c)) masked.append(text.substr(at, pos - at));
-            else masked += 'x';
-          }
-          s |= closing_delimiter_kinds(masked);
-        }
-      } else {
-        s = closing_delimiter_kinds(text, t.profile);
-      }
+    case InlineKind::Text:
+      s = t.styled() ? styled_text_summary(t) : closing_delimiter_kinds(t.text(), t.profile);
       break;
-    }
     case InlineKind::Link: {
       const Link& l = *t.source->get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment && resolve_fragment(l, context) == nullptr) {
@@ -442,7 +461,7 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   const std::size_t n = tokens.size();
   // later[k]: what tokens k.. could close.
   std::vector<DelimiterSummary>& later = scratch->later;
-  later.resize(n + 1);
+  if (later.size() < n + 1) later.resize(n + 1);
   later[n] = DelimiterSummary{};
   if (more_follows) later[n].bits = (1U << kDelimiterKinds) - 1;
   std::vector<LastClosers>& closers = scratch->closers;
@@ -455,8 +474,11 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
       // nothing before the first token asks, so the escaper finds its
       // closers if it needs them.
       if (k == 0) continue;
-      closers[k] = last_closers(t.view, t.profile);
+      // A run without delimiter bytes closes nothing: no call.
+      closers[k] = t.profile.has(TextProfile::kDelimiter) ? last_closers(t.view, t.profile) : LastClosers{};
       later[k] |= closers[k].summary();
+    } else if (t.kind == InlineKind::Text) {
+      later[k] |= styled_text_summary(t);
     } else {
       later[k] |= delimiter_summary(t, context);
     }
@@ -472,26 +494,32 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   for (std::size_t k = 0; k < n; ++k) {
     const InlineToken& t = tokens[k];
     const InlineToken* next = k + 1 < tail ? &tokens[k + 1] : nullptr;
-    const bool at_line_start = out.size() == base || out.back() == '\n';
+    // Asked only where it matters: plain text and image texts.
+    auto at_line_start = [&] { return out.size() == base || out.back() == '\n'; };
+    // Text first, outside the switch: nearly every token is text, and the
+    // switch's jump costs more than the test.
+    if (t.kind == InlineKind::Text) {
+      if (t.styled()) {
+        append_styled_text(out, t, mode, in_link_text, later[k + 1]);
+      } else {
+        EscapeState st;
+        st.at_line_start = at_line_start();
+        st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
+        st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
+        st.closer_follows = later[k + 1];
+        st.in_link_text = in_link_text;
+        append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
+      }
+      continue;
+    }
     switch (t.kind) {
       case InlineKind::Text:
-        if (t.styled()) {
-          append_styled_text(out, t, mode, in_link_text, later[k + 1]);
-        } else {
-          EscapeState st;
-          st.at_line_start = at_line_start;
-          st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
-          st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
-          st.closer_follows = later[k + 1];
-          st.in_link_text = in_link_text;
-          append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
-        }
         break;
       case InlineKind::Link:
         append_link(out, t, mode, in_link_text, context);
         break;
       case InlineKind::Image:
-        append_image(out, t, mode, in_link_text, at_line_start);
+        append_image(out, t, mode, in_link_text, at_line_start());
         break;
       case InlineKind::Anchor:
         out += "<a id=\"";
@@ -539,10 +567,13 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
 }
 
 void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
+  // The longest backtick run and whether a line feed occurs, in one pass.
   std::size_t longest = 0, run = 0;
+  bool line_feed = false;
   for (char c : text) {
     run = c == '`' ? run + 1 : 0;
     if (run > longest) longest = run;
+    line_feed |= c == '\n';
   }
   const std::size_t fence = longest + 1;
   const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
@@ -550,7 +581,7 @@ void append_code_span(std::string& out, std::string_view text, InlineMode mode) 
   // No reserve: the output grows geometrically, and one call per span costs more.
   out.append(fence, '`');
   if (pad) out += ' ';
-  if (!cell && text.find('\n') == std::string_view::npos) {
+  if (!cell && !line_feed) {
     out += text;
   } else {
     // Line feeds become spaces; in a cell "|" gets one backslash more than

@@ -15,6 +15,11 @@ void for_each_inlines(const std::vector<Block>& blocks, F&& f);
 // Depth-first over every run list in the block, in document order.
 template <typename F>
 void for_each_block_inlines(const Block& b, F&& f) {
+  // Paragraphs first, outside the switch: most blocks are paragraphs.
+  if (b.kind() == BlockKind::Paragraph) {
+    f(b.get_if<Paragraph>()->inlines, static_cast<const Heading*>(nullptr));
+    return;
+  }
   switch (b.kind()) {
     case BlockKind::Heading:
       f(b.get_if<Heading>()->inlines, b.get_if<Heading>());

@@ -95,6 +95,7 @@ std::string bookmark_slug(std::string_view id) {
 void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
                             std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids = nullptr) {
   for (const Inline& in : inlines) {
+    if (in.kind() == InlineKind::Text) continue;  // nearly every run
     switch (in.kind()) {
       case InlineKind::NoteRef:
         if (refs != nullptr) refs->push_back(in.get_if<NoteRef>()->id);
