@@ -28,6 +28,7 @@ struct AlignedTextShared {
   std::optional<std::size_t> numeric_spans;        // spans with short numeric text
   std::optional<SpanEdgeOrder> edge_order;         // order_span_edges(spans, row_tolerance)
   std::optional<PageColumnSearch> page_columns;    // the layout column search over spans
+  std::optional<std::vector<KeyedSpan>> left_edges;  // order_left_edges(spans)
 
   bool serves(std::span<const TextSpan> other, float tolerance) const {
     return other.data() == spans.data() && other.size() == spans.size() && tolerance == row_tolerance;
