@@ -259,6 +259,20 @@ TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {
   EXPECT_EQ(spans[0].mcid_scope, McidScope{McidScope::Page{0}});
 }
 
+// One-byte codes of a simple font become UTF-8 text, one width each: ASCII,
+// Latin-1 and a character past it, shown once and again (when the font's
+// table already knows them).
+TEST(TextExtractor, SimpleFontCodesBecomeUtf8Text) {
+  TextExtractor ex;
+  ex.add_font("W", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  for (int round = 0; round < 2; ++round) {
+    const auto spans = run(ex, "/W 10 Tf 72 720 Td (A\xE9\x80z) Tj");
+    ASSERT_EQ(spans.size(), 1u) << round;
+    EXPECT_EQ(spans[0].text, "A\xC3\xA9\xE2\x82\xACz") << round;
+    EXPECT_EQ(spans[0].char_widths.size(), 4u) << round;
+  }
+}
+
 // Two-byte codes a font's cache already decoded give the text and widths
 // of a first decoding, also in strings that mix them with new codes or end
 // in a lone byte.
