@@ -231,12 +231,14 @@ TEST(AlignedTextTables, SharedRowsGiveTheSameTables) {
     AlignedTextShared shared{spans, strict.row_tolerance};
     EXPECT_EQ(texts(detect_aligned_text_table(spans, strict, &shared)), texts(detect_aligned_text_table(spans, strict)));
     EXPECT_TRUE(shared.rows.has_value());
+    EXPECT_TRUE(shared.left_edges.has_value());
     EXPECT_EQ(texts(detect_aligned_text_table(spans, loose, &shared)), texts(detect_aligned_text_table(spans, loose)));
   }
   const std::vector<TextSpan> spans = inputs[0];
   AlignedTextShared other{inputs[1], strict.row_tolerance};
   EXPECT_EQ(detect_aligned_text_table(spans, strict, &other).size(), 1u);
   EXPECT_FALSE(other.rows.has_value());
+  EXPECT_FALSE(other.left_edges.has_value());
   AlignedTextShared tolerance{spans, strict.row_tolerance + 1};
   (void)detect_aligned_text_table(spans, strict, &tolerance);
   EXPECT_FALSE(tolerance.rows.has_value());

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "span_builders.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/page_columns.h"
 #include "text_page_pdf.h"
 
@@ -116,6 +117,54 @@ TEST(PageColumns, TablesPerLayoutColumnLeftToRight) {
   for (const ExtractedTable& t : tables)
     for (const TableRow& row : t.rows)
       for (const TableCell& cell : row.cells) EXPECT_EQ(cell.text.find("gutter"), std::string::npos);
+}
+
+// Cell texts of each table, for comparing two searches.
+std::vector<std::vector<std::string>> table_texts(const std::vector<ExtractedTable>& tables) {
+  std::vector<std::vector<std::string>> out;
+  for (const ExtractedTable& t : tables) {
+    auto& texts = out.emplace_back();
+    for (const TableRow& row : t.rows)
+      for (const TableCell& cell : row.cells) texts.push_back(cell.text);
+  }
+  return out;
+}
+
+TEST(PageColumns, SharedRecordKeepsEachSearchAsAlone) {
+  std::vector<TextSpan> tables;
+  add_column_table(tables, 320, "R");
+  add_column_table(tables, 50, "L");
+  const std::vector<TextSpan> wide = {at("x", 0, 0, 12000), at("y", 50, 20, 100)};
+  TableDetectionConfig relaxed;
+  relaxed.column_tolerance = 10;
+  relaxed.max_columns = 25;
+  struct Case {
+    const std::vector<TextSpan>* spans;
+    std::size_t tables;
+    std::size_t warnings;  // per search
+  };
+  const Case cases[] = {{&tables, 2, 0}, {&wide, 0, 1}};
+  for (const Case& c : cases) {
+    platform::log::CaptureSink sink(platform::log::Level::Warn);
+    const auto alone = detect_page_columns(*c.spans, TableDetectionConfig{});
+    const auto alone_relaxed = detect_page_columns(*c.spans, relaxed);
+    const std::size_t alone_warnings = sink.records().size();
+    AlignedTextShared shared{*c.spans, TableDetectionConfig{}.row_tolerance};
+    const auto first = detect_page_columns(*c.spans, TableDetectionConfig{}, &shared);
+    const auto second = detect_page_columns(*c.spans, relaxed, &shared);
+    EXPECT_EQ(alone.size(), c.tables);
+    EXPECT_EQ(table_texts(first), table_texts(alone));
+    EXPECT_EQ(table_texts(second), table_texts(alone_relaxed));
+    EXPECT_EQ(alone_warnings, 2 * c.warnings);
+    EXPECT_EQ(sink.records().size(), 4 * c.warnings);
+  }
+  // A record made for other spans is not read.
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  AlignedTextShared shared{wide, TableDetectionConfig{}.row_tolerance};
+  EXPECT_TRUE(detect_page_columns(wide, TableDetectionConfig{}, &shared).empty());
+  EXPECT_EQ(table_texts(detect_page_columns(tables, TableDetectionConfig{}, &shared)),
+            table_texts(detect_page_columns(tables, TableDetectionConfig{})));
+  EXPECT_EQ(sink.records().size(), 1u);
 }
 
 TEST(PageColumns, HostileSpansFinishAndFindNothing) {

@@ -264,6 +264,23 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_same_table_words(cases[i], "case " + std::to_string(i));
+  // One-row spans of up to four characters from ASCII and other letters
+  // (right-to-left among them) and spaces: every place a word can start,
+  // end or be cut, beside a second span that may continue it.
+  const char* const pieces[] = {"a", " ", "\t", "\xC2\xA0", "\xC3\xA9", "\xD8\xA8"};
+  std::vector<std::string> texts = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : texts)
+      for (const char* p : pieces) longer.push_back(t + p);
+    for (const std::string& t : longer) {
+      expect_same_table_words({span(t.c_str(), 0, 100)}, "'" + t + "'");
+      expect_same_table_words({span(t.c_str(), 0, 100), span("z", 24, 100)}, "'" + t + "' z");
+      // Far to the left: joined only after right-to-left text.
+      expect_same_table_words({span(t.c_str(), 0, 100), span("z", -70, 100)}, "z '" + t + "'");
+    }
+    texts = std::move(longer);
+  }
   // Every page of the sample documents, in reading order.
   const std::filesystem::path dir = std::filesystem::path(PDF_KOLIM_FIXTURE_ROOT) / "pdf";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample documents";

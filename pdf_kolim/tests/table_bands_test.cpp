@@ -202,6 +202,14 @@ TEST(TableBands, HostileBoxesDoNotCrash) {
     ASSERT_EQ(direct.size(), ordered.size());
     for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_EQ(direct[k].span_indices, ordered[k].span_indices);
   }
+  // Left-edge bands from one kept order likewise.
+  const std::vector<KeyedSpan> left = order_left_edges(spans);
+  for (float tolerance : {0.0F, 10.0F, 15.0F}) {
+    const auto direct = left_edge_bands(std::span<const TextSpan>(spans), tolerance);
+    const auto ordered = left_edge_bands(left, tolerance);
+    ASSERT_EQ(direct.size(), ordered.size());
+    for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_EQ(direct[k].span_indices, ordered[k].span_indices);
+  }
   const CellGrid grid = build_cell_grid(spans, cols, rows);
   // Rows looked up once and handed in place the spans alike.
   EXPECT_EQ(build_cell_grid(spans, cols, rows, nearest_rows(spans, rows)).cell_span_indices, grid.cell_span_indices);

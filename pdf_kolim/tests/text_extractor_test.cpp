@@ -259,6 +259,20 @@ TEST(TextExtractor, TjMakesOneSpanWithHelveticaMetrics) {
   EXPECT_EQ(spans[0].mcid_scope, McidScope{McidScope::Page{0}});
 }
 
+// One-byte codes of a simple font become UTF-8 text, one width each: ASCII,
+// Latin-1 and a character past it, shown once and again (when the font's
+// table already knows them).
+TEST(TextExtractor, SimpleFontCodesBecomeUtf8Text) {
+  TextExtractor ex;
+  ex.add_font("W", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  for (int round = 0; round < 2; ++round) {
+    const auto spans = run(ex, "/W 10 Tf 72 720 Td (A\xE9\x80z) Tj");
+    ASSERT_EQ(spans.size(), 1u) << round;
+    EXPECT_EQ(spans[0].text, "A\xC3\xA9\xE2\x82\xACz") << round;
+    EXPECT_EQ(spans[0].char_widths.size(), 4u) << round;
+  }
+}
+
 // Two-byte codes a font's cache already decoded give the text and widths
 // of a first decoding, also in strings that mix them with new codes or end
 // in a lone byte.
@@ -591,6 +605,43 @@ TEST(TextExtractorChars, AdvancesSpacingAndLongStrings) {
   ASSERT_EQ(spaced.chars().size(), 3u);
   EXPECT_EQ(spaced.chars()[1].ch, U' ');
   EXPECT_NEAR(spaced.chars()[1].bbox.width, 3.0f, 1e-5);
+}
+
+// Each code moves the origin along the text matrix's first column
+// (horizontal writing) or second column (vertical), string after string.
+TEST(TextExtractorChars, OriginMovesAlongTheTurnedMatrix) {
+  struct Case {
+    const char* content;
+    float x[3];  // origin x of the three characters
+    float y[3];
+  };
+  const Case cases[] = {
+      // 7.2 and 6.0 pt advances, turned a quarter: up the page.
+      {"BT /F1 12 Tf 0 1 -1 0 100 200 Tm (AB) Tj (A) Tj ET", {100, 100, 100}, {200, 207.2f, 213.2f}},
+      // Vertical: 12 pt down the text space's y, turned: along x.
+      {"BT /V1 12 Tf 0 1 -1 0 100 200 Tm <00410042> Tj <0041> Tj ET", {100, 112, 124}, {200, 200, 200}},
+      {"BT /V1 12 Tf 1 0 0 1 100 200 Tm <00410042> Tj <0041> Tj ET", {100, 100, 100}, {200, 188, 176}},
+  };
+  for (bool positions_only : {false, true}) {
+    for (const Case& c : cases) {
+      TextExtractor ex;
+      ex.set_span_mode(false);
+      ex.set_char_positions_only(positions_only);
+      ex.add_font("F1", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 66 "
+                                  "/Widths [600 500] >>"));
+      ex.add_font("V1", load_font("<< /Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V "
+                                  "/DescendantFonts [] >>"));
+      ASSERT_TRUE(parse_and_dispatch_content(ex, c.content)) << c.content;
+      std::vector<std::array<float, 2>> origins;
+      for (const TextChar& ch : ex.chars()) origins.push_back(ch.origin);
+      for (const PlacedChar& ch : ex.mutable_placed_chars()) origins.push_back(ch.origin);
+      ASSERT_EQ(origins.size(), 3u) << c.content;
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(origins[k][0], c.x[k], 1e-3) << c.content << " " << k;
+        EXPECT_NEAR(origins[k][1], c.y[k], 1e-3) << c.content << " " << k;
+      }
+    }
+  }
 }
 
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {

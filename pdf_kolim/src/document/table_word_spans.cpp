@@ -97,6 +97,11 @@ bool is_rtl_char(char32_t c) {
          (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
+// ASCII, most of the text, is tested in place.
+bool is_space_char(char32_t c) {
+  return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+}
+
 // merge_text_block over the lean form.
 void merge_lean(LeanWord& into, LeanWord&& other) {
   const float x0 = low(into.bbox.x, other.bbox.x), y0 = low(into.bbox.y, other.bbox.y);
@@ -172,12 +177,12 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
   };
   auto take = [&](std::size_t k) {
     const GlyphBox& c = chars[k];
-    // ASCII, most of the text, is tested and written in place.
-    const bool ascii = c.ch < 0x80;
-    if (ascii ? c.ch == U' ' || (c.ch >= 0x09 && c.ch <= 0x0D) : platform::unicode::is_white_space(c.ch)) {
+    if (is_space_char(c.ch)) {
       finish();
       return;
     }
+    // ASCII, most of the text, is written in place.
+    const bool ascii = c.ch < 0x80;
     LeanWord& w = raw.word;
     if (!open) {
       open = true;
@@ -203,9 +208,51 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
     raw.rtl = raw.rtl || is_rtl_char(c.ch);
   };
   if (one_row_word_ranges(chars, gap, ranges)) {
+    // The glyphs come in the clustering's order: each run of non-space
+    // glyphs inside a range is one word, built in place.
     for (const auto& [begin, end] : ranges) {
-      for (std::size_t k = begin; k < end; ++k) take(k);
-      finish();
+      std::size_t k = begin;
+      while (k < end) {
+        if (is_space_char(chars[k].ch)) {
+          ++k;
+          continue;
+        }
+        std::size_t stop = k + 1;
+        while (stop < end && !is_space_char(chars[stop].ch)) ++stop;
+        LeanRaw& r = raws.emplace_back();
+        LeanWord& w = r.word;
+        r.first = k;
+        r.last = stop - 1;
+        const GlyphBox& c0 = chars[k];
+        float wx = c0.bbox.x, wy = c0.bbox.y;
+        float wx1 = c0.bbox.x + c0.bbox.width, wy1 = c0.bbox.y + c0.bbox.height;
+        float sum = 0;
+        bool rtl = false;
+        w.text.reserve(stop - k);
+        for (std::size_t j = k; j < stop; ++j) {
+          const GlyphBox& c = chars[j];
+          if (c.ch < 0x80) {
+            w.text.push_back(static_cast<char>(c.ch));
+          } else {
+            platform::utf8::append_code_point(w.text, c.ch);
+            rtl = rtl || is_rtl_char(c.ch);
+          }
+          wx = low(wx, c.bbox.x);
+          wy = low(wy, c.bbox.y);
+          wx1 = high(wx1, c.bbox.x + c.bbox.width);
+          wy1 = high(wy1, c.bbox.y + c.bbox.height);
+          sum += c.font_size;
+        }
+        w.chars = stop - k;
+        w.bbox = Rect{wx, wy, wx1 - wx, wy1 - wy};
+        w.font_size = sum / static_cast<float>(w.chars);
+        w.font_name = span.font_name;
+        w.mcid = span.mcid;
+        w.is_bold = is_bold_weight(span.font_weight);
+        w.is_italic = span.is_italic;
+        r.rtl = rtl;
+        k = stop;
+      }
     }
   } else {
     std::vector<TextChar> full(chars.size());

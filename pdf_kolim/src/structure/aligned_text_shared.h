@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
+#include "structure/page_columns.h"
 #include "structure/span_bands.h"
 #include "structure/spatial_table_detector.h"
 
@@ -26,6 +27,8 @@ struct AlignedTextShared {
   std::optional<std::vector<std::size_t>> row_of;  // nearest_rows(spans, *rows)
   std::optional<std::size_t> numeric_spans;        // spans with short numeric text
   std::optional<SpanEdgeOrder> edge_order;         // order_span_edges(spans, row_tolerance)
+  std::optional<PageColumnSearch> page_columns;    // the layout column search over spans
+  std::optional<std::vector<KeyedSpan>> left_edges;  // order_left_edges(spans)
 
   bool serves(std::span<const TextSpan> other, float tolerance) const {
     return other.data() == spans.data() && other.size() == spans.size() && tolerance == row_tolerance;

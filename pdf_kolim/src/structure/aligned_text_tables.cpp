@@ -160,7 +160,8 @@ class AlignedTextDetector {
     // gives the same bands.
     // Both hypotheses merge the same greedy bands, made once.
     const float merge = config_.column_merge_distance;
-    std::vector<SpanBand> greedy = left_edge_bands(spans_, config_.column_tolerance);
+    if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
+    std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
     const float adapted = adapted_merge_distance(edge_columns(), merge);
     const std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
     std::vector<SpanBand> b = adapted == merge ? a : merge_column_bands(std::move(greedy), adapted);

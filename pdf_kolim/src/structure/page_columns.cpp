@@ -10,6 +10,7 @@
 #include "platform/saturate.h"
 #include "pdf_kolim/converters/shared_checks.h"
 #include "document/spans/conversion_selections.h"
+#include "structure/aligned_text_shared.h"
 #include "structure/aligned_text_tables.h"
 
 namespace pdf_kolim {
@@ -22,6 +23,13 @@ constexpr std::uint64_t kShortestGapBins = 10;
 float centre_x(const TextSpan& s) { return s.bbox.x + s.bbox.width * 0.5F; }
 
 float bin_x(float left, std::uint64_t bin) { return left + kPageColumnBinWidth * static_cast<float>(bin); }
+
+void warn_too_wide(float width) {
+  LOG_WARN(kTarget,
+           "detect_page_columns: page_width {:.0f} still exceeds safe limit after outlier filtering, falling back "
+           "to single column",
+           width);
+}
 
 }  // namespace
 
@@ -39,7 +47,11 @@ bool is_column_gutter(float left, std::span<const ColumnGap> gaps, float bin_wid
   return gap_has_text_either_side(runs, spans, at);
 }
 
-std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
+namespace {
+
+// The columns, or the too-wide extent that stopped the search (warned by
+// the caller, once per search).
+PageColumnSearch search_page_columns(std::span<const TextSpan> spans) {
   if (spans.empty()) return {};
   // One pass over the (large) span records; the rest works on these lists.
   std::vector<float> xs, rights, centres;
@@ -66,13 +78,7 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
   }
   if (!(left < right)) return {};
   const float width = right - left;
-  if (width > kMaxPageContentWidth) {
-    LOG_WARN(kTarget,
-             "detect_page_columns: page_width {:.0f} still exceeds safe limit after outlier filtering, falling back "
-             "to single column",
-             width);
-    return {};
-  }
+  if (width > kMaxPageContentWidth) return {{}, width};
   // A gutter needs a span of body-text width beside it: a page without one
   // (a table of short cells, a list of words) has no gutter to find.
   if (std::none_of(spans.begin(), spans.end(), [](const TextSpan& s) { return s.bbox.width >= kBodyTextMinWidth; }))
@@ -121,7 +127,15 @@ std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
       histogram.rend() - std::find_if(histogram.rbegin(), histogram.rend(), [](std::uint32_t n) { return n > 0; })) - 1;
   if (c <= last) columns.push_back({bin_x(left, c), bin_x(left, last + 1)});
   if (columns.size() < 2) return {};
-  return columns;
+  return {std::move(columns), std::nullopt};
+}
+
+}  // namespace
+
+std::vector<PageColumn> page_columns(std::span<const TextSpan> spans) {
+  PageColumnSearch found = search_page_columns(spans);
+  if (found.too_wide) warn_too_wide(*found.too_wide);
+  return std::move(found.columns);
 }
 
 std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config) {
@@ -131,7 +145,16 @@ std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans,
 std::vector<ExtractedTable> detect_page_columns(std::span<const TextSpan> spans, const TableDetectionConfig& config,
                                                 AlignedTextShared* shared) {
   if (spans.empty() || !config.enabled) return {};
-  const std::vector<PageColumn> columns = page_columns(spans);
+  // The columns depend on the spans alone: a second search over the same
+  // spans reads them from the shared record, and warns as the first did.
+  std::vector<PageColumn> columns;
+  if (shared && shared->serves(spans, config.row_tolerance)) {
+    if (!shared->page_columns) shared->page_columns = search_page_columns(spans);
+    if (shared->page_columns->too_wide) warn_too_wide(*shared->page_columns->too_wide);
+    columns = shared->page_columns->columns;
+  } else {
+    columns = page_columns(spans);
+  }
   if (columns.empty()) return detect_aligned_text_table(spans, config, shared);
   std::vector<ExtractedTable> tables;
   for (const PageColumn& column : columns) {

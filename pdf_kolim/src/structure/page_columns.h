@@ -5,6 +5,7 @@
 // never pass for the columns of one table.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct ColumnGap {
 struct PageColumn {
   float left = 0;
   float right = 0;
+};
+
+// What one column search found: the columns, or the extent that was too
+// wide to split.
+struct PageColumnSearch {
+  std::vector<PageColumn> columns;
+  std::optional<float> too_wide;
 };
 
 inline constexpr float kPageColumnBinWidth = 2.0F;

@@ -36,10 +36,7 @@ float running_mean(float v, std::size_t count_after, float old) {
   return v / k + ((k - 1.0F) / k) * old;
 }
 
-struct Keyed {
-  float key;
-  std::uint64_t index;
-};
+using Keyed = KeyedSpan;
 
 // An unsigned image of a float that orders as the float does; both zeros
 // map to one value, as they compare equal.
@@ -99,13 +96,16 @@ std::vector<Keyed> order_by_key(std::vector<float> keys) {
 }
 
 template <class Key>
-std::vector<SpanBand> greedy_bands(std::span<const TextSpan> spans, float tolerance, Key key) {
+std::vector<Keyed> order_spans_by(std::span<const TextSpan> spans, Key key) {
   std::vector<float> keys;
   keys.reserve(spans.size());
   for (const TextSpan& s : spans) keys.push_back(key(s));
+  return order_by_key(std::move(keys));
+}
+
+std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
   // A band's members are one run of the key order: the run is counted
   // first and its indices copied at once, one allocation per band.
-  const std::vector<Keyed> order = order_by_key(std::move(keys));
   std::vector<SpanBand> bands;
   std::size_t run_start = 0, count = 0;
   const auto close_run = [&](std::size_t end) {
@@ -267,10 +267,18 @@ float adapted_merge_distance(std::span<const SpanBand> edges, float merge_distan
   return d;
 }
 
-std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance) {
-  std::vector<SpanBand> bands = greedy_bands(spans, column_tolerance, [](const TextSpan& s) { return s.bbox.x; });
+std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans) {
+  return order_spans_by(spans, [](const TextSpan& s) { return s.bbox.x; });
+}
+
+std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance) {
+  std::vector<SpanBand> bands = greedy_bands(order, column_tolerance);
   sort_by_centre(bands);
   return bands;
+}
+
+std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance) {
+  return left_edge_bands(order_left_edges(spans), column_tolerance);
 }
 
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance) {
@@ -309,7 +317,7 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
 
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
   std::vector<SpanBand> bands =
-      greedy_bands(spans, row_tolerance, [](const TextSpan& s) { return centre_y(s.bbox); });
+      greedy_bands(order_spans_by(spans, [](const TextSpan& s) { return centre_y(s.bbox); }), row_tolerance);
   // Top first; a NaN centre sorts first. Greedy bands come bottom first:
   // with centres strictly rising and none NaN, no two tie, and the order
   // is that list reversed.

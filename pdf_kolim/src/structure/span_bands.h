@@ -22,6 +22,16 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
 // The two stages of `cluster_columns`: the greedy left-edge bands in centre
 // order, which no merge distance changes, and their merge at a distance.
 std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance);
+// A span position with the span's index.
+struct KeyedSpan {
+  float key = 0;
+  std::uint64_t index = 0;
+};
+// The spans' left edges ascending, NaN last, ties in span order: what the
+// left-edge bands read, whatever the tolerance.
+std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans);
+// The left-edge bands of an order made for the spans.
+std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance);
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance);
 // The merge distance of `cluster_columns` with a configuration: 0.6 of the
 // median spacing of the edge-supported columns when those are evenly

@@ -9,6 +9,7 @@
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_span.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim {
 
@@ -48,6 +49,7 @@ void dedupe_spans(std::vector<TextSpan>& spans);
 void dedupe_overlapping_chars(std::vector<TextChar>& chars);
 
 // Row of a y value: rounded to the nearest integer, saturated, NaN 0.
-std::int32_t text_row(float y);
+// Inline: the character sort and dedupe ask for every character.
+inline std::int32_t text_row(float y) { return platform::round_saturating_i32(y); }
 
 }  // namespace pdf_kolim

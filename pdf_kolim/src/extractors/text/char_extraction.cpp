@@ -5,6 +5,7 @@
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_char_map.h"
 #include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/single_char_table.h"
 #include "pdf_kolim/fonts/unicode_decode.h"
 #include "platform/log.h"
 #include "platform/utf8.h"
@@ -48,11 +49,29 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const float s = state_stack_.current().font_size * std::sqrt(m.b * m.b + m.d * m.d);
   // Marked-content and ink state do not change while one string is shown.
   const bool suppressed = text_suppressed();
+  // Nor does any state but the text origin, kept in locals while the codes
+  // are placed and written back at the end.
+  GraphicsState& gs = state_stack_.current_mut();
+  Matrix& tm = gs.text_matrix;
+  const Matrix ctm = gs.ctm;
+  const float ta = tm.a, tb = tm.b, tc = tm.c, td = tm.d;
+  float te = tm.e, tf = tm.f;
+  const float font_size = gs.font_size;
+  const float char_spacing = gs.char_spacing, word_spacing = gs.word_spacing;
+  const float th = gs.horizontal_scaling / 100.0f;
+  const float scale = font ? font->font_matrix_scale : 0.001f;
+  const bool horizontal = gs.wmode == 0;
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     std::array<char32_t, 8> chars{};
     std::size_t count = 0;
-    const char32_t single = simple && cc.code < 256 ? simple_font_char(*font, static_cast<std::uint8_t>(cc.code)) : 0;
+    char32_t single = 0;
+    if (simple && cc.code < 256) {
+      // Codes already worked out are read from the font's table in place.
+      const auto code = static_cast<std::uint8_t>(cc.code);
+      single = font->single_chars.get(code);
+      if (single == SingleCharTable::kUnknown) single = simple_font_char(*font, code);
+    }
     if (single != 0) {
       chars[0] = single;
       count = 1;
@@ -71,29 +90,24 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       if (count > chars.size()) count = 1;
     }
 
-    const GraphicsState& gs = state_stack_.current();
-    const Matrix& tm = gs.text_matrix;
-    const Matrix& ctm = gs.ctm;
-    const float th = gs.horizontal_scaling / 100.0f;
-    const float scale = font ? font->font_matrix_scale : 0.001f;
-    const float x0 = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
-    const float y0 = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
+    const float x0 = te * ctm.a + tf * ctm.c + ctm.e;
+    const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
     const bool space = cc.length == 1 && cc.code == 32;
     const float glyph = !font ? 0.0f
                         : table_widths && cc.code < 256 ? (*width_table)[static_cast<std::uint8_t>(cc.code)]
                                                         : font->glyph_width(static_cast<std::uint16_t>(cc.code));
-    const float g = font ? glyph * gs.font_size * scale * th : gs.font_size * (0.001f * 500.0f) * th;
+    const float g = font ? glyph * font_size * scale * th : font_size * (0.001f * 500.0f) * th;
     float full;
-    if (gs.wmode == 0) {
-      full = g + gs.char_spacing * th + (space ? gs.word_spacing * th : 0.0f);
+    if (horizontal) {
+      full = g + char_spacing * th + (space ? word_spacing * th : 0.0f);
     } else {
-      float v = -gs.font_size;
+      float v = -font_size;
       if (font) {
         auto it = font->vertical_metrics.find(static_cast<std::uint16_t>(cc.code));
         const float w1y = it != font->vertical_metrics.end() ? it->second.w1y : font->default_vertical_metrics.w1y;
-        v = w1y * gs.font_size * scale;
+        v = w1y * font_size * scale;
       }
-      full = v + gs.char_spacing + (space ? gs.word_spacing : 0.0f);
+      full = v + char_spacing + (space ? word_spacing : 0.0f);
     }
     const float n = count == 0 ? 1.0f : static_cast<float>(count);
     const float advance = g * std::fabs(m.a) / n;
@@ -117,8 +131,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
         out.glyph_width = advance;
         out.font_name = font ? font->base_font : std::string();
         out.mcid = current_mcid_;
-        const float me = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
-        const float mf = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
+        const float me = te * ctm.a + tf * ctm.c + ctm.e;
+        const float mf = te * ctm.b + tf * ctm.d + ctm.f;
         out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, me + static_cast<float>(i) * g / n, mf};
         out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
         out.rotation_degrees = std::atan2(m.b, m.a) * 57.29578f;
@@ -129,8 +143,17 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
         out.is_italic = font && is_italic_font_name(*font);
       }
     }
-    move_text_origin(full);
+    // move_text_origin(full) on the locals.
+    if (horizontal) {
+      te += full * ta;
+      tf += full * tb;
+    } else {
+      te += full * tc;
+      tf += full * td;
+    }
   }
+  tm.e = te;
+  tm.f = tf;
 }
 
 void TextExtractor::emit_space_char(float tx) {

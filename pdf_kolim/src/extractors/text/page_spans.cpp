@@ -89,8 +89,6 @@ void sort_by_rows(std::vector<TextSpan>& spans) {
 
 }  // namespace
 
-std::int32_t text_row(float y) { return platform::round_saturating_i32(y); }
-
 void mark_rtl_draw_order(std::vector<TextSpan>& spans) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t prev = kNone;

@@ -8,6 +8,7 @@
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_char_map.h"
 #include "pdf_kolim/fonts/font_classification.h"
+#include "pdf_kolim/fonts/single_char_table.h"
 #include "pdf_kolim/fonts/unicode_decode.h"
 #include "platform/utf8.h"
 
@@ -278,8 +279,13 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       for (char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
         std::size_t added = 0;
-        if (const char32_t single = simple_font_char(*font, b); single != 0) {
-          platform::utf8::append_code_point(run.text, single);
+        // Codes already worked out are read from the font's table in place,
+        // and an ASCII character is pushed as its byte.
+        char32_t single = font->single_chars.get(b);
+        if (single == SingleCharTable::kUnknown) single = simple_font_char(*font, b);
+        if (single != 0) {
+          if (single < 0x80) run.text.push_back(static_cast<char>(single));
+          else platform::utf8::append_code_point(run.text, single);
           added = 1;
         } else {
           std::string decoded;
