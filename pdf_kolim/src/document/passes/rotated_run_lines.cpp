@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "document/passes/rotated_column_runs.h"
 #include "document/spans/word_runs.h"
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
@@ -210,8 +211,7 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   // Upright pages keep the clustering's order.
   if (upright.size() == count) return lines_from_word_groups(std::move(candidates));
 
-  std::vector<RotatedRun> runs;
-  RunIndex index;
+  std::vector<RotatedPiece> pieces;
   for (std::size_t w = 0; w < count;) {
     if (!rotated(w)) {
       ++w;
@@ -220,12 +220,14 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
     // One piece: the consecutive rotated words of one span.
     std::size_t end = w + 1;
     while (end < count && words.spans[end] == words.spans[w]) ++end;
-    std::vector<Word> piece;
-    piece.reserve(end - w);
-    for (std::size_t k = w; k < end; ++k) piece.push_back(make(k));
-    place_rotated_piece(runs, index, std::move(piece), spans[words.spans[w]].rotation_degrees, !page_turned);
+    RotatedPiece& piece = pieces.emplace_back();
+    piece.rotation = spans[words.spans[w]].rotation_degrees;
+    piece.words.reserve(end - w);
+    for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k));
     w = end;
   }
+  std::vector<RotatedRun> runs;
+  place_rotated_pieces(std::move(pieces), !page_turned, runs);
   split_rotated_runs(std::move(runs), candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
