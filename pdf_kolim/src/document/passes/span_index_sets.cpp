@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "document/spans/span_text.h"
@@ -10,25 +11,30 @@
 namespace pdf_kolim {
 
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
-  // Keys beside their index, for the listed entries only: a short list of
-  // a long page costs its own length.
+  // Keys beside their list position, for the listed entries only: a short
+  // list of a long page costs its own length. The key packs the descending
+  // top rank over the x rank, so that integers compare as the floats do;
+  // the position last makes a plain sort stable.
   struct Keyed {
-    float top, x;
-    std::size_t index;
+    std::uint64_t key;
+    std::size_t position;
+    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : position < o.position; }
   };
   std::vector<Keyed> keyed;
   keyed.reserve(indices.size());
+  bool sorted = true;
   for (const std::size_t i : indices) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    keyed.push_back({b.y + b.height, b.x, i});
+    const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
+                              platform::f32_nan_greatest_rank(b.x);
+    sorted = sorted && (keyed.empty() || keyed.back().key <= key);
+    keyed.push_back({key, keyed.size()});
   }
-  const auto before = [](const Keyed& a, const Keyed& b) {
-    if (auto c = platform::compare_f32_nan_greatest(b.top, a.top); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
-  };
-  if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
-  std::stable_sort(keyed.begin(), keyed.end(), before);
-  for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
+  if (sorted) return;
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> out(indices.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = indices[keyed[k].position];
+  indices = std::move(out);
 }
 
 float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
