@@ -7,6 +7,7 @@
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/interval_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp

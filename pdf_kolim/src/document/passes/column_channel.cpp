@@ -1,16 +1,14 @@
 #include "document/passes/column_channel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
-#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -29,33 +27,6 @@ struct TextExtent {
   float left = 0;
   float width = 0;
 };
-
-// A start as an unsigned key in the order of compare_f32_nan_greatest:
-// -0 with 0, every NaN last and alike.
-std::uint32_t start_key(float v) {
-  if (std::isnan(v)) return 0xFFFFFFFFu;
-  if (v == 0.0f) v = 0.0f;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-}
-
-// The intervals stably sorted by start: (key, position) pairs sorted as
-// integers give that order at a fraction of the comparisons' cost.
-void sort_by_start(std::vector<SpanInterval>& intervals) {
-  const std::size_t n = intervals.size();
-  if (n > 0xFFFFFFFFu) {
-    std::stable_sort(intervals.begin(), intervals.end(), [](const SpanInterval& a, const SpanInterval& b) {
-      return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
-    });
-    return;
-  }
-  std::vector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = std::uint64_t{start_key(intervals[i].first)} << 32 | i;
-  std::sort(keys.begin(), keys.end());
-  std::vector<SpanInterval> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = intervals[keys[i] & 0xFFFFFFFFu];
-  intervals = std::move(sorted);
-}
 
 // std::fmin and std::fmax as the C library computes them (NaN yields the
 // other value, equal values the second), inlined: they are library calls.
@@ -76,7 +47,7 @@ TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
 // here by start), when it lies in the middle 30-70 % of the text.
 std::optional<float> clean_gap(const TextExtent& e, std::vector<SpanInterval>& intervals) {
   if (intervals.size() < kMinSpans) return std::nullopt;
-  sort_by_start(intervals);
+  sort_intervals_by_start(intervals);
   float reach = intervals.front().second;
   std::size_t gaps = 0;
   float candidate = 0.0f;
