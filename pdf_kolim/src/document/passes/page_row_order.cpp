@@ -16,27 +16,24 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   std::vector<std::size_t> order(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const std::vector<float> line_ys = order_spans_by_rotation(spans, order);
-  // The order as distinct integer keys (the key's ranks, higher y first,
-  // then list position), so that a plain sort gives the stable order.
+  // The order as integer keys (the key's ranks, then higher y first); a
+  // merge sort keeps ties in list order and follows runs already in order.
   // Rotation is already folded into the line key: every span compares in
   // one class.
   struct Ranked {
     std::uint64_t major;
     std::uint64_t minor;  // x rank, then descending y rank
-    std::size_t position;
-    bool operator<(const Ranked& o) const {
-      if (major != o.major) return major < o.major;
-      if (minor != o.minor) return minor < o.minor;
-      return position < o.position;
-    }
+    std::size_t index;
   };
   std::vector<Ranked> ranked(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
     ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
   }
-  std::sort(ranked.begin(), ranked.end());
-  for (std::size_t k = 0; k < ranked.size(); ++k) order[k] = ranked[k].position;
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+  });
+  for (std::size_t k = 0; k < ranked.size(); ++k) order[k] = ranked[k].index;
   std::vector<TextSpan> out;
   out.reserve(spans.size());
   for (const std::size_t i : order) out.push_back(std::move(spans[i]));

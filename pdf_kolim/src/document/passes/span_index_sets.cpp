@@ -11,14 +11,13 @@
 namespace pdf_kolim {
 
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
-  // Keys beside their list position, for the listed entries only: a short
-  // list of a long page costs its own length. The key packs the descending
-  // top rank over the x rank, so that integers compare as the floats do;
-  // the position last makes a plain sort stable.
+  // Keys beside their index, for the listed entries only: a short list of
+  // a long page costs its own length. The key packs the descending top rank
+  // over the x rank, so that integers compare as the floats do; a merge
+  // sort keeps ties in list order and follows runs already in order.
   struct Keyed {
     std::uint64_t key;
-    std::size_t position;
-    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : position < o.position; }
+    std::size_t index;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(indices.size());
@@ -28,13 +27,11 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
     const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
                               platform::f32_nan_greatest_rank(b.x);
     sorted = sorted && (keyed.empty() || keyed.back().key <= key);
-    keyed.push_back({key, keyed.size()});
+    keyed.push_back({key, i});
   }
   if (sorted) return;
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::size_t> out(indices.size());
-  for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = indices[keyed[k].position];
-  indices = std::move(out);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
 float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
