@@ -42,16 +42,21 @@ bool is_white(char32_t c) {
 // as it goes. False, with nothing written, for any other span.
 bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
                     PageWordRuns& out) {
+  // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
-  const float cy = first.y + 0.5f * first.height;
-  if (!(0.5f * span.font_size > std::fabs(cy - cy))) return false;
+  const float y = first.y, height = first.height, size = span.font_size;
+  const float cy = y + 0.5f * height;
+  if (!(0.5f * size > std::fabs(cy - cy))) return false;
   const std::size_t glyphs_before = out.glyph_order.size();
   const std::size_t words_before = out.ends.size();
+  out.glyph_order.resize(glyphs_before + glyphs.size());
+  std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
+  std::size_t kept = 0;
   WordExtent extent;
   bool open = false;
   const auto close = [&] {
     if (!open) return;
-    out.ends.push_back(out.glyph_order.size());
+    out.ends.push_back(glyphs_before + kept);
     out.spans.push_back(s);
     out.extents.push_back(extent);
     extent = WordExtent{};
@@ -59,7 +64,8 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   };
   Rect previous;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
-    const Rect box = split_glyph_box(span, glyphs[j]);
+    Rect box{glyphs[j].x, y, glyphs[j].width, height};
+    if (box.width < 0) box.x += box.width, box.width = -box.width;
     if (j > 0) {
       if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
         out.glyph_order.resize(glyphs_before);
@@ -76,11 +82,12 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
       close();
       continue;
     }
-    out.glyph_order.push_back(static_cast<std::uint32_t>(j));
-    extent.add(box, span.font_size);
+    order[kept++] = static_cast<std::uint32_t>(j);
+    extent.add(box, size);
     open = true;
   }
   close();
+  out.glyph_order.resize(glyphs_before + kept);
   return true;
 }
 
