@@ -25,6 +25,7 @@ namespace {
 // spans[w] (from 0 for the first word), their box and mean size taken.
 struct PageWordRuns {
   std::vector<std::uint32_t> glyph_order;  // positions within the span
+  std::size_t glyph_count = 0;             // glyph_order in use while the words are cut
   std::vector<std::size_t> ends;
   std::vector<std::size_t> spans;
   std::vector<WordExtent> extents;
@@ -47,9 +48,8 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   const float y = first.y, height = first.height, size = span.font_size;
   const float cy = y + 0.5f * height;
   if (!(0.5f * size > std::fabs(cy - cy))) return false;
-  const std::size_t glyphs_before = out.glyph_order.size();
+  const std::size_t glyphs_before = out.glyph_count;
   const std::size_t words_before = out.ends.size();
-  out.glyph_order.resize(glyphs_before + glyphs.size());
   std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
   std::size_t kept = 0;
   WordExtent extent;
@@ -68,7 +68,6 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
     if (box.width < 0) box.x += box.width, box.width = -box.width;
     if (j > 0) {
       if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
-        out.glyph_order.resize(glyphs_before);
         out.ends.resize(words_before);
         out.spans.resize(words_before);
         out.extents.resize(words_before);
@@ -87,7 +86,7 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
     open = true;
   }
   close();
-  out.glyph_order.resize(glyphs_before + kept);
+  out.glyph_count = glyphs_before + kept;
   return true;
 }
 
@@ -95,7 +94,8 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
 // is dropped, so a span's words never mix with another span's.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
   PageWordRuns out;
-  out.glyph_order.reserve(page.glyphs.size());
+  // No span keeps more glyphs than it has.
+  out.glyph_order.resize(page.glyphs.size());
   // Most spans hold a word or more.
   out.ends.reserve(spans.size());
   out.spans.reserve(spans.size());
@@ -113,14 +113,15 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
       WordExtent extent;
       for (std::size_t j = first; j < last; ++j) {
         const std::size_t k = runs.order[j];
-        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+        out.glyph_order[out.glyph_count++] = static_cast<std::uint32_t>(k);
         extent.add(boxes[k].bbox, boxes[k].font_size);
       }
-      out.ends.push_back(out.glyph_order.size());
+      out.ends.push_back(out.glyph_count);
       out.spans.push_back(s);
       out.extents.push_back(extent);
     });
   }
+  out.glyph_order.resize(out.glyph_count);
   return out;
 }
 
