@@ -7,12 +7,14 @@
 target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/dominant_rotation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_gutter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/interval_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rotated_run_lines.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rotated_column_runs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/centre_split_runs.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
@@ -24,6 +26,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_run_lines_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_column_runs_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/centre_split_runs_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp

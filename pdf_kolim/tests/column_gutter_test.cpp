@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "document/passes/column_channel.h"
+#include "document/passes/interval_order.h"
 #include "document/passes/span_blocks.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/text_extractor.h"
+#include "platform/float_order.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -160,6 +164,31 @@ TEST(ColumnGutter, HostileCoordinates) {
   }
   (void)detect_column_gutter(baseline);
   (void)detect_column_gutter_fallback(baseline);
+}
+
+TEST(ColumnGutter, IntervalsSortedByStartAsTheComparatorSortsThem) {
+  // Tied starts (with different ends), signed zeros, NaN and infinities:
+  // the order of a stable sort by start, NaN last.
+  const float starts[] = {0.0f, -0.0f, 1.0f, -1.0f, 300.5f, kNaN, kInf, -kInf, 1e-45f, -1e-45f, 3e38f};
+  std::mt19937 rng(104);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<SpanInterval> intervals;
+    const std::size_t n = rng() % (round % 50 == 0 ? 5000 : 40);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float start = rng() % 2 ? starts[rng() % std::size(starts)] : static_cast<float>(rng() % 600) * 0.5f;
+      intervals.emplace_back(start, static_cast<float>(i));
+    }
+    std::vector<SpanInterval> expected = intervals;
+    std::stable_sort(expected.begin(), expected.end(), [](const SpanInterval& a, const SpanInterval& b) {
+      return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
+    });
+    sort_intervals_by_start(intervals);
+    ASSERT_EQ(intervals.size(), expected.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      // NaN starts compare by their ends (positions).
+      ASSERT_EQ(intervals[i].second, expected[i].second) << "round " << round << " at " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "document/passes/page_row_order.h"
+#include "layout/line_keys.h"
+#include "layout/span_compare.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -113,6 +115,37 @@ TEST(PageLayoutTests, RowOrder) {
   std::vector<std::string> got;
   for (const auto& s : spans) got.push_back(s.text);
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+// The row order as its comparator states it, stably sorted.
+std::vector<std::uint64_t> row_order_by_comparator(const std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> all(spans.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const std::vector<float> line_ys = order_spans_by_rotation(spans, all);
+  std::stable_sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
+    const auto ka = span_order_key(0.0f, line_ys[a], spans[a].bbox.x);
+    const auto kb = span_order_key(0.0f, line_ys[b], spans[b].bbox.x);
+    if (auto c = compare_span_order_keys(ka, kb); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y) < 0;
+  });
+  std::vector<std::uint64_t> out;
+  for (const std::size_t i : all) out.push_back(spans[i].sequence);
+  return out;
+}
+
+TEST(PageLayoutTests, RowOrderMatchesItsComparator) {
+  // Ties in band, x and y, signed zeros, NaN and infinities: the integer
+  // keys give the comparator's stable order.
+  testing::RandomPages pages(207);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<TextSpan> spans = pages.page(1 + pages.below(round % 50 == 0 ? 3000 : 60), round % 3 == 0 ? 30 : 5);
+    for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = i;
+    const auto expected = row_order_by_comparator(spans);
+    order_page_spans_by_rows(spans);
+    std::vector<std::uint64_t> got;
+    for (const auto& s : spans) got.push_back(s.sequence);
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 TEST(PageLayoutTests, HostileInputs) {

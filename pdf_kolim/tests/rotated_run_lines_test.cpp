@@ -117,6 +117,17 @@ TEST(RotatedRunLines, HostileInputs) {
   }
   auto one_row = group_spans_into_rotated_runs(baseline, kPage, false);
   EXPECT_TRUE(one_row);
+  // Vertical spans each opening a narrow column, then as many reaching all
+  // of them (a huge height): every tall one joins the first column.
+  std::vector<TextSpan> columns;
+  for (std::size_t i = 0; i < 100000; ++i) {
+    TextSpan s = drawn("ab", static_cast<float>(i % 50000) * 20.0f, 100, 90, i);
+    if (i >= 50000) s.bbox.height = 1e7f;
+    columns.push_back(std::move(s));
+  }
+  auto stacked = group_spans_into_rotated_runs(columns, kPage, false);
+  ASSERT_TRUE(stacked);
+  EXPECT_EQ(stacked->size(), 50000u);
 }
 
 }  // namespace

@@ -62,6 +62,19 @@ TEST(SideColumnAnchor, LabelsJoinTheirLines) {
   }
 }
 
+TEST(SideColumnAnchor, LabelsJoinTheirLinesLeftOfTheOrigin) {
+  // The same page moved left: negative x and a page across x = 0 order
+  // their left edges alike.
+  for (const float shift : {-1000.0f, -70.0f, -100.0f}) {
+    auto spans = labelled_page({2, 5, 9, 13, 17}, {"Jan 2020", "Feb 2021", "Mar 2022", "Apr 2023", "May 2024"});
+    for (auto& s : spans) s.bbox.x += shift;
+    anchor_side_column_spans(spans);
+    EXPECT_EQ(texts_of(spans), main_lines_with({{2, "Jan 2020"}, {5, "Feb 2021"}, {9, "Mar 2022"}, {13, "Apr 2023"},
+                                                {17, "May 2024"}}))
+        << shift;
+  }
+}
+
 TEST(SideColumnAnchor, LoneLabelsStayBesideTheirLines) {
   // Two labels far down the page: each goes before the line it is beside,
   // not before the first main line of its zone.

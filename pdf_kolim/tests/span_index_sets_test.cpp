@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "document/passes/column_region.h"
+#include "platform/float_order.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -41,6 +43,28 @@ TEST(SpanIndexSets, PositionAndRowOrders) {
                                 at("nan-x", kNaN, 700)};
   sort_spans_in_band_order(rows);
   EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"nan", "left", "right", "nan-x", "low"}));
+}
+
+TEST(SpanIndexSets, PositionOrderMatchesItsComparator) {
+  // Random subsets (repeats and any order) of pages with tied, signed-zero,
+  // NaN and infinite edges, sorted or not: the comparator's stable order.
+  testing::RandomPages pages(115);
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<TextSpan> spans = pages.page(1 + pages.below(round % 50 == 0 ? 3000 : 60), round % 3 == 0 ? 30 : 5);
+    std::vector<std::size_t> idx;
+    const std::size_t count = pages.below(2 * spans.size() + 1);
+    for (std::size_t k = 0; k < count; ++k) idx.push_back(pages.below(spans.size()));
+    if (round % 4 == 0) std::sort(idx.begin(), idx.end());
+    std::vector<std::size_t> expected = idx;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      const Rect& p = spans[a].bbox;
+      const Rect& q = spans[b].bbox;
+      if (auto c = platform::compare_f32_nan_greatest(q.y + q.height, p.y + p.height); c != 0) return c < 0;
+      return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
+    });
+    sort_span_indices_by_position(idx, spans);
+    ASSERT_EQ(idx, expected) << "round " << round;
+  }
 }
 
 TEST(SpanIndexSets, WidthAndLineTops) {

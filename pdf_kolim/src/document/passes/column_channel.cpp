@@ -1,16 +1,14 @@
 #include "document/passes/column_channel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
-#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -30,51 +28,26 @@ struct TextExtent {
   float width = 0;
 };
 
-// A start as an unsigned key in the order of compare_f32_nan_greatest:
-// -0 with 0, every NaN last and alike.
-std::uint32_t start_key(float v) {
-  if (std::isnan(v)) return 0xFFFFFFFFu;
-  if (v == 0.0f) v = 0.0f;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-}
-
-// The intervals stably sorted by start: (key, position) pairs sorted as
-// integers give that order at a fraction of the comparisons' cost.
-void sort_by_start(std::vector<SpanInterval>& intervals) {
-  const std::size_t n = intervals.size();
-  if (n > 0xFFFFFFFFu) {
-    std::stable_sort(intervals.begin(), intervals.end(), [](const SpanInterval& a, const SpanInterval& b) {
-      return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
-    });
-    return;
-  }
-  std::vector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = std::uint64_t{start_key(intervals[i].first)} << 32 | i;
-  std::sort(keys.begin(), keys.end());
-  std::vector<SpanInterval> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = intervals[keys[i] & 0xFFFFFFFFu];
-  intervals = std::move(sorted);
-}
+// std::fmin and std::fmax as the C library computes them (NaN yields the
+// other value, equal values the second), inlined: they are library calls.
+float min_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
+float max_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
 
 TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
   float left = measurable.front()->bbox.x;
   float right = left + measurable.front()->bbox.width;
   for (const TextSpan* s : measurable) {
-    left = std::fmin(left, s->bbox.x);
-    right = std::fmax(right, s->bbox.x + s->bbox.width);
+    left = min_of(left, s->bbox.x);
+    right = max_of(right, s->bbox.x + s->bbox.width);
   }
   return {left, right - left};
 }
 
-// The single gap of 18 or more between the narrow spans, when it lies in
-// the middle 30-70 % of the text.
-std::optional<float> clean_gap(std::span<const TextSpan* const> measurable) {
-  const TextExtent e = horizontal_extent(measurable);
-  if (!(e.width >= kMinWidth)) return std::nullopt;
-  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
+// The single gap of 18 or more between the narrow spans (`intervals`, sorted
+// here by start), when it lies in the middle 30-70 % of the text.
+std::optional<float> clean_gap(const TextExtent& e, std::vector<SpanInterval>& intervals) {
   if (intervals.size() < kMinSpans) return std::nullopt;
-  sort_by_start(intervals);
+  sort_intervals_by_start(intervals);
   float reach = intervals.front().second;
   std::size_t gaps = 0;
   float candidate = 0.0f;
@@ -84,7 +57,7 @@ std::optional<float> clean_gap(std::span<const TextSpan* const> measurable) {
       ++gaps;
       candidate = (reach + start) * 0.5f;
     }
-    reach = std::fmax(reach, end);
+    reach = max_of(reach, end);
   }
   if (gaps != 1) return std::nullopt;
   const float position = (candidate - e.left) / e.width;
@@ -94,10 +67,9 @@ std::optional<float> clean_gap(std::span<const TextSpan* const> measurable) {
 
 // The one channel of at least 6 units that at most 1 % of the narrow spans
 // cross, with a quarter of them or more on either side.
-std::optional<float> swept_channel(std::span<const TextSpan* const> measurable) {
-  const TextExtent e = horizontal_extent(measurable);
+// The intervals in any order.
+std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInterval> intervals) {
   if (!std::isfinite(e.width) || e.width < kMinWidth || e.width > kMaxWidth) return std::nullopt;
-  const std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
   const std::size_t n = intervals.size();
   if (n < kMinSweepSpans) return std::nullopt;
   const auto allowed = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(n)));
@@ -160,8 +132,14 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   out.text_height = std::fmax(*mid, 1.0f);
 
   const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
-  if (measurable.size() >= kMinSpans) out.gutter = clean_gap(measurable);
-  if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(measurable);
+  if (measurable.size() < kMinSpans) return out;
+  // Both searches read the same extent and narrow spans; a narrower text
+  // than kMinWidth has neither.
+  const TextExtent e = horizontal_extent(measurable);
+  if (!(e.width >= kMinWidth)) return out;
+  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
+  out.gutter = clean_gap(e, intervals);
+  if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(e, intervals);
   return out;
 }
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "layout/column_content.h"
 #include "pdf_kolim/page_joins.h"
-#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -24,8 +24,6 @@ constexpr float kMiddleHigh = 0.7f;
 constexpr float kEdgeClusterShare = 0.08f;
 constexpr std::size_t kMinSweepSpans = 16;
 constexpr float kMinFreeStretch = 6.0f;
-
-bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
@@ -51,8 +49,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 
   std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, extent);
   if (intervals.size() < kMinGapSpans) return std::nullopt;
-  std::stable_sort(intervals.begin(), intervals.end(),
-                   [](const SpanInterval& a, const SpanInterval& b) { return less_nan_last(a.first, b.first); });
+  sort_intervals_by_start(intervals);
 
   float reach = intervals.front().second;
   std::size_t gaps = 0;
@@ -69,8 +66,8 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const float position = (gutter - left) / extent;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
 
-  std::vector<float> starts = interval_starts(intervals);
-  std::stable_sort(starts.begin(), starts.end(), less_nan_last);
+  // Already in start order.
+  const std::vector<float> starts = interval_starts(intervals);
   const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(starts.size())));
   const float cluster_step = kEdgeClusterShare * extent;
   std::size_t strong = 0;

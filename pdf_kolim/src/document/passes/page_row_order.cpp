@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 
 #include "layout/line_keys.h"
@@ -15,15 +16,24 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   std::vector<std::size_t> order(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const std::vector<float> line_ys = order_spans_by_rotation(spans, order);
-  std::vector<SpanOrderKey> keys;
-  keys.reserve(spans.size());
+  // The order as integer keys (the key's ranks, then higher y first); a
+  // merge sort keeps ties in list order and follows runs already in order.
   // Rotation is already folded into the line key: every span compares in
   // one class.
-  for (std::size_t i = 0; i < spans.size(); ++i) keys.push_back(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (auto c = compare_span_order_keys(keys[a], keys[b]); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(spans[b].bbox.y, spans[a].bbox.y) < 0;
+  struct Ranked {
+    std::uint64_t major;
+    std::uint64_t minor;  // x rank, then descending y rank
+    std::size_t index;
+  };
+  std::vector<Ranked> ranked(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
+    ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   });
+  for (std::size_t k = 0; k < ranked.size(); ++k) order[k] = ranked[k].index;
   std::vector<TextSpan> out;
   out.reserve(spans.size());
   for (const std::size_t i : order) out.push_back(std::move(spans[i]));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "document/passes/rotated_column_runs.h"
 #include "document/spans/word_runs.h"
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
@@ -24,6 +25,7 @@ namespace {
 // spans[w] (from 0 for the first word), their box and mean size taken.
 struct PageWordRuns {
   std::vector<std::uint32_t> glyph_order;  // positions within the span
+  std::size_t glyph_count = 0;             // glyph_order in use while the words are cut
   std::vector<std::size_t> ends;
   std::vector<std::size_t> spans;
   std::vector<WordExtent> extents;
@@ -41,16 +43,20 @@ bool is_white(char32_t c) {
 // as it goes. False, with nothing written, for any other span.
 bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
                     PageWordRuns& out) {
+  // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
-  const float cy = first.y + 0.5f * first.height;
-  if (!(0.5f * span.font_size > std::fabs(cy - cy))) return false;
-  const std::size_t glyphs_before = out.glyph_order.size();
+  const float y = first.y, height = first.height, size = span.font_size;
+  const float cy = y + 0.5f * height;
+  if (!(0.5f * size > std::fabs(cy - cy))) return false;
+  const std::size_t glyphs_before = out.glyph_count;
   const std::size_t words_before = out.ends.size();
+  std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
+  std::size_t kept = 0;
   WordExtent extent;
   bool open = false;
   const auto close = [&] {
     if (!open) return;
-    out.ends.push_back(out.glyph_order.size());
+    out.ends.push_back(glyphs_before + kept);
     out.spans.push_back(s);
     out.extents.push_back(extent);
     extent = WordExtent{};
@@ -58,10 +64,10 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   };
   Rect previous;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
-    const Rect box = split_glyph_box(span, glyphs[j]);
+    Rect box{glyphs[j].x, y, glyphs[j].width, height};
+    if (box.width < 0) box.x += box.width, box.width = -box.width;
     if (j > 0) {
       if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
-        out.glyph_order.resize(glyphs_before);
         out.ends.resize(words_before);
         out.spans.resize(words_before);
         out.extents.resize(words_before);
@@ -75,11 +81,12 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
       close();
       continue;
     }
-    out.glyph_order.push_back(static_cast<std::uint32_t>(j));
-    extent.add(box, span.font_size);
+    order[kept++] = static_cast<std::uint32_t>(j);
+    extent.add(box, size);
     open = true;
   }
   close();
+  out.glyph_count = glyphs_before + kept;
   return true;
 }
 
@@ -87,7 +94,8 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
 // is dropped, so a span's words never mix with another span's.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
   PageWordRuns out;
-  out.glyph_order.reserve(page.glyphs.size());
+  // No span keeps more glyphs than it has.
+  out.glyph_order.resize(page.glyphs.size());
   // Most spans hold a word or more.
   out.ends.reserve(spans.size());
   out.spans.reserve(spans.size());
@@ -105,14 +113,15 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
       WordExtent extent;
       for (std::size_t j = first; j < last; ++j) {
         const std::size_t k = runs.order[j];
-        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+        out.glyph_order[out.glyph_count++] = static_cast<std::uint32_t>(k);
         extent.add(boxes[k].bbox, boxes[k].font_size);
       }
-      out.ends.push_back(out.glyph_order.size());
+      out.ends.push_back(out.glyph_count);
       out.spans.push_back(s);
       out.extents.push_back(extent);
     });
   }
+  out.glyph_order.resize(out.glyph_count);
   return out;
 }
 
@@ -210,8 +219,7 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   // Upright pages keep the clustering's order.
   if (upright.size() == count) return lines_from_word_groups(std::move(candidates));
 
-  std::vector<RotatedRun> runs;
-  RunIndex index;
+  std::vector<RotatedPiece> pieces;
   for (std::size_t w = 0; w < count;) {
     if (!rotated(w)) {
       ++w;
@@ -220,12 +228,14 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
     // One piece: the consecutive rotated words of one span.
     std::size_t end = w + 1;
     while (end < count && words.spans[end] == words.spans[w]) ++end;
-    std::vector<Word> piece;
-    piece.reserve(end - w);
-    for (std::size_t k = w; k < end; ++k) piece.push_back(make(k));
-    place_rotated_piece(runs, index, std::move(piece), spans[words.spans[w]].rotation_degrees, !page_turned);
+    RotatedPiece& piece = pieces.emplace_back();
+    piece.rotation = spans[words.spans[w]].rotation_degrees;
+    piece.words.reserve(end - w);
+    for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k));
     w = end;
   }
+  std::vector<RotatedRun> runs;
+  place_rotated_pieces(std::move(pieces), !page_turned, runs);
   split_rotated_runs(std::move(runs), candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;

@@ -36,9 +36,19 @@ constexpr float kSideLineStep = 10.0f;
 std::vector<Indices> left_edge_groups(const std::vector<TextSpan>& spans) {
   Indices order(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
-  });
+  if (spans.size() <= UINT32_MAX) {
+    // The x rank over the index: distinct integers in the stable order; a
+    // merge sort follows runs already in order.
+    std::vector<std::uint64_t> keyed(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(spans[i].bbox.x)} << 32 | i;
+    std::stable_sort(keyed.begin(), keyed.end());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
+    });
+  }
   std::vector<Indices> groups;
   for (std::size_t k = 0; k < order.size(); ++k) {
     // A NaN step never starts a group.

@@ -58,9 +58,12 @@ class Forest {
     }
     return i;
   }
-  void join(std::size_t a, std::size_t b) {
+  // Whether a and b were apart.
+  bool join(std::size_t a, std::size_t b) {
     const std::size_t ra = find(a), rb = find(b);
-    if (ra != rb) parent_[ra] = rb;
+    if (ra == rb) return false;
+    parent_[ra] = rb;
+    return true;
   }
 
  private:
@@ -139,11 +142,14 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
     columns.centre[p] = b.centre;
   }
   std::array<std::uint32_t, kNeighbours> hits;
+  std::size_t joins = 0;
   for (std::size_t p = 0; p < sorted.size(); ++p) {
     neighbour_hits(columns, p, tk, gutter, hits);
     for (std::size_t k = 0; k < kNeighbours; ++k)
-      if (hits[k]) forest.join(sorted[p], sorted[p + 1 + k]);
+      if (hits[k]) joins += forest.join(sorted[p], sorted[p + 1 + k]);
   }
+  // Each join that met two blocks made one of them.
+  if (spans.size() - joins > kMaxOrderedBlocks) return std::nullopt;
   // Blocks by root index, members ascending.
   std::vector<std::size_t> block_of_root(spans.size(), SIZE_MAX);
   std::vector<std::size_t> roots(spans.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "document/spans/span_text.h"
@@ -11,23 +12,25 @@ namespace pdf_kolim {
 
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
   // Keys beside their index, for the listed entries only: a short list of
-  // a long page costs its own length.
+  // a long page costs its own length. The key packs the descending top rank
+  // over the x rank, so that integers compare as the floats do; a merge
+  // sort keeps ties in list order and follows runs already in order.
   struct Keyed {
-    float top, x;
+    std::uint64_t key;
     std::size_t index;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(indices.size());
+  bool sorted = true;
   for (const std::size_t i : indices) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    keyed.push_back({b.y + b.height, b.x, i});
+    const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
+                              platform::f32_nan_greatest_rank(b.x);
+    sorted = sorted && (keyed.empty() || keyed.back().key <= key);
+    keyed.push_back({key, i});
   }
-  const auto before = [](const Keyed& a, const Keyed& b) {
-    if (auto c = platform::compare_f32_nan_greatest(b.top, a.top); c != 0) return c < 0;
-    return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
-  };
-  if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
-  std::stable_sort(keyed.begin(), keyed.end(), before);
+  if (sorted) return;
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
