@@ -35,4 +35,9 @@ inline std::uint32_t f32_nan_greatest_rank(float v) {
   return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
 }
 
+// std::fmin and std::fmax as the C library computes them (a NaN yields the
+// other value, equal values the second), inlined: they are library calls.
+inline float f32_min_ignoring_nan(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
+inline float f32_max_ignoring_nan(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+
 }  // namespace platform

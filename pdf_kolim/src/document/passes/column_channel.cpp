@@ -9,6 +9,7 @@
 #include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
+#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -28,17 +29,15 @@ struct TextExtent {
   float width = 0;
 };
 
-// std::fmin and std::fmax as the C library computes them (NaN yields the
-// other value, equal values the second), inlined: they are library calls.
-float min_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
-float max_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+using platform::f32_max_ignoring_nan;
+using platform::f32_min_ignoring_nan;
 
 TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
   float left = measurable.front()->bbox.x;
   float right = left + measurable.front()->bbox.width;
   for (const TextSpan* s : measurable) {
-    left = min_of(left, s->bbox.x);
-    right = max_of(right, s->bbox.x + s->bbox.width);
+    left = f32_min_ignoring_nan(left, s->bbox.x);
+    right = f32_max_ignoring_nan(right, s->bbox.x + s->bbox.width);
   }
   return {left, right - left};
 }
@@ -57,7 +56,7 @@ std::optional<float> clean_gap(const TextExtent& e, std::vector<SpanInterval>& i
       ++gaps;
       candidate = (reach + start) * 0.5f;
     }
-    reach = max_of(reach, end);
+    reach = f32_max_ignoring_nan(reach, end);
   }
   if (gaps != 1) return std::nullopt;
   const float position = (candidate - e.left) / e.width;

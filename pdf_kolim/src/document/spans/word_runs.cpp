@@ -5,14 +5,14 @@
 #include <compare>
 #include <limits>
 
+#include "platform/float_order.h"
+
 namespace pdf_kolim {
 
 namespace {
 
-// std::fmin and std::fmax as the C library computes them (NaN yields the
-// other value, equal values the second), inlined: they are library calls.
-float min_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
-float max_of(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+using platform::f32_max_ignoring_nan;
+using platform::f32_min_ignoring_nan;
 
 }  // namespace
 
@@ -28,10 +28,10 @@ PdfResult<TextLine> TextLine::from_words(std::vector<Word> words) {
     const Rect& b = words[i].bbox;
     if (i > 0) line.text += ' ';
     line.text += words[i].text;
-    x0 = min_of(x0, b.x);
-    y0 = min_of(y0, b.y);
-    x1 = max_of(x1, b.x + b.width);
-    y1 = max_of(y1, b.y + b.height);
+    x0 = f32_min_ignoring_nan(x0, b.x);
+    y0 = f32_min_ignoring_nan(y0, b.y);
+    x1 = f32_max_ignoring_nan(x1, b.x + b.width);
+    y1 = f32_max_ignoring_nan(y1, b.y + b.height);
   }
   line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
   line.words = std::move(words);
