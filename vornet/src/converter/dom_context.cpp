@@ -36,7 +36,6 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.family = classify_tag(info.name);
     info.table_part = table_part_of(info.name);
     info.list_role = list_role_of(info.name);
-    if (info.list_role & kInputTag) ctx.input_name_id_ = k;
     ctx.name_infos_.push_back(std::move(info));
   }
   ctx.name_info_count_ = static_cast<std::uint32_t>(ctx.name_infos_.size());

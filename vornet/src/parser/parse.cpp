@@ -175,6 +175,7 @@ std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::u
     entry.lowercase = std::string(names_.lowercase(id));
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = is_raw_text_name(entry.lowercase);
+    entry.is_input = entry.lowercase == "input";
     doc_.names_.push_back(std::move(entry));
     open_count_.push_back(0);
   }
@@ -224,6 +225,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   const ElementName& name = doc_.names_[name_id];
   std::uint8_t observed = 0;
   if (observer_) observed = observer_->element(id, name_id, name, open_.empty() ? 0 : open_.back().observed);
+  if (name.is_input) doc_.inputs_.push_back(id);
   if (tag.self_closing || name.is_void) return tag.end;
 
   ++open_count_[name_id];

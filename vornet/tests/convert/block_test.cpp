@@ -111,6 +111,24 @@ TEST(BlockLists, Shapes) {
        "- [x] " + std::string(1100, 'a') + "z\n"},
       {"task after a few nodes", "<ul><li>" + repeat("<span>a</span>", 40) + "<input type=checkbox checked>z</li></ul>",
        "- [x] " + std::string(40, 'a') + "z\n", [](HtmlOptions& o) { o.max_depth = 6; }},
+      // The items find their inputs from the page's list of them: inputs
+      // before the list (a few, and more than a short step passes), between
+      // items, and asked again out of order by a table cell drawn twice.
+      {"inputs before the list, 4", "<p>" + repeat("<input type=checkbox>", 4) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"inputs before the list, 5", "<p>" + repeat("<input type=checkbox>", 5) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"inputs before the list, 9", "<p>" + repeat("<input type=checkbox>", 9) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"input between items", "<ul><li>a</li><input type=checkbox><li>b</li><li><input type=checkbox checked>c</li></ul>",
+       "- a\n- b\n- [x] c\n"},
+      {"box in a nested item", "<ul><li>a<ul><li><input type=checkbox checked>b</li></ul></li><li><input type=checkbox>c</li></ul>",
+       "- [x] ab\n- [ ] c\n"},
+      {"boxes in a cell drawn twice",
+       "<table><tr><th>h</th><th>i</th></tr><tr><td><table><tr><td>x</td></tr></table><ul><li>" +
+           repeat("<input type=text>", 6) + "<input type=checkbox checked>a</li></ul></td><td><ul><li><input type=checkbox>b</li></ul></td></tr></table>"
+           "<ul><li>c</li><li><input type=checkbox checked>d</li></ul>",
+       "| h         | i       |\n| --------- | ------- |\n| \\| x \\| \\| --- \\|- [x] a | - [ ] b |\n\n- c\n- [x] d\n"},
       {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},
       {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},
