@@ -207,12 +207,12 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
 namespace {
 
 // The name's facts answer "input" in one load, not a compare per node.
-std::optional<TaskCheckbox> checkbox_at(NodeId n, const ParsedDocument& doc, const DomContext& dom) {
+TaskCheckbox checkbox_at(NodeId n, const ParsedDocument& doc, const DomContext& dom) {
   const TagInfo* info = dom.name_info(n, doc);
-  if (!info || !(info->list_role & kInputTag)) return std::nullopt;
+  if (!info || !(info->list_role & kInputTag)) return {};
   const Attribute* type = doc.find_attribute(n, "type");
   if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
-  return std::nullopt;
+  return {};
 }
 
 // The search of a subtree that may reach the depth limit. The subtree is a
@@ -221,11 +221,9 @@ std::optional<TaskCheckbox> checkbox_at(NodeId n, const ParsedDocument& doc, con
 // node past the depth limit is passed over with everything under it, so no
 // more than the limit's count are ever open. Out of line: its table would
 // weigh on the frame of the common search.
-[[gnu::noinline]] std::optional<TaskCheckbox> find_checkbox_within_depth(NodeId node, NodeId end,
-                                                                         const ParsedDocument& doc,
-                                                                         const DomContext& dom,
-                                                                         const ConversionContext& ctx,
-                                                                         std::uint64_t depth) {
+[[gnu::noinline]] TaskCheckbox find_checkbox_within_depth(NodeId node, NodeId end, const ParsedDocument& doc,
+                                                          const DomContext& dom, const ConversionContext& ctx,
+                                                          std::uint64_t depth) {
   std::array<NodeId, 1025> open_ends;
   std::size_t open = 0;
   for (NodeId n = node; n < end; ++n) {
@@ -236,16 +234,16 @@ std::optional<TaskCheckbox> checkbox_at(NodeId n, const ParsedDocument& doc, con
       continue;
     }
     if (doc.subtree_end(n) > n + 1) open_ends[open++] = doc.subtree_end(n);
-    if (auto found = checkbox_at(n, doc, dom)) return found;
+    if (const TaskCheckbox found = checkbox_at(n, doc, dom); found.found()) return found;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
+TaskCheckbox find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
                                                const ConversionContext& ctx, std::uint64_t depth) {
-  if (!doc.contains(node)) return std::nullopt;
+  if (!doc.contains(node)) return {};
   const NodeId end = doc.subtree_end(node);
   // A node has fewer open ancestors in the subtree than nodes before it
   // there, so a subtree too small to reach either limit is read straight.
@@ -256,7 +254,7 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
   if (node >= known.from && node <= known.until) {
     if (known.until_is_box && known.until < end)
       return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
-    if (end <= known.until) return std::nullopt;
+    if (end <= known.until) return {};
   }
   // Only an input can be the box: the parser's list of them gives the ones
   // in the subtree without reading the nodes between. The items ask in
@@ -273,13 +271,13 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
     }
   }
   for (std::size_t k = at; k < inputs.size() && inputs[k] < end; ++k) {
-    if (auto found = checkbox_at(inputs[k], doc, dom)) {
+    if (const TaskCheckbox found = checkbox_at(inputs[k], doc, dom); found.found()) {
       known = {node, inputs[k], true, at};
       return found;
     }
   }
   known = {node, end, false, at};
-  return std::nullopt;
+  return {};
 }
 
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
