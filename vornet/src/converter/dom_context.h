@@ -19,6 +19,19 @@
 
 namespace vornet {
 
+// What a table's content figures count an element as, asked of every node
+// under a table.
+enum class FigureRole : std::uint8_t {
+  None,
+  Table,       // table
+  Link,        // a
+  HeaderCell,  // th
+  RoleCell,    // cell: a header when its role says so
+  Image,       // img, graphic
+  Caption,     // caption
+};
+FigureRole figure_role_of(std::string_view name);
+
 struct TagInfo {
   std::string name;          // ASCII letters lowered, invalid UTF-8 replaced
   bool inline_like = false;  // an inline element, or script / style
@@ -26,6 +39,7 @@ struct TagInfo {
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
   TablePart table_part = TablePart::None;  // table_part_of(name)
   std::uint8_t list_role = 0;  // ListRole bits
+  FigureRole figure_role = FigureRole::None;  // figure_role_of(name)
 };
 
 // What the list handlers ask of a child's name, again and again per item.

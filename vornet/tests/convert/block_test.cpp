@@ -226,6 +226,33 @@ TEST(BlockTables, Shapes) {
   });
 }
 
+// Each name a table's figures count decides the form on its own: a header
+// cell (th, or a cell whose role says head) or a caption keeps three links
+// a data table; links, images and graphics, nested tables and row widths
+// decide the rest.
+TEST(BlockTables, FormFromContentFigures) {
+  const std::string links = "<a href=x>1</a><a href=y>2</a><a href=z>3</a>";
+  const std::string row = "| [1](x)[2](y)[3](z) |\n| ------------------ |\n";
+  check_table({
+      {"th", "<table><tr><th>" + links + "</th></tr></table>", row},
+      {"td", "<table><tr><td>" + links + "</td></tr></table>", "- [1](x)[2](y)[3](z)\n"},
+      {"cell role head", "<table><row><cell role=head>" + links + "</cell></row></table>", row},
+      {"cell role body", "<table><row><cell role=body>" + links + "</cell></row></table>", "- [1](x)[2](y)[3](z)\n"},
+      {"caption", "<table><caption>C</caption><tr><td>" + links + "</td></tr></table>", "*C*\n\n" + row},
+      {"two links", "<table><tr><td><a href=x>1</a><a href=y>2</a></td></tr></table>",
+       "| [1](x)[2](y) |\n| ------------ |\n"},
+      {"graphic with a source", "<table><tr><td><graphic src=g.png></graphic></td></tr></table>",
+       "| ![](g.png) |\n| ---------- |\n"},
+      {"graphic without", "<table><tr><td><graphic></graphic></td></tr></table>", ""},
+      {"img with alt", "<table><tr><td><img alt=A></td></tr></table>", "| ![A](<>) |\n| -------- |\n"},
+      {"two nested tables",
+       "<table><tr><td><table><tr><td>x</td></tr></table></td><td><table><tr><td>y</td></tr></table></td></tr></table>",
+       "- | x |\n| --- | | y |\n| --- |\n"},
+      {"rows of two widths", "<table><row><cell>a</cell></row><row><cell>b</cell><cell>c</cell></row></table>",
+       "- a\n- b c\n"},
+  });
+}
+
 TEST(BlockTables, AmplificationFallsBackToRows) {
   std::string html = "<table><tr><td colspan=1000>x</td></tr>";
   for (int i = 0; i < 100000; ++i) html += "<tr></tr>";
