@@ -64,6 +64,7 @@ class DocumentBuilder {
     node_bound_ = std::min(lt * 2 + 1, limits::max_html_nodes);
     const std::size_t nodes = std::min(lt + lt / 2 + 16, node_bound_);
     doc_.nodes_.reserve(nodes);
+    node_room_ = doc_.nodes_.capacity();
     doc_.child_ids_.reserve(nodes);
   }
 
@@ -105,6 +106,10 @@ class DocumentBuilder {
   ElementObserver* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
+  // The node table's size and capacity, kept apart: the vector's take a
+  // division by the 48-byte entry, and every node asks for them.
+  std::size_t node_count_ = 0;
+  std::size_t node_room_ = 0;
   std::vector<Open> open_;
   std::vector<NodeId> pending_;  // children of the open elements, innermost last
   // Per name id: how many elements of that name are open. An end tag
@@ -130,8 +135,8 @@ ParseError DocumentBuilder::node_limit() const {
 static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
 
 inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
-  if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
-  const auto id = static_cast<NodeId>(doc_.nodes_.size());
+  if (node_count_ >= limits::max_html_nodes) return false;
+  const auto id = static_cast<NodeId>(node_count_);
   NodeId parent = kNoNode;
   std::uint32_t position;
   if (open_.empty()) {
@@ -142,8 +147,12 @@ inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std:
     position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
     pending_.push_back(id);
   }
-  make_room(doc_.nodes_, 1);
+  if (node_count_ == node_room_) {
+    make_room(doc_.nodes_, 1);
+    node_room_ = doc_.nodes_.capacity();
+  }
   doc_.nodes_.emplace_back(kind, name_id, parent, position, id + 1, text);
+  ++node_count_;
   return true;
 }
 
@@ -188,7 +197,7 @@ inline void DocumentBuilder::close_innermost() {
   const std::size_t count = pending_.size() - top.first_pending;
   node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(count);
-  node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
+  node.subtree_end = static_cast<NodeId>(node_count_);
   make_room(doc_.child_ids_, count);
   const NodeId* children = pending_.data() + top.first_pending;
   // Most elements hold a child or two: appended in place, not through
@@ -217,7 +226,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
   if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
-  const NodeId id = static_cast<NodeId>(doc_.nodes_.size() - 1);
+  const NodeId id = static_cast<NodeId>(node_count_ - 1);
   ParsedDocument::Node& node = doc_.nodes_[id];
   node.first_attribute = static_cast<std::uint32_t>(attrs_before);
   node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
@@ -303,7 +312,7 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   }
   if (!add_text(text_start, n)) return std::unexpected(node_limit());
   close_down_to(0);
-  doc_.node_count_.value = doc_.nodes_.size();
+  doc_.node_count_.value = node_count_;
   return std::move(doc_);
 }
 
