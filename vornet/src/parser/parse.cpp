@@ -111,7 +111,11 @@ class DocumentBuilder {
   std::size_t node_count_ = 0;
   std::size_t node_room_ = 0;
   std::vector<Open> open_;
-  std::vector<NodeId> pending_;  // children of the open elements, innermost last
+  // Children of the open elements, innermost last: the first pending_count_
+  // entries of pending_, which only grows, so that adding one is a store
+  // and closing an element is a count, not vector calls.
+  std::vector<NodeId> pending_;
+  std::size_t pending_count_ = 0;
   // Per name id: how many elements of that name are open. An end tag
   // searches the open stack only when one is, and then closes every
   // element it passed, so the searches cost no more than the closes.
@@ -144,8 +148,9 @@ inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std:
     doc_.roots_.push_back(id);
   } else {
     parent = open_.back().node;
-    position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
-    pending_.push_back(id);
+    position = static_cast<std::uint32_t>(pending_count_ - open_.back().first_pending);
+    if (pending_count_ == pending_.size()) pending_.resize(pending_.size() * 2 + 64);
+    pending_[pending_count_++] = id;
   }
   if (node_count_ == node_room_) {
     make_room(doc_.nodes_, 1);
@@ -194,7 +199,7 @@ std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::u
 inline void DocumentBuilder::close_innermost() {
   const Open& top = open_.back();
   ParsedDocument::Node& node = doc_.nodes_[top.node];
-  const std::size_t count = pending_.size() - top.first_pending;
+  const std::size_t count = pending_count_ - top.first_pending;
   node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(count);
   node.subtree_end = static_cast<NodeId>(node_count_);
@@ -207,7 +212,7 @@ inline void DocumentBuilder::close_innermost() {
   } else {
     doc_.child_ids_.insert(doc_.child_ids_.end(), children, children + count);
   }
-  pending_.resize(top.first_pending);
+  pending_count_ = top.first_pending;
   --open_count_[top.name_id];
   open_.pop_back();
 }
@@ -238,7 +243,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   if (tag.self_closing || name.is_void) return tag.end;
 
   ++open_count_[name_id];
-  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_.size()), observed});
+  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_count_), observed});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
   std::size_t content_end = tokenizer::find_raw_text_end(src_, tag.end, name.lowercase);
