@@ -19,6 +19,17 @@ std::uint8_t list_role_of(std::string_view name) {
   return 0;
 }
 
+FigureRole figure_role_of(std::string_view name) {
+  using R = FigureRole;
+  if (name == "table") return R::Table;
+  if (name == "a") return R::Link;
+  if (name == "th") return R::HeaderCell;
+  if (name == "cell") return R::RoleCell;
+  if (name == "img" || name == "graphic") return R::Image;
+  if (name == "caption") return R::Caption;
+  return R::None;
+}
+
 DomContext DomContext::build(const ParsedDocument& doc) {
   DomContext ctx;
   ctx.doc_ = &doc;
@@ -36,7 +47,7 @@ DomContext DomContext::build(const ParsedDocument& doc) {
     info.family = classify_tag(info.name);
     info.table_part = table_part_of(info.name);
     info.list_role = list_role_of(info.name);
-    if (info.list_role & kInputTag) ctx.input_name_id_ = k;
+    info.figure_role = figure_role_of(info.name);
     ctx.name_infos_.push_back(std::move(info));
   }
   ctx.name_info_count_ = static_cast<std::uint32_t>(ctx.name_infos_.size());

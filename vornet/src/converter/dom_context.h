@@ -19,6 +19,19 @@
 
 namespace vornet {
 
+// What a table's content figures count an element as, asked of every node
+// under a table.
+enum class FigureRole : std::uint8_t {
+  None,
+  Table,       // table
+  Link,        // a
+  HeaderCell,  // th
+  RoleCell,    // cell: a header when its role says so
+  Image,       // img, graphic
+  Caption,     // caption
+};
+FigureRole figure_role_of(std::string_view name);
+
 struct TagInfo {
   std::string name;          // ASCII letters lowered, invalid UTF-8 replaced
   bool inline_like = false;  // an inline element, or script / style
@@ -26,6 +39,7 @@ struct TagInfo {
   TagFamily family = TagFamily::Unknown;  // classify_tag(name)
   TablePart table_part = TablePart::None;  // table_part_of(name)
   std::uint8_t list_role = 0;  // ListRole bits
+  FigureRole figure_role = FigureRole::None;  // figure_role_of(name)
 };
 
 // What the list handlers ask of a child's name, again and again per item.
@@ -82,9 +96,6 @@ class DomContext {
     const std::uint32_t id = doc.name_id(i);
     return id < name_info_count_ ? &name_infos_[id] : nullptr;
   }
-  // The name id of "input" in this document; kNoNameId when it has none.
-  static constexpr std::uint32_t kNoNameId = 0xFFFFFFFFu;
-  std::uint32_t input_name_id() const { return input_name_id_; }
   // The table part of an element; None for other nodes.
   TablePart table_part(NodeId i, const ParsedDocument& doc) const {
     const TagInfo* info = name_info(i, doc);
@@ -107,6 +118,9 @@ class DomContext {
     NodeId from = 0;
     NodeId until = 0;
     bool until_is_box = false;
+    // Where the search stopped in the document's input list: the first
+    // input at or past `from`.
+    std::size_t next_input = 0;
   };
   CheckboxScan& checkbox_scan() const { return checkbox_scan_; }
 
@@ -139,7 +153,6 @@ class DomContext {
   // Their count, kept apart: the vector's size takes a division by the
   // entry size, and the facts are asked at nearly every node.
   std::uint32_t name_info_count_ = 0;
-  std::uint32_t input_name_id_ = kNoNameId;
   mutable kept::Vector<std::uint8_t> previous_sibling_inline_;
   mutable kept::Vector<std::uint8_t> next_sibling_inline_;
   mutable kept::Vector<NodeId> next_element_sibling_;

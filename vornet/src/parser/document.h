@@ -34,6 +34,7 @@ struct ElementName {
   std::string lowercase;
   bool is_void = false;
   bool is_raw_text = false;
+  bool is_input = false;
 };
 
 class ParsedDocument {
@@ -95,6 +96,9 @@ class ParsedDocument {
   // A node keeps its name id and kind in one word.
   static constexpr std::uint32_t kNameIdBits = 30;
   const ElementName& element_name(std::uint32_t name_id) const { return names_[name_id]; }
+  // Every input element in document order: a list item's checkbox search
+  // looks up its subtree's range here instead of reading every node in it.
+  std::span<const NodeId> input_elements() const { return inputs_; }
 
  private:
   friend class DocumentBuilder;
@@ -142,6 +146,7 @@ class ParsedDocument {
   kept::Vector<NodeId> child_ids_;
   std::vector<NodeId> roots_;
   std::vector<ElementName> names_;
+  std::vector<NodeId> inputs_;
 };
 
 }  // namespace vornet

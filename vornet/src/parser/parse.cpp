@@ -64,6 +64,7 @@ class DocumentBuilder {
     node_bound_ = std::min(lt * 2 + 1, limits::max_html_nodes);
     const std::size_t nodes = std::min(lt + lt / 2 + 16, node_bound_);
     doc_.nodes_.reserve(nodes);
+    node_room_ = doc_.nodes_.capacity();
     doc_.child_ids_.reserve(nodes);
   }
 
@@ -105,8 +106,16 @@ class DocumentBuilder {
   ElementObserver* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
+  // The node table's size and capacity, kept apart: the vector's take a
+  // division by the 48-byte entry, and every node asks for them.
+  std::size_t node_count_ = 0;
+  std::size_t node_room_ = 0;
   std::vector<Open> open_;
-  std::vector<NodeId> pending_;  // children of the open elements, innermost last
+  // Children of the open elements, innermost last: the first pending_count_
+  // entries of pending_, which only grows, so that adding one is a store
+  // and closing an element is a count, not vector calls.
+  std::vector<NodeId> pending_;
+  std::size_t pending_count_ = 0;
   // Per name id: how many elements of that name are open. An end tag
   // searches the open stack only when one is, and then closes every
   // element it passed, so the searches cost no more than the closes.
@@ -130,8 +139,8 @@ ParseError DocumentBuilder::node_limit() const {
 static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
 
 inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
-  if (doc_.nodes_.size() >= limits::max_html_nodes) return false;
-  const auto id = static_cast<NodeId>(doc_.nodes_.size());
+  if (node_count_ >= limits::max_html_nodes) return false;
+  const auto id = static_cast<NodeId>(node_count_);
   NodeId parent = kNoNode;
   std::uint32_t position;
   if (open_.empty()) {
@@ -139,11 +148,16 @@ inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std:
     doc_.roots_.push_back(id);
   } else {
     parent = open_.back().node;
-    position = static_cast<std::uint32_t>(pending_.size() - open_.back().first_pending);
-    pending_.push_back(id);
+    position = static_cast<std::uint32_t>(pending_count_ - open_.back().first_pending);
+    if (pending_count_ == pending_.size()) pending_.resize(pending_.size() * 2 + 64);
+    pending_[pending_count_++] = id;
   }
-  make_room(doc_.nodes_, 1);
+  if (node_count_ == node_room_) {
+    make_room(doc_.nodes_, 1);
+    node_room_ = doc_.nodes_.capacity();
+  }
   doc_.nodes_.emplace_back(kind, name_id, parent, position, id + 1, text);
+  ++node_count_;
   return true;
 }
 
@@ -175,6 +189,7 @@ std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::u
     entry.lowercase = std::string(names_.lowercase(id));
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = is_raw_text_name(entry.lowercase);
+    entry.is_input = entry.lowercase == "input";
     doc_.names_.push_back(std::move(entry));
     open_count_.push_back(0);
   }
@@ -184,10 +199,10 @@ std::uint32_t DocumentBuilder::intern_in_table(std::string_view raw_name, std::u
 inline void DocumentBuilder::close_innermost() {
   const Open& top = open_.back();
   ParsedDocument::Node& node = doc_.nodes_[top.node];
-  const std::size_t count = pending_.size() - top.first_pending;
+  const std::size_t count = pending_count_ - top.first_pending;
   node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(count);
-  node.subtree_end = static_cast<NodeId>(doc_.nodes_.size());
+  node.subtree_end = static_cast<NodeId>(node_count_);
   make_room(doc_.child_ids_, count);
   const NodeId* children = pending_.data() + top.first_pending;
   // Most elements hold a child or two: appended in place, not through
@@ -197,7 +212,7 @@ inline void DocumentBuilder::close_innermost() {
   } else {
     doc_.child_ids_.insert(doc_.child_ids_.end(), children, children + count);
   }
-  pending_.resize(top.first_pending);
+  pending_count_ = top.first_pending;
   --open_count_[top.name_id];
   open_.pop_back();
 }
@@ -216,7 +231,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
   if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
-  const NodeId id = static_cast<NodeId>(doc_.nodes_.size() - 1);
+  const NodeId id = static_cast<NodeId>(node_count_ - 1);
   ParsedDocument::Node& node = doc_.nodes_[id];
   node.first_attribute = static_cast<std::uint32_t>(attrs_before);
   node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
@@ -224,10 +239,11 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   const ElementName& name = doc_.names_[name_id];
   std::uint8_t observed = 0;
   if (observer_) observed = observer_->element(id, name_id, name, open_.empty() ? 0 : open_.back().observed);
+  if (name.is_input) doc_.inputs_.push_back(id);
   if (tag.self_closing || name.is_void) return tag.end;
 
   ++open_count_[name_id];
-  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_.size()), observed});
+  open_.push_back(Open{id, name_id, static_cast<std::uint32_t>(pending_count_), observed});
   if (!name.is_raw_text) return tag.end;
   // Raw text runs to the element's own end tag, which the main loop reads.
   std::size_t content_end = tokenizer::find_raw_text_end(src_, tag.end, name.lowercase);
@@ -301,7 +317,7 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   }
   if (!add_text(text_start, n)) return std::unexpected(node_limit());
   close_down_to(0);
-  doc_.node_count_.value = doc_.nodes_.size();
+  doc_.node_count_.value = node_count_;
   return std::move(doc_);
 }
 

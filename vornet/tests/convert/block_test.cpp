@@ -111,6 +111,24 @@ TEST(BlockLists, Shapes) {
        "- [x] " + std::string(1100, 'a') + "z\n"},
       {"task after a few nodes", "<ul><li>" + repeat("<span>a</span>", 40) + "<input type=checkbox checked>z</li></ul>",
        "- [x] " + std::string(40, 'a') + "z\n", [](HtmlOptions& o) { o.max_depth = 6; }},
+      // The items find their inputs from the page's list of them: inputs
+      // before the list (a few, and more than a short step passes), between
+      // items, and asked again out of order by a table cell drawn twice.
+      {"inputs before the list, 4", "<p>" + repeat("<input type=checkbox>", 4) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"inputs before the list, 5", "<p>" + repeat("<input type=checkbox>", 5) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"inputs before the list, 9", "<p>" + repeat("<input type=checkbox>", 9) + "x</p><ul><li>a</li><li>b<input type=checkbox checked></li></ul>",
+       "x\n\n- a\n- [x] b\n"},
+      {"input between items", "<ul><li>a</li><input type=checkbox><li>b</li><li><input type=checkbox checked>c</li></ul>",
+       "- a\n- b\n- [x] c\n"},
+      {"box in a nested item", "<ul><li>a<ul><li><input type=checkbox checked>b</li></ul></li><li><input type=checkbox>c</li></ul>",
+       "- [x] ab\n- [ ] c\n"},
+      {"boxes in a cell drawn twice",
+       "<table><tr><th>h</th><th>i</th></tr><tr><td><table><tr><td>x</td></tr></table><ul><li>" +
+           repeat("<input type=text>", 6) + "<input type=checkbox checked>a</li></ul></td><td><ul><li><input type=checkbox>b</li></ul></td></tr></table>"
+           "<ul><li>c</li><li><input type=checkbox checked>d</li></ul>",
+       "| h         | i       |\n| --------- | ------- |\n| \\| x \\| \\| --- \\|- [x] a | - [ ] b |\n\n- c\n- [x] d\n"},
       {"list in a cell", "<table><tr><th>h</th></tr><tr><td><ul><li>a</li><li>b</li></ul></td></tr></table>",
        "| h   |\n| --- |\n| a b |\n"},
       {"definition list", "<p>x</p><dl><dt>t</dt><dd>d</dd></dl>", "x\n\nt\nd\n"},
@@ -205,6 +223,33 @@ TEST(BlockTables, Shapes) {
        "<tr><td> a  b </td></tr><tr><td>x*y_z</td></tr></table>",
        "| \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 |\n| --------- |\n"
        "| a b       |\n| x\\*y\\_z   |\n"},
+  });
+}
+
+// Each name a table's figures count decides the form on its own: a header
+// cell (th, or a cell whose role says head) or a caption keeps three links
+// a data table; links, images and graphics, nested tables and row widths
+// decide the rest.
+TEST(BlockTables, FormFromContentFigures) {
+  const std::string links = "<a href=x>1</a><a href=y>2</a><a href=z>3</a>";
+  const std::string row = "| [1](x)[2](y)[3](z) |\n| ------------------ |\n";
+  check_table({
+      {"th", "<table><tr><th>" + links + "</th></tr></table>", row},
+      {"td", "<table><tr><td>" + links + "</td></tr></table>", "- [1](x)[2](y)[3](z)\n"},
+      {"cell role head", "<table><row><cell role=head>" + links + "</cell></row></table>", row},
+      {"cell role body", "<table><row><cell role=body>" + links + "</cell></row></table>", "- [1](x)[2](y)[3](z)\n"},
+      {"caption", "<table><caption>C</caption><tr><td>" + links + "</td></tr></table>", "*C*\n\n" + row},
+      {"two links", "<table><tr><td><a href=x>1</a><a href=y>2</a></td></tr></table>",
+       "| [1](x)[2](y) |\n| ------------ |\n"},
+      {"graphic with a source", "<table><tr><td><graphic src=g.png></graphic></td></tr></table>",
+       "| ![](g.png) |\n| ---------- |\n"},
+      {"graphic without", "<table><tr><td><graphic></graphic></td></tr></table>", ""},
+      {"img with alt", "<table><tr><td><img alt=A></td></tr></table>", "| ![A](<>) |\n| -------- |\n"},
+      {"two nested tables",
+       "<table><tr><td><table><tr><td>x</td></tr></table></td><td><table><tr><td>y</td></tr></table></td></tr></table>",
+       "- | x |\n| --- | | y |\n| --- |\n"},
+      {"rows of two widths", "<table><row><cell>a</cell></row><row><cell>b</cell><cell>c</cell></row></table>",
+       "- a\n- b c\n"},
   });
 }
 

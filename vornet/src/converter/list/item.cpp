@@ -64,7 +64,7 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
   item.in_list_item = true;
   item.list_depth = ctx.list_depth + 1;
 
-  if (!checkbox) {
+  if (!checkbox.found()) {
     // "N. ", written only for an ordered list; i64 takes at most 20 bytes.
     char digits[24];
     std::string_view number;
@@ -109,10 +109,10 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
   } else {
     item.list_indent = ctx.list_indent + bullet_indent(options);
     item.block_start = 0;
-    out += checkbox->checked ? "- [x]" : "- [ ]";
+    out += checkbox.checked ? "- [x]" : "- [ ]";
     std::string text;
     for (NodeId c : doc.children(node))
-      walk_task_item_children(c, doc, text, options, item, depth + 1, dom, checkbox->node);
+      walk_task_item_children(c, doc, text, options, item, depth + 1, dom, checkbox.node);
     out += ' ';
     out += trim_white_space(text);
     if (ctx.in_table_cell) return;

@@ -1,5 +1,6 @@
 #include "converter/list/utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -203,44 +204,26 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
   return false;
 }
 
-std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
-                                               const ConversionContext& ctx, std::uint64_t depth) {
-  // The subtree is a run of the arena in document order, the order a
-  // depth-first search would take. The ends of the subtrees the scan is in
-  // give each node's depth; a node past the depth limit is passed over with
-  // everything under it, so no more than the limit's count are ever open.
-  if (!doc.contains(node)) return std::nullopt;
-  const NodeId end = doc.subtree_end(node);
-  // The name's facts answer "input" in one load, not a compare per node.
-  const auto checkbox_at = [&](NodeId n) -> std::optional<TaskCheckbox> {
-    const TagInfo* info = dom.name_info(n, doc);
-    if (!info || !(info->list_role & kInputTag)) return std::nullopt;
-    const Attribute* type = doc.find_attribute(n, "type");
-    if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
-    return std::nullopt;
-  };
-  // A node has fewer open ancestors in the subtree than nodes before it
-  // there, so a subtree too small to reach either limit is read straight.
-  const std::uint64_t before_last = end - node - 1;
-  if (before_last < 1025 && depth < ctx.shared->depth_limit && before_last < ctx.shared->depth_limit - depth) {
-    DomContext::CheckboxScan& known = dom.checkbox_scan();
-    if (node >= known.from && node <= known.until) {
-      if (known.until_is_box && known.until < end)
-        return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
-      if (end <= known.until) return std::nullopt;
-    }
-    // Only an input can be the box: its name id finds one in a compare.
-    const std::uint32_t input = dom.input_name_id();
-    for (NodeId n = input == DomContext::kNoNameId ? end : node; n < end; ++n) {
-      if (!doc.is_element_named(n, input)) continue;
-      if (auto found = checkbox_at(n)) {
-        known = {node, n, true};
-        return found;
-      }
-    }
-    known = {node, end, false};
-    return std::nullopt;
-  }
+namespace {
+
+// The name's facts answer "input" in one load, not a compare per node.
+TaskCheckbox checkbox_at(NodeId n, const ParsedDocument& doc, const DomContext& dom) {
+  const TagInfo* info = dom.name_info(n, doc);
+  if (!info || !(info->list_role & kInputTag)) return {};
+  const Attribute* type = doc.find_attribute(n, "type");
+  if (type && type->value == "checkbox") return TaskCheckbox{doc.find_attribute(n, "checked") != nullptr, n};
+  return {};
+}
+
+// The search of a subtree that may reach the depth limit. The subtree is a
+// run of the arena in document order, the order a depth-first search would
+// take. The ends of the subtrees the scan is in give each node's depth; a
+// node past the depth limit is passed over with everything under it, so no
+// more than the limit's count are ever open. Out of line: its table would
+// weigh on the frame of the common search.
+[[gnu::noinline]] TaskCheckbox find_checkbox_within_depth(NodeId node, NodeId end, const ParsedDocument& doc,
+                                                          const DomContext& dom, const ConversionContext& ctx,
+                                                          std::uint64_t depth) {
   std::array<NodeId, 1025> open_ends;
   std::size_t open = 0;
   for (NodeId n = node; n < end; ++n) {
@@ -251,9 +234,50 @@ std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument
       continue;
     }
     if (doc.subtree_end(n) > n + 1) open_ends[open++] = doc.subtree_end(n);
-    if (auto found = checkbox_at(n)) return found;
+    if (const TaskCheckbox found = checkbox_at(n, doc, dom); found.found()) return found;
   }
-  return std::nullopt;
+  return {};
+}
+
+}  // namespace
+
+TaskCheckbox find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
+                                               const ConversionContext& ctx, std::uint64_t depth) {
+  if (!doc.contains(node)) return {};
+  const NodeId end = doc.subtree_end(node);
+  // A node has fewer open ancestors in the subtree than nodes before it
+  // there, so a subtree too small to reach either limit is read straight.
+  const std::uint64_t before_last = end - node - 1;
+  if (!(before_last < 1025 && depth < ctx.shared->depth_limit && before_last < ctx.shared->depth_limit - depth))
+    return find_checkbox_within_depth(node, end, doc, dom, ctx, depth);
+  DomContext::CheckboxScan& known = dom.checkbox_scan();
+  if (node >= known.from && node <= known.until) {
+    if (known.until_is_box && known.until < end)
+      return TaskCheckbox{doc.find_attribute(known.until, "checked") != nullptr, known.until};
+    if (end <= known.until) return {};
+  }
+  // Only an input can be the box: the parser's list of them gives the ones
+  // in the subtree without reading the nodes between. The items ask in
+  // document order, so the first input at or past the node lies a step or
+  // two from the last answer; a jump back or far ahead takes the binary
+  // search.
+  const auto inputs = doc.input_elements();
+  std::size_t at = known.next_input;
+  if (at > inputs.size() || (at > 0 && inputs[at - 1] >= node)) at = 0;
+  for (int step = 0; at < inputs.size() && inputs[at] < node; ++at) {
+    if (++step > 4) {
+      at = static_cast<std::size_t>(std::lower_bound(inputs.begin() + at, inputs.end(), node) - inputs.begin());
+      break;
+    }
+  }
+  for (std::size_t k = at; k < inputs.size() && inputs[k] < end; ++k) {
+    if (const TaskCheckbox found = checkbox_at(inputs[k], doc, dom); found.found()) {
+      known = {node, inputs[k], true, at};
+      return found;
+    }
+  }
+  known = {node, end, false, at};
+  return {};
 }
 
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,

@@ -40,11 +40,14 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
 
 struct TaskCheckbox {
   bool checked = false;
-  NodeId node = kNoNode;
+  NodeId node = kNoNode;  // kNoNode: no checkbox
+  bool found() const { return node != kNoNode; }
 };
-// The first checkbox input in the subtree (depth-limited).
-std::optional<TaskCheckbox> find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
-                                               const ConversionContext& ctx, std::uint64_t depth);
+// The first checkbox input in the subtree (depth-limited). Eight bytes, not
+// an optional: the answer comes back in one register, where the optional's
+// flag, stored as a byte and read back in a wider load, stalled the caller.
+TaskCheckbox find_task_checkbox(NodeId node, const ParsedDocument& doc, const DomContext& dom,
+                                const ConversionContext& ctx, std::uint64_t depth);
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
                       std::uint64_t depth);
 

@@ -57,27 +57,37 @@ TableFigures table_figures(NodeId table, const ParsedDocument& doc, const DomCon
       }
       continue;
     }
-    if (!doc.is_element(n)) continue;
-    const auto tag = dom.tag_name(n, doc);
-    if (!tag) continue;
-    if (*tag == "table") {
-      if (auto cached = dom.table_stats_of(n)) {
-        merge(f, *cached);
-        n = doc.subtree_end(n) - 1;
-        continue;
+    // The name's figure role in one load, not a compare per name.
+    const TagInfo* info = dom.name_info(n, doc);
+    if (!info) continue;
+    switch (info->figure_role) {
+      case FigureRole::None:
+        break;
+      case FigureRole::Table:
+        if (auto cached = dom.table_stats_of(n)) {
+          merge(f, *cached);
+          n = doc.subtree_end(n) - 1;
+          continue;
+        }
+        open.push_back({n, doc.subtree_end(n), {}});
+        break;
+      case FigureRole::Link:
+        ++f.link_count;
+        break;
+      case FigureRole::HeaderCell:
+        f.has_header_cell = true;
+        break;
+      case FigureRole::RoleCell: {
+        const Attribute* role = doc.find_attribute(n, "role");
+        if (role && role->value == "head") f.has_header_cell = true;
+        break;
       }
-      open.push_back({n, doc.subtree_end(n), {}});
-    } else if (*tag == "a") {
-      ++f.link_count;
-    } else if (*tag == "th") {
-      f.has_header_cell = true;
-    } else if (*tag == "cell") {
-      const Attribute* role = doc.find_attribute(n, "role");
-      if (role && role->value == "head") f.has_header_cell = true;
-    } else if (*tag == "img" || *tag == "graphic") {
-      if (doc.find_attribute(n, "src") || doc.find_attribute(n, "alt")) f.has_content = true;
-    } else if (*tag == "caption") {
-      f.has_caption = true;
+      case FigureRole::Image:
+        if (doc.find_attribute(n, "src") || doc.find_attribute(n, "alt")) f.has_content = true;
+        break;
+      case FigureRole::Caption:
+        f.has_caption = true;
+        break;
     }
   }
   TableFigures figures;
@@ -207,16 +217,14 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
   // counted and passed over with everything in it.
   const NodeId end = doc.is_element(table) ? doc.subtree_end(table) : table;
   for (NodeId n = table + 1; n < end; ++n) {
-    if (!doc.is_element(n)) continue;
-    const auto tag = dom.tag_name(n, doc);
-    if (!tag) continue;
-    if (*tag == "table") {
+    const TablePart part = dom.table_part(n, doc);
+    if (part == TablePart::Table) {
       ++stats.nested_table_count;
       stats.nested_tables.push_back(n);
       n = doc.subtree_end(n) - 1;
       continue;
     }
-    if (*tag == "tr" || *tag == "row") {
+    if (part == TablePart::Row || part == TablePart::AltRow) {
       std::uint64_t width = 0;
       for (NodeId cell : RowCells(n, doc, dom)) {
         const CellSpans spans = parse_cell_spans(cell, doc);
