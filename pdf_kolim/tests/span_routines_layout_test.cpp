@@ -150,7 +150,9 @@ TEST(WordRuns, LineBoxEdgesFollowTheLibraryMinAndMax) {
       const float width = line->bbox.width;
       const float expected_width = high - low;
       EXPECT_EQ(std::isnan(width), std::isnan(expected_width)) << a << " " << b;
-      if (!std::isnan(expected_width)) EXPECT_EQ(width, expected_width) << a << " " << b;
+      if (!std::isnan(expected_width)) {
+        EXPECT_EQ(width, expected_width) << a << " " << b;
+      }
     }
   }
 }

@@ -10,20 +10,6 @@ namespace pdf_kolim {
 
 namespace {
 
-bool near_quarter_turn(float rotation) {
-  return std::fabs(rotation - 90.0f) <= 0.5f || std::fabs(rotation + 90.0f) <= 0.5f;
-}
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                     : std::numeric_limits<std::int64_t>::min();
-  return r;
-}
-
-// Half the height, 1 at least (a NaN height stays NaN).
-float tolerance_of(float height) { return 0.5f * std::max(height, 1.0f); }
-
 std::uint32_t tree_min(const std::uint32_t* tree, std::size_t len, std::size_t lo, std::size_t hi) {
   std::uint32_t best = UINT32_MAX;
   for (lo += len, hi += len; lo < hi; lo >>= 1, hi >>= 1) {
@@ -101,7 +87,7 @@ std::uint32_t ColumnRunIndex::block_min(std::size_t level, std::size_t block, fl
 std::optional<std::size_t> ColumnRunIndex::match(std::size_t p) const {
   const Piece& piece = pieces_[p];
   const float x = piece.x;
-  const float t = tolerance_of(piece.height);
+  const float t = column_tolerance(piece.height);
   if (std::isnan(x) || std::isnan(t) || xs_.empty()) return std::nullopt;
   // Leaves whose x is within t: |run - x| <= t is one stretch of x in order
   // (an infinite x only meets the other side's leaves, at t infinite).
@@ -118,8 +104,7 @@ std::optional<std::size_t> ColumnRunIndex::match(std::size_t p) const {
     hi = at([&](float v) { return v - x <= t; });
   }
   // And whose key lies in the key range of the piece.
-  const std::int64_t low = saturating_add(run_key(static_cast<double>(x - t) * 100.0), -1);
-  const std::int64_t high = saturating_add(run_key(static_cast<double>(x + t) * 100.0), 1);
+  const auto [low, high] = run_key_range(x, t);
   lo = std::max(lo, static_cast<std::size_t>(std::partition_point(keys_.begin(), keys_.end(),
                                                                   [&](std::int64_t k) { return k < low; }) -
                                              keys_.begin()));

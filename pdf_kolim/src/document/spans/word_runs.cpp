@@ -88,10 +88,6 @@ std::optional<std::size_t> find_matching_run(std::span<const RotatedRun> runs, R
 
 namespace {
 
-bool near_quarter_turn(float rotation) {
-  return std::fabs(rotation - 90.0f) <= 0.5f || std::fabs(rotation + 90.0f) <= 0.5f;
-}
-
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
   if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<std::int64_t>::max()
@@ -101,6 +97,15 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+bool near_quarter_turn(float rotation) {
+  return std::fabs(rotation - 90.0f) <= 0.5f || std::fabs(rotation + 90.0f) <= 0.5f;
+}
+
+std::pair<std::int64_t, std::int64_t> run_key_range(float x, float t) {
+  return {saturating_add(run_key(static_cast<double>(x - t) * 100.0), -1),
+          saturating_add(run_key(static_cast<double>(x + t) * 100.0), 1)};
+}
+
 void place_rotated_piece(std::vector<RotatedRun>& runs, RunIndex& index, std::vector<Word> piece, float rotation,
                          bool column_match) {
   if (piece.empty()) return;
@@ -109,9 +114,8 @@ void place_rotated_piece(std::vector<RotatedRun>& runs, RunIndex& index, std::ve
     return;
   }
   const float x = piece.front().bbox.x;
-  const float t = 0.5f * std::max(piece.front().bbox.height, 1.0f);
-  const std::int64_t low = saturating_add(run_key(static_cast<double>(x - t) * 100.0), -1);
-  const std::int64_t high = saturating_add(run_key(static_cast<double>(x + t) * 100.0), 1);
+  const float t = column_tolerance(piece.front().bbox.height);
+  const auto [low, high] = run_key_range(x, t);
   RunCursor cursor = run_cursor(index, low, high);
   std::optional<std::size_t> best;
   while (const auto found = find_matching_run(runs, cursor, rotation, x, t))

@@ -2,11 +2,13 @@
 // Word and rotated-run operations of the line assembly: copies by position,
 // the upright words, rotated pieces matched to column runs, runs cut into
 // word groups at large gaps, and word groups turned into lines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pdf_kolim/error.h"
@@ -32,6 +34,13 @@ using RunIndex = std::map<std::int64_t, std::vector<std::size_t>>;
 
 // x * 100 rounded half away from zero; NaN gives 0, out of range saturates.
 std::int64_t run_key(double scaled);
+
+// Whether a piece at `rotation` is matched by column: about +/-90 degrees.
+bool near_quarter_turn(float rotation);
+// A piece's column tolerance: half its height, 1 at least (NaN stays NaN).
+inline float column_tolerance(float height) { return 0.5f * std::max(height, 1.0f); }
+// The key range [first, second] a piece at `x` with tolerance `t` searches.
+std::pair<std::int64_t, std::int64_t> run_key_range(float x, float t);
 
 // The candidates of a key range, visited in key order and list order.
 struct RunCursor {
