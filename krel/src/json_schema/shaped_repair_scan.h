@@ -117,8 +117,15 @@ class ShapedRepairScan {
     const Expect& e = *expect_;
     if (e.kind == Expect::AsIs || (e.kind == Expect::Scalar && e.type == ScalarType::String)) return out_.string(s);
     if (e.kind != Expect::Scalar) return fail();  // JSON text in a string, or one to split: the repair's
-    if (e.type == ScalarType::Integer || e.type == ScalarType::Number)
-      return coerced(coerce_number_text(ctx_, s, e.type == ScalarType::Integer, kPath, *e.node), true);
+    // The usual coercions (a number as written, a boolean word) straight to
+    // their value; the log they would write is off here.
+    if (e.type == ScalarType::Integer || e.type == ScalarType::Number) {
+      const bool integer = e.type == ScalarType::Integer;
+      if (auto w = number_as_written(s, integer)) return coerced(w->value);
+      return coerced(coerce_number_text(ctx_, s, integer, kPath, *e.node), true);
+    }
+    if (e.type == ScalarType::Boolean && !ctx_.check_deadline())
+      if (const auto b = boolean_word(s)) return coerced(JsonValue::boolean(*b));
     return coerced(coerce_scalar_to_schema(ctx_, JsonValue::string(s), e.name, *e.node, kPath), true);
   }
   std::optional<Value> empty_array() {
@@ -288,6 +295,13 @@ class ShapedRepairScan {
     changed_ = true;
     if (refused) invalid_ = true;
     return out_.leaf(*r);
+  }
+  // A string brought to another type: the value read surely fails.
+  std::optional<Value> coerced(const JsonValue& v) {
+    if (!plain_for_validator(v)) return fail();
+    changed_ = true;
+    invalid_ = true;
+    return out_.leaf(v);
   }
 
   // The position of a property by name, searching from `hint` and round.
