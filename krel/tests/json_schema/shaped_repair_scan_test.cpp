@@ -26,6 +26,12 @@ constexpr std::string_view kRecords = R"({"type": "array", "items": {"type": "ob
     "sub": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "null"}}, "required": ["x"]},
     "any": {"type": "array"}}}})";
 
+// Names at the edges of the one-word key compare: 7 and 8 bytes, a prefix
+// of another, ones JSON text writes escaped.
+constexpr std::string_view kKeys = R"({"type": "object", "properties": {"a": {"type": "integer"},
+    "ab": {"type": "integer"}, "abcdefg": {"type": "integer"}, "abcdefgh": {"type": "integer"},
+    "q\"": {"type": "integer"}, "b\\": {"type": "integer"}, "t\t": {"type": "integer"}, "\u00e9": {"type": "integer"}}})";
+
 TEST(ShapedRepairScan, AnswersWhatTheRepairGives) {
   struct Case {
     std::string_view schema;
@@ -75,6 +81,25 @@ TEST(ShapedRepairScan, AnswersWhatTheRepairGives) {
       {kRecords, " \n [{\"id\": \"1\", \"active\": true}]  ", true},
       {kRecords, "```json\n[{\"id\": \"1\", \"active\": true}]\n```", true},
       {kRecords, R"([{"id": 1, "active": true, "any": [{"a": 1, "b": [2], "a": 3}, {}]}])", true},
+      // Keys told by one word compare, or read.
+      {kKeys, R"({"a": "1", "ab": "2", "abcdefg": "3", "abcdefgh": "4", "q\"": "5", "b\\": "6", "t\t": "7", "é": "8"})",
+       true},
+      {kKeys, R"({"ab": "2", "a": "1"})", true},
+      {kKeys, R"({"a\u0062": "2", "\u0061": "1", "abcdef\u0067": "3", "\u00e9": 4})", true},
+      {kKeys, R"({"a": "1", "abc": "2"})", false},
+      {kKeys, R"({"a": "1", "a": "2"})", false},
+      {kKeys, R"({"ab": "1", "ab": "2"})", false},
+      {kKeys, R"({"a": "1", "ab"  : "2", "abcdefg":"3"})", true},
+      {kKeys, R"({"a":"1","ab":2})", true},
+      {kKeys, R"({"a":"1","ab")", false},
+      {kKeys, R"({"abcdefg")", false},
+      {kKeys, R"({"a": "1", "abcdefgh": "2", "abcdefg": "3"})", true},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefgh": "4", "abcdefg": 3})", true},
+      {kKeys, R"({"a": 1, "abcdefg": 3})", true},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefg": 3, "abcdefgh": 4, "q"": "5"})", false},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefg": 3, "abcdefgh": 4, "q\"": 5, "b\": "6"})", false},
+      {kKeys, "{\"a\": 1, \"ab\": 2, \"abcdefg\": 3, \"abcdefgh\": 4, \"q\\\"\": 5, \"b\\\\\": 6, \"t\t\": \"7\"}",
+       false},
       // Scalars and locales.
       {R"({"type": "integer"})", R"("42")", true},
       {R"({"type": "integer"})", R"(4.5)", false},
