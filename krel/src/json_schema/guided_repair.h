@@ -125,6 +125,8 @@ RepairResult unwrap_json_string(SchemaRepairContext& ctx, JsonValue value, Wante
 RepairResult coerce_scalar_to_schema(SchemaRepairContext& ctx, JsonValue value, std::string_view type,
                                      const JsonValue& node, const PathText& path);
 std::optional<std::string_view> schema_format(const JsonValue& node);
+// The boolean a string stands for under `boolean` ("Yes", "off", "1"), if any.
+std::optional<bool> boolean_word(std::string_view text);
 
 // ---- string formats ----
 void repair_string_format(SchemaRepairContext& ctx, JsonValue& value, const JsonValue& node, std::string_view path,

@@ -260,6 +260,18 @@ std::optional<JsonValue> integral_float_value(double x) {
   return JsonValue::big_integer(exact_integral_text(x));
 }
 
+std::optional<WrittenNumber> number_as_written(std::string_view text, bool integer) {
+  const std::string_view trimmed = platform::unicode::trim_white_space(text);
+  if (!integer) {
+    if (auto x = read_double(trimmed)) return WrittenNumber{JsonValue::floating(*x), "Coerced string to number"};
+    return std::nullopt;
+  }
+  if (auto v = parse_integer_text(trimmed)) return WrittenNumber{std::move(*v), "Coerced string to integer"};
+  if (auto x = read_double(trimmed))
+    if (auto v = integral_float_value(*x)) return WrittenNumber{std::move(*v), "Coerced number to integer"};
+  return std::nullopt;
+}
+
 std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ctx, std::string_view text,
                                                          bool integer, const PathText& path, const JsonValue& node) {
   auto done = [&](JsonValue v, std::string_view detail) -> std::expected<JsonValue, std::string> {
@@ -267,14 +279,7 @@ std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ct
     return v;
   };
   // 1. As written.
-  const std::string_view trimmed = platform::unicode::trim_white_space(text);
-  if (!integer) {
-    if (auto x = read_double(trimmed)) return done(JsonValue::floating(*x), "Coerced string to number");
-  } else {
-    if (auto v = parse_integer_text(trimmed)) return done(std::move(*v), "Coerced string to integer");
-    if (auto x = read_double(trimmed))
-      if (auto v = integral_float_value(*x)) return done(std::move(*v), "Coerced number to integer");
-  }
+  if (auto w = number_as_written(text, integer)) return done(std::move(w->value), w->detail);
   // 2. Normalised digits and marks.
   const auto& locale = ctx.locale();
   std::string n = fold_number_chars(text);

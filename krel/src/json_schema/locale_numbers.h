@@ -27,6 +27,15 @@ std::optional<double> read_double(std::string_view text);
 std::optional<JsonValue> parse_integer_text(std::string_view text);
 std::optional<JsonValue> integral_float_value(double x);
 
+// The first reading of coerce_number_text, the text as written: the value
+// and the detail its log entry names, or nothing where the later readings
+// decide.
+struct WrittenNumber {
+  JsonValue value;
+  std::string_view detail;
+};
+std::optional<WrittenNumber> number_as_written(std::string_view text, bool integer);
+
 std::expected<JsonValue, std::string> coerce_number_text(SchemaRepairContext& ctx, std::string_view text,
                                                          bool integer, const PathText& path, const JsonValue& node);
 

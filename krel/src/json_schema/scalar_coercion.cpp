@@ -32,26 +32,8 @@ double numeric_value(const JsonValue& v) {
 RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, const PathText& path) {
   if (value.is_bool()) return value;
   if (value.is_string()) {
-    // ASCII lowercases letter by letter (as the full mapping does there);
-    // every word is at most five bytes.
-    const std::string_view text = value.text();
-    char ascii[5];
-    bool short_ascii = text.size() <= sizeof ascii;
-    for (std::size_t i = 0; short_ascii && i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      short_ascii = c < 0x80;
-      ascii[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-    std::string full;
-    if (!short_ascii) append_lowercase(full, text);
-    const std::string_view lowered = short_ascii ? std::string_view(ascii, text.size()) : std::string_view(full);
-    static constexpr std::string_view kTrue[] = {"true", "yes", "on", "y", "1"};
-    static constexpr std::string_view kFalse[] = {"false", "no", "off", "n", "0"};
-    for (std::string_view w : kTrue)
-      if (lowered == w) return coerced(ctx, path, std::move(value), JsonValue::boolean(true), "Coerced string to boolean");
-    for (std::string_view w : kFalse)
-      if (lowered == w)
-        return coerced(ctx, path, std::move(value), JsonValue::boolean(false), "Coerced string to boolean");
+    if (const auto b = boolean_word(value.text()))
+      return coerced(ctx, path, std::move(value), JsonValue::boolean(*b), "Coerced string to boolean");
     return std::unexpected(expected("boolean", path));
   }
   if (value.is_int() || value.is_float() || value.is_big_int()) {
@@ -63,6 +45,28 @@ RepairResult to_boolean(SchemaRepairContext& ctx, JsonValue value, const PathTex
 }
 
 }  // namespace
+
+std::optional<bool> boolean_word(std::string_view text) {
+  // ASCII lowercases letter by letter (as the full mapping does there);
+  // every word is at most five bytes.
+  char ascii[5];
+  bool short_ascii = text.size() <= sizeof ascii;
+  for (std::size_t i = 0; short_ascii && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    short_ascii = c < 0x80;
+    ascii[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+  std::string full;
+  if (!short_ascii) append_lowercase(full, text);
+  const std::string_view lowered = short_ascii ? std::string_view(ascii, text.size()) : std::string_view(full);
+  static constexpr std::string_view kTrue[] = {"true", "yes", "on", "y", "1"};
+  static constexpr std::string_view kFalse[] = {"false", "no", "off", "n", "0"};
+  for (std::string_view w : kTrue)
+    if (lowered == w) return true;
+  for (std::string_view w : kFalse)
+    if (lowered == w) return false;
+  return std::nullopt;
+}
 
 std::optional<std::string_view> schema_format(const JsonValue& node) {
   if (!node.is_object()) return std::nullopt;

@@ -26,11 +26,14 @@
 // A nullopt, null or false ends the read.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "json_repair/repair_driver.h"
@@ -63,6 +66,11 @@ class ShapedRepairScan {
     std::vector<Expect> scalars;               // of the scalar properties
     std::vector<const Expect*> properties;     // in schema order
     std::vector<std::string_view> names;       // of the properties, in the view
+    // Each name and its closing quotation mark as the first bytes of a word
+    // (`key_masks` keeps them), for a name of at most 7 bytes that reads as
+    // itself in JSON text (no quotation mark, backslash or control byte);
+    // a zero mask for the others.
+    std::vector<std::uint64_t> key_words, key_masks;
     std::vector<std::size_t> required;         // positions of the required properties
     bool required_declared;
   };
@@ -117,8 +125,15 @@ class ShapedRepairScan {
     const Expect& e = *expect_;
     if (e.kind == Expect::AsIs || (e.kind == Expect::Scalar && e.type == ScalarType::String)) return out_.string(s);
     if (e.kind != Expect::Scalar) return fail();  // JSON text in a string, or one to split: the repair's
-    if (e.type == ScalarType::Integer || e.type == ScalarType::Number)
-      return coerced(coerce_number_text(ctx_, s, e.type == ScalarType::Integer, kPath, *e.node), true);
+    // The usual coercions (a number as written, a boolean word) straight to
+    // their value; the log they would write is off here.
+    if (e.type == ScalarType::Integer || e.type == ScalarType::Number) {
+      const bool integer = e.type == ScalarType::Integer;
+      if (auto w = number_as_written(s, integer)) return coerced(w->value);
+      return coerced(coerce_number_text(ctx_, s, integer, kPath, *e.node), true);
+    }
+    if (e.type == ScalarType::Boolean && !ctx_.check_deadline())
+      if (const auto b = boolean_word(s)) return coerced(JsonValue::boolean(*b));
     return coerced(coerce_scalar_to_schema(ctx_, JsonValue::string(s), e.name, *e.node, kPath), true);
   }
   std::optional<Value> empty_array() {
@@ -210,13 +225,20 @@ class ShapedRepairScan {
     const auto j = next < o.node->names.size() && platform::same_bytes(o.node->names[next], key)
                        ? std::optional<std::size_t>(o.hint++)
                        : property_position(*o.node->view, key, o.hint);
-    // An undeclared key, or a repeated one: the repair's.
-    if (!j || slots_[o.base + *j]) return false;
-    // The repair writes the members in schema order.
-    if (o.filled > 0 && *j < o.property) changed_ = true;
-    o.property = *j;
-    expect_ = o.node->properties[*j];
-    return true;
+    return take_property(o, j);
+  }
+  // The next property's name, told by one word compare where it can be.
+  std::size_t known_key(Object& o, const char* p, const char* end) {
+    if (failed_ || !o.node || end - p < 8) return 0;
+    const std::size_t next = o.hint;
+    if (next >= o.node->key_masks.size()) return 0;
+    const std::uint64_t mask = o.node->key_masks[next];
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (mask == 0 || (w & mask) != o.node->key_words[next]) return 0;
+    ++o.hint;
+    if (!take_property(o, next)) return 0;  // read again, and refused again
+    return o.node->names[next].size() + 1;
   }
   bool member(Object& o, Value&& v) {
     if (failed_) return false;
@@ -249,6 +271,16 @@ class ShapedRepairScan {
 
  private:
   static constexpr std::string_view kPath = "$";  // read by failures only, which end the read
+
+  bool take_property(Object& o, std::optional<std::size_t> j) {
+    // An undeclared key, or a repeated one: the repair's.
+    if (!j || slots_[o.base + *j]) return false;
+    // The repair writes the members in schema order.
+    if (o.filled > 0 && *j < o.property) changed_ = true;
+    o.property = *j;
+    expect_ = o.node->properties[*j];
+    return true;
+  }
 
   std::optional<Value> fail() {
     failed_ = true;
@@ -288,6 +320,13 @@ class ShapedRepairScan {
     changed_ = true;
     if (refused) invalid_ = true;
     return out_.leaf(*r);
+  }
+  // A string brought to another type: the value read surely fails.
+  std::optional<Value> coerced(const JsonValue& v) {
+    if (!plain_for_validator(v)) return fail();
+    changed_ = true;
+    invalid_ = true;
+    return out_.leaf(v);
   }
 
   // The position of a property by name, searching from `hint` and round.
@@ -344,7 +383,12 @@ class ShapedRepairScan {
     const std::size_t k = view.properties.size();
     object->scalars.resize(k);
     object->properties.reserve(k);
-    for (const JsonMember& p : view.properties) object->names.push_back(p.key);
+    for (const JsonMember& p : view.properties) {
+      object->names.push_back(p.key);
+      const auto [word, mask] = key_word(p.key);
+      object->key_words.push_back(word);
+      object->key_masks.push_back(mask);
+    }
     ObjectNode* at = object.get();
     e.kind = Expect::Object;
     e.object = at;
@@ -360,6 +404,19 @@ class ShapedRepairScan {
         at->properties.push_back(same ? expectation(own->as_object()[j].value) : &fail_);
       }
     }
+  }
+  static std::pair<std::uint64_t, std::uint64_t> key_word(std::string_view name) {
+    if (name.size() > 7) return {0, 0};
+    for (const char c : name)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return {0, 0};
+    unsigned char bytes[8] = {}, ones[8] = {};
+    std::memcpy(bytes, name.data(), name.size());
+    bytes[name.size()] = '"';
+    std::memset(ones, 0xFF, name.size() + 1);
+    std::uint64_t word, mask;
+    std::memcpy(&word, bytes, 8);
+    std::memcpy(&mask, ones, 8);
+    return {word, mask};
   }
   static Expect scalar_expect(std::string_view name, const JsonValue& node) {
     Expect e;

@@ -26,6 +26,12 @@ constexpr std::string_view kRecords = R"({"type": "array", "items": {"type": "ob
     "sub": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "null"}}, "required": ["x"]},
     "any": {"type": "array"}}}})";
 
+// Names at the edges of the one-word key compare: 7 and 8 bytes, a prefix
+// of another, ones JSON text writes escaped.
+constexpr std::string_view kKeys = R"({"type": "object", "properties": {"a": {"type": "integer"},
+    "ab": {"type": "integer"}, "abcdefg": {"type": "integer"}, "abcdefgh": {"type": "integer"},
+    "q\"": {"type": "integer"}, "b\\": {"type": "integer"}, "t\t": {"type": "integer"}, "\u00e9": {"type": "integer"}}})";
+
 TEST(ShapedRepairScan, AnswersWhatTheRepairGives) {
   struct Case {
     std::string_view schema;
@@ -75,9 +81,48 @@ TEST(ShapedRepairScan, AnswersWhatTheRepairGives) {
       {kRecords, " \n [{\"id\": \"1\", \"active\": true}]  ", true},
       {kRecords, "```json\n[{\"id\": \"1\", \"active\": true}]\n```", true},
       {kRecords, R"([{"id": 1, "active": true, "any": [{"a": 1, "b": [2], "a": 3}, {}]}])", true},
+      // Keys told by one word compare, or read.
+      {kKeys, R"({"a": "1", "ab": "2", "abcdefg": "3", "abcdefgh": "4", "q\"": "5", "b\\": "6", "t\t": "7", "é": "8"})",
+       true},
+      {kKeys, R"({"ab": "2", "a": "1"})", true},
+      {kKeys, R"({"a\u0062": "2", "\u0061": "1", "abcdef\u0067": "3", "\u00e9": 4})", true},
+      {kKeys, R"({"a": "1", "abc": "2"})", false},
+      {kKeys, R"({"a": "1", "a": "2"})", false},
+      {kKeys, R"({"ab": "1", "ab": "2"})", false},
+      {kKeys, R"({"a": "1", "ab"  : "2", "abcdefg":"3"})", true},
+      {kKeys, R"({"a":"1","ab":2})", true},
+      {kKeys, R"({"a":"1","ab")", false},
+      {kKeys, R"({"abcdefg")", false},
+      {kKeys, R"({"a": "1", "abcdefgh": "2", "abcdefg": "3"})", true},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefgh": "4", "abcdefg": 3})", true},
+      {kKeys, R"({"a": 1, "abcdefg": 3})", true},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefg": 3, "abcdefgh": 4, "q"": "5"})", false},
+      {kKeys, R"({"a": 1, "ab": 2, "abcdefg": 3, "abcdefgh": 4, "q\"": 5, "b\": "6"})", false},
+      {kKeys, "{\"a\": 1, \"ab\": 2, \"abcdefg\": 3, \"abcdefgh\": 4, \"q\\\"\": 5, \"b\\\\\": 6, \"t\t\": \"7\"}",
+       false},
       // Scalars and locales.
       {R"({"type": "integer"})", R"("42")", true},
       {R"({"type": "integer"})", R"(4.5)", false},
+      // Numbers and boolean words in strings, at the edges of each reading.
+      {kRecords, R"([{"id": "-0", "active": "Y"}, {"id": "+7", "active": "OFF"}, {"id": " 12\n", "active": "1"}])",
+       true},
+      {kRecords, R"([{"id": "0012", "active": "TRUE", "score": "-0.5"}, {"id": "1.0", "active": "0", "score": "+3"}])",
+       true},
+      {kRecords, R"([{"id": "123456789012345678", "active": "n"}, {"id": "1234567890123456789", "active": "No"}])",
+       true},
+      {kRecords, R"([{"id": "9223372036854775808", "active": true}])", false},
+      {kRecords, R"([{"id": "1e3", "active": "On", "score": "1e3"}, {"id": "\u00a05", "active": true, "score": ".5"}])",
+       true},
+      {kRecords, R"([{"id": "1.5", "active": true}])", false},
+      {kRecords, R"([{"id": "1,5", "active": true}])", false},
+      {kRecords, R"([{"id": "", "active": true}])", false},
+      {kRecords, R"([{"id": "-", "active": true}])", false},
+      {kRecords, R"([{"id": 1, "active": "yes "}])", false},
+      {kRecords, R"([{"id": 1, "active": "yess"}])", false},
+      {kRecords, R"([{"id": 1, "active": "\u0130"}])", false},
+      {kRecords, R"([{"id": 1, "active": ""}])", false},
+      {kRecords, R"([{"id": 1, "active": true, "score": "12.3456789012345678"}, {"id": 2, "active": true, "score": "1."}])",
+       true},
       {R"({"type": "number"})", R"("1.234,5")", true, "de"},
       {R"({"type": "number"})", R"("1,234")", true},
       {R"({"type": "string"})", R"(12.5)", true},

@@ -16,6 +16,10 @@
 //   struct Object; Object begin_object();
 //   bool key(Object&, std::string_view key, bool transient);  // `transient`: the
 //       view dies with the next string read
+//   optionally std::size_t known_key(Object&, const char* p, const char* end):
+//       after a key's opening quotation mark, the bytes of the key it
+//       expects and its closing mark when they stand at `p` (taken as
+//       key() takes them), else 0 (the key is then read as usual);
 //   bool member(Object&, Value&&);  // the value of the last key
 //   std::optional<Value> end_object(Object&);
 // A builder answering nothing or false ends the read as a failure. Every
@@ -689,6 +693,11 @@ class StrictScanner {
     return builder_.end_array(array);
   }
 
+  std::size_t known_key(typename Builder::Object& object) {
+    if constexpr (requires { builder_.known_key(object, p_, end_); }) return builder_.known_key(object, p_, end_);
+    else return 0;
+  }
+
   std::optional<Value> read_object() {
     if (!enter()) return std::nullopt;
     ++p_;
@@ -703,9 +712,13 @@ class StrictScanner {
       skip_ws();
       if (p_ == end_ || *p_ != '"') return std::nullopt;
       ++p_;
-      std::string_view key;
-      if (!read_string(key)) return std::nullopt;
-      if (!builder_.key(object, key, key.data() == scratch_.data())) return std::nullopt;
+      if (const std::size_t known = known_key(object)) {
+        p_ += known;
+      } else {
+        std::string_view key;
+        if (!read_string(key)) return std::nullopt;
+        if (!builder_.key(object, key, key.data() == scratch_.data())) return std::nullopt;
+      }
       skip_ws();
       if (p_ == end_ || *p_ != ':') return std::nullopt;
       ++p_;
