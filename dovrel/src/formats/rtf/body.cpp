@@ -134,6 +134,7 @@ void decode_pending_bytes(RtfBodyState& s);
 // Called at every brace and most control words: usually nothing waits.
 inline void flush_pending_bytes(RtfBodyState& s) {
   if (!s.pending_bytes.empty()) decode_pending_bytes(s);
+  s.pending_continues = false;
 }
 
 void decode_pending_bytes(RtfBodyState& s) {
@@ -146,7 +147,7 @@ void decode_pending_bytes(RtfBodyState& s) {
     return;
   }
   const Encoding encoding = s.group.font_encoding ? *s.group.font_encoding : s.header.encoding();
-  const std::string text = decode_rtf_bytes(s.pending_bytes, encoding);
+  const std::string text = decode_rtf_bytes(s.pending_bytes, encoding, !s.pending_continues);
   s.pending_bytes.clear();
   s.pending_printable = true;
   append_text(s, text);
@@ -575,6 +576,16 @@ void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
   if (g.destination != Destination::Text || !g.skip) {
     const std::size_t skipped = std::min<std::size_t>(s.uc_skip, run.size());
     s.uc_skip -= static_cast<decltype(s.uc_skip)>(skipped);
+    // Printable text with nothing waiting reads the same in every code page
+    // and cleans to itself: it goes to the paragraph now, not through the
+    // pending bytes. Text only: an equation keeps each flush as a node.
+    if (printable && g.destination == Destination::Text && s.pending_bytes.empty()) {
+      if (skipped < run.size()) {
+        append_clean_text(s, run.substr(skipped), nullptr);
+        s.pending_continues = true;
+      }
+      return;
+    }
     s.pending_bytes.append(run.substr(skipped));
     if (!printable) s.pending_printable = false;
   }

@@ -30,7 +30,9 @@ inline constexpr std::size_t kMaxFieldDepth = 32;
 Encoding encoding_of_ansicpg(std::int32_t code_page);
 std::optional<Encoding> encoding_of_fcharset(std::int32_t charset);
 // Byte-order marks select UTF-8 or UTF-16; otherwise `encoding`.
-std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding);
+// `at_run_start` false: the bytes continue text already taken since the
+// last flush, so a byte-order mark cannot open them.
+std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding, bool at_run_start = true);
 
 // Tri-state emphasis of a stylesheet entry.
 struct RunFlags {
@@ -167,6 +169,9 @@ struct RtfBodyState {
   bool unbalanced = false;
   std::string pending_bytes;
   bool pending_printable = true;  // every pending byte lies in 0x20..0x7E
+  // Printable text went straight to its destination since the last flush:
+  // the pending bytes continue it.
+  bool pending_continues = false;
   std::uint32_t uc_skip = 0;
   std::optional<std::uint16_t> high_surrogate;
   std::vector<Inline> inlines;
