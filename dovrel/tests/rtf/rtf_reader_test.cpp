@@ -42,8 +42,8 @@ TEST(ReadRtf, MarkdownTable) {
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
 }
 
-// Plain text that nothing waits before goes to the paragraph at once; the
-// escaped bytes after it still decode as the continuation they are.
+// Plain text that nothing waits before is held as a view of the input until
+// the next flush; whatever joins it reads as though it had been copied.
 TEST(ReadRtf, PlainTextBesideEscapedBytes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       // No byte-order mark inside a run: the bytes are code page text.
@@ -57,6 +57,10 @@ TEST(ReadRtf, PlainTextBesideEscapedBytes) {
       // Text after waiting bytes joins them, in order and in one decoding.
       {"{\\rtf1\\ansicpg932 a\\'82\\'a0b\\'82\\'a0\\par}", "a\xE3\x81\x82" "b\xE3\x81\x82\n"},
       {"{\\rtf1\\ansicpg932 \\'82`\\'82\n`\\par}", "\xEF\xBC\xA1\xEF\xBC\xA1\n"},
+      // Text waits for the state at the next flush: a destination mark drops it.
+      {"{\\rtf1 x{ab\\*cd}y\\par}", "xy\n"},
+      {"{\\rtf1 x{ab\\-c\nd\\*e}y\\par}", "xy\n"},
+      {"{\\rtf1 pre {\\field{\\*\\fldinst HYPERLINK \"https://e.com\"}{\\fldrslt{A\\par B\nC}}}\\par}", "pre A\n\nBC\n"},
       // Characters a Unicode escape stands in for are skipped first.
       {"{\\rtf1\\uc3\\u8212 ab\\'e9cd\\par}", "\xE2\x80\x94" "cd\n"},
       {"{\\rtf1 a\\u8220\"q\\u8221\"\\'e9{\\b b}\\par}", "a\xE2\x80\x9Cq\xE2\x80\x9D\xC3\xA9**b**\n"},

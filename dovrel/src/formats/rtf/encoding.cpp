@@ -43,13 +43,13 @@ std::optional<Encoding> encoding_of_fcharset(std::int32_t charset) {
   }
 }
 
-std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding, bool at_run_start) {
+std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding) {
   using platform::encoding::Utf16ByteOrder;
-  if (at_run_start && bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF"))
+  if (bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF"))
     return platform::encoding::decode_to_utf8(Encoding::Utf8, bytes.substr(3));
-  if (at_run_start && bytes.size() >= 2 && bytes.starts_with("\xFF\xFE"))
+  if (bytes.size() >= 2 && bytes.starts_with("\xFF\xFE"))
     return platform::encoding::decode_utf16_replace(bytes.substr(2), Utf16ByteOrder::little);
-  if (at_run_start && bytes.size() >= 2 && bytes.starts_with("\xFE\xFF"))
+  if (bytes.size() >= 2 && bytes.starts_with("\xFE\xFF"))
     return platform::encoding::decode_utf16_replace(bytes.substr(2), Utf16ByteOrder::big);
   bool ascii = true;
   for (const char c : bytes) ascii &= static_cast<unsigned char>(c) < 0x80;

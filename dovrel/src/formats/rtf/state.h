@@ -30,9 +30,7 @@ inline constexpr std::size_t kMaxFieldDepth = 32;
 Encoding encoding_of_ansicpg(std::int32_t code_page);
 std::optional<Encoding> encoding_of_fcharset(std::int32_t charset);
 // Byte-order marks select UTF-8 or UTF-16; otherwise `encoding`.
-// `at_run_start` false: the bytes continue text already taken since the
-// last flush, so a byte-order mark cannot open them.
-std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding, bool at_run_start = true);
+std::string decode_rtf_bytes(std::string_view bytes, Encoding encoding);
 
 // Tri-state emphasis of a stylesheet entry.
 struct RunFlags {
@@ -168,10 +166,10 @@ struct RtfBodyState {
   std::vector<GroupState> stack;
   bool unbalanced = false;
   std::string pending_bytes;
+  // A printable run of the input waiting alone, not copied: what
+  // pending_bytes would hold (then empty) until the next flush or byte.
+  std::string_view pending_run;
   bool pending_printable = true;  // every pending byte lies in 0x20..0x7E
-  // Printable text went straight to its destination since the last flush:
-  // the pending bytes continue it.
-  bool pending_continues = false;
   std::uint32_t uc_skip = 0;
   std::optional<std::uint16_t> high_surrogate;
   std::vector<Inline> inlines;
