@@ -42,6 +42,32 @@ TEST(ReadRtf, MarkdownTable) {
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
 }
 
+// Plain text that nothing waits before is held as a view of the input until
+// the next flush; whatever joins it reads as though it had been copied.
+TEST(ReadRtf, PlainTextBesideEscapedBytes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // No byte-order mark inside a run: the bytes are code page text.
+      {"{\\rtf1 ab\\'ef\\'bb\\'bf\\'c3\\'a9\\par}", "ab\xC3\xAF\xC2\xBB\xC2\xBF\xC3\x83\xC2\xA9\n"},
+      {"{\\rtf1 ab\\ls1\\'ff\\'fea\\par}", "- ab\xC3\xBF\xC3\xBE" "a\n"},
+      {"{\\rtf1 ab\n\\'fe\\'ff\\'00a\\par}", "ab\xC3\xBE\xC3\xBF" "a\n"},
+      {"{\\rtf1 ab\\uc1\\'ef\\'bb\\'bfz\\par}", "ab\xC3\xAF\xC2\xBB\xC2\xBFz\n"},
+      // After a flush a run starts again, and a mark opens it.
+      {"{\\rtf1 ab\\par \\'ef\\'bb\\'bf\\'c3\\'a9\\par}", "ab\n\n\xC3\xA9\n"},
+      {"{\\rtf1 ab{\\'ef\\'bb\\'bf\\'c3\\'a9}\\par}", "ab\xC3\xA9\n"},
+      // Text after waiting bytes joins them, in order and in one decoding.
+      {"{\\rtf1\\ansicpg932 a\\'82\\'a0b\\'82\\'a0\\par}", "a\xE3\x81\x82" "b\xE3\x81\x82\n"},
+      {"{\\rtf1\\ansicpg932 \\'82`\\'82\n`\\par}", "\xEF\xBC\xA1\xEF\xBC\xA1\n"},
+      // Text waits for the state at the next flush: a destination mark drops it.
+      {"{\\rtf1 x{ab\\*cd}y\\par}", "xy\n"},
+      {"{\\rtf1 x{ab\\-c\nd\\*e}y\\par}", "xy\n"},
+      {"{\\rtf1 pre {\\field{\\*\\fldinst HYPERLINK \"https://e.com\"}{\\fldrslt{A\\par B\nC}}}\\par}", "pre A\n\nBC\n"},
+      // Characters a Unicode escape stands in for are skipped first.
+      {"{\\rtf1\\uc3\\u8212 ab\\'e9cd\\par}", "\xE2\x80\x94" "cd\n"},
+      {"{\\rtf1 a\\u8220\"q\\u8221\"\\'e9{\\b b}\\par}", "a\xE2\x80\x9Cq\xE2\x80\x9D\xC3\xA9**b**\n"},
+  };
+  for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+}
+
 TEST(ReadRtf, Failures) {
   for (std::string_view bad : {"{\\rt", " {\\rtf1 x}", ""}) {
     auto r = read_rtf(bad);

@@ -133,7 +133,20 @@ void decode_pending_bytes(RtfBodyState& s);
 
 // Called at every brace and most control words: usually nothing waits.
 inline void flush_pending_bytes(RtfBodyState& s) {
-  if (!s.pending_bytes.empty()) decode_pending_bytes(s);
+  if (!s.pending_run.empty()) {
+    // Printable ASCII, as decode_pending_bytes would take it.
+    append_clean_text(s, s.pending_run, nullptr);
+    s.pending_run = {};
+  } else if (!s.pending_bytes.empty()) {
+    decode_pending_bytes(s);
+  }
+}
+
+// More bytes join the waiting run: it is copied first.
+inline void open_pending_bytes(RtfBodyState& s) {
+  if (s.pending_run.empty()) return;
+  s.pending_bytes.assign(s.pending_run);
+  s.pending_run = {};
 }
 
 void decode_pending_bytes(RtfBodyState& s) {
@@ -559,6 +572,7 @@ void text_byte(RtfBodyState& s, unsigned char b) {
       --s.uc_skip;
       return;
     }
+    open_pending_bytes(s);
     s.pending_bytes.push_back(static_cast<char>(b));
     if (b - 0x20u >= 0x5Fu) s.pending_printable = false;
   }
@@ -575,6 +589,13 @@ void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
   if (g.destination != Destination::Text || !g.skip) {
     const std::size_t skipped = std::min<std::size_t>(s.uc_skip, run.size());
     s.uc_skip -= static_cast<decltype(s.uc_skip)>(skipped);
+    // A printable run with nothing before it usually waits alone until the
+    // next control word or brace: it is kept as a view of the input.
+    if (printable && s.pending_bytes.empty() && s.pending_run.empty()) {
+      s.pending_run = run.substr(skipped);
+      return;
+    }
+    open_pending_bytes(s);
     s.pending_bytes.append(run.substr(skipped));
     if (!printable) s.pending_printable = false;
   }

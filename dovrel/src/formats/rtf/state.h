@@ -166,6 +166,9 @@ struct RtfBodyState {
   std::vector<GroupState> stack;
   bool unbalanced = false;
   std::string pending_bytes;
+  // A printable run of the input waiting alone, not copied: what
+  // pending_bytes would hold (then empty) until the next flush or byte.
+  std::string_view pending_run;
   bool pending_printable = true;  // every pending byte lies in 0x20..0x7E
   std::uint32_t uc_skip = 0;
   std::optional<std::uint16_t> high_surrogate;
