@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "document/borrowed_object.h"
 #include "pdf_kolim/cache.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/fonts/font_dict.h"
@@ -229,29 +230,18 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
 PdfResult<std::vector<std::pair<std::string, SharedFontInfo>>> load_resource_fonts(PdfDocument& doc,
                                                                                    const Object& resources) {
   std::vector<std::pair<std::string, SharedFontInfo>> out;
-  // Direct values are read where they are; only references are loaded.
-  std::optional<Object> loaded_resources;
-  const Object* value = &resources;
-  if (auto ref = resources.as_reference()) {
-    auto loaded = doc.load_object(*ref);
-    if (!loaded) return std::unexpected(loaded.error());
-    value = &loaded_resources.emplace(std::move(*loaded));
-  }
-  const Dictionary* dict = value->dict();
+  auto value = BorrowedObject::of(doc, resources);
+  if (!value) return std::unexpected(value.error());
+  const Dictionary* dict = (*value)->dict();
   if (!dict) {
-    LOG_WARN(kTarget, "Resources is not a dictionary (type: {}), treating as empty", value->type_name());
+    LOG_WARN(kTarget, "Resources is not a dictionary (type: {}), treating as empty", (*value)->type_name());
     return out;
   }
   const Object* fonts = dict->get("Font");
   if (!fonts) return out;
-  std::optional<Object> loaded_fonts;
-  const Object* font_dict = fonts;
-  if (auto ref = fonts->as_reference()) {
-    auto loaded = doc.load_object(*ref);
-    if (!loaded) return std::unexpected(loaded.error());
-    font_dict = &loaded_fonts.emplace(std::move(*loaded));
-  }
-  const Dictionary* entries = font_dict->dict();
+  auto font_dict = BorrowedObject::of(doc, *fonts);
+  if (!font_dict) return std::unexpected(font_dict.error());
+  const Dictionary* entries = (*font_dict)->dict();
   if (!entries) return out;
   for (std::string_view name : entries->sorted_keys()) {
     auto font = load_font_entry(doc, name, *entries->get(name));

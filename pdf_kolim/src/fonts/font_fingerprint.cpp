@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "document/borrowed_object.h"
 #include "pdf_kolim/document.h"
 
 namespace pdf_kolim {
@@ -64,15 +65,9 @@ struct Pending {
 
 template <typename H>
 void stream_data(PdfDocument& doc, const Object& value, H& h) {
-  std::optional<Object> loaded;
-  const Object* object = &value;
-  if (auto ref = value.as_reference()) {
-    auto result = doc.load_object(*ref);
-    if (!result) return;
-    loaded = std::move(*result);
-    object = &*loaded;
-  }
-  const Stream* stream = object->as_stream();
+  const auto object = BorrowedObject::of(doc, value);
+  if (!object) return;
+  const Stream* stream = (*object)->as_stream();
   if (!stream) return;
   u64(h, stream->data.size());
   labelled(h, stream->data.view());
