@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "layout/span_compare.h"
@@ -380,6 +381,41 @@ TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   spans.push_back(make_span({"tall", -50, 0, 10, 1e6f}));
   const auto keys = keys_of(spans);
   for (int i = 0; i < 100'000; ++i) ASSERT_EQ(keys[static_cast<std::size_t>(i)], 501.0f);
+}
+
+TEST(LineKeys, KeysDoNotDependOnWhatTheThreadOrderedBefore) {
+  // Each thread keeps its buffers from call to call. Pages of every size
+  // and kind (rotated, crowded past the window walk, a large one that is
+  // let go afterwards), each keyed after all the others in this thread,
+  // match their keys from a thread that has keyed nothing yet.
+  RandomPages pages(99);
+  std::vector<std::vector<TextSpan>> book;
+  for (const std::size_t n : {1, 2, 3, 40, 300, 2}) book.push_back(pages.page(n, 15));
+  std::vector<TextSpan> crowded;
+  for (int k = 0; k < 80; ++k) crowded.push_back(make_span({"dup", 100, 560, 30, 10, 10}));
+  for (int w = 0; w < 30; ++w) crowded.push_back(at("w", 36.0f + 40.0f * static_cast<float>(w % 12), 700.0f - 12.0f * static_cast<float>(w / 12), 30));
+  book.push_back(crowded);
+  std::vector<TextSpan> large;
+  for (int i = 0; i < 40'000; ++i)
+    large.push_back(at("w", static_cast<float>(i % 50) * 11.0f, static_cast<float>(i / 50) * 12.0f, 10));
+  book.push_back(large);
+  book.push_back(pages.page(7, 2));
+
+  std::vector<std::vector<float>> fresh(book.size());
+  std::vector<std::vector<std::size_t>> fresh_order(book.size());
+  for (std::size_t b = 0; b < book.size(); ++b)
+    std::thread([&] {
+      fresh[b] = keys_of(book[b]);
+      fresh_order[b] = sort_by_line_keys(book[b], all_of(book[b]));
+    }).join();
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t b = 0; b < book.size(); ++b) {
+      const auto keys = keys_of(book[b]);
+      ASSERT_EQ(keys.size(), fresh[b].size());
+      for (std::size_t p = 0; p < keys.size(); ++p)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(keys[p]), std::bit_cast<std::uint32_t>(fresh[b][p])) << b << " " << p;
+      EXPECT_EQ(sort_by_line_keys(book[b], all_of(book[b])), fresh_order[b]) << b;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <memory_resource>
 #include <numeric>
 #include <optional>
@@ -239,20 +240,95 @@ struct ClosestLine {
   }
 };
 
+// A line a windowed assigner opened, with what its search reads of the
+// anchor.
+struct Opened {
+  float y, top, extent;
+  std::size_t line;
+};
+
+// What the line keys of one thread reuse from call to call: a page orders
+// many blocks, most of them small, and fresh buffers for each cost more
+// than their keys. Buffers grown past kKeptEntries are let go after use.
+struct Scratch {
+  static constexpr std::size_t kKeptEntries = std::size_t{1} << 15;
+  std::vector<Item> items;
+  std::vector<std::int32_t> buckets;
+  std::vector<std::uint64_t> ranked;
+  std::vector<std::size_t> visits;  // body spans by descending y, then the others
+  std::vector<std::size_t> anchor_of;
+  std::vector<std::size_t> line_of;
+  std::unique_ptr<std::byte[]> arena;
+  std::size_t arena_size = 0;
+  std::array<std::array<std::vector<Opened>, 2>, 4> opened;
+  std::vector<float> keys;
+#if defined(__SIZEOF_INT128__)
+  std::vector<unsigned __int128> upright;
+  std::vector<unsigned __int128> turned;
+#endif
+  bool busy = false;
+
+  // The start of an arena of at least `size` bytes.
+  std::byte* arena_of(std::size_t size) {
+    if (arena_size < size) {
+      arena = std::make_unique_for_overwrite<std::byte[]>(size);
+      arena_size = size;
+    }
+    return arena.get();
+  }
+  void release_if_large() {
+    if (items.capacity() <= kKeptEntries && arena_size <= 96 * kKeptEntries + 1024) return;
+    *this = Scratch{};
+  }
+};
+
+// The calling thread's scratch, or a fresh one should a call ever run
+// inside another.
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local Scratch shared;
+    if (!shared.busy) {
+      scratch_ = &shared;
+    } else {
+      own_ = std::make_unique<Scratch>();
+      scratch_ = own_.get();
+    }
+    scratch_->busy = true;
+  }
+  ~ScratchLease() {
+    scratch_->busy = false;
+    scratch_->release_if_large();
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& operator*() const { return *scratch_; }
+  Scratch* operator->() const { return scratch_; }
+
+ private:
+  Scratch* scratch_;
+  std::unique_ptr<Scratch> own_;
+};
+
 class LineAssigner {
  public:
   // `windowed`: find the lines near a span by walking every line anchored
   // within its window (see nearest_in_window), giving up when a window
   // holds too many; otherwise through the ordered indexes.
-  LineAssigner(const std::vector<Item>& items, bool windowed)
+  LineAssigner(const std::vector<Item>& items, bool windowed, Scratch& scratch)
       : items_(items),
         windowed_(windowed),
-        anchor_of_(items_.size(), kNone),
-        line_of_(items_.size(), kNone),
-        arena_(96 * items_.size() + 1024),
+        opened_(scratch.opened),
+        anchor_of_(scratch.anchor_of),
+        line_of_(scratch.line_of),
+        arena_(scratch.arena_of(96 * items_.size() + 1024), 96 * items_.size() + 1024),
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
+    anchor_of_.assign(items_.size(), kNone);
+    line_of_.assign(items_.size(), kNone);
+    for (auto& runs : opened_)
+      for (auto& run : runs) run.clear();
     for (const Item& it : items_)
       if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
   }
@@ -550,14 +626,10 @@ class LineAssigner {
   const std::vector<Item>& items_;
   bool windowed_;
   // Windowed: per quadrant, the lines each pass opened, in opening order
-  // (anchor y descending), with what the search reads of their anchors.
-  struct Opened {
-    float y, top, extent;
-    std::size_t line;
-  };
-  std::array<std::array<std::vector<Opened>, 2>, 4> opened_;
-  std::vector<std::size_t> anchor_of_;  // list position of the line's anchor
-  std::vector<std::size_t> line_of_;    // line a position anchors
+  // (anchor y descending).
+  std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
+  std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
+  std::vector<std::size_t>& line_of_;    // line a position anchors
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;
@@ -591,10 +663,9 @@ void sort_from_drawing_order(std::vector<Word>& words) {
 }
 
 // The size bucket most listed spans of a positive finite size share; the
-// smallest among equal counts.
-std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items) {
-  std::vector<std::int32_t> buckets;
-  buckets.reserve(items.size());
+// smallest among equal counts. `buckets` is scratch.
+std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std::vector<std::int32_t>& buckets) {
+  buckets.clear();
   for (const Item& it : items)
     if (it.sized) buckets.push_back(it.bucket);
   if (buckets.empty()) return std::nullopt;
@@ -615,55 +686,78 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items) {
   return best;
 }
 
-}  // namespace
-
-std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+// The keys of order_spans_by_rotation, left in scratch.keys.
+void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch) {
   const std::size_t n = indices.size();
-  std::vector<Item> items;
+  std::vector<Item>& items = scratch.items;
+  items.clear();
   items.reserve(n);
   for (const std::size_t i : indices) {
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
     items.push_back(describe(spans[i]));
   }
-  std::vector<float> keys;
-  keys.reserve(n);
-  if (n == 0) return keys;
+  std::vector<float>& keys = scratch.keys;
+  keys.clear();
+  if (n == 0) return;
 
-  const auto dominant = dominant_bucket(items);
-  // Higher y first (NaN first), list order among equals.
-  std::vector<std::size_t> order(n);
+  const auto dominant = dominant_bucket(items, scratch.buckets);
+  const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
+  std::size_t body_count = 0;
+  for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
+  // Body-size spans first, so that body lines are anchored by body spans;
+  // within each pass higher y first (NaN first), list order among equals.
+  std::vector<std::size_t>& visits = scratch.visits;
+  visits.resize(n);
+  std::size_t body_at = 0;
+  std::size_t other_at = body_count;
+  const auto visit_next = [&](std::size_t p) {
+    const bool body = is_body(p);
+    visits[body ? body_at : other_at] = p;
+    body_at += body;
+    other_at += !body;
+  };
   if (n <= std::numeric_limits<std::uint32_t>::max()) {
-    std::vector<std::uint64_t> ranked(n);
+    std::vector<std::uint64_t>& ranked = scratch.ranked;
+    ranked.resize(n);
     for (std::size_t p = 0; p < n; ++p)
       ranked[p] = std::uint64_t{~platform::f32_nan_greatest_rank(items[p].y)} << 32 | p;
     std::sort(ranked.begin(), ranked.end());
-    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(ranked[k]);
+    for (const std::uint64_t r : ranked) visit_next(static_cast<std::uint32_t>(r));
   } else {
+    std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
+    for (const std::size_t p : order) visit_next(p);
   }
-  std::vector<char> body(n);
-  for (std::size_t p = 0; p < n; ++p) body[p] = dominant && items[p].bucket == *dominant;
 
-  // Body-size spans first, so that body lines are anchored by body spans.
+  // Each span is visited once, so none is anchored before its turn.
   const auto assign = [&](LineAssigner& lines) {
-    for (const bool body_pass : {true, false})
-      for (const std::size_t p : order)
-        if (body[p] == body_pass && !lines.anchored(p) && !lines.place(p, body_pass)) return false;
-    for (std::size_t p = 0; p < n; ++p) keys.push_back(lines.key(p));
+    for (std::size_t k = 0; k < n; ++k)
+      if (!lines.place(visits[k], k < body_count)) return false;
+    keys.resize(n);
+    for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
-  if (LineAssigner windowed(items, true); assign(windowed)) return keys;
-  LineAssigner indexed(items, false);
+  if (LineAssigner windowed(items, true, scratch); assign(windowed)) return;
+  LineAssigner indexed(items, false, scratch);
   assign(indexed);
-  return keys;
+}
+
+}  // namespace
+
+std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
+  ScratchLease scratch;
+  compute_line_keys(spans, indices, *scratch);
+  return scratch->keys;
 }
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
-  const auto keys = order_spans_by_rotation(spans, indices);
+  ScratchLease scratch;
+  compute_line_keys(spans, indices, *scratch);
+  const std::vector<float>& keys = scratch->keys;
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order.
@@ -681,8 +775,10 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
-    std::vector<unsigned __int128> ranked;
-    std::vector<unsigned __int128> turned;
+    std::vector<unsigned __int128>& ranked = scratch->upright;
+    std::vector<unsigned __int128>& turned = scratch->turned;
+    ranked.clear();
+    turned.clear();
     ranked.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
