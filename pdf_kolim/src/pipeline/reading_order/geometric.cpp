@@ -39,25 +39,33 @@ constexpr std::size_t kMostCells = std::size_t{1} << 20;
 // unmarked cells. False when unsure: the caller counts the gaps itself.
 bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, float gutter) {
   if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
-  for (const auto& [start, end] : extents) {
-    if (!std::isfinite(start) || !std::isfinite(end)) return false;
-    lo = std::min(lo, static_cast<double>(start));
-    hi = std::max(hi, static_cast<double>(end));
+  // Finite extents first: then the least start and greatest end are exact
+  // in single precision, and two running bounds each halve the chain.
+  if (!std::all_of(extents.begin(), extents.end(),
+                   [](const auto& e) { return std::isfinite(e.first) && std::isfinite(e.second); }))
+    return false;
+  float lo_pair[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+  float hi_pair[2] = {-lo_pair[0], -lo_pair[0]};
+  for (std::size_t k = 0; k < extents.size(); ++k) {
+    lo_pair[k & 1] = std::min(lo_pair[k & 1], extents[k].first);
+    hi_pair[k & 1] = std::max(hi_pair[k & 1], extents[k].second);
   }
-  // Rounding of the positions and of the gap widths stays far below a cell
-  // while the cells are this few.
-  const double cell = static_cast<double>(gutter) / kCellsPerGutter;
-  const double span = (hi - lo) / cell;
+  const double lo = std::min(lo_pair[0], lo_pair[1]);
+  const double hi = std::max(hi_pair[0], hi_pair[1]);
+  // A cell index may be off by the rounding of a product, far below a cell
+  // while the cells are this few: the marks keep a cell of every gap of a
+  // gutter or more open all the same. Every index is computed the same
+  // monotone way as the last cell's, so none passes it.
+  const double per_cell = kCellsPerGutter / static_cast<double>(gutter);
+  const double span = (hi - lo) * per_cell;
   if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
   const std::size_t cells = static_cast<std::size_t>(span) + 3;
   // Cell c of the range is entry c + 1; each extent adds one over the
   // entries it marks.
   std::vector<std::int32_t> steps(cells + 1, 0);
   for (const auto& [start, end] : extents) {
-    ++steps[static_cast<std::size_t>((static_cast<double>(start) - lo) / cell)];
-    --steps[static_cast<std::size_t>((static_cast<double>(end) - lo) / cell) + 3];
+    ++steps[static_cast<std::size_t>((static_cast<double>(start) - lo) * per_cell)];
+    --steps[static_cast<std::size_t>((static_cast<double>(end) - lo) * per_cell) + 3];
   }
   std::size_t runs = 0;
   std::int32_t cover = 0;
