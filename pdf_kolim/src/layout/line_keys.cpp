@@ -395,10 +395,8 @@ class LineAssigner {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
         : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
-    // Wide members by left edge (equal edges in joining order), and the
-    // greatest width among them; left empty once the line is indexed.
+    // Wide members in joining order; left empty once the line is indexed.
     std::pmr::vector<Extent> wide;
-    float widest = 0;
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
     // Wide members by left edge, each reaching further right than every
@@ -536,15 +534,10 @@ class LineAssigner {
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
     if (!line.indexed) {
-      // Members ending left of the span even at the greatest width cannot
-      // overlap it, and past the first that starts within 2 of its right
-      // edge no overlap exceeds 2 (the rounding of x + width and of the
-      // differences is monotone, so both cuts are exact).
-      auto it = std::partition_point(line.wide.begin(), line.wide.end(),
-                                     [&](const Extent& m) { return m.x + line.widest < s.x; });
-      for (; it != line.wide.end() && s.right - it->x > kOverlapFloor; ++it)
-        if (overlap_vetoes(s, *it)) return true;
-      return false;
+      // A few members: each is tested, with no branch to mispredict.
+      bool veto = false;
+      for (const Extent& m : line.wide) veto |= overlap_vetoes(s, m);
+      return veto;
     }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
@@ -570,16 +563,12 @@ class LineAssigner {
     }
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
-    // One insertion step from the back, past the members starting right of
-    // it: a line holds few members before it is indexed.
     line.wide.push_back({m.x, m.right, m.width, p});
-    Extent* const first = line.wide.data();
-    Extent* at = first + line.wide.size() - 1;
-    for (; at != first && at[-1].x > m.x; --at) at[0] = at[-1];
-    *at = {m.x, m.right, m.width, p};
-    line.widest = std::max(line.widest, m.width);
     if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
+      // By left edge, equal edges in joining order: of two members alike
+      // in edge and reach the index keeps the one that came first.
+      std::stable_sort(line.wide.begin(), line.wide.end(), [](const Extent& a, const Extent& b) { return a.x < b.x; });
       for (const Extent& e : line.wide) index_member(line, e.position);
       line.wide.clear();
     }
