@@ -166,12 +166,7 @@ std::vector<OrderedSpan> order_by_article_threads(const XYCutParameters& params,
   std::vector<OrderedSpan> out;
   out.reserve(spans.size());
   for (const std::size_t i : in_beads) append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::ArticleThread);
-  if (!orphans.empty()) {
-    for (OrderedSpan& record : order_by_xycut(params, std::move(orphans))) {
-      record.order = out.size();
-      out.push_back(std::move(record));
-    }
-  }
+  if (!orphans.empty()) append_xycut_order(params, std::move(orphans), out, OrderSource::XYCut);
   return out;
 }
 

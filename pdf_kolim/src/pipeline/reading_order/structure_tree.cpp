@@ -247,14 +247,7 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     for (std::size_t i = first[s]; i != kNone; i = next[i])
       append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
   }
-  if (!unmatched.empty()) {
-    for (OrderedSpan& record : order_by_xycut(params, std::move(unmatched))) {
-      record.order = out.size();
-      record.source = OrderSource::StructureFallback;
-      record.confidence = order_source_confidence(OrderSource::StructureFallback);
-      out.push_back(std::move(record));
-    }
-  }
+  if (!unmatched.empty()) append_xycut_order(params, std::move(unmatched), out, OrderSource::StructureFallback);
   return out;
 }
 

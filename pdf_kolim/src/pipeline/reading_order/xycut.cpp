@@ -79,18 +79,23 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<Tex
 
 }  // namespace
 
-std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
+void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spans, std::vector<OrderedSpan>& out,
+                        OrderSource source) {
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
-  std::vector<OrderedSpan> out;
-  out.reserve(spans.size());
+  out.reserve(out.size() + spans.size());
   std::vector<bool> taken(spans.size(), false);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const std::size_t i : blocks.block(b)) {
       if (taken[i]) continue;
       taken[i] = true;
-      append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::XYCut, b);
+      append_ordered_span(out, std::move(spans[i]), out.size(), source, b);
     }
   }
+}
+
+std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
+  std::vector<OrderedSpan> out;
+  append_xycut_order(params, std::move(spans), out, OrderSource::XYCut);
   return out;
 }
 

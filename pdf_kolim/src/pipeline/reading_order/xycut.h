@@ -33,6 +33,10 @@ class XYCutStrategy final : public ReadingOrderStrategy {
 
 // The page in XY-cut order, headings of several lines kept together.
 std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans);
+// The same order appended to `out` as records of `source`, numbered on from
+// out.size(): each span moves once, straight into its record.
+void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spans, std::vector<OrderedSpan>& out,
+                        OrderSource source);
 
 // The same blocks as copies of the spans; the input is left as it was.
 std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans);
