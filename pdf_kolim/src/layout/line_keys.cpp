@@ -53,6 +53,7 @@ struct Item {
   float width = 0;   // effective width
   std::int32_t quadrant = 0;
   std::int32_t bucket = 0;  // half-point size bucket
+  float rotation = 0;       // the span's angle, for the line-order sort
   bool checkable = false;   // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide = false;        // checkable and more than 2 wide: the only members that can veto
   bool sized = false;       // positive finite font size: counts for the dominant bucket
@@ -69,6 +70,7 @@ Item describe(const TextSpan& s) {
   it.x = b.x;
   it.right = b.x + it.width;
   it.quadrant = rotation_quadrant(s.rotation_degrees);
+  it.rotation = s.rotation_degrees;
   it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
   it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
   it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
@@ -747,14 +749,16 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   ScratchLease scratch;
   compute_line_keys(spans, indices, *scratch);
   const std::vector<float>& keys = scratch->keys;
+  const std::vector<Item>& items = scratch->items;
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
-  // distinct integer keys, so a plain sort gives the stable order.
+  // distinct integer keys, so a plain sort gives the stable order. The
+  // spans' fields are read from their compact copies.
   auto rank = [&](std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
-    const TextSpan& s = spans[indices[k]];
-    const SpanOrderRank r = span_order_rank(span_order_key(s.rotation_degrees, keys[k], s.bbox.x));
+    const Item& it = items[k];
+    const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
     major = r.major;
-    minor = std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(s.bbox.y);
+    minor = std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(it.y);
   };
   std::vector<std::size_t> out(n);
 #if defined(__SIZEOF_INT128__)

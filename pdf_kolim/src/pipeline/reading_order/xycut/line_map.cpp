@@ -9,8 +9,6 @@
 
 namespace pdf_kolim::xycut {
 
-std::int32_t line_key(float y) { return platform::round_saturating_i32(y); }
-
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region) {
   float least = std::numeric_limits<float>::infinity();
   float greatest = -std::numeric_limits<float>::infinity();

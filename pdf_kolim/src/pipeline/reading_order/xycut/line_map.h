@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "pipeline/reading_order/xycut/page.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
 // y to the nearest integer, halves away from zero, saturated; NaN gives 0.
-std::int32_t line_key(float y);
+// Inline: every span of a page asks, some more than once.
+inline std::int32_t line_key(float y) { return platform::round_saturating_i32(y); }
 
 // Least x and greatest right edge over the region, NaN ignored, and the
 // width between them.
