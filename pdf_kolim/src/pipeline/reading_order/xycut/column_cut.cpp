@@ -145,18 +145,31 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     return std::pair(lo, hi);
   };
   if (size > 0 && sums_exactly(profile)) {
-    // Exact sums: one running sum, a cell added as it enters the window
-    // and taken off as it leaves, gives the bits of the plain sum.
-    float sum = 0;
-    std::size_t lo = 0;
-    std::size_t hi = 0;
-    sum += profile[0];
-    for (std::size_t j = 0; j < size; ++j) {
-      const auto [want_lo, want_hi] = window(j);
-      while (hi < want_hi) sum += profile[++hi];
-      while (lo < want_lo) sum -= profile[lo++];
-      out[j] = sum / static_cast<float>(want_hi - want_lo + 1);
+    // Exact sums: every window sum is a whole number of magnitude 2^24 or
+    // less, so the difference of two integer prefix sums gives the bits of
+    // the plain sum (+0 for an empty one, as the plain sum starts at +0).
+    std::vector<std::int32_t> prefix(size + 1);
+    prefix[0] = 0;
+    for (std::size_t k = 0; k < size; ++k) prefix[k + 1] = prefix[k] + static_cast<std::int32_t>(profile[k]);
+    const auto window_mean = [&](std::size_t j) {
+      const auto [lo, hi] = window(j);
+      return static_cast<float>(prefix[hi + 1] - prefix[lo]) / static_cast<float>(hi - lo + 1);
+    };
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Windows clear of both ends, four at a time, one divisor for all.
+    if (half < size) {
+      const auto h = static_cast<std::size_t>(half);
+      for (; j < h; ++j) out[j] = window_mean(j);
+      const __m128 length = _mm_set1_ps(static_cast<float>(2 * h + 1));
+      for (; j + 3 + h < size; j += 4) {
+        const __m128i past = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix.data() + j + h + 1));
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix.data() + j - h));
+        _mm_storeu_ps(out.data() + j, _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(past, first)), length));
+      }
     }
+#endif
+    for (; j < size; ++j) out[j] = window_mean(j);
     return;
   }
   // Adding a zero never changes a sum that starts at +0 (it cannot become
