@@ -62,6 +62,10 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
     : extent_(region_extent(page, part)) {
   members_.reserve(part.size());
   by_x_.reserve(part.size());
+  // No more lines than the parent's, nor than the part's spans.
+  const std::size_t most_lines = std::min(parent.size(), part.size());
+  keys_.reserve(most_lines);
+  starts_.reserve(most_lines + 1);
   for (std::size_t line = 0; line < parent.size(); ++line) {
     const std::size_t before = members_.size();
     for (const std::size_t i : parent.line(line))
