@@ -88,6 +88,36 @@ TEST(ScriptText, FoldsArabicPresentationForms) {
   for (const Case& c : cases) EXPECT_EQ(fold_arabic_presentation_forms(c.in), c.out) << c.in;
 }
 
+// Short texts are copied and searched a word at a time: every length
+// around the word sizes, with the character at every place, must come back
+// byte for byte, folded only where a fold applies.
+TEST(ScriptText, FoldsShortTextsAtEveryPlace) {
+  struct Insert { const char* in; const char* cjk; const char* arabic; };
+  const Insert inserts[] = {
+      {"", "", ""},                                  // filler alone
+      {"\u2F00", "\u4E00", "\u2F00"},                // radical
+      {"\u2E9A", "\u2E9A", "\u2E9A"},                // lead byte E2, no fold
+      {"\uFEFB", "\uFEFB", "\u0644"},                // presentation form, shortens
+      {"\uFF21", "\uFF21", "\uFF21"},                // lead byte EF, no fold
+      {"\u00E9", "\u00E9", "\u00E9"},                // not ASCII, no lead byte
+      {"\xE2", "\xE2", "\xE2"},                      // a lone lead byte
+  };
+  for (std::size_t len = 0; len <= 20; ++len) {
+    std::string filler;
+    for (std::size_t k = 0; k < len; ++k) filler += static_cast<char>('a' + k);
+    for (const Insert& c : inserts) {
+      for (std::size_t at = 0; at <= len; ++at) {
+        const std::string text = filler.substr(0, at) + c.in + filler.substr(at);
+        const std::string cjk = filler.substr(0, at) + c.cjk + filler.substr(at);
+        const std::string arabic = filler.substr(0, at) + c.arabic + filler.substr(at);
+        EXPECT_EQ(fold_cjk_radicals(text), cjk) << len << " " << at;
+        EXPECT_EQ(fold_arabic_presentation_forms(text), arabic) << len << " " << at;
+        if (*c.in == 0) break;
+      }
+    }
+  }
+}
+
 TEST(McidKeys, EqualityFollowsTheScopeKind) {
   McidKey a{0, 3, 1, 7}, b{0, 3, 2, 7};
   EXPECT_EQ(a, b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "document/spans/short_text.h"
 #include "document/spans/span_text.h"
 #include "platform/utf8.h"
 
@@ -82,11 +83,11 @@ constexpr bool short_folds(std::span<const std::uint16_t> table) {
 static_assert(short_folds(kKangxiFolds) && short_folds(kSupplementFolds) && short_folds(kArabicLetterForms));
 
 // Every character a fold replaces is three bytes long and starts with
-// `lead`, first met at `at`. Span texts are short: the bytes after it are
-// stepped over one by one, moved down only once a fold has shortened the text.
+// `lead`, first met at `at` of `out`, a copy of the text. Span texts are
+// short: the bytes after it are stepped over one by one, moved down only
+// once a fold has shortened the text.
 template <typename Fold>
-[[gnu::noinline]] std::string replace_three_byte_chars(std::string_view text, std::size_t at, char lead, Fold fold) {
-  std::string out(text);
+[[gnu::noinline]] void replace_three_byte_chars(std::string& out, std::size_t at, char lead, Fold fold) {
   char* const buf = out.data();
   const std::size_t n = out.size();
   std::size_t r = at, w = at;
@@ -112,18 +113,30 @@ template <typename Fold>
     buf[w++] = buf[r++];
   }
   out.resize(w);
+}
+
+// Any other text: copied, and folded from its first lead byte on.
+template <typename Fold>
+[[gnu::noinline]] std::string copy_and_replace(std::string_view text, char lead, Fold fold) {
+  std::string out(text);
+  if (spans::is_ascii_text(text)) return out;
+  const std::size_t at = text.find(lead);
+  if (at != std::string_view::npos) replace_three_byte_chars(out, at, lead, fold);
   return out;
 }
 
-// The lead bytes are not ASCII: an ASCII text, most span texts, is copied
-// without a search. Inlined into each fold, so that this common case makes
-// one call.
+// A short text without the lead byte, most span texts, is copied from the
+// words it was searched in; an ASCII one (the lead bytes are not ASCII)
+// settles it early. Inlined into each fold, so that this common case makes
+// no call but the jump to the copy.
 template <typename Fold>
 [[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
-  if (spans::is_ascii_text(text)) return std::string(text);
-  const std::size_t at = text.find(lead);
-  if (at == std::string_view::npos) return std::string(text);
-  return replace_three_byte_chars(text, at, lead, fold);
+  if (text.size() <= spans::kInPlaceStringMax) {
+    const spans::ShortWords words = spans::load_short_text(text);
+    if (words.ascii() || !words.has_byte(static_cast<unsigned char>(lead)))
+      return spans::short_text_string(text.size(), words);
+  }
+  return copy_and_replace(text, lead, fold);
 }
 
 }  // namespace
@@ -198,11 +211,13 @@ std::optional<char32_t> fold_cjk_radical(char32_t c) {
 }
 
 // U+2E81..U+2FD5 all start with the byte E2.
-std::string fold_cjk_radicals(std::string_view text) { return map_three_byte_chars(text, '\xE2', fold_cjk_radical); }
+std::string fold_cjk_radicals(std::string_view text) {
+  return map_three_byte_chars(text, '\xE2', [](char32_t c) { return fold_cjk_radical(c); });
+}
 
 // U+FE70..U+FEFC all start with the byte EF.
 std::string fold_arabic_presentation_forms(std::string_view text) {
-  return map_three_byte_chars(text, '\xEF', arabic_fold);
+  return map_three_byte_chars(text, '\xEF', [](char32_t c) { return arabic_fold(c); });
 }
 
 }  // namespace pdf_kolim
