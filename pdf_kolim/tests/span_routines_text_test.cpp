@@ -305,6 +305,32 @@ TEST(SpanTextOutput, AppendsWithRepairs) {
   }
 }
 
+// Short pieces are written with word stores into the buffer's spare room:
+// every length around the word sizes, with the room just short, exact or
+// ample, and a split text whose pieces are shorter still.
+TEST(SpanTextOutput, AppendsShortPiecesAtEveryLengthAndRoom) {
+  for (std::size_t len = 1; len <= 20; ++len) {
+    std::string text;
+    for (std::size_t k = 0; k < len; ++k) text += static_cast<char>('a' + k);
+    for (const std::size_t before : {std::size_t{0}, std::size_t{3}, std::size_t{15}, std::size_t{29}}) {
+      for (const int slack : {-1, 0, 1}) {
+        std::string out(before, 'x');
+        out.reserve(static_cast<std::size_t>(static_cast<int>(before + len) + slack));
+        const std::size_t room = out.capacity();
+        append_span_text(out, text_span(text));
+        EXPECT_EQ(out, std::string(before, 'x') + text) << len << " " << before << " room " << room;
+
+        TextSpan glued = text_span(text + "Q" + text);  // a join before a capital
+        glued.char_widths.assign(len, 5.0f);
+        std::string split(before, 'x');
+        split.reserve(room);
+        append_span_text(split, glued);
+        EXPECT_EQ(split, std::string(before, 'x') + text + " Q" + text) << len << " " << before;
+      }
+    }
+  }
+}
+
 TEST(SpanTextOutput, TextTail) {
   EXPECT_EQ(text_tail("abcdefgh"), "defgh");
   EXPECT_EQ(text_tail("abcde"), "abcde");
