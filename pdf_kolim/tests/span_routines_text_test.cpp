@@ -305,13 +305,13 @@ TEST(SpanTextOutput, AppendsWithRepairs) {
   }
 }
 
-// Short pieces are written with word stores into the buffer's spare room:
-// every length around the word sizes, with the room just short, exact or
-// ample, and a split text whose pieces are shorter still.
+// Short pieces are written with fixed-size stores into the buffer's spare
+// room: every length around the store sizes, with the room just short,
+// exact or ample, and a split text whose pieces are shorter still.
 TEST(SpanTextOutput, AppendsShortPiecesAtEveryLengthAndRoom) {
-  for (std::size_t len = 1; len <= 20; ++len) {
+  for (std::size_t len = 1; len <= 34; ++len) {
     std::string text;
-    for (std::size_t k = 0; k < len; ++k) text += static_cast<char>('a' + k);
+    for (std::size_t k = 0; k < len; ++k) text += static_cast<char>('a' + k % 26);
     for (const std::size_t before : {std::size_t{0}, std::size_t{3}, std::size_t{15}, std::size_t{29}}) {
       for (const int slack : {-1, 0, 1}) {
         std::string out(before, 'x');

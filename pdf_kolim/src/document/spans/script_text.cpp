@@ -125,16 +125,16 @@ template <typename Fold>
   return out;
 }
 
-// A short text without the lead byte, most span texts, is copied from the
-// words it was searched in; an ASCII one (the lead bytes are not ASCII)
-// settles it early. Inlined into each fold, so that this common case makes
+// A short text without the lead byte, most span texts, is searched a word
+// at a time and copied without a library call; an ASCII one (the lead
+// bytes are not ASCII) settles it early. Inlined into each fold, so that this common case makes
 // no call but the jump to the copy.
 template <typename Fold>
 [[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
   if (text.size() <= spans::kInPlaceStringMax) {
     const spans::ShortWords words = spans::load_short_text(text);
     if (words.ascii() || !words.has_byte(static_cast<unsigned char>(lead)))
-      return spans::short_text_string(text.size(), words);
+      return spans::short_text_string(text);
   }
   return copy_and_replace(text, lead, fold);
 }

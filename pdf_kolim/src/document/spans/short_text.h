@@ -1,7 +1,7 @@
 #pragma once
-// Texts of at most 16 bytes, most span texts, copied with a few fixed-size
-// loads and stores (overlapping, never past either end) instead of a
-// library call; the words read stay in registers for a test of the bytes.
+// Texts of at most 16 bytes, most span texts, read as two words (a few
+// fixed-size loads that may overlap, never past either end) and tested a
+// word at a time, and copied into a string without a library call.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/byte_lanes.h"
+#include "platform/short_copy.h"
 
 namespace pdf_kolim::spans {
 
@@ -49,37 +50,21 @@ struct ShortWords {
   return w;
 }
 
-// Writes the `n` bytes `load_short_text` read to `d`.
-[[gnu::always_inline]] inline void store_short_text(char* d, std::size_t n, ShortWords w) {
-  if (n >= 8) {
-    std::memcpy(d + n - 8, &w.tail, 8);
-    std::memcpy(d, &w.head, 8);
-  } else if (n >= 4) {
-    const auto a = static_cast<std::uint32_t>(w.head), b = static_cast<std::uint32_t>(w.tail);
-    std::memcpy(d + n - 4, &b, 4);
-    std::memcpy(d, &a, 4);
-  } else if (n > 0) {
-    d[n - 1] = static_cast<char>(w.head >> 16);
-    d[n / 2] = static_cast<char>(w.head >> 8);
-    d[0] = static_cast<char>(w.head);
-  }
-}
-
 // Bytes a string holds in place, without allocating.
 inline constexpr std::size_t kInPlaceStringMax = std::string().capacity();
 static_assert(kInPlaceStringMax <= kShortTextMax);
 
-// The `n` bytes held in `w`, at most kInPlaceStringMax, as a string. Out
-// of line, so that callers reach it by a jump, and flattened, so that the
-// string's set-up is inlined; with the size bounded (and clamped, never
-// trusted) no allocating path is left in it.
-[[gnu::flatten, gnu::noinline]] inline std::string short_text_string(std::size_t n, ShortWords w) {
-  n = std::min(n, kInPlaceStringMax);
+// `text`, at most kInPlaceStringMax bytes, as a string. Out of line, so
+// that callers reach it by a jump, and flattened, so that the string's
+// set-up is inlined; with the size bounded (and clamped, never trusted) no
+// allocating path is left in it.
+[[gnu::flatten, gnu::noinline]] inline std::string short_text_string(std::string_view text) {
+  const std::size_t n = std::min(text.size(), kInPlaceStringMax);
   std::string out;
   // The size asked for is returned, never the operation's second argument:
   // g++ 12's library passes the grown capacity there when it reallocates.
-  out.resize_and_overwrite(n, [n, w](char* d, std::size_t) {
-    store_short_text(d, n, w);
+  out.resize_and_overwrite(n, [n, text](char* d, std::size_t) {
+    platform::copy_short_bytes(d, text.data(), n);
     return n;
   });
   return out;

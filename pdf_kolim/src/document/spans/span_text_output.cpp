@@ -1,7 +1,7 @@
 #include "document/spans/span_text_output.h"
 
-#include "document/spans/short_text.h"
 #include "pdf_kolim/text_helpers.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -85,19 +85,20 @@ bool only_line_breaks(std::string_view text) {
 }
 
 // A short piece that fits the buffer's spare room, most span texts, is
-// written with a few word stores; with the room checked first the string's
-// own growth path drops out, and with it the library call per piece.
+// written with a few fixed-size stores; with the room checked first the
+// string's own growth path drops out, and with it the library call per
+// piece.
 void append_piece(std::string& out, std::string_view piece) {
+  constexpr std::size_t kShortPiece = 32;  // what copy_short_bytes takes
   const std::size_t at = out.size(), n = piece.size();
-  if (n > spans::kShortTextMax || at + n > out.capacity()) {
+  if (n > kShortPiece || at + n > out.capacity()) {
     append_text_piece(out, piece);
     return;
   }
-  const spans::ShortWords words = spans::load_short_text(piece);
   // The size asked for is returned, never the second argument (see
   // short_text.h).
-  out.resize_and_overwrite(at + n, [at, n, words](char* d, std::size_t) {
-    spans::store_short_text(d + at, n, words);
+  out.resize_and_overwrite(at + n, [at, n, piece](char* d, std::size_t) {
+    platform::copy_short_bytes(d + at, piece.data(), n);
     return at + n;
   });
 }
