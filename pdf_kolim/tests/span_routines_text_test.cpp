@@ -2,6 +2,7 @@
 // span text output and the small document routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -224,6 +225,31 @@ TEST(RedactionRuns, SplitsAroundRegions) {
   auto counted = split_text_runs_around_regions(twice, first_two, 0.5f);
   EXPECT_EQ(counted.removed_count, 2u);
   EXPECT_EQ(counted.removed_codes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, 5}}));
+}
+
+// Many removed codes, each removed twice in turn, and the one key that is
+// all ones: every (font, code) listed once, in the order first removed.
+TEST(RedactionRuns, ListsEveryRemovedCodeOnceInFirstOrder) {
+  std::vector<LaidOutGlyph> glyphs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+  const std::uint32_t all_ones = 0xFFFFFFFFu;
+  for (std::uint32_t k = 0; k < 300; ++k) {
+    LaidOutGlyph g = glyph("x", 0, 1);
+    g.font_hash = k % 3 == 0 ? all_ones : k % 7;
+    g.code = k == 150 ? all_ones : (k * 37) % 1000;
+    glyphs.push_back(g);
+    glyphs.push_back(g);  // the same pair again at once
+    const std::pair<std::uint32_t, std::uint32_t> key{g.font_hash, g.code};
+    if (std::find(expected.begin(), expected.end(), key) == expected.end()) expected.push_back(key);
+  }
+  for (std::uint32_t k = 0; k < 300; k += 5) glyphs.push_back(glyphs[2 * k]);  // and again later
+  glyphs.push_back(glyph("y", 500));  // outside: kept
+  const std::vector<RedactionRegion> region{{-5, -5, 40, 20}};
+  const auto split = split_text_runs_around_regions(glyphs, region, 0.5f);
+  EXPECT_EQ(split.removed_count, glyphs.size() - 1);
+  EXPECT_EQ(split.removed_codes, expected);
+  ASSERT_EQ(split.runs.size(), 1u);
+  EXPECT_EQ(split.runs[0].text, "y");
 }
 
 TEST(RedactionRuns, GrowthAndTolerance) {
