@@ -50,9 +50,9 @@ struct ShortWords {
   return w;
 }
 
-// Bytes a string holds in place, without allocating.
-inline constexpr std::size_t kInPlaceStringMax = std::string().capacity();
-static_assert(kInPlaceStringMax <= kShortTextMax);
+// Short texts a string holds in place, without allocating (15 bytes with
+// libstdc++, 22 with libc++).
+inline constexpr std::size_t kInPlaceStringMax = std::min(std::string().capacity(), kShortTextMax);
 
 // `text`, at most kInPlaceStringMax bytes, as a string. Out of line, so
 // that callers reach it by a jump, and flattened, so that the string's
