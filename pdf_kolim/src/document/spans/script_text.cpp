@@ -5,6 +5,7 @@
 
 #include "document/spans/short_text.h"
 #include "document/spans/span_text.h"
+#include "platform/short_copy.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -83,13 +84,12 @@ constexpr bool short_folds(std::span<const std::uint16_t> table) {
 static_assert(short_folds(kKangxiFolds) && short_folds(kSupplementFolds) && short_folds(kArabicLetterForms));
 
 // Every character a fold replaces is three bytes long and starts with
-// `lead`, first met at `at` of `out`, a copy of the text. Span texts are
+// `lead`, first met at `at` of the `n` bytes at `buf`. Span texts are
 // short: the bytes after it are stepped over one by one, moved down only
-// once a fold has shortened the text.
+// once a fold has shortened the text. Returns the folded length.
 template <typename Fold>
-[[gnu::noinline]] void replace_three_byte_chars(std::string& out, std::size_t at, char lead, Fold fold) {
-  char* const buf = out.data();
-  const std::size_t n = out.size();
+[[gnu::always_inline]] inline std::size_t replace_three_byte_chars(char* buf, std::size_t n, std::size_t at, char lead,
+                                                                   Fold fold) {
   std::size_t r = at, w = at;
   while (r < n) {
     if (buf[r] == lead && r + 3 <= n) {
@@ -112,7 +112,17 @@ template <typename Fold>
     }
     buf[w++] = buf[r++];
   }
-  out.resize(w);
+  return w;
+}
+
+// A short text with the lead byte: folded in a buffer on the stack, so
+// that only the result is made a string (in place, never allocated).
+template <typename Fold>
+[[gnu::noinline]] std::string fold_short_text(std::string_view text, std::size_t at, char lead, Fold fold) {
+  char buf[spans::kShortTextMax];
+  const std::size_t n = std::min(text.size(), spans::kInPlaceStringMax);
+  platform::copy_short_bytes(buf, text.data(), n);
+  return spans::short_text_string(std::string_view(buf, replace_three_byte_chars(buf, n, std::min(at, n), lead, fold)));
 }
 
 // Any other text: copied, and folded from its first lead byte on.
@@ -121,20 +131,22 @@ template <typename Fold>
   std::string out(text);
   if (spans::is_ascii_text(text)) return out;
   const std::size_t at = text.find(lead);
-  if (at != std::string_view::npos) replace_three_byte_chars(out, at, lead, fold);
+  if (at != std::string_view::npos) out.resize(replace_three_byte_chars(out.data(), out.size(), at, lead, fold));
   return out;
 }
 
-// A short text without the lead byte, most span texts, is searched a word
-// at a time and copied without a library call; an ASCII one (the lead
-// bytes are not ASCII) settles it early. Inlined into each fold, so that this common case makes
-// no call but the jump to the copy.
+// A short text, most span texts, is searched a word at a time: one without
+// the lead byte (an ASCII one settles it early: the lead bytes are not
+// ASCII) is copied without a library call, one with it folded on the
+// stack. Inlined into each fold, so that the common case makes no call but
+// the jump to the copy.
 template <typename Fold>
 [[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
   if (text.size() <= spans::kInPlaceStringMax) {
     const spans::ShortWords words = spans::load_short_text(text);
     if (words.ascii() || !words.has_byte(static_cast<unsigned char>(lead)))
       return spans::short_text_string(text);
+    return fold_short_text(text, words.find_from(static_cast<unsigned char>(lead), text.size()), lead, fold);
   }
   return copy_and_replace(text, lead, fold);
 }

@@ -3,6 +3,7 @@
 // fixed-size loads that may overlap, never past either end) and tested a
 // word at a time, and copied into a string without a library call.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,15 @@ struct ShortWords {
   // `c` is not 0.
   bool has_byte(unsigned char c) const {
     return (platform::lanes::bytes_equal(head, c) | platform::lanes::bytes_equal(tail, c)) != 0;
+  }
+  // A place at or before the first byte `c` (not 0) of the `n` bytes read,
+  // when has_byte: the exact place from four bytes on, 0 below.
+  std::size_t find_from(unsigned char c, std::size_t n) const {
+    if (n < 4) return 0;
+    const std::uint64_t in_head = platform::lanes::bytes_equal(head, c);
+    if (in_head != 0) return static_cast<std::size_t>(std::countr_zero(in_head)) / 8;
+    const std::uint64_t in_tail = platform::lanes::bytes_equal(tail, c);
+    return (n >= 8 ? n - 8 : n - 4) + static_cast<std::size_t>(std::countr_zero(in_tail)) / 8;
   }
 };
 
