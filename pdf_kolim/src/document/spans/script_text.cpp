@@ -122,7 +122,8 @@ template <typename Fold>
   char buf[spans::kShortTextMax];
   const std::size_t n = std::min(text.size(), spans::kInPlaceStringMax);
   platform::copy_short_bytes(buf, text.data(), n);
-  return spans::short_text_string(std::string_view(buf, replace_three_byte_chars(buf, n, std::min(at, n), lead, fold)));
+  const std::size_t folded = replace_three_byte_chars(buf, n, std::min(at, n), lead, fold);
+  return spans::short_text_string(std::string_view(buf, folded));
 }
 
 // Any other text: copied, and folded from its first lead byte on.
