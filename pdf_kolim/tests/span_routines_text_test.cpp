@@ -2,6 +2,7 @@
 // span text output and the small document routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -86,6 +87,36 @@ TEST(ScriptText, FoldsArabicPresentationForms) {
       {"ab", "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(fold_arabic_presentation_forms(c.in), c.out) << c.in;
+}
+
+// Short texts are copied and searched a word at a time: every length
+// around the word sizes, with the character at every place, must come back
+// byte for byte, folded only where a fold applies.
+TEST(ScriptText, FoldsShortTextsAtEveryPlace) {
+  struct Insert { const char* in; const char* cjk; const char* arabic; };
+  const Insert inserts[] = {
+      {"", "", ""},                                  // filler alone
+      {"\u2F00", "\u4E00", "\u2F00"},                // radical
+      {"\u2E9A", "\u2E9A", "\u2E9A"},                // lead byte E2, no fold
+      {"\uFEFB", "\uFEFB", "\u0644"},                // presentation form, shortens
+      {"\uFF21", "\uFF21", "\uFF21"},                // lead byte EF, no fold
+      {"\u00E9", "\u00E9", "\u00E9"},                // not ASCII, no lead byte
+      {"\xE2", "\xE2", "\xE2"},                      // a lone lead byte
+  };
+  for (std::size_t len = 0; len <= 20; ++len) {
+    std::string filler;
+    for (std::size_t k = 0; k < len; ++k) filler += static_cast<char>('a' + k);
+    for (const Insert& c : inserts) {
+      for (std::size_t at = 0; at <= len; ++at) {
+        const std::string text = filler.substr(0, at) + c.in + filler.substr(at);
+        const std::string cjk = filler.substr(0, at) + c.cjk + filler.substr(at);
+        const std::string arabic = filler.substr(0, at) + c.arabic + filler.substr(at);
+        EXPECT_EQ(fold_cjk_radicals(text), cjk) << len << " " << at;
+        EXPECT_EQ(fold_arabic_presentation_forms(text), arabic) << len << " " << at;
+        if (*c.in == 0) break;
+      }
+    }
+  }
 }
 
 TEST(McidKeys, EqualityFollowsTheScopeKind) {
@@ -196,6 +227,31 @@ TEST(RedactionRuns, SplitsAroundRegions) {
   EXPECT_EQ(counted.removed_codes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{77, 5}}));
 }
 
+// Many removed codes, each removed twice in turn, and the one key that is
+// all ones: every (font, code) listed once, in the order first removed.
+TEST(RedactionRuns, ListsEveryRemovedCodeOnceInFirstOrder) {
+  std::vector<LaidOutGlyph> glyphs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+  const std::uint32_t all_ones = 0xFFFFFFFFu;
+  for (std::uint32_t k = 0; k < 300; ++k) {
+    LaidOutGlyph g = glyph("x", 0, 1);
+    g.font_hash = k % 3 == 0 ? all_ones : k % 7;
+    g.code = k == 150 ? all_ones : (k * 37) % 1000;
+    glyphs.push_back(g);
+    glyphs.push_back(g);  // the same pair again at once
+    const std::pair<std::uint32_t, std::uint32_t> key{g.font_hash, g.code};
+    if (std::find(expected.begin(), expected.end(), key) == expected.end()) expected.push_back(key);
+  }
+  for (std::uint32_t k = 0; k < 300; k += 5) glyphs.push_back(glyphs[2 * k]);  // and again later
+  glyphs.push_back(glyph("y", 500));  // outside: kept
+  const std::vector<RedactionRegion> region{{-5, -5, 40, 20}};
+  const auto split = split_text_runs_around_regions(glyphs, region, 0.5f);
+  EXPECT_EQ(split.removed_count, glyphs.size() - 1);
+  EXPECT_EQ(split.removed_codes, expected);
+  ASSERT_EQ(split.runs.size(), 1u);
+  EXPECT_EQ(split.runs[0].text, "y");
+}
+
 TEST(RedactionRuns, GrowthAndTolerance) {
   struct Case { RedactionRegion region; float tolerance; float glyph_x; bool touched; };
   const float inf = std::numeric_limits<float>::infinity();
@@ -272,6 +328,32 @@ TEST(SpanTextOutput, AppendsWithRepairs) {
     std::string out = c.out_before;
     append_span_text(out, span);
     EXPECT_EQ(out, c.out_after) << c.text << " width " << c.width;
+  }
+}
+
+// Short pieces are written with fixed-size stores into the buffer's spare
+// room: every length around the store sizes, with the room just short,
+// exact or ample, and a split text whose pieces are shorter still.
+TEST(SpanTextOutput, AppendsShortPiecesAtEveryLengthAndRoom) {
+  for (std::size_t len = 1; len <= 34; ++len) {
+    std::string text;
+    for (std::size_t k = 0; k < len; ++k) text += static_cast<char>('a' + k % 26);
+    for (const std::size_t before : {std::size_t{0}, std::size_t{3}, std::size_t{15}, std::size_t{29}}) {
+      for (const int slack : {-1, 0, 1}) {
+        std::string out(before, 'x');
+        out.reserve(static_cast<std::size_t>(static_cast<int>(before + len) + slack));
+        const std::size_t room = out.capacity();
+        append_span_text(out, text_span(text));
+        EXPECT_EQ(out, std::string(before, 'x') + text) << len << " " << before << " room " << room;
+
+        TextSpan glued = text_span(text + "Q" + text);  // a join before a capital
+        glued.char_widths.assign(len, 5.0f);
+        std::string split(before, 'x');
+        split.reserve(room);
+        append_span_text(split, glued);
+        EXPECT_EQ(split, std::string(before, 'x') + text + " Q" + text) << len << " " << before;
+      }
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -142,6 +142,59 @@ inline bool touches(const Rect& glyph, const GrownRegions& regions) {
                                    : touches_finite<false>(glyph, regions, held);
 }
 
+// The (font hash, code) keys already listed as removed: open addressing
+// with linear probing, doubled at half load, so that a removal costs a
+// probe or two instead of a hash node. ~0 marks an empty slot; that key
+// itself is kept aside.
+class SeenCodes {
+ public:
+  // Whether `key` was new.
+  bool insert(std::uint64_t key) {
+    if (key == kEmpty) {
+      const bool fresh = !seen_empty_key_;
+      seen_empty_key_ = true;
+      return fresh;
+    }
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (!place(key)) return false;
+    ++size_;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+  static std::size_t hash(std::uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+  }
+
+  // Places a key known not to be kEmpty; false when it was there.
+  bool place(std::uint64_t key) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = key;
+        return true;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(32, 2 * slots_.size()), kEmpty);
+    old.swap(slots_);
+    for (const std::uint64_t key : old)
+      if (key != kEmpty) place(key);
+  }
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
+  bool seen_empty_key_ = false;
+};
+
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
 
 }  // namespace
@@ -155,10 +208,10 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
   tolerance = usable_tolerance(tolerance);
   const GrownRegions grown = grow_regions(regions, tolerance);
   RunSplit out;
-  std::unordered_set<std::uint64_t> seen;
+  SeenCodes seen;
   const auto remove = [&](const LaidOutGlyph& glyph) {
     ++out.removed_count;
-    if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code).second)
+    if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code))
       out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
   };
   // The kind of region set is settled once, outside the glyph loop.

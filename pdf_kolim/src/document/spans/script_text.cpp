@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "document/spans/short_text.h"
 #include "document/spans/span_text.h"
+#include "platform/short_copy.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -82,13 +84,12 @@ constexpr bool short_folds(std::span<const std::uint16_t> table) {
 static_assert(short_folds(kKangxiFolds) && short_folds(kSupplementFolds) && short_folds(kArabicLetterForms));
 
 // Every character a fold replaces is three bytes long and starts with
-// `lead`, first met at `at`. Span texts are short: the bytes after it are
-// stepped over one by one, moved down only once a fold has shortened the text.
+// `lead`, first met at `at` of the `n` bytes at `buf`. Span texts are
+// short: the bytes after it are stepped over one by one, moved down only
+// once a fold has shortened the text. Returns the folded length.
 template <typename Fold>
-[[gnu::noinline]] std::string replace_three_byte_chars(std::string_view text, std::size_t at, char lead, Fold fold) {
-  std::string out(text);
-  char* const buf = out.data();
-  const std::size_t n = out.size();
+[[gnu::always_inline]] inline std::size_t replace_three_byte_chars(char* buf, std::size_t n, std::size_t at, char lead,
+                                                                   Fold fold) {
   std::size_t r = at, w = at;
   while (r < n) {
     if (buf[r] == lead && r + 3 <= n) {
@@ -111,19 +112,44 @@ template <typename Fold>
     }
     buf[w++] = buf[r++];
   }
-  out.resize(w);
+  return w;
+}
+
+// A short text with the lead byte: folded in a buffer on the stack, so
+// that only the result is made a string (in place, never allocated).
+template <typename Fold>
+[[gnu::noinline]] std::string fold_short_text(std::string_view text, std::size_t at, char lead, Fold fold) {
+  char buf[spans::kShortTextMax];
+  const std::size_t n = std::min(text.size(), spans::kInPlaceStringMax);
+  platform::copy_short_bytes(buf, text.data(), n);
+  const std::size_t folded = replace_three_byte_chars(buf, n, std::min(at, n), lead, fold);
+  return spans::short_text_string(std::string_view(buf, folded));
+}
+
+// Any other text: copied, and folded from its first lead byte on.
+template <typename Fold>
+[[gnu::noinline]] std::string copy_and_replace(std::string_view text, char lead, Fold fold) {
+  std::string out(text);
+  if (spans::is_ascii_text(text)) return out;
+  const std::size_t at = text.find(lead);
+  if (at != std::string_view::npos) out.resize(replace_three_byte_chars(out.data(), out.size(), at, lead, fold));
   return out;
 }
 
-// The lead bytes are not ASCII: an ASCII text, most span texts, is copied
-// without a search. Inlined into each fold, so that this common case makes
-// one call.
+// A short text, most span texts, is searched a word at a time: one without
+// the lead byte (an ASCII one settles it early: the lead bytes are not
+// ASCII) is copied without a library call, one with it folded on the
+// stack. Inlined into each fold, so that the common case makes no call but
+// the jump to the copy.
 template <typename Fold>
 [[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
-  if (spans::is_ascii_text(text)) return std::string(text);
-  const std::size_t at = text.find(lead);
-  if (at == std::string_view::npos) return std::string(text);
-  return replace_three_byte_chars(text, at, lead, fold);
+  if (text.size() <= spans::kInPlaceStringMax) {
+    const spans::ShortWords words = spans::load_short_text(text);
+    if (words.ascii() || !words.has_byte(static_cast<unsigned char>(lead)))
+      return spans::short_text_string(text);
+    return fold_short_text(text, words.find_from(static_cast<unsigned char>(lead), text.size()), lead, fold);
+  }
+  return copy_and_replace(text, lead, fold);
 }
 
 }  // namespace
@@ -198,11 +224,13 @@ std::optional<char32_t> fold_cjk_radical(char32_t c) {
 }
 
 // U+2E81..U+2FD5 all start with the byte E2.
-std::string fold_cjk_radicals(std::string_view text) { return map_three_byte_chars(text, '\xE2', fold_cjk_radical); }
+std::string fold_cjk_radicals(std::string_view text) {
+  return map_three_byte_chars(text, '\xE2', [](char32_t c) { return fold_cjk_radical(c); });
+}
 
 // U+FE70..U+FEFC all start with the byte EF.
 std::string fold_arabic_presentation_forms(std::string_view text) {
-  return map_three_byte_chars(text, '\xEF', arabic_fold);
+  return map_three_byte_chars(text, '\xEF', [](char32_t c) { return arabic_fold(c); });
 }
 
 }  // namespace pdf_kolim

@@ -1,6 +1,7 @@
 #include "document/spans/span_text_output.h"
 
 #include "pdf_kolim/text_helpers.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -60,11 +61,15 @@ std::optional<std::size_t> chars_around_boundary(const TextSpan& span) {
   }
   if (pos >= text.size()) return std::nullopt;
   const std::size_t offset = pos;
-  const char32_t after = platform::utf8::next_code_point(text, pos);
-  if (platform::unicode::is_white_space(before) || platform::unicode::is_white_space(after) || after >= 0x80)
-    return std::nullopt;
+  // Both joins need an ASCII digit or capital after the join (neither is
+  // white space): any other byte there, a lead byte included, settles it
+  // before `before` is looked up.
+  const auto after = static_cast<unsigned char>(text[pos]);
+  const bool digit_after = after >= '0' && after <= '9';
+  if (!digit_after && !is_upper(after)) return std::nullopt;
+  if (platform::unicode::is_white_space(before)) return std::nullopt;
   const bool letter_before = is_ascii_letter(before) || (before >= 0xAA && platform::unicode::is_alphabetic(before));
-  const bool letter_digit = letter_before && after >= '0' && after <= '9';
+  const bool letter_digit = letter_before && digit_after;
   const bool lower_upper = is_lower(before) && is_upper(after);
   if (!letter_digit && !lower_upper) return std::nullopt;
   return offset;
@@ -79,6 +84,25 @@ bool only_line_breaks(std::string_view text) {
   return !text.empty();
 }
 
+// A short piece that fits the buffer's spare room, most span texts, is
+// written with a few fixed-size stores; with the room checked first the
+// string's own growth path drops out, and with it the library call per
+// piece.
+void append_piece(std::string& out, std::string_view piece) {
+  constexpr std::size_t kShortPiece = 32;  // what copy_short_bytes takes
+  const std::size_t at = out.size(), n = piece.size();
+  if (n > kShortPiece || at + n > out.capacity()) {
+    append_text_piece(out, piece);
+    return;
+  }
+  // The size asked for is returned, never the second argument (see
+  // short_text.h).
+  out.resize_and_overwrite(at + n, [at, n, piece](char* d, std::size_t) {
+    platform::copy_short_bytes(d + at, piece.data(), n);
+    return at + n;
+  });
+}
+
 }  // namespace
 
 void append_span_text(std::string& out, const TextSpan& span) {
@@ -89,19 +113,20 @@ void append_span_text(std::string& out, const TextSpan& span) {
   }
   std::optional<std::size_t> cut;
   std::size_t skip = 0;
-  if (has_single_inner_period(span)) {
+  // The inner period needs a digit first: most texts are settled here.
+  if (!text.empty() && is_digit(text[0]) && has_single_inner_period(span)) {
     cut = inner_period(text);
     skip = 1;  // the period itself is not written
   } else if (!span.char_widths.empty()) {  // without widths there is no boundary
     cut = chars_around_boundary(span);
   }
   if (!cut) {
-    append_text_piece(out, text);
+    append_piece(out, text);
     return;
   }
-  append_text_piece(out, text.substr(0, *cut));
-  append_text_piece(out, " ");
-  append_text_piece(out, text.substr(*cut + skip));
+  append_piece(out, text.substr(0, *cut));
+  append_piece(out, " ");
+  append_piece(out, text.substr(*cut + skip));
 }
 
 std::string_view text_tail(std::string_view text) {
