@@ -190,6 +190,35 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
 }
 
+// Plain words go onto the line as they stand, but the repairs of glued
+// text still reach a collapsed word: digits around one period in a box
+// wider than they are, and a lower-case letter run into an upper-case one
+// where two merged pieces meet.
+TEST(MarkdownConverterTest, GluedTextRepairsReachPlainWords) {
+  struct GluedCase {
+    const char* text;
+    float width;
+    std::vector<float> widths;
+    const char* expected;
+  };
+  const std::vector<GluedCase> cases = {
+      {"12.5", 60, {}, "12 5\n"},          // digits, wide box: the period was a gap
+      {"12.5", 20, {}, "12.5\n"},          // a box as wide as the text: a number
+      {"9", 60, {}, "9\n"},
+      {"x12.5", 60, {}, "x12.5\n"},        // no digit first: no inner period
+      {"abcDef", 30, {5, 5, 5}, "abc Def\n"},  // the join after three characters
+      {"abcdef", 30, {5, 5, 5}, "abcdef\n"},
+      {"abcDef", 30, {}, "abcDef\n"},      // no widths: no join to find
+      {"1abc", 20, {5}, "1abc\n"},
+  };
+  for (const GluedCase& c : cases) {
+    auto spans = page({{c.text, 72, 700}});
+    spans[0].span.bbox.width = c.width;
+    spans[0].span.char_widths.assign(c.widths.begin(), c.widths.end());
+    EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), c.expected) << c.text;
+  }
+}
+
 // The per-span facts (bullet, ordered marker, right-to-left letters, a
 // text needing clean-up) follow the spans into reading order: every
 // rotation of the slice gives the page the sorted slice gives.

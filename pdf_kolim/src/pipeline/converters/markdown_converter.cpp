@@ -146,6 +146,15 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   return f;
 }
 
+// A collapsed ASCII text holds no line break, so the repairs of glued text
+// need a leading digit (the inner period) or glyph widths (the join of
+// merged pieces); any other such text is written as it stands.
+inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
+  const std::string_view t = s.text;
+  if (s.char_widths.empty() && (t.empty() || t[0] < '0' || t[0] > '9')) out.append(t);
+  else append_span_text(out, s);
+}
+
 // Runs of white space become one space and none is left at either end;
 // done in place, as the text only shrinks.
 void collapse_white_space(std::string& text) {
@@ -581,7 +590,7 @@ struct PageConversion {
     }
     if (blank_tracker.blank(line)) code_block = true;
     if (visible) code_block = code_block && s.is_monospace;
-    if (direct) append_span_text(line, s);
+    if (direct) write_collapsed_span_text(line, s);
     else line.append(text);
     prev = i;
   }
