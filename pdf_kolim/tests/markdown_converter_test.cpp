@@ -170,6 +170,9 @@ TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
       {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
       // Texts shorter than six bytes.
       {"1. a", true}, {"12. a", true}, {"a) b", true}, {"iv. b", true}, {"1.ab", false}, {"ab. c", false},
+      // Six and seven bytes, and eight: the shortest read as one word.
+      {"1. abc", true}, {"iv. abc", true}, {"viii) a", true}, {"1.abcd", false}, {"abcd. x", false},
+      {"1. abcde", true}, {"viii) ab", true}, {"1.abcdef", false}, {"viiii) a", false},
   };
   for (const auto& c : cases) {
     const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});
@@ -188,6 +191,28 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   // Spans come out in `order`, not slice order.
   std::swap(spans[0].order, spans[1].order);
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+// The heading level from the size over a 10 pt body, at each edge of the
+// ratios: 1.8, 1.4, 1.2 and, bold only, 1.05.
+TEST(MarkdownConverterTest, HeadingLevelsAtTheSizeEdges) {
+  const struct {
+    float size;
+    int weight;
+    const char* opening;
+  } cases[] = {
+      {18, 400, "# Overview\n"},    {17.9F, 400, "## Overview\n"}, {14, 400, "## Overview\n"},
+      {13.9F, 400, "### Overview\n"}, {12, 400, "### Overview\n"}, {11.9F, 400, "Overview\n"},
+      {11.9F, 700, "#### Overview\n"}, {10.5F, 700, "#### Overview\n"}, {10.4F, 700, "**Overview**\n"},
+      {10.5F, 400, "Overview\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = md({{"Overview", 72, 700, c.size, c.weight},
+                                {"Body text line one.", 72, 670},
+                                {"Body text line two.", 72, 656},
+                                {"Body text line three.", 72, 642}});
+    EXPECT_TRUE(got.starts_with(c.opening)) << c.size << " " << c.weight << ": " << got;
+  }
 }
 
 // Plain words go onto the line as they stand, but the repairs of glued

@@ -25,6 +25,7 @@
 #include "pipeline/converters/span_tests.h"
 #include "pipeline/converters/span_text_class.h"
 #include "pipeline/converters/text_tests.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/hyphenation.h"
@@ -135,8 +136,15 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   const char b = t[0];
   bool closer = false;
   const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
-  if (t.size() >= 6) {
-    // Most texts: the four places unrolled, without a loop exit to mispredict.
+  if (t.size() >= 8) {
+    // Most texts: the four places read as one word, without a loop exit
+    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a space.
+    namespace lanes = platform::lanes;
+    const std::uint64_t w = lanes::load8(t.data());
+    const std::uint64_t hit =
+        (lanes::bytes_equal(w, '.') | lanes::bytes_equal(w, ')')) & (lanes::bytes_equal(w, ' ') >> 8);
+    closer = (hit & 0x0000008080808000ULL) != 0;  // bytes 1 to 4
+  } else if (t.size() >= 6) {
     closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
   } else {
     for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
@@ -189,7 +197,21 @@ struct HeadingResult {
 };
 
 // `lead`: the bytes of white space the span's text opens with.
-HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
+HeadingResult heading_of_slow(const OrderedSpan& s, std::size_t lead, float body_size, bool detection);
+
+// Most spans are settled here, inline: untagged, at no heading size, and
+// opening with no digit (so no section number either).
+inline HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
+  if (s.struct_role[0] != 0 && detection && body_size > 0) {
+    const float r = s.span.font_size / body_size;
+    const bool sized = r >= 1.2F || (r >= 1.05F && is_bold(s.span.font_weight));
+    const std::string_view t = s.span.text;
+    if (!sized && (lead >= t.size() || t[lead] < '0' || t[lead] > '9')) return {};
+  }
+  return heading_of_slow(s, lead, body_size, detection);
+}
+
+HeadingResult heading_of_slow(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
   if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
   if (!detection) return {};
   if (body_size > 0) {
