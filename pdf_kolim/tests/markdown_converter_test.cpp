@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/converters/heading_candidate.h"
 #include "pipeline/converters/label_value_lines.h"
 #include "pipeline/converters/markdown_cleanup.h"
 #include "pipeline/converters/markdown_converter.h"
@@ -334,6 +335,26 @@ TEST(MarkdownConverterTest, HeadingCleanup) {
   EXPECT_EQ(demote_weak_headings("# \n# 45%\n## 1.2 Scope\n# Scope"), "\n45%\n## 1.2 Scope\n# Scope");
 }
 
+// Words split at any white space, ASCII or not; letters counted against
+// the characters, also past ASCII.
+TEST(MarkdownConverterTest, HeadingCandidates) {
+  const struct {
+    const char* text;
+    bool candidate;
+  } cases[] = {
+      {"Scope of Work", true},
+      {"the quick brown fox jumps", false},            // five words, lower-case start
+      {"the\tquick\tbrown\vfox\rjumps", false},      // the same, split by control spaces
+      {"the\u00A0quick\u2003brown fox jumps", false},  // and by spaces past ASCII
+      {"AB 12345678", false},                          // too few letters for its length
+      {"AB @[`{ 1234", false},
+      {"\u00C9t\u00E9 \u00E0 Paris", true},
+      {"x", false},
+      {"Results 2024", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_heading_candidate(c.text), c.candidate) << c.text;
+}
+
 // Each clean-up pass gives its text back untouched when a first look finds
 // nothing it could rewrite; these cases sit on both sides of those looks
 // (white space past ASCII, blank lines between, indents, a pipe run before
@@ -370,6 +391,15 @@ TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
       {tighten_lists, "1. a\n\n2. b", "1. a\n2. b"},
       {tighten_lists, "- a\n\nb\n\n- c", "- a\n\nb\n\n- c"},
       {tighten_lists, "- a\n- b\n\n", "- a\n- b\n\n"},
+      {tighten_lists, "- a\n\n- b\n\n- c\nx\n\n- d\n\n\n- e", "- a\n- b\n- c\nx\n\n- d\n- e"},
+      {tighten_lists, "x\n\n- a\n\u00A0\n  - b\n\n", "x\n\n- a\n  - b\n\n"},
+      {tighten_lists, "- a\n\n-b\n\n- c", "- a\n\n-b\n\n- c"},
+      {tighten_lists, "- a\n\n\u00E9\n\n- c", "- a\n\n\u00E9\n\n- c"},
+      {protect_table_lines, "| a | b |\n| :-- | --: |", "| a | b |\n| :-- | --: |"},
+      {protect_table_lines, "| a |\n|---|", "\\| a |\n\\|---|"},
+      {protect_table_lines, "| a | b |\n|---| |", "\\| a | b |\n\\|---| |"},
+      {protect_table_lines, "| a | b |\n|---|-x-|", "\\| a | b |\n\\|---|-x-|"},
+      {protect_table_lines, "| a | b | c |\n|-|-|-|", "| a | b | c |\n|-|-|-|"},
       {join_label_value_lines, "Total\n12.50", "Total 12.50"},
       {join_label_value_lines, "Amount due\n\n$5", "Amount due $5"},
       {join_label_value_lines, "Label:\n- 4", "Label:\n- 4"},
