@@ -195,11 +195,17 @@ SectionNumber read_section_number(std::string_view text) {
 std::string normalize_blocks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const std::string_view piece : split_all(text, "\n\n")) {
-    const std::string_view t = trim_white_space(piece);
-    if (t.empty()) continue;
-    if (!out.empty()) out.append("\n\n");
-    out.append(t);
+  // The pieces between "\n\n" marks, read in place.
+  for (std::size_t start = 0;;) {
+    const std::size_t at = text.find("\n\n", start);
+    const std::string_view t =
+        trim_white_space(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (!t.empty()) {
+      if (!out.empty()) out.append("\n\n");
+      out.append(t);
+    }
+    if (at == std::string_view::npos) break;
+    start = at + 2;
   }
   if (!text.empty() && text.back() == '\n' && (out.empty() || out.back() != '\n')) out.push_back('\n');
   return out;
@@ -231,7 +237,10 @@ std::string protect_table_lines(std::string_view text) {
     // A line opening with an ASCII character that is no space needs no trim.
     const auto b = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
     const std::string_view rest = b > 0x20 && b < 0x80 ? line : trim_white_space_start(line);
-    if (!rest.empty() && rest.front() == '|') run.emplace_back(start + (line.size() - rest.size()), line);
+    if (!rest.empty() && rest.front() == '|') {
+      if (run.capacity() == 0) run.reserve(16);  // a table's lines, without regrowing
+      run.emplace_back(start + (line.size() - rest.size()), line);
+    }
     else if (!run.empty()) close_run();
     return false;
   });

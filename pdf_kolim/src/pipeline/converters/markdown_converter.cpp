@@ -697,6 +697,7 @@ struct PageConversion {
     has_rtl.reserve(spans.size());
     bool any_element = false;
     std::vector<float> list_xs;
+    std::size_t text_bytes = 0;
     for (const OrderedSpan& s : spans) {
       const std::string* t = &s.span.text;
       SpanTextClass kind = classify_span_text(*t);
@@ -713,6 +714,7 @@ struct PageConversion {
         kind = classify_span_text(*t);
       }
       const SpanFacts& f = facts.emplace_back(facts_of(*t, kind));
+      text_bytes += t->size();
       // Right-to-left letters start at U+0590, lead byte 0xD6.
       has_rtl.push_back(!kind.plain_ascii() && !is_ascii(*t) &&
                         std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
@@ -747,6 +749,12 @@ struct PageConversion {
       r->second = std::max(r->second, right);
     }
     for (const ExtractedTable& t : tables) table_text.push_back(render_markdown_table(t, options));
+    // The page's Markdown is about its span texts, a separator each, and
+    // its tables: room for that up front, instead of regrowing (and
+    // copying) the text as it is written.
+    std::size_t table_bytes = 0;
+    for (const std::string& t : table_text) table_bytes += t.size() + 2;
+    output.reserve(text_bytes + refs.size() + table_bytes + 64);
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
     collect_list_indents(list_xs);
