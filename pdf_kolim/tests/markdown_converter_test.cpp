@@ -81,6 +81,8 @@ TEST(MarkdownConverterTest, GoldenPages) {
   const std::vector<Case> cases = {
       {"empty", {}, ""},
       {"bullet glyph", {{"\u2022", 72, 700}, {"Item", 80, 700}}, "- Item\n"},
+      {"DEL for a bullet", {{"\x7F", 72, 700}, {"Item", 80, 700}}, "- Item\n"},
+      {"DEL opening a text", {{"\x7F Item", 72, 700}}, "- Item\n"},
       {"size heading", {{"Introduction", 72, 700, 24, 700}, {"Body text here.", 72, 660, 12}},
        "# Introduction\n\nBody text here.\n"},
       {"code block", {{"Hello", 72, 700, 10, 400, false, true}, {" World", 97, 700, 10, 400, false, true}},

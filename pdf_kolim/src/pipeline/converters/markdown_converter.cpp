@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -123,9 +123,10 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   std::size_t after = 0;
   const char32_t c = static_cast<unsigned char>(t[0]) < 0x80 ? (after = 1, static_cast<char32_t>(t[0]))
                                                              : platform::utf8::next_code_point(t, after);
-  f.bullet_start = is_bullet_char(c);
-  // A text opening with an ASCII letter or digit is no fragment.
+  // A text opening with an ASCII letter or digit is no fragment, nor
+  // opens with a bullet.
   const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
+  f.bullet_start = !alnum && is_bullet_char(c);
   if (f.bullet_start || !alnum) {
     const std::string_view trimmed = trim_white_space_end(t);
     f.bullet_only = f.bullet_start && trimmed.size() == after;
@@ -688,7 +689,7 @@ struct PageConversion {
     return text;
   }
 
-  std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
+  std::string run(std::span<const OrderedSpan> spans, std::vector<std::unique_ptr<OrderedSpan>>& cleaned) {
     // One pass over the spans settles what each one's own text and fields
     // say (its text read while it is in cache), in slice order; the
     // per-span facts follow a reordering below.
@@ -706,7 +707,7 @@ struct PageConversion {
       } else {
         // NUL marks the converter's own code blocks; invalid UTF-8 would
         // break every later character walk.
-        OrderedSpan& copy = cleaned.emplace_back(s);
+        OrderedSpan& copy = *cleaned.emplace_back(std::make_unique<OrderedSpan>(s));
         copy.span.text = platform::utf8::decode_lossy(*t);
         std::erase(copy.span.text, '\0');
         refs.push_back(&copy);
@@ -784,7 +785,9 @@ PdfResult<std::string> MarkdownConverter::convert(std::span<const OrderedSpan> s
                                                   std::span<const ExtractedTable> tables,
                                                   const ConverterOptions& options) const {
   if (spans.empty() && tables.empty()) return std::string();
-  std::deque<OrderedSpan> cleaned;
+  // Cleaned copies of the few spans that need one; most pages have none
+  // and allocate nothing here.
+  std::vector<std::unique_ptr<OrderedSpan>> cleaned;
   PageConversion page(*this, options, tables);
   return page.run(spans, cleaned);
 }
