@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/converters/heading_candidate.h"
 #include "pipeline/converters/label_value_lines.h"
 #include "pipeline/converters/markdown_cleanup.h"
 #include "pipeline/converters/markdown_converter.h"
@@ -80,6 +81,8 @@ TEST(MarkdownConverterTest, GoldenPages) {
   const std::vector<Case> cases = {
       {"empty", {}, ""},
       {"bullet glyph", {{"\u2022", 72, 700}, {"Item", 80, 700}}, "- Item\n"},
+      {"DEL for a bullet", {{"\x7F", 72, 700}, {"Item", 80, 700}}, "- Item\n"},
+      {"DEL opening a text", {{"\x7F Item", 72, 700}}, "- Item\n"},
       {"size heading", {{"Introduction", 72, 700, 24, 700}, {"Body text here.", 72, 660, 12}},
        "# Introduction\n\nBody text here.\n"},
       {"code block", {{"Hello", 72, 700, 10, 400, false, true}, {" World", 97, 700, 10, 400, false, true}},
@@ -170,6 +173,9 @@ TEST(MarkdownConverterTest, OrderedMarkersStartTheirLine) {
       {"viiii) item text", false}, {"1.item text", false}, {"ab. item text", false},
       // Texts shorter than six bytes.
       {"1. a", true}, {"12. a", true}, {"a) b", true}, {"iv. b", true}, {"1.ab", false}, {"ab. c", false},
+      // Six and seven bytes, and eight: the shortest read as one word.
+      {"1. abc", true}, {"iv. abc", true}, {"viii) a", true}, {"1.abcd", false}, {"abcd. x", false},
+      {"1. abcde", true}, {"viii) ab", true}, {"1.abcdef", false}, {"viiii) a", false},
   };
   for (const auto& c : cases) {
     const std::string got = md({{"Some words here", 72, 700}, {c.line, 72, 686}});
@@ -188,6 +194,57 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   // Spans come out in `order`, not slice order.
   std::swap(spans[0].order, spans[1].order);
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+// The heading level from the size over a 10 pt body, at each edge of the
+// ratios: 1.8, 1.4, 1.2 and, bold only, 1.05.
+TEST(MarkdownConverterTest, HeadingLevelsAtTheSizeEdges) {
+  const struct {
+    float size;
+    int weight;
+    const char* opening;
+  } cases[] = {
+      {18, 400, "# Overview\n"},    {17.9F, 400, "## Overview\n"}, {14, 400, "## Overview\n"},
+      {13.9F, 400, "### Overview\n"}, {12, 400, "### Overview\n"}, {11.9F, 400, "Overview\n"},
+      {11.9F, 700, "#### Overview\n"}, {10.5F, 700, "#### Overview\n"}, {10.4F, 700, "**Overview**\n"},
+      {10.5F, 400, "Overview\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = md({{"Overview", 72, 700, c.size, c.weight},
+                                {"Body text line one.", 72, 670},
+                                {"Body text line two.", 72, 656},
+                                {"Body text line three.", 72, 642}});
+    EXPECT_TRUE(got.starts_with(c.opening)) << c.size << " " << c.weight << ": " << got;
+  }
+}
+
+// Plain words go onto the line as they stand, but the repairs of glued
+// text still reach a collapsed word: digits around one period in a box
+// wider than they are, and a lower-case letter run into an upper-case one
+// where two merged pieces meet.
+TEST(MarkdownConverterTest, GluedTextRepairsReachPlainWords) {
+  struct GluedCase {
+    const char* text;
+    float width;
+    std::vector<float> widths;
+    const char* expected;
+  };
+  const std::vector<GluedCase> cases = {
+      {"12.5", 60, {}, "12 5\n"},          // digits, wide box: the period was a gap
+      {"12.5", 20, {}, "12.5\n"},          // a box as wide as the text: a number
+      {"9", 60, {}, "9\n"},
+      {"x12.5", 60, {}, "x12.5\n"},        // no digit first: no inner period
+      {"abcDef", 30, {5, 5, 5}, "abc Def\n"},  // the join after three characters
+      {"abcdef", 30, {5, 5, 5}, "abcdef\n"},
+      {"abcDef", 30, {}, "abcDef\n"},      // no widths: no join to find
+      {"1abc", 20, {5}, "1abc\n"},
+  };
+  for (const GluedCase& c : cases) {
+    auto spans = page({{c.text, 72, 700}});
+    spans[0].span.bbox.width = c.width;
+    spans[0].span.char_widths.assign(c.widths.begin(), c.widths.end());
+    EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), c.expected) << c.text;
+  }
 }
 
 // The per-span facts (bullet, ordered marker, right-to-left letters, a
@@ -280,6 +337,26 @@ TEST(MarkdownConverterTest, HeadingCleanup) {
   EXPECT_EQ(demote_weak_headings("# \n# 45%\n## 1.2 Scope\n# Scope"), "\n45%\n## 1.2 Scope\n# Scope");
 }
 
+// Words split at any white space, ASCII or not; letters counted against
+// the characters, also past ASCII.
+TEST(MarkdownConverterTest, HeadingCandidates) {
+  const struct {
+    const char* text;
+    bool candidate;
+  } cases[] = {
+      {"Scope of Work", true},
+      {"the quick brown fox jumps", false},            // five words, lower-case start
+      {"the\tquick\tbrown\vfox\rjumps", false},      // the same, split by control spaces
+      {"the\u00A0quick\u2003brown fox jumps", false},  // and by spaces past ASCII
+      {"AB 12345678", false},                          // too few letters for its length
+      {"AB @[`{ 1234", false},
+      {"\u00C9t\u00E9 \u00E0 Paris", true},
+      {"x", false},
+      {"Results 2024", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_heading_candidate(c.text), c.candidate) << c.text;
+}
+
 // Each clean-up pass gives its text back untouched when a first look finds
 // nothing it could rewrite; these cases sit on both sides of those looks
 // (white space past ASCII, blank lines between, indents, a pipe run before
@@ -311,11 +388,23 @@ TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
       {protect_table_lines, "|---|---|\n| a |", "|---|---|\n| a |"},
       {protect_table_lines, "| a |\nx\n| b |\n|---|---|", "\\| a |\nx\n| b |\n|---|---|"},
       {protect_table_lines, "| a |\n| b |\n| c |\n|---|---|", "\\| a |\n\\| b |\n| c |\n|---|---|"},
+      {normalize_blocks, "\n\nA\n\n\nB", "A\n\nB"},
+      {normalize_blocks, " A \n B\n\n\n\n\n\u00A0C\n", "A \n B\n\nC\n"},
+      {normalize_blocks, "  \n\n \n\n", "\n"},
       {tighten_lists, "- a\n\n\n- b", "- a\n- b"},
       {tighten_lists, "- a\n  \n- b", "- a\n- b"},
       {tighten_lists, "1. a\n\n2. b", "1. a\n2. b"},
       {tighten_lists, "- a\n\nb\n\n- c", "- a\n\nb\n\n- c"},
       {tighten_lists, "- a\n- b\n\n", "- a\n- b\n\n"},
+      {tighten_lists, "- a\n\n- b\n\n- c\nx\n\n- d\n\n\n- e", "- a\n- b\n- c\nx\n\n- d\n- e"},
+      {tighten_lists, "x\n\n- a\n\u00A0\n  - b\n\n", "x\n\n- a\n  - b\n\n"},
+      {tighten_lists, "- a\n\n-b\n\n- c", "- a\n\n-b\n\n- c"},
+      {tighten_lists, "- a\n\n\u00E9\n\n- c", "- a\n\n\u00E9\n\n- c"},
+      {protect_table_lines, "| a | b |\n| :-- | --: |", "| a | b |\n| :-- | --: |"},
+      {protect_table_lines, "| a |\n|---|", "\\| a |\n\\|---|"},
+      {protect_table_lines, "| a | b |\n|---| |", "\\| a | b |\n\\|---| |"},
+      {protect_table_lines, "| a | b |\n|---|-x-|", "\\| a | b |\n\\|---|-x-|"},
+      {protect_table_lines, "| a | b | c |\n|-|-|-|", "| a | b | c |\n|-|-|-|"},
       {join_label_value_lines, "Total\n12.50", "Total 12.50"},
       {join_label_value_lines, "Amount due\n\n$5", "Amount due $5"},
       {join_label_value_lines, "Label:\n- 4", "Label:\n- 4"},

@@ -44,13 +44,25 @@ bool is_heading_candidate(std::string_view text) {
   char32_t first = 0, previous = 0, first_letter = 0;
   bool in_word = false, breaker_run = false;
   for (std::size_t pos = 0; pos < t.size();) {
-    const char32_t c = platform::utf8::next_code_point(t, pos);
+    // An ASCII byte is its own character, its properties read in place.
+    const auto b = static_cast<unsigned char>(t[pos]);
+    char32_t c;
+    bool space, alphabetic;
+    if (b < 0x80) {
+      c = b;
+      ++pos;
+      space = platform::unicode::is_ascii_white_space(b);
+      alphabetic = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    } else {
+      c = platform::utf8::next_code_point(t, pos);
+      space = platform::unicode::is_white_space(c);
+      alphabetic = platform::unicode::is_alphabetic(c);
+    }
     if (++n > kMaxHeadingChars) return false;
     if (n == 1) first = c;
-    const bool space = platform::unicode::is_white_space(c);
     if (!space && !in_word) ++words;
     in_word = !space;
-    if (platform::unicode::is_alphabetic(c)) {
+    if (alphabetic) {
       ++letters;
       if (first_letter == 0) first_letter = c;
     }

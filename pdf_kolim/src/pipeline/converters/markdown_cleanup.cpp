@@ -79,13 +79,16 @@ bool is_blank_line(std::string_view line) { return trim_white_space(line).empty(
 bool is_separator_line(std::string_view line) {
   const std::string_view t = trim_white_space(line);
   if (t.size() < 2 || t.front() != '|' || t.back() != '|') return false;
-  const auto pieces = split_all(t.substr(1, t.size() - 2), "|");
-  if (pieces.size() < 2) return false;
-  for (const std::string_view p : pieces) {
-    const std::string_view c = trim_white_space(p);
+  // Two cells or more, each of '-' and ':' only; read in place.
+  const std::string_view inner = t.substr(1, t.size() - 2);
+  if (inner.find('|') == std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = inner.find('|', start);
+    const std::string_view c = trim_white_space(inner.substr(start, bar == std::string_view::npos ? bar : bar - start));
     if (c.empty() || c.find_first_not_of("-:") != std::string_view::npos) return false;
+    if (bar == std::string_view::npos) return true;
+    start = bar + 1;
   }
-  return true;
 }
 
 // Number of leading '#' (1 to 6) followed by a space, else 0.
@@ -192,11 +195,17 @@ SectionNumber read_section_number(std::string_view text) {
 std::string normalize_blocks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const std::string_view piece : split_all(text, "\n\n")) {
-    const std::string_view t = trim_white_space(piece);
-    if (t.empty()) continue;
-    if (!out.empty()) out.append("\n\n");
-    out.append(t);
+  // The pieces between "\n\n" marks, read in place.
+  for (std::size_t start = 0;;) {
+    const std::size_t at = text.find("\n\n", start);
+    const std::string_view t =
+        trim_white_space(text.substr(start, at == std::string_view::npos ? at : at - start));
+    if (!t.empty()) {
+      if (!out.empty()) out.append("\n\n");
+      out.append(t);
+    }
+    if (at == std::string_view::npos) break;
+    start = at + 2;
   }
   if (!text.empty() && text.back() == '\n' && (out.empty() || out.back() != '\n')) out.push_back('\n');
   return out;
@@ -228,7 +237,10 @@ std::string protect_table_lines(std::string_view text) {
     // A line opening with an ASCII character that is no space needs no trim.
     const auto b = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
     const std::string_view rest = b > 0x20 && b < 0x80 ? line : trim_white_space_start(line);
-    if (!rest.empty() && rest.front() == '|') run.emplace_back(start + (line.size() - rest.size()), line);
+    if (!rest.empty() && rest.front() == '|') {
+      if (run.capacity() == 0) run.reserve(16);  // a table's lines, without regrowing
+      run.emplace_back(start + (line.size() - rest.size()), line);
+    }
     else if (!run.empty()) close_run();
     return false;
   });
@@ -286,10 +298,13 @@ std::string fence_code_blocks(std::string_view text) {
 }
 
 std::string tighten_lists(std::string_view text) {
-  // Only blank lines between two list lines go: without such a gap the
-  // text stays as it is.
+  // Only blank lines between two list lines go, so the text is copied up
+  // to each such run and resumes at the list line after it.
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t list_end = 0;  // past the line feed of the last list line
   bool after_list = false, blank = false;
-  const bool gap = any_line(text, [&](std::size_t, std::string_view line) {
+  any_line(text, [&](std::size_t start, std::string_view line) {
     // Most lines open with an ASCII character that is no space, list mark
     // or digit: neither blank nor a list line.
     if (const auto c = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
@@ -302,25 +317,18 @@ std::string tighten_lists(std::string_view text) {
       return false;
     }
     const bool list = is_markdown_list_line(line);
-    if (list && after_list && blank) return true;
+    if (list && after_list && blank) {
+      if (out.empty()) out.reserve(text.size());
+      out.append(text.substr(copied, list_end - copied));
+      copied = start;
+    }
+    if (list) list_end = start + line.size() + 1;
     after_list = list;
     blank = false;
     return false;
   });
-  if (!gap) return std::string(text);
-  const auto lines = split_all(text, "\n");
-  std::string out;
-  out.reserve(text.size());
-  bool first = true;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!first) out.push_back('\n');
-    first = false;
-    out.append(lines[i]);
-    if (!is_markdown_list_line(lines[i])) continue;
-    std::size_t j = i + 1;
-    while (j < lines.size() && trim_white_space(lines[j]).empty()) ++j;
-    if (j > i + 1 && j < lines.size() && is_markdown_list_line(lines[j])) i = j - 1;
-  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
   return out;
 }
 

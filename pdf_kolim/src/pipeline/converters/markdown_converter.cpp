@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -25,6 +25,7 @@
 #include "pipeline/converters/span_tests.h"
 #include "pipeline/converters/span_text_class.h"
 #include "pipeline/converters/text_tests.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/hyphenation.h"
@@ -122,9 +123,10 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   std::size_t after = 0;
   const char32_t c = static_cast<unsigned char>(t[0]) < 0x80 ? (after = 1, static_cast<char32_t>(t[0]))
                                                              : platform::utf8::next_code_point(t, after);
-  f.bullet_start = is_bullet_char(c);
-  // A text opening with an ASCII letter or digit is no fragment.
+  // A text opening with an ASCII letter or digit is no fragment, nor
+  // opens with a bullet.
   const bool alnum = c < 0x80 && ((c >= '0' && c <= '9') || is_word_letter(c));
+  f.bullet_start = !alnum && is_bullet_char(c);
   if (f.bullet_start || !alnum) {
     const std::string_view trimmed = trim_white_space_end(t);
     f.bullet_only = f.bullet_start && trimmed.size() == after;
@@ -135,8 +137,15 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   const char b = t[0];
   bool closer = false;
   const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
-  if (t.size() >= 6) {
-    // Most texts: the four places unrolled, without a loop exit to mispredict.
+  if (t.size() >= 8) {
+    // Most texts: the four places read as one word, without a loop exit
+    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a space.
+    namespace lanes = platform::lanes;
+    const std::uint64_t w = lanes::load8(t.data());
+    const std::uint64_t hit =
+        (lanes::bytes_equal(w, '.') | lanes::bytes_equal(w, ')')) & (lanes::bytes_equal(w, ' ') >> 8);
+    closer = (hit & 0x0000008080808000ULL) != 0;  // bytes 1 to 4
+  } else if (t.size() >= 6) {
     closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
   } else {
     for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
@@ -144,6 +153,15 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
+}
+
+// A collapsed ASCII text holds no line break, so the repairs of glued text
+// need a leading digit (the inner period) or glyph widths (the join of
+// merged pieces); any other such text is written as it stands.
+inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
+  const std::string_view t = s.text;
+  if (s.char_widths.empty() && (t.empty() || t[0] < '0' || t[0] > '9')) out.append(t);
+  else append_span_text(out, s);
 }
 
 // Runs of white space become one space and none is left at either end;
@@ -180,7 +198,21 @@ struct HeadingResult {
 };
 
 // `lead`: the bytes of white space the span's text opens with.
-HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
+HeadingResult heading_of_slow(const OrderedSpan& s, std::size_t lead, float body_size, bool detection);
+
+// Most spans are settled here, inline: untagged, at no heading size, and
+// opening with no digit (so no section number either).
+inline HeadingResult heading_of(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
+  if (s.struct_role[0] != 0 && detection && body_size > 0) {
+    const float r = s.span.font_size / body_size;
+    const bool sized = r >= 1.2F || (r >= 1.05F && is_bold(s.span.font_weight));
+    const std::string_view t = s.span.text;
+    if (!sized && (lead >= t.size() || t[lead] < '0' || t[lead] > '9')) return {};
+  }
+  return heading_of_slow(s, lead, body_size, detection);
+}
+
+HeadingResult heading_of_slow(const OrderedSpan& s, std::size_t lead, float body_size, bool detection) {
   if (s.struct_role[0] == 0) return {true, static_cast<std::uint8_t>(std::clamp<int>(s.struct_role[1], 1, 6))};
   if (!detection) return {};
   if (body_size > 0) {
@@ -581,7 +613,7 @@ struct PageConversion {
     }
     if (blank_tracker.blank(line)) code_block = true;
     if (visible) code_block = code_block && s.is_monospace;
-    if (direct) append_span_text(line, s);
+    if (direct) write_collapsed_span_text(line, s);
     else line.append(text);
     prev = i;
   }
@@ -657,7 +689,7 @@ struct PageConversion {
     return text;
   }
 
-  std::string run(std::span<const OrderedSpan> spans, std::deque<OrderedSpan>& cleaned) {
+  std::string run(std::span<const OrderedSpan> spans, std::vector<std::unique_ptr<OrderedSpan>>& cleaned) {
     // One pass over the spans settles what each one's own text and fields
     // say (its text read while it is in cache), in slice order; the
     // per-span facts follow a reordering below.
@@ -666,6 +698,7 @@ struct PageConversion {
     has_rtl.reserve(spans.size());
     bool any_element = false;
     std::vector<float> list_xs;
+    std::size_t text_bytes = 0;
     for (const OrderedSpan& s : spans) {
       const std::string* t = &s.span.text;
       SpanTextClass kind = classify_span_text(*t);
@@ -674,7 +707,7 @@ struct PageConversion {
       } else {
         // NUL marks the converter's own code blocks; invalid UTF-8 would
         // break every later character walk.
-        OrderedSpan& copy = cleaned.emplace_back(s);
+        OrderedSpan& copy = *cleaned.emplace_back(std::make_unique<OrderedSpan>(s));
         copy.span.text = platform::utf8::decode_lossy(*t);
         std::erase(copy.span.text, '\0');
         refs.push_back(&copy);
@@ -682,6 +715,7 @@ struct PageConversion {
         kind = classify_span_text(*t);
       }
       const SpanFacts& f = facts.emplace_back(facts_of(*t, kind));
+      text_bytes += t->size();
       // Right-to-left letters start at U+0590, lead byte 0xD6.
       has_rtl.push_back(!kind.plain_ascii() && !is_ascii(*t) &&
                         std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
@@ -716,6 +750,12 @@ struct PageConversion {
       r->second = std::max(r->second, right);
     }
     for (const ExtractedTable& t : tables) table_text.push_back(render_markdown_table(t, options));
+    // The page's Markdown is about its span texts, a separator each, and
+    // its tables: room for that up front, instead of regrowing (and
+    // copying) the text as it is written.
+    std::size_t table_bytes = 0;
+    for (const std::string& t : table_text) table_bytes += t.size() + 2;
+    output.reserve(text_bytes + refs.size() + table_bytes + 64);
     table_written.assign(tables.size(), false);
     table_spans.assign(tables.size(), {});
     collect_list_indents(list_xs);
@@ -745,7 +785,9 @@ PdfResult<std::string> MarkdownConverter::convert(std::span<const OrderedSpan> s
                                                   std::span<const ExtractedTable> tables,
                                                   const ConverterOptions& options) const {
   if (spans.empty() && tables.empty()) return std::string();
-  std::deque<OrderedSpan> cleaned;
+  // Cleaned copies of the few spans that need one; most pages have none
+  // and allocate nothing here.
+  std::vector<std::unique_ptr<OrderedSpan>> cleaned;
   PageConversion page(*this, options, tables);
   return page.run(spans, cleaned);
 }

@@ -68,7 +68,11 @@ std::optional<std::pair<std::string, std::string>> parse_definition(std::string_
 // Past ASCII white space, an ASCII character other than a digit or '*'
 // opens the trimmed text too: no marker can follow. Most texts are settled
 // here, before the marker is made.
-bool may_be_reference_marker(std::string_view text) {
+inline bool may_be_reference_marker(std::string_view text) {
+  if (!text.empty()) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    if (b0 > 0x20 && b0 < 0x80) return b0 == '*' || (b0 >= '0' && b0 <= '9');
+  }
   std::size_t k = 0;
   while (k < text.size() && (text[k] == ' ' || (text[k] >= 9 && text[k] <= 13))) ++k;
   if (k == text.size()) return true;
@@ -102,10 +106,16 @@ std::uint32_t label_key(std::string_view label) {
 
 PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float body_size) {
   PageFootnotes out;
+  // One read of each span: its y, and whether its text may be a reference
+  // mark at all (most are settled by their first byte).
   float lo = 0, hi = 0;
   bool any = false;
-  for (const OrderedSpan* s : refs) {
-    const float y = s->span.bbox.y;
+  std::vector<float> ys(refs.size());
+  std::vector<std::size_t> marks;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const TextSpan& s = refs[i]->span;
+    const float y = ys[i] = s.bbox.y;
+    if (may_be_reference_marker(s.text)) marks.push_back(i);
     if (std::isnan(y)) continue;
     if (!any) lo = hi = y, any = true;
     lo = std::min(lo, y);
@@ -115,8 +125,8 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   const float threshold = lo + 0.18F * (hi - lo);
 
   std::vector<std::size_t> zone;
-  for (std::size_t i = 0; i < refs.size(); ++i)
-    if (refs[i]->span.bbox.y <= threshold) zone.push_back(i);
+  for (std::size_t i = 0; i < ys.size(); ++i)
+    if (ys[i] <= threshold) zone.push_back(i);
   const auto box = [&](std::size_t i) -> const Rect& { return refs[i]->span.bbox; };
   std::stable_sort(zone.begin(), zone.end(), [&](std::size_t a, std::size_t b) {
     if (box(a).y != box(b).y) return box(a).y > box(b).y;
@@ -149,9 +159,9 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   if (definitions.empty()) return out;
 
   std::vector<std::pair<std::size_t, std::string>> references;
-  for (std::size_t i = 0; i < refs.size(); ++i) {
+  for (const std::size_t i : marks) {
     const TextSpan& m = refs[i]->span;
-    if (!(m.bbox.y > threshold) || !may_be_reference_marker(m.text)) continue;
+    if (!(m.bbox.y > threshold)) continue;
     auto marker = reference_marker(m.text);
     if (!marker) continue;
     const TextSpan* before = i > 0 && has_letter(refs[i - 1]->span.text) ? &refs[i - 1]->span : nullptr;
@@ -192,8 +202,8 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
     const auto it = labels.find(d.marker);
     if (it == labels.end() || used.contains(it->second)) continue;
     used.emplace(it->second, true);
-    if (out.definition_spans.empty()) out.definition_spans.assign(refs.size(), false);
-    for (const std::size_t i : d.spans) out.definition_spans[i] = true;
+    if (out.definition_spans.empty()) out.definition_spans.assign(refs.size(), 0);
+    for (const std::size_t i : d.spans) out.definition_spans[i] = 1;
     lines.emplace_back(label_key(it->second), "[^" + it->second + "]: " + d.text);
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -13,7 +13,7 @@ namespace pdf_kolim {
 
 struct PageFootnotes {
   std::unordered_map<std::size_t, std::string> refs;  // span index -> "[^label]"
-  std::vector<bool> definition_spans;                 // per span index; empty when none
+  std::vector<unsigned char> definition_spans;        // per span index; empty when none (bytes: read per span)
   std::vector<std::string> lines;                     // "[^label]: text", by label
 
   bool is_definition_span(std::size_t i) const { return i < definition_spans.size() && definition_spans[i]; }
