@@ -201,6 +201,32 @@ TEST(GlyphPositions, SearchStartsAtTheSpanStart) {
   EXPECT_EQ(spans[3].char_x_offsets[1], 110);
 }
 
+// Each span reads the characters of its own baseline and size, whatever
+// spans of other lines stand between those of one line (two columns).
+TEST(GlyphPositions, InterleavedLinesKeepTheirOwnCandidates) {
+  const std::vector<GlyphOrigin> origins{{700, 100, U'a'}, {700, 110, U'b'}, {700, 300, U'c'}, {700, 310, U'd'},
+                                         {680, 100, U'e'}, {680, 110, U'f'}, {680, 300, U'g'}, {680, 310, U'h'},
+                                         {706.5f, 320, U'x'}, {706.5f, 330, U'y'}};
+  // Size 10 reads 6 either side of its baseline, size 12 reads 7.2.
+  std::vector<TextSpan> spans{at("ab", 100, 700, 20), at("ef", 100, 680, 20), at("cd", 300, 700, 20),
+                              at("gh", 300, 680, 20), at("xy", 320, 700, 20), at("cd", 300, 700, 20)};
+  spans[4].font_size = 12;
+  assign_glyph_positions(spans, origins);
+  EXPECT_EQ(spans[0].char_x_offsets, (std::vector<float>{100, 110}));
+  EXPECT_EQ(spans[1].char_x_offsets, (std::vector<float>{100, 110}));
+  EXPECT_EQ(spans[2].char_x_offsets, (std::vector<float>{300, 310}));
+  EXPECT_EQ(spans[3].char_x_offsets, (std::vector<float>{300, 310}));
+  EXPECT_EQ(spans[4].char_x_offsets, (std::vector<float>{320, 330}));
+  EXPECT_EQ(spans[5].char_x_offsets, (std::vector<float>{300, 310}));
+  // The same spans one by one give the same offsets.
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    std::vector<TextSpan> one{spans[i]};
+    one[0].char_x_offsets = {1};
+    assign_glyph_positions(one, origins);
+    EXPECT_EQ(one[0].char_x_offsets, spans[i].char_x_offsets) << i;
+  }
+}
+
 TEST(GlyphPositions, MatchedAgainstThePageCharacters) {
   auto doc = document_with({{{100, 700, "Hello"}}});
   ASSERT_TRUE(doc);
