@@ -227,6 +227,35 @@ TEST(GlyphPositions, InterleavedLinesKeepTheirOwnCandidates) {
   }
 }
 
+// Origins in reading order: box bottom descending (NaN first), then box
+// left ascending (NaN last), ties as drawn; taken from the origin, not the box.
+TEST(GlyphPositions, OriginsTopDown) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto placed = [](char32_t ch, float x, float y) { return PlacedChar{ch, Rect{x, y, 5, 10}, {x + 1, y + 2}, 5}; };
+  struct Case {
+    std::vector<PlacedChar> chars;
+    std::u32string order;
+  };
+  const std::vector<Case> cases = {
+      {{placed(U'a', 10, 700), placed(U'b', 20, 700), placed(U'c', 10, 680)}, U"abc"},
+      {{placed(U'c', 10, 680), placed(U'b', 20, 700), placed(U'a', 10, 700)}, U"abc"},
+      {{placed(U'x', nan, 700), placed(U'y', 5, 700), placed(U'n', 5, nan), placed(U'm', 5, nan)}, U"nmyx"},
+      {{placed(U'p', 5, 700), placed(U'q', 5, 700), placed(U'r', 1, 700)}, U"rpq"},
+      {{}, U""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<GlyphOrigin> origins = glyph_origins_top_down(c.chars);
+    std::u32string got;
+    for (const GlyphOrigin& o : origins) {
+      got.push_back(o.ch);
+      const auto it = std::find_if(c.chars.begin(), c.chars.end(), [&](const PlacedChar& p) { return p.ch == o.ch; });
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(o.x), std::bit_cast<std::uint32_t>(it->origin[0]));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(o.y), std::bit_cast<std::uint32_t>(it->origin[1]));
+    }
+    EXPECT_TRUE(got == c.order) << got.size();
+  }
+}
+
 TEST(GlyphPositions, MatchedAgainstThePageCharacters) {
   auto doc = document_with({{{100, 700, "Hello"}}});
   ASSERT_TRUE(doc);
