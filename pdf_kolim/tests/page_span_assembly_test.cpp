@@ -201,6 +201,61 @@ TEST(GlyphPositions, SearchStartsAtTheSpanStart) {
   EXPECT_EQ(spans[3].char_x_offsets[1], 110);
 }
 
+// Each span reads the characters of its own baseline and size, whatever
+// spans of other lines stand between those of one line (two columns).
+TEST(GlyphPositions, InterleavedLinesKeepTheirOwnCandidates) {
+  const std::vector<GlyphOrigin> origins{{700, 100, U'a'}, {700, 110, U'b'}, {700, 300, U'c'}, {700, 310, U'd'},
+                                         {680, 100, U'e'}, {680, 110, U'f'}, {680, 300, U'g'}, {680, 310, U'h'},
+                                         {706.5f, 320, U'x'}, {706.5f, 330, U'y'}};
+  // Size 10 reads 6 either side of its baseline, size 12 reads 7.2.
+  std::vector<TextSpan> spans{at("ab", 100, 700, 20), at("ef", 100, 680, 20), at("cd", 300, 700, 20),
+                              at("gh", 300, 680, 20), at("xy", 320, 700, 20), at("cd", 300, 700, 20)};
+  spans[4].font_size = 12;
+  assign_glyph_positions(spans, origins);
+  EXPECT_EQ(spans[0].char_x_offsets, (std::vector<float>{100, 110}));
+  EXPECT_EQ(spans[1].char_x_offsets, (std::vector<float>{100, 110}));
+  EXPECT_EQ(spans[2].char_x_offsets, (std::vector<float>{300, 310}));
+  EXPECT_EQ(spans[3].char_x_offsets, (std::vector<float>{300, 310}));
+  EXPECT_EQ(spans[4].char_x_offsets, (std::vector<float>{320, 330}));
+  EXPECT_EQ(spans[5].char_x_offsets, (std::vector<float>{300, 310}));
+  // The same spans one by one give the same offsets.
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    std::vector<TextSpan> one{spans[i]};
+    one[0].char_x_offsets = {1};
+    assign_glyph_positions(one, origins);
+    EXPECT_EQ(one[0].char_x_offsets, spans[i].char_x_offsets) << i;
+  }
+}
+
+// Origins in reading order: box bottom descending (NaN first), then box
+// left ascending (NaN last), ties as drawn; taken from the origin, not the box.
+TEST(GlyphPositions, OriginsTopDown) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto placed = [](char32_t ch, float x, float y) { return PlacedChar{ch, Rect{x, y, 5, 10}, {x + 1, y + 2}, 5}; };
+  struct Case {
+    std::vector<PlacedChar> chars;
+    std::u32string order;
+  };
+  const std::vector<Case> cases = {
+      {{placed(U'a', 10, 700), placed(U'b', 20, 700), placed(U'c', 10, 680)}, U"abc"},
+      {{placed(U'c', 10, 680), placed(U'b', 20, 700), placed(U'a', 10, 700)}, U"abc"},
+      {{placed(U'x', nan, 700), placed(U'y', 5, 700), placed(U'n', 5, nan), placed(U'm', 5, nan)}, U"nmyx"},
+      {{placed(U'p', 5, 700), placed(U'q', 5, 700), placed(U'r', 1, 700)}, U"rpq"},
+      {{}, U""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<GlyphOrigin> origins = glyph_origins_top_down(c.chars);
+    std::u32string got;
+    for (const GlyphOrigin& o : origins) {
+      got.push_back(o.ch);
+      const auto it = std::find_if(c.chars.begin(), c.chars.end(), [&](const PlacedChar& p) { return p.ch == o.ch; });
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(o.x), std::bit_cast<std::uint32_t>(it->origin[0]));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(o.y), std::bit_cast<std::uint32_t>(it->origin[1]));
+    }
+    EXPECT_TRUE(got == c.order) << got.size();
+  }
+}
+
 TEST(GlyphPositions, MatchedAgainstThePageCharacters) {
   auto doc = document_with({{{100, 700, "Hello"}}});
   ASSERT_TRUE(doc);

@@ -231,9 +231,20 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
   TextSpan kerned = span("abcd", 0, 100);
   kerned.char_x_offsets = {0, 6, 30, 36};
   kerned.char_widths = {6, 6, 6, 6};
+  // Kerned pieces 4 apart glued one after another onto the word they join
+  // (steps past 1.5 sizes take the glyph's own width).
+  auto pieces3 = [](float third) {
+    TextSpan s = span("abcdef", 0, 100);
+    s.char_x_offsets = {0, 6, 22, 28, 40 + third, 46 + third};
+    s.char_widths = {6, 12, 6, 12, 6, 6};
+    s.bbox.width = 100;
+    return s;
+  };
   const std::vector<std::vector<TextSpan>> cases = {
       {},
       {span("   ", 0, 100)},
+      {pieces3(4)},
+      {pieces3(20)},
       {span("ab cd  ef", 0, 100), span("gh", 90, 100, 14)},
       {kerned, span("x", 40, 100)},
       {span("Tab", 0, 100), span("le", 30, 100), span("(\xE2\x82\xAC)", 52, 100, 8)},
@@ -264,6 +275,12 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_same_table_words(cases[i], "case " + std::to_string(i));
+  for (const auto& [third, texts] : std::vector<std::pair<float, std::vector<std::string>>>{
+           {4, {"abcdef"}}, {20, {"abcd", "ef"}}}) {
+    std::vector<std::string> got;
+    for (const TextSpan& s : table_words_from_spans(std::vector<TextSpan>{pieces3(third)})) got.push_back(s.text);
+    EXPECT_EQ(got, texts) << third;
+  }
   // One-row spans of up to four characters from ASCII and other letters
   // (right-to-left among them) and spaces: every place a word can start,
   // end or be cut, beside a second span that may continue it.

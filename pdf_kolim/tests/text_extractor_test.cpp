@@ -86,6 +86,75 @@ TEST(RunMergeSort, MatchesStableSort) {
       std::stable_sort(expected.begin(), expected.end(), before);
       stable_sort_by_runs(order, before);
       ASSERT_EQ(order, expected) << runs << " runs, round " << round;
+      // Keys sorted in place, told how far they already stand in order.
+      std::vector<std::pair<int, std::size_t>> keyed;
+      for (std::size_t i = 0; i < keys.size(); ++i) keyed.emplace_back(keys[i], i);
+      auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+      const auto ascending = std::is_sorted_until(keyed.begin(), keyed.end(), by_key) - keyed.begin();
+      stable_sort_by_runs(keyed, by_key, static_cast<std::size_t>(ascending));
+      for (std::size_t i = 0; i < keyed.size(); ++i) ASSERT_EQ(keyed[i].second, expected[i]) << runs << " " << round;
+    }
+  }
+}
+
+// The characters of a run: rows top down (a non-finite y last), then x
+// (a non-finite x last), ties as drawn, then a repeat of the previous
+// character within 0.3 of its width in one row dropped.
+TEST(CharRun, SortedIntoRowsAndRepeatsDropped) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  auto plain = [](std::vector<PlacedChar> chars) {
+    auto key = [](const PlacedChar& c) {
+      const bool fy = std::isfinite(c.bbox.y);
+      return std::tuple(fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x);
+    };
+    std::stable_sort(chars.begin(), chars.end(), [&](const PlacedChar& a, const PlacedChar& b) {
+      const auto [ay, ar, ax, axv] = key(a);
+      const auto [by, br, bx, bxv] = key(b);
+      if (ay != by) return ay;
+      if (!ay) return false;
+      if (ar != br) return ar > br;
+      if (ax != bx) return ax;
+      return ax && axv < bxv;
+    });
+    std::vector<PlacedChar> kept;
+    for (const PlacedChar& c : chars) {
+      if (!kept.empty()) {
+        const PlacedChar& p = kept.back();
+        const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
+        if (text_row(c.bbox.y) == text_row(p.bbox.y) && c.ch == p.ch &&
+            std::fabs(c.bbox.x - p.bbox.x) < std::min(w * 0.3f, 2.0f))
+          continue;
+      }
+      kept.push_back(c);
+    }
+    return kept;
+  };
+  auto placed = [](char32_t ch, float x, float y) { return PlacedChar{ch, Rect{x, y, 5, 10}, {x, y}, 5}; };
+  std::mt19937 random(11);
+  const float ys[] = {700, 700.4f, 699.6f, 686, 672, 0.2f, inf, -inf, nan};
+  const float xs[] = {10, 10.5f, 12, 30, inf, nan};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<PlacedChar> chars;
+    // Lines drawn in order, then some drawn again or out of order.
+    for (std::size_t n = random() % 24; n-- > 0;)
+      chars.push_back(placed(U'a' + random() % 2, xs[random() % std::size(xs)], ys[random() % std::size(ys)]));
+    if (round % 3 == 0)
+      std::stable_sort(chars.begin(), chars.end(), [](const PlacedChar& a, const PlacedChar& b) {
+        return a.bbox.y > b.bbox.y;
+      });
+    TextExtractor ex;
+    ex.mutable_placed_chars() = chars;
+    finish_char_run(ex);
+    const std::vector<PlacedChar> expected = plain(chars);
+    const std::vector<PlacedChar>& got = ex.mutable_placed_chars();
+    ASSERT_EQ(got.size(), expected.size()) << round;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].ch, expected[i].ch) << round << " " << i;
+      // Bit patterns, so that NaN places compare.
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.x), std::bit_cast<std::uint32_t>(expected[i].bbox.x))
+          << round << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.y), std::bit_cast<std::uint32_t>(expected[i].bbox.y))
+          << round << " " << i;
     }
   }
 }

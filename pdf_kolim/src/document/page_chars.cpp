@@ -103,6 +103,28 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 
 }  // namespace
 
+std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
+  // The origins are taken in one pass with the keys: when the characters
+  // stand in order already (mostly) they are the answer, otherwise the
+  // small records move rather than the characters.
+  std::vector<ReadKey> keys;
+  std::vector<GlyphOrigin> origins;
+  keys.reserve(chars.size());
+  origins.reserve(chars.size());
+  for (const PlacedChar& c : chars) {
+    keys.push_back({c.bbox.y, c.bbox.x});
+    origins.push_back({c.origin[1], c.origin[0], c.ch});
+  }
+  if (std::is_sorted(keys.begin(), keys.end(), reads_before)) return origins;
+  std::vector<std::size_t> order(chars.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); });
+  std::vector<GlyphOrigin> sorted;
+  sorted.reserve(origins.size());
+  for (std::size_t i : order) sorted.push_back(origins[i]);
+  return sorted;
+}
+
 PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,
                                                  std::set<std::string> hidden_layers,
                                                  std::set<std::string> colorants) {
@@ -121,10 +143,9 @@ PdfResult<std::vector<GlyphOrigin>> read_page_char_origins(PdfDocument& document
   auto read = run_char_mode(document, index, extractor);
   if (!read) return std::unexpected(std::move(read.error()));
   if (!*read) return std::vector<GlyphOrigin>{};
-  return glyph_origins(sorted_top_down(extractor.take_placed_chars()));
+  return glyph_origins_top_down(extractor.mutable_placed_chars());
 }
 
 std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars) { return sorted_top_down(std::move(chars)); }
-std::vector<PlacedChar> sort_chars_top_down(std::vector<PlacedChar> chars) { return sorted_top_down(std::move(chars)); }
 
 }  // namespace pdf_kolim

@@ -24,6 +24,7 @@ PdfResult<std::vector<GlyphOrigin>> read_page_char_origins(PdfDocument& document
 // Character-mode output in that order: box bottom descending (NaN first),
 // then box left ascending (NaN last), stable.
 std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars);
-std::vector<PlacedChar> sort_chars_top_down(std::vector<PlacedChar> chars);
+// glyph_origins of the characters in that order.
+std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars);
 
 }  // namespace pdf_kolim

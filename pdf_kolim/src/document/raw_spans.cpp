@@ -138,7 +138,7 @@ PdfResult<RawPageText> read_raw_page_text(PdfDocument& document, std::uint64_t i
   if (!spans) return std::unexpected(std::move(spans.error()));
   note_actual_text_ids(document, index, extractor);
   RawPageText out{std::move(*spans), std::vector<GlyphOrigin>{}};
-  if (chars_read) *out.glyph_origins = glyph_origins(sort_chars_top_down(chars.take_placed_chars()));
+  if (chars_read) *out.glyph_origins = glyph_origins_top_down(chars.mutable_placed_chars());
   return out;
 }
 

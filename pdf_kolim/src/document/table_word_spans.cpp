@@ -334,10 +334,35 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     words.push_back(std::move(raw.word));
   }
 
-  std::vector<LeanWord> merged = glue_attached_words(std::span<LeanWord>(words), attached, merge_lean);
+  // Glued in place: the word a piece joins is the last one kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    LeanWord& w = words[i];
+    if (kept > 0 && attached[i]) {
+      LeanWord& last = words[kept - 1];
+      const float gap = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
+      if (gap < 0.5f * larger_size(w.font_size, last.font_size)) {
+        merge_lean(last, std::move(w));
+        continue;
+      }
+    }
+    if (kept != i) words[kept] = std::move(w);
+    ++kept;
+  }
   std::vector<TextSpan> out;
-  out.reserve(merged.size());
-  for (LeanWord& w : merged) out.push_back(word_span(std::move(w)));
+  out.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) {
+    // Built in place, the fields word_span sets.
+    LeanWord& w = words[i];
+    TextSpan& s = out.emplace_back();
+    s.text = std::move(w.text);
+    s.font_name = std::move(w.font_name);
+    s.bbox = w.bbox;
+    s.font_size = w.font_size;
+    s.mcid = w.mcid;
+    s.font_weight = w.is_bold ? FontWeight::Bold : FontWeight::Normal;
+    s.is_italic = w.is_italic;
+  }
   return out;
 }
 

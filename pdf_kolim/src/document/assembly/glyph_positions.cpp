@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -60,16 +61,32 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   std::vector<float> ys;
   ys.reserve(chars.size());
   for (const Origin& c : chars) ys.push_back(c.y);
+  // A span's candidates depend on its baseline and size alone: the spans
+  // are visited grouped by both (the columns of a page interleave their
+  // lines), so each group's list is built once.
+  auto tolerance_of = [](const TextSpan& span) { return std::max(span.font_size, 1.0f) * 0.6f; };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> visits;
+  visits.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TextSpan& span = spans[i];
+    if (span.rotation_degrees != 0.0f) continue;
+    const std::uint64_t key = std::uint64_t{platform::f32_nan_greatest_rank(span.bbox.y)} << 32 |
+                              platform::f32_nan_greatest_rank(tolerance_of(span));
+    visits.emplace_back(key, static_cast<std::uint32_t>(i));
+  }
+  // Keys running up or down already stand grouped.
+  auto key_above = [](const auto& a, const auto& b) { return a.first > b.first; };
+  if (!std::is_sorted(visits.begin(), visits.end()) && !std::is_sorted(visits.begin(), visits.end(), key_above))
+    std::sort(visits.begin(), visits.end());
   std::vector<Candidate> candidates;
-  // Spans of one line mostly share their baseline and size, and with them
-  // the candidates: the list of the previous span is kept for reuse.
-  std::optional<std::pair<float, float>> candidates_for;
+  // The key the candidates were built for.
+  std::optional<std::uint64_t> candidates_for;
   // Where the candidates without an x (sorted last) begin.
   std::size_t finite_end = 0;
   std::u32string text;
   std::vector<std::optional<float>> matched;
-  for (TextSpan& span : spans) {
-    if (span.rotation_degrees != 0.0f) continue;
+  for (const auto& [key, span_index] : visits) {
+    TextSpan& span = spans[span_index];
     span.char_x_offsets.clear();
     // At most one code point a byte: written in place, then cut to length.
     text.resize(span.text.size());
@@ -87,11 +104,12 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     text.resize(decoded);
     const std::size_t n = text.size();
     if (n == 0) continue;
-    const float tol = std::max(span.font_size, 1.0f) * 0.6f;
+    const float tol = tolerance_of(span);
     const float y = span.bbox.y;
     // The characters whose origin y lies within tol: a window of the sorted
-    // list found by two monotone searches on the difference.
-    if (!(candidates_for && candidates_for->first == y && candidates_for->second == tol)) {
+    // list found by two monotone searches on the difference. Keys equal in
+    // rank (0 and -0, any two NaN) find equal windows.
+    if (candidates_for != key) {
       const auto first = std::partition_point(ys.begin(), ys.end(), [&](float v) { return v - y < -tol; });
       const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
       candidates.clear();
@@ -105,7 +123,7 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
       // One baseline's characters come in x order already.
       if (!std::is_sorted(candidates.begin(), candidates.end(), x_before))
         std::stable_sort(candidates.begin(), candidates.end(), x_before);
-      candidates_for.emplace(y, tol);
+      candidates_for = key;
       finite_end = static_cast<std::size_t>(
           std::partition_point(candidates.begin(), candidates.end(), [](const Candidate& c) { return !std::isnan(c.x); }) -
           candidates.begin());

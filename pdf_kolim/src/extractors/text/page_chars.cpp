@@ -17,15 +17,16 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
-template <typename Char>
-void dedupe_in_rows(std::vector<Char>& chars) {
+// `row_of(i)` is text_row of the y of character i, read before any moves.
+template <typename Char, typename RowOf>
+void dedupe_in_rows(std::vector<Char>& chars, RowOf row_of) {
   std::optional<std::int32_t> prev_row;
   std::optional<float> prev_x;
   std::optional<char32_t> prev_ch;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     Char& c = chars[i];
-    const std::int32_t row = text_row(c.bbox.y);
+    const std::int32_t row = row_of(i);
     const float x = c.bbox.x;
     bool drop = false;
     if (prev_ch) {
@@ -53,7 +54,11 @@ void dedupe_in_rows(std::vector<Char>& chars) {
 
 template <typename Char>
 void sort_and_dedupe(std::vector<Char>& chars) {
-  if (chars.size() >= 2) {
+  if (chars.empty()) return;
+  const std::size_t before_dedupe = chars.size();
+  if (chars.size() < 2) {
+    dedupe_in_rows(chars, [&](std::size_t i) { return text_row(chars[i].bbox.y); });
+  } else {
     // Rows top down (a non-finite y last), then x; keys computed once and
     // the characters moved once.
     struct Key {
@@ -62,13 +67,21 @@ void sort_and_dedupe(std::vector<Char>& chars) {
       bool x_finite;
       float x;
     };
-    std::vector<Key> keys;
+    // Each key carries its character's place, so the sort reads keys in
+    // place rather than through an index.
+    struct Keyed {
+      Key key;
+      std::size_t index;
+    };
+    std::vector<Keyed> keys;
     keys.reserve(chars.size());
     for (const Char& c : chars) {
       const bool fy = std::isfinite(c.bbox.y);
-      keys.push_back({fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x});
+      keys.push_back({{fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x}, keys.size()});
     }
-    auto before = [](const Key& a, const Key& b) {
+    auto before = [](const Keyed& ka, const Keyed& kb) {
+      const Key& a = ka.key;
+      const Key& b = kb.key;
       if (a.y_finite != b.y_finite) return a.y_finite;
       if (!a.y_finite) return false;
       if (a.row != b.row) return a.row > b.row;
@@ -76,27 +89,29 @@ void sort_and_dedupe(std::vector<Char>& chars) {
       return a.x_finite && a.x < b.x;
     };
     // Content drawn row by row needs no sort at all.
-    if (!std::is_sorted(keys.begin(), keys.end(), before)) {
-      std::vector<std::size_t> order(chars.size());
-      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      stable_sort_by_runs(order, [&](std::size_t ia, std::size_t ib) { return before(keys[ia], keys[ib]); });
+    const auto unsorted = std::is_sorted_until(keys.begin(), keys.end(), before);
+    if (unsorted != keys.end()) {
+      stable_sort_by_runs(keys, before, static_cast<std::size_t>(unsorted - keys.begin()));
       std::vector<Char> sorted;
       sorted.reserve(chars.size());
-      for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
+      for (const Keyed& k : keys) sorted.push_back(std::move(chars[k.index]));
       chars = std::move(sorted);
     }
+    // The keys now stand as the characters do: their rows serve the
+    // de-duplication (a non-finite y has none).
+    dedupe_in_rows(chars, [&](std::size_t i) {
+      return keys[i].key.y_finite ? keys[i].key.row : text_row(chars[i].bbox.y);
+    });
   }
-  if (!chars.empty()) {
-    const std::size_t before = chars.size();
-    dedupe_in_rows(chars);
-    LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before - chars.size(), before,
-              chars.size());
-  }
+  LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before_dedupe - chars.size(),
+            before_dedupe, chars.size());
 }
 
 }  // namespace
 
-void dedupe_overlapping_chars(std::vector<TextChar>& chars) { dedupe_in_rows(chars); }
+void dedupe_overlapping_chars(std::vector<TextChar>& chars) {
+  dedupe_in_rows(chars, [&](std::size_t i) { return text_row(chars[i].bbox.y); });
+}
 
 void prepare_char_run(TextExtractor& ex, std::string_view content) {
   ex.set_span_mode(false);

@@ -1,5 +1,6 @@
 #pragma once
-// A stable sort for index lists that mostly come in a few ascending runs.
+// A stable sort for lists (of indices or of keys) that mostly come in a
+// few ascending runs.
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -12,10 +13,11 @@ inline constexpr std::size_t kMaxMergedRuns = 64;
 // Sorts `order` stably by `before` (a strict weak order). Content drawn
 // column by column or block by block leaves a few ascending runs: those are
 // merged pairwise, which gives the stable sort's order in linear passes.
-template <typename Before>
-inline void stable_sort_by_runs(std::vector<std::size_t>& order, Before before) {
+// The first `ascending` entries are known to stand in order already.
+template <typename T, typename Before>
+inline void stable_sort_by_runs(std::vector<T>& order, Before before, std::size_t ascending = 1) {
   std::vector<std::size_t> bounds{0};
-  for (std::size_t i = 1; i < order.size(); ++i) {
+  for (std::size_t i = std::max<std::size_t>(ascending, 1); i < order.size(); ++i) {
     if (before(order[i], order[i - 1])) {
       bounds.push_back(i);
       if (bounds.size() > kMaxMergedRuns) {
