@@ -68,6 +68,24 @@ TEST(ReadRtf, PlainTextBesideEscapedBytes) {
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
 }
 
+// A run that resumes after line ends is read whole: cleaned, decoded and
+// skipped as the bytes would be one by one.
+TEST(ReadRtf, TextResumingAfterLineEnds) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{\\rtf1 {\\ul\n2024 Global \x04" "DevSecOps\n}\\par}", "2024 Global DevSecOps\n"},
+      {"{\\rtf1 a\r\n\x7F" "b\\par}", "ab\n"},
+      {"{\\rtf1 caf\n\xE9\\par}", "caf\xC3\xA9\n"},
+      {"{\\rtf1\\uc2\\u8212\n\nabc\\par}", "\xE2\x80\x94" "c\n"},
+      {"{\\rtf1 x\\'4gy\\par}", "x'4gy\n"},
+      {"{\\rtf1 a\n\n", "a\n"},
+      {"{\\rtf1 a{\\*\\zz\nb}c\\par}", "ac\n"},
+  };
+  for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+  const DocumentModel m = model_of("{\\rtf1{\\pict\\pngblip 8950\n4e47}\\par}");
+  ASSERT_EQ(m.assets.size(), 1u);
+  EXPECT_EQ(m.assets[0].data, "\x89PNG");
+}
+
 TEST(ReadRtf, Failures) {
   for (std::string_view bad : {"{\\rt", " {\\rtf1 x}", ""}) {
     auto r = read_rtf(bad);

@@ -580,7 +580,7 @@ void text_byte(RtfBodyState& s, unsigned char b) {
 
 // A run of plain bytes, as text_byte would take them one by one;
 // `printable` tells whether all of them lie in 0x20..0x7E.
-void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
+[[gnu::always_inline]] inline void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
   const GroupState& g = s.group;
   if (g.destination == Destination::Picture) {
     if (s.picture && s.depth() == s.picture->depth) s.picture->hex.append(run);
@@ -690,7 +690,16 @@ DocResult<void> rtf_body_to_document(RtfBodyState& s) {
           default: break;
         }
         break;
-      case Kind::Text:
+      case Kind::Text: {
+        // A plain byte after skipped line ends (or the quote of a bad \'
+        // escape, which is the byte before too): the run it starts is
+        // taken whole, as text_byte would take it byte by byte.
+        s.lexer.seek(s.lexer.position() - 1);
+        bool printable = true;
+        const std::string_view run = s.lexer.take_text_run(printable);
+        text_bytes(s, run, printable);
+        break;
+      }
       case Kind::HexByte: text_byte(s, t.byte); break;
       case Kind::Binary:
         if (s.group.destination == Destination::Picture && s.picture && s.depth() == s.picture->depth)
