@@ -86,6 +86,21 @@ TEST(ReadRtf, TextResumingAfterLineEnds) {
   EXPECT_EQ(m.assets[0].data, "\x89PNG");
 }
 
+// Characters from escapes join the run before them only where plain text
+// would: same emphasis, no field or note opened since, text destination.
+TEST(ReadRtf, EscapedCharactersJoinTheirRun) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{\\rtf1 a\\u160?b\\u8212?c\\tab d\\u9?e\\par}", "a b\xE2\x80\x94" "c d\te\n"},
+      {"{\\rtf1 a{\\b\\u8212?}b\\par}", "a**\xE2\x80\x94**b\n"},
+      {"{\\rtf1 {\\b a}\\u8212?\\par}", "**a**\xE2\x80\x94\n"},
+      {"{\\rtf1 pre{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\u8212?x}}\\par}", "pre[\xE2\x80\x94x](u)\n"},
+      {"{\\rtf1 a{\\footnote \\u8212?n}\\par}", "a[^1]\n\n[^1]: \xE2\x80\x94n\n"},
+      {"{\\rtf1 a{\\deleted \\u8212?}{\\*\\zz \\u8212?}b\\par}", "ab\n"},
+      {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"\\u8212?\"}{\\fldrslt x}}\\par}", "[x](\xE2\x80\x94)\n"},
+  };
+  for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+}
+
 TEST(ReadRtf, Failures) {
   for (std::string_view bad : {"{\\rt", " {\\rtf1 x}", ""}) {
     auto r = read_rtf(bad);

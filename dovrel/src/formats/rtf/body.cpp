@@ -165,6 +165,35 @@ void decode_pending_bytes(RtfBodyState& s) {
   append_text(s, text);
 }
 
+// The run body text joins: the last one, when it is text of the same
+// emphasis and no field or note started after it (runs split only by
+// control words are one run).
+inline dovrel::Text* joinable_run(RtfBodyState& s) {
+  if (s.inlines.empty() || (!s.fields.empty() && s.fields.back().inline_start >= s.inlines.size()) ||
+      (!s.footnotes.empty() && s.footnotes.back().inline_start >= s.inlines.size()))
+    return nullptr;
+  const GroupState& g = s.group;
+  auto* last = s.inlines.back().get_if<dovrel::Text>();
+  if (last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code)
+    return last;
+  return nullptr;
+}
+
+// A cleaned character of `n` bytes: most join the run before them (the
+// escapes inside a word or between words), which append_clean_text would
+// find after more tests.
+void append_clean_char(RtfBodyState& s, const char* bytes, std::size_t n) {
+  const GroupState& g = s.group;
+  if (g.destination == Destination::Text && !g.skip && !g.deleted) {
+    if (dovrel::Text* last = joinable_run(s)) {
+      if (n == 1) last->text.push_back(bytes[0]);
+      else last->text.append(bytes, n);
+      return;
+    }
+  }
+  append_clean_text(s, std::string_view(bytes, n), nullptr);
+}
+
 // One character (a Unicode scalar value) as text, without a string of its
 // own.
 void append_code_point_text(RtfBodyState& s, char32_t c) {
@@ -188,10 +217,10 @@ void append_code_point_text(RtfBodyState& s, char32_t c) {
   // What cleaning makes of the one character: line ends and U+00A0 become
   // a space, a tab stays, other controls, soft hyphens and zero-width marks
   // go, the rest is kept.
-  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_text(s, " ", nullptr);
-  if (c == 0x09) return append_clean_text(s, "\t", nullptr);
+  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_char(s, " ", 1);
+  if (c == 0x09) return append_clean_char(s, "\t", 1);
   if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x200B || c == 0xFEFF) return;
-  append_clean_text(s, std::string_view(bytes.data(), n), nullptr);
+  append_clean_char(s, bytes.data(), n);
 }
 
 bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
@@ -620,15 +649,9 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
   switch (g.destination) {
     case Destination::Text:
       if (g.skip || g.deleted) return;
-      // Runs split only by control words join the previous text, unless a
-      // field or note started after it.
-      if (!s.inlines.empty() && (s.fields.empty() || s.fields.back().inline_start < s.inlines.size()) &&
-          (s.footnotes.empty() || s.footnotes.back().inline_start < s.inlines.size())) {
-        if (auto* last = s.inlines.back().get_if<dovrel::Text>();
-            last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code) {
-          last->text += text;
-          return;
-        }
+      if (dovrel::Text* last = joinable_run(s)) {
+        last->text += text;
+        return;
       }
       // A paragraph's list starts with room for a few runs: a link and the
       // text around it make three, and linked text often holds several.
