@@ -246,6 +246,14 @@ TEST(MarkdownWriter, SlugsAndAnchors) {
                                 {Note{"n", {para("c")}}})),
             "a[^1]\n\n[down](#m)\n\n<a id=\"m\"></a>b\n\n[^1]: c\n");
 
+  // Bookmarks found only in a note or inside a link's text still get named.
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Fragment, "m", {text("to")}), NoteRef{"n"}})},
+                                {Note{"n", {para({Anchor{"m"}, text("c")})}}})),
+            "[to](#m)[^1]\n\n[^1]: <a id=\"m\"></a>c\n");
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Fragment, "m", {text("to")})}),
+                                 para({link(LinkTarget::Kind::Url, "https://x.org", {Anchor{"m"}, text("x")})})})),
+            "[to](#m)\n\n[<a id=\"m\"></a>x](https://x.org)\n");
+
   const std::string toc = render_markdown(
       doc({Heading{{text("Results"), Anchor{"_Toc123"}}, std::string("_Toc123"), 1},
            para({link(LinkTarget::Kind::Fragment, "_Toc123", {text("see")})})}));
