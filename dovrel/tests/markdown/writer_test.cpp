@@ -216,6 +216,18 @@ TEST(MarkdownWriter, CodeSpanLineFeeds) {
     EXPECT_EQ(markdown::render_code_span(code, InlineMode::Paragraph), "``" + spaced + "``") << at;
     EXPECT_EQ(markdown::render_code_span("x|" + code, InlineMode::TableCell), "``x\\|" + spaced + "``") << at;
   }
+  // A backtick or, in a cell, a "|" at any place: never written as it stands.
+  for (std::size_t at = 0; at <= 5; ++at) {
+    std::string piped = "abcde", ticked = "abcde";
+    piped.insert(at, "|");
+    ticked.insert(at, "`");
+    std::string escaped = piped;
+    escaped.insert(at, "\\");
+    EXPECT_EQ(markdown::render_code_span(piped, InlineMode::TableCell), "`" + escaped + "`") << at;
+    EXPECT_EQ(markdown::render_code_span(piped, InlineMode::Paragraph), "`" + piped + "`") << at;
+    const std::string pad = at == 0 || at == 5 ? " " : "";
+    EXPECT_EQ(markdown::render_code_span(ticked, InlineMode::Paragraph), "``" + pad + ticked + pad + "``") << at;
+  }
   EXPECT_EQ(markdown::render_code_span("a\nb", InlineMode::Heading), "`a b`");
   EXPECT_EQ(markdown::render_code_span("ab", InlineMode::Paragraph), "`ab`");
 }
