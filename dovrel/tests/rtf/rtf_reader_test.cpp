@@ -97,6 +97,9 @@ TEST(ReadRtf, EscapedCharactersJoinTheirRun) {
       {"{\\rtf1 a{\\footnote \\u8212?n}\\par}", "a[^1]\n\n[^1]: \xE2\x80\x94n\n"},
       {"{\\rtf1 a{\\deleted \\u8212?}{\\*\\zz \\u8212?}b\\par}", "ab\n"},
       {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"\\u8212?\"}{\\fldrslt x}}\\par}", "[x](\xE2\x80\x94)\n"},
+      // Words that start like \u are not it; in an equation it is the same.
+      {"{\\rtf1 a\\u8212\\ul ?b\\uc0\\u8212 c\\par}", "a\xE2\x80\x94" "b\xE2\x80\x94" "c\n"},
+      {"{\\rtf1 a{\\mmath{\\*\\moMath{\\mr x\\u8212?y}}}b\\par}", "a$x\xE2\x80\x94y$b\n"},
   };
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
 }

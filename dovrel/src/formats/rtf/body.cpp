@@ -381,6 +381,13 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
 bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_footnote; }
 
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
+  // \u, the commonest word of many files, reads the same in every
+  // destination: no look-up (its head is that of no other word).
+  if (t.head == 'u') {
+    flush_pending_bytes(s);
+    unicode_escape(s, t.param);
+    return {};
+  }
   GroupState& g = s.group;
   const std::string_view w = t.name;
   const W id = word_of(w, t.head);
