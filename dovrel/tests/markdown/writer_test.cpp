@@ -216,6 +216,18 @@ TEST(MarkdownWriter, CodeSpanLineFeeds) {
     EXPECT_EQ(markdown::render_code_span(code, InlineMode::Paragraph), "``" + spaced + "``") << at;
     EXPECT_EQ(markdown::render_code_span("x|" + code, InlineMode::TableCell), "``x\\|" + spaced + "``") << at;
   }
+  // A backtick or, in a cell, a "|" at any place: never written as it stands.
+  for (std::size_t at = 0; at <= 5; ++at) {
+    std::string piped = "abcde", ticked = "abcde";
+    piped.insert(at, "|");
+    ticked.insert(at, "`");
+    std::string escaped = piped;
+    escaped.insert(at, "\\");
+    EXPECT_EQ(markdown::render_code_span(piped, InlineMode::TableCell), "`" + escaped + "`") << at;
+    EXPECT_EQ(markdown::render_code_span(piped, InlineMode::Paragraph), "`" + piped + "`") << at;
+    const std::string pad = at == 0 || at == 5 ? " " : "";
+    EXPECT_EQ(markdown::render_code_span(ticked, InlineMode::Paragraph), "``" + pad + ticked + pad + "``") << at;
+  }
   EXPECT_EQ(markdown::render_code_span("a\nb", InlineMode::Heading), "`a b`");
   EXPECT_EQ(markdown::render_code_span("ab", InlineMode::Paragraph), "`ab`");
 }
@@ -245,6 +257,14 @@ TEST(MarkdownWriter, SlugsAndAnchors) {
                                  para({Anchor{"m"}, text("b")})},
                                 {Note{"n", {para("c")}}})),
             "a[^1]\n\n[down](#m)\n\n<a id=\"m\"></a>b\n\n[^1]: c\n");
+
+  // Bookmarks found only in a note or inside a link's text still get named.
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Fragment, "m", {text("to")}), NoteRef{"n"}})},
+                                {Note{"n", {para({Anchor{"m"}, text("c")})}}})),
+            "[to](#m)[^1]\n\n[^1]: <a id=\"m\"></a>c\n");
+  EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Fragment, "m", {text("to")})}),
+                                 para({link(LinkTarget::Kind::Url, "https://x.org", {Anchor{"m"}, text("x")})})})),
+            "[to](#m)\n\n[<a id=\"m\"></a>x](https://x.org)\n");
 
   const std::string toc = render_markdown(
       doc({Heading{{text("Results"), Anchor{"_Toc123"}}, std::string("_Toc123"), 1},

@@ -53,6 +53,9 @@ TEST(RtfLexer, TokenTable) {
       {"\\bin99 ab", "B:ab "},
       {"{\\*\\x}", "{ S:* W:x } "},
       {"a\r\n\0b"sv, "T:a T:b "},
+      // Line ends before each kind of token, and at the very end.
+      {"\n{\r\n}\n\\b\r\\'41\n\\~\n"sv, "{ } W:b H:65 S:~ "},
+      {"\n\n\0"sv, ""},
       {"x\\", "T:x "},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(describe(lex(input)), expected) << input;

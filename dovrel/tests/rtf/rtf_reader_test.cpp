@@ -68,6 +68,42 @@ TEST(ReadRtf, PlainTextBesideEscapedBytes) {
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
 }
 
+// A run that resumes after line ends is read whole: cleaned, decoded and
+// skipped as the bytes would be one by one.
+TEST(ReadRtf, TextResumingAfterLineEnds) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{\\rtf1 {\\ul\n2024 Global \x04" "DevSecOps\n}\\par}", "2024 Global DevSecOps\n"},
+      {"{\\rtf1 a\r\n\x7F" "b\\par}", "ab\n"},
+      {"{\\rtf1 caf\n\xE9\\par}", "caf\xC3\xA9\n"},
+      {"{\\rtf1\\uc2\\u8212\n\nabc\\par}", "\xE2\x80\x94" "c\n"},
+      {"{\\rtf1 x\\'4gy\\par}", "x'4gy\n"},
+      {"{\\rtf1 a\n\n", "a\n"},
+      {"{\\rtf1 a{\\*\\zz\nb}c\\par}", "ac\n"},
+  };
+  for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+  const DocumentModel m = model_of("{\\rtf1{\\pict\\pngblip 8950\n4e47}\\par}");
+  ASSERT_EQ(m.assets.size(), 1u);
+  EXPECT_EQ(m.assets[0].data, "\x89PNG");
+}
+
+// Characters from escapes join the run before them only where plain text
+// would: same emphasis, no field or note opened since, text destination.
+TEST(ReadRtf, EscapedCharactersJoinTheirRun) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"{\\rtf1 a\\u160?b\\u8212?c\\tab d\\u9?e\\par}", "a b\xE2\x80\x94" "c d\te\n"},
+      {"{\\rtf1 a{\\b\\u8212?}b\\par}", "a**\xE2\x80\x94**b\n"},
+      {"{\\rtf1 {\\b a}\\u8212?\\par}", "**a**\xE2\x80\x94\n"},
+      {"{\\rtf1 pre{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\u8212?x}}\\par}", "pre[\xE2\x80\x94x](u)\n"},
+      {"{\\rtf1 a{\\footnote \\u8212?n}\\par}", "a[^1]\n\n[^1]: \xE2\x80\x94n\n"},
+      {"{\\rtf1 a{\\deleted \\u8212?}{\\*\\zz \\u8212?}b\\par}", "ab\n"},
+      {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"\\u8212?\"}{\\fldrslt x}}\\par}", "[x](\xE2\x80\x94)\n"},
+      // Words that start like \u are not it; in an equation it is the same.
+      {"{\\rtf1 a\\u8212\\ul ?b\\uc0\\u8212 c\\par}", "a\xE2\x80\x94" "b\xE2\x80\x94" "c\n"},
+      {"{\\rtf1 a{\\mmath{\\*\\moMath{\\mr x\\u8212?y}}}b\\par}", "a$x\xE2\x80\x94y$b\n"},
+  };
+  for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+}
+
 TEST(ReadRtf, Failures) {
   for (std::string_view bad : {"{\\rt", " {\\rtf1 x}", ""}) {
     auto r = read_rtf(bad);

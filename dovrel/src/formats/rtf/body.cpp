@@ -165,6 +165,35 @@ void decode_pending_bytes(RtfBodyState& s) {
   append_text(s, text);
 }
 
+// The run body text joins: the last one, when it is text of the same
+// emphasis and no field or note started after it (runs split only by
+// control words are one run).
+inline dovrel::Text* joinable_run(RtfBodyState& s) {
+  if (s.inlines.empty() || (!s.fields.empty() && s.fields.back().inline_start >= s.inlines.size()) ||
+      (!s.footnotes.empty() && s.footnotes.back().inline_start >= s.inlines.size()))
+    return nullptr;
+  const GroupState& g = s.group;
+  auto* last = s.inlines.back().get_if<dovrel::Text>();
+  if (last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code)
+    return last;
+  return nullptr;
+}
+
+// A cleaned character of `n` bytes: most join the run before them (the
+// escapes inside a word or between words), which append_clean_text would
+// find after more tests.
+void append_clean_char(RtfBodyState& s, const char* bytes, std::size_t n) {
+  const GroupState& g = s.group;
+  if (g.destination == Destination::Text && !g.skip && !g.deleted) {
+    if (dovrel::Text* last = joinable_run(s)) {
+      if (n == 1) last->text.push_back(bytes[0]);
+      else last->text.append(bytes, n);
+      return;
+    }
+  }
+  append_clean_text(s, std::string_view(bytes, n), nullptr);
+}
+
 // One character (a Unicode scalar value) as text, without a string of its
 // own.
 void append_code_point_text(RtfBodyState& s, char32_t c) {
@@ -188,10 +217,10 @@ void append_code_point_text(RtfBodyState& s, char32_t c) {
   // What cleaning makes of the one character: line ends and U+00A0 become
   // a space, a tab stays, other controls, soft hyphens and zero-width marks
   // go, the rest is kept.
-  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_text(s, " ", nullptr);
-  if (c == 0x09) return append_clean_text(s, "\t", nullptr);
+  if (c == 0x0A || c == 0x0D || c == 0xA0) return append_clean_char(s, " ", 1);
+  if (c == 0x09) return append_clean_char(s, "\t", 1);
   if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x200B || c == 0xFEFF) return;
-  append_clean_text(s, std::string_view(bytes.data(), n), nullptr);
+  append_clean_char(s, bytes.data(), n);
 }
 
 bool text_skipped(const RtfBodyState& s) { return s.group.destination == Destination::Text && s.group.skip; }
@@ -352,6 +381,13 @@ DocResult<void> close_group_frames(RtfBodyState& s) {
 bool tables_active(const RtfBodyState& s) { return !s.group.skip && !s.group.in_footnote; }
 
 DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
+  // \u, the commonest word of many files, reads the same in every
+  // destination: no look-up (its head is that of no other word).
+  if (t.head == 'u') {
+    flush_pending_bytes(s);
+    unicode_escape(s, t.param);
+    return {};
+  }
   GroupState& g = s.group;
   const std::string_view w = t.name;
   const W id = word_of(w, t.head);
@@ -580,7 +616,7 @@ void text_byte(RtfBodyState& s, unsigned char b) {
 
 // A run of plain bytes, as text_byte would take them one by one;
 // `printable` tells whether all of them lie in 0x20..0x7E.
-void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
+[[gnu::always_inline]] inline void text_bytes(RtfBodyState& s, std::string_view run, bool printable) {
   const GroupState& g = s.group;
   if (g.destination == Destination::Picture) {
     if (s.picture && s.depth() == s.picture->depth) s.picture->hex.append(run);
@@ -620,15 +656,9 @@ void append_clean_text(RtfBodyState& s, std::string_view text, std::string* owne
   switch (g.destination) {
     case Destination::Text:
       if (g.skip || g.deleted) return;
-      // Runs split only by control words join the previous text, unless a
-      // field or note started after it.
-      if (!s.inlines.empty() && (s.fields.empty() || s.fields.back().inline_start < s.inlines.size()) &&
-          (s.footnotes.empty() || s.footnotes.back().inline_start < s.inlines.size())) {
-        if (auto* last = s.inlines.back().get_if<dovrel::Text>();
-            last && last->bold == g.bold && last->italic == g.italic && last->strikethrough == g.strike && !last->code) {
-          last->text += text;
-          return;
-        }
+      if (dovrel::Text* last = joinable_run(s)) {
+        last->text += text;
+        return;
       }
       // A paragraph's list starts with room for a few runs: a link and the
       // text around it make three, and linked text often holds several.
@@ -690,7 +720,16 @@ DocResult<void> rtf_body_to_document(RtfBodyState& s) {
           default: break;
         }
         break;
-      case Kind::Text:
+      case Kind::Text: {
+        // A plain byte after skipped line ends (or the quote of a bad \'
+        // escape, which is the byte before too): the run it starts is
+        // taken whole, as text_byte would take it byte by byte.
+        s.lexer.seek(s.lexer.position() - 1);
+        bool printable = true;
+        const std::string_view run = s.lexer.take_text_run(printable);
+        text_bytes(s, run, printable);
+        break;
+      }
       case Kind::HexByte: text_byte(s, t.byte); break;
       case Kind::Binary:
         if (s.group.destination == Destination::Picture && s.picture && s.depth() == s.picture->depth)

@@ -108,12 +108,18 @@ class RtfLexer {
   const auto* d = reinterpret_cast<const unsigned char*>(data_);
   const std::size_t size = size_;
   std::size_t p = pos_;
-  while (p < size && has(d[p], kSkip)) ++p;
-  if (p >= size) {
-    pos_ = p;
-    return false;
+  if (p >= size) return false;
+  unsigned char c = d[p];
+  // Line ends between tokens are rare next to the token itself.
+  if (has(c, kSkip)) [[unlikely]] {
+    do ++p;
+    while (p < size && has(d[p], kSkip));
+    if (p >= size) {
+      pos_ = p;
+      return false;
+    }
+    c = d[p];
   }
-  const unsigned char c = d[p];
   if (c == '{' || c == '}') {
     token.kind = c == '{' ? RtfToken::Kind::GroupStart : RtfToken::Kind::GroupEnd;
     pos_ = p + 1;

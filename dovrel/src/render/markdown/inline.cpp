@@ -567,6 +567,21 @@ std::string render_inlines(const std::vector<Inline>& inlines, InlineMode mode, 
 }
 
 void append_code_span(std::string& out, std::string_view text, InlineMode mode) {
+  const bool cell = mode == InlineMode::TableCell;
+  // Most spans hold no backtick, line feed or (in a cell) "|": one fence on
+  // each side, the text as it stands, written at once.
+  bool plain = true;
+  for (const char c : text) plain &= c != '`' && c != '\n' && !(cell && c == '|');
+  if (plain) {
+    const std::size_t at = out.size(), n = text.size();
+    out.resize_and_overwrite(at + n + 2, [&](char* p, std::size_t) {
+      p[at] = '`';
+      std::memcpy(p + at + 1, text.data(), n);
+      p[at + n + 1] = '`';
+      return at + n + 2;
+    });
+    return;
+  }
   // The longest backtick run and whether a line feed occurs, in one pass.
   std::size_t longest = 0, run = 0;
   bool line_feed = false;
@@ -577,7 +592,6 @@ void append_code_span(std::string& out, std::string_view text, InlineMode mode) 
   }
   const std::size_t fence = longest + 1;
   const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
-  const bool cell = mode == InlineMode::TableCell;
   // No reserve: the output grows geometrically, and one call per span costs more.
   out.append(fence, '`');
   if (pad) out += ' ';

@@ -170,15 +170,6 @@ std::optional<std::string> unique_slug(SlugRegistry& registry, const std::string
   }
 }
 
-void collect_fragment_names(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names) {
-  for (const Inline& in : inlines) {
-    if (const Link* l = in.get_if<Link>()) {
-      if (l->target.kind == LinkTarget::Kind::Fragment) names.insert(l->target.text);
-      collect_fragment_names(l->children, names);
-    }
-  }
-}
-
 void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name) {
   anchors.try_emplace(name, AnchorTarget{slug, false});
 }
@@ -206,10 +197,12 @@ AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::stri
   AnchorMap anchors;
   std::unordered_set<std::string> referenced;
   SlugRegistry registry;
+  // Bookmarks seen anywhere: without one the walk that names them is skipped.
+  std::vector<std::string_view> bookmark_ids;
   // One walk of the body both collects link targets and slugs headings:
   // slugs do not depend on the targets, and large tables make walks costly.
   for_each_inlines(model.blocks, [&](const std::vector<Inline>& inlines, const Heading* heading) {
-    collect_names_and_refs(inlines, referenced, body_note_refs);
+    collect_names_and_refs(inlines, referenced, body_note_refs, &bookmark_ids);
     if (heading == nullptr) return;
     std::string slug = slugify(platform::unicode::trim_white_space(plain_text(inlines)));
     if (slug.empty()) slug = "section";
@@ -219,10 +212,11 @@ AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::stri
     map_heading_anchors(inlines, *unique, anchors);
   });
   for (const Note& note : model.notes)
-    for_each_inlines(note.blocks,
-                     [&](const std::vector<Inline>& inlines, const Heading*) { collect_fragment_names(inlines, referenced); });
+    for_each_inlines(note.blocks, [&](const std::vector<Inline>& inlines, const Heading*) {
+      collect_names_and_refs(inlines, referenced, nullptr, &bookmark_ids);
+    });
 
-  if (referenced.empty()) return anchors;
+  if (referenced.empty() || bookmark_ids.empty()) return anchors;
   auto bookmarks = [&](const std::vector<Inline>& inlines, const Heading*) {
     assign_bookmark_anchors(inlines, referenced, anchors, registry);
   };
