@@ -91,12 +91,24 @@ class MarkerCursor {
     const std::size_t n = text_.size();
     const __m256i case_bit = _mm256_set1_epi8(0x20);
     const __m256i y = _mm256_set1_epi8('y'), l = _mm256_set1_epi8('l'), d = _mm256_set1_epi8('d');
+    const auto pairs = [&](std::size_t at) __attribute__((target("avx2"))) {
+      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)), case_bit);
+      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 1)), case_bit);
+      return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l)),
+                             _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d)));
+    };
+    // Two vectors a step, tested together: most steps hold no pair.
+    for (; i + 65 <= n; i += 64) {
+      const __m256i lo = pairs(i), hi = pairs(i + 32);
+      const __m256i any = _mm256_or_si256(lo, hi);
+      if (_mm256_testz_si256(any, any)) continue;
+      for (auto mask = blocks::lanes64(lo, hi); mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (word_at(at)) return at - 2;
+      }
+    }
     for (; i + 33 <= n; i += 32) {
-      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), case_bit);
-      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), case_bit);
-      const __m256i yl = _mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l));
-      const __m256i dd = _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d));
-      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(yl, dd))); mask != 0; mask &= mask - 1) {
+      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pairs(i))); mask != 0; mask &= mask - 1) {
         const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
         if (word_at(at)) return at - 2;
       }
