@@ -208,9 +208,11 @@ __attribute__((target("avx2,pclmul"))) std::size_t pass_unmarked_tags(PassSearch
   std::size_t base = k;
   for (; base + 65 <= n; base += 64) {
     if (base >= word) return open != npos ? open : word;
-    const blocks::TagBlock b = blocks::load(text.data() + base);
-    std::uint64_t starts = b.start;
+    std::uint64_t starts = blocks::start_bits(text.data() + base);
     if (word - base < 64) starts &= (std::uint64_t{1} << (word - base)) - 1;
+    // A block with no tag of its own and none running on says nothing.
+    if (starts == 0 && open == npos) continue;
+    const blocks::TagBlock b = blocks::load(text.data() + base, starts);
     unsigned from = 0;
     if (open != npos) {
       const int end = blocks::tag_end_bit(b, 0, in_value);
