@@ -125,6 +125,10 @@ TEST(HiddenElements, TagsFarBeforeTheNextMarkerWord) {
       {"<a title=\"x", "<a title=\"x"},
       {" hidden <p hidden>h</p>", " hidden "},
       {"<a b<q hidden>t</a>", ""},
+      // A tag running on through a block without a start tag, where a
+      // quoted value opens or closes, then over a start tag holding the word.
+      {"<a " + std::string(70, 'd') + " t=\"" + std::string(70, 'x') + ">y\" <b hidden>t</a>", ""},
+      {"<a t=\"" + std::string(70, 'x') + "\" " + std::string(70, 'd') + " u=\">\" <b hidden>t</a>", ""},
   };
   std::string plain;
   for (int i = 0; i < 20; ++i) plain += "<i>a</i>";

@@ -271,5 +271,29 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
   }
 }
 
+TEST(Passes, FindMarkupEndingTextsOfEveryLength) {
+  // The whole-text searches hand the last bytes from the 64-byte step to
+  // the 32-byte, 16-byte and byte steps: a construct that ends the text is
+  // found whatever the text's length.
+  struct Case {
+    CowText (*pass)(std::string_view);
+    const char* in;
+    const char* out;
+  };
+  for (const Case c : {
+           Case{strip_bogus_markup, "<?pi?>", ""},
+           Case{strip_bogus_markup, "</ >", ""},
+           Case{remove_hidden_elements, "<p hidden>x</p>", ""},
+           Case{remove_hidden_elements, "<b style=display:none>x</b>", ""},
+           Case{normalize_comment_delimiters, "<!-- a --->", "<!-- a -->"},
+           Case{join_broken_end_tags, "</div\n>", "</div>"},
+       }) {
+    for (std::size_t length = 0; length < 200; ++length) {
+      const std::string head(length, 'a');
+      EXPECT_EQ(c.pass(head + c.in), head + c.out) << c.in << " after " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornet

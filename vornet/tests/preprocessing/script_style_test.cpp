@@ -52,6 +52,10 @@ TEST(ScriptStyle, JsonLdTest) {
   // The first "type" followed by '=' decides.
   EXPECT_FALSE(is_json_ld_script_tag("<script type=x type=application/ld+json>"));
   EXPECT_TRUE(is_json_ld_script_tag("<script type x type=application/ld+json>"));
+  // Names and values full of 't' before the name, in either case.
+  EXPECT_TRUE(is_json_ld_script_tag("<script ttype=t tt=tT tYpE=application/ld+json>"));
+  EXPECT_TRUE(is_json_ld_script_tag("type=application/ld+json"));
+  EXPECT_FALSE(is_json_ld_script_tag("<script ttype=application/ld+json>"));
 }
 
 }  // namespace

@@ -91,12 +91,24 @@ class MarkerCursor {
     const std::size_t n = text_.size();
     const __m256i case_bit = _mm256_set1_epi8(0x20);
     const __m256i y = _mm256_set1_epi8('y'), l = _mm256_set1_epi8('l'), d = _mm256_set1_epi8('d');
+    const auto pairs = [&](std::size_t at) __attribute__((target("avx2"))) {
+      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)), case_bit);
+      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 1)), case_bit);
+      return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l)),
+                             _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d)));
+    };
+    // Two vectors a step, tested together: most steps hold no pair.
+    for (; i + 65 <= n; i += 64) {
+      const __m256i lo = pairs(i), hi = pairs(i + 32);
+      const __m256i any = _mm256_or_si256(lo, hi);
+      if (_mm256_testz_si256(any, any)) continue;
+      for (auto mask = blocks::lanes64(lo, hi); mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (word_at(at)) return at - 2;
+      }
+    }
     for (; i + 33 <= n; i += 32) {
-      const __m256i c0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), case_bit);
-      const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), case_bit);
-      const __m256i yl = _mm256_and_si256(_mm256_cmpeq_epi8(c0, y), _mm256_cmpeq_epi8(c1, l));
-      const __m256i dd = _mm256_and_si256(_mm256_cmpeq_epi8(c0, d), _mm256_cmpeq_epi8(c1, d));
-      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(yl, dd))); mask != 0; mask &= mask - 1) {
+      for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pairs(i))); mask != 0; mask &= mask - 1) {
         const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
         if (word_at(at)) return at - 2;
       }
@@ -196,9 +208,11 @@ __attribute__((target("avx2,pclmul"))) std::size_t pass_unmarked_tags(PassSearch
   std::size_t base = k;
   for (; base + 65 <= n; base += 64) {
     if (base >= word) return open != npos ? open : word;
-    const blocks::TagBlock b = blocks::load(text.data() + base);
-    std::uint64_t starts = b.start;
+    std::uint64_t starts = blocks::start_bits(text.data() + base);
     if (word - base < 64) starts &= (std::uint64_t{1} << (word - base)) - 1;
+    // A block with no tag of its own and none running on says nothing.
+    if (starts == 0 && open == npos) continue;
+    const blocks::TagBlock b = blocks::load(text.data() + base, starts);
     unsigned from = 0;
     if (open != npos) {
       const int end = blocks::tag_end_bit(b, 0, in_value);

@@ -8,6 +8,7 @@
 #endif
 
 #include "converter/utility/preprocessing/pass_search.h"
+#include "converter/utility/preprocessing/tag_blocks.h"
 #include "text/ascii.h"
 #include "text/byte_search.h"
 
@@ -38,16 +39,28 @@ __attribute__((target("avx2"))) std::size_t next_bogus_candidate_wide(const unsi
                                                                        std::size_t& from, const Test& is_candidate) {
   const __m256i lt = _mm256_set1_epi8('<'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!'),
                 slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20);
-  for (; from + 34 <= n; from += 32) {
-    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from));
-    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 1));
+  const auto marked = [&](std::size_t at) __attribute__((target("avx2"))) {
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
     const __m256i lower2 =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 2)), case_bit);
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2)), case_bit);
     const __m256i letter2 = vornet::bytes::letter_lanes_wide(lower2);
     const __m256i after = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c1, question), _mm256_cmpeq_epi8(c1, bang)),
                                           _mm256_andnot_si256(letter2, _mm256_cmpeq_epi8(c1, slash)));
-    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after)));
-         mask != 0; mask &= mask - 1) {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(c0, lt), after);
+  };
+  // Two vectors a step, tested together: most steps mark nothing.
+  for (; from + 66 <= n; from += 64) {
+    const __m256i lo = marked(from), hi = marked(from + 32);
+    const __m256i any = _mm256_or_si256(lo, hi);
+    if (_mm256_testz_si256(any, any)) continue;
+    for (auto mask = preprocessing::blocks::lanes64(lo, hi); mask != 0; mask &= mask - 1) {
+      const std::size_t p = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (is_candidate(p)) return p;
+    }
+  }
+  for (; from + 34 <= n; from += 32) {
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(marked(from))); mask != 0; mask &= mask - 1) {
       const std::size_t p = from + static_cast<std::size_t>(__builtin_ctz(mask));
       if (is_candidate(p)) return p;
     }
@@ -139,16 +152,25 @@ template <class Visit>
 __attribute__((target("avx2"))) bool scan_delimiters_wide(const unsigned char* p, std::size_t n, std::size_t& i, bool dashes,
                                                           bool spaces, const Visit& visit) {
   const __m256i gt = _mm256_set1_epi8('>'), dash = _mm256_set1_epi8('-'), space = _mm256_set1_epi8(0x20);
-  for (; i + 32 <= n; i += 32) {
-    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+  const auto hits = [&](std::size_t at) __attribute__((target("avx2"))) {
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at - 1));
     __m256i before = _mm256_setzero_si256();
     if (dashes) before = _mm256_cmpeq_epi8(prev, dash);
     if (spaces) before = _mm256_or_si256(before, _mm256_cmpeq_epi8(_mm256_max_epu8(prev, space), space));
-    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(cur, gt), before)));
-         mask != 0; mask &= mask - 1)
-      if (visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+    return _mm256_and_si256(_mm256_cmpeq_epi8(cur, gt), before);
+  };
+  // Two vectors a step, tested together: most steps find nothing.
+  for (; i + 64 <= n; i += 64) {
+    const __m256i lo = hits(i), hi = hits(i + 32);
+    const __m256i any = _mm256_or_si256(lo, hi);
+    if (_mm256_testz_si256(any, any)) continue;
+    for (auto mask = preprocessing::blocks::lanes64(lo, hi); mask != 0; mask &= mask - 1)
+      if (visit(i + static_cast<std::size_t>(__builtin_ctzll(mask)))) return true;
   }
+  for (; i + 32 <= n; i += 32)
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits(i))); mask != 0; mask &= mask - 1)
+      if (visit(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
   return false;
 }
 #endif

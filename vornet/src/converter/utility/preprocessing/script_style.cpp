@@ -93,6 +93,10 @@ using namespace preprocessing;
 bool is_json_ld_script_tag(std::string_view tag) {
   const std::size_t n = tag.size();
   for (std::size_t k = 0; k + 4 < n;) {
+    // Only a 't' can start the name: the others are passed over by a byte
+    // search.
+    k = bytes::find_first_of3(tag, 't', 'T', 'T', k, n - 4);
+    if (k == std::string_view::npos) break;
     if (!ascii::matches_at(tag, k, "type") ||
         (k != 0 && !ascii::is_html_space(static_cast<unsigned char>(tag[k - 1])) && tag[k - 1] != '/' &&
          tag[k - 1] != '<')) {

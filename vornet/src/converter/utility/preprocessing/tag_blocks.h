@@ -39,18 +39,26 @@ struct TagBlock {
   std::uint64_t sq;     // '\''
 };
 
-// The masks of the 64 bytes at p; reads p[0, 65).
-__attribute__((target("avx2"))) inline TagBlock load(const char* p) {
+// The start bits of the 64 bytes at p; reads p[0, 65).
+__attribute__((target("avx2"))) inline std::uint64_t start_bits(const char* p) {
   const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   const __m256i case_bit = _mm256_set1_epi8(0x20);
   const __m256i next_lo = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), case_bit);
   const __m256i next_hi = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33)), case_bit);
-  const __m256i lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'), dq = _mm256_set1_epi8('"'),
-                sq = _mm256_set1_epi8('\'');
+  const __m256i lt = _mm256_set1_epi8('<');
+  return lanes64(_mm256_and_si256(_mm256_cmpeq_epi8(lo, lt), bytes::letter_lanes_wide(next_lo)),
+                 _mm256_and_si256(_mm256_cmpeq_epi8(hi, lt), bytes::letter_lanes_wide(next_hi)));
+}
+
+// The masks of the 64 bytes at p whose start bits are `start`; reads
+// p[0, 64).
+__attribute__((target("avx2"))) inline TagBlock load(const char* p, std::uint64_t start) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i gt = _mm256_set1_epi8('>'), dq = _mm256_set1_epi8('"'), sq = _mm256_set1_epi8('\'');
   TagBlock b;
-  b.start = lanes64(_mm256_and_si256(_mm256_cmpeq_epi8(lo, lt), bytes::letter_lanes_wide(next_lo)),
-                    _mm256_and_si256(_mm256_cmpeq_epi8(hi, lt), bytes::letter_lanes_wide(next_hi)));
+  b.start = start;
   b.gt = lanes64(_mm256_cmpeq_epi8(lo, gt), _mm256_cmpeq_epi8(hi, gt));
   b.dq = lanes64(_mm256_cmpeq_epi8(lo, dq), _mm256_cmpeq_epi8(hi, dq));
   b.sq = lanes64(_mm256_cmpeq_epi8(lo, sq), _mm256_cmpeq_epi8(hi, sq));
