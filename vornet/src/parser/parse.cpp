@@ -71,7 +71,7 @@ class DocumentBuilder {
   // Room for `more` entries past the table's end: the bound at the first
   // move, so that a table moves at most once.
   template <class Table>
-  void make_room(Table& table, std::size_t more) {
+  [[gnu::always_inline]] void make_room(Table& table, std::size_t more) {
     if (table.capacity() - table.size() >= more) return;
     table.reserve(std::max(node_bound_, table.size() + more));
   }
@@ -86,10 +86,12 @@ class DocumentBuilder {
 
   // The steps of every node and tag are inlined into the main loop: a
   // call's frame costs as much as most of them.
-  [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::string_view text, std::uint32_t name_id = 0);
+  // `at` and `length` place the node's bytes in the source; an element's
+  // length is its name's, kept with the name.
+  [[gnu::always_inline]] inline bool add_node(NodeKind kind, std::size_t at, std::size_t length,
+                                              std::uint32_t name_id = 0, std::size_t first_attribute = 0);
   [[gnu::always_inline]] bool add_text(std::size_t from, std::size_t to) {
-    // Positions from the scan lie within the source: no checked substr.
-    return from >= to || add_node(NodeKind::Text, std::string_view(src_.data() + from, to - from));
+    return from >= to || add_node(NodeKind::Text, from, to - from);
   }
   // A spelling seen before is answered inline from the cache below; others
   // go to the name table, and into the cache when `key` is not 0.
@@ -106,8 +108,8 @@ class DocumentBuilder {
   ElementObserver* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
-  // The node table's size and capacity, kept apart: the vector's take a
-  // division by the 48-byte entry, and every node asks for them.
+  // The node table's size and capacity, kept apart from the vector's, which
+  // every node would otherwise ask for.
   std::size_t node_count_ = 0;
   std::size_t node_room_ = 0;
   std::vector<Open> open_;
@@ -137,8 +139,10 @@ ParseError DocumentBuilder::node_limit() const {
 // A name id shares its word with the node kind; every name comes from a
 // start tag, so there are at most one more names than nodes.
 static_assert(limits::max_html_nodes < (std::size_t{1} << ParsedDocument::kNameIdBits) - 1);
+static_assert(limits::max_html_nodes <= (std::size_t{1} << ParsedDocument::kPositionBits));
 
-inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std::uint32_t name_id) {
+inline bool DocumentBuilder::add_node(NodeKind kind, std::size_t at, std::size_t length, std::uint32_t name_id,
+                                      std::size_t first_attribute) {
   if (node_count_ >= limits::max_html_nodes) return false;
   const auto id = static_cast<NodeId>(node_count_);
   NodeId parent = kNoNode;
@@ -156,7 +160,16 @@ inline bool DocumentBuilder::add_node(NodeKind kind, std::string_view text, std:
     make_room(doc_.nodes_, 1);
     node_room_ = doc_.nodes_.capacity();
   }
-  doc_.nodes_.emplace_back(kind, name_id, parent, position, id + 1, text);
+  const bool element = kind == NodeKind::Element;
+  ParsedDocument::Node& node = doc_.nodes_.append();
+  node.kind_and_name = (static_cast<std::uint32_t>(kind) << ParsedDocument::kNameIdBits) | name_id;
+  node.parent = parent;
+  node.position_and_high = position | static_cast<std::uint32_t>(at >> 32) << ParsedDocument::kPositionBits;
+  node.first_attribute = static_cast<std::uint32_t>(element ? first_attribute : doc_.attributes_.size());
+  node.offset_low = static_cast<std::uint32_t>(at);
+  node.words[0] = element ? static_cast<std::uint32_t>(doc_.child_ids_.size()) : static_cast<std::uint32_t>(length);
+  node.words[1] = element ? 0 : static_cast<std::uint32_t>(length >> 32);
+  node.words[2] = element ? id + 1 : 0;
   ++node_count_;
   return true;
 }
@@ -200,9 +213,9 @@ inline void DocumentBuilder::close_innermost() {
   const Open& top = open_.back();
   ParsedDocument::Node& node = doc_.nodes_[top.node];
   const std::size_t count = pending_count_ - top.first_pending;
-  node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
-  node.child_count = static_cast<std::uint32_t>(count);
-  node.subtree_end = static_cast<NodeId>(node_count_);
+  node.words[0] = static_cast<std::uint32_t>(doc_.child_ids_.size());
+  node.words[1] = static_cast<std::uint32_t>(count);
+  node.words[2] = static_cast<NodeId>(node_count_);
   make_room(doc_.child_ids_, count);
   const NodeId* children = pending_.data() + top.first_pending;
   // Most elements hold a child or two: appended in place, not through
@@ -230,12 +243,9 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder::start_tag(std::si
   }
   const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
-  if (!add_node(NodeKind::Element, raw_name, name_id)) return std::unexpected(node_limit());
+  if (!add_node(NodeKind::Element, lt + 1, raw_name.size(), name_id, attrs_before))
+    return std::unexpected(node_limit());
   const NodeId id = static_cast<NodeId>(node_count_ - 1);
-  ParsedDocument::Node& node = doc_.nodes_[id];
-  node.first_attribute = static_cast<std::uint32_t>(attrs_before);
-  node.attribute_count = static_cast<std::uint32_t>(doc_.attributes_.size() - attrs_before);
-  node.first_child = static_cast<std::uint32_t>(doc_.child_ids_.size());
   const ElementName& name = doc_.names_[name_id];
   std::uint8_t observed = 0;
   if (observer_) observed = observer_->element(id, name_id, name, open_.empty() ? 0 : open_.back().observed);
@@ -256,7 +266,8 @@ inline std::size_t DocumentBuilder::end_tag(std::size_t lt) {
   // Most end tags close the innermost element and repeat its name byte
   // for byte: "</" name ">" closes it without a scan or a lookup.
   if (!open_.empty()) {
-    const std::string_view name = doc_.nodes_[open_.back().node].text;
+    const Open& top = open_.back();
+    const std::string_view name(src_.data() + doc_.nodes_[top.node].offset(), doc_.names_[top.name_id].lowercase.size());
     const std::size_t gt = lt + 2 + name.size();
     if (gt < src_.size() && src_[gt] == '>' && same_bytes(src_.data() + lt + 2, name)) {
       close_innermost();
@@ -276,6 +287,8 @@ inline std::size_t DocumentBuilder::end_tag(std::size_t lt) {
 
 std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
   const std::size_t n = src_.size();
+  if (n >= ParsedDocument::kMaxSourceBytes)
+    return std::unexpected(ParseError{"source_size", "HTML source too large for the node table"});
   std::size_t pos = 0;
   std::size_t text_start = 0;
   while (pos < n) {
@@ -301,9 +314,8 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder::run() {
       if (!add_text(text_start, lt)) return std::unexpected(node_limit());
       if (c == '!' && src_.compare(lt, 4, "<!--") == 0) {
         const std::size_t close = tokenizer::find_comment_end(src_, lt + 4);
-        const std::string_view markup =
-            close == tokenizer::npos ? std::string_view() : src_.substr(lt, close + 3 - lt);
-        if (!add_node(NodeKind::Comment, markup)) return std::unexpected(node_limit());
+        const std::size_t markup_size = close == tokenizer::npos ? 0 : close + 3 - lt;
+        if (!add_node(NodeKind::Comment, lt, markup_size)) return std::unexpected(node_limit());
         next = close == tokenizer::npos ? n : close + 3;
       } else {
         const std::size_t gt = bytes::find(src_, '>', lt + 2);

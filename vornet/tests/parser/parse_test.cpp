@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "parser/parse.h"
@@ -86,6 +88,44 @@ TEST(LightweightParser, AttributesKeepTheirBytes) {
   EXPECT_EQ(doc.find_attribute(p, "data-x")->value, "&lt;");
   EXPECT_EQ(doc.find_attribute(p, "ID")->value, "2");  // lookup is by exact name
   EXPECT_EQ(doc.find_attribute(p, "z")->value, "1");
+}
+
+// A node's attributes run up to the first attribute of the node after it,
+// whatever kind that node is; names and texts are read back from the
+// source at their own offsets, case kept.
+TEST(LightweightParser, EveryNodeReadsBackItsOwnBytes) {
+  struct Case {
+    const char* html;
+    std::vector<std::pair<std::string, std::size_t>> nodes;  // name or text, attribute count
+  };
+  const Case cases[] = {
+      {"<a x=1 y=2><B>t</B></a>", {{"a", 2}, {"B", 0}, {"t", 0}}},
+      {"<p q>t<i r s>u</i></p>", {{"p", 1}, {"t", 0}, {"i", 2}, {"u", 0}}},
+      {"<br c=1><!--k--><Img SRC=x ALT=y>", {{"br", 1}, {"<!--k-->", 0}, {"Img", 2}}},
+      {"<div a=1></div><DIV>", {{"div", 1}, {"DIV", 0}}},
+      {"<SCRIPT type=m>a<b</SCRIPT><hr z>", {{"SCRIPT", 1}, {"a<b", 0}, {"hr", 1}}},
+      {"<x-long-name-of-a-custom-element a b c>v", {{"x-long-name-of-a-custom-element", 3}, {"v", 0}}},
+      // A tag the input ends inside leaves no attributes behind.
+      {"<em e=1>w<b c=\"x", {{"em", 1}, {"w", 0}}},
+      {"t<!-- open", {{"t", 0}, {"", 0}}},
+  };
+  for (const Case& c : cases) {
+    const ParsedDocument doc = parse_ok(c.html);
+    ASSERT_EQ(doc.node_count(), c.nodes.size()) << c.html;
+    for (NodeId i = 0; i < c.nodes.size(); ++i) {
+      const std::string_view got = doc.is_element(i) ? doc.tag_name(i) : doc.text(i);
+      EXPECT_EQ(got, c.nodes[i].first) << c.html << " node " << i;
+      EXPECT_EQ(doc.attributes(i).size(), c.nodes[i].second) << c.html << " node " << i;
+    }
+  }
+  const ParsedDocument doc = parse_ok("<a X=1 y=2>t</a><b z=3>");
+  EXPECT_EQ(doc.attributes(0)[0].name, "X");
+  EXPECT_EQ(doc.attributes(0)[1].value, "2");
+  EXPECT_EQ(doc.attributes(2)[0].value, "3");
+  const std::string long_text(70000, 'x');
+  const ParsedDocument long_doc = parse_ok("<p>" + long_text + "<b k=v>");
+  EXPECT_EQ(long_doc.text(1), long_text);
+  EXPECT_EQ(long_doc.attributes(2).size(), 1u);
 }
 
 TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
