@@ -117,6 +117,7 @@ class ParsedDocument {
   std::span<const NodeId> input_elements() const { return inputs_; }
 
  private:
+  template <class>
   friend class DocumentBuilder;
 
   // 32 bytes, two to a cache line: the arena of a large page is most of
