@@ -91,6 +91,7 @@ class Table {
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
+  const T* data() const { return data_; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
   // Room for `count` entries in all; entries are copied once.
@@ -101,6 +102,16 @@ class Table {
     free();
     data_ = grown;
     capacity_ = count;
+  }
+  // `count` entries copied to the end; the caller has made room for them.
+  void append_reserved(const T* from, std::size_t count) {
+    // Most runs are an entry or two: stored in place, not through a call.
+    if (count <= 2) {
+      for (std::size_t i = 0; i < count; ++i) data_[size_ + i] = from[i];
+    } else {
+      std::memcpy(static_cast<void*>(data_ + size_), from, count * sizeof(T));
+    }
+    size_ += count;
   }
   // A new entry at the end, left for the caller to fill.
   T& append() {

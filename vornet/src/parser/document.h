@@ -170,7 +170,7 @@ class ParsedDocument {
     }
   } node_count_;
   kept::Vector<Attribute> attributes_;
-  kept::Vector<NodeId> child_ids_;
+  kept::Table<NodeId> child_ids_;
   std::vector<NodeId> roots_;
   std::vector<ElementName> names_;
   std::vector<NodeId> inputs_;

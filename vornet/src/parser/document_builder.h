@@ -235,14 +235,8 @@ inline void DocumentBuilder<Observer>::close_innermost() {
   node.words[1] = static_cast<std::uint32_t>(count);
   node.words[2] = static_cast<NodeId>(node_count_);
   make_room(doc_.child_ids_, count);
-  const NodeId* children = pending_.data() + top.first_pending;
-  // Most elements hold a child or two: appended in place, not through
-  // the range insert's call.
-  if (count <= 2) {
-    for (std::size_t i = 0; i < count; ++i) doc_.child_ids_.push_back(children[i]);
-  } else {
-    doc_.child_ids_.insert(doc_.child_ids_.end(), children, children + count);
-  }
+  // make_room saw to the room: one copy, no vector insert.
+  doc_.child_ids_.append_reserved(pending_.data() + top.first_pending, count);
   pending_count_ = top.first_pending;
   --open_count_[top.name_id];
   open_.pop_back();

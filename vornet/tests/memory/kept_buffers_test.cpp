@@ -161,6 +161,24 @@ TEST(KeptBuffers, TableKeepsEntriesAcrossGrowthAndMoves) {
   EXPECT_EQ(moved.capacity(), 0u);  // NOLINT(bugprone-use-after-move)
 }
 
+// Runs of every length on both sides of the in-place copy land whole and
+// in order after what the table holds.
+TEST(KeptBuffers, TableAppendsRunsIntoReservedRoom) {
+  const std::uint32_t source[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Table<std::uint32_t> t;
+  t.reserve(64);
+  std::vector<std::uint32_t> expected;
+  for (std::size_t count = 0; count <= 8; ++count) {
+    t.append_reserved(source, count);
+    expected.insert(expected.end(), source, source + count);
+    t.append() = 99;
+    expected.push_back(99);
+  }
+  ASSERT_EQ(t.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(t[i], expected[i]) << i;
+  EXPECT_EQ(t.data(), &t[0]);
+}
+
 // The node tables start at 1.5 nodes per '<' and move once to the bound:
 // a page of two nodes per '<' parses whole, again and again on one thread.
 TEST(KeptBuffers, ParsesPagesPastTheFirstTableSizeOnKeptTables) {
