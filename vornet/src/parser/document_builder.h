@@ -250,7 +250,7 @@ void DocumentBuilder<Observer>::close_down_to(std::size_t open_index) {
 template <class Observer>
 inline std::expected<std::size_t, ParseError> DocumentBuilder<Observer>::start_tag(std::size_t lt) {
   const std::size_t attrs_before = doc_.attributes_.size();
-  const tokenizer::TagScan tag = tokenizer::scan_tag(src_, lt + 1, &doc_.attributes_);
+  const tokenizer::TagScan tag = tokenizer::scan_start_tag(src_, lt + 1, &doc_.attributes_);
   if (!tag.complete) {
     doc_.attributes_.resize(attrs_before);
     return src_.size();

@@ -9,6 +9,7 @@
 
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "parser/parse.h"
+#include "parser/tokenizer.h"
 #include "platform/log.h"
 #include "tree_dump.h"
 #include "vornet/limits.h"
@@ -66,6 +67,32 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
       {"<div><p>a<b></b>c<i></i>", "div(p('a',b,'c',i))"},
   };
   for (const auto& [html, expected] : cases) EXPECT_EQ(tree(html), expected) << html;
+}
+
+// The inline scan of a bare start tag answers as the full scan does, for
+// every tag cut at every length: where the name ends, where the tag ends,
+// and the attributes it leaves.
+TEST(LightweightParser, BareStartTagScanAgreesWithTheFullScan) {
+  const char* tags[] = {"<li>",       "<LI>x",     "<l>",       "<li/>",        "<li />",  "<li\t>", "<li\n>",
+                        "<li\f>",    "<li\r>",   "<li\v>",   "<li\x01>",    "<li\xc3\xa9>", "<a href=x>",
+                        "<a href='>'>", "<br/>", "<x-y-z>",  "<abcdefghij>"};
+  for (const std::string tag : tags) {
+    for (std::size_t len = 2; len <= tag.size(); ++len) {
+      const std::string src = tag.substr(0, len);
+      kept::Vector<Attribute> fast_attrs, full_attrs;
+      const tokenizer::TagScan fast = tokenizer::scan_start_tag(src, 1, &fast_attrs);
+      const tokenizer::TagScan full = tokenizer::scan_tag(src, 1, &full_attrs);
+      EXPECT_EQ(fast.complete, full.complete) << src;
+      EXPECT_EQ(fast.name_end, full.name_end) << src;
+      EXPECT_EQ(fast.end, full.end) << src;
+      EXPECT_EQ(fast.self_closing, full.self_closing) << src;
+      ASSERT_EQ(fast_attrs.size(), full_attrs.size()) << src;
+      for (std::size_t k = 0; k < fast_attrs.size(); ++k) {
+        EXPECT_EQ(fast_attrs[k].name, full_attrs[k].name) << src;
+        EXPECT_EQ(fast_attrs[k].value, full_attrs[k].value) << src;
+      }
+    }
+  }
 }
 
 TEST(LightweightParser, AttributesKeepTheirBytes) {
