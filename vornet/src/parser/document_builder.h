@@ -309,7 +309,8 @@ std::expected<ParsedDocument, ParseError> DocumentBuilder<Observer>::run() {
   std::size_t pos = 0;
   std::size_t text_start = 0;
   while (pos < n) {
-    const std::size_t lt = bytes::find_near(src_, '<', pos);
+    // Tags often follow each other ("</li><li>"): the search starts with the next byte.
+    const std::size_t lt = src_[pos] == '<' ? pos : bytes::find_near(src_, '<', pos);
     if (lt == bytes::npos || lt + 1 >= n) break;
     const unsigned char c = static_cast<unsigned char>(src_[lt + 1]);
     std::size_t next;
