@@ -77,7 +77,7 @@ class DocumentBuilder {
     node_bound_ = std::min(lt * 2 + 1, limits::max_html_nodes);
     const std::size_t nodes = std::min(lt + lt / 2 + 16, node_bound_);
     doc_.nodes_.reserve(nodes);
-    node_room_ = doc_.nodes_.capacity();
+    node_room_ = std::min(doc_.nodes_.capacity(), limits::max_html_nodes);
     doc_.child_ids_.reserve(nodes);
   }
 
@@ -121,8 +121,8 @@ class DocumentBuilder {
   Observer* observer_ = nullptr;
   std::string_view src_;
   std::size_t node_bound_ = 0;
-  // The node table's size and capacity, kept apart from the vector's, which
-  // every node would otherwise ask for.
+  // The node table's size and its capacity capped at the node limit, kept
+  // here for the test every node makes.
   std::size_t node_count_ = 0;
   std::size_t node_room_ = 0;
   std::vector<Open> open_;
@@ -158,7 +158,12 @@ static_assert(limits::max_html_nodes <= (std::size_t{1} << ParsedDocument::kPosi
 template <class Observer>
 inline bool DocumentBuilder<Observer>::add_node(NodeKind kind, std::size_t at, std::size_t length, std::uint32_t name_id,
                                       std::size_t first_attribute) {
-  if (node_count_ >= limits::max_html_nodes) return false;
+  // The room never passes the node limit, so one test covers both.
+  if (node_count_ == node_room_) [[unlikely]] {
+    if (node_count_ >= limits::max_html_nodes) return false;
+    make_room(doc_.nodes_, 1);
+    node_room_ = std::min(doc_.nodes_.capacity(), limits::max_html_nodes);
+  }
   const auto id = static_cast<NodeId>(node_count_);
   NodeId parent = kNoNode;
   std::uint32_t position;
@@ -170,10 +175,6 @@ inline bool DocumentBuilder<Observer>::add_node(NodeKind kind, std::size_t at, s
     position = static_cast<std::uint32_t>(pending_count_ - open_.back().first_pending);
     if (pending_count_ == pending_.size()) pending_.resize(pending_.size() * 2 + 64);
     pending_[pending_count_++] = id;
-  }
-  if (node_count_ == node_room_) {
-    make_room(doc_.nodes_, 1);
-    node_room_ = doc_.nodes_.capacity();
   }
   const bool element = kind == NodeKind::Element;
   ParsedDocument::Node& node = doc_.nodes_.append();
