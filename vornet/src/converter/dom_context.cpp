@@ -194,24 +194,15 @@ std::vector<NodeId> node_children(NodeId i, const ParsedDocument& doc, const Dom
   return std::vector<NodeId>(kids.begin(), kids.end());
 }
 
-std::string collect_text_content(const ParsedDocument& doc, const DomContext& dom, NodeId i) {
+std::string collect_text_content(const ParsedDocument& doc, const DomContext&, NodeId i) {
   std::string out;
+  if (!doc.contains(i)) return out;
   out.reserve(64);
-  std::vector<NodeId> stack{i};
-  while (!stack.empty()) {
-    const NodeId n = stack.back();
-    stack.pop_back();
-    if (!doc.contains(n)) continue;
-    switch (doc.kind(n)) {
-      case NodeKind::Element: {
-        const std::span<const NodeId> kids = dom.reached(n) ? dom.children(n, doc) : doc.children(n);
-        stack.insert(stack.end(), kids.rbegin(), kids.rend());
-        break;
-      }
-      case NodeKind::Text: append_node_text(out, doc.text(n)); break;
-      case NodeKind::Comment: break;
-    }
-  }
+  // The subtree is the run of the arena up to subtree_end, in document
+  // order: its texts are read in one sweep, without a stack.
+  const NodeId end = doc.subtree_end(i);
+  for (NodeId n = i; n < end; ++n)
+    if (doc.kind(n) == NodeKind::Text) append_node_text(out, doc.text(n));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/document_builder.h"
 #include "platform/utf8.h"
 #include "text/node_text.h"
 #include "text/tag_tests.h"
@@ -130,6 +131,9 @@ bool MisnestingCheck::found(const DomContext& dom, const ParsedDocument& doc) co
     if (table_holds_misplaced_child(dom, doc, table)) return true;
   return false;
 }
+
+template std::expected<ParsedDocument, ParseError> parse_html_borrowed<MisnestingCheck>(std::string_view source,
+                                                                                    MisnestingCheck& observer);
 
 bool has_misnested_structure(const DomContext& dom, const ParsedDocument& doc) {
   // The elements in document order, each told what its parent passed on:

@@ -15,13 +15,13 @@ namespace vornet {
 
 // The check as the parser adds elements: hand it to parse_html_borrowed,
 // then ask found() of the document that parse built.
-class MisnestingCheck final : public ElementObserver {
+class MisnestingCheck {
  public:
   // What an element passes on depends only on its name and what it was
   // passed: a table per name answers each case in one load once it has
   // been worked out (on first use, so a small page pays for few).
   std::uint8_t element(NodeId id, std::uint32_t name_id, const ElementName& name,
-                       std::uint8_t from_parent) override {
+                       std::uint8_t from_parent) {
     if (name_id >= outcomes_.size()) grow(name_id);
     const std::uint8_t r = outcomes_[name_id][from_parent & 15];
     return r & kFlagged ? flagged(id, name_id, name, from_parent & 15) : r;

@@ -7,8 +7,11 @@
 // freed), and the next request they fit takes one. Nothing is shared
 // between threads and no allocator setting of the process changes.
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vornet::kept {
@@ -61,5 +64,70 @@ struct Allocator {
 
 template <class T>
 using Vector = std::vector<T, Allocator<T>>;
+
+// A growable table of plain entries whose append is a bounds test and a
+// store: a vector's append goes out of line in a large loop, and the node
+// table takes one per node. Moves leave the source empty.
+template <class T>
+class Table {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+ public:
+  Table() = default;
+  Table(Table&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  Table& operator=(Table&& other) noexcept {
+    if (this != &other) {
+      free();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  ~Table() { free(); }
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  // Room for `count` entries in all; entries are copied once.
+  void reserve(std::size_t count) {
+    if (count <= capacity_) return;
+    T* grown = Allocator<T>().allocate(count);
+    if (size_ > 0) std::memcpy(static_cast<void*>(grown), data_, size_ * sizeof(T));
+    free();
+    data_ = grown;
+    capacity_ = count;
+  }
+  // `count` entries copied to the end; the caller has made room for them.
+  void append_reserved(const T* from, std::size_t count) {
+    // Most runs are an entry or two: stored in place, not through a call.
+    if (count <= 2) {
+      for (std::size_t i = 0; i < count; ++i) data_[size_ + i] = from[i];
+    } else {
+      std::memcpy(static_cast<void*>(data_ + size_), from, count * sizeof(T));
+    }
+    size_ += count;
+  }
+  // A new entry at the end, left for the caller to fill.
+  T& append() {
+    if (size_ == capacity_) [[unlikely]]
+      reserve(capacity_ * 2 + 16);
+    return data_[size_++];
+  }
+
+ private:
+  void free() noexcept {
+    if (data_) Allocator<T>().deallocate(data_, capacity_);
+    data_ = nullptr;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace vornet::kept

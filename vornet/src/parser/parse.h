@@ -26,23 +26,18 @@ struct ParseError {
   std::string message;  // names the limit and its value
 };
 
-// Told of every element as the builder adds it, in document order, with
-// what the call for its parent returned (0 for a top-level element); its
-// own answer goes to its children. A check over every element's ancestry
-// so rides along with the parse instead of reading the arena again.
-class ElementObserver {
- public:
-  virtual std::uint8_t element(NodeId id, std::uint32_t name_id, const ElementName& name,
-                               std::uint8_t from_parent) = 0;
-
- protected:
-  ~ElementObserver() = default;
-};
-
 std::expected<ParsedDocument, ParseError> parse_html(std::string source);
 // The same without a copy: the document's views point into `source`, which
 // the caller keeps alive and unchanged for the document's whole life.
 std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source);
-std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source, ElementObserver& observer);
+// The same, telling `observer` of every element as the builder adds it, in
+// document order: observer.element(id, name_id, name, from_parent) gets
+// what the call for its parent returned (0 for a top-level element), and
+// its own answer goes to its children. A check over every element's
+// ancestry so rides along with the parse instead of reading the arena
+// again. Defined in parser/document_builder.h, instantiated by the
+// observer's own file.
+template <class Observer>
+std::expected<ParsedDocument, ParseError> parse_html_borrowed(std::string_view source, Observer& observer);
 
 }  // namespace vornet

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser/document.h"
+#include "text/ascii.h"
 
 namespace vornet::tokenizer {
 
@@ -28,6 +29,19 @@ struct TagScan {
 // Values keep their bytes. When `attributes` is given, they are appended
 // to it in document order (also for an incomplete tag: the caller drops them).
 TagScan scan_tag(std::string_view src, std::size_t name_start, kept::Vector<Attribute>* attributes);
+
+// scan_tag for a start tag that is its name alone ("<li>"), most tags of a
+// page, without a call; any other tag goes to scan_tag.
+inline TagScan scan_start_tag(std::string_view src, std::size_t name_start, kept::Vector<Attribute>* attributes) {
+  std::size_t i = name_start;
+  while (i < src.size()) {
+    const char c = src[i];
+    if (c == '>') return TagScan{true, i, i + 1, false};
+    if (c == '/' || ascii::is_html_space(static_cast<unsigned char>(c))) break;
+    ++i;
+  }
+  return scan_tag(src, name_start, attributes);
+}
 
 // Position of the first "-->" at or after `from`; npos when none.
 std::size_t find_comment_end(std::string_view src, std::size_t from);

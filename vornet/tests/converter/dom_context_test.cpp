@@ -109,6 +109,22 @@ TEST(CollectTextContent, DecodesReferencesAndDropsComments) {
   EXPECT_EQ(collect_text_content(p.doc, p.dom, 999), "");
 }
 
+// A subtree's texts in document order, stopping where the subtree does,
+// however deep they lie.
+TEST(CollectTextContent, ReadsTheWholeSubtreeAndNothingPastIt) {
+  const Parsed p("<div><p>a<i>b<b>c</b></i>d</p>e<!--x--></div>f");
+  EXPECT_EQ(collect_text_content(p.doc, p.dom, p.element("div")), "abcde");
+  EXPECT_EQ(collect_text_content(p.doc, p.dom, p.element("i")), "bc");
+  EXPECT_EQ(collect_text_content(p.doc, p.dom, p.element("b")), "c");
+  const NodeId comment = static_cast<NodeId>(p.doc.node_count() - 2);
+  ASSERT_TRUE(p.doc.is_comment(comment));
+  EXPECT_EQ(collect_text_content(p.doc, p.dom, comment), "");
+  std::string deep;
+  for (int k = 0; k < 5000; ++k) deep += "<span>" + std::to_string(k % 10);
+  const Parsed q(deep);
+  EXPECT_EQ(collect_text_content(q.doc, q.dom, 0).size(), 5000u);
+}
+
 TEST(CollectInlineText, StopsAtBlockElements) {
   const Parsed p("x<div>y</div>z<em>b &amp; c<!--n--></em><section>s</section>");
   const std::vector<NodeId> nodes(p.doc.roots().begin(), p.doc.roots().end());

@@ -142,6 +142,43 @@ TEST(KeptBuffers, VectorsMoveThroughKeptBlocks) {
   });
 }
 
+// A table grows past its room keeping every entry, and a move takes the
+// entries along and leaves the source empty.
+TEST(KeptBuffers, TableKeepsEntriesAcrossGrowthAndMoves) {
+  Table<std::uint64_t> t;
+  for (std::uint64_t i = 0; i < 100000; ++i) t.append() = i * 3;
+  ASSERT_EQ(t.size(), 100000u);
+  EXPECT_GE(t.capacity(), t.size());
+  for (std::uint64_t i = 0; i < 100000; ++i) ASSERT_EQ(t[i], i * 3) << i;
+  t.reserve(10);  // never shrinks
+  EXPECT_EQ(t[99999], 299997u);
+  Table<std::uint64_t> moved = std::move(t);
+  EXPECT_EQ(moved.size(), 100000u);
+  EXPECT_EQ(moved[5], 15u);
+  EXPECT_EQ(t.size(), 0u);  // NOLINT(bugprone-use-after-move)
+  t = std::move(moved);     // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(t[7], 21u);
+  EXPECT_EQ(moved.capacity(), 0u);  // NOLINT(bugprone-use-after-move)
+}
+
+// Runs of every length on both sides of the in-place copy land whole and
+// in order after what the table holds.
+TEST(KeptBuffers, TableAppendsRunsIntoReservedRoom) {
+  const std::uint32_t source[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Table<std::uint32_t> t;
+  t.reserve(64);
+  std::vector<std::uint32_t> expected;
+  for (std::size_t count = 0; count <= 8; ++count) {
+    t.append_reserved(source, count);
+    expected.insert(expected.end(), source, source + count);
+    t.append() = 99;
+    expected.push_back(99);
+  }
+  ASSERT_EQ(t.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(t[i], expected[i]) << i;
+  EXPECT_EQ(t.data(), &t[0]);
+}
+
 // The node tables start at 1.5 nodes per '<' and move once to the bound:
 // a page of two nodes per '<' parses whole, again and again on one thread.
 TEST(KeptBuffers, ParsesPagesPastTheFirstTableSizeOnKeptTables) {

@@ -4,9 +4,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "converter/utility/preprocessing/preprocess_html.h"
 #include "parser/parse.h"
+#include "parser/tokenizer.h"
 #include "platform/log.h"
 #include "tree_dump.h"
 #include "vornet/limits.h"
@@ -66,6 +69,32 @@ TEST(LightweightParser, KeepsTheNestingTheSourceShows) {
   for (const auto& [html, expected] : cases) EXPECT_EQ(tree(html), expected) << html;
 }
 
+// The inline scan of a bare start tag answers as the full scan does, for
+// every tag cut at every length: where the name ends, where the tag ends,
+// and the attributes it leaves.
+TEST(LightweightParser, BareStartTagScanAgreesWithTheFullScan) {
+  const char* tags[] = {"<li>",       "<LI>x",     "<l>",       "<li/>",        "<li />",  "<li\t>", "<li\n>",
+                        "<li\f>",    "<li\r>",   "<li\v>",   "<li\x01>",    "<li\xc3\xa9>", "<a href=x>",
+                        "<a href='>'>", "<br/>", "<x-y-z>",  "<abcdefghij>"};
+  for (const std::string tag : tags) {
+    for (std::size_t len = 2; len <= tag.size(); ++len) {
+      const std::string src = tag.substr(0, len);
+      kept::Vector<Attribute> fast_attrs, full_attrs;
+      const tokenizer::TagScan fast = tokenizer::scan_start_tag(src, 1, &fast_attrs);
+      const tokenizer::TagScan full = tokenizer::scan_tag(src, 1, &full_attrs);
+      EXPECT_EQ(fast.complete, full.complete) << src;
+      EXPECT_EQ(fast.name_end, full.name_end) << src;
+      EXPECT_EQ(fast.end, full.end) << src;
+      EXPECT_EQ(fast.self_closing, full.self_closing) << src;
+      ASSERT_EQ(fast_attrs.size(), full_attrs.size()) << src;
+      for (std::size_t k = 0; k < fast_attrs.size(); ++k) {
+        EXPECT_EQ(fast_attrs[k].name, full_attrs[k].name) << src;
+        EXPECT_EQ(fast_attrs[k].value, full_attrs[k].value) << src;
+      }
+    }
+  }
+}
+
 TEST(LightweightParser, AttributesKeepTheirBytes) {
   const ParsedDocument doc = parse_ok("<a href=x title>&amp;</a><p id = 'q\"' data-x=\"&lt;\" ID=2 /z=1>");
   const NodeId a = doc.roots()[0];
@@ -86,6 +115,44 @@ TEST(LightweightParser, AttributesKeepTheirBytes) {
   EXPECT_EQ(doc.find_attribute(p, "data-x")->value, "&lt;");
   EXPECT_EQ(doc.find_attribute(p, "ID")->value, "2");  // lookup is by exact name
   EXPECT_EQ(doc.find_attribute(p, "z")->value, "1");
+}
+
+// A node's attributes run up to the first attribute of the node after it,
+// whatever kind that node is; names and texts are read back from the
+// source at their own offsets, case kept.
+TEST(LightweightParser, EveryNodeReadsBackItsOwnBytes) {
+  struct Case {
+    const char* html;
+    std::vector<std::pair<std::string, std::size_t>> nodes;  // name or text, attribute count
+  };
+  const Case cases[] = {
+      {"<a x=1 y=2><B>t</B></a>", {{"a", 2}, {"B", 0}, {"t", 0}}},
+      {"<p q>t<i r s>u</i></p>", {{"p", 1}, {"t", 0}, {"i", 2}, {"u", 0}}},
+      {"<br c=1><!--k--><Img SRC=x ALT=y>", {{"br", 1}, {"<!--k-->", 0}, {"Img", 2}}},
+      {"<div a=1></div><DIV>", {{"div", 1}, {"DIV", 0}}},
+      {"<SCRIPT type=m>a<b</SCRIPT><hr z>", {{"SCRIPT", 1}, {"a<b", 0}, {"hr", 1}}},
+      {"<x-long-name-of-a-custom-element a b c>v", {{"x-long-name-of-a-custom-element", 3}, {"v", 0}}},
+      // A tag the input ends inside leaves no attributes behind.
+      {"<em e=1>w<b c=\"x", {{"em", 1}, {"w", 0}}},
+      {"t<!-- open", {{"t", 0}, {"", 0}}},
+  };
+  for (const Case& c : cases) {
+    const ParsedDocument doc = parse_ok(c.html);
+    ASSERT_EQ(doc.node_count(), c.nodes.size()) << c.html;
+    for (NodeId i = 0; i < c.nodes.size(); ++i) {
+      const std::string_view got = doc.is_element(i) ? doc.tag_name(i) : doc.text(i);
+      EXPECT_EQ(got, c.nodes[i].first) << c.html << " node " << i;
+      EXPECT_EQ(doc.attributes(i).size(), c.nodes[i].second) << c.html << " node " << i;
+    }
+  }
+  const ParsedDocument doc = parse_ok("<a X=1 y=2>t</a><b z=3>");
+  EXPECT_EQ(doc.attributes(0)[0].name, "X");
+  EXPECT_EQ(doc.attributes(0)[1].value, "2");
+  EXPECT_EQ(doc.attributes(2)[0].value, "3");
+  const std::string long_text(70000, 'x');
+  const ParsedDocument long_doc = parse_ok("<p>" + long_text + "<b k=v>");
+  EXPECT_EQ(long_doc.text(1), long_text);
+  EXPECT_EQ(long_doc.attributes(2).size(), 1u);
 }
 
 TEST(LightweightParser, NodesAreInDocumentOrderWithParents) {
