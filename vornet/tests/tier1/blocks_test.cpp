@@ -293,6 +293,15 @@ TEST(Tier1Lines, LineEndTidyAgreesWithALineByLineReading) {
     std::string collapsed = text;
     collapse_blank_line_runs(collapsed);
     EXPECT_EQ(collapsed, collapse_reference(text)) << text;
+    // Both in one pass: blank lines emptied by the tidy join the runs.
+    std::string both = text;
+    tidy_line_ends(both);
+    EXPECT_EQ(both, collapse_reference(tidy_reference(text))) << text;
+  }
+  for (const char* text : {"a\n\n \nb", "\n\n\nx", "a\n \t\n  \n\n\nb  \n", "a  \n\n\n\n"}) {
+    std::string both = text;
+    tidy_line_ends(both);
+    EXPECT_EQ(both, collapse_reference(tidy_reference(text))) << text;
   }
 }
 

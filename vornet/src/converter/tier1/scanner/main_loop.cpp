@@ -108,8 +108,7 @@ class Scanner {
       if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
     }
     std::string& out = state_.output;
-    normalize_line_ends(out);
-    if (out.find("\n\n\n") != std::string::npos) collapse_blank_line_runs(out);
+    tidy_line_ends(out);
     while (out.ends_with('\n')) out.pop_back();
     if (!out.empty()) out += '\n';
     return ScanOutcome{state_.head_range, std::move(out)};
