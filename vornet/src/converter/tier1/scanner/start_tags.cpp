@@ -173,9 +173,10 @@ Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& sett
 }
 
 // Opens `d` at the current output position, its content starting at
-// `content_start`.
-inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start, std::size_t name_end,
-                         std::uint16_t list_start) {
+// `content_start`. Every element opens here: inline, as a call would save
+// and restore more registers than the push takes.
+[[gnu::always_inline]] inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
+                                                std::size_t name_end, std::uint16_t list_start) {
   OpenElement e;
   e.descriptor = &d;
   e.output_start = state.current_buffer().size();
