@@ -21,12 +21,34 @@ namespace {
 // eight at a time.
 std::size_t char_count(std::string_view text) {
   const std::size_t size = text.size();
+  // Bit 7 of each byte set and bit 6 clear: 10xxxxxx. The bytes' bits are
+  // summed by one multiply (no population count in the base instruction set).
+  const auto continuations = [](std::uint64_t w) {
+    const std::uint64_t bits = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+  };
   std::size_t continuation = 0, i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    // Bit 7 of each byte set and bit 6 clear: 10xxxxxx.
-    continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ull));
+    continuation += continuations(w);
+  }
+  // Most cells are short: the bytes left are read as the end of the last
+  // eight (or four) bytes of the text, the ones counted already shifted out.
+  const std::size_t left = size - i;
+  if (left == 0) return size - continuation;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + size - 8, 8);
+      return size - continuation - continuations(w >> (8 * (8 - left)));
+    }
+    if (size >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, text.data(), 4);
+      std::memcpy(&hi, text.data() + size - 4, 4);
+      return size - continuations(lo) - continuations(std::uint64_t{hi} >> (8 * (8 - size)));
+    }
   }
   for (; i < size; ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
   return size - continuation;
