@@ -241,6 +241,21 @@ TEST(Tier1Scan, Tables) {
             "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
 }
 
+TEST(Tier1Scan, TablesAfterTablesStartFromNoCells) {
+  // Rows of a finished table lend their storage to the next tables: wider
+  // and narrower tables after it, one nested in a cell, hold their own cells.
+  const std::string wide = "<table><tr><th>a</th><th>b</th><th>c</th></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+                           "<tr><td>g</td><td>h</td><td>i</td></tr></table>";
+  const std::string narrow = "<table><tr><th>x</th></tr><tr><td>y</td></tr></table>";
+  const std::string nested = "<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr></table></td></tr></table>";
+  EXPECT_EQ(md(wide + narrow + wide + nested + narrow),
+            "| a | b | c |\n| --- | --- | --- |\n| d | e | f |\n| g | h | i |\n\n"
+            "| x |\n| --- |\n| y |\n\n"
+            "| a | b | c |\n| --- | --- | --- |\n| d | e | f |\n| g | h | i |\n\n"
+            "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n\n"
+            "| x |\n| --- |\n| y |\n");
+}
+
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {
   HtmlOptions deep = fast();
   deep.max_depth = 1024;

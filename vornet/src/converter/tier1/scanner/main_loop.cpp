@@ -38,11 +38,14 @@ bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
   return true;
 }
 
+// Each start tag asks: the names are shorter than eight bytes, so their
+// zero-padded words tell them without their lengths.
 NextTag next_tag_of(const TagName& tag) {
+  const std::uint64_t w = tag.first_word();
   NextTag next;
-  next.is_list = tag.is("ul") || tag.is("ol");
-  next.is_image = tag.is("img");
-  next.is_span = tag.is("span");
+  next.is_list = w == TagName::word_of("ul") || w == TagName::word_of("ol");
+  next.is_image = w == TagName::word_of("img");
+  next.is_span = w == TagName::word_of("span");
   return next;
 }
 

@@ -315,6 +315,11 @@ struct ScannerState {
   // The storage of the last finished link's target, which the next link's
   // target is decoded into.
   std::string spare_href;
+  // Emptied rows of finished tables and the list that held them, their
+  // storage kept for the rows of the next (bounded by kSpareRowLimit).
+  std::vector<std::vector<Cell>> spare_rows;
+  std::vector<std::vector<Cell>> spare_row_list;
+  static constexpr std::size_t kSpareRowLimit = 1024;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first

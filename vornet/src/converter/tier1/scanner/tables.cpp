@@ -113,9 +113,36 @@ void render_measured(std::string& output, const TableState& table, const Layout&
 
 }  // namespace
 
+namespace {
+
+// An empty row, with the storage of a finished table's row when one is kept.
+std::vector<Cell> spare_row(ScannerState& state) {
+  if (state.spare_rows.empty()) return {};
+  std::vector<Cell> row = std::move(state.spare_rows.back());
+  state.spare_rows.pop_back();
+  return row;
+}
+
+// Keeps the storage of a rendered table's rows for the tables after it:
+// most pages hold many small tables, whose rows would each be allocated.
+void keep_rows(ScannerState& state, TableState& table) {
+  for (std::vector<Cell>& row : table.rows) {
+    if (state.spare_rows.size() >= ScannerState::kSpareRowLimit) break;
+    row.clear();
+    state.spare_rows.push_back(std::move(row));
+  }
+  table.rows.clear();
+  if (state.spare_row_list.capacity() < table.rows.capacity()) state.spare_row_list = std::move(table.rows);
+}
+
+}  // namespace
+
 void open_table(ScannerState& state, std::span<const TagAttribute> attributes, std::vector<TableMeta>& table_meta) {
   TableState table;
   table.nested = !state.tables.empty();
+  table.rows = std::move(state.spare_row_list);
+  state.spare_row_list.clear();
+  table.current_row = spare_row(state);
   state.tables.push_back(std::move(table));
   bool border_zero = false;
   if (const TagAttribute* border = first_attribute(attributes, "border"))
@@ -133,7 +160,7 @@ void close_table_row(ScannerState& state) {
     t.column_count = sum;
   }
   t.rows.push_back(std::move(t.current_row));
-  t.current_row.clear();
+  t.current_row = spare_row(state);
   // Rows mostly hold as many cells as the one before.
   t.current_row.reserve(t.rows.back().size());
 }
@@ -216,6 +243,7 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
 
   if (!table.nested) {
     render_measured(state.output, table, layout);
+    keep_rows(state, table);
     return {};
   }
   TableState& parent = state.tables.back();
