@@ -305,7 +305,9 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       if (table) table->current_row.clear();
       break;
     case TagKind::CellElement: {
-      const bool spanned = find_attribute(attributes, "colspan") || find_attribute(attributes, "rowspan");
+      // Most cells are bare of attributes.
+      const bool spanned =
+          !attributes.empty() && (find_attribute(attributes, "colspan") || find_attribute(attributes, "rowspan"));
       if (spanned && !table_meta.empty()) table_meta.back().has_span = true;
       std::uint16_t colspan = 1;
       for (const TagAttribute& a : attributes)
