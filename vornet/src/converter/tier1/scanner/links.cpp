@@ -1,5 +1,6 @@
 #include "converter/tier1/scanner/links.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,18 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     put_label(escaped.view());
   } else {
     put_label(label);
+  }
+  if (!link.title) {
+    // Most links have no title: the target and its brackets in one write.
+    const std::size_t at = buf.size(), size = href.size() + 3;
+    buf.resize_and_overwrite(at + size, [&](char* p, std::size_t) {
+      p[at] = ']';
+      p[at + 1] = '(';
+      std::memcpy(p + at + 2, href.data(), href.size());
+      p[at + size - 1] = ')';
+      return at + size;
+    });
+    return {};
   }
   buf += "](";
   buf += href;
