@@ -65,7 +65,9 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
   std::string& buf = state.current_buffer();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::string_view tail = std::string_view(buf).substr(s);
-  buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
+  // A label that ends in a visible ASCII byte has nothing to trim.
+  if (tail.empty() || !(tail.back() > ' ' && static_cast<unsigned char>(tail.back()) < 0x80))
+    buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
   // The label stays where it was written unless it changes; `owned` holds
   // it once it does, and `label` views one or the other.
   std::string owned;
