@@ -40,6 +40,9 @@ TEST(Tier1Scan, Documents) {
       // Attribute values that only mention the hidden markers.
       {"<p title='hidden style'>a</p>", "a\n"},
       {"<p data-hidden=1 stylesheet=y>a</p>", "a\n"},
+      // A link's first target and first title count, in any case and order.
+      {"<p><a HREF='a' href='b' TITLE='t' title='u'>x</a></p>", "[x](a \"t\")\n"},
+      {"<p><a title='t' data-x='1' Href='h' titles='v'>x</a></p>", "[x](h \"t\")\n"},
       {"", ""},
       {"<!-- a --><!-- b -->", ""},
       {"<!---->x", "x\n"},

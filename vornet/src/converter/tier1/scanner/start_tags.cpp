@@ -226,14 +226,20 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   if (d.kind == TagKind::Anchor) {
     // Made in place: a failure below ends the scan, so a half-made link is never read.
     PendingLink& link = state.links.emplace_back();
-    if (const TagAttribute* href = first_attribute(attributes, "href"); href && href->value) {
+    // The first of each name, in one walk of the attributes.
+    const TagAttribute* href = nullptr;
+    const TagAttribute* title = nullptr;
+    for (const TagAttribute& a : attributes) {
+      if (a.name.size() == 4 && !href && ascii::iequals(a.name, "href")) href = &a;
+      else if (a.name.size() == 5 && !title && ascii::iequals(a.name, "title")) title = &a;
+    }
+    if (href && href->value) {
       std::string decoded = std::move(state.spare_href);
       if (!decode_attribute_value_into(decoded, *href->value))
         return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
       link.href = std::move(decoded);
     }
-    if (const TagAttribute* title = first_attribute(attributes, "title"); title && title->value)
-      link.title = decode_link_title(*title->value);
+    if (title && title->value) link.title = decode_link_title(*title->value);
   }
   if (d.kind == TagKind::TransparentInline && lower_name == "abbr") {
     std::optional<std::string> title;
