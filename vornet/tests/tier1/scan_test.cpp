@@ -244,6 +244,36 @@ TEST(Tier1Scan, Tables) {
             "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
 }
 
+TEST(Tier1Scan, EndTagsNamingTheInnermostElement) {
+  // An end tag of the start tag's very bytes closes the element; another
+  // case, a blank before '>', a name of other bytes or more than eight
+  // bytes take the full reading, with the same results.
+  const Case cases[] = {
+      {"<p><b>x</b> <strong>y</strong> <code>z</code> <a href='u'>l</a></p>", "**x** **y** `z` [l](u)\n"},
+      {"<p><EM>x</em> <em>y</EM></p>", "*x* *y*\n"},
+      {"<p><b>x</i></p>", "REASON: depth mismatch for </i>: expected 1 open(s), got 2"},
+      {"<p><em>x</eq></p>", "REASON: unknown custom element <eq> at byte offset 8"},
+      {"<p><strong>x</stronk></p>", "REASON: unknown custom element <stronk> at byte offset 12"},
+      {"<ul><li>a</li ><li>b</li></ul>", "- a\n- b\n"},
+      {"<blockquote>q</blockquote>", "> q\n"},
+      {"<table><caption>c</caption><tr><th>h</th></tr></table>", "*c*\n\n| h |\n| --- |\n"},
+      {"<table><caption>c</captioq><tr><th>h</th></tr></table>",
+       "REASON: unknown custom element <captioq> at byte offset 17"},
+      {"<h2>t</h2><h3>u</h2>", "## t\n\n## u\n"},
+      {"<p>a</p><b>x</b>", "a\n\n**x**\n"},
+      // Kinds whose end reads the name.
+      {"<p><abbr title='World Health'>WHO</abbr> y</p>", "WHO (World Health) y\n"},
+      {"<div>a</div>b", "a\n\nb\n"},
+      {"<b>x<body>y</body>z</b>", "**xyz**\n"},
+  };
+  // Bare, where the last end tags lie too near the end for a word read, and
+  // with blanks after, which change nothing.
+  for (const Case& c : cases) {
+    EXPECT_EQ(md(c.html), c.markdown) << c.html;
+    EXPECT_EQ(md(std::string(c.html) + std::string(10, ' ')), c.markdown) << c.html;
+  }
+}
+
 TEST(Tier1Scan, TablesAfterTablesStartFromNoCells) {
   // Rows of a finished table lend their storage to the next tables: wider
   // and narrower tables after it, one nested in a cell, hold their own cells.

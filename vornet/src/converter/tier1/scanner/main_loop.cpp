@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/main_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -130,8 +131,35 @@ class Scanner {
     return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
   }
 
+  // Whether the end tag at `lt` is "</" and the very bytes of the innermost
+  // element's start-tag name, then '>': it closes that element as the
+  // lookup of its name would. Only kinds whose end reads no name qualify.
+  bool names_innermost(std::size_t lt) const {
+    if (state_.open_elements.empty()) return false;
+    const OpenElement& top = state_.open_elements.back();
+    const std::size_t length = top.name_length, at = lt + 2;
+    if (length == 0 || at + 8 >= input_.size() || input_[at + length] != '>') return false;
+    const TagKind kind = top.kind();
+    if (kind == TagKind::Container || kind == TagKind::TransparentInline) return false;
+    // Both names are read as words; the start tag's lies before `lt`.
+    const char* start_name = input_.data() + top.name_end - length;
+    if constexpr (std::endian::native != std::endian::little)
+      return std::memcmp(input_.data() + at, start_name, length) == 0;
+    std::uint64_t end_word, start_word;
+    std::memcpy(&end_word, input_.data() + at, 8);
+    std::memcpy(&start_word, start_name, 8);
+    const std::uint64_t used = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    return ((end_word ^ start_word) & used) == 0;
+  }
+
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
     const std::size_t n = input_.size();
+    // Most end tags close the innermost element, named as its start tag was.
+    if (names_innermost(lt)) {
+      const OpenElement& top = state_.open_elements.back();
+      state_.image_emitted = false;
+      return finish_end_tag(*top.descriptor, {}, lt + 3 + top.name_length);
+    }
     const TagName tag = read_tag_name(input_, lt + 2);
     const std::size_t name_end = tag.end;
     if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
@@ -155,12 +183,19 @@ class Scanner {
         return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
       if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
     }
+    return finish_end_tag(*d, lower, *tag_end);
+  }
+
+  // Closes the innermost element, which the end tag of `d` (lowered name
+  // `lower`) ending at `tag_end` matches.
+  std::expected<std::size_t, Tier2Reason> finish_end_tag(const TagDescriptor& d, std::string_view lower,
+                                                         std::size_t tag_end) {
     const OpenElement e = state_.open_elements.back();
     state_.open_elements.pop_back();
     state_.mode = e.saved_mode;
-    state_.custom_element_closed = d == &custom_element_descriptor();
-    if (auto r = end_handling(*d, lower, e); !r) return std::unexpected(std::move(r.error()));
-    return *tag_end;
+    state_.custom_element_closed = &d == &custom_element_descriptor();
+    if (auto r = end_handling(d, lower, e); !r) return std::unexpected(std::move(r.error()));
+    return tag_end;
   }
 
   // Room that, once the output is down to it, makes it grow.

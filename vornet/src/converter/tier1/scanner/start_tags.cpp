@@ -176,12 +176,13 @@ Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& sett
 // `content_start`. Every element opens here: inline, as a call would save
 // and restore more registers than the push takes.
 [[gnu::always_inline]] inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
-                                                std::size_t name_end, std::uint16_t list_start) {
+                                                std::size_t name_end, std::uint16_t list_start, std::size_t name_length) {
   OpenElement e;
   e.descriptor = &d;
   e.output_start = state.current_buffer().size();
   e.content_start = content_start;
   e.name_end = name_end;
+  e.name_length = name_length <= 8 ? static_cast<std::uint8_t>(name_length) : 0;
   e.list_start = list_start;
   e.saved_mode = state.mode;
   state.push_open(e);
@@ -191,8 +192,8 @@ Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& sett
 // Step 2: an element that is neither void nor self-closed.
 std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDescriptor& d, std::string_view lower_name,
                                               std::span<const TagAttribute> attributes, std::size_t content_start,
-                                              std::size_t name_end, const ScanSettings& settings,
-                                              std::vector<TableMeta>& table_meta) {
+                                              std::size_t name_end, std::size_t name_length,
+                                              const ScanSettings& settings, std::vector<TableMeta>& table_meta) {
   while (!state.open_elements.empty() && closes_on(*state.open_elements.back().descriptor, d)) {
     if (auto r = close_element(state, settings, table_meta); !r) return r;
   }
@@ -343,7 +344,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     default: break;
   }
 
-  push_element(state, d, content_start, name_end, list_start);
+  push_element(state, d, content_start, name_end, list_start, name_length);
   return {};
 }
 
@@ -357,13 +358,14 @@ bool is_bare_inline_kind(TagKind kind) {
 
 // open_element for those kinds without attributes.
 std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
-                                                  std::size_t name_end, const ScanSettings& settings) {
+                                                  std::size_t name_end, std::size_t name_length,
+                                                  const ScanSettings& settings) {
   if (state.open_elements.size() >= settings.depth_limit) return std::unexpected(nesting_too_deep(state, settings));
   state.custom_element_closed = false;
   state.image_emitted = false;
   // A bare code tag names no language.
   if (d.kind != TagKind::Code) state.current_buffer() += inline_delimiter(state, d.kind, state.mode);
-  push_element(state, d, content_start, name_end, 1);
+  push_element(state, d, content_start, name_end, 1, name_length);
   return {};
 }
 
@@ -474,7 +476,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
 
   if (tag_end && *tag_end == name_end + 1 && is_bare_inline_kind(d->kind)) {
     for (PendingLink& link : state.links) link.label_has_tag = true;
-    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, settings); !r)
+    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, tag.length, settings); !r)
       return std::unexpected(std::move(r.error()));
     return *tag_end;
   }
@@ -543,7 +545,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
     if (auto r = write_void(state, *d, attributes, input, settings); !r) return std::unexpected(std::move(r.error()));
     return *tag_end;
   }
-  if (auto r = open_element(state, *d, lower, attributes, *tag_end, name_end, settings, table_meta); !r)
+  if (auto r = open_element(state, *d, lower, attributes, *tag_end, name_end, tag.length, settings, table_meta); !r)
     return std::unexpected(std::move(r.error()));
   return *tag_end;
 }

@@ -243,6 +243,9 @@ struct OpenElement {
   std::uint16_t item_count = 0;   // items seen by an ol (saturating)
   std::uint16_t list_start = 1;
   std::uint8_t saved_mode = 0;
+  // Length of the start tag's name, which ends at `name_end`, when it is at
+  // most eight bytes; else 0. An end tag of the same bytes closes it.
+  std::uint8_t name_length = 0;
   // The kinds of this element and of every one below it, bit k for kind k,
   // so that no text run walks the stack to ask what is open.
   std::uint32_t open_kinds = 0;
