@@ -153,48 +153,48 @@ class Scanner {
   }
 
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
-    const std::size_t n = input_.size();
+    const TagDescriptor* d = nullptr;
+    std::string_view lower;  // unread on the first way: no kind it takes reads it
+    std::size_t tag_end = 0;
+    TagName tag;
     // Most end tags close the innermost element, named as its start tag was.
     if (names_innermost(lt)) {
       const OpenElement& top = state_.open_elements.back();
+      d = top.descriptor;
+      tag_end = lt + 3 + top.name_length;
       state_.image_emitted = false;
-      return finish_end_tag(*top.descriptor, {}, lt + 3 + top.name_length);
+    } else {
+      const std::size_t n = input_.size();
+      tag = read_tag_name(input_, lt + 2);
+      const std::size_t name_end = tag.end;
+      if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+      const auto end = input_[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
+                                               : quote_aware_tag_end(input_, name_end);
+      if (!end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+      const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
+      lower = tag.lowered();
+      d = tag.has_dash ? &custom_element_descriptor() : tag.known();
+      if (!d) {
+        Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
+        r.tag = std::string(name);
+        return std::unexpected(std::move(r));
+      }
+      tag_end = *end;
+      state_.image_emitted = false;
+      while (true) {
+        if (state_.open_elements.empty()) return std::unexpected(mismatch(lower, 0));
+        const OpenElement& top = state_.open_elements.back();
+        if (kinds_match(*top.descriptor, *d)) break;
+        if (top.descriptor->implied_end_group == kNoImpliedEnd)
+          return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
+        if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
+      }
     }
-    const TagName tag = read_tag_name(input_, lt + 2);
-    const std::size_t name_end = tag.end;
-    if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
-    const auto tag_end = input_[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
-                                                 : quote_aware_tag_end(input_, name_end);
-    if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
-    const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
-    const std::string_view lower = tag.lowered();
-    const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
-    if (!d) {
-      Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
-      r.tag = std::string(name);
-      return std::unexpected(std::move(r));
-    }
-    state_.image_emitted = false;
-    while (true) {
-      if (state_.open_elements.empty()) return std::unexpected(mismatch(lower, 0));
-      const OpenElement& top = state_.open_elements.back();
-      if (kinds_match(*top.descriptor, *d)) break;
-      if (top.descriptor->implied_end_group == kNoImpliedEnd)
-        return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
-      if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
-    }
-    return finish_end_tag(*d, lower, *tag_end);
-  }
-
-  // Closes the innermost element, which the end tag of `d` (lowered name
-  // `lower`) ending at `tag_end` matches.
-  std::expected<std::size_t, Tier2Reason> finish_end_tag(const TagDescriptor& d, std::string_view lower,
-                                                         std::size_t tag_end) {
     const OpenElement e = state_.open_elements.back();
     state_.open_elements.pop_back();
     state_.mode = e.saved_mode;
-    state_.custom_element_closed = &d == &custom_element_descriptor();
-    if (auto r = end_handling(d, lower, e); !r) return std::unexpected(std::move(r.error()));
+    state_.custom_element_closed = d == &custom_element_descriptor();
+    if (auto r = end_handling(*d, lower, e); !r) return std::unexpected(std::move(r.error()));
     return tag_end;
   }
 
