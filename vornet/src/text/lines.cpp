@@ -78,7 +78,82 @@ std::size_t next_line_feed_run(const char* p, std::size_t n, std::size_t from) {
   return npos;
 }
 
+// The first line feed at or after `from` that follows a space or a tab, or
+// that starts three line feeds in a row: the only line ends that the tidy
+// and the blank-line collapse together change.
+std::size_t next_changed_line_end(const char* p, std::size_t n, std::size_t from) {
+  std::size_t i = from;
+  if (i == 0) {
+    if (n >= 3 && p[0] == '\n' && p[1] == '\n' && p[2] == '\n') return 0;
+    i = 1;
+  }
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  for (; i + 18 <= n; i += 16) {
+    // Most blocks of Markdown hold no line feed at all.
+    const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf);
+    if (_mm_movemask_epi8(c) == 0) continue;
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), lf);
+    const __m128i after = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), lf);
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(before, space), _mm_cmpeq_epi8(before, tab));
+    if (const int mask = _mm_movemask_epi8(_mm_and_si128(c, _mm_or_si128(blank, _mm_and_si128(next, after)))))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' && (p[i - 1] == ' ' || p[i - 1] == '\t' || (i + 2 < n && p[i + 1] == '\n' && p[i + 2] == '\n')))
+      return i;
+  return npos;
+}
+
 }  // namespace
+
+void tidy_line_ends(std::string& buffer) {
+  // In place, as normalize_line_ends, in one search: the stretches between
+  // the line ends found move as they are, and every line feed written at
+  // one of those ends is dropped while the output already ends in two.
+  char* const data = buffer.data();
+  const std::size_t n = buffer.size();
+  std::size_t write = 0, read = 0;
+  const auto move_to_write = [&](std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    if (write != from) std::memmove(data + write, data + from, to - from);
+    write += to - from;
+  };
+  const auto tidy_line = [&](std::size_t start, std::size_t end) {
+    std::size_t keep = end;
+    while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
+    const bool hard_break = end - start >= 2 && data[end - 1] == ' ' && data[end - 2] == ' ' && keep > start;
+    move_to_write(start, keep);
+    if (hard_break) {
+      data[write++] = ' ';
+      data[write++] = ' ';
+    }
+  };
+  const auto line_start = [&](std::size_t pos) {
+    const void* lf = pos > read ? memrchr(data + read, '\n', pos - read) : nullptr;
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : read;
+  };
+  for (std::size_t lf = next_changed_line_end(data, n, read); lf != npos; lf = next_changed_line_end(data, n, read)) {
+    if (lf > 0 && (data[lf - 1] == ' ' || data[lf - 1] == '\t')) {
+      const std::size_t start = line_start(lf);
+      move_to_write(read, start);
+      tidy_line(start, lf);
+    } else {
+      move_to_write(read, lf);
+    }
+    // This line feed and those right after it, at most two in a row.
+    for (read = lf; read < n && data[read] == '\n'; ++read)
+      if (write < 2 || data[write - 1] != '\n' || data[write - 2] != '\n') data[write++] = '\n';
+  }
+  const std::size_t last = line_start(n);
+  move_to_write(read, last);
+  tidy_line(last, n);
+  buffer.resize(write);
+  while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
+  if (!buffer.empty()) buffer += '\n';
+}
 
 void normalize_line_ends(std::string& buffer) {
   // In place: the write position never passes the read position. Lines

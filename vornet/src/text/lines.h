@@ -23,4 +23,7 @@ void normalize_line_ends(std::string& buffer);
 // Every run of three or more line feeds becomes two.
 void collapse_blank_line_runs(std::string& buffer);
 
+// normalize_line_ends, then collapse_blank_line_runs, in one pass.
+void tidy_line_ends(std::string& buffer);
+
 }  // namespace vornet

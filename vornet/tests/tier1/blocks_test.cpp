@@ -176,6 +176,34 @@ TEST(Tier1Tables, ColumnsArePaddedToTheirWidestCellInCharacters) {
   EXPECT_EQ(out, expected);
 }
 
+TEST(Tier1Tables, PaddingCountsCharactersOfEveryLengthAndPlace) {
+  // One cell a row: 1 to 24 bytes, a character of 2, 3 or 4 bytes at each
+  // place, padded to the widest (23 characters).
+  const std::string_view wide[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  std::vector<std::pair<std::string, std::size_t>> cells;
+  for (std::size_t length = 1; length <= 24; ++length) {
+    cells.emplace_back(std::string(length, 'a'), length);
+    for (const std::string_view c : wide)
+      for (std::size_t at = 0; at + c.size() <= length; ++at)
+        cells.emplace_back(std::string(at, 'a') + std::string(c) + std::string(length - at - c.size(), 'a'),
+                           length - c.size() + 1);
+  }
+  TableState t;
+  std::size_t widest = 0;
+  for (const auto& [cell, chars] : cells) {
+    t.rows.push_back({Cell{cell, 1}});
+    widest = std::max(widest, chars);
+  }
+  std::string out;
+  render_tier1_table(out, t);
+  std::string expected;
+  for (const auto& [cell, chars] : cells) {
+    expected += "| " + cell + std::string(widest - chars, ' ') + " |\n";
+    if (expected.find('-') == std::string::npos) expected += "| " + std::string(widest, '-') + " |\n";
+  }
+  EXPECT_EQ(out, expected);
+}
+
 TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   ScannerState state(0);
   state.tables.emplace_back();
@@ -293,6 +321,15 @@ TEST(Tier1Lines, LineEndTidyAgreesWithALineByLineReading) {
     std::string collapsed = text;
     collapse_blank_line_runs(collapsed);
     EXPECT_EQ(collapsed, collapse_reference(text)) << text;
+    // Both in one pass: blank lines emptied by the tidy join the runs.
+    std::string both = text;
+    tidy_line_ends(both);
+    EXPECT_EQ(both, collapse_reference(tidy_reference(text))) << text;
+  }
+  for (const char* text : {"a\n\n \nb", "\n\n\nx", "a\n \t\n  \n\n\nb  \n", "a  \n\n\n\n"}) {
+    std::string both = text;
+    tidy_line_ends(both);
+    EXPECT_EQ(both, collapse_reference(tidy_reference(text))) << text;
   }
 }
 

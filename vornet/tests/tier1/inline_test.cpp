@@ -123,6 +123,10 @@ TEST(Tier1Links, Forms) {
   EXPECT_EQ(link("/a", "x", ""), "[x](/a \"\")");
   EXPECT_EQ(link("https://e.org", "https://e.org\xC2\xA0"), "<https://e.org>");
   EXPECT_EQ(link("/a", "a]b"), "[a\\]b](/a)");
+  // Labels ending in a visible ASCII byte, a wider character or white space.
+  EXPECT_EQ(link("/a", "x~"), "[x~](/a)");
+  EXPECT_EQ(link("/a", "caf\xC3\xA9"), "[caf\xC3\xA9](/a)");
+  EXPECT_EQ(link("/a", "x \xC2\xA0 "), "[x](/a)");
 
   ScannerState state(0);
   open(state, "p");

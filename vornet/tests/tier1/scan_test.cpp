@@ -40,6 +40,9 @@ TEST(Tier1Scan, Documents) {
       // Attribute values that only mention the hidden markers.
       {"<p title='hidden style'>a</p>", "a\n"},
       {"<p data-hidden=1 stylesheet=y>a</p>", "a\n"},
+      // A link's first target and first title count, in any case and order.
+      {"<p><a HREF='a' href='b' TITLE='t' title='u'>x</a></p>", "[x](a \"t\")\n"},
+      {"<p><a title='t' data-x='1' Href='h' titles='v'>x</a></p>", "[x](h \"t\")\n"},
       {"", ""},
       {"<!-- a --><!-- b -->", ""},
       {"<!---->x", "x\n"},
@@ -239,6 +242,51 @@ TEST(Tier1Scan, Tables) {
             "| 0123456789abcdefghij0123456789abc | x                                        |\n"
             "| --------------------------------- | ---------------------------------------- | --- |\n"
             "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
+}
+
+TEST(Tier1Scan, EndTagsNamingTheInnermostElement) {
+  // An end tag of the start tag's very bytes closes the element; another
+  // case, a blank before '>', a name of other bytes or more than eight
+  // bytes take the full reading, with the same results.
+  const Case cases[] = {
+      {"<p><b>x</b> <strong>y</strong> <code>z</code> <a href='u'>l</a></p>", "**x** **y** `z` [l](u)\n"},
+      {"<p><EM>x</em> <em>y</EM></p>", "*x* *y*\n"},
+      {"<p><b>x</i></p>", "REASON: depth mismatch for </i>: expected 1 open(s), got 2"},
+      {"<p><em>x</eq></p>", "REASON: unknown custom element <eq> at byte offset 8"},
+      {"<p><strong>x</stronk></p>", "REASON: unknown custom element <stronk> at byte offset 12"},
+      {"<ul><li>a</li ><li>b</li></ul>", "- a\n- b\n"},
+      {"<blockquote>q</blockquote>", "> q\n"},
+      {"<table><caption>c</caption><tr><th>h</th></tr></table>", "*c*\n\n| h |\n| --- |\n"},
+      {"<table><caption>c</captioq><tr><th>h</th></tr></table>",
+       "REASON: unknown custom element <captioq> at byte offset 17"},
+      {"<h2>t</h2><h3>u</h2>", "## t\n\n## u\n"},
+      {"<p>a</p><b>x</b>", "a\n\n**x**\n"},
+      // Kinds whose end reads the name.
+      {"<p><abbr title='World Health'>WHO</abbr> y</p>", "WHO (World Health) y\n"},
+      {"<div>a</div>b", "a\n\nb\n"},
+      {"<b>x<body>y</body>z</b>", "**xyz**\n"},
+  };
+  // Bare, where the last end tags lie too near the end for a word read, and
+  // with blanks after, which change nothing.
+  for (const Case& c : cases) {
+    EXPECT_EQ(md(c.html), c.markdown) << c.html;
+    EXPECT_EQ(md(std::string(c.html) + std::string(10, ' ')), c.markdown) << c.html;
+  }
+}
+
+TEST(Tier1Scan, TablesAfterTablesStartFromNoCells) {
+  // Rows of a finished table lend their storage to the next tables: wider
+  // and narrower tables after it, one nested in a cell, hold their own cells.
+  const std::string wide = "<table><tr><th>a</th><th>b</th><th>c</th></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+                           "<tr><td>g</td><td>h</td><td>i</td></tr></table>";
+  const std::string narrow = "<table><tr><th>x</th></tr><tr><td>y</td></tr></table>";
+  const std::string nested = "<table><tr><th>h</th></tr><tr><td><table><tr><th>x</th></tr></table></td></tr></table>";
+  EXPECT_EQ(md(wide + narrow + wide + nested + narrow),
+            "| a | b | c |\n| --- | --- | --- |\n| d | e | f |\n| g | h | i |\n\n"
+            "| x |\n| --- |\n| y |\n\n"
+            "| a | b | c |\n| --- | --- | --- |\n| d | e | f |\n| g | h | i |\n\n"
+            "| h                 |\n| ----------------- |\n| \\| x \\| \\| --- \\| |\n\n"
+            "| x |\n| --- |\n| y |\n");
 }
 
 TEST(Tier1Scan, MarkdownFarLargerThanThePageIsHandedOver) {

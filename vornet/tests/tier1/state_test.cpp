@@ -194,6 +194,29 @@ TEST(TagName, ReadsOnceLowersAndNotesDashes) {
   EXPECT_FALSE(read_tag_name("<DIVX>", 1).is("div"));
 }
 
+TEST(TagName, IsMatchesTheWholeNameOnly) {
+  // Names of 1 to 10 bytes against the same name cut short, grown by a
+  // byte, or changed at each byte, read alone and before more text.
+  const std::string_view names[] = {"a", "ul", "img", "span", "tbody", "strong", "article", "template", "noscript",
+                                    "figcaption"};
+  for (const std::string_view name : names) {
+    std::vector<std::string> others = {std::string(name.substr(0, name.size() - 1)), std::string(name) + "s",
+                                       std::string(name) + "-x"};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      std::string changed(name);
+      changed[i] = changed[i] == 'q' ? 'r' : 'q';
+      others.push_back(changed);
+    }
+    for (const std::string& tail : {std::string(">"), std::string(" class=x>") + std::string(20, ' ')}) {
+      std::string upper(name);
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(read_tag_name("<" + upper + tail, 1).is(name)) << name;
+      for (const std::string& other : others)
+        EXPECT_FALSE(read_tag_name("<" + other + tail, 1).is(name)) << other << " as " << name;
+    }
+  }
+}
+
 TEST(QuoteAwareTagEnd, SkipsQuotedGreaterThan) {
   EXPECT_EQ(quote_aware_tag_end("<a title='>'>x", 0), 13u);
   EXPECT_EQ(quote_aware_tag_end("<a title=\"x>", 0), std::nullopt);

@@ -51,6 +51,14 @@ void close_code_span(ScannerState& state, std::size_t output_start) {
   std::string& buf = state.current_buffer();
   const std::size_t s = floor_char_boundary(buf, output_start);
   if (s >= buf.size()) return;
+  // Most spans hold no backtick and a byte other than a space: a fence of
+  // one backtick on each side, no padding.
+  const std::string_view written = std::string_view(buf).substr(s);
+  if (written.find('`') == std::string_view::npos && written.find_first_not_of(' ') != std::string_view::npos) {
+    buf.insert(buf.begin() + static_cast<std::ptrdiff_t>(s), '`');
+    buf += '`';
+    return;
+  }
   const std::string content = buf.substr(s);
 
   // The smallest fence length that is no backtick run of the content.

@@ -1,5 +1,6 @@
 #include "converter/tier1/scanner/links.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,9 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
   std::string& buf = state.current_buffer();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::string_view tail = std::string_view(buf).substr(s);
-  buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
+  // A label that ends in a visible ASCII byte has nothing to trim.
+  if (tail.empty() || !(tail.back() > ' ' && static_cast<unsigned char>(tail.back()) < 0x80))
+    buf.resize(s + platform::unicode::trim_white_space_end(tail).size());
   // The label stays where it was written unless it changes; `owned` holds
   // it once it does, and `label` views one or the other.
   std::string owned;
@@ -118,6 +121,18 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     put_label(escaped.view());
   } else {
     put_label(label);
+  }
+  if (!link.title) {
+    // Most links have no title: the target and its brackets in one write.
+    const std::size_t at = buf.size(), size = href.size() + 3;
+    buf.resize_and_overwrite(at + size, [&](char* p, std::size_t) {
+      p[at] = ']';
+      p[at + 1] = '(';
+      std::memcpy(p + at + 2, href.data(), href.size());
+      p[at + size - 1] = ')';
+      return at + size;
+    });
+    return {};
   }
   buf += "](";
   buf += href;

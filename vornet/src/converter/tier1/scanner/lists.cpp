@@ -109,14 +109,28 @@ void close_preformatted(ScannerState& state, std::size_t output_start, const Sca
   std::string block;
   if (settings.code_block_style == CodeBlockStyle::Backticks) {
     std::size_t longest = 0, run = 0;
-    for (const char c : code) {
-      run = c == '`' ? run + 1 : 0;
+    // Most code holds no backtick.
+    for (std::size_t i = code.find('`'); i != std::string::npos && i < code.size(); ++i) {
+      run = code[i] == '`' ? run + 1 : 0;
       longest = std::max(longest, run);
     }
     const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
     std::string_view body = code;
     if (body.starts_with('\n')) body.remove_prefix(1);
     while (body.ends_with('\n')) body.remove_suffix(1);
+    const std::string_view info = language ? std::string_view(*language) : settings.default_code_language;
+    if (state.list_marker_widths.empty() ||
+        std::accumulate(state.list_marker_widths.begin(), state.list_marker_widths.end(), std::size_t{0}) == 0) {
+      // Outside list items the fenced block goes straight to the output.
+      out += fence;
+      out += info;
+      out += '\n';
+      out += body;
+      out += '\n';
+      out += fence;
+      out += "\n\n";
+      return;
+    }
     block.reserve(body.size() + 2 * fence.size() + 16);
     block += fence;
     if (language) block += *language;

@@ -1,6 +1,7 @@
 #include "converter/tier1/scanner/main_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -38,11 +39,14 @@ bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
   return true;
 }
 
+// Each start tag asks: the names are shorter than eight bytes, so their
+// zero-padded words tell them without their lengths.
 NextTag next_tag_of(const TagName& tag) {
+  const std::uint64_t w = tag.first_word();
   NextTag next;
-  next.is_list = tag.is("ul") || tag.is("ol");
-  next.is_image = tag.is("img");
-  next.is_span = tag.is("span");
+  next.is_list = w == TagName::word_of("ul") || w == TagName::word_of("ol");
+  next.is_image = w == TagName::word_of("img");
+  next.is_span = w == TagName::word_of("span");
   return next;
 }
 
@@ -108,8 +112,7 @@ class Scanner {
       if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
     }
     std::string& out = state_.output;
-    normalize_line_ends(out);
-    if (out.find("\n\n\n") != std::string::npos) collapse_blank_line_runs(out);
+    tidy_line_ends(out);
     while (out.ends_with('\n')) out.pop_back();
     if (!out.empty()) out += '\n';
     return ScanOutcome{state_.head_range, std::move(out)};
@@ -128,37 +131,71 @@ class Scanner {
     return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
   }
 
+  // Whether the end tag at `lt` is "</" and the very bytes of the innermost
+  // element's start-tag name, then '>': it closes that element as the
+  // lookup of its name would. Only kinds whose end reads no name qualify.
+  bool names_innermost(std::size_t lt) const {
+    if (state_.open_elements.empty()) return false;
+    const OpenElement& top = state_.open_elements.back();
+    const std::size_t length = top.name_length, at = lt + 2;
+    if (length == 0 || at + 8 >= input_.size() || input_[at + length] != '>') return false;
+    const TagKind kind = top.kind();
+    if (kind == TagKind::Container || kind == TagKind::TransparentInline) return false;
+    // Both names are read as words; the start tag's lies before `lt`.
+    const char* start_name = input_.data() + top.name_end - length;
+    if constexpr (std::endian::native != std::endian::little)
+      return std::memcmp(input_.data() + at, start_name, length) == 0;
+    std::uint64_t end_word, start_word;
+    std::memcpy(&end_word, input_.data() + at, 8);
+    std::memcpy(&start_word, start_name, 8);
+    const std::uint64_t used = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    return ((end_word ^ start_word) & used) == 0;
+  }
+
   std::expected<std::size_t, Tier2Reason> end_tag(std::size_t lt) {
-    const std::size_t n = input_.size();
-    const TagName tag = read_tag_name(input_, lt + 2);
-    const std::size_t name_end = tag.end;
-    if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
-    const auto tag_end = input_[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
-                                                 : quote_aware_tag_end(input_, name_end);
-    if (!tag_end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
-    const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
-    const std::string_view lower = tag.lowered();
-    const TagDescriptor* d = tag.has_dash ? &custom_element_descriptor() : tag.known();
-    if (!d) {
-      Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
-      r.tag = std::string(name);
-      return std::unexpected(std::move(r));
-    }
-    state_.image_emitted = false;
-    while (true) {
-      if (state_.open_elements.empty()) return std::unexpected(mismatch(lower, 0));
+    const TagDescriptor* d = nullptr;
+    std::string_view lower;  // unread on the first way: no kind it takes reads it
+    std::size_t tag_end = 0;
+    TagName tag;
+    // Most end tags close the innermost element, named as its start tag was.
+    if (names_innermost(lt)) {
       const OpenElement& top = state_.open_elements.back();
-      if (kinds_match(*top.descriptor, *d)) break;
-      if (top.descriptor->implied_end_group == kNoImpliedEnd)
-        return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
-      if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
+      d = top.descriptor;
+      tag_end = lt + 3 + top.name_length;
+      state_.image_emitted = false;
+    } else {
+      const std::size_t n = input_.size();
+      tag = read_tag_name(input_, lt + 2);
+      const std::size_t name_end = tag.end;
+      if (name_end == lt + 2 || name_end >= n) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+      const auto end = input_[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
+                                               : quote_aware_tag_end(input_, name_end);
+      if (!end) return std::unexpected(at_offset(Kind::LiteralLessThan, lt));
+      const std::string_view name = input_.substr(lt + 2, name_end - lt - 2);
+      lower = tag.lowered();
+      d = tag.has_dash ? &custom_element_descriptor() : tag.known();
+      if (!d) {
+        Tier2Reason r = at_offset(Kind::UnknownCustomElement, lt);
+        r.tag = std::string(name);
+        return std::unexpected(std::move(r));
+      }
+      tag_end = *end;
+      state_.image_emitted = false;
+      while (true) {
+        if (state_.open_elements.empty()) return std::unexpected(mismatch(lower, 0));
+        const OpenElement& top = state_.open_elements.back();
+        if (kinds_match(*top.descriptor, *d)) break;
+        if (top.descriptor->implied_end_group == kNoImpliedEnd)
+          return std::unexpected(mismatch(lower, state_.open_elements.size() % 256));
+        if (auto r = close_element(state_, settings_, table_meta_); !r) return std::unexpected(std::move(r.error()));
+      }
     }
     const OpenElement e = state_.open_elements.back();
     state_.open_elements.pop_back();
     state_.mode = e.saved_mode;
     state_.custom_element_closed = d == &custom_element_descriptor();
     if (auto r = end_handling(*d, lower, e); !r) return std::unexpected(std::move(r.error()));
-    return *tag_end;
+    return tag_end;
   }
 
   // Room that, once the output is down to it, makes it grow.

@@ -173,14 +173,16 @@ Tier2Reason nesting_too_deep(const ScannerState& state, const ScanSettings& sett
 }
 
 // Opens `d` at the current output position, its content starting at
-// `content_start`.
-inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start, std::size_t name_end,
-                         std::uint16_t list_start) {
+// `content_start`. Every element opens here: inline, as a call would save
+// and restore more registers than the push takes.
+[[gnu::always_inline]] inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
+                                                std::size_t name_end, std::uint16_t list_start, std::size_t name_length) {
   OpenElement e;
   e.descriptor = &d;
   e.output_start = state.current_buffer().size();
   e.content_start = content_start;
   e.name_end = name_end;
+  e.name_length = name_length <= 8 ? static_cast<std::uint8_t>(name_length) : 0;
   e.list_start = list_start;
   e.saved_mode = state.mode;
   state.push_open(e);
@@ -190,8 +192,8 @@ inline void push_element(ScannerState& state, const TagDescriptor& d, std::size_
 // Step 2: an element that is neither void nor self-closed.
 std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDescriptor& d, std::string_view lower_name,
                                               std::span<const TagAttribute> attributes, std::size_t content_start,
-                                              std::size_t name_end, const ScanSettings& settings,
-                                              std::vector<TableMeta>& table_meta) {
+                                              std::size_t name_end, std::size_t name_length,
+                                              const ScanSettings& settings, std::vector<TableMeta>& table_meta) {
   while (!state.open_elements.empty() && closes_on(*state.open_elements.back().descriptor, d)) {
     if (auto r = close_element(state, settings, table_meta); !r) return r;
   }
@@ -225,14 +227,20 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
   if (d.kind == TagKind::Anchor) {
     // Made in place: a failure below ends the scan, so a half-made link is never read.
     PendingLink& link = state.links.emplace_back();
-    if (const TagAttribute* href = first_attribute(attributes, "href"); href && href->value) {
+    // The first of each name, in one walk of the attributes.
+    const TagAttribute* href = nullptr;
+    const TagAttribute* title = nullptr;
+    for (const TagAttribute& a : attributes) {
+      if (a.name.size() == 4 && !href && ascii::iequals(a.name, "href")) href = &a;
+      else if (a.name.size() == 5 && !title && ascii::iequals(a.name, "title")) title = &a;
+    }
+    if (href && href->value) {
       std::string decoded = std::move(state.spare_href);
       if (!decode_attribute_value_into(decoded, *href->value))
         return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
       link.href = std::move(decoded);
     }
-    if (const TagAttribute* title = first_attribute(attributes, "title"); title && title->value)
-      link.title = decode_link_title(*title->value);
+    if (title && title->value) link.title = decode_link_title(*title->value);
   }
   if (d.kind == TagKind::TransparentInline && lower_name == "abbr") {
     std::optional<std::string> title;
@@ -304,7 +312,9 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       if (table) table->current_row.clear();
       break;
     case TagKind::CellElement: {
-      const bool spanned = find_attribute(attributes, "colspan") || find_attribute(attributes, "rowspan");
+      // Most cells are bare of attributes.
+      const bool spanned =
+          !attributes.empty() && (find_attribute(attributes, "colspan") || find_attribute(attributes, "rowspan"));
       if (spanned && !table_meta.empty()) table_meta.back().has_span = true;
       std::uint16_t colspan = 1;
       for (const TagAttribute& a : attributes)
@@ -334,7 +344,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
     default: break;
   }
 
-  push_element(state, d, content_start, name_end, list_start);
+  push_element(state, d, content_start, name_end, list_start, name_length);
   return {};
 }
 
@@ -348,13 +358,14 @@ bool is_bare_inline_kind(TagKind kind) {
 
 // open_element for those kinds without attributes.
 std::expected<void, Tier2Reason> open_bare_inline(ScannerState& state, const TagDescriptor& d, std::size_t content_start,
-                                                  std::size_t name_end, const ScanSettings& settings) {
+                                                  std::size_t name_end, std::size_t name_length,
+                                                  const ScanSettings& settings) {
   if (state.open_elements.size() >= settings.depth_limit) return std::unexpected(nesting_too_deep(state, settings));
   state.custom_element_closed = false;
   state.image_emitted = false;
   // A bare code tag names no language.
   if (d.kind != TagKind::Code) state.current_buffer() += inline_delimiter(state, d.kind, state.mode);
-  push_element(state, d, content_start, name_end, 1);
+  push_element(state, d, content_start, name_end, 1, name_length);
   return {};
 }
 
@@ -465,7 +476,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
 
   if (tag_end && *tag_end == name_end + 1 && is_bare_inline_kind(d->kind)) {
     for (PendingLink& link : state.links) link.label_has_tag = true;
-    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, settings); !r)
+    if (auto r = open_bare_inline(state, *d, *tag_end, name_end, tag.length, settings); !r)
       return std::unexpected(std::move(r.error()));
     return *tag_end;
   }
@@ -534,7 +545,7 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
     if (auto r = write_void(state, *d, attributes, input, settings); !r) return std::unexpected(std::move(r.error()));
     return *tag_end;
   }
-  if (auto r = open_element(state, *d, lower, attributes, *tag_end, name_end, settings, table_meta); !r)
+  if (auto r = open_element(state, *d, lower, attributes, *tag_end, name_end, tag.length, settings, table_meta); !r)
     return std::unexpected(std::move(r.error()));
   return *tag_end;
 }

@@ -3,6 +3,7 @@
 // pending links, capture buffers, table records and the scan state with the
 // one rule by which every write picks its buffer.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,8 +116,23 @@ struct TagName {
   char lower[kTagLookupLength] = {};  // the first 32 bytes, A-Z lowered, zero after
 
   std::string_view lowered() const { return {lower, length < kTagLookupLength ? length : kTagLookupLength}; }
-  // The whole name is this lower-case one.
-  bool is(std::string_view name) const { return length == name.size() && lowered() == name; }
+  // The whole name is this lower-case one. Names of up to eight bytes are
+  // told by one word: the bytes past the name are zero.
+  bool is(std::string_view name) const {
+    if (name.size() <= 8) return length == name.size() && first_word() == word_of(name);
+    return length == name.size() && lowered() == name;
+  }
+  std::uint64_t first_word() const {
+    std::uint64_t w;
+    std::memcpy(&w, lower, 8);
+    return w;
+  }
+  // `name` (at most eight bytes) zero-padded as first_word reads it.
+  static constexpr std::uint64_t word_of(std::string_view name) {
+    std::array<char, 8> bytes{};
+    for (std::size_t i = 0; i < name.size() && i < 8; ++i) bytes[i] = name[i];
+    return std::bit_cast<std::uint64_t>(bytes);
+  }
   // The descriptor for a name without '-' (lookup_lowered_tag).
   const TagDescriptor* known() const { return lookup_padded_tag(lower, length); }
 };
@@ -227,6 +243,9 @@ struct OpenElement {
   std::uint16_t item_count = 0;   // items seen by an ol (saturating)
   std::uint16_t list_start = 1;
   std::uint8_t saved_mode = 0;
+  // Length of the start tag's name, which ends at `name_end`, when it is at
+  // most eight bytes; else 0. An end tag of the same bytes closes it.
+  std::uint8_t name_length = 0;
   // The kinds of this element and of every one below it, bit k for kind k,
   // so that no text run walks the stack to ask what is open.
   std::uint32_t open_kinds = 0;
@@ -299,6 +318,11 @@ struct ScannerState {
   // The storage of the last finished link's target, which the next link's
   // target is decoded into.
   std::string spare_href;
+  // Emptied rows of finished tables and the list that held them, their
+  // storage kept for the rows of the next (bounded by kSpareRowLimit).
+  std::vector<std::vector<Cell>> spare_rows;
+  std::vector<std::vector<Cell>> spare_row_list;
+  static constexpr std::size_t kSpareRowLimit = 1024;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first

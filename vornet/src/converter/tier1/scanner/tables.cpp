@@ -21,12 +21,34 @@ namespace {
 // eight at a time.
 std::size_t char_count(std::string_view text) {
   const std::size_t size = text.size();
+  // Bit 7 of each byte set and bit 6 clear: 10xxxxxx. The bytes' bits are
+  // summed by one multiply (no population count in the base instruction set).
+  const auto continuations = [](std::uint64_t w) {
+    const std::uint64_t bits = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+  };
   std::size_t continuation = 0, i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    // Bit 7 of each byte set and bit 6 clear: 10xxxxxx.
-    continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ull));
+    continuation += continuations(w);
+  }
+  // Most cells are short: the bytes left are read as the end of the last
+  // eight (or four) bytes of the text, the ones counted already shifted out.
+  const std::size_t left = size - i;
+  if (left == 0) return size - continuation;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + size - 8, 8);
+      return size - continuation - continuations(w >> (8 * (8 - left)));
+    }
+    if (size >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, text.data(), 4);
+      std::memcpy(&hi, text.data() + size - 4, 4);
+      return size - continuations(lo) - continuations(std::uint64_t{hi} >> (8 * (8 - size)));
+    }
   }
   for (; i < size; ++i) continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
   return size - continuation;
@@ -91,9 +113,36 @@ void render_measured(std::string& output, const TableState& table, const Layout&
 
 }  // namespace
 
+namespace {
+
+// An empty row, with the storage of a finished table's row when one is kept.
+std::vector<Cell> spare_row(ScannerState& state) {
+  if (state.spare_rows.empty()) return {};
+  std::vector<Cell> row = std::move(state.spare_rows.back());
+  state.spare_rows.pop_back();
+  return row;
+}
+
+// Keeps the storage of a rendered table's rows for the tables after it:
+// most pages hold many small tables, whose rows would each be allocated.
+void keep_rows(ScannerState& state, TableState& table) {
+  for (std::vector<Cell>& row : table.rows) {
+    if (state.spare_rows.size() >= ScannerState::kSpareRowLimit) break;
+    row.clear();
+    state.spare_rows.push_back(std::move(row));
+  }
+  table.rows.clear();
+  if (state.spare_row_list.capacity() < table.rows.capacity()) state.spare_row_list = std::move(table.rows);
+}
+
+}  // namespace
+
 void open_table(ScannerState& state, std::span<const TagAttribute> attributes, std::vector<TableMeta>& table_meta) {
   TableState table;
   table.nested = !state.tables.empty();
+  table.rows = std::move(state.spare_row_list);
+  state.spare_row_list.clear();
+  table.current_row = spare_row(state);
   state.tables.push_back(std::move(table));
   bool border_zero = false;
   if (const TagAttribute* border = first_attribute(attributes, "border"))
@@ -111,7 +160,7 @@ void close_table_row(ScannerState& state) {
     t.column_count = sum;
   }
   t.rows.push_back(std::move(t.current_row));
-  t.current_row.clear();
+  t.current_row = spare_row(state);
   // Rows mostly hold as many cells as the one before.
   t.current_row.reserve(t.rows.back().size());
 }
@@ -194,6 +243,7 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
 
   if (!table.nested) {
     render_measured(state.output, table, layout);
+    keep_rows(state, table);
     return {};
   }
   TableState& parent = state.tables.back();

@@ -794,14 +794,17 @@ struct LeadingBlanks {
                                 k == TagKind::TransparentInline));
   }
   const bool first_text = was_first && no_list_item && !in_cell && !(state.mode & mode_bit::kHeading);
+  // A blank line ends in a line feed and a marker in a space: most runs
+  // follow neither.
   const auto after_marker = [&] {
-    return buf.size() >= 2 && (buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf));
+    if (buf.size() < 2 || (buf.back() != '\n' && buf.back() != ' ')) return false;
+    return buf.ends_with("\n\n") || ends_with_bullet(buf) || ends_with_ordered_marker(buf);
   };
   const bool anchor_line_start = inner && inner->kind() == TagKind::Anchor && !buf.empty() && buf.back() == '\n';
   const bool after_space_in_inline = inner && inner->kind() == TagKind::TransparentInline &&
                                      inner->output_start >= buf.size() && !buf.empty() && buf.back() == ' ';
   LeadingBlanks r;
-  if (first_text || fresh_inline || after_marker() || anchor_line_start || after_space_in_inline) {
+  if (first_text || fresh_inline || anchor_line_start || after_space_in_inline || after_marker()) {
     r.drop = true;
     r.space_before = fresh_inline && !first_text && inner &&
                      (inner->kind() == TagKind::Strong || inner->kind() == TagKind::Emphasis);
