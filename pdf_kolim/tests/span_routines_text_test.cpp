@@ -252,6 +252,54 @@ TEST(RedactionRuns, ListsEveryRemovedCodeOnceInFirstOrder) {
   EXPECT_EQ(split.runs[0].text, "y");
 }
 
+// Runs are scanned two glyphs at a time: a touched, mirrored or non-finite
+// glyph at every place of short lists, against one, two and three regions,
+// must cut the runs exactly where the one-glyph test says.
+TEST(RedactionRuns, CutsRunsWhereTheOneGlyphTestSays) {
+  const RedactionRegion near{100, 0, 110, 10}, far{300, 0, 310, 10}, farther{500, 0, 510, 10};
+  const std::vector<std::vector<RedactionRegion>> region_sets{{near}, {near, far}, {near, far, farther}};
+  struct Odd { float x, width; };
+  const Odd odds[] = {{103, 2}, {320, -15}, {kNaN, 2}, {std::numeric_limits<float>::infinity(), 2}, {305, 1},
+                      {505, 1}, {-20, 200}};
+  for (const auto& regions : region_sets) {
+    for (std::size_t len = 1; len <= 9; ++len) {
+      for (std::size_t at = 0; at < len; ++at) {
+        for (const Odd& odd : odds) {
+          std::vector<LaidOutGlyph> glyphs;
+          for (std::size_t k = 0; k < len; ++k) {
+            LaidOutGlyph g = glyph(std::string(1, static_cast<char>('a' + k)), 20.0f * static_cast<float>(k));
+            if (k == at) g.bbox = {odd.x, 0, odd.width, 10};
+            glyphs.push_back(g);
+          }
+          std::vector<std::string> runs;
+          std::string current;
+          bool open = false;
+          std::uint64_t removed = 0;
+          for (const LaidOutGlyph& g : glyphs) {
+            bool touched = false;
+            for (const RedactionRegion& r : regions) touched = touched || glyph_touches_region(g.bbox, r, 0.5f);
+            if (touched) {
+              if (open) runs.push_back(current);
+              current.clear();
+              open = false;
+              ++removed;
+            } else {
+              current += g.text;
+              open = true;
+            }
+          }
+          if (open) runs.push_back(current);
+          const auto split = split_text_runs_around_regions(glyphs, regions, 0.5f);
+          std::vector<std::string> texts;
+          for (const TextRun& run : split.runs) texts.push_back(run.text);
+          EXPECT_EQ(texts, runs) << regions.size() << " regions, " << len << " glyphs, odd at " << at;
+          EXPECT_EQ(split.removed_count, removed) << regions.size() << " regions, " << len << " glyphs, odd at " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(RedactionRuns, GrowthAndTolerance) {
   struct Case { RedactionRegion region; float tolerance; float glyph_x; bool touched; };
   const float inf = std::numeric_limits<float>::infinity();

@@ -134,6 +134,52 @@ inline bool touches_finite(const Rect& glyph, const GrownRegions& regions, const
 #endif
 }
 
+#if defined(__SSE2__)
+// The box around the regions and the first two of them as
+// (min_x, min_y, min_x, min_y) and (max_x, max_y, max_x, max_y), from the
+// packed (min_x, min_y, -max_x, -max_y): set against two glyphs at once.
+struct PairHeld {
+  struct Box {
+    __m128 min, max;
+    explicit Box(__m128 packed)
+        : min(_mm_movelh_ps(packed, packed)), max(_mm_xor_ps(_mm_movehl_ps(packed, packed), _mm_set1_ps(-0.0f))) {}
+    // Bit 0 set when the first glyph's extents meet the box in x and y,
+    // bit 2 for the second's.
+    int meets(__m128 lo, __m128 hi) const {
+      const int m = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(hi, min), _mm_cmplt_ps(lo, max)));
+      return m & (m >> 1) & 5;
+    }
+  };
+  Box around, first, second;
+  std::size_t count;
+  PairHeld(const HeldRegions& held, std::size_t regions)
+      : around(held.around), first(held.first), second(held.second), count(regions) {}
+};
+
+// Whether either of two glyphs may touch a region: false only when both
+// boxes are finite and neither meets a region, by the exact test's own
+// comparisons made on both glyphs at once (lo < max for -lo > -max:
+// negation is exact and no value is NaN). With more than two regions a
+// pair that meets the box around them all is left to the exact test.
+inline bool pair_may_touch(const Rect& a, const Rect& b, const PairHeld& held) {
+  const __m128 first = _mm_loadu_ps(&a.x), second = _mm_loadu_ps(&b.x);
+  const __m128 magnitude_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 finite = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(first, magnitude_mask), largest),
+                                   _mm_cmple_ps(_mm_and_ps(second, magnitude_mask), largest));
+  if (_mm_movemask_ps(finite) != 0xF) return true;
+  // Mirrored text has a negative width: the real extents, as the exact test
+  // takes them.
+  const __m128 start = _mm_movelh_ps(first, second);  // xa, ya, xb, yb
+  const __m128 end = _mm_add_ps(start, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 2, 3, 2)));
+  const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
+  if (held.around.meets(lo, hi) == 0) return false;
+  if (held.count == 1) return true;  // its box is the box around
+  if (held.count > 2) return true;
+  return (held.first.meets(lo, hi) | held.second.meets(lo, hi)) != 0;
+}
+#endif
+
 inline bool touches(const Rect& glyph, const GrownRegions& regions) {
   if (regions.everything) return true;
   if (regions.finite.empty()) return false;
@@ -215,7 +261,7 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
       out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
   };
   // The kind of region set is settled once, outside the glyph loop.
-  const auto split = [&](auto touch) {
+  const auto split = [&](auto touch, auto pair) {
     const std::size_t n = glyphs.size();
     std::size_t i = 0;
     while (i < n) {
@@ -225,8 +271,17 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
       }
       // A run: the untouched glyphs up to the next touched one, its text
       // written once at its exact size.
+      // Two glyphs at a time while neither may touch; one at a time by the
+      // exact test where a pair may, then two at a time again.
       std::size_t end = i + 1, bytes = glyphs[i].text.size();
-      for (; end < n && !touch(glyphs[end].bbox); ++end) bytes += glyphs[end].text.size();
+      for (;;) {
+        while (end + 1 < n && !pair(glyphs[end].bbox, glyphs[end + 1].bbox)) {
+          bytes += glyphs[end].text.size() + glyphs[end + 1].text.size();
+          end += 2;
+        }
+        if (end >= n || touch(glyphs[end].bbox)) break;
+        bytes += glyphs[end++].text.size();
+      }
       TextRun& run = out.runs.emplace_back();
       run.matrix_abcd = glyphs[i].matrix_abcd;
       run.matrix_ef = glyphs[i].matrix_ef;
@@ -242,12 +297,22 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
       i = end;
     }
   };
-  if (grown.everything) split([](const Rect&) { return true; });
-  else if (grown.finite.empty()) split([](const Rect&) { return false; });
-  else if (const HeldRegions held(grown); grown.finite.size() > 1)
-    split([&](const Rect& g) { return touches_finite<true>(g, grown, held); });
-  else
-    split([&](const Rect& g) { return touches_finite<false>(g, grown, held); });
+  const auto always = [](const Rect&, const Rect&) { return true; };
+  if (grown.everything) {
+    split([](const Rect&) { return true; }, always);
+  } else if (grown.finite.empty()) {
+    split([](const Rect&) { return false; }, [](const Rect&, const Rect&) { return false; });
+  } else {
+    const HeldRegions held(grown);
+#if defined(__SSE2__)
+    const PairHeld pairs(held, grown.finite.size());
+    const auto pair = [&](const Rect& a, const Rect& b) { return pair_may_touch(a, b, pairs); };
+#else
+    const auto pair = always;
+#endif
+    if (grown.finite.size() > 1) split([&](const Rect& g) { return touches_finite<true>(g, grown, held); }, pair);
+    else split([&](const Rect& g) { return touches_finite<false>(g, grown, held); }, pair);
+  }
   return out;
 }
 
