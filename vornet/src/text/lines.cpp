@@ -107,95 +107,88 @@ std::size_t next_changed_line_end(const char* p, std::size_t n, std::size_t from
   return npos;
 }
 
+// Kept stretches of a buffer edited in place move down to the write
+// position, which never passes the read position.
+struct InPlaceLines {
+  char* data;
+  std::size_t write = 0;
+  std::size_t read = 0;  // the start of a line not yet written
+
+  void move_to_write(std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    if (write != from) std::memmove(data + write, data + from, to - from);
+    write += to - from;
+  }
+  // The line [start, end) without its trailing blanks, or with exactly two
+  // spaces when it ended in two (a hard break).
+  void tidy_line(std::size_t start, std::size_t end) {
+    std::size_t keep = end;
+    while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
+    const bool hard_break = end - start >= 2 && data[end - 1] == ' ' && data[end - 2] == ' ' && keep > start;
+    move_to_write(start, keep);
+    if (hard_break) {
+      data[write++] = ' ';
+      data[write++] = ' ';
+    }
+  }
+  // The start of the line holding `pos`, no earlier than `read`.
+  std::size_t line_start(std::size_t pos) const {
+    const void* lf = pos > read ? memrchr(data + read, '\n', pos - read) : nullptr;
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : read;
+  }
+  // The last line tidied, the buffer cut to what was written and ended by
+  // exactly one line feed (none when nothing is left).
+  void finish(std::string& buffer) {
+    const std::size_t last = line_start(buffer.size());
+    move_to_write(read, last);
+    tidy_line(last, buffer.size());
+    buffer.resize(write);
+    while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
+    if (!buffer.empty()) buffer += '\n';
+  }
+};
+
 }  // namespace
 
 void tidy_line_ends(std::string& buffer) {
-  // In place, as normalize_line_ends, in one search: the stretches between
-  // the line ends found move as they are, and every line feed written at
-  // one of those ends is dropped while the output already ends in two.
-  char* const data = buffer.data();
+  // As normalize_line_ends, in one search: the stretches between the line
+  // ends found move as they are, and every line feed written at one of
+  // those ends is dropped while the output already ends in two.
   const std::size_t n = buffer.size();
-  std::size_t write = 0, read = 0;
-  const auto move_to_write = [&](std::size_t from, std::size_t to) {
-    if (to <= from) return;
-    if (write != from) std::memmove(data + write, data + from, to - from);
-    write += to - from;
-  };
-  const auto tidy_line = [&](std::size_t start, std::size_t end) {
-    std::size_t keep = end;
-    while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
-    const bool hard_break = end - start >= 2 && data[end - 1] == ' ' && data[end - 2] == ' ' && keep > start;
-    move_to_write(start, keep);
-    if (hard_break) {
-      data[write++] = ' ';
-      data[write++] = ' ';
-    }
-  };
-  const auto line_start = [&](std::size_t pos) {
-    const void* lf = pos > read ? memrchr(data + read, '\n', pos - read) : nullptr;
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : read;
-  };
-  for (std::size_t lf = next_changed_line_end(data, n, read); lf != npos; lf = next_changed_line_end(data, n, read)) {
+  InPlaceLines lines{buffer.data()};
+  char* const data = lines.data;
+  for (std::size_t lf = next_changed_line_end(data, n, lines.read); lf != npos;
+       lf = next_changed_line_end(data, n, lines.read)) {
     if (lf > 0 && (data[lf - 1] == ' ' || data[lf - 1] == '\t')) {
-      const std::size_t start = line_start(lf);
-      move_to_write(read, start);
-      tidy_line(start, lf);
+      const std::size_t start = lines.line_start(lf);
+      lines.move_to_write(lines.read, start);
+      lines.tidy_line(start, lf);
     } else {
-      move_to_write(read, lf);
+      lines.move_to_write(lines.read, lf);
     }
     // This line feed and those right after it, at most two in a row.
-    for (read = lf; read < n && data[read] == '\n'; ++read)
+    std::size_t write = lines.write, read = lf;
+    for (; read < n && data[read] == '\n'; ++read)
       if (write < 2 || data[write - 1] != '\n' || data[write - 2] != '\n') data[write++] = '\n';
+    lines.write = write;
+    lines.read = read;
   }
-  const std::size_t last = line_start(n);
-  move_to_write(read, last);
-  tidy_line(last, n);
-  buffer.resize(write);
-  while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
-  if (!buffer.empty()) buffer += '\n';
+  lines.finish(buffer);
 }
 
 void normalize_line_ends(std::string& buffer) {
-  // In place: the write position never passes the read position. Lines
-  // that end without a blank are moved as they are, many at once.
-  char* const data = buffer.data();
+  // Lines that end without a blank are moved as they are, many at once.
   const std::size_t n = buffer.size();
-  std::size_t write = 0, read = 0;  // `read`: the start of a line not yet written
-  const auto move_to_write = [&](std::size_t from, std::size_t to) {
-    if (to <= from) return;
-    if (write != from) std::memmove(data + write, data + from, to - from);
-    write += to - from;
-  };
-  // The line [start, end) without its trailing blanks, or with exactly two
-  // spaces when it ended in two (a hard break).
-  const auto tidy_line = [&](std::size_t start, std::size_t end) {
-    std::size_t keep = end;
-    while (keep > start && (data[keep - 1] == ' ' || data[keep - 1] == '\t')) --keep;
-    const bool hard_break = end - start >= 2 && data[end - 1] == ' ' && data[end - 2] == ' ' && keep > start;
-    move_to_write(start, keep);
-    if (hard_break) {
-      data[write++] = ' ';
-      data[write++] = ' ';
-    }
-  };
-  // The start of the line holding `pos`, no earlier than `read`.
-  const auto line_start = [&](std::size_t pos) {
-    const void* lf = pos > read ? memrchr(data + read, '\n', pos - read) : nullptr;
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : read;
-  };
-  for (std::size_t lf = next_blank_line_end(data, n, read); lf != npos; lf = next_blank_line_end(data, n, read)) {
-    const std::size_t start = line_start(lf);
-    move_to_write(read, start);
-    tidy_line(start, lf);
-    data[write++] = '\n';
-    read = lf + 1;
+  InPlaceLines lines{buffer.data()};
+  for (std::size_t lf = next_blank_line_end(lines.data, n, lines.read); lf != npos;
+       lf = next_blank_line_end(lines.data, n, lines.read)) {
+    const std::size_t start = lines.line_start(lf);
+    lines.move_to_write(lines.read, start);
+    lines.tidy_line(start, lf);
+    lines.data[lines.write++] = '\n';
+    lines.read = lf + 1;
   }
-  const std::size_t last = line_start(n);
-  move_to_write(read, last);
-  tidy_line(last, n);
-  buffer.resize(write);
-  while (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
-  if (!buffer.empty()) buffer += '\n';
+  lines.finish(buffer);
 }
 
 void collapse_blank_line_runs(std::string& buffer) {
