@@ -221,6 +221,7 @@ std::uint32_t DocumentBuilder<Observer>::intern_in_table(std::string_view raw_na
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = builder_detail::is_raw_text_name(entry.lowercase);
     entry.is_input = entry.lowercase == "input";
+    doc_.name_sizes_.push_back(entry.lowercase.size());
     doc_.names_.push_back(std::move(entry));
     open_count_.push_back(0);
   }
@@ -284,7 +285,7 @@ inline std::size_t DocumentBuilder<Observer>::end_tag(std::size_t lt) {
   // for byte: "</" name ">" closes it without a scan or a lookup.
   if (!open_.empty()) {
     const Open& top = open_.back();
-    const std::string_view name(src_.data() + doc_.nodes_[top.node].offset(), doc_.names_[top.name_id].lowercase.size());
+    const std::string_view name(src_.data() + doc_.nodes_[top.node].offset(), doc_.name_sizes_[top.name_id]);
     const std::size_t gt = lt + 2 + name.size();
     if (gt < src_.size() && src_[gt] == '>' && builder_detail::same_bytes(src_.data() + lt + 2, name)) {
       close_innermost();
