@@ -60,7 +60,7 @@ class ParsedDocument {
   std::string_view tag_name(NodeId id) const {
     if (!is_element(id)) return {};
     const Node& n = nodes_[id];
-    return {source_view_.data() + n.offset(), names_[n.name_id()].lowercase.size()};
+    return {source_view_.data() + n.offset(), name_sizes_[n.name_id()]};
   }
   // A text's raw bytes, or a comment's whole markup ("<!--" to "-->", empty
   // when unterminated); empty for elements.
@@ -173,6 +173,7 @@ class ParsedDocument {
   kept::Table<NodeId> child_ids_;
   std::vector<NodeId> roots_;
   std::vector<ElementName> names_;
+  std::vector<std::size_t> name_sizes_;  // names_[i].lowercase.size(), packed for tag_name
   std::vector<NodeId> inputs_;
 };
 

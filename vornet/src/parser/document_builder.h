@@ -125,6 +125,9 @@ class DocumentBuilder {
   // here for the test every node makes.
   std::size_t node_count_ = 0;
   std::size_t node_room_ = 0;
+  // doc_.attributes_.size() as of the last start tag, which every text
+  // and comment node records without the vector's division.
+  std::size_t attribute_count_ = 0;
   std::vector<Open> open_;
   // Children of the open elements, innermost last: the first pending_count_
   // entries of pending_, which only grows, so that adding one is a store
@@ -181,7 +184,7 @@ inline bool DocumentBuilder<Observer>::add_node(NodeKind kind, std::size_t at, s
   node.kind_and_name = (static_cast<std::uint32_t>(kind) << ParsedDocument::kNameIdBits) | name_id;
   node.parent = parent;
   node.position_and_high = position | static_cast<std::uint32_t>(at >> 32) << ParsedDocument::kPositionBits;
-  node.first_attribute = static_cast<std::uint32_t>(element ? first_attribute : doc_.attributes_.size());
+  node.first_attribute = static_cast<std::uint32_t>(element ? first_attribute : attribute_count_);
   node.offset_low = static_cast<std::uint32_t>(at);
   node.words[0] = element ? static_cast<std::uint32_t>(doc_.child_ids_.size()) : static_cast<std::uint32_t>(length);
   node.words[1] = element ? 0 : static_cast<std::uint32_t>(length >> 32);
@@ -221,6 +224,7 @@ std::uint32_t DocumentBuilder<Observer>::intern_in_table(std::string_view raw_na
     entry.is_void = is_void_element(entry.lowercase);
     entry.is_raw_text = builder_detail::is_raw_text_name(entry.lowercase);
     entry.is_input = entry.lowercase == "input";
+    doc_.name_sizes_.push_back(entry.lowercase.size());
     doc_.names_.push_back(std::move(entry));
     open_count_.push_back(0);
   }
@@ -250,7 +254,7 @@ void DocumentBuilder<Observer>::close_down_to(std::size_t open_index) {
 
 template <class Observer>
 inline std::expected<std::size_t, ParseError> DocumentBuilder<Observer>::start_tag(std::size_t lt) {
-  const std::size_t attrs_before = doc_.attributes_.size();
+  const std::size_t attrs_before = attribute_count_;
   const tokenizer::TagScan tag = tokenizer::scan_start_tag(src_, lt + 1, &doc_.attributes_);
   if (!tag.complete) {
     doc_.attributes_.resize(attrs_before);
@@ -258,6 +262,7 @@ inline std::expected<std::size_t, ParseError> DocumentBuilder<Observer>::start_t
   }
   const std::string_view raw_name(src_.data() + lt + 1, tag.name_end - lt - 1);
   const std::uint32_t name_id = intern(raw_name);
+  attribute_count_ = doc_.attributes_.size();
   if (!add_node(NodeKind::Element, lt + 1, raw_name.size(), name_id, attrs_before))
     return std::unexpected(node_limit());
   const NodeId id = static_cast<NodeId>(node_count_ - 1);
@@ -284,7 +289,7 @@ inline std::size_t DocumentBuilder<Observer>::end_tag(std::size_t lt) {
   // for byte: "</" name ">" closes it without a scan or a lookup.
   if (!open_.empty()) {
     const Open& top = open_.back();
-    const std::string_view name(src_.data() + doc_.nodes_[top.node].offset(), doc_.names_[top.name_id].lowercase.size());
+    const std::string_view name(src_.data() + doc_.nodes_[top.node].offset(), doc_.name_sizes_[top.name_id]);
     const std::size_t gt = lt + 2 + name.size();
     if (gt < src_.size() && src_[gt] == '>' && builder_detail::same_bytes(src_.data() + lt + 2, name)) {
       close_innermost();

@@ -11,7 +11,8 @@
 // instructions and "</" followed by no name are skipped; a "<" that starts
 // no markup is text. A tag that the input ends inside is dropped.
 //
-// Iterative and linear in the input; fails only past max_html_nodes.
+// Iterative and linear in the input; fails only past max_html_nodes (or
+// for a source past 4 TiB, more than the node table addresses).
 #include <cstdint>
 #include <expected>
 #include <string>

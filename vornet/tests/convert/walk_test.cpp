@@ -115,6 +115,10 @@ TEST(Walk, ParagraphsHeadingsAndBreaks) {
       {"<p>a<br>b</p>", "a  \nb\n"},
       {"<p>a<br><br>b</p>", "a  \n\nb\n"},
       {"<p><img src=a> <img src=b></p><p><b>a</b> <b>b</b></p>", "![](a)![](b)\n\n**a** **b**\n"},
+      // Only a blank text between two void elements is dropped.
+      {"<p><img src=a>x<img src=b></p>", "![](a)x![](b)\n"},
+      {"<p><img src=a> <b>b</b></p>", "![](a) **b**\n"},
+      {"<p><b>a</b> <img src=b></p>", "**a** ![](b)\n"},
       {"<p>one</p><p>two</p><p>three</p>", "one\n\ntwo\n\nthree\n"},
       {"<p>a\nb</p>", "a\nb\n"},
   };

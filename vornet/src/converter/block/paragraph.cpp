@@ -53,8 +53,9 @@ void handle_paragraph(NodeId node, const ParsedDocument& doc, std::string& out, 
   const bool texts_direct = texts_go_direct(child, depth + 1);
   for (std::size_t k = 0; k < kids.size(); ++k) {
     const NodeId c = kids[k];
-    if (k > 0 && k + 1 < kids.size() && doc.is_text(c) && is_blank_html_text(doc.text(c)) &&
-        is_inline_void_node(kids[k - 1], doc) && is_inline_void_node(kids[k + 1], doc))
+    // The neighbours' names settle most texts before their bytes are read.
+    if (k > 0 && k + 1 < kids.size() && doc.is_text(c) && is_inline_void_node(kids[k - 1], doc) &&
+        is_inline_void_node(kids[k + 1], doc) && is_blank_html_text(doc.text(c)))
       continue;
     walk_child(c, texts_direct, doc, out, options, child, depth + 1, dom);
   }
