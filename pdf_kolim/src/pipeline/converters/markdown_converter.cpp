@@ -500,18 +500,15 @@ struct PageConversion {
     };
 
     const float dy = std::fabs(p.bbox.y - cur.bbox.y);
-    bool cont;
-    if (region_change) {
-      cont = strict();
-    } else if (dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size)) {
-      cont = strict();
-    } else {
+    // One place asks for the strict test, so its closure is never built.
+    bool ask_strict = true;
+    if (!region_change && !(dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size))) {
       if (dy > 0.5F * cur.font_size && !facts[prev].bullet_start && (facts[i].bullet_start || cur_ordered) &&
           !facts[prev].ordered)
         boundary = true;
-      if (boundary || group_change) cont = strict();
-      else cont = !(role_change || layout_break);
+      ask_strict = boundary || group_change;
     }
+    const bool cont = ask_strict ? strict() : !(role_change || layout_break);
 
     if (!cont) {
       close_emphasis();
