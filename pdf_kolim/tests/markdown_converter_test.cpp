@@ -197,6 +197,19 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
 }
 
+// Plain words of every length from 1 to 20 bytes, alone and after other
+// text on their line, come out whole: each byte in its place.
+TEST(MarkdownConverterTest, PlainWordsOfEveryLengthComeOutWhole) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t k = 1; k <= 20; ++k) {
+    const std::string word = letters.substr(0, k);
+    EXPECT_EQ(md({{word, 72, 700}}), word + "\n") << k;
+    const std::string lead(k % 7 + 1, 'x');  // the line already holds 1 to 7 bytes
+    const float x = 72 + 5 * static_cast<float>(lead.size()) + 3;  // a word space after the lead
+    EXPECT_EQ(md({{lead, 72, 700}, {word, x, 700}}), lead + " " + word + "\n") << k;
+  }
+}
+
 // A close next line still starts a new paragraph when it lies in another
 // block of the reading order or another structure element, unless the
 // strict continuation test holds (same element, full line, open sentence,

@@ -160,8 +160,34 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
 // merged pieces); any other such text is written as it stands.
 inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
   const std::string_view t = s.text;
-  if (s.char_widths.empty() && (t.empty() || t[0] < '0' || t[0] > '9')) out.append(t);
-  else append_span_text(out, s);
+  if (!s.char_widths.empty() || (!t.empty() && t[0] >= '0' && t[0] <= '9')) {
+    append_span_text(out, s);
+    return;
+  }
+  // Most such texts are a word or two: 4 to 16 bytes go by two overlapping
+  // word copies each way, without a library call for a dozen bytes.
+  const std::size_t n = out.size(), k = t.size();
+  if (k < 4 || k > 16) {
+    out.append(t);
+    return;
+  }
+  out.resize_and_overwrite(n + k, [n, k, from = t.data()](char* p, std::size_t) {
+    char* const to = p + n;
+    if (k >= 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + k - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + k - 8, &b, 8);
+    } else {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + k - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + k - 4, &b, 4);
+    }
+    return n + k;
+  });
 }
 
 // Runs of white space become one space and none is left at either end;
