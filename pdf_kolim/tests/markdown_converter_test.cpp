@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +195,45 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   // Spans come out in `order`, not slice order.
   std::swap(spans[0].order, spans[1].order);
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+// Plain words of every length from 1 to 20 bytes, alone and after other
+// text on their line, come out whole: each byte in its place.
+TEST(MarkdownConverterTest, PlainWordsOfEveryLengthComeOutWhole) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t k = 1; k <= 20; ++k) {
+    const std::string word = letters.substr(0, k);
+    EXPECT_EQ(md({{word, 72, 700}}), word + "\n") << k;
+    const std::string lead(k % 7 + 1, 'x');  // the line already holds 1 to 7 bytes
+    const float x = 72 + 5 * static_cast<float>(lead.size()) + 3;  // a word space after the lead
+    EXPECT_EQ(md({{lead, 72, 700}, {word, x, 700}}), lead + " " + word + "\n") << k;
+  }
+}
+
+// A close next line still starts a new paragraph when it lies in another
+// block of the reading order or another structure element, unless the
+// strict continuation test holds (same element, full line, open sentence,
+// lower-case start).
+TEST(MarkdownConverterTest, BlocksAndElementsEndParagraphs) {
+  const struct {
+    std::optional<std::uint64_t> group[2];
+    std::optional<std::uint32_t> element[2];
+    const char* expected;
+  } cases[] = {
+      {{0, 0}, {}, "first line words second line words\n"},
+      {{0, 1}, {}, "first line words\n\nsecond line words\n"},
+      {{}, {1, 2}, "first line words\n\nsecond line words\n"},
+      {{}, {1, 1}, "first line words second line words\n"},
+      {{0, 1}, {1, 1}, "first line words second line words\n"},
+  };
+  for (const auto& c : cases) {
+    auto spans = page({{"first line words", 72, 700}, {"second line words", 72, 686}});
+    for (std::size_t k = 0; k < 2; ++k) {
+      spans[k].group = c.group[k];
+      spans[k].struct_element = c.element[k];
+    }
+    EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), c.expected) << c.expected;
+  }
 }
 
 // The heading level from the size over a 10 pt body, at each edge of the

@@ -160,8 +160,34 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
 // merged pieces); any other such text is written as it stands.
 inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
   const std::string_view t = s.text;
-  if (s.char_widths.empty() && (t.empty() || t[0] < '0' || t[0] > '9')) out.append(t);
-  else append_span_text(out, s);
+  if (!s.char_widths.empty() || (!t.empty() && t[0] >= '0' && t[0] <= '9')) {
+    append_span_text(out, s);
+    return;
+  }
+  // Most such texts are a word or two: 4 to 16 bytes go by two overlapping
+  // word copies each way, without a library call for a dozen bytes.
+  const std::size_t n = out.size(), k = t.size();
+  if (k < 4 || k > 16) {
+    out.append(t);
+    return;
+  }
+  out.resize_and_overwrite(n + k, [n, k, from = t.data()](char* p, std::size_t) {
+    char* const to = p + n;
+    if (k >= 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + k - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + k - 8, &b, 8);
+    } else {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + k - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + k - 4, &b, 4);
+    }
+    return n + k;
+  });
 }
 
 // Runs of white space become one space and none is left at either end;
@@ -500,18 +526,15 @@ struct PageConversion {
     };
 
     const float dy = std::fabs(p.bbox.y - cur.bbox.y);
-    bool cont;
-    if (region_change) {
-      cont = strict();
-    } else if (dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size)) {
-      cont = strict();
-    } else {
+    // One place asks for the strict test, so its closure is never built.
+    bool ask_strict = true;
+    if (!region_change && !(dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size))) {
       if (dy > 0.5F * cur.font_size && !facts[prev].bullet_start && (facts[i].bullet_start || cur_ordered) &&
           !facts[prev].ordered)
         boundary = true;
-      if (boundary || group_change) cont = strict();
-      else cont = !(role_change || layout_break);
+      ask_strict = boundary || group_change;
     }
+    const bool cont = ask_strict ? strict() : !(role_change || layout_break);
 
     if (!cont) {
       close_emphasis();
