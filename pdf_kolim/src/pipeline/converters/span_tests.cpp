@@ -139,11 +139,8 @@ TableLookup::TableLookup(std::span<const ExtractedTable> tables) {
   }
 }
 
-std::optional<std::size_t> TableLookup::find(const TextSpan& s) const {
+std::optional<std::size_t> TableLookup::find_in_tables(const TextSpan& s) const {
   const bool any_first = any_cell_spans_ || (any_cell_mcids_ && s.mcid);
-  // Without a cell test only the widened table boxes can take the span.
-  if (!any_first && !(reach_.x0 <= s.bbox.x && s.bbox.x <= reach_.x1 && reach_.y0 <= s.bbox.y && s.bbox.y <= reach_.y1))
-    return std::nullopt;
   for (std::size_t i = 0; any_first && i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     if (deferred(e, s)) continue;

@@ -26,9 +26,19 @@ std::optional<std::size_t> find_table_for_span(const OrderedSpan& span, std::spa
 class TableLookup {
  public:
   explicit TableLookup(std::span<const ExtractedTable> tables);
-  std::optional<std::size_t> find(const TextSpan& span) const;
+  std::optional<std::size_t> find(const TextSpan& span) const {
+    // Most spans of a page with a table lie outside it: only the widened
+    // table boxes can take a span without a cell test, so those are
+    // settled here without a call.
+    if (!any_cell_spans_ && !(any_cell_mcids_ && span.mcid) && !within_reach(span.bbox)) return std::nullopt;
+    return find_in_tables(span);
+  }
 
  private:
+  std::optional<std::size_t> find_in_tables(const TextSpan& span) const;
+  bool within_reach(const Rect& b) const {
+    return reach_.x0 <= b.x && b.x <= reach_.x1 && reach_.y0 <= b.y && b.y <= reach_.y1;
+  }
   struct Entry {
     bool has_rows = false;
     bool lists_mcids = false;
