@@ -6,6 +6,7 @@ target_sources(dovrel PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/package/ole.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/package/paths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/package/relationships.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/package/relationships_scan.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/package/xml.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/package/xml_element.cpp
 )
@@ -14,6 +15,7 @@ target_sources(dovrel_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/detect_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/paths_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/relationships_scan_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xml_element_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/xml_parse_test.cpp
 )

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dovrel/limits.h"
 #include "dovrel/xml.h"
 
 namespace dovrel {
@@ -81,6 +82,37 @@ TEST(XmlElement, ChildAndDescendantQueries) {
   EXPECT_EQ(order, (std::vector<std::string>{"nested", "2", "3"}));
   EXPECT_TRUE(XmlElement::name_eq(XmlName{kA, "r"}, r));
   EXPECT_FALSE(XmlElement::name_eq(XmlName{kB, "r"}, r));
+}
+
+// Built trees can nest deeper than parsed ones; the search keeps document
+// order on both sides of the parser's depth limit.
+TEST(XmlElement, FindDescendantInTreesDeeperThanTheParserAllows) {
+  const XmlNamespace a("urn:a");
+  const auto marked = [&](std::string_view n) {
+    XmlElement t("t", a);
+    t.attributes.push_back(XmlAttribute{XmlString("n"), XmlString(n), {}});
+    return t;
+  };
+  for (const std::size_t depth : {std::size_t{1}, limits::kMaxXmlDepth.value - 1, limits::kMaxXmlDepth.value,
+                                  limits::kMaxXmlDepth.value + 1, 3 * limits::kMaxXmlDepth.value}) {
+    // r > c > c > ... > t "deep" (first branch), then t "late" as r's second child.
+    XmlElement chain = marked("deep");
+    for (std::size_t k = 1; k < depth; ++k) {
+      XmlElement c("c", a);
+      c.children.emplace_back(std::move(chain));
+      chain = std::move(c);
+    }
+    XmlElement r("r", a);
+    r.children.emplace_back(std::move(chain));
+    const auto found = [&]() -> std::optional<std::string_view> {
+      const XmlElement* t = r.find_descendant("urn:a", "t");
+      return t ? t->attr_local("n") : std::nullopt;
+    };
+    EXPECT_EQ(found(), "deep") << depth;
+    EXPECT_EQ(r.find_descendant("urn:a", "none"), nullptr) << depth;
+    r.children.emplace_back(marked("late"));
+    EXPECT_EQ(found(), "deep") << depth;
+  }
 }
 
 TEST(XmlElement, TextContentJoinsEveryTextInOrder) {

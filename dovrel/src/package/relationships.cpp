@@ -1,6 +1,7 @@
 #include "package/relationships.h"
 
 #include "package/paths.h"
+#include "package/relationships_scan.h"
 #include "platform/ascii.h"
 #include "platform/log.h"
 
@@ -26,6 +27,11 @@ std::optional<std::string> office_document_path(const Relationships& package_rel
 }
 
 DocResult<Relationships> read_relationships(Package& package, std::string_view rels_path) {
+  auto bytes = package.read_entry(rels_path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!*bytes) return Relationships{};
+  if (auto plain = scan_plain_relationships((*bytes)->view())) return std::move(*plain);
+  // Read again from the package's cache, so the tree path warns as before.
   auto part = package.read_xml_part(rels_path);
   if (!part) return std::unexpected(std::move(part.error()));
   Relationships out;

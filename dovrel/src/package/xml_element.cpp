@@ -1,6 +1,8 @@
 // The XML tree's elements: construction, destruction without recursion, and
 // the read-only queries readers use.
 #include "dovrel/xml.h"
+
+#include "dovrel/limits.h"
 #include "package/xml_storage.h"
 #include "shared/white_space.h"
 
@@ -78,11 +80,29 @@ XmlNamedDescendants XmlElement::descendants_named(std::string_view ns, std::stri
   return XmlNamedDescendants(*this, XmlName{ns, local});
 }
 
-const XmlElement* XmlElement::find_descendant(std::string_view ns, std::string_view local) const {
-  XmlDescendants walk(*this);
-  while (const XmlNode* n = walk.next())
-    if (const XmlElement* e = n->element(); e && e->matches(ns, local)) return e;
+namespace {
+
+// Document order, as XmlDescendants walks, without its heap stack while the
+// tree is no deeper than parsed trees can be; deeper levels take the walk.
+const XmlElement* find_below(const XmlElement& root, std::string_view ns, std::string_view local, std::size_t depth) {
+  if (depth >= limits::kMaxXmlDepth.value) {
+    XmlDescendants walk(root);
+    while (const XmlNode* n = walk.next())
+      if (const XmlElement* e = n->element(); e && e->matches(ns, local)) return e;
+    return nullptr;
+  }
+  for (const XmlNode& n : root.children)
+    if (const XmlElement* e = n.element()) {
+      if (e->matches(ns, local)) return e;
+      if (const XmlElement* found = find_below(*e, ns, local, depth + 1)) return found;
+    }
   return nullptr;
+}
+
+}  // namespace
+
+const XmlElement* XmlElement::find_descendant(std::string_view ns, std::string_view local) const {
+  return find_below(*this, ns, local, 0);
 }
 
 std::optional<std::string_view> XmlElement::attr(std::string_view ns, std::string_view local) const {
