@@ -46,8 +46,8 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   using Origin = GlyphOrigin;
   auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
   // Page characters come top down: their runs of equal y, taken from the
-  // last run to the first, are already the stable ascending order.
-  // The characters of a run share their y: whether the list ascends is
+  // last run to the first, are already the stable ascending order. The
+  // characters of a run share their y, so whether the list ascends is
   // decided where one run meets the next.
   std::vector<Origin> ascending;
   ascending.reserve(chars.size());
