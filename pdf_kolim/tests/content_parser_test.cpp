@@ -255,8 +255,16 @@ TEST(PathScanner, NumbersFromTheBytes) {
       {"/F1 12 Tf /CS0 cs 1 sc 5 w", "5.000000 w\n"},
       {"q 1 i Q /GS0 gs", "q\nQ\n/GS0 gs\n"},
       {"10 10 m BT (x) Tj", "10.000000 10.000000 m\n"},
+      // Operands apart by every white space byte, with signs and points,
+      // and a run that ends the stream.
+      {"1\t2\nm +1 -2.5\fl .5\r.25 m 3 4", "1.000000 2.000000 m\n1.000000 -2.500000 l\n0.500000 0.250000 m\n"},
+      {std::string("1\0 2\0m 7\0w", 12), "1.000000 2.000000 m\n7.000000 w\n"},
+      {"1 2 m\n3 4 l\n5 6 l h S", "1.000000 2.000000 m\n3.000000 4.000000 l\n5.000000 6.000000 l\nh\nS\n"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(testing::ops_text(parse_content_stream(input)), expected) << input;
+  // NUL is white space, never a stray byte: a long run of it ends nothing.
+  const std::string nuls = "1 2 m" + std::string(2 * MAX_CONSECUTIVE_PARSE_ERRORS, '\0') + "3 4 l";
+  EXPECT_EQ(testing::ops_text(parse_content_stream(nuls)), "1.000000 2.000000 m\n3.000000 4.000000 l\n");
 }
 
 // Operand numbers read exactly as the full decimal conversion reads them,

@@ -226,6 +226,20 @@ TEST(PageTextCleanupTest, Steps) {
       {"Gammas are rays", false, "Gammas are rays"},
       {"a\nMatrix\nCalRGB\nb", false, "a\nb"},
       {"a\n\n\n\n\nb", false, "a\n\n\nb"},
+      // Spaces beside East Asian text (U+1100 to U+11FF, U+3040 on) and
+      // after primes go; other text beyond ASCII keeps them.
+      {"\u6F22 1 \u6F22", false, "\u6F221\u6F22"},
+      {"\u1100 (a)", false, "\u1100(a)"},
+      {"(a) \uAC00", false, "(a)\uAC00"},
+      {"\u10FF (a)", false, "\u10FF (a)"},
+      {"\u1200 (a) \u303F", false, "\u1200 (a) \u303F"},
+      {"\u3040 1", false, "\u30401"},
+      {"\u3041 (a)", false, "\u3041(a)"},
+      {"(a) \u11FF", false, "(a)\u11FF"},
+      {"caf\u00E9 (1) 2", false, "caf\u00E9 (1) 2"},
+      {"5\u2032 . x \u2033. 7", false, "5\u2032. x \u2033.7"},
+      {"\u2034 .", false, "\u2034."},
+      {"it\u00E2\u0080\u0099s \u2032 .", false, "it\u2019s \u2032."},
   };
   for (const Case& c : cases) EXPECT_EQ(clean_page_text(c.in, c.ligatures), c.out) << c.in;
 }

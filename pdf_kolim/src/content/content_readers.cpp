@@ -1,6 +1,7 @@
 // The whole-stream reader, the path scanner and the image reader, with
 // the operator cap and the limits every reader shares.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <functional>
@@ -216,10 +217,17 @@ bool is_keyword_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
 }
 bool is_keyword_byte(char c) { return is_keyword_start(c) || (c >= '0' && c <= '9'); }
-bool is_operand_byte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return is_white(u) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
-}
+// White space, signs, points and digits: read by a table, as the path
+// scanner asks for every operand byte.
+const std::array<bool, 256> kOperandBytes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned u = 0; u < 256; ++u) {
+    const char c = static_cast<char>(u);
+    table[u] = is_white(static_cast<unsigned char>(u)) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+  }
+  return table;
+}();
+bool is_operand_byte(char c) { return kOperandBytes[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -248,7 +256,10 @@ void for_each_path_operation(std::string_view s, const std::function<void(Operat
     if (p >= n) break;
     const char c = s[p];
     if (is_operand_byte(c)) {
+      // Operands emit nothing: their run is crossed without the checks
+      // an operation needs.
       ++p;
+      while (p < n && is_operand_byte(s[p])) ++p;
       continue;
     }
     if (c == '(' || (c == '<' && !(p + 1 < n && s[p + 1] == '<'))) {

@@ -28,15 +28,16 @@ struct ReadKey {
   float y, x;
 };
 
-// y descending with NaN first, then x ascending with NaN last.
-bool reads_before(const ReadKey& a, const ReadKey& b) {
+// y descending with NaN first, then x ascending with NaN last. A function
+// object, so the sorts and checks that take it inline it.
+constexpr auto reads_before = [](const ReadKey& a, const ReadKey& b) {
   const float ay = a.y, by = b.y;
   if (std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
   if (!std::isnan(ay) && ay != by) return ay > by;
   const float ax = a.x, bx = b.x;
   if (std::isnan(ax) != std::isnan(bx)) return std::isnan(bx);
   return !std::isnan(ax) && ax < bx;
-}
+};
 
 }  // namespace
 

@@ -46,17 +46,21 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   using Origin = GlyphOrigin;
   auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
   // Page characters come top down: their runs of equal y, taken from the
-  // last run to the first, are already the stable ascending order.
+  // last run to the first, are already the stable ascending order. The
+  // characters of a run share their y, so whether the list ascends is
+  // decided where one run meets the next.
   std::vector<Origin> ascending;
   ascending.reserve(chars.size());
+  bool ascends = true;
   for (std::size_t end = chars.size(); end > 0;) {
     std::size_t begin = end - 1;
     while (begin > 0 && !y_before(chars[begin - 1], chars[begin]) && !y_before(chars[begin], chars[begin - 1])) --begin;
+    if (!ascending.empty() && y_before(chars[begin], ascending.back())) ascends = false;
     ascending.insert(ascending.end(), chars.begin() + static_cast<std::ptrdiff_t>(begin),
                      chars.begin() + static_cast<std::ptrdiff_t>(end));
     end = begin;
   }
-  if (std::is_sorted(ascending.begin(), ascending.end(), y_before)) chars = std::move(ascending);
+  if (ascends) chars = std::move(ascending);
   else std::stable_sort(chars.begin(), chars.end(), y_before);
   std::vector<float> ys;
   ys.reserve(chars.size());

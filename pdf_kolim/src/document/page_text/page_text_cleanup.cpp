@@ -145,8 +145,21 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   out = normalize_whitespace(out);
   out = repair_latin1_read_utf8(out);
   if (expand_ligatures) out = expand_ligatures_in(out);
-  out = remove_cjk_spaces(out);
-  return remove_prime_spaces(out);
+  // The space removals drop a space only beside an East Asian character
+  // (U+1100 to U+11FF, or U+3040 on) or after a prime (U+2032 to U+2034):
+  // text without either stays as it is. Read with the decoder they use.
+  bool east_asian = false, primes = false;
+  for (std::size_t i = 0; i < out.size() && !(east_asian && primes);) {
+    if (static_cast<unsigned char>(out[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = platform::utf8::next_code_point(out, i);
+    east_asian = east_asian || (c >= 0x1100 && c <= 0x11FF) || c >= 0x3040;
+    primes = primes || (c >= 0x2032 && c <= 0x2034);
+  }
+  if (east_asian) out = remove_cjk_spaces(out);
+  return primes ? remove_prime_spaces(out) : out;
 }
 
 }  // namespace pdf_kolim
