@@ -51,10 +51,9 @@ std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& 
   return merged;
 }
 
-// A word (full or lean form) as a plain span.
+// A word (full or lean form) moved into a plain span.
 template <typename W>
-TextSpan word_span(W&& w) {
-  TextSpan s;
+void fill_word_span(TextSpan& s, W&& w) {
   s.text = std::move(w.text);
   s.font_name = std::move(w.font_name);
   s.bbox = w.bbox;
@@ -62,6 +61,12 @@ TextSpan word_span(W&& w) {
   s.mcid = w.mcid;
   s.font_weight = w.is_bold ? FontWeight::Bold : FontWeight::Normal;
   s.is_italic = w.is_italic;
+}
+
+template <typename W>
+TextSpan word_span(W&& w) {
+  TextSpan s;
+  fill_word_span(s, std::forward<W>(w));
   return s;
 }
 
@@ -352,16 +357,8 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   std::vector<TextSpan> out;
   out.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) {
-    // Built in place, the fields word_span sets.
-    LeanWord& w = words[i];
-    TextSpan& s = out.emplace_back();
-    s.text = std::move(w.text);
-    s.font_name = std::move(w.font_name);
-    s.bbox = w.bbox;
-    s.font_size = w.font_size;
-    s.mcid = w.mcid;
-    s.font_weight = w.is_bold ? FontWeight::Bold : FontWeight::Normal;
-    s.is_italic = w.is_italic;
+    // Built in place in the output list.
+    fill_word_span(out.emplace_back(), words[i]);
   }
   return out;
 }
