@@ -8,10 +8,10 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/annotations/link_actions.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/form_field_texts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_annotations_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/form_field_texts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_annotations_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/form_field_texts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_annotations_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/document/form_field_texts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_annotations_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -10,11 +10,11 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/content/graphics_state.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_parser_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_dispatch_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/content_parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/content_dispatch_test.cpp
 )
-target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp)
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content_fixtures_test.cpp
+target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/content_fixtures_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content/content_fixtures_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
 # Text extraction: the text extractor and the records it makes.
@@ -45,16 +45,16 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/cmyk_color.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/char_widths_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/word_boundary_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation_text_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/form_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/char_widths_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/span_merging_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/word_boundary_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/annotation_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/form_text_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_extractor_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_merging_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content/text_extractor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/span_merging_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_text_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

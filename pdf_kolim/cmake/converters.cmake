@@ -26,15 +26,15 @@ target_sources(pdf_kolim PRIVATE
 )
 target_link_libraries(pdf_kolim PRIVATE PkgConfig::RE2 ICU::uc)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_span_tests_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_text_tests_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_writing_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_table_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_whitespace_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/regex_replace_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/hyphenation_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joining_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/converter_passes_hostile_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_converter_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_class_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/converter_span_tests_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/converter_text_tests_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/markdown_writing_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/markdown_table_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/converter_whitespace_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/regex_replace_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/hyphenation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/span_text_joining_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/converter_passes_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/markdown_converter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/span_text_class_test.cpp
 )

@@ -11,12 +11,12 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/parser/parser.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/object_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/error_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/lexer_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parser_differential_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cache_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/warnings_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_layer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/error_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/lexer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/parser_differential_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/cache_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/warnings_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/text_layer_test.cpp
 )

@@ -12,10 +12,10 @@ target_sources(pdf_kolim PRIVATE
 )
 target_link_libraries(pdf_kolim PRIVATE OpenSSL::Crypto ICU::uc ICU::data)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/crypto_provider_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/crypto_policy_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/crypto_inventory_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/crypto_security_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/crypto_provider_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/crypto_policy_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/crypto_inventory_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/crypto_security_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/crypto_security_test.cpp PROPERTIES
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/crypto_security_test.cpp PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -15,11 +15,11 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/text_presence.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_resolve_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_pages_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_page_content_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_basics_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_resolve_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_pages_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_page_content_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_basics_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_basics_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_basics_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

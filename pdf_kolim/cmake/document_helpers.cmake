@@ -24,14 +24,14 @@ target_sources(pdf_kolim PRIVATE
 )
 target_link_libraries(pdf_kolim PRIVATE ICU::uc)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/serialize_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/serialize_roundtrip_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/name_tree_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/editor_catalog_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_predicates_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_joins_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_helpers_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_pass_helpers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/serialize_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/serialize_roundtrip_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/name_tree_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/editor_catalog_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_predicates_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_joins_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/text_helpers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_pass_helpers_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/name_tree_test.cpp PROPERTIES
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/document/name_tree_test.cpp PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -13,6 +13,6 @@ target_include_directories(pdf_kolim_ffi PRIVATE include src)
 target_link_libraries(pdf_kolim_ffi PRIVATE platform)
 target_sources(pdf_kolim PRIVATE $<TARGET_OBJECTS:pdf_kolim_ffi>)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ffi_frame_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/ffi_settings_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/ffi_frame_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/ffi_settings_test.cpp
 )

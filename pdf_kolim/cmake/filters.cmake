@@ -11,7 +11,7 @@ target_sources(pdf_kolim PRIVATE
 )
 target_link_libraries(pdf_kolim PRIVATE ZLIB::ZLIB PkgConfig::LIBDEFLATE PkgConfig::BROTLIDEC)
 
-file(GLOB _filters_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/filters_*.cpp)
+file(GLOB _filters_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/filters/filters_*.cpp)
 target_sources(pdf_kolim_tests PRIVATE ${_filters_tests})
 # Tests compress fixtures with zlib and brotli and write CCITT images with
 # libtiff to cross-check the decoder.

@@ -46,36 +46,36 @@ target_sources(pdf_kolim PRIVATE
 # FreeType reads caller fonts prepared for embedding.
 target_link_libraries(pdf_kolim PRIVATE PkgConfig::FREETYPE)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_cache_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_code_memo_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_encodings_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_classification_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_glyph_names_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_script_rules_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_type1_encoding_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_opentype_wrapper_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fallback_fonts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_dict_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_fingerprint_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_deferred_program_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cmap_cache_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_code_memo_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_encodings_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_classification_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_glyph_names_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_script_rules_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_type1_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_truetype_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cff_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_opentype_wrapper_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_fallback_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_programs_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_fixture_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_dict_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_fingerprint_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_deferred_program_test.cpp
 )
 set_source_files_properties(
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cmap_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_truetype_cmap_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_cff_encoding_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_injection_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_embedded_font_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_lazy_program_data_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_font_programs_hostile_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_fixture_fonts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts_deferred_program_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_truetype_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cff_encoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_injection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_embedded_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_lazy_program_data_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_programs_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_fixture_fonts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_deferred_program_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

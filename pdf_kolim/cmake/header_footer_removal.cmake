@@ -7,5 +7,5 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/search/page_search_index.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/header_footer_removal_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/header_footer_removal_test.cpp
 )

@@ -16,10 +16,10 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/row_text_tests.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/html_fragments_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/html_converter_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_html_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/html_fragments_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/html_converter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/page_html_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_html_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/page_html_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -12,16 +12,16 @@ target_sources(pdf_kolim PRIVATE
 )
 target_link_libraries(pdf_kolim PRIVATE PkgConfig::LIBPNG PkgConfig::TURBOJPEG TIFF::TIFF)
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_samples_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_decoding_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_extraction_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_images_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/image_samples_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/image_decoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/image_extraction_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_images_test.cpp
 )
 # The tests make small JPEGs with the encoder and read PNGs back.
 target_link_libraries(pdf_kolim_tests PRIVATE PkgConfig::LIBPNG PkgConfig::TURBOJPEG)
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/image_extraction_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image_decoding_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_images_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/content/image_extraction_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/image_decoding_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_images_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")
 # Vector paths of page content and its forms.
@@ -30,4 +30,4 @@ target_sources(pdf_kolim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/path
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/form_content_cache.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_paths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/auto/ocr_languages.cpp)
-target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_extractor_test.cpp)
+target_sources(pdf_kolim_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/path_extractor_test.cpp)

@@ -8,7 +8,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/layout_filters.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout_words_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout_filters_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_characters_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/layout_words_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/layout_filters_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_characters_test.cpp
 )

@@ -18,18 +18,18 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/centre_split_runs.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_run_order_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/side_column_anchor_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_index_sets_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/margin_column_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_blocks_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_run_lines_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rotated_column_runs_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/centre_split_runs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/dominant_rotation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/column_gutter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/line_run_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/side_column_anchor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_index_sets_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/margin_column_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_blocks_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/rotated_run_lines_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/rotated_column_runs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/centre_split_runs_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/dominant_rotation_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_gutter_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/dominant_rotation_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/column_gutter_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -12,5 +12,5 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/page_text/page_text.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_text_test.cpp
 )

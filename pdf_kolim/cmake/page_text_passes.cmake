@@ -20,9 +20,9 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/split_words.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_layout_tests_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_joins_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_span_reordering_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/rtl_marker_fixups_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion_spans_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_layout_tests_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_text_joins_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_span_reordering_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/rtl_marker_fixups_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/conversion_spans_test.cpp
 )

@@ -8,11 +8,11 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/classification/page_signals.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_classification_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_words_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_classification_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_words_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_order_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_classification_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_words_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_classification_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_words_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -7,5 +7,5 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/plain_text/plain_text_converter.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/plain_text_converter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/conversion/plain_text_converter_test.cpp
 )

@@ -30,16 +30,16 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/unicode_spaces.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_compare_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/line_keys_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/column_content_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_strategies_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_pipeline_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order_property_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_cuts_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_prose_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_order_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xycut_differential_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_order_document_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/span_compare_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/line_keys_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/column_content_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/reading_order_strategies_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/text_pipeline_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/reading_order_property_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_cuts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_prose_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_differential_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_document_test.cpp
 )

@@ -6,7 +6,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/salvage.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/recovery_reconstruct_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/recovery_open_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/recovery_damaged_files_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/recovery_reconstruct_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/recovery_open_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/recovery_damaged_files_test.cpp
 )

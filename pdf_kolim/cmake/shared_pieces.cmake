@@ -8,5 +8,5 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/distinct_row_keys.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shared_pieces_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/shared_pieces_test.cpp
 )

@@ -14,11 +14,11 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/spans/page_pass_routines.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_pass_routines_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/multi_column_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_text_repairs_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_span_assembly_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_pass_routines_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/multi_column_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_text_repairs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_span_assembly_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_span_assembly_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_span_assembly_test.cpp
   PROPERTIES
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -26,10 +26,10 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/converters/list_markers.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_filters_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_selections_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_measurements_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_routines_property_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_routines_text_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/span_routines_layout_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_filters_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_selections_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_measurements_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_routines_property_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_routines_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_routines_layout_test.cpp
 )

@@ -12,17 +12,17 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/structure_cache.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_parser_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structure_parser_test.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_traversal_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structure_traversal_test.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/article_threads_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/article_threads_test.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_hostile_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_access_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structure_hostile_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structure_access_test.cpp
 )
 # Table records, grid assembly and plain-text rendering.
 target_sources(pdf_kolim PRIVATE
@@ -45,15 +45,15 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/spatial_table_detector_driver.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_ruled_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_regions_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_detect_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_ruled_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_regions_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_detect_test.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_records_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_text_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_grid_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/table_bands_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_records_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_grid_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/table_bands_test.cpp
 )
 # Aligned-text tables, page layout columns, structure-tree tables and the
 # logarithmic band lookups they share.
@@ -64,8 +64,8 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/structure/structure_tables.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/band_lookup_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/aligned_text_tables_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_columns_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_tables_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/band_lookup_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/aligned_text_tables_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/page_columns_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structure_tables_test.cpp
 )

@@ -10,7 +10,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/extractors/text/appearance_font_size.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structured_page_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structured_page_test.cpp
 )
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/structured_page_test.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/structure/structured_page_test.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "PDF_KOLIM_FIXTURE_ROOT=\"${PROJECT_SOURCE_DIR}/../shared/fixtures\"")

@@ -3,5 +3,5 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/text_string.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_string_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/text_string_test.cpp
 )

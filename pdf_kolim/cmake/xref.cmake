@@ -9,13 +9,13 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/encryption.cpp
 )
 target_sources(pdf_kolim_tests PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/pdf_fixture_builder.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/thread_warning_reset.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_classic_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_stream_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/xref_chain_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_open_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_fixtures_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/pdf_fixture_builder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/thread_warning_reset.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/xref_classic_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/xref_stream_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/xref_chain_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/document_open_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/document_fixtures_test.cpp
 )
 # The fixture builder compresses cross-reference and object streams.
 target_link_libraries(pdf_kolim_tests PRIVATE ZLIB::ZLIB)

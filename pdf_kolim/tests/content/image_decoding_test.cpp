@@ -16,7 +16,7 @@
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/image_extraction.h"
 #include "pdf_kolim/warnings.h"
-#include "../src/extractors/ccitt_bilevel/fax_decoder.h"
+#include "extractors/ccitt_bilevel/fax_decoder.h"
 
 namespace pdf_kolim {
 namespace {
