@@ -58,6 +58,10 @@ using StreamDecryptor = std::function<PdfResult<DecodedBytes>(ByteSpan)>;
 // number and generation only serve the log lines.
 PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecryptor* decryptor = nullptr,
                                       std::uint32_t object_number = 0, std::uint16_t generation = 0);
+// The same bytes in a shared buffer; a deflated stream of declared size
+// inflates straight into it.
+PdfResult<platform::SharedBytes> decode_stream_shared(const Object& object, const StreamDecryptor* decryptor = nullptr,
+                                                      std::uint32_t object_number = 0, std::uint16_t generation = 0);
 
 // The /Filter value as a list of names (Name elements of an array only;
 // references are not resolved).

@@ -21,14 +21,17 @@ struct Parsed {
 using ParseResult = std::expected<Parsed, ParseFailure>;
 
 // Fails past limits::kMaxObjectNesting levels of arrays and dictionaries.
-ParseResult parse_pdf_object(std::string_view input);
+// Stream data that lies within `source` shares its buffer; any other is
+// copied.
+ParseResult parse_pdf_object(std::string_view input, const platform::SharedBytes* source = nullptr);
 
 struct StreamData {
   std::string_view rest;  // after "endstream"
   platform::SharedBytes data;
 };
 // `input` starts right after the "stream" keyword.
-std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view input, const Dictionary& dict);
+std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view input, const Dictionary& dict,
+                                                            const platform::SharedBytes* source = nullptr);
 
 // Escape processing of a literal string's raw content.
 std::string unescape_literal_string(std::string_view raw);

@@ -356,7 +356,7 @@ PdfResult<Object> PdfDocument::read_object_at(ObjectRef ref, std::uint64_t offse
 
   LOG_DEBUG(kDocumentTarget, "About to parse object {} gen {} ({} bytes)", id, gen, body.size());
   Object object;
-  if (auto parsed = parse_pdf_object(body)) {
+  if (auto parsed = parse_pdf_object(body, &source().bytes())) {
     object = std::move(parsed->object);
   } else {
     LOG_WARN(kDocumentTarget,

@@ -1,5 +1,6 @@
 // Filter dispatch, the filter chain and the object-level stream decoding.
 #include <array>
+#include <type_traits>
 
 #include "filters/decoders.h"
 #include "pdf_kolim/filters.h"
@@ -278,8 +279,18 @@ std::optional<DecodeParams> read_xref_decode_params(const Object& value) {
   return std::nullopt;
 }
 
-PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecryptor* decryptor,
-                                      std::uint32_t object_number, std::uint16_t generation) {
+namespace {
+
+template <typename Out>
+PdfResult<Out> decode_stream_as(const Object& object, const StreamDecryptor* decryptor, std::uint32_t object_number,
+                                std::uint16_t generation) {
+  auto as_out = [](DecodedBytes bytes) -> Out {
+    if constexpr (std::is_same_v<Out, DecodedBytes>) {
+      return bytes;
+    } else {
+      return platform::SharedBytes(std::move(bytes));
+    }
+  };
   const Dictionary* dict = nullptr;
   // Stored bytes are read in place; only decrypted ones are held here.
   DecodedBytes plain_bytes;
@@ -313,16 +324,34 @@ PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecrypto
     return DecodedBytes(data.begin(), data.end());
   };
   const Object* filter = dict->get("Filter");
-  if (filter == nullptr) return whole();
+  if (filter == nullptr) return as_out(whole());
   std::vector<std::string> names = read_filter_names(*filter);
-  if (names.empty()) return whole();
+  if (names.empty()) return as_out(whole());
   std::optional<DecodeParams> params = read_decode_params(dict->get("DecodeParms"));
   if (names.size() == 1 && find_filter(names[0]) == FilterKind::Flate && (!params || params->predictor == 1)) {
     if (const std::uint64_t declared = declared_program_size(*dict)) {
-      return lift(filters::flate_decode_declared(data, max_decompress_bytes(), declared));
+      if constexpr (std::is_same_v<Out, DecodedBytes>) {
+        return lift(filters::flate_decode_declared(data, max_decompress_bytes(), declared));
+      } else {
+        return lift(filters::flate_decode_declared_shared(data, max_decompress_bytes(), declared));
+      }
     }
   }
-  return apply_filter_chain(data, names, params);
+  auto chained = apply_filter_chain(data, names, params);
+  if (!chained) return std::unexpected(std::move(chained.error()));
+  return as_out(std::move(*chained));
+}
+
+}  // namespace
+
+PdfResult<DecodedBytes> decode_stream(const Object& object, const StreamDecryptor* decryptor,
+                                      std::uint32_t object_number, std::uint16_t generation) {
+  return decode_stream_as<DecodedBytes>(object, decryptor, object_number, generation);
+}
+
+PdfResult<platform::SharedBytes> decode_stream_shared(const Object& object, const StreamDecryptor* decryptor,
+                                                      std::uint32_t object_number, std::uint16_t generation) {
+  return decode_stream_as<platform::SharedBytes>(object, decryptor, object_number, generation);
 }
 
 }  // namespace pdf_kolim

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "filters/decode_core.h"
+#include "platform/shared_bytes.h"
 
 namespace pdf_kolim::filters {
 
@@ -18,6 +19,8 @@ Decoded<Bytes> flate_decode(ByteView data, std::uint64_t cap);
 // stream of at most that size inflates straight into its output, without
 // the work buffer and its copy.
 Decoded<Bytes> flate_decode_declared(ByteView data, std::uint64_t cap, std::uint64_t declared);
+// The same, into bytes that are never filled before the inflate writes them.
+Decoded<platform::SharedBytes> flate_decode_declared_shared(ByteView data, std::uint64_t cap, std::uint64_t declared);
 
 // LZW: `early_change` picks the code-width switch tried first (1 = one code
 // early, as PDF defaults to; 0 = the late switch); the other is the fallback.

@@ -8,7 +8,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -151,8 +153,10 @@ std::optional<Bytes> inflate_whole(ByteView in, std::uint64_t cap) {
 
 // A well-formed zlib stream of at most `declared` bytes inflated in one call
 // into its output; none otherwise (the caller then decodes as without a
-// size), so only the first try differs.
-std::optional<Bytes> inflate_declared(ByteView in, std::uint64_t cap, std::uint64_t declared) {
+// size), so only the first try differs. A text output is not filled before
+// the inflate writes it.
+template <typename Out>
+std::optional<Out> inflate_declared(ByteView in, std::uint64_t cap, std::uint64_t declared) {
   // A claim beyond this expansion is not trusted with an allocation of its
   // size; font programs deflate far less.
   constexpr std::uint64_t kMaxTrustedExpansion = 16;
@@ -160,16 +164,25 @@ std::optional<Bytes> inflate_declared(ByteView in, std::uint64_t cap, std::uint6
   if (d == nullptr || declared == 0 || declared >= cap || declared / kMaxTrustedExpansion > in.size()) {
     return std::nullopt;
   }
-  Bytes out(static_cast<std::size_t>(declared));
-  std::size_t used_in = 0;
-  std::size_t produced = 0;
-  if (libdeflate_zlib_decompress_ex(d, in.data(), in.size(), out.data(), out.size(), &used_in, &produced) !=
-      LIBDEFLATE_SUCCESS) {
-    return std::nullopt;
+  bool clean = false;
+  auto inflate_into = [&](void* at, std::size_t room) -> std::size_t {
+    std::size_t used_in = 0;
+    std::size_t produced = 0;
+    clean = libdeflate_zlib_decompress_ex(d, in.data(), in.size(), at, room, &used_in, &produced) ==
+            LIBDEFLATE_SUCCESS;
+    return clean ? produced : 0;
+  };
+  Out out;
+  if constexpr (std::is_same_v<Out, std::string>) {
+    out.resize_and_overwrite(static_cast<std::size_t>(declared),
+                             [&](char* at, std::size_t room) { return inflate_into(at, room); });
+  } else {
+    out.resize(static_cast<std::size_t>(declared));
+    out.resize(inflate_into(out.data(), out.size()));
   }
-  out.resize(produced);
+  if (!clean) return std::nullopt;
   // An overstated size keeps no more than the output's own size in spare room.
-  if (produced < out.capacity() / 2) out.shrink_to_fit();
+  if (out.size() < out.capacity() / 2) out.shrink_to_fit();
   return out;
 }
 
@@ -192,8 +205,16 @@ bool is_truncated(const Attempt& a) {
 }  // namespace
 
 Decoded<Bytes> flate_decode_declared(ByteView data, std::uint64_t cap, std::uint64_t declared) {
-  if (auto out = inflate_declared(data, cap, declared)) return std::move(*out);
+  if (auto out = inflate_declared<Bytes>(data, cap, declared)) return std::move(*out);
   return flate_decode(data, cap);
+}
+
+Decoded<platform::SharedBytes> flate_decode_declared_shared(ByteView data, std::uint64_t cap,
+                                                            std::uint64_t declared) {
+  if (auto out = inflate_declared<std::string>(data, cap, declared)) return platform::SharedBytes(std::move(*out));
+  auto decoded = flate_decode(data, cap);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return platform::SharedBytes(std::move(*decoded));
 }
 
 std::string output_limit_message(std::string_view filter, std::uint64_t cap) {

@@ -14,9 +14,9 @@ constexpr std::string_view kTarget = fonts::kFontDictTarget;
 
 // What PdfDocument::decode_stream gives for a document without a security
 // handler.
-PdfResult<std::vector<std::uint8_t>> decode(const DeferredProgram& deferred) {
-  if (deferred.stream.is_null()) return std::vector<std::uint8_t>{};
-  return pdf_kolim::decode_stream(deferred.stream, nullptr, deferred.ref.id, deferred.ref.gen);
+PdfResult<platform::SharedBytes> decode(const DeferredProgram& deferred) {
+  if (deferred.stream.is_null()) return platform::SharedBytes();
+  return pdf_kolim::decode_stream_shared(deferred.stream, nullptr, deferred.ref.id, deferred.ref.gen);
 }
 
 }  // namespace
@@ -47,12 +47,11 @@ DecodedProgram decode_deferred_program(const DeferredProgram& deferred) {
     return out;
   }
   if (data->empty()) return out;
-  if (deferred.key == "FontFile3" && data->size() >= 5 && (*data)[0] == 1) {
+  if (deferred.key == "FontFile3" && data->size() >= 5 && data->view()[0] == 1) {
     LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType container ({} bytes)", deferred.font_name, data->size());
-    out.program = platform::SharedBytes(
-        wrap_raw_cff_in_opentype({reinterpret_cast<const char*>(data->data()), data->size()}));
+    out.program = platform::SharedBytes(wrap_raw_cff_in_opentype(data->view()));
   } else {
-    out.program = platform::SharedBytes(std::move(*data));
+    out.program = std::move(*data);
   }
   LOG_INFO(kTarget, "Font '{}': Extracted embedded font from {} ({} bytes)", deferred.font_name, deferred.key,
            out.program->size());

@@ -123,13 +123,27 @@ void remember_built(DocumentFontMaps& maps, PdfDocument& doc, ObjectRef ref, con
   (*lock_or_recover(maps.fonts_by_dictionary_hash))[dictionary_hash].by_fingerprint.emplace(taken, std::move(font));
 }
 
-std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object) {
+// A deferred program whose stream bytes share the document's file buffer
+// gets bytes of its own, so that a record kept past its document does not
+// keep the whole file.
+void detach_from_document(FontInfo& font) {
+  if (!font.deferred_program) return;
+  const Stream* stream = font.deferred_program->stream.as_stream();
+  if (!stream || !stream->data.is_slice()) return;
+  auto own = std::make_shared<DeferredProgram>(*font.deferred_program);
+  own->stream.as_stream_mut()->data = stream->data.detached();
+  font.deferred_program = std::move(own);
+}
+
+std::optional<SharedFontInfo> build(PdfDocument& doc, std::string_view resource_name, const Object& object,
+                                    bool outlives_document = false) {
   auto font = std::make_shared<FontInfo>();
   if (auto loaded = load_font_into(*font, object, doc); !loaded) {
     LOG_ERROR(kTarget, "Failed to load font '{}': {}. Text using this font will use fallback encoding.", resource_name,
               loaded.error().display());
     return std::nullopt;
   }
+  if (outlives_document) detach_from_document(*font);
   return SharedFontInfo(std::move(font));
 }
 
@@ -216,7 +230,7 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
         font_is_process_cacheable(*object) ? font_graph_digest(doc, *object) : std::nullopt;
     if (key) font = process_font_cache().find(*key);
     if (!font) {
-      auto built = build(doc, resource_name, *object);
+      auto built = build(doc, resource_name, *object, key.has_value());
       if (!built) return std::optional<SharedFontInfo>();
       font = std::move(*built);
       if (key) process_font_cache().insert(*key, font);

@@ -34,7 +34,8 @@ void spec_warning(std::string message, std::string_view section) {
 // read at that position, and container items are built in place.
 class Parser {
  public:
-  explicit Parser(std::string_view input) : end_(input.data() + input.size()) {}
+  Parser(std::string_view input, const platform::SharedBytes* source)
+      : end_(input.data() + input.size()), source_(source) {}
 
   ParseResult parse(const char* at) {
     // Built in place: a result is not moved on its way out.
@@ -269,7 +270,7 @@ class Parser {
     Read r;
     bool read = next(cur, r);
     if (read && r.token.kind == TokenKind::StreamStart) {
-      auto s = parse_stream_object(lex_inline::view(r.rest, end_), dict);
+      auto s = parse_stream_object(lex_inline::view(r.rest, end_), dict, source_);
       if (!s) {
         failure_ = s.error();
         return false;
@@ -285,6 +286,7 @@ class Parser {
   }
 
   const char* end_;
+  const platform::SharedBytes* source_;
   std::uint32_t depth_ = 0;
   bool have_memo_ = false;
   const char* memo_at_ = nullptr;
@@ -294,12 +296,17 @@ class Parser {
 
 }  // namespace
 
-ParseResult parse_pdf_object(std::string_view input) {
-  Parser p(input);
+ParseResult parse_pdf_object(std::string_view input, const platform::SharedBytes* source) {
+  Parser p(input, source);
   return p.parse(input.data());
 }
 
-std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in, const Dictionary& dict) {
+std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in, const Dictionary& dict,
+                                                            const platform::SharedBytes* source) {
+  // Stream bytes that lie in `source` are shared with it rather than copied.
+  auto bytes_of = [source](std::string_view raw) {
+    return source ? source->slice(raw) : platform::SharedBytes::copy_of(raw);
+  };
   if (in.starts_with("\r\n")) {
     in.remove_prefix(2);
   } else if (in.starts_with("\n")) {
@@ -327,7 +334,7 @@ std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in,
       std::size_t k = 0;
       while (k < after.size() && lex::is_ascii_whitespace(static_cast<unsigned char>(after[k]))) ++k;
       if (after.substr(k).starts_with("endstream"))
-        return StreamData{after.substr(k + 9), platform::SharedBytes::copy_of(in.substr(0, len))};
+        return StreamData{after.substr(k + 9), bytes_of(in.substr(0, len))};
     }
     spec_warning(fmt::format("Stream /Length {} is incorrect, falling back to endstream scan", declared), "7.3.8.2");
   }
@@ -341,7 +348,7 @@ std::expected<StreamData, ParseFailure> parse_stream_object(std::string_view in,
   } else if (end > 0 && in[end - 1] == '\r') {
     --end;
   }
-  return StreamData{in.substr(p + 9), platform::SharedBytes::copy_of(in.substr(0, end))};
+  return StreamData{in.substr(p + 9), bytes_of(in.substr(0, end))};
 }
 
 std::string unescape_literal_string(std::string_view raw) {

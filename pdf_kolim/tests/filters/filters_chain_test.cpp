@@ -238,7 +238,14 @@ TEST(FilterChainTest, DeclaredProgramLengthsNeverChangeTheOutput) {
     const char* what;
     const Bytes* bytes;
   };
-  const Data inputs[] = {{"clean", &packed}, {"cut", &cut}, {"bad checksum", &bad_sum}, {"bomb", &zeros}};
+  // Of the same size, but barely compressible: every declared size up to
+  // sixteen times its stream is trusted with an allocation.
+  Bytes noise_program(program.size());
+  std::uint32_t state = 23;
+  for (auto& b : noise_program) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  const Bytes noise = test::deflate_bytes(noise_program);
+  const Data inputs[] = {{"clean", &packed},   {"cut", &cut},   {"bad checksum", &bad_sum},
+                         {"bomb", &zeros},     {"noise", &noise}};
   test::ScopedEnv env("PDF_KOLIM_MAX_DECOMPRESS_MB", "2");
   for (const Data& data : inputs) {
     const Dictionary plain{{"Filter", Object::name("FlateDecode")}};
@@ -256,12 +263,26 @@ TEST(FilterChainTest, DeclaredProgramLengthsNeverChangeTheOutput) {
       } else {
         EXPECT_EQ(failure(got), failure(expected));
       }
+      // The shared-buffer form gives the same bytes or the same failure.
+      auto shared = decode_stream_shared(stream_of(dict, *data.bytes));
+      ASSERT_EQ(shared.has_value(), expected.has_value());
+      if (expected) {
+        EXPECT_EQ(shared->view(), std::string_view(reinterpret_cast<const char*>(expected->data()), expected->size()));
+      } else {
+        EXPECT_EQ(shared.error().display(), expected.error().display());
+      }
     }
   }
   const Dictionary exact{{"Filter", Object::name("FlateDecode")}, {"Length1", n(size)}};
   auto clean = decode_stream(stream_of(exact, packed));
   ASSERT_TRUE(clean);
   EXPECT_TRUE(*clean == program);
+  // Streams without a filter, or with an empty one, keep their stored bytes.
+  for (const Dictionary& dict : {Dictionary{{"Length1", n(size)}}, Dictionary{{"Filter", Object(Array{})}}}) {
+    auto stored = decode_stream_shared(stream_of(dict, packed));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->view(), std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
+  }
 }
 
 }  // namespace

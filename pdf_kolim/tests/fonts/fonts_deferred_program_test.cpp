@@ -6,7 +6,9 @@
 
 #include "font_dict_builder.h"
 #include "font_program_fixtures.h"
+#include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/fonts/font_char_map.h"
+#include "pdf_kolim/parser.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -110,6 +112,33 @@ TEST(DeferredProgram, ADecodeFailureIsReportedAtFirstUse) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].starts_with("Font 'BAAAAA+Broken': Failed to decode FontFile2 stream: "));
   EXPECT_TRUE(messages[1].starts_with("Font 'BAAAAA+Broken': Failed to decrypt/decode FontFile2 stream "));
+}
+
+TEST(DeferredProgram, ARecordKeptPastItsDocumentOwnsItsProgramBytes) {
+  const std::string program = fixture_002_dejavu();
+  // Subset-tagged fonts stay with their document and share its file buffer;
+  // a font the process-wide cache keeps gets bytes of its own.
+  for (const bool process_cached : {false, true}) {
+    SCOPED_TRACE(process_cached);
+    process_font_cache().clear();
+    const std::string base_font = process_cached ? "DejaVuSans" : "BAAAAA+DejaVuSans";
+    auto doc = type0_document(base_font, "/FontFile2 14 0 R", {{14, "/Filter /FlateDecode", flate_compress(program)}});
+    ASSERT_TRUE(doc);
+    auto fonts = load_resource_fonts(*doc, parse_pdf_object("<< /Font << /F1 10 0 R >> >>")->object);
+    ASSERT_TRUE(fonts);
+    ASSERT_EQ(fonts->size(), 1u);
+    const SharedFontInfo font = fonts->front().second;
+    ASSERT_TRUE(font->deferred_program);
+    const Stream* stream = font->deferred_program->stream.as_stream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->data.is_slice(), !process_cached);
+    EXPECT_EQ(process_font_cache().size(), process_cached ? 1u : 0u);
+    doc.reset();
+    // The program still decodes once the document is gone.
+    ASSERT_TRUE(font->program());
+    EXPECT_EQ(font->program()->view(), program);
+  }
+  process_font_cache().clear();
 }
 
 }  // namespace

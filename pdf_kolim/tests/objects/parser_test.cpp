@@ -152,6 +152,31 @@ TEST_F(ParserTest, StreamData) {
   }
 }
 
+TEST_F(ParserTest, StreamDataSharesTheSourceItLiesIn) {
+  // Both ends of the data (declared length or endstream scan) and every
+  // position of the input within its source.
+  for (const std::string input : {"<</Length 5>>stream\r\nhello\nendstream", "<<>>stream\nhello\r\nendstream",
+                                  "<</Length 9>>stream\nhello\nendstream"}) {
+    for (const std::string& around : {std::string(), std::string("1 0 obj\n")}) {
+      const platform::SharedBytes source(around + input + around);
+      const std::string_view in = source.view().substr(around.size(), input.size());
+      take_thread_warnings();
+      auto shared = parse_pdf_object(in, &source);
+      ASSERT_TRUE(shared) << input;
+      const platform::SharedBytes& data = shared->object.as_stream()->data;
+      EXPECT_EQ(data.view(), "hello") << input;
+      EXPECT_TRUE(data.is_slice()) << input;
+      EXPECT_EQ(data.data(), in.data() + in.find("hello")) << input;
+      // Input outside the source is copied.
+      const platform::SharedBytes other(input);
+      auto copied = parse_pdf_object(in, &other);
+      ASSERT_TRUE(copied);
+      EXPECT_EQ(copied->object.as_stream()->data.view(), "hello");
+      EXPECT_FALSE(copied->object.as_stream()->data.is_slice());
+    }
+  }
+}
+
 TEST_F(ParserTest, WrongLengthGivesOneStructuredWarningAndALogLine) {
   platform::log::CaptureSink capture(platform::log::Level::Warn);
   auto r = parse_pdf_object("<</Length 3>>stream\r\nhello\nendstream");

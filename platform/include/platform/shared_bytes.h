@@ -22,6 +22,27 @@ class SharedBytes {
       : buf_(bytes.empty() ? nullptr : std::make_shared<const Buffer>(std::string(), std::move(bytes))) {}
   static SharedBytes copy_of(std::string_view bytes) { return SharedBytes(std::string(bytes)); }
 
+  // `part` of these bytes without a copy: the result keeps this buffer alive.
+  // A `part` that does not lie within these bytes is copied.
+  SharedBytes slice(std::string_view part) const {
+    const std::string_view all = view();
+    if (part.empty()) return SharedBytes();
+    const auto start = reinterpret_cast<std::uintptr_t>(all.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+    if (!buf_ || at < start || part.size() > all.size() || at - start > all.size() - part.size()) {
+      return copy_of(part);
+    }
+    if (part.size() == all.size()) return *this;
+    SharedBytes out;
+    out.buf_ = std::make_shared<const Buffer>(buf_, part);
+    return out;
+  }
+  // True when these bytes are part of a larger buffer they keep alive.
+  bool is_slice() const { return buf_ && buf_->owner; }
+  // The same bytes in a buffer of their own size: a slice is copied, so
+  // that keeping it no longer keeps the whole of its source.
+  SharedBytes detached() const { return is_slice() ? copy_of(view()) : *this; }
+
   std::string_view view() const { return buf_ ? buf_->bytes : std::string_view(); }
   std::span<const std::uint8_t> span() const {
     auto v = view();
@@ -44,10 +65,13 @@ class SharedBytes {
           bytes(data_bytes.empty() ? std::string_view(text_bytes)
                                    : std::string_view(reinterpret_cast<const char*>(data_bytes.data()),
                                                       data_bytes.size())) {}
+    Buffer(std::shared_ptr<const Buffer> source, std::string_view part) : owner(std::move(source)), bytes(part) {}
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     std::string text_bytes;
     std::vector<std::uint8_t> data_bytes;
+    // Set for a slice: the buffer `bytes` lies in.
+    std::shared_ptr<const Buffer> owner;
     std::string_view bytes;
   };
   std::shared_ptr<const Buffer> buf_;
