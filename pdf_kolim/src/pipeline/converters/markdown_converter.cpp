@@ -26,6 +26,7 @@
 #include "pipeline/converters/span_text_class.h"
 #include "pipeline/converters/text_tests.h"
 #include "platform/byte_lanes.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/hyphenation.h"
@@ -172,20 +173,7 @@ inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
     return;
   }
   out.resize_and_overwrite(n + k, [n, k, from = t.data()](char* p, std::size_t) {
-    char* const to = p + n;
-    if (k >= 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + k - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + k - 8, &b, 8);
-    } else {
-      std::uint32_t a, b;
-      std::memcpy(&a, from, 4);
-      std::memcpy(&b, from + k - 4, 4);
-      std::memcpy(to, &a, 4);
-      std::memcpy(to + k - 4, &b, 4);
-    }
+    platform::copy_short_bytes(p + n, from, k);
     return n + k;
   });
 }
