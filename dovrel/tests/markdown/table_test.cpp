@@ -79,6 +79,33 @@ TEST(MarkdownTable, CellParagraphsDoNotPairAcrossBreaks) {
   }
 }
 
+TEST(MarkdownTable, CellOfParagraphsJoinsTheirLines) {
+  // Blank paragraphs leave no "<br>"; white space around a join stays, only
+  // the ends of each line are trimmed; line breaks split lines.
+  const Inline br = LineBreak{};
+  const struct {
+    std::vector<std::vector<Inline>> paragraphs;
+    const char* cell;
+  } cases[] = {
+      {{{text("")}, {text("a")}}, "| a |\n"},
+      {{{text("a")}, {text(" ")}, {text("b")}}, "| a<br>b |\n"},
+      {{{text("a")}, {text("\t")}}, "| a |\n"},
+      {{{text(" ")}, {text("")}, {text("z")}}, "| z |\n"},
+      {{{text("a  ")}, {text("  b")}}, "| a  <br>  b |\n"},
+      {{{text("a"), br, text("b")}, {text("c")}}, "| a<br>b<br>c |\n"},
+      {{{text("a"), br}, {text("b")}}, "| a<br><br>b |\n"},
+      {{{text("a")}, {br, text("b")}}, "| a<br><br>b |\n"},
+      {{{text(" *x")}, {text("y* ")}}, "| \\*x<br>y* |\n"},
+      {{{text("a|b")}, {text("c")}, {text("")}}, "| a\\|b<br>c |\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Block> blocks;
+    for (const auto& inlines : c.paragraphs) blocks.push_back(para(inlines));
+    const std::string md = render_markdown(doc({table({{cell("h")}, {cell(std::move(blocks))}})}));
+    EXPECT_EQ(md.substr(md.rfind('\n', md.size() - 2) + 1), c.cell) << c.cell;
+  }
+}
+
 TEST(MarkdownTable, SingleCellUnwrap) {
   Table t = table({{cell({para("a"), para("b")})}}, 0);
   t.single_cell = true;

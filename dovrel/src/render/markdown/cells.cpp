@@ -1,5 +1,6 @@
 #include "render/markdown/cells.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/unicode_props.h"
@@ -167,9 +168,28 @@ void append_table_cell(std::string& out, const TableSlot::Cell& cell, const Rend
       return;
     }
   }
+  const std::size_t n = cell.blocks.size();
+  if (std::all_of(cell.blocks.begin(), cell.blocks.end(), [](const Block& b) { return b.kind() == BlockKind::Paragraph; })) {
+    // Paragraphs only (most cells of several blocks): their texts are
+    // joined in place, each written as render_cell_blocks writes it, blank
+    // ones taken back, instead of in strings of their own.
+    const std::size_t start = out.size();
+    bool any = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t mark = out.size();
+      if (any) out += "<br>";
+      const std::size_t piece = out.size();
+      append_rendered_inlines(out, cell.blocks[k].get_if<Paragraph>()->inlines, InlineMode::TableCell, false, context,
+                              k + 1 < n);
+      if (trim_white_space(std::string_view(out).substr(piece)).empty()) out.resize(mark);
+      else any = true;
+    }
+    finish_paragraph_cell(out, start);
+    return;
+  }
   std::vector<std::string> pieces;
-  for (std::size_t k = 0; k < cell.blocks.size(); ++k)
-    render_cell_blocks(cell.blocks[k], context, pieces, k + 1 < cell.blocks.size());
+  for (std::size_t k = 0; k < n; ++k)
+    render_cell_blocks(cell.blocks[k], context, pieces, k + 1 < n);
   if (pieces.empty()) return;
   if (pieces.size() == 1) append_cell_lines(out, pieces[0]);
   else append_cell_lines(out, join(pieces, "<br>"));
