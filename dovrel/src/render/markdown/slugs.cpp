@@ -90,10 +90,11 @@ std::string bookmark_slug(std::string_view id) {
   return out.substr(first, last - first + 1);
 }
 
-// Link target names and, when given, note references and bookmark ids in
-// document order: one pass over the runs.
-void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_set<std::string>& names,
-                            std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids = nullptr) {
+// Link target names (handed to `add_name`) and, when given, note
+// references and bookmark ids in document order: one pass over the runs.
+template <typename AddName>
+void collect_names_and_refs(const std::vector<Inline>& inlines, AddName& add_name, std::vector<std::string_view>* refs,
+                            std::vector<std::string_view>* anchor_ids = nullptr) {
   for (const Inline& in : inlines) {
     if (in.kind() == InlineKind::Text) continue;  // nearly every run
     switch (in.kind()) {
@@ -102,8 +103,8 @@ void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_s
         break;
       case InlineKind::Link: {
         const Link& l = *in.get_if<Link>();
-        if (l.target.kind == LinkTarget::Kind::Fragment) names.insert(l.target.text);
-        collect_names_and_refs(l.children, names, refs, anchor_ids);
+        if (l.target.kind == LinkTarget::Kind::Fragment) add_name(std::string_view(l.target.text));
+        collect_names_and_refs(l.children, add_name, refs, anchor_ids);
         break;
       }
       case InlineKind::Anchor:
@@ -119,8 +120,9 @@ void collect_names_and_refs(const std::vector<Inline>& inlines, std::unordered_s
 
 void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
                                   std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
+  auto add_name = [&](std::string_view name) { names.emplace(name); };
   for_each_block_inlines(block, [&](const std::vector<Inline>& inlines, const Heading*) {
-    collect_names_and_refs(inlines, names, refs, anchor_ids);
+    collect_names_and_refs(inlines, add_name, refs, anchor_ids);
   });
 }
 
@@ -195,14 +197,17 @@ void assign_bookmark_anchors(const std::vector<Inline>& inlines, const std::unor
 
 AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::string_view>* body_note_refs) {
   AnchorMap anchors;
-  std::unordered_set<std::string> referenced;
+  // Only bookmarks ask which names links target, and most documents hold
+  // none: the names are kept as views until one turns up.
+  std::vector<std::string_view> referenced_names;
+  auto add_name = [&](std::string_view name) { referenced_names.push_back(name); };
   SlugRegistry registry;
   // Bookmarks seen anywhere: without one the walk that names them is skipped.
   std::vector<std::string_view> bookmark_ids;
   // One walk of the body both collects link targets and slugs headings:
   // slugs do not depend on the targets, and large tables make walks costly.
   for_each_inlines(model.blocks, [&](const std::vector<Inline>& inlines, const Heading* heading) {
-    collect_names_and_refs(inlines, referenced, body_note_refs, &bookmark_ids);
+    collect_names_and_refs(inlines, add_name, body_note_refs, &bookmark_ids);
     if (heading == nullptr) return;
     std::string slug = slugify(platform::unicode::trim_white_space(plain_text(inlines)));
     if (slug.empty()) slug = "section";
@@ -213,10 +218,12 @@ AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::stri
   });
   for (const Note& note : model.notes)
     for_each_inlines(note.blocks, [&](const std::vector<Inline>& inlines, const Heading*) {
-      collect_names_and_refs(inlines, referenced, nullptr, &bookmark_ids);
+      collect_names_and_refs(inlines, add_name, nullptr, &bookmark_ids);
     });
 
-  if (referenced.empty() || bookmark_ids.empty()) return anchors;
+  if (referenced_names.empty() || bookmark_ids.empty()) return anchors;
+  std::unordered_set<std::string> referenced;
+  for (const std::string_view name : referenced_names) referenced.emplace(name);
   auto bookmarks = [&](const std::vector<Inline>& inlines, const Heading*) {
     assign_bookmark_anchors(inlines, referenced, anchors, registry);
   };
