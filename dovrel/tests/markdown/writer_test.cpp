@@ -279,6 +279,27 @@ TEST(MarkdownWriter, SlugsAndAnchors) {
   EXPECT_TRUE(capture.contains("unresolved internal link target: nowhere"));
 }
 
+TEST(MarkdownWriter, UnresolvedLinkTextCanCloseEarlierRuns) {
+  // Written as plain text, an unresolved link's text may close a delimiter
+  // opened before it (past a checkbox, which starts no markup): that one
+  // stays escaped.
+  const auto gone = [](std::vector<Inline> children) { return link(LinkTarget::Kind::Fragment, "gone", std::move(children)); };
+  const Inline box = Checkbox{false};
+  const struct {
+    std::vector<Inline> runs;
+    const char* markdown;
+  } cases[] = {
+      {{text("x *a"), box, gone({text("b*")})}, "x \\*a[ ] b*\n"},
+      {{text("x *a"), box, gone({text("b")})}, "x *a[ ] b\n"},
+      {{text("x *a"), box, gone({bold("b")}), text(" c")}, "x \\*a[ ] **b** c\n"},
+      {{text("x _a"), box, gone({gone({text("b_")})})}, "x \\_a[ ] b_\n"},
+      {{text("x `a"), box, gone({text("b"), text(" "), text("`")})}, "x \\`a[ ] b `\n"},
+      {{text("x [a"), box, gone({text("b]")}), text("(c)")}, "x \\[a[ ] b](c)\n"},
+      {{text("x $a"), box, gone({text("b"), text("c$")}), text(" d")}, "x \\$a[ ] bc$ d\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(render_markdown(doc({para(c.runs)})), c.markdown) << c.markdown;
+}
+
 TEST(MarkdownWriter, UnresolvedLinkNestingStaysLinear) {
   std::vector<Inline> inner{text("x")};
   for (int i = 0; i < 200; ++i) inner = {link(LinkTarget::Kind::Fragment, "missing", std::move(inner))};

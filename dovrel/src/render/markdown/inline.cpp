@@ -422,9 +422,11 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
     case InlineKind::Link: {
       const Link& l = *t.source->get_if<Link>();
       if (l.target.kind == LinkTarget::Kind::Fragment && resolve_fragment(l, context) == nullptr) {
-        InlineTokens children;
-        flatten_inlines(l.children, context, children);
-        for (const InlineToken& c : children.tokens) s |= delimiter_summary(c, context);
+        // Flattened into the thread's working lists, as the writer would
+        // flatten them: no lists of their own for every such link.
+        ScratchLease children;
+        flatten_inlines(l.children, context, children->list);
+        for (const InlineToken& c : children->list.tokens) s |= delimiter_summary(c, context);
         break;
       }
       bool tick = l.target.kind != LinkTarget::Kind::Fragment && l.target.text.find('`') != std::string::npos;
