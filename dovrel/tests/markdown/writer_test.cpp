@@ -232,6 +232,33 @@ TEST(MarkdownWriter, CodeSpanLineFeeds) {
   EXPECT_EQ(markdown::render_code_span("ab", InlineMode::Paragraph), "`ab`");
 }
 
+// Code runs written through the inline writer: a backtick, a line feed
+// or (in a cell) a "|" at any place is handled; other markup bytes stand.
+TEST(MarkdownWriter, CodeRunsAtEveryPlace) {
+  const auto cell_body = [](const std::string& md) { return md.substr(md.rfind('\n', md.size() - 2) + 1); };
+  for (const char byte : std::string_view("`\n|*_]$~#<&\\")) {
+    for (std::size_t at = 0; at <= 4; ++at) {
+      // A line feed at an end is white space around the span.
+      if (byte == '\n' && (at == 0 || at == 4)) continue;
+      std::string run = "abcd";
+      run.insert(at, 1, byte);
+      // What a paragraph and a cell make of the byte inside the span.
+      std::string in_paragraph = run, in_cell = run;
+      if (byte == '\n') in_paragraph[at] = in_cell[at] = ' ';
+      if (byte == '|') in_cell.insert(at, "\\");
+      const std::string fence = byte == '`' ? "``" : "`";
+      const std::string pad = byte == '`' && (at == 0 || at == 4) ? " " : "";
+      const std::string paragraph_span = fence + pad + in_paragraph + pad + fence;
+      const std::string cell_span = fence + pad + in_cell + pad + fence;
+      EXPECT_EQ(render_markdown(doc({para({text("x "), code(run), text(" y")})})), "x " + paragraph_span + " y\n")
+          << byte << at;
+      EXPECT_EQ(cell_body(render_markdown(doc({Table{{{cell("h")}, {cell({para({code(run), text(" y")})})}}, 1}}))),
+                "| " + cell_span + " y |\n")
+          << byte << at;
+    }
+  }
+}
+
 TEST(MarkdownWriter, SlugsAndAnchors) {
   const std::string out =
       render_markdown(doc({heading("Intro"), heading("Intro"), heading("Intro-1"),

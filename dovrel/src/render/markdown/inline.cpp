@@ -259,12 +259,31 @@ bool starts_with_white_space(std::string_view s) {
   return is_white_space(platform::utf8::next_code_point(s, pos));
 }
 
+// A code span of text without backticks, line feeds or cell pipes: one
+// fence on each side, the text as it stands, written at once.
+void append_plain_code_span(std::string& out, std::string_view text) {
+  const std::size_t at = out.size(), n = text.size();
+  out.resize_and_overwrite(at + n + 2, [&](char* p, std::size_t) {
+    p[at] = '`';
+    std::memcpy(p + at + 1, text.data(), n);
+    p[at + n + 1] = '`';
+    return at + n + 2;
+  });
+}
+
 void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
                         DelimiterSummary later) {
   const Split parts = split_white_space(t.text());
   out += parts.lead;
   if (t.code) {
-    if (!parts.core.empty()) append_code_span(out, parts.core, mode);
+    // The run's byte classes may already tell that it holds no backtick,
+    // line feed or (in a cell) "|": written as it stands, unsearched.
+    const bool plain = !t.profile.has(TextProfile::kDelimiter) && !t.profile.has(TextProfile::kLineFeed) &&
+                       (mode != InlineMode::TableCell || !t.profile.has(TextProfile::kCellMarkup));
+    if (!parts.core.empty()) {
+      if (plain) append_plain_code_span(out, parts.core);
+      else append_code_span(out, parts.core, mode);
+    }
   } else if (!parts.core.empty()) {
     char open[5];
     std::size_t n = 0;
@@ -575,13 +594,7 @@ void append_code_span(std::string& out, std::string_view text, InlineMode mode) 
   bool plain = true;
   for (const char c : text) plain &= c != '`' && c != '\n' && !(cell && c == '|');
   if (plain) {
-    const std::size_t at = out.size(), n = text.size();
-    out.resize_and_overwrite(at + n + 2, [&](char* p, std::size_t) {
-      p[at] = '`';
-      std::memcpy(p + at + 1, text.data(), n);
-      p[at + n + 1] = '`';
-      return at + n + 2;
-    });
+    append_plain_code_span(out, text);
     return;
   }
   // The longest backtick run and whether a line feed occurs, in one pass.
