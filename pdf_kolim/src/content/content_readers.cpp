@@ -103,54 +103,80 @@ constexpr float kExactTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 
 
 // The plain decimals of path operands ("-12.5", "300", ".25"): digits that
 // make an integer of at most 2^24 over at most ten decimals are exact
-// floats, so one division rounds as the full conversion does. Anything
-// else is declined.
-bool exact_short_decimal(std::string_view piece, float& value) {
-  std::size_t p = 0;
-  const bool negative = !piece.empty() && piece[0] == '-';
-  if (negative) ++p;
+// floats, so one division rounds as the full conversion does. The piece
+// from `p` is read to its end (the next W byte) in one pass; anything but
+// such a decimal is left to the full conversion.
+struct OperandPiece {
+  std::size_t end = 0;
+  bool exact = false;
+  float value = 0;
+};
+
+OperandPiece read_operand_piece(std::string_view text, std::size_t p) {
+  const std::size_t n = text.size();
+  std::size_t q = p;
+  const bool negative = text[q] == '-';
+  if (negative) ++q;
   std::uint32_t m = 0;
   std::size_t digits = 0, decimals = 0;
-  bool point = false;
-  for (; p < piece.size(); ++p) {
-    const char c = piece[p];
+  bool point = false, plain = true;
+  for (; q < n; ++q) {
+    const auto c = static_cast<unsigned char>(text[q]);
     if (c >= '0' && c <= '9') {
-      if (++digits > 8) return false;
-      m = m * 10 + static_cast<std::uint32_t>(c - '0');
-      decimals += point;
+      if (++digits > 8) {
+        plain = false;
+      } else {
+        m = m * 10 + static_cast<std::uint32_t>(c - '0');
+        decimals += point;
+      }
     } else if (c == '.' && !point) {
       point = true;
+    } else if (is_w(c)) {
+      break;
     } else {
-      return false;
+      plain = false;
     }
   }
-  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
-  const float r = static_cast<float>(m) / kExactTens[decimals];
-  value = negative ? -r : r;
-  return true;
+  OperandPiece piece;
+  piece.end = q;
+  if (plain && digits > 0 && m <= (1u << 24) && decimals <= 10) {
+    const float r = static_cast<float>(m) / kExactTens[decimals];
+    piece.exact = true;
+    piece.value = negative ? -r : r;
+  }
+  return piece;
 }
 
 }  // namespace
 
 bool parse_numbers(std::string_view text, std::size_t n, float* out) {
-  if (!platform::utf8::is_valid(text)) return false;
+  // The text must be valid UTF-8 as a whole. A piece with a byte outside
+  // ASCII never reads as a number and white space is ASCII, so only the
+  // rest past the numbers is looked at, and checked when it holds such a
+  // byte.
   std::size_t got = 0, p = 0;
   while (got < n) {
     while (p < text.size() && is_w(static_cast<unsigned char>(text[p]))) ++p;
     if (p >= text.size()) return false;
-    std::size_t e = p;
-    while (e < text.size() && !is_w(static_cast<unsigned char>(text[e]))) ++e;
-    std::string_view piece = text.substr(p, e - p);
-    if (piece.size() > 1 && piece[0] == '+') piece.remove_prefix(1);
-    float v = 0;
-    if (!exact_short_decimal(piece, v)) {
-      auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), v);
-      if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
+    // A sign "+" goes when more of the piece follows.
+    const std::size_t start =
+        text[p] == '+' && p + 1 < text.size() && !is_w(static_cast<unsigned char>(text[p + 1])) ? p + 1 : p;
+    const OperandPiece piece = read_operand_piece(text, start);
+    float v = piece.value;
+    if (!piece.exact) {
+      const char* first = text.data() + start;
+      const char* last = text.data() + piece.end;
+      auto r = platform::from_chars_float(first, last, v);
+      if (r.ec != std::errc() || r.ptr != last) return false;
     }
     out[got++] = v;
-    p = e;
+    p = piece.end;
   }
-  return true;
+  // What came before is ASCII: the text is valid when the rest is.
+  const std::string_view rest = text.substr(p);
+  unsigned char high = 0;
+  for (const char c : rest) high |= static_cast<unsigned char>(c);
+  return high < 0x80 || platform::utf8::is_valid(rest);
 }
 
 }  // namespace content_detail

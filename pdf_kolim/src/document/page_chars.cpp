@@ -5,6 +5,7 @@
 
 #include "document/page_chars.h"
 #include "document/resolve.h"
+#include "extractors/text/run_merge_sort.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/text_extractor.h"
@@ -38,6 +39,16 @@ constexpr auto reads_before = [](const ReadKey& a, const ReadKey& b) {
   if (std::isnan(ax) != std::isnan(bx)) return std::isnan(bx);
   return !std::isnan(ax) && ax < bx;
 };
+
+// The stable order of `keys` by reads_before, the first `ascending` known
+// to stand in order. Rows drawn column by column or block by block leave a
+// few ascending runs, which merge in linear passes.
+std::vector<std::size_t> reading_order(const std::vector<ReadKey>& keys, std::size_t ascending) {
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); }, ascending);
+  return order;
+}
 
 }  // namespace
 
@@ -92,10 +103,9 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
   keys.reserve(chars.size());
   for (const Char& c : chars) keys.push_back({c.bbox.y, c.bbox.x});
   // The rows of character mode mostly leave them in this order already.
-  if (std::is_sorted(keys.begin(), keys.end(), reads_before)) return chars;
-  std::vector<std::size_t> order(chars.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); });
+  const auto unsorted = std::is_sorted_until(keys.begin(), keys.end(), reads_before);
+  if (unsorted == keys.end()) return chars;
+  const std::vector<std::size_t> order = reading_order(keys, static_cast<std::size_t>(unsorted - keys.begin()));
   std::vector<Char> sorted;
   sorted.reserve(chars.size());
   for (std::size_t i : order) sorted.push_back(std::move(chars[i]));
@@ -108,18 +118,16 @@ std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& c
   // The origins are taken in one pass with the keys: when the characters
   // stand in order already (mostly) they are the answer, otherwise the
   // small records move rather than the characters.
-  std::vector<ReadKey> keys;
-  std::vector<GlyphOrigin> origins;
-  keys.reserve(chars.size());
-  origins.reserve(chars.size());
-  for (const PlacedChar& c : chars) {
-    keys.push_back({c.bbox.y, c.bbox.x});
-    origins.push_back({c.origin[1], c.origin[0], c.ch});
+  std::vector<ReadKey> keys(chars.size());
+  std::vector<GlyphOrigin> origins(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const PlacedChar& c = chars[i];
+    keys[i] = {c.bbox.y, c.bbox.x};
+    origins[i] = {c.origin[1], c.origin[0], c.ch};
   }
-  if (std::is_sorted(keys.begin(), keys.end(), reads_before)) return origins;
-  std::vector<std::size_t> order(chars.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reads_before(keys[a], keys[b]); });
+  const auto unsorted = std::is_sorted_until(keys.begin(), keys.end(), reads_before);
+  if (unsorted == keys.end()) return origins;
+  const std::vector<std::size_t> order = reading_order(keys, static_cast<std::size_t>(unsorted - keys.begin()));
   std::vector<GlyphOrigin> sorted;
   sorted.reserve(origins.size());
   for (std::size_t i : order) sorted.push_back(origins[i]);

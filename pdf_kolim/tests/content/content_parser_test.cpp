@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content_test_util.h"
@@ -15,6 +16,7 @@
 #include "pdf_kolim/warnings.h"
 #include "platform/log.h"
 #include "platform/parse_number.h"
+#include "platform/utf8.h"
 
 namespace pdf_kolim {
 namespace {
@@ -294,6 +296,47 @@ TEST(PathScanner, OperandNumbersMatchTheFullConversion) {
     ASSERT_EQ(content_detail::parse_numbers(piece, 1, &got), ok) << piece;
     if (ok) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << piece;
+    }
+  }
+}
+
+// The operand text must be valid UTF-8 as a whole: a byte that is not
+// ASCII, at any place (in a number, between numbers, in the rest past the
+// numbers asked for), gives the answer of the full check.
+TEST(PathScanner, OperandTextOutsideAsciiAtEveryPlace) {
+  auto reference = [](std::string_view text, std::size_t n, float* out) {
+    if (!platform::utf8::is_valid(text)) return false;
+    std::vector<std::string_view> pieces;
+    for (std::size_t p = 0; p < text.size();) {
+      if (content_detail::is_w(static_cast<unsigned char>(text[p]))) {
+        ++p;
+        continue;
+      }
+      std::size_t e = p;
+      while (e < text.size() && !content_detail::is_w(static_cast<unsigned char>(text[e]))) ++e;
+      pieces.push_back(text.substr(p, e - p));
+      p = e;
+    }
+    if (pieces.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string_view piece = pieces[i];
+      if (piece.size() > 1 && piece[0] == '+') piece.remove_prefix(1);
+      const auto r = platform::from_chars_float(piece.data(), piece.data() + piece.size(), out[i]);
+      if (r.ec != std::errc() || r.ptr != piece.data() + piece.size()) return false;
+    }
+    return true;
+  };
+  const std::string base = " 12\t-3.5 +7  x ";
+  for (const std::string inserted : {"\xFF", "\xC3\xA9", "\xE2\x82", "\x80", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + inserted + base.substr(at);
+      for (std::size_t n = 1; n <= 4; ++n) {
+        float want[4] = {}, got[4] = {};
+        const bool ok = reference(text, n, want);
+        ASSERT_EQ(content_detail::parse_numbers(text, n, got), ok) << at << " " << n;
+        for (std::size_t i = 0; ok && i < n; ++i)
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << at << " " << i;
+      }
     }
   }
 }

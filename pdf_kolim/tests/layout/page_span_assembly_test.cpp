@@ -236,13 +236,30 @@ TEST(GlyphPositions, OriginsTopDown) {
     std::vector<PlacedChar> chars;
     std::u32string order;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{placed(U'a', 10, 700), placed(U'b', 20, 700), placed(U'c', 10, 680)}, U"abc"},
       {{placed(U'c', 10, 680), placed(U'b', 20, 700), placed(U'a', 10, 700)}, U"abc"},
       {{placed(U'x', nan, 700), placed(U'y', 5, 700), placed(U'n', 5, nan), placed(U'm', 5, nan)}, U"nmyx"},
       {{placed(U'p', 5, 700), placed(U'q', 5, 700), placed(U'r', 1, 700)}, U"rpq"},
       {{}, U""},
+      // Two columns drawn one after the other: two runs, merged row by row;
+      // ties (same box) keep their drawn order across the runs.
+      {{placed(U'a', 10, 700), placed(U'c', 10, 690), placed(U'e', 10, 680), placed(U'b', 300, 700),
+        placed(U'd', 300, 690), placed(U'f', 300, 680), placed(U'g', 300, 680)},
+       U"abcdefg"},
+      {{placed(U'b', 300, 700), placed(U'x', 10, 690), placed(U'a', 10, 700), placed(U'y', 10, 690)}, U"abxy"},
   };
+  // Rows drawn bottom up: one run per row, more than are merged run by run.
+  std::vector<PlacedChar> rising;
+  std::u32string falling;
+  for (int i = 0; i < 70; ++i) {
+    rising.push_back(placed(static_cast<char32_t>(0x100 + i), 10, 100.0F + 10.0F * static_cast<float>(i)));
+    falling.insert(falling.begin(), static_cast<char32_t>(0x100 + i));
+  }
+  cases.push_back({rising, falling});
+  rising.resize(5);
+  falling.erase(0, 65);
+  cases.push_back({rising, falling});
   for (const Case& c : cases) {
     const std::vector<GlyphOrigin> origins = glyph_origins_top_down(c.chars);
     std::u32string got;
