@@ -89,6 +89,32 @@ TEST(Tier1Scan, Documents) {
   for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }
 
+// A run of one line feed writes nothing after nothing, a line feed or a
+// space, or loose in a table; elsewhere it is white space like any other.
+TEST(Tier1Scan, LoneLineFeedsBetweenTags) {
+  const Case cases[] = {
+      {"<p><em>a</em>\n<em>b</em></p>", "*a* *b*\n"},
+      {"<p>a <b>c</b>\n<b>d</b></p>", "a **c** **d**\n"},
+      // After a space, but a custom element just closed.
+      {"<p><x-a>a </x-a>\n<b>c</b></p>", "a  **c**\n"},
+      {"<p><x-a>a</x-a>\n<b>c</b></p>", "a **c**\n"},
+      {"<table>\n<tr>\n<th>x</th>\n</tr>\n</table>", "| x |\n| --- |\n"},
+      // A caption and a cell are no loose table text.
+      {"<table><caption><b>a</b>\n<b>b</b></caption><tr><th>x</th></tr></table>", "***a** **b***\n\n| x |\n| --- |\n"},
+      {"<table><tr><th><b>a</b>\n<b>b</b></th></tr></table>", "| **a** **b** |\n| ----------- |\n"},
+      {"<summary><b>a</b>\n<b>b</b></summary>", "**a b**\n"},
+      // In pre it is kept, after a line feed too.
+      {"<pre>x\n<span></span>\n<span>z</span></pre>", "```\nx\n\nz\n```\n"},
+      {"<h2>\n<b>a</b></h2>", "## **a**\n"},
+      {"<p><img src=\"a.png\">\n<img src=\"b.png\"></p>", "![](a.png)![](b.png)\n"},
+      // The tag after a run: a span joins a line-broken edge, another tag does not.
+      {"<div>a\n<span>b</span></div>", "ab\n"},
+      {"<div>a\n<b>b</b></div>", "a\n**b**\n"},
+      {"<div>a \n<span>b</span></div>", "a b\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, CodeLanguageOptions) {
   HtmlOptions o = fast();
   o.code_language = "py";
