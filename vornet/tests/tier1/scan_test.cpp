@@ -189,6 +189,10 @@ TEST(Tier1Scan, HiddenMarkersAtEveryOffsetOfLongTags) {
     EXPECT_EQ(reason("<span " + pad + " Style='display:none'>x</span>"), hidden) << k;
     EXPECT_EQ(md("<span " + pad + " hid-den styl_e>x</span>"), "x\n") << k;
     EXPECT_EQ(md("<span " + pad + " data-d=d>x</span>"), "x\n") << k;
+    // Without a '>' the tag runs to the end of the text: the marker is its last bytes.
+    EXPECT_EQ(reason("<span " + pad + " hidden"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " HIDDEN"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " hiden"), "literal '<' at byte offset 0") << k;
   }
 }
 

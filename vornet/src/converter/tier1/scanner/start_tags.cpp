@@ -408,13 +408,18 @@ bool may_name_hidden_marker(std::string_view tag) {
 #if defined(__SSE2__)
   // Each block and the block one byte on, so that "dd" across blocks counts.
   const __m128i fold = _mm_set1_epi8(0x20), y = _mm_set1_epi8('y'), d = _mm_set1_epi8('d');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), fold);
-    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
+  const auto block_hit = [&](std::size_t at) {
+    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), fold);
+    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1)), fold);
     const __m128i hit =
         _mm_or_si128(_mm_cmpeq_epi8(c, y), _mm_and_si128(_mm_cmpeq_epi8(c, d), _mm_cmpeq_epi8(next, d)));
-    if (_mm_movemask_epi8(hit)) return true;
-  }
+    return _mm_movemask_epi8(hit) != 0;
+  };
+  for (; i + 17 <= n; i += 16)
+    if (block_hit(i)) return true;
+  // The rest as one block ending a byte before the end, overlapping bytes
+  // already asked about (an "any" question), and the last byte alone.
+  if (i < n && n >= 17) return block_hit(n - 17) || (p[n - 1] | 0x20) == 'y';
 #endif
   bool previous_d = false;
   for (; i < n; ++i) {
