@@ -115,6 +115,35 @@ TEST(Tier1Scan, LoneLineFeedsBetweenTags) {
   for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }
 
+// Links written `<a href="target">` and the shapes next to them.
+TEST(Tier1Scan, LinkStartTagsOfOneDoubleQuotedTarget) {
+  const Case cases[] = {
+      {"<p><a href=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href=\"\">l</a></p>", "[l]()\n"},
+      {"<p><A HREF=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href=\"x\" >l</a></p>", "[l](x)\n"},
+      {"<p><a  href=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href='x'>l</a></p>", "[l](x)\n"},
+      {"<p><a href=x>l</a></p>", "[l](x)\n"},
+      {"<p><a hreff=\"x\">l</a></p>", "l\n"},
+      {"<p><a href=\"x\"title=\"t\">l</a></p>", "[l](x \"t\")\n"},
+      {"<p><a href=\"a>b\">l</a></p>", "[l](a>b)\n"},
+      {"<p><a href=\"x y\">l</a></p>", "[l](x y)\n"},
+      {"<p><a href=\"x&amp;y\">l</a></p>", "[l](x&y)\n"},
+      {"<p><a href=\"Caf&eacute;\">l</a></p>", "[l](Café)\n"},
+      {"<p><a href=\"hidden style=display:none\">l</a></p>", "[l](hidden style=display:none)\n"},
+      {"<p><a href=\"https://e.com\">https://e.com</a></p>", "<https://e.com>\n"},
+      {"<p><a href=\"x\">l</a><a href=\"y\">m</a></p>", "[l](x)[m](y)\n"},
+      {"<p><a href=\"x\"/>l</p>", "l\n"},
+      {"<p><a href=\"x\">", "[](x)\n"},
+      {"<p><a href=\"x\" hidden>l</a></p>", "REASON: hidden element (hidden attribute or style) at byte offset 3"},
+      {"<p><a href=\"x\"", "REASON: literal '<' at byte offset 3"},
+      {"<p><a href=\"x\"\">l</a></p>", "REASON: literal '<' at byte offset 3"},
+      {"<p><a href=\"\xff\">l</a></p>", "REASON: classifier forced tier-2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, CodeLanguageOptions) {
   HtmlOptions o = fast();
   o.code_language = "py";
