@@ -957,7 +957,9 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
         if (leading.space_before) buf += ' ';
       }
     }
-    if (list_item) indent_continuation_line_in(state, true);
+    // Only a run at a line start outside a cell is indented (the rest of the
+    // test is the call's).
+    if (list_item && !in_cell && !buf.empty() && buf.back() == '\n') indent_continuation_line_in(state, true);
     append_run(buf, text);
     return {};
   }
