@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/unicode_props.h"
+#include "text/byte_search.h"
 
 namespace vornet {
 
@@ -78,6 +79,26 @@ std::size_t next_line_feed_run(const char* p, std::size_t n, std::size_t from) {
   return npos;
 }
 
+#if defined(VORNET_WIDE_SCANS)
+// next_changed_line_end's search 32 bytes a step from `i` (at least 1) while
+// 34 bytes are left; `i` is left where the narrower steps go on.
+__attribute__((target("avx2"))) std::size_t next_changed_line_end_wide(const char* p, std::size_t n, std::size_t& i) {
+  const __m256i lf = _mm256_set1_epi8('\n'), space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
+  for (; i + 34 <= n; i += 32) {
+    const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), lf);
+    if (_mm256_movemask_epi8(c) == 0) continue;
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    const __m256i next = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), lf);
+    const __m256i after = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2)), lf);
+    const __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(before, space), _mm256_cmpeq_epi8(before, tab));
+    const auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(c, _mm256_or_si256(blank, _mm256_and_si256(next, after)))));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return npos;
+}
+#endif
+
 // The first line feed at or after `from` that follows a space or a tab, or
 // that starts three line feeds in a row: the only line ends that the tidy
 // and the blank-line collapse together change.
@@ -87,6 +108,11 @@ std::size_t next_changed_line_end(const char* p, std::size_t n, std::size_t from
     if (n >= 3 && p[0] == '\n' && p[1] == '\n' && p[2] == '\n') return 0;
     i = 1;
   }
+#if defined(VORNET_WIDE_SCANS)
+  // The scan's whole Markdown is searched: twice the bytes a step.
+  if (bytes::wide_scans())
+    if (const std::size_t found = next_changed_line_end_wide(p, n, i); found != npos) return found;
+#endif
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n'), space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
   for (; i + 18 <= n; i += 16) {

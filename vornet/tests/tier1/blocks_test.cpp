@@ -333,5 +333,27 @@ TEST(Tier1Lines, LineEndTidyAgreesWithALineByLineReading) {
   }
 }
 
+// One changed line end at every place of texts long enough for the search's
+// widest steps, after line feeds it keeps.
+TEST(Tier1Lines, LineEndTidyFindsAChangeAtEveryPlace) {
+  struct Mark {
+    std::string_view text, tidied;
+  };
+  const Mark marks[] = {{" \n", "\n"}, {"\t\n", "\n"}, {"\n\n\n", "\n\n"}, {"\n\n\n\n", "\n\n"}};
+  for (std::size_t n = 30; n <= 110; ++n) {
+    for (const Mark& m : marks) {
+      for (std::size_t k = 1; k + m.text.size() < n; ++k) {
+        std::string text(n, 'x');
+        if (k > 3) text[k / 2] = '\n';
+        text.replace(k, m.text.size(), m.text);
+        std::string expected = text.substr(0, k) + std::string(m.tidied) + text.substr(k + m.text.size()) + "\n";
+        std::string tidied = text;
+        tidy_line_ends(tidied);
+        EXPECT_EQ(tidied, expected) << n << " " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornet::tier1

@@ -89,6 +89,61 @@ TEST(Tier1Scan, Documents) {
   for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }
 
+// A run of one line feed writes nothing after nothing, a line feed or a
+// space, or loose in a table; elsewhere it is white space like any other.
+TEST(Tier1Scan, LoneLineFeedsBetweenTags) {
+  const Case cases[] = {
+      {"<p><em>a</em>\n<em>b</em></p>", "*a* *b*\n"},
+      {"<p>a <b>c</b>\n<b>d</b></p>", "a **c** **d**\n"},
+      // After a space, but a custom element just closed.
+      {"<p><x-a>a </x-a>\n<b>c</b></p>", "a  **c**\n"},
+      {"<p><x-a>a</x-a>\n<b>c</b></p>", "a **c**\n"},
+      {"<table>\n<tr>\n<th>x</th>\n</tr>\n</table>", "| x |\n| --- |\n"},
+      // A caption and a cell are no loose table text.
+      {"<table><caption><b>a</b>\n<b>b</b></caption><tr><th>x</th></tr></table>", "***a** **b***\n\n| x |\n| --- |\n"},
+      {"<table><tr><th><b>a</b>\n<b>b</b></th></tr></table>", "| **a** **b** |\n| ----------- |\n"},
+      {"<summary><b>a</b>\n<b>b</b></summary>", "**a b**\n"},
+      // In pre it is kept, after a line feed too.
+      {"<pre>x\n<span></span>\n<span>z</span></pre>", "```\nx\n\nz\n```\n"},
+      {"<h2>\n<b>a</b></h2>", "## **a**\n"},
+      {"<p><img src=\"a.png\">\n<img src=\"b.png\"></p>", "![](a.png)![](b.png)\n"},
+      // The tag after a run: a span joins a line-broken edge, another tag does not.
+      {"<div>a\n<span>b</span></div>", "ab\n"},
+      {"<div>a\n<b>b</b></div>", "a\n**b**\n"},
+      {"<div>a \n<span>b</span></div>", "a b\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
+// Links written `<a href="target">` and the shapes next to them.
+TEST(Tier1Scan, LinkStartTagsOfOneDoubleQuotedTarget) {
+  const Case cases[] = {
+      {"<p><a href=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href=\"\">l</a></p>", "[l]()\n"},
+      {"<p><A HREF=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href=\"x\" >l</a></p>", "[l](x)\n"},
+      {"<p><a  href=\"x\">l</a></p>", "[l](x)\n"},
+      {"<p><a href='x'>l</a></p>", "[l](x)\n"},
+      {"<p><a href=x>l</a></p>", "[l](x)\n"},
+      {"<p><a hreff=\"x\">l</a></p>", "l\n"},
+      {"<p><a href=\"x\"title=\"t\">l</a></p>", "[l](x \"t\")\n"},
+      {"<p><a href=\"a>b\">l</a></p>", "[l](a>b)\n"},
+      {"<p><a href=\"x y\">l</a></p>", "[l](x y)\n"},
+      {"<p><a href=\"x&amp;y\">l</a></p>", "[l](x&y)\n"},
+      {"<p><a href=\"Caf&eacute;\">l</a></p>", "[l](Café)\n"},
+      {"<p><a href=\"hidden style=display:none\">l</a></p>", "[l](hidden style=display:none)\n"},
+      {"<p><a href=\"https://e.com\">https://e.com</a></p>", "<https://e.com>\n"},
+      {"<p><a href=\"x\">l</a><a href=\"y\">m</a></p>", "[l](x)[m](y)\n"},
+      {"<p><a href=\"x\"/>l</p>", "l\n"},
+      {"<p><a href=\"x\">", "[](x)\n"},
+      {"<p><a href=\"x\" hidden>l</a></p>", "REASON: hidden element (hidden attribute or style) at byte offset 3"},
+      {"<p><a href=\"x\"", "REASON: literal '<' at byte offset 3"},
+      {"<p><a href=\"x\"\">l</a></p>", "REASON: literal '<' at byte offset 3"},
+      {"<p><a href=\"\xff\">l</a></p>", "REASON: classifier forced tier-2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, CodeLanguageOptions) {
   HtmlOptions o = fast();
   o.code_language = "py";
@@ -163,6 +218,10 @@ TEST(Tier1Scan, HiddenMarkersAtEveryOffsetOfLongTags) {
     EXPECT_EQ(reason("<span " + pad + " Style='display:none'>x</span>"), hidden) << k;
     EXPECT_EQ(md("<span " + pad + " hid-den styl_e>x</span>"), "x\n") << k;
     EXPECT_EQ(md("<span " + pad + " data-d=d>x</span>"), "x\n") << k;
+    // Without a '>' the tag runs to the end of the text: the marker is its last bytes.
+    EXPECT_EQ(reason("<span " + pad + " hidden"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " HIDDEN"), hidden) << k;
+    EXPECT_EQ(reason("<span " + pad + " hiden"), "literal '<' at byte offset 0") << k;
   }
 }
 

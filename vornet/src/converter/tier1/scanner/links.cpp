@@ -49,19 +49,20 @@ void append_quoted_title(std::string& out, std::string_view title) {
 }  // namespace
 
 std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t output_start, LinkOptions options) {
-  PendingLink link;
-  if (!state.links.empty()) {
-    link = std::move(state.links.back());
-    state.links.pop_back();
-  }
-  // The target's storage goes to the next link's, on every way out.
-  struct KeepTarget {
+  // Read where it is, and dropped on every way out: nothing below opens or
+  // closes a link. Its target's storage goes to the next link's.
+  PendingLink none;
+  const bool pending = !state.links.empty();
+  PendingLink& link = pending ? state.links.back() : none;
+  struct DropLink {
     ScannerState& state;
     PendingLink& link;
-    ~KeepTarget() {
+    bool pending;
+    ~DropLink() {
       if (link.href) state.spare_href = std::move(*link.href);
+      if (pending) state.links.pop_back();
     }
-  } keep{state, link};
+  } drop{state, link, pending};
   std::string& buf = state.current_buffer();
   const std::size_t s = floor_char_boundary(buf, output_start);
   const std::string_view tail = std::string_view(buf).substr(s);

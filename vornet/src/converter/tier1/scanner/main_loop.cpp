@@ -39,17 +39,6 @@ bool kinds_match(const TagDescriptor& open, const TagDescriptor& end) {
   return true;
 }
 
-// Each start tag asks: the names are shorter than eight bytes, so their
-// zero-padded words tell them without their lengths.
-NextTag next_tag_of(const TagName& tag) {
-  const std::uint64_t w = tag.first_word();
-  NextTag next;
-  next.is_list = w == TagName::word_of("ul") || w == TagName::word_of("ol");
-  next.is_image = w == TagName::word_of("img");
-  next.is_span = w == TagName::word_of("span");
-  return next;
-}
-
 // "<!": comments and declarations; returns where scanning resumes.
 std::expected<std::size_t, Tier2Reason> skip_declaration(std::string_view input, std::size_t lt) {
   if (input.substr(lt).starts_with("<![CDATA[")) return std::unexpected(at_offset(Kind::CdataSection, lt));
@@ -83,9 +72,9 @@ class Scanner {
       const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
       // Made in place: a copy of the record would wait on the stores that fill it.
       const TagName tag = start_tag ? read_tag_name(input_, lt + 1) : TagName{};
-      if (text_start < lt) {
-        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start),
-                                   start_tag ? next_tag_of(tag) : NextTag{});
+      if (text_start < lt && !(lt - text_start == 1 && input_[text_start] == '\n' && skip_lone_line_feed(state_))) {
+        // An empty name (no start tag) reads as the zero word.
+        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), NextTag{tag.first_word()});
             !r)
           return std::unexpected(std::move(r.error()));
       }

@@ -1,5 +1,6 @@
 #include "converter/tier1/scanner/start_tags.h"
 
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -16,6 +17,7 @@
 #include "converter/utility/preprocessing/hidden_tests.h"
 #include "platform/unicode_props.h"
 #include "text/ascii.h"
+#include "text/byte_search.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -408,13 +410,18 @@ bool may_name_hidden_marker(std::string_view tag) {
 #if defined(__SSE2__)
   // Each block and the block one byte on, so that "dd" across blocks counts.
   const __m128i fold = _mm_set1_epi8(0x20), y = _mm_set1_epi8('y'), d = _mm_set1_epi8('d');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), fold);
-    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
+  const auto block_hit = [&](std::size_t at) {
+    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), fold);
+    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1)), fold);
     const __m128i hit =
         _mm_or_si128(_mm_cmpeq_epi8(c, y), _mm_and_si128(_mm_cmpeq_epi8(c, d), _mm_cmpeq_epi8(next, d)));
-    if (_mm_movemask_epi8(hit)) return true;
-  }
+    return _mm_movemask_epi8(hit) != 0;
+  };
+  for (; i + 17 <= n; i += 16)
+    if (block_hit(i)) return true;
+  // The rest as one block ending a byte before the end, overlapping bytes
+  // already asked about (an "any" question), and the last byte alone.
+  if (i < n && n >= 17) return block_hit(n - 17) || (p[n - 1] | 0x20) == 'y';
 #endif
   bool previous_d = false;
   for (; i < n; ++i) {
@@ -425,6 +432,17 @@ bool may_name_hidden_marker(std::string_view tag) {
     previous_d = is_d;
   }
   return false;
+}
+
+// For an `a` tag whose name ends at `name_end` and is followed by exactly
+// ` href="`, a target without '"' and `">`: the offset of that closing '"';
+// else 0. The tag's end then lies after it, as the quote-aware search finds.
+std::size_t plain_link_target_end(std::string_view input, const TagName& tag, std::size_t name_end) {
+  if (tag.length != 1 || tag.lower[0] != 'a' || input.size() - name_end < 9) return 0;
+  if (std::memcmp(input.data() + name_end, " href=\"", 7) != 0) return 0;
+  const std::size_t close = bytes::find_near(input, '"', name_end + 7);
+  if (close == bytes::npos || close + 1 >= input.size() || input[close + 1] != '>') return 0;
+  return close;
 }
 
 // Skips an element with its content: after "/>", else after its matching
@@ -446,11 +464,15 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   const std::size_t name_end = tag.end;
   const std::string_view name = input.substr(lt + 1, name_end - lt - 1);
   // Most tags end right after their name: no attributes, nothing hidden.
+  // Most links are `<a href="target">`, whose target ends at the first '"':
+  // the one attribute is read from there, and names no hidden marker.
+  const std::size_t link_close = plain_link_target_end(input, tag, name_end);
   const std::optional<std::size_t> tag_end =
       name_end < n && input[name_end] == '>' ? std::optional<std::size_t>(name_end + 1)
-                                              : quote_aware_tag_end(input, name_end);
+      : link_close != 0                      ? std::optional<std::size_t>(link_close + 2)
+                                             : quote_aware_tag_end(input, name_end);
   const std::string_view tag_text = input.substr(lt, tag_end.value_or(n) - lt);
-  if ((!tag_end || *tag_end != name_end + 1) && may_name_hidden_marker(tag_text)) {
+  if ((!tag_end || *tag_end != name_end + 1) && link_close == 0 && may_name_hidden_marker(tag_text)) {
     const HiddenMarkers hidden = find_hidden_markers(tag_text);
     if (hidden.hidden_attribute) return std::unexpected(at_offset(Kind::HiddenElement, lt));
     if (hidden.style) {
@@ -534,7 +556,13 @@ std::expected<std::size_t, Tier2Reason> scan_start_tag(ScannerState& state, std:
   // The list lives in the state, kept from tag to tag; only this function
   // fills it, once per tag, and nothing reads it after the tag.
   std::span<const TagAttribute> attributes;
-  if (*tag_end - 1 > name_end && attributes_read(*d, lower)) {
+  if (link_close != 0) {
+    // What the attribute parser reads from it.
+    state.attribute_storage.clear();
+    state.attribute_storage.push_back(
+        TagAttribute{input.substr(name_end + 1, 4), input.substr(name_end + 7, link_close - name_end - 7)});
+    attributes = state.attribute_storage;
+  } else if (*tag_end - 1 > name_end && attributes_read(*d, lower)) {
     const std::size_t attr_end = self_closed ? *tag_end - 2 : *tag_end - 1;
     parse_tag_attributes_into(state.attribute_storage, input, name_end, std::max(attr_end, name_end));
     attributes = state.attribute_storage;

@@ -293,6 +293,14 @@ struct TableState {
   bool cell_has_table = false;
 };
 
+// A finished table's columns, their widths and each cell's length in
+// characters, row by row.
+struct TableLayout {
+  std::size_t columns = 0;
+  std::vector<std::size_t> widths;
+  std::vector<std::size_t> chars;
+};
+
 struct TableMeta {
   unsigned nested_tables = 0;
   bool has_span = false;
@@ -323,6 +331,8 @@ struct ScannerState {
   std::vector<std::vector<Cell>> spare_rows;
   std::vector<std::vector<Cell>> spare_row_list;
   static constexpr std::size_t kSpareRowLimit = 1024;
+  // The layout of the table last rendered, its storage kept for the next.
+  TableLayout table_layout;
   std::uint16_t list_depth = 0;
   std::uint16_t unordered_depth = 0;
   // Whether the document holds a custom element tag; looked up on first

@@ -59,14 +59,12 @@ void end_with_blank_line_if_any(std::string& out) {
   out += out.ends_with('\n') ? "\n" : "\n\n";
 }
 
-struct Layout {
-  std::size_t columns = 0;
-  std::vector<std::size_t> widths;
-  std::vector<std::size_t> chars;  // each cell's length in characters, row by row
-};
+using Layout = TableLayout;
 
-Layout measure(const TableState& table) {
-  Layout layout;
+// Fills `layout`, whose storage is kept.
+void measure_into(Layout& layout, const TableState& table) {
+  layout.columns = 0;
+  layout.chars.clear();
   std::size_t cells = 0;
   for (const auto& row : table.rows) {
     std::size_t sum = 0;
@@ -84,6 +82,11 @@ Layout measure(const TableState& table) {
       col += cell.colspan;
     }
   }
+}
+
+Layout measure(const TableState& table) {
+  Layout layout;
+  measure_into(layout, table);
   return layout;
 }
 
@@ -237,7 +240,9 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
   }
   // Padding and spanned columns multiply the text; a table whose Markdown
   // would dwarf its text goes to the tree path, which writes it otherwise.
-  const Layout layout = measure(table);
+  // Most pages hold many small tables: the layout's storage is kept.
+  Layout& layout = state.table_layout;
+  measure_into(layout, table);
   const auto [size, text_bytes] = rendered_size(table, layout);
   if (size > 32 * (text_bytes + (table.caption ? table.caption->size() : 0)) + (1u << 20)) return forced();
 

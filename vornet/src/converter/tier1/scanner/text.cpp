@@ -764,10 +764,10 @@ namespace {
   if (open_kind_bits(state) &
       (kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis) | kind_bit(TagKind::Code) | kind_bit(TagKind::Anchor))) {
     append_space_if_open(buf);
-  } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image && was_image) {
+  } else if (inner && inner->kind() == TagKind::Paragraph && next.is_image() && was_image) {
     // white space between two images of a paragraph
   } else if ((last != '\t' && last != ' ') || was_custom_closed) {
-    if (next.is_list) {
+    if (next.is_list()) {
       if (!contains_newline(text)) buf.append(text);
     } else {
       buf += ' ';
@@ -850,7 +850,7 @@ struct LeadingBlanks {
       if (lead > 0) edge_before = " ";
       if (trailing.find("\n\n") != std::string_view::npos) edge_after = "\n\n";
       else if (trailing.find_first_of(" \t") != std::string_view::npos) edge_after = " ";
-      else if (!trailing.empty()) edge_after = pending_block_break_in(state, next.is_span, open_kinds);
+      else if (!trailing.empty()) edge_after = pending_block_break_in(state, next.is_span(), open_kinds);
       text = text.substr(lead, core_end - lead);
     }
   }
@@ -957,7 +957,9 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
         if (leading.space_before) buf += ' ';
       }
     }
-    if (list_item) indent_continuation_line_in(state, true);
+    // Only a run at a line start outside a cell is indented (the rest of the
+    // test is the call's).
+    if (list_item && !in_cell && !buf.empty() && buf.back() == '\n') indent_continuation_line_in(state, true);
     append_run(buf, text);
     return {};
   }

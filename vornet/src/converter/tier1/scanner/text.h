@@ -3,6 +3,7 @@
 // under the scanner's white-space, no-break-space and backslash rules, and
 // the small spacing operations the runs and element ends share.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -12,15 +13,34 @@
 
 namespace vornet::tier1 {
 
-// What the tag after a run is. One byte of bits: built and passed in a
-// register (three bools went through the stack and a wider reload).
+// What the tag after a run is: the first word of its lowered name
+// (TagName::first_word), zero when no start tag follows. Passed in a
+// register and asked only by the few runs whose output depends on it.
 struct NextTag {
-  bool is_list : 1 = false;   // a "ul" or "ol" start tag
-  bool is_image : 1 = false;  // an "img" start tag
-  bool is_span : 1 = false;   // a "span" start tag
+  std::uint64_t word = 0;
+
+  bool is_list() const { return word == TagName::word_of("ul") || word == TagName::word_of("ol"); }
+  bool is_image() const { return word == TagName::word_of("img"); }
+  bool is_span() const { return word == TagName::word_of("span"); }
 };
 
 std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next = {});
+
+// For a run of one line feed, the most common run between block tags: when
+// emit_text_run would write nothing (outside pre: loose in a table, or after
+// nothing, a line feed or a space unless a custom element just closed),
+// clears the flags it would clear and says yes, so that no call is made.
+inline bool skip_lone_line_feed(ScannerState& state) {
+  if (state.mode & mode_bit::kPre) return false;
+  const bool loose_in_table = !state.tables.empty() && !state.tables.back().in_cell && !state.tables.back().in_caption;
+  if (!loose_in_table) {
+    const std::string& buf = state.current_buffer();
+    if (!buf.empty() && buf.back() != '\n' && !(buf.back() == ' ' && !state.custom_element_closed)) return false;
+  }
+  state.custom_element_closed = false;
+  state.image_emitted = false;
+  return true;
+}
 
 // Doubles, from `start` on, each backslash that would escape what follows it
 // (ASCII punctuation, a line break, or the end; the end without trailing
