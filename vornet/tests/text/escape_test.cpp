@@ -105,6 +105,21 @@ TEST(TableCellPipes, EveryPipeEscapedOnce) {
   for (const auto& c : cases) EXPECT_EQ(escape_table_cell_pipes(c.in), c.out) << c.in;
 }
 
+TEST(TableCellPipes, MarksAtEveryPositionOfLongRuns) {
+  // The plain bytes between marks are copied a run at a time: a mark at
+  // any offset of a run, past the sixteen bytes a search step reads, is
+  // still found.
+  for (std::size_t len = 1; len <= 40; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      const std::string head(at, 'a'), tail(len - at - 1, 'b');
+      EXPECT_EQ(escape_table_cell_pipes(head + "|" + tail), head + "\\|" + tail) << len << " " << at;
+      EXPECT_EQ(escape_table_cell_pipes(head + "\\|" + tail), head + "\\|" + tail) << len << " " << at;
+      EXPECT_EQ(escape_table_cell_pipes(head + "`x" + tail + "|`"), head + "`x" + tail + "\\|`") << len << " " << at;
+      EXPECT_EQ(escape_all_pipes(head + "|" + tail + "|"), head + "\\|" + tail + "\\|") << len << " " << at;
+    }
+  }
+}
+
 TEST(TableCellPipes, UnclosedRunsOfManyLengthsStayLinear) {
   // Runs of every length up to 3,000, none closed: one read to the end.
   std::string cell;

@@ -157,11 +157,19 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
     if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
       text = escape_all_pipes(text);
   }
+  // Trimmed and made one line in place: a cell holding a nested table
+  // is long, and a copy of it cost as much as the rest of this step.
   const std::string_view trimmed = trim_white_space(text);
-  std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
-  for (char& c : result)
-    if (c == '\n') c = ' ';
-  return result;
+  if (trimmed.empty()) {
+    text.clear();
+  } else if (trimmed.size() != text.size()) {
+    const std::size_t lead = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.resize(lead + trimmed.size());
+    text.erase(0, lead);
+  }
+  for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\n', text.data() + text.size() - p)));)
+    *p++ = ' ';
+  return text;
 }
 
 void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,
