@@ -34,6 +34,9 @@ std::uint64_t char_count(std::string_view text) {
 
 std::string join_nonempty_lines(std::string_view text, bool use_break) {
   std::string joined;
+  // A nested table's text is long: one allocation instead of a growth
+  // copy at every doubling.
+  if (text.size() > 256) joined.reserve(text.size());
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
