@@ -152,9 +152,12 @@ inline CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
   const std::span<const Attribute> attributes = doc.attributes(cell);
   return attributes.empty() ? CellSpans{} : parse_cell_span_attributes(attributes);
 }
-// Returns the bytes of the cell texts measured.
+// Returns the bytes of the cell texts measured. `widths_only`: the bytes
+// cannot change the table's form, so a cell whose width is surely the
+// widest may go unmeasured (and uncounted).
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
-                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth);
+                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth,
+                                bool widths_only);
 void emit_table_row(NodeId row, const TableState& state, std::string& out, std::uint64_t& row_counter,
                     bool has_span, std::vector<PendingRowSpan>& pending, std::uint64_t columns,
                     std::span<const std::uint64_t> widths, CellCache* cache, std::uint64_t depth);
