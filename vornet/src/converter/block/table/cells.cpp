@@ -68,8 +68,8 @@ bool is_ascii_blank(std::string_view raw) {
 // step after takes back a printable byte, so the tables' kept bytes bound
 // the cell's characters from below. Nothing the pass would record is
 // lost: no handler there logs, and a depth it reaches the emission
-// reaches too.
-bool surely_widest(NodeId cell, const TableState& state, std::uint64_t depth) {
+// reaches too. Out of line: the common row has no such cell.
+[[gnu::noinline]] bool surely_widest(NodeId cell, const TableState& state, std::uint64_t depth) {
   const ParsedDocument& doc = state.doc;
   const SharedSlots& shared = *state.ctx.shared;
   const NodeId end = doc.subtree_end(cell);
@@ -144,7 +144,8 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
   // The pass writes nothing in the forms below that a division or a
   // table holds; other forms go the whole way.
   const SharedSlots& shared = *state.ctx.shared;
-  const bool may_shortcut = widths_only && cache && !cell_ctx.inline_ && shared.strip_tag_set.empty() &&
+  const bool may_shortcut = widths_only && cache && cache->passes_over_any() && !cell_ctx.inline_ &&
+                            shared.strip_tag_set.empty() &&
                             shared.preserve_tag_set.empty() && shared.excluded_nodes.empty() &&
                             state.options.preprocessing_preset != PreprocessingPreset::Aggressive &&
                             state.options.newline_style == NewlineStyle::Spaces;

@@ -41,6 +41,8 @@ class CellCache {
   // The width pass writes a nested table as its bare text, so a cell
   // holding one is rendered again; `tables`: in document order.
   void pass_over_cells_holding(std::span<const NodeId> tables) { nested_tables_ = tables; }
+  // Whether some cells hold nested tables and so are not kept.
+  bool passes_over_any() const { return !nested_tables_.empty(); }
   // Whether the cell's text can be kept.
   bool keeps(NodeId cell, const ParsedDocument& doc) const {
     if (nested_tables_.empty()) return true;
