@@ -198,12 +198,17 @@ std::string collect_text_content(const ParsedDocument& doc, const DomContext&, N
   std::string out;
   if (!doc.contains(i)) return out;
   out.reserve(64);
+  append_text_content(out, doc, i);
+  return out;
+}
+
+void append_text_content(std::string& out, const ParsedDocument& doc, NodeId i) {
+  if (!doc.contains(i)) return;
   // The subtree is the run of the arena up to subtree_end, in document
   // order: its texts are read in one sweep, without a stack.
   const NodeId end = doc.subtree_end(i);
   for (NodeId n = i; n < end; ++n)
     if (doc.kind(n) == NodeKind::Text) append_node_text(out, doc.text(n));
-  return out;
 }
 
 }  // namespace vornet

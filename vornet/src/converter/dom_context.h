@@ -168,5 +168,7 @@ std::vector<NodeId> node_children(NodeId i, const ParsedDocument& doc, const Dom
 // All text under the node in document order, references decoded, comments
 // dropped; empty for an index past the arena.
 std::string collect_text_content(const ParsedDocument& doc, const DomContext& dom, NodeId i);
+// The same text appended to `out`, for a caller that writes it there.
+void append_text_content(std::string& out, const ParsedDocument& doc, NodeId i);
 
 }  // namespace vornet

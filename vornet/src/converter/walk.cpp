@@ -85,7 +85,7 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
       return;
     case TagFamily::Table:
       if (ctx.table_as_text) {
-        out += collect_text_content(doc, dom, node);
+        append_text_content(out, doc, node);
         return;
       }
       handle_table(node, doc, out, options, ctx, dom, depth);

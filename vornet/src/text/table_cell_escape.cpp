@@ -46,6 +46,21 @@ class CodeSpanCloser {
   bool read_to_end_ = false;
 };
 
+// `text` with a backslash before every pipe, copied a run at a time.
+void append_escaping_pipes(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t pipe = bytes::find(text, '|', i);
+    if (pipe == bytes::npos) {
+      out.append(text.substr(i));
+      return;
+    }
+    out.append(text.substr(i, pipe - i));
+    out.append("\\|");
+    i = pipe + 1;
+  }
+}
+
 }  // namespace
 
 std::string escape_table_cell_pipes(std::string_view text) {
@@ -54,6 +69,13 @@ std::string escape_table_cell_pipes(std::string_view text) {
   CodeSpanCloser closer(text);
   std::size_t i = 0;
   while (i < text.size()) {
+    // The bytes up to the next backslash, pipe or backtick are copied as
+    // one run.
+    const std::size_t special = bytes::find_first_of3(text, '\\', '|', '`', i, text.size());
+    const std::size_t run_end = special == bytes::npos ? text.size() : special;
+    out.append(text.substr(i, run_end - i));
+    i = run_end;
+    if (i == text.size()) break;
     const char c = text[i];
     if (c == '\\') {
       out.append(text.substr(i, 2));
@@ -69,14 +91,8 @@ std::string escape_table_cell_pipes(std::string_view text) {
         i += n;
         continue;
       }
-      for (std::size_t k = i; k < close + n; ++k) {
-        if (text[k] == '|') out.push_back('\\');
-        out.push_back(text[k]);
-      }
+      append_escaping_pipes(out, text.substr(i, close + n - i));
       i = close + n;
-    } else {
-      out.push_back(c);
-      ++i;
     }
   }
   return out;
@@ -89,10 +105,7 @@ namespace vornet {
 std::string escape_all_pipes(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '|') out += '\\';
-    out += c;
-  }
+  append_escaping_pipes(out, text);
   return out;
 }
 

@@ -226,6 +226,52 @@ TEST(BlockTables, Shapes) {
   });
 }
 
+TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
+  // A cell holding a nested table is measured by the bare text of the
+  // table; a width that is surely the widest is taken without the text.
+  const auto page = [](const std::string& cell) {
+    return "<p>a</p><table><tr><th>h</th><th>k</th></tr><tr><td>" + cell + "</td><td>b</td></tr></table>";
+  };
+  const auto nested = [](const std::string& text, const std::string& attributes = "") {
+    return "<table" + attributes + "><tr><td>" + text + "</td></tr></table>";
+  };
+  const auto expected = [](std::size_t width, const std::string& cell) {
+    return "a\n\n| h" + std::string(width, ' ') + "| k |\n| " + std::string(width, '-') + " | --- |\n| " + cell +
+           " | b |\n";
+  };
+  const std::string x200(200, 'x'), x199(199, 'x');
+  std::string references;
+  for (int i = 0; i < 60; ++i) references += "&lt;";
+  const auto rendered = [](const std::string& text) {
+    return "| " + text + " | | " + std::string(text.size(), '-') + " |";
+  };
+  auto excluded = [](HtmlOptions& o) { o.exclude_selectors = {"table.x"}; };
+  auto shallow = [](HtmlOptions& o) { o.max_depth = 5; };
+  check_table({
+      {"widest", page("<div>\n <!-- n --><table><tr><td>" + x200 + "</td></tr></table></div>"),
+       expected(200, rendered(x200))},
+      {"one short", page("<div>" + nested(x199) + "</div>"), expected(199, rendered(x199))},
+      // A reference is decoded into fewer characters than it is written in.
+      {"references", page("<div>" + nested(references) + "</div>"),
+       expected(60, "| " + std::string(60, '<') + " | | " + std::string(60, '-') + " |")},
+      {"excluded table", page("<div>" + nested(x200, " class=x") + "</div>" + nested("y")), "a\n\n| h | k |\n| --- | --- |\n| \\| y \\| \\| --- \\| | b |\n", excluded},
+      {"past the depth limit", page("<div><div>" + nested(x200) + "</div></div>"),
+       "a\n\n| h | k |\n| --- | --- |\n|   | b |\n", shallow},
+  });
+}
+
+TEST(BlockTables, NestedTableTextKeepsAmplifiedTableData) {
+  // 1,000 columns and 650 empty rows pad past the allowance of a table with
+  // one letter of text; the nested table's text is what keeps it a data
+  // table, so that cell is measured in full.
+  std::string html = "<p>a</p><table><tr><th colspan=1000>h</th></tr><tr><td><div><table><tr><td>" +
+                     std::string(100000, 'x') + "</td></tr></table></div></td></tr>";
+  for (int i = 0; i < 650; ++i) html += "<tr></tr>";
+  html += "</table>";
+  const std::string out = run({"amplified", html, ""});
+  EXPECT_TRUE(out.starts_with("a\n\n| h" + std::string(200, ' ') + "| | |")) << out.substr(0, 300);
+}
+
 // Each name a table's figures count decides the form on its own: a header
 // cell (th, or a cell whose role says head) or a caption keeps three links
 // a data table; links, images and graphics, nested tables and row widths

@@ -111,6 +111,13 @@ TEST(InlineImages, Sources) {
       {"srcset fractions", "<p><img srcset='a.png 1.5x, b.png 1.25x, c.png 2e0x, d.png .x'></p>", "![](c.png)\n"},
       {"srcset tie", "<p><img srcset='a.png 100w, b.png 100w'></p>", "![](a.png)\n"},
       {"data-srcset first", "<p><img data-srcset='d.png 1x' srcset='s.png 2x'></p>", "![](d.png)\n"},
+      // The first attribute of each name counts; names of one length and
+      // near misses are told apart.
+      {"first of each name", "<p><img src='a.png' src='b.png' alt='x' alt='y' title='t' title='u'></p>",
+       "![x](a.png \"t\")\n"},
+      {"lazy names in order", "<p><img src='' data-original='o.png' data-lazy-src='l.png'></p>", "![](l.png)\n"},
+      {"blank first lazy value", "<p><img data-src=' ' data-src='d.png' data-original='o.png'></p>", "![](o.png)\n"},
+      {"near-miss names", "<p><img srcs='z.png' alt1='q' data-srcs='s' srcset='m.png 2x'></p>", "![](m.png)\n"},
       {"nothing", "<p><img alt='alt'></p>", "![alt](<>)\n"},
       {"alt brackets", "<p><img src='x.png' alt='a [b](c)'></p>", "![a \\[b\\](c)](x.png)\n"},
       {"alt closing bracket", "<p><img src='x.png' alt='a]b'></p>", "![a\\]b](x.png)\n"},

@@ -91,6 +91,21 @@ TEST(LinkBrackets, NestedLinksAndStrayBrackets) {
   EXPECT_EQ(escape_link_brackets(plain).data(), plain.data());
 }
 
+TEST(LinkBrackets, LabelsAroundTheInPlaceLength) {
+  // Short labels keep their marks in place, long ones on the heap: the
+  // same escapes on both sides of 64 bytes, with brackets open to the
+  // deepest and a stray one at the last byte.
+  for (const std::size_t n : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 130}) {
+    std::string nested, escaped;
+    for (std::size_t k = 0; k < n; ++k) nested += "[", escaped += "\\[";
+    nested += "a", escaped += "a";
+    for (std::size_t k = 0; k < n; ++k) nested += "](x)", escaped += "\\](x)";
+    EXPECT_EQ(escape_link_brackets(nested).view(), escaped) << n;
+    const std::string stray = std::string(n - 1, 'a') + "]";
+    EXPECT_EQ(escape_link_brackets(stray).view(), std::string(n - 1, 'a') + "\\]") << n;
+  }
+}
+
 TEST(TableCellPipes, EveryPipeEscapedOnce) {
   const std::vector<Case> cases = {
       {"a|b", "a\\|b"},
@@ -103,6 +118,21 @@ TEST(TableCellPipes, EveryPipeEscapedOnce) {
       {"a\\", "a\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(escape_table_cell_pipes(c.in), c.out) << c.in;
+}
+
+TEST(TableCellPipes, MarksAtEveryPositionOfLongRuns) {
+  // The plain bytes between marks are copied a run at a time: a mark at
+  // any offset of a run, past the sixteen bytes a search step reads, is
+  // still found.
+  for (std::size_t len = 1; len <= 40; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      const std::string head(at, 'a'), tail(len - at - 1, 'b');
+      EXPECT_EQ(escape_table_cell_pipes(head + "|" + tail), head + "\\|" + tail) << len << " " << at;
+      EXPECT_EQ(escape_table_cell_pipes(head + "\\|" + tail), head + "\\|" + tail) << len << " " << at;
+      EXPECT_EQ(escape_table_cell_pipes(head + "`x" + tail + "|`"), head + "`x" + tail + "\\|`") << len << " " << at;
+      EXPECT_EQ(escape_all_pipes(head + "|" + tail + "|"), head + "\\|" + tail + "\\|") << len << " " << at;
+    }
+  }
 }
 
 TEST(TableCellPipes, UnclosedRunsOfManyLengthsStayLinear) {

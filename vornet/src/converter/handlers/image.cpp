@@ -55,14 +55,76 @@ std::optional<double> descriptor_value(std::string_view d) {
   return parse_decimal(d.substr(0, d.size() - 1));
 }
 
+// The first attribute of each name an img is read for, found in one pass
+// over its attributes instead of a search per name.
+struct ImageAttributes {
+  const Attribute* src = nullptr;
+  const Attribute* data_src = nullptr;
+  const Attribute* data_lazy_src = nullptr;
+  const Attribute* data_original = nullptr;
+  const Attribute* data_srcset = nullptr;
+  const Attribute* srcset = nullptr;
+  const Attribute* alt = nullptr;
+  const Attribute* title = nullptr;
+
+  ImageAttributes(NodeId node, const ParsedDocument& doc) {
+    for (const Attribute& a : doc.attributes(node)) {
+      const Attribute** slot = nullptr;
+      const std::string_view n = a.name;
+      switch (n.size()) {
+        case 3:
+          slot = n == "src" ? &src : n == "alt" ? &alt : nullptr;
+          break;
+        case 5:
+          slot = n == "title" ? &title : nullptr;
+          break;
+        case 6:
+          slot = n == "srcset" ? &srcset : nullptr;
+          break;
+        case 8:
+          slot = n == "data-src" ? &data_src : nullptr;
+          break;
+        case 11:
+          slot = n == "data-srcset" ? &data_srcset : nullptr;
+          break;
+        case 13:
+          slot = n == "data-lazy-src" ? &data_lazy_src : n == "data-original" ? &data_original : nullptr;
+          break;
+        default:
+          break;
+      }
+      if (slot && !*slot) *slot = &a;
+    }
+  }
+};
+
+std::optional<CowText> attribute_value_cow(const Attribute* a, bool known_utf8) {
+  if (!a || !a->has_value) return std::nullopt;
+  if (known_utf8 || platform::utf8::is_valid(a->value)) return CowText::borrowed(a->value);
+  return CowText::owned(platform::utf8::decode_lossy(a->value));
+}
+
+CowText image_source_of(const ImageAttributes& attrs, bool known_utf8) {
+  CowText src = attribute_value_cow(attrs.src, known_utf8).value_or(CowText());
+  const std::string_view trimmed = trim_white_space(src.view());
+  if (!trimmed.empty() && !trimmed.starts_with("data:")) return src;
+  for (const Attribute* lazy : {attrs.data_src, attrs.data_lazy_src, attrs.data_original}) {
+    if (auto value = attribute_value_cow(lazy, known_utf8); value && !trim_white_space(value->view()).empty())
+      return std::move(*value);
+  }
+  for (const Attribute* set : {attrs.data_srcset, attrs.srcset}) {
+    if (auto value = attribute_value_cow(set, known_utf8))
+      if (const auto best = best_srcset_candidate(value->view()))
+        return value->is_borrowed() ? CowText::borrowed(*best) : CowText::owned(std::string(*best));
+  }
+  return src;
+}
+
 }  // namespace
 
 std::optional<CowText> attribute_cow(NodeId node, const ParsedDocument& doc, std::string_view name,
                                      bool known_utf8) {
-  const Attribute* a = doc.find_attribute(node, name);
-  if (!a || !a->has_value) return std::nullopt;
-  if (known_utf8 || platform::utf8::is_valid(a->value)) return CowText::borrowed(a->value);
-  return CowText::owned(platform::utf8::decode_lossy(a->value));
+  return attribute_value_cow(doc.find_attribute(node, name), known_utf8);
 }
 
 std::optional<std::string> attribute_text(NodeId node, const ParsedDocument& doc, std::string_view name) {
@@ -99,19 +161,7 @@ std::optional<std::string_view> best_srcset_candidate(std::string_view srcset) {
 }
 
 CowText image_source(NodeId node, const ParsedDocument& doc, bool known_utf8) {
-  CowText src = attribute_cow(node, doc, "src", known_utf8).value_or(CowText());
-  const std::string_view trimmed = trim_white_space(src.view());
-  if (!trimmed.empty() && !trimmed.starts_with("data:")) return src;
-  for (std::string_view name : {"data-src", "data-lazy-src", "data-original"}) {
-    if (auto value = attribute_cow(node, doc, name, known_utf8); value && !trim_white_space(value->view()).empty())
-      return std::move(*value);
-  }
-  for (std::string_view name : {"data-srcset", "srcset"}) {
-    if (auto value = attribute_cow(node, doc, name, known_utf8))
-      if (const auto best = best_srcset_candidate(value->view()))
-        return value->is_borrowed() ? CowText::borrowed(*best) : CowText::owned(std::string(*best));
-  }
-  return src;
+  return image_source_of(ImageAttributes(node, doc), known_utf8);
 }
 
 std::string choose_image_source(NodeId node, const ParsedDocument& doc) {
@@ -155,11 +205,12 @@ void handle_image(NodeId node, const ParsedDocument& doc, std::string& out, cons
                   const ConversionContext& ctx, std::uint64_t /*depth*/, const DomContext& /*dom*/) {
   if (!doc.is_element(node)) return;
   const bool known_utf8 = ctx.shared->source_is_utf8;
-  const CowText chosen = image_source(node, doc, known_utf8);
+  const ImageAttributes attrs(node, doc);
+  const CowText chosen = image_source_of(attrs, known_utf8);
   const CowText source = markdown_link_target(chosen.view());
-  const CowText alt_text = attribute_cow(node, doc, "alt", known_utf8).value_or(CowText());
+  const CowText alt_text = attribute_value_cow(attrs.alt, known_utf8).value_or(CowText());
   const std::string_view alt = alt_text.view();
-  const CowText title = attribute_cow(node, doc, "title", known_utf8).value_or(CowText());
+  const CowText title = attribute_value_cow(attrs.title, known_utf8).value_or(CowText());
   write_image(out, source.view(), alt, title.empty() ? std::nullopt : std::optional<std::string_view>(title.view()),
               options, ctx);
   if (ctx.structure)

@@ -34,6 +34,9 @@ std::uint64_t char_count(std::string_view text) {
 
 std::string join_nonempty_lines(std::string_view text, bool use_break) {
   std::string joined;
+  // A nested table's text is long: one allocation instead of a growth
+  // copy at every doubling.
+  if (text.size() > 256) joined.reserve(text.size());
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
@@ -157,11 +160,19 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
     if (!options.escape_misc && !options.escape_ascii && text.find('|') != std::string::npos)
       text = escape_all_pipes(text);
   }
+  // Trimmed and made one line in place: a cell holding a nested table
+  // is long, and a copy of it cost as much as the rest of this step.
   const std::string_view trimmed = trim_white_space(text);
-  std::string result = trimmed.size() == text.size() ? std::move(text) : std::string(trimmed);
-  for (char& c : result)
-    if (c == '\n') c = ' ';
-  return result;
+  if (trimmed.empty()) {
+    text.clear();
+  } else if (trimmed.size() != text.size()) {
+    const std::size_t lead = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.resize(lead + trimmed.size());
+    text.erase(0, lead);
+  }
+  for (char* p = text.data(); (p = static_cast<char*>(std::memchr(p, '\n', text.data() + text.size() - p)));)
+    *p++ = ' ';
+  return text;
 }
 
 void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "converter/block/table/table.h"
@@ -43,6 +45,64 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
   return false;
 }
 
+// Printable ASCII bytes of a text node that reach the width pass's text
+// as they stand: none for a text holding a reference, which decoding
+// shortens; a backslash can be taken back with a line break.
+std::uint64_t kept_printable_bytes(std::string_view raw) {
+  if (raw.empty() || std::memchr(raw.data(), '&', raw.size()) != nullptr) return 0;
+  std::uint64_t n = 0;
+  for (const char c : raw) n += c > ' ' && c < 0x7F && c != '\\';
+  return n;
+}
+
+bool is_ascii_blank(std::string_view raw) {
+  for (const char c : raw)
+    if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) return false;
+  return true;
+}
+
+// Whether the width pass would give a cell holding nested tables the
+// widest measure, read without rendering it. Only divisions, blank texts
+// and comments may sit around the tables, all within the depth limit: the
+// pass then writes the bare text of each table between separators, and no
+// step after takes back a printable byte, so the tables' kept bytes bound
+// the cell's characters from below. Nothing the pass would record is
+// lost: no handler there logs, and a depth it reaches the emission
+// reaches too. Out of line: the common row has no such cell.
+[[gnu::noinline]] bool surely_widest(NodeId cell, const TableState& state, std::uint64_t depth) {
+  const ParsedDocument& doc = state.doc;
+  const SharedSlots& shared = *state.ctx.shared;
+  const NodeId end = doc.subtree_end(cell);
+  std::array<NodeId, 64> open_ends;
+  std::size_t open = 0;
+  std::uint64_t kept = 0;
+  for (NodeId n = cell + 1; n < end; ++n) {
+    while (open > 0 && open_ends[open - 1] <= n) --open;
+    // The pass renders the cell at depth + 1 and each level below one deeper.
+    if (depth + 2 + open >= shared.depth_limit) return false;
+    if (doc.is_comment(n)) continue;
+    if (doc.is_text(n)) {
+      if (!is_ascii_blank(doc.text(n))) return false;
+      continue;
+    }
+    const TagInfo* info = state.dom.name_info(n, doc);
+    if (!info) return false;
+    const NodeId n_end = doc.subtree_end(n);
+    if (info->family == TagFamily::Table) {
+      for (NodeId t = n + 1; t < n_end && kept < kMaxColumnWidth; ++t)
+        if (doc.is_text(t)) kept += kept_printable_bytes(doc.text(t));
+      n = n_end - 1;
+      continue;
+    }
+    if (info->family != TagFamily::Division) return false;
+    if (n_end > n + 1) {
+      if (open == open_ends.size()) return false;
+      open_ends[open++] = n_end;
+    }
+  }
+  return kept >= kMaxColumnWidth;
+}
+
 }  // namespace
 
 std::vector<NodeId> table_rows(NodeId table, const ParsedDocument& doc, const DomContext& dom) {
@@ -77,15 +137,32 @@ CellSpans parse_cell_span_attributes(std::span<const Attribute> attributes) {
 }
 
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
-                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth) {
+                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth,
+                                bool widths_only) {
   ConversionContext cell_ctx = state.ctx;
   cell_ctx.in_table_cell = true;
+  // The pass writes nothing in the forms below that a division or a
+  // table holds; other forms go the whole way.
+  const SharedSlots& shared = *state.ctx.shared;
+  const bool may_shortcut = widths_only && cache && cache->passes_over_any() && !cell_ctx.inline_ &&
+                            shared.strip_tag_set.empty() &&
+                            shared.preserve_tag_set.empty() && shared.excluded_nodes.empty() &&
+                            state.options.preprocessing_preset != PreprocessingPreset::Aggressive &&
+                            state.options.newline_style == NewlineStyle::Spaces;
   std::uint64_t bytes = 0;
   std::uint64_t i = 0;
   for (NodeId cell : RowCells(row, state.doc, state.dom)) {
     skip_covered(pending, i);
     const auto [colspan, rowspan, has_attribute] = parse_cell_spans(cell, state.doc);
-    if (depth_ok(state.ctx, depth + 1)) {
+    if (may_shortcut && !cache->keeps(cell, state.doc) && depth_ok(state.ctx, depth + 1) &&
+        surely_widest(cell, state, depth)) {
+      // A cell holding nested tables is rendered again for the output, so
+      // this pass only wants its width, the widest there is.
+      if (i < kMaxColumns) {
+        if (widths.size() <= i) widths.resize(i + 1, 0);
+        widths[i] = kMaxColumnWidth;
+      }
+    } else if (depth_ok(state.ctx, depth + 1)) {
       std::string storage;
       const std::string_view text =
           cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);

@@ -278,10 +278,15 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
     measure_ctx.table_as_text = true;
     measure_ctx.structure = nullptr;  // the emission pass records
     const TableState measure{doc, options, measure_ctx, dom};
+    // Padded to the widest columns, the table stays under the allowance
+    // below whatever its text: the text's bytes are then not needed.
+    const bool widths_only =
+        (2.0 + static_cast<double>(columns) * (3.0 + static_cast<double>(kMaxColumnWidth))) *
+            (static_cast<double>(rows.size()) + 1.0) <= 1024.0 * 1024.0;
     std::vector<PendingRowSpan> pending(columns);
     for (NodeId row : rows)
       text_bytes += measure_table_row(row, measure, widths, pending, use_cache ? &cache : nullptr,
-                                      depth + (dom.parent(row) == table ? 1 : 2));
+                                      depth + (dom.parent(row) == table ? 1 : 2), widths_only);
   } else {
     text_bytes = source_text_bytes(table, doc);
   }

@@ -41,6 +41,8 @@ class CellCache {
   // The width pass writes a nested table as its bare text, so a cell
   // holding one is rendered again; `tables`: in document order.
   void pass_over_cells_holding(std::span<const NodeId> tables) { nested_tables_ = tables; }
+  // Whether some cells hold nested tables and so are not kept.
+  bool passes_over_any() const { return !nested_tables_.empty(); }
   // Whether the cell's text can be kept.
   bool keeps(NodeId cell, const ParsedDocument& doc) const {
     if (nested_tables_.empty()) return true;
@@ -152,9 +154,12 @@ inline CellSpans parse_cell_spans(NodeId cell, const ParsedDocument& doc) {
   const std::span<const Attribute> attributes = doc.attributes(cell);
   return attributes.empty() ? CellSpans{} : parse_cell_span_attributes(attributes);
 }
-// Returns the bytes of the cell texts measured.
+// Returns the bytes of the cell texts measured. `widths_only`: the bytes
+// cannot change the table's form, so a cell whose width is surely the
+// widest may go unmeasured (and uncounted).
 std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector<std::uint64_t>& widths,
-                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth);
+                                std::vector<PendingRowSpan>& pending, CellCache* cache, std::uint64_t depth,
+                                bool widths_only);
 void emit_table_row(NodeId row, const TableState& state, std::string& out, std::uint64_t& row_counter,
                     bool has_span, std::vector<PendingRowSpan>& pending, std::uint64_t columns,
                     std::span<const std::uint64_t> widths, CellCache* cache, std::uint64_t depth);
