@@ -52,6 +52,10 @@ TEST(ConverterTextTestsTest, IsSentenceFragment) {
       {"see the appendix.", true}, {"See the appendix.", false}, {"Notes on the", true},
       {"On the", false},           {"Notes on THE", true},       {"Notes on thee", false},
       {"  3. and the.  ", true},   {"", false},
+      // The last word at and past the longest stop word, in any case, and
+      // words with a byte past ASCII.
+      {"Notes on Between", true},  {"Notes on BETWEEN", true},   {"Notes on Betweens", false},
+      {"Notes on betwee", false},  {"Notes on \u00C0", false},  {"Notes on th\u00E9", false},
   };
   for (const BoolCase& c : cases) EXPECT_EQ(is_sentence_fragment(c.text), c.expected) << c.text;
 }

@@ -35,6 +35,29 @@ std::string_view last_word(std::string_view t) {
   return t;
 }
 
+constexpr std::size_t kLongestStopWord = 7;
+static_assert(std::ranges::max(STOP_WORDS, {}, &std::string_view::size).size() == kLongestStopWord);
+
+// An ASCII word is lower-cased in place, without the full case mapping and
+// its allocation; only other words (whose case mapping may change their
+// length) take the library call.
+bool is_stop_word(std::string_view word) {
+  char low[kLongestStopWord];
+  bool ascii = true;
+  for (std::size_t k = 0; k < word.size() && ascii; ++k) {
+    const auto b = static_cast<unsigned char>(word[k]);
+    ascii = b < 0x80;
+    if (k < kLongestStopWord) low[k] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+  }
+  if (!ascii) {
+    const std::string last = lowercase_text(word);
+    return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), last) != STOP_WORDS.end();
+  }
+  if (word.size() > kLongestStopWord) return false;
+  const std::string_view w(low, word.size());
+  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), w) != STOP_WORDS.end();
+}
+
 }  // namespace
 
 bool is_sentence_fragment(std::string_view text) {
@@ -48,8 +71,7 @@ bool is_sentence_fragment(std::string_view text) {
     }
   }
   if (count_words(t) < 3) return false;
-  const std::string last = lowercase_text(last_word(t));
-  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), last) != STOP_WORDS.end();
+  return is_stop_word(last_word(t));
 }
 
 std::size_t count_uppercase(std::span<const char32_t> chars) {
