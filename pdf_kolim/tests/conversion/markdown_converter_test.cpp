@@ -456,6 +456,47 @@ TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
   for (const auto& c : cases) EXPECT_EQ(c.pass(c.in), c.out) << c.in;
 }
 
+// The converter chains the passes through two buffers: a pass writes into
+// the spare one, which holds an earlier page text, and tells whether it
+// changed anything. Each pass is taken on a text it rewrites and on one it
+// leaves, with a stale buffer, against its copying form.
+TEST(MarkdownConverterTest, ChainedPassesWriteOverTheSpareBuffer) {
+  using Into = bool (*)(std::string_view, std::string&);
+  using Pass = std::string (*)(std::string_view);
+  const struct {
+    Into into;
+    Pass pass;
+    std::string_view in;
+    bool changes;
+  } cases[] = {
+      {normalize_blocks_into, normalize_blocks, "A\n\n\n\n  B  \n\n", true},
+      {normalize_blocks_into, normalize_blocks, "A\n\nB\n", true},  // always rewritten, to the same bytes
+      {join_label_value_lines_into, join_label_value_lines, "Total\n12.50", true},
+      {join_label_value_lines_into, join_label_value_lines, "Total\nvalue", false},
+      {protect_table_lines_into, protect_table_lines, "x\n| y", true},
+      {protect_table_lines_into, protect_table_lines, "| a | b |\n|---|---|", false},
+      {repair_drop_capitals_into, repair_drop_capitals, "**O nceUpon time**", true},
+      {repair_drop_capitals_into, repair_drop_capitals, "**bold** text", false},
+      {fence_code_blocks_into, fence_code_blocks, std::string_view("\0a\0\n\nc", 7), true},
+      {fence_code_blocks_into, fence_code_blocks, "a\n\nc", false},
+      {tighten_lists_into, tighten_lists, "- a\n\n- b", true},
+      {tighten_lists_into, tighten_lists, "- a\n\nb", false},
+      {list_figure_headings_into, list_figure_headings, "# 45%\n# 12 days", true},
+      {list_figure_headings_into, list_figure_headings, "# Scope\ntext", false},
+      {merge_heading_runs_into, merge_heading_runs, "# Annual\n# Report", true},
+      {merge_heading_runs_into, merge_heading_runs, "# Annual\ntext", false},
+      {demote_weak_headings_into, demote_weak_headings, "# 45%\ntext", true},
+      {demote_weak_headings_into, demote_weak_headings, "# Scope\ntext", false},
+  };
+  for (const auto& c : cases) {
+    std::string spare = "stale text of an earlier page\n| x |\n";
+    const bool changed = c.into(c.in, spare);
+    EXPECT_EQ(changed ? spare : std::string(c.in), c.pass(c.in)) << c.in;
+    if (c.changes) EXPECT_TRUE(changed) << c.in;
+    else EXPECT_FALSE(changed) << c.in;
+  }
+}
+
 TEST(MarkdownConverterTest, RightToLeftLines) {
   const std::string arabic = "**" + kMarhaba + "** world";
   EXPECT_EQ(visual_order_rtl_lines(arabic + "\nLatin **bold**\n\n\n"),

@@ -678,16 +678,23 @@ struct PageConversion {
 
   std::string post_process() {
     std::string text = std::move(output);
-    if (!options.preserve_layout) text = normalize_blocks(text);
-    text = join_label_value_lines(text);
-    text = protect_table_lines(text);
-    text = repair_drop_capitals(text);
-    text = fence_code_blocks(text);
-    text = tighten_lists(text);
+    // Two buffers take turns: a pass that changes the text writes into the
+    // spare one, which then trades places with the text; a pass that
+    // changes nothing costs no copy.
+    std::string spare;
+    const auto pass = [&](bool (*into)(std::string_view, std::string&)) {
+      if (into(text, spare)) text.swap(spare);
+    };
+    if (!options.preserve_layout) pass(normalize_blocks_into);
+    pass(join_label_value_lines_into);
+    pass(protect_table_lines_into);
+    pass(repair_drop_capitals_into);
+    pass(fence_code_blocks_into);
+    pass(tighten_lists_into);
     if (!tagged) {
-      text = list_figure_headings(text);
-      text = merge_heading_runs(text);
-      text = demote_weak_headings(text);
+      pass(list_figure_headings_into);
+      pass(merge_heading_runs_into);
+      pass(demote_weak_headings_into);
     }
     if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
     if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
