@@ -156,6 +156,20 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   return f;
 }
 
+// A space at the end of the line being built: inline while the line has
+// room (the library's push_back is a call, made once per span).
+inline void push_space(std::string& line) {
+  const std::size_t n = line.size();
+  if (n == line.capacity()) {
+    line.push_back(' ');
+    return;
+  }
+  line.resize_and_overwrite(n + 1, [n](char* p, std::size_t) {
+    p[n] = ' ';
+    return n + 1;
+  });
+}
+
 // A collapsed ASCII text holds no line break, so the repairs of glued text
 // need a leading digit (the inner period) or glyph widths (the join of
 // merged pieces); any other such text is written as it stands.
@@ -548,7 +562,7 @@ struct PageConversion {
         const std::string_view t = trailing.trimmed(line);
         // A line that already ends in a blank (a span's own trailing space)
         // takes no second one.
-        if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) line.push_back(' ');
+        if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) push_space(line);
       }
     }
     j.same_line = false;
@@ -615,7 +629,7 @@ struct PageConversion {
       const bool starts_upper =
           !written.empty() && ((written[0] >= '0' && written[0] <= '9') || (written[0] >= 'A' && written[0] <= 'Z'));
       if (needs_space_between_spans(p, s) || is_superscript_reference(p, s) || (punct && starts_upper))
-        line.push_back(' ');
+        push_space(line);
     }
     if (want_bold != bold_open || want_italic != italic_open) {
       close_emphasis();
