@@ -418,30 +418,41 @@ struct PageConversion {
   }
 
   // Filters and table placement; true when the span goes no further.
-  bool filtered(std::size_t i, const std::string* fref, const RtlIndex& rtl) {
+  // Inline: most spans pass every test here, and a call per span cost as
+  // much as the tests.
+  [[gnu::always_inline]] bool filtered(std::size_t i, const std::string* fref, const RtlIndex& rtl) {
     const TextSpan& s = span(i);
     if (!options.include_artifacts && s.artifact_type) return true;
     if (footnotes.is_definition_span(i)) return true;
-    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr) {
-      if (!has_white_space(s.text)) return true;
-      if (!rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i)) return true;
-    }
+    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr && dropped_fragment(i, rtl)) return true;
     if (tables.empty()) return false;
     const auto k = table_lookup.find(s);
     if (!k) return false;
-    if (!table_written[*k]) {
+    place_in_table(i, *k);
+    return true;
+  }
+
+  // A punctuation fragment goes unless it holds white space and stands
+  // near a right-to-left span.
+  bool dropped_fragment(std::size_t i, const RtlIndex& rtl) const {
+    const TextSpan& s = span(i);
+    return !has_white_space(s.text) || !rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i);
+  }
+
+  // The span's table is written where its first span would have been.
+  void place_in_table(std::size_t i, std::size_t k) {
+    if (!table_written[k]) {
       close_emphasis();
       if (!line.empty()) {
         push_block(output, trim_white_space(line), code_block);
         clear_line();
       }
-      output.append(table_text[*k]);
+      output.append(table_text[k]);
       output.push_back('\n');
-      table_written[*k] = true;
+      table_written[k] = true;
       prev = kNone;
     }
-    table_spans[*k].push_back(i);
-    return true;
+    table_spans[k].push_back(i);
   }
 
   struct Join {
