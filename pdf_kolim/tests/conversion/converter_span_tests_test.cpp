@@ -37,6 +37,10 @@ TEST(ConverterSpanTestsTest, EstimateBodyFontSize) {
   EXPECT_EQ(body_size({200, 200, 10}), 12.0F);
   EXPECT_EQ(body_size({11, 11, 10, 10}), 10.0F);  // the smaller size catching up takes a tie
   EXPECT_EQ(body_size({10, 11, 11}), 11.0F);      // the larger size pulling ahead
+  // Runs of one size, between sizes of other buckets and after a NaN.
+  EXPECT_EQ(body_size({10.25F, 10.25F, 10, 10, 10}), 10.0F);
+  EXPECT_EQ(body_size({kNaN, 10, 10, kNaN, kNaN, kNaN}), 0.0F);
+  EXPECT_EQ(body_size({kNaN, 11, 11, 10.5F, 10.5F, 10.5F}), 10.5F);
 }
 
 TEST(ConverterSpanTestsTest, NeedsSpaceBetweenSpans) {

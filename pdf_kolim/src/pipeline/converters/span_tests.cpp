@@ -179,6 +179,10 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
   bool any = false;
   std::uint32_t best = 0;
   std::size_t best_count = 0;
+  // Spans mostly come in runs of one size: a size equal to the last one
+  // (never a NaN) takes the last one's bucket without rounding again.
+  float last_size = -1.0F;
+  std::uint32_t last_bucket = 0;
   for (const OrderedSpan* span : spans) {
     const float size = span->span.font_size;
     if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
@@ -186,12 +190,16 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
     // truncation and the fraction are exact; the library call otherwise.
     const float twice = 2.0F * size;
     std::uint32_t bucket;
-    if (twice >= 0.0F && twice < 4194304.0F) {
+    if (size == last_size) {
+      bucket = last_bucket;
+    } else if (twice >= 0.0F && twice < 4194304.0F) {
       bucket = static_cast<std::uint32_t>(twice);
       if (twice - static_cast<float>(bucket) >= 0.5F) ++bucket;
     } else {
       bucket = platform::saturating_cast<std::uint32_t>(std::round(twice));
     }
+    last_size = size;
+    last_bucket = bucket;
     any = true;
     if (bucket >= small.size()) {
       large.push_back(bucket);
