@@ -12,11 +12,16 @@ namespace {
 
 using platform::unicode::trim_white_space;
 
+using platform::unicode::is_ascii_white_space;
+
+// An ASCII byte is its own character, its white space read in place.
 std::size_t count_words(std::string_view t) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < t.size();) {
-    const bool space = platform::unicode::is_white_space(platform::utf8::next_code_point(t, pos));
+    const auto b = static_cast<unsigned char>(t[pos]);
+    const bool space = b < 0x80 ? (++pos, is_ascii_white_space(b))
+                                : platform::unicode::is_white_space(platform::utf8::next_code_point(t, pos));
     if (!space && !in_word) ++words;
     in_word = !space;
   }
@@ -27,6 +32,11 @@ std::size_t count_words(std::string_view t) {
 std::string_view last_word(std::string_view t) {
   std::size_t end = t.size();
   while (end > 0) {
+    if (const auto b = static_cast<unsigned char>(t[end - 1]); b < 0x80) {
+      if (is_ascii_white_space(b)) return t.substr(end);
+      --end;
+      continue;
+    }
     const std::size_t start = platform::utf8::previous_boundary(t, end);
     std::size_t p = start;
     if (platform::unicode::is_white_space(platform::utf8::next_code_point(t, p))) return t.substr(end);
