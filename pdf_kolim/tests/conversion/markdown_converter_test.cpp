@@ -136,6 +136,16 @@ TEST(MarkdownConverterTest, GoldenPages) {
       {"address and e-mail", {{"ann@example.org or http://a.org"}},
        "[ann@example.org](mailto:ann@example.org) or [http://a.org](http://a.org)\n"},
       {"no scheme", {{"www.a.org and a:/b"}}, "www.a.org and a:/b\n"},
+      // A span with no number for its y neither hides the page's height
+      // nor stretches it, wherever it stands.
+      {"footnote beside a span without a y",
+       {{"Lost", 72, std::numeric_limits<float>::quiet_NaN()}, {"See the results", 72, 600, 10}, {"1", 148, 602, 6},
+        {"1. See the appendix.", 72, 80, 8}},
+       "Lost See the results[^1]\n\n[^1]: See the appendix.\n"},
+      {"footnote before a span without a y",
+       {{"See the results", 72, 600, 10}, {"1", 148, 602, 6}, {"1. See the appendix.", 72, 80, 8},
+        {"Lost", 72, std::numeric_limits<float>::quiet_NaN()}},
+       "See the results[^1]\n\nLost\n\n[^1]: See the appendix.\n"},
       {"symbol footnotes",
        {{"Alpha word", 72, 600}, {"\u2020", 122, 602, 6}, {"and beta word", 127, 600}, {"*", 192, 602, 6},
         {"* Star note text.", 72, 80, 8}, {"\u2020 Dagger note text.", 72, 70, 8}},

@@ -138,16 +138,24 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   const char b = t[0];
   bool closer = false;
   const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
-  if (t.size() >= 8) {
+  if (t.size() >= 4) {
     // Most texts: the four places read as one word, without a loop exit
-    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a space.
+    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a
+    // space. A text under eight bytes is put together from two overlapping
+    // four-byte loads, NUL above its end (no closer, no space).
     namespace lanes = platform::lanes;
-    const std::uint64_t w = lanes::load8(t.data());
+    std::uint64_t w;
+    if (t.size() >= 8) {
+      w = lanes::load8(t.data());
+    } else {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, t.data(), 4);
+      std::memcpy(&hi, t.data() + t.size() - 4, 4);
+      w = std::uint64_t{lo} | (std::uint64_t{hi} << (8 * (t.size() - 4)));
+    }
     const std::uint64_t hit =
         (lanes::bytes_equal(w, '.') | lanes::bytes_equal(w, ')')) & (lanes::bytes_equal(w, ' ') >> 8);
     closer = (hit & 0x0000008080808000ULL) != 0;  // bytes 1 to 4
-  } else if (t.size() >= 6) {
-    closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
   } else {
     for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
   }

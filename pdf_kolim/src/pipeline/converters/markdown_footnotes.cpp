@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -108,18 +109,18 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   PageFootnotes out;
   // One read of each span: its y, and whether its text may be a reference
   // mark at all (most are settled by their first byte).
-  float lo = 0, hi = 0;
-  bool any = false;
+  // std::min and std::max keep their first argument against a NaN, so a
+  // NaN y needs no test; from the infinities the first number sets both.
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
   std::vector<std::size_t> marks;
   for (std::size_t i = 0; i < refs.size(); ++i) {
     const TextSpan& s = refs[i]->span;
     const float y = s.bbox.y;
     if (may_be_reference_marker(s.text)) marks.push_back(i);
-    if (std::isnan(y)) continue;
-    if (!any) lo = hi = y, any = true;
     lo = std::min(lo, y);
     hi = std::max(hi, y);
   }
+  const bool any = lo <= hi;
   // Without a reference mark no definition is used: nothing to find.
   if (marks.empty() || !any || !(hi - lo > 0)) return out;
   const float threshold = lo + 0.18F * (hi - lo);
