@@ -35,6 +35,12 @@ TEST(ConverterSpanTestsTest, EstimateBodyFontSize) {
   EXPECT_EQ(body_size({10.2F, 10.2F, 10.5F}), 10.0F);
   EXPECT_EQ(body_size({10, 200}), 10.0F);          // a tie with a very large size too
   EXPECT_EQ(body_size({200, 200, 10}), 12.0F);
+  EXPECT_EQ(body_size({11, 11, 10, 10}), 10.0F);  // the smaller size catching up takes a tie
+  EXPECT_EQ(body_size({10, 11, 11}), 11.0F);      // the larger size pulling ahead
+  // Runs of one size, between sizes of other buckets and after a NaN.
+  EXPECT_EQ(body_size({10.25F, 10.25F, 10, 10, 10}), 10.0F);
+  EXPECT_EQ(body_size({kNaN, 10, 10, kNaN, kNaN, kNaN}), 0.0F);
+  EXPECT_EQ(body_size({kNaN, 11, 11, 10.5F, 10.5F, 10.5F}), 10.5F);
 }
 
 TEST(ConverterSpanTestsTest, NeedsSpaceBetweenSpans) {
@@ -58,6 +64,10 @@ TEST(ConverterSpanTestsTest, NeedsSpaceBetweenSpans) {
       {sized("word", 300, 20, 10), sized("abc", 0, 20, 10), true, "letters wrapped far left"},
       {sized("\u05E9\u05DC", 300, 20, 10), sized("\u05D5", 250, 20, 10), false, "right-to-left run to the left"},
       {sized("", 0, 20, 10), sized("a", 30, 10, 10), true, "empty text"},
+      {sized("foo", 0, 20, 10), sized("bar", 21.5F, 20, 10), false, "gap just at the slack"},
+      {sized("foo", 0, 20, 0.5F), sized("bar", 20.1F, 20, 0.5F), false, "tiny sizes take the slack of 1"},
+      {sized("foo", 0, 20, 0.5F), sized("bar", 20.2F, 20, 0.5F), true, "tiny sizes past the slack of 1"},
+      {sized("foo", 0, 20, kNaN), sized("bar", 21, 20, 10), false, "a size that is no number"},
   };
   for (const Case& c : cases) EXPECT_EQ(needs_space_between_spans(c.prev, c.next), c.space) << c.what;
 

@@ -52,6 +52,13 @@ TEST(ConverterTextTestsTest, IsSentenceFragment) {
       {"see the appendix.", true}, {"See the appendix.", false}, {"Notes on the", true},
       {"On the", false},           {"Notes on THE", true},       {"Notes on thee", false},
       {"  3. and the.  ", true},   {"", false},
+      // The last word at and past the longest stop word, in any case, and
+      // words with a byte past ASCII.
+      {"Notes on Between", true},  {"Notes on BETWEEN", true},   {"Notes on Betweens", false},
+      {"Notes on betwee", false},  {"Notes on \u00C0", false},  {"Notes on th\u00E9", false},
+      // Words split by control spaces and by spaces past ASCII.
+      {"Notes\ton\vthe", true},     {"Notes on\u00A0the", true},  {"Notes\u2003on the", true},
+      {"Notes\x1Fon the", false},  {"Notes on\x1Fthe", false},
   };
   for (const BoolCase& c : cases) EXPECT_EQ(is_sentence_fragment(c.text), c.expected) << c.text;
 }

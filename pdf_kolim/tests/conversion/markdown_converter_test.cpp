@@ -136,6 +136,16 @@ TEST(MarkdownConverterTest, GoldenPages) {
       {"address and e-mail", {{"ann@example.org or http://a.org"}},
        "[ann@example.org](mailto:ann@example.org) or [http://a.org](http://a.org)\n"},
       {"no scheme", {{"www.a.org and a:/b"}}, "www.a.org and a:/b\n"},
+      // A span with no number for its y neither hides the page's height
+      // nor stretches it, wherever it stands.
+      {"footnote beside a span without a y",
+       {{"Lost", 72, std::numeric_limits<float>::quiet_NaN()}, {"See the results", 72, 600, 10}, {"1", 148, 602, 6},
+        {"1. See the appendix.", 72, 80, 8}},
+       "Lost See the results[^1]\n\n[^1]: See the appendix.\n"},
+      {"footnote before a span without a y",
+       {{"See the results", 72, 600, 10}, {"1", 148, 602, 6}, {"1. See the appendix.", 72, 80, 8},
+        {"Lost", 72, std::numeric_limits<float>::quiet_NaN()}},
+       "See the results[^1]\n\nLost\n\n[^1]: See the appendix.\n"},
       {"symbol footnotes",
        {{"Alpha word", 72, 600}, {"\u2020", 122, 602, 6}, {"and beta word", 127, 600}, {"*", 192, 602, 6},
         {"* Star note text.", 72, 80, 8}, {"\u2020 Dagger note text.", 72, 70, 8}},
@@ -454,6 +464,47 @@ TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
       {join_label_value_lines, "Total\n(3)\n", "Total (3)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.pass(c.in), c.out) << c.in;
+}
+
+// The converter chains the passes through two buffers: a pass writes into
+// the spare one, which holds an earlier page text, and tells whether it
+// changed anything. Each pass is taken on a text it rewrites and on one it
+// leaves, with a stale buffer, against its copying form.
+TEST(MarkdownConverterTest, ChainedPassesWriteOverTheSpareBuffer) {
+  using Into = bool (*)(std::string_view, std::string&);
+  using Pass = std::string (*)(std::string_view);
+  const struct {
+    Into into;
+    Pass pass;
+    std::string_view in;
+    bool changes;
+  } cases[] = {
+      {normalize_blocks_into, normalize_blocks, "A\n\n\n\n  B  \n\n", true},
+      {normalize_blocks_into, normalize_blocks, "A\n\nB\n", true},  // always rewritten, to the same bytes
+      {join_label_value_lines_into, join_label_value_lines, "Total\n12.50", true},
+      {join_label_value_lines_into, join_label_value_lines, "Total\nvalue", false},
+      {protect_table_lines_into, protect_table_lines, "x\n| y", true},
+      {protect_table_lines_into, protect_table_lines, "| a | b |\n|---|---|", false},
+      {repair_drop_capitals_into, repair_drop_capitals, "**O nceUpon time**", true},
+      {repair_drop_capitals_into, repair_drop_capitals, "**bold** text", false},
+      {fence_code_blocks_into, fence_code_blocks, std::string_view("\0a\0\n\nc", 7), true},
+      {fence_code_blocks_into, fence_code_blocks, "a\n\nc", false},
+      {tighten_lists_into, tighten_lists, "- a\n\n- b", true},
+      {tighten_lists_into, tighten_lists, "- a\n\nb", false},
+      {list_figure_headings_into, list_figure_headings, "# 45%\n# 12 days", true},
+      {list_figure_headings_into, list_figure_headings, "# Scope\ntext", false},
+      {merge_heading_runs_into, merge_heading_runs, "# Annual\n# Report", true},
+      {merge_heading_runs_into, merge_heading_runs, "# Annual\ntext", false},
+      {demote_weak_headings_into, demote_weak_headings, "# 45%\ntext", true},
+      {demote_weak_headings_into, demote_weak_headings, "# Scope\ntext", false},
+  };
+  for (const auto& c : cases) {
+    std::string spare = "stale text of an earlier page\n| x |\n";
+    const bool changed = c.into(c.in, spare);
+    EXPECT_EQ(changed ? spare : std::string(c.in), c.pass(c.in)) << c.in;
+    if (c.changes) EXPECT_TRUE(changed) << c.in;
+    else EXPECT_FALSE(changed) << c.in;
+  }
 }
 
 TEST(MarkdownConverterTest, RightToLeftLines) {

@@ -56,11 +56,13 @@ TEST(SpanTextClassTest, Cases) {
 }
 
 // Every length around the eight-byte words, each marked piece at every
-// position: a lane, tail or carry slip changes an answer somewhere.
+// position: a lane, tail or carry slip changes an answer somewhere. The
+// control bytes that are no white space, and 0x1F and 0x20 (the edge of
+// the lane for bytes below 0x20), reach the exact second reading.
 TEST(SpanTextClassTest, EveryPositionAgreesWithTheByteRule) {
   using namespace std::string_view_literals;
   const std::string_view pieces[] = {" ", "  ", "\t", "\r", "\x80", "\xC3\xA9", "@", "://", "www.", "ww", ":", "w w",
-                                     "\0"sv, "\x7F"};
+                                     "\0"sv, "\x7F", "\x01", "\x08", "\x0E", "\x1F", "\x1F\x20", "\t\0"sv};
   for (std::size_t n = 0; n <= 26; ++n) {
     for (const std::string_view piece : pieces) {
       for (std::size_t at = 0; at + piece.size() <= n; ++at) {

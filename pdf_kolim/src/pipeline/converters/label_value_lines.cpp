@@ -66,16 +66,22 @@ bool may_be_value_line(std::string_view line) {
 }  // namespace
 
 std::string join_label_value_lines(std::string_view text) {
-  if (text.find('\n') == std::string_view::npos) return std::string(text);
+  std::string out;
+  if (!join_label_value_lines_into(text, out)) out.assign(text);
+  return out;
+}
+
+bool join_label_value_lines_into(std::string_view text, std::string& out) {
+  if (text.find('\n') == std::string_view::npos) return false;
   // Nothing joins without a value line; the text is then given back as it
   // is (the pieces below rejoin to the same bytes).
   {
     Pieces scan{text};
     bool any = false;
     while (scan.more && !any) any = may_be_value_line(scan.next());
-    if (!any) return std::string(text);
+    if (!any) return false;
   }
-  std::string out;
+  out.clear();
   out.reserve(text.size() + 1);
   // A window of up to three pieces slides over the text once.
   Pieces pieces{text};
@@ -114,7 +120,7 @@ std::string join_label_value_lines(std::string_view text) {
   const std::size_t trailing = last == std::string_view::npos ? text.size() : text.size() - last - 1;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   out.append(trailing, '\n');
-  return out;
+  return true;
 }
 
 }  // namespace pdf_kolim

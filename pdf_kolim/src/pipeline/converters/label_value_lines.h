@@ -16,5 +16,8 @@ bool is_label_line(std::string_view line);
 // Each label followed by a value (directly or after one blank line) becomes
 // "label value"; the result ends with as many "\n" as the text. One pass.
 std::string join_label_value_lines(std::string_view text);
+// The same pass writing into `out` (not the storage of `text`); false, with
+// `out` holding anything, when the text would come back unchanged.
+bool join_label_value_lines_into(std::string_view text, std::string& out);
 
 }  // namespace pdf_kolim

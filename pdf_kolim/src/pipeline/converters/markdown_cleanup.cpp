@@ -49,10 +49,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 // Lines joined by '\n' as they are produced, without a list of them first.
 struct JoinedLines {
-  std::string text;
+  std::string& text;
   bool first = true;
 
-  explicit JoinedLines(std::size_t size_hint) { text.reserve(size_hint); }
+  JoinedLines(std::string& into, std::size_t size_hint) : text(into) {
+    text.clear();
+    text.reserve(size_hint);
+  }
   void add(std::string_view line) {
     if (!first) text.push_back('\n');
     first = false;
@@ -192,8 +195,8 @@ SectionNumber read_section_number(std::string_view text) {
   return out;
 }
 
-std::string normalize_blocks(std::string_view text) {
-  std::string out;
+bool normalize_blocks_into(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   // The pieces between "\n\n" marks, read in place.
   for (std::size_t start = 0;;) {
@@ -208,15 +211,15 @@ std::string normalize_blocks(std::string_view text) {
     start = at + 2;
   }
   if (!text.empty() && text.back() == '\n' && (out.empty() || out.back() != '\n')) out.push_back('\n');
-  return out;
+  return true;
 }
 
-std::string protect_table_lines(std::string_view text) {
+bool protect_table_lines_into(std::string_view text, std::string& out) {
   // Lines opening with a pipe, taken a run of them at a time: before the
   // run's first separator line, all but the line just above it are no
   // table and get their pipe escaped; so do all of a run without one.
   // Only those lines differ from the text: it is copied up to each.
-  std::string out;
+  out.clear();
   std::size_t copied = 0;
   std::vector<std::pair<std::size_t, std::string_view>> run;  // the pipe's offset, the line
   const auto close_run = [&] {
@@ -245,9 +248,9 @@ std::string protect_table_lines(std::string_view text) {
     return false;
   });
   if (!run.empty()) close_run();
-  if (copied == 0) return std::string(text);
+  if (copied == 0) return false;
   out.append(text.substr(copied));
-  return out;
+  return true;
 }
 
 namespace {
@@ -266,16 +269,16 @@ bool has_drop_capital_start(std::string_view text) {
 
 }  // namespace
 
-std::string repair_drop_capitals(std::string_view text) {
-  std::string out(text);
-  if (!has_drop_capital_start(out)) return out;
+bool repair_drop_capitals_into(std::string_view text, std::string& out) {
+  if (!has_drop_capital_start(text)) return false;
+  out.assign(text);
   global_replace(out, DROP_CAP_INNER_RE(), "**\\1\\2\\3**");
   global_replace(out, DROP_CAP_SPLIT_RE(), "**\\1\\2\\3**");
-  return out;
+  return true;
 }
 
-std::string fence_code_blocks(std::string_view text) {
-  if (text.find('\0') == std::string_view::npos) return std::string(text);
+bool fence_code_blocks_into(std::string_view text, std::string& out) {
+  if (text.find('\0') == std::string_view::npos) return false;
   std::vector<std::string> blocks, code;
   for (const std::string_view piece : split_all(text, "\n\n")) {
     const std::string_view t = trim_white_space(piece);
@@ -291,16 +294,16 @@ std::string fence_code_blocks(std::string_view text) {
     blocks.push_back(std::move(kept));
   }
   flush_code_block(code, blocks);
-  std::string out = join(blocks, "\n\n");
+  out = join(blocks, "\n\n");
   // A NUL inside a marked piece is no mark of ours either.
   std::erase(out, '\0');
-  return out;
+  return true;
 }
 
-std::string tighten_lists(std::string_view text) {
+bool tighten_lists_into(std::string_view text, std::string& out) {
   // Only blank lines between two list lines go, so the text is copied up
   // to each such run and resumes at the list line after it.
-  std::string out;
+  out.clear();
   std::size_t copied = 0;
   std::size_t list_end = 0;  // past the line feed of the last list line
   bool after_list = false, blank = false;
@@ -327,16 +330,16 @@ std::string tighten_lists(std::string_view text) {
     blank = false;
     return false;
   });
-  if (copied == 0) return std::string(text);
+  if (copied == 0) return false;
   out.append(text.substr(copied));
-  return out;
+  return true;
 }
 
-std::string list_figure_headings(std::string_view text) {
+bool list_figure_headings_into(std::string_view text, std::string& into) {
   // Only lines opening with '#' are rewritten, and only when one can match.
-  if (!text.starts_with('#') && text.find("\n#") == std::string_view::npos) return std::string(text);
+  if (!text.starts_with('#') && text.find("\n#") == std::string_view::npos) return false;
   if (!any_line(text, [](std::size_t, std::string_view line) { return may_be_figure_heading(line); }))
-    return std::string(text);
+    return false;
   const auto lines = split_all(text, "\n");
   const RE2& re = NUMERIC_HEADING_RE();
   const auto figure = [&](std::string_view line, std::string* value) {
@@ -347,7 +350,7 @@ std::string list_figure_headings(std::string_view text) {
     if (value != nullptr) *value = std::string(trim_white_space(v));
     return true;
   };
-  JoinedLines out(text.size());
+  JoinedLines out(into, text.size());
   for (std::size_t i = 0; i < lines.size();) {
     if (!figure(lines[i], nullptr)) {
       out.add(lines[i++]);
@@ -371,11 +374,11 @@ std::string list_figure_headings(std::string_view text) {
     out.add("");
     i = last + 1;
   }
-  return std::move(out.text);
+  return true;
 }
 
-std::string merge_heading_runs(std::string_view text) {
-  if (text.find('#') == std::string_view::npos) return std::string(text);
+bool merge_heading_runs_into(std::string_view text, std::string& into) {
+  if (text.find('#') == std::string_view::npos) return false;
   // A merge needs two headings of one level with only blank lines between.
   std::size_t level = 0;
   const bool run = any_line(text, [&](std::size_t, std::string_view line) {
@@ -385,9 +388,9 @@ std::string merge_heading_runs(std::string_view text) {
     level = k;
     return false;
   });
-  if (!run) return std::string(text);
+  if (!run) return false;
   const auto lines = split_all(text, "\n");
-  JoinedLines out(text.size());
+  JoinedLines out(into, text.size());
   for (std::size_t i = 0; i < lines.size();) {
     const std::string_view start = trim_white_space_start(lines[i]);
     const std::size_t k = heading_hashes(start);
@@ -423,13 +426,13 @@ std::string merge_heading_runs(std::string_view text) {
     out.add(merged);
     i = at.back() + 1;
   }
-  return std::move(out.text);
+  return true;
 }
 
-std::string demote_weak_headings(std::string_view text) {
-  if (text.find('#') == std::string_view::npos) return std::string(text);
+bool demote_weak_headings_into(std::string_view text, std::string& out) {
+  if (text.find('#') == std::string_view::npos) return false;
   // Only demoted lines differ from the text: it is copied up to each.
-  std::string out;
+  out.clear();
   std::size_t copied = 0;
   bool changed = false;
   any_line(text, [&](std::size_t start, std::string_view line) {
@@ -444,10 +447,29 @@ std::string demote_weak_headings(std::string_view text) {
     copied = start + line.size();
     return false;
   });
-  if (!changed) return std::string(text);
+  if (!changed) return false;
   out.append(text.substr(copied));
+  return true;
+}
+
+namespace {
+
+std::string changed_or_copy(std::string_view text, bool (*pass)(std::string_view, std::string&)) {
+  std::string out;
+  if (!pass(text, out)) out.assign(text);
   return out;
 }
+
+}  // namespace
+
+std::string normalize_blocks(std::string_view text) { return changed_or_copy(text, normalize_blocks_into); }
+std::string protect_table_lines(std::string_view text) { return changed_or_copy(text, protect_table_lines_into); }
+std::string repair_drop_capitals(std::string_view text) { return changed_or_copy(text, repair_drop_capitals_into); }
+std::string fence_code_blocks(std::string_view text) { return changed_or_copy(text, fence_code_blocks_into); }
+std::string tighten_lists(std::string_view text) { return changed_or_copy(text, tighten_lists_into); }
+std::string list_figure_headings(std::string_view text) { return changed_or_copy(text, list_figure_headings_into); }
+std::string merge_heading_runs(std::string_view text) { return changed_or_copy(text, merge_heading_runs_into); }
+std::string demote_weak_headings(std::string_view text) { return changed_or_copy(text, demote_weak_headings_into); }
 
 std::string visual_order_rtl_lines(std::string_view text) {
   if (!contains_rtl_chars(text)) return std::string(text);

@@ -26,6 +26,20 @@ std::string list_figure_headings(std::string_view text);
 std::string merge_heading_runs(std::string_view text);
 std::string demote_weak_headings(std::string_view text);
 
+// The passes above for a chain that runs them one after another: each
+// writes its result into `out` (never the storage of `text`) and returns
+// true, or returns false when the text would come back unchanged, with
+// `out` then holding anything. The chain swaps buffers instead of copying
+// the page's text once per pass.
+bool normalize_blocks_into(std::string_view text, std::string& out);
+bool protect_table_lines_into(std::string_view text, std::string& out);
+bool repair_drop_capitals_into(std::string_view text, std::string& out);
+bool fence_code_blocks_into(std::string_view text, std::string& out);
+bool tighten_lists_into(std::string_view text, std::string& out);
+bool list_figure_headings_into(std::string_view text, std::string& out);
+bool merge_heading_runs_into(std::string_view text, std::string& out);
+bool demote_weak_headings_into(std::string_view text, std::string& out);
+
 // Emphasis markers leave right-to-left runs, then every line holding a
 // right-to-left letter is put into visual order; the trailing line feeds
 // are kept as they are.

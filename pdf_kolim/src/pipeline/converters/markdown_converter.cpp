@@ -138,22 +138,44 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   const char b = t[0];
   bool closer = false;
   const auto closer_at = [&t](std::size_t k) { return ((t[k] == '.') | (t[k] == ')')) & (t[k + 1] == ' '); };
-  if (t.size() >= 8) {
+  if (t.size() >= 4) {
     // Most texts: the four places read as one word, without a loop exit
-    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a space.
+    // to mispredict; byte k is marked when t[k] closes and t[k + 1] is a
+    // space. A text under eight bytes is put together from two overlapping
+    // four-byte loads, NUL above its end (no closer, no space).
     namespace lanes = platform::lanes;
-    const std::uint64_t w = lanes::load8(t.data());
+    std::uint64_t w;
+    if (t.size() >= 8) {
+      w = lanes::load8(t.data());
+    } else {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, t.data(), 4);
+      std::memcpy(&hi, t.data() + t.size() - 4, 4);
+      w = std::uint64_t{lo} | (std::uint64_t{hi} << (8 * (t.size() - 4)));
+    }
     const std::uint64_t hit =
         (lanes::bytes_equal(w, '.') | lanes::bytes_equal(w, ')')) & (lanes::bytes_equal(w, ' ') >> 8);
     closer = (hit & 0x0000008080808000ULL) != 0;  // bytes 1 to 4
-  } else if (t.size() >= 6) {
-    closer = closer_at(1) | closer_at(2) | closer_at(3) | closer_at(4);
   } else {
     for (std::size_t k = 1; k + 1 < t.size(); ++k) closer |= closer_at(k);
   }
   f.ordered = closer && ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) &&
               parse_list_marker(t).is_marker;
   return f;
+}
+
+// A space at the end of the line being built: inline while the line has
+// room (the library's push_back is a call, made once per span).
+inline void push_space(std::string& line) {
+  const std::size_t n = line.size();
+  if (n == line.capacity()) {
+    line.push_back(' ');
+    return;
+  }
+  line.resize_and_overwrite(n + 1, [n](char* p, std::size_t) {
+    p[n] = ' ';
+    return n + 1;
+  });
 }
 
 // A collapsed ASCII text holds no line break, so the repairs of glued text
@@ -404,30 +426,41 @@ struct PageConversion {
   }
 
   // Filters and table placement; true when the span goes no further.
-  bool filtered(std::size_t i, const std::string* fref, const RtlIndex& rtl) {
+  // Inline: most spans pass every test here, and a call per span cost as
+  // much as the tests.
+  [[gnu::always_inline]] bool filtered(std::size_t i, const std::string* fref, const RtlIndex& rtl) {
     const TextSpan& s = span(i);
     if (!options.include_artifacts && s.artifact_type) return true;
     if (footnotes.is_definition_span(i)) return true;
-    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr) {
-      if (!has_white_space(s.text)) return true;
-      if (!rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i)) return true;
-    }
+    if (facts[i].punctuation && !facts[i].bullet_start && fref == nullptr && dropped_fragment(i, rtl)) return true;
     if (tables.empty()) return false;
     const auto k = table_lookup.find(s);
     if (!k) return false;
-    if (!table_written[*k]) {
+    place_in_table(i, *k);
+    return true;
+  }
+
+  // A punctuation fragment goes unless it holds white space and stands
+  // near a right-to-left span.
+  bool dropped_fragment(std::size_t i, const RtlIndex& rtl) const {
+    const TextSpan& s = span(i);
+    return !has_white_space(s.text) || !rtl.near(s.bbox.y, 1.5F * std::max(s.font_size, 1.0F), i);
+  }
+
+  // The span's table is written where its first span would have been.
+  void place_in_table(std::size_t i, std::size_t k) {
+    if (!table_written[k]) {
       close_emphasis();
       if (!line.empty()) {
         push_block(output, trim_white_space(line), code_block);
         clear_line();
       }
-      output.append(table_text[*k]);
+      output.append(table_text[k]);
       output.push_back('\n');
-      table_written[*k] = true;
+      table_written[k] = true;
       prev = kNone;
     }
-    table_spans[*k].push_back(i);
-    return true;
+    table_spans[k].push_back(i);
   }
 
   struct Join {
@@ -548,7 +581,7 @@ struct PageConversion {
         const std::string_view t = trailing.trimmed(line);
         // A line that already ends in a blank (a span's own trailing space)
         // takes no second one.
-        if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) line.push_back(' ');
+        if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) push_space(line);
       }
     }
     j.same_line = false;
@@ -615,7 +648,7 @@ struct PageConversion {
       const bool starts_upper =
           !written.empty() && ((written[0] >= '0' && written[0] <= '9') || (written[0] >= 'A' && written[0] <= 'Z'));
       if (needs_space_between_spans(p, s) || is_superscript_reference(p, s) || (punct && starts_upper))
-        line.push_back(' ');
+        push_space(line);
     }
     if (want_bold != bold_open || want_italic != italic_open) {
       close_emphasis();
@@ -678,16 +711,23 @@ struct PageConversion {
 
   std::string post_process() {
     std::string text = std::move(output);
-    if (!options.preserve_layout) text = normalize_blocks(text);
-    text = join_label_value_lines(text);
-    text = protect_table_lines(text);
-    text = repair_drop_capitals(text);
-    text = fence_code_blocks(text);
-    text = tighten_lists(text);
+    // Two buffers take turns: a pass that changes the text writes into the
+    // spare one, which then trades places with the text; a pass that
+    // changes nothing costs no copy.
+    std::string spare;
+    const auto pass = [&](bool (*into)(std::string_view, std::string&)) {
+      if (into(text, spare)) text.swap(spare);
+    };
+    if (!options.preserve_layout) pass(normalize_blocks_into);
+    pass(join_label_value_lines_into);
+    pass(protect_table_lines_into);
+    pass(repair_drop_capitals_into);
+    pass(fence_code_blocks_into);
+    pass(tighten_lists_into);
     if (!tagged) {
-      text = list_figure_headings(text);
-      text = merge_heading_runs(text);
-      text = demote_weak_headings(text);
+      pass(list_figure_headings_into);
+      pass(merge_heading_runs_into);
+      pass(demote_weak_headings_into);
     }
     if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
     if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);

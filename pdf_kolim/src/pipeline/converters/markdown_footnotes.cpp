@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -108,25 +109,25 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   PageFootnotes out;
   // One read of each span: its y, and whether its text may be a reference
   // mark at all (most are settled by their first byte).
-  float lo = 0, hi = 0;
-  bool any = false;
-  std::vector<float> ys(refs.size());
+  // std::min and std::max keep their first argument against a NaN, so a
+  // NaN y needs no test; from the infinities the first number sets both.
+  float lo = std::numeric_limits<float>::infinity(), hi = -std::numeric_limits<float>::infinity();
   std::vector<std::size_t> marks;
   for (std::size_t i = 0; i < refs.size(); ++i) {
     const TextSpan& s = refs[i]->span;
-    const float y = ys[i] = s.bbox.y;
+    const float y = s.bbox.y;
     if (may_be_reference_marker(s.text)) marks.push_back(i);
-    if (std::isnan(y)) continue;
-    if (!any) lo = hi = y, any = true;
     lo = std::min(lo, y);
     hi = std::max(hi, y);
   }
-  if (!any || !(hi - lo > 0)) return out;
+  const bool any = lo <= hi;
+  // Without a reference mark no definition is used: nothing to find.
+  if (marks.empty() || !any || !(hi - lo > 0)) return out;
   const float threshold = lo + 0.18F * (hi - lo);
 
   std::vector<std::size_t> zone;
-  for (std::size_t i = 0; i < ys.size(); ++i)
-    if (ys[i] <= threshold) zone.push_back(i);
+  for (std::size_t i = 0; i < refs.size(); ++i)
+    if (refs[i]->span.bbox.y <= threshold) zone.push_back(i);
   const auto box = [&](std::size_t i) -> const Rect& { return refs[i]->span.bbox; };
   std::stable_sort(zone.begin(), zone.end(), [&](std::size_t a, std::size_t b) {
     if (box(a).y != box(b).y) return box(a).y > box(b).y;

@@ -177,6 +177,12 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
   std::array<std::size_t, 256> small{};
   std::vector<std::uint32_t> large;
   bool any = false;
+  std::uint32_t best = 0;
+  std::size_t best_count = 0;
+  // Spans mostly come in runs of one size: a size equal to the last one
+  // (never a NaN) takes the last one's bucket without rounding again.
+  float last_size = -1.0F;
+  std::uint32_t last_bucket = 0;
   for (const OrderedSpan* span : spans) {
     const float size = span->span.font_size;
     if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
@@ -184,25 +190,30 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
     // truncation and the fraction are exact; the library call otherwise.
     const float twice = 2.0F * size;
     std::uint32_t bucket;
-    if (twice >= 0.0F && twice < 4194304.0F) {
+    if (size == last_size) {
+      bucket = last_bucket;
+    } else if (twice >= 0.0F && twice < 4194304.0F) {
       bucket = static_cast<std::uint32_t>(twice);
       if (twice - static_cast<float>(bucket) >= 0.5F) ++bucket;
     } else {
       bucket = platform::saturating_cast<std::uint32_t>(std::round(twice));
     }
+    last_size = size;
+    last_bucket = bucket;
     any = true;
-    if (bucket < small.size()) ++small[bucket];
-    else large.push_back(bucket);
+    if (bucket >= small.size()) {
+      large.push_back(bucket);
+      continue;
+    }
+    // The leader is kept up to date, so the buckets need no second walk:
+    // a count grows by one at a time, and a tie keeps the smaller bucket.
+    const std::size_t count = ++small[bucket];
+    if (count > best_count || (count == best_count && bucket < best)) {
+      best = bucket;
+      best_count = count;
+    }
   }
   if (!any) return kDefaultBodySize;
-  // Buckets are visited in ascending order, so a tie keeps the smaller.
-  std::uint32_t best = 0;
-  std::size_t best_count = 0;
-  for (std::uint32_t b = 0; b < small.size(); ++b)
-    if (small[b] > best_count) {
-      best = b;
-      best_count = small[b];
-    }
   std::sort(large.begin(), large.end());
   for (std::size_t i = 0; i < large.size();) {
     std::size_t j = i + 1;
@@ -216,7 +227,7 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
   return std::fmin(static_cast<float>(best) * 0.5F, kDefaultBodySize);
 }
 
-bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
+bool needs_space_between_spans_full(const TextSpan& prev, const TextSpan& next) {
   if (std::fabs(prev.rotation_degrees - next.rotation_degrees) > 0.5F) return true;
   const float size = max_of(prev.font_size, next.font_size);
   const float gap = next.bbox.x - (prev.bbox.x + prev.bbox.width);

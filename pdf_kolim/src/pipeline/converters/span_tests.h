@@ -65,10 +65,25 @@ class TableLookup {
 // point and at most 12; 12 when `enabled` is false or no span counts.
 float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool enabled);
 
+// needs_space_between_spans with every rule; the inline test below settles
+// the usual pair first.
+bool needs_space_between_spans_full(const TextSpan& prev, const TextSpan& next);
+
 // True when a separator belongs between `prev` and `next`: a rotation
 // change, a gap above 15 % of the size, or a wrapped line holding letters;
 // never between CJK characters or CJK and a sign.
-bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next);
+inline bool needs_space_between_spans(const TextSpan& prev, const TextSpan& next) {
+  // Most pairs on a line: sizes that are numbers, a gap past the slack and
+  // an ASCII character on one side of it, which no other rule overturns.
+  const float a = prev.font_size, b = next.font_size;
+  if (a == a && b == b && !prev.text.empty() && !next.text.empty() &&
+      (static_cast<unsigned char>(prev.text.back()) < 0x80 || static_cast<unsigned char>(next.text.front()) < 0x80)) {
+    const float size = a < b ? b : a;
+    const float gap = next.bbox.x - (prev.bbox.x + prev.bbox.width);
+    if (gap > 0.15F * (size < 1.0F ? 1.0F : size)) return true;
+  }
+  return needs_space_between_spans_full(prev, next);
+}
 
 // A smaller number in another font set right after a lower-case word: a
 // footnote or citation mark.

@@ -31,21 +31,29 @@ inline std::uint64_t short_word(const char* p, std::size_t n) {
   return b(0) | (b(n / 2) << (8 * (n / 2))) | (b(n - 1) << (8 * (n - 1)));
 }
 
-}  // namespace
-
-SpanTextClass classify_span_text(std::string_view t) {
+// `kExact`: NUL and the white-space controls (9 to 13) each have their
+// lane. Otherwise one lane marks every byte below 0x20, which most texts
+// hold none of; an ASCII text that holds one is read again exactly (in a
+// text with a high byte neither flag can be set anyway).
+template <bool kExact>
+SpanTextClass classify(std::string_view t) {
   // Eight bytes at a time; each lane mask has 0x80 in the bytes it marks.
   // A run that crosses two words is caught by carrying the last byte's
   // mark into the next word's first byte. The lanes assume ASCII: a text
   // with a high byte is neither plain nor collapsed, and its link openings
   // are searched for directly.
-  std::uint64_t high = 0, nul = 0, control = 0, doubled = 0, link = 0, space_carry = 0, w_carry = 0;
+  std::uint64_t high = 0, nul = 0, control = 0, low = 0, doubled = 0, link = 0, space_carry = 0, w_carry = 0;
   const auto step = [&](std::uint64_t w, std::uint64_t own) {
     high |= w & lanes::kHigh;
-    // The padding is NUL too: only the text's own bytes count as NUL.
-    nul |= ~(w + lanes::kLow7) & lanes::kHigh & own;
-    // TAB, LF, VT, FF, CR: 9 to 13.
-    control |= (w + lanes::kOnes * (0x80 - 0x09)) & ~(w + lanes::kOnes * (0x80 - 0x0E)) & lanes::kHigh;
+    if constexpr (kExact) {
+      // The padding is NUL too: only the text's own bytes count as NUL.
+      nul |= ~(w + lanes::kLow7) & lanes::kHigh & own;
+      // TAB, LF, VT, FF, CR: 9 to 13.
+      control |= (w + lanes::kOnes * (0x80 - 0x09)) & ~(w + lanes::kOnes * (0x80 - 0x0E)) & lanes::kHigh;
+    } else {
+      // An ASCII byte plus 0x60 reaches 0x80 only from 0x20 on.
+      low |= ~(w + lanes::kOnes * 0x60) & lanes::kHigh & own;
+    }
     const std::uint64_t space = ascii_equal(w, ' ');
     doubled |= space & ((space << 8) | space_carry);
     space_carry = space >> 56;
@@ -63,6 +71,9 @@ SpanTextClass classify_span_text(std::string_view t) {
     step(w, (std::uint64_t{1} << (8 * rest)) - 1);
   }
   const bool ascii = high == 0;
+  if constexpr (!kExact) {
+    if (ascii && low != 0) return classify<true>(t);
+  }
   const bool plain = ascii && nul == 0;
   const bool collapsed = t.empty() || (ascii && t.front() != ' ' && t.back() != ' ' && control == 0 && doubled == 0);
   // '@', ':' or "ww" is only a hint; the patterns' own openings decide.
@@ -73,5 +84,9 @@ SpanTextClass classify_span_text(std::string_view t) {
                                                  (collapsed ? SpanTextClass::kCollapsed : 0) |
                                                  (links ? SpanTextClass::kLinks : 0))};
 }
+
+}  // namespace
+
+SpanTextClass classify_span_text(std::string_view t) { return classify<false>(t); }
 
 }  // namespace pdf_kolim

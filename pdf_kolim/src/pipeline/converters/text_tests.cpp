@@ -12,11 +12,16 @@ namespace {
 
 using platform::unicode::trim_white_space;
 
+using platform::unicode::is_ascii_white_space;
+
+// An ASCII byte is its own character, its white space read in place.
 std::size_t count_words(std::string_view t) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < t.size();) {
-    const bool space = platform::unicode::is_white_space(platform::utf8::next_code_point(t, pos));
+    const auto b = static_cast<unsigned char>(t[pos]);
+    const bool space = b < 0x80 ? (++pos, is_ascii_white_space(b))
+                                : platform::unicode::is_white_space(platform::utf8::next_code_point(t, pos));
     if (!space && !in_word) ++words;
     in_word = !space;
   }
@@ -27,12 +32,40 @@ std::size_t count_words(std::string_view t) {
 std::string_view last_word(std::string_view t) {
   std::size_t end = t.size();
   while (end > 0) {
+    if (const auto b = static_cast<unsigned char>(t[end - 1]); b < 0x80) {
+      if (is_ascii_white_space(b)) return t.substr(end);
+      --end;
+      continue;
+    }
     const std::size_t start = platform::utf8::previous_boundary(t, end);
     std::size_t p = start;
     if (platform::unicode::is_white_space(platform::utf8::next_code_point(t, p))) return t.substr(end);
     end = start;
   }
   return t;
+}
+
+constexpr std::size_t kLongestStopWord = 7;
+static_assert(std::ranges::max(STOP_WORDS, {}, &std::string_view::size).size() == kLongestStopWord);
+
+// An ASCII word is lower-cased in place, without the full case mapping and
+// its allocation; only other words (whose case mapping may change their
+// length) take the library call.
+bool is_stop_word(std::string_view word) {
+  char low[kLongestStopWord];
+  bool ascii = true;
+  for (std::size_t k = 0; k < word.size() && ascii; ++k) {
+    const auto b = static_cast<unsigned char>(word[k]);
+    ascii = b < 0x80;
+    if (k < kLongestStopWord) low[k] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+  }
+  if (!ascii) {
+    const std::string last = lowercase_text(word);
+    return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), last) != STOP_WORDS.end();
+  }
+  if (word.size() > kLongestStopWord) return false;
+  const std::string_view w(low, word.size());
+  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), w) != STOP_WORDS.end();
 }
 
 }  // namespace
@@ -48,8 +81,7 @@ bool is_sentence_fragment(std::string_view text) {
     }
   }
   if (count_words(t) < 3) return false;
-  const std::string last = lowercase_text(last_word(t));
-  return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), last) != STOP_WORDS.end();
+  return is_stop_word(last_word(t));
 }
 
 std::size_t count_uppercase(std::span<const char32_t> chars) {
