@@ -96,6 +96,12 @@ TEST(ReadingOrderProperties, StructureArticleAndXYCutOrdersArePermutations) {
     expect_permutation(order_by_article_threads({}, spans, context), n, "article threads");
     // Small regions and bands first exercise the other branches.
     expect_permutation(order_by_xycut({2, 0.3f, 15.0f, false}, spans), n, "xycut, bands first");
+    // Without records the spans come in the same order (boxes may be NaN,
+    // so the creation numbers are compared).
+    const auto by_records = ordered_into_spans(order_by_xycut({}, spans));
+    const auto by_spans = order_spans_by_xycut({}, spans);
+    ASSERT_EQ(by_spans.size(), n);
+    for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(by_spans[k].sequence, by_records[k].sequence);
   }
 }
 
