@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
@@ -58,6 +59,19 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
                        kNoRole, false);
     }
   }
+  return out;
+}
+
+PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,
+                                                                   const ReadingOrderContext& context) const {
+  auto ordered = order(std::move(spans), context);
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  const auto by_order = [](const OrderedSpan& a, const OrderedSpan& b) { return a.order < b.order; };
+  if (!std::is_sorted(ordered->begin(), ordered->end(), by_order))
+    std::stable_sort(ordered->begin(), ordered->end(), by_order);
+  std::vector<TextSpan> out;
+  out.reserve(ordered->size());
+  for (OrderedSpan& o : *ordered) out.push_back(std::move(o.span));
   return out;
 }
 
