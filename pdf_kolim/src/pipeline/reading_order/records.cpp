@@ -62,6 +62,16 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
   return out;
 }
 
+void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                             std::span<const std::size_t> order, OrderSource source) {
+  const float confidence = order_source_confidence(source);
+  out.reserve(out.size() + order.size());
+  const std::size_t base = out.size();
+  for (std::size_t k = 0; k < order.size(); ++k)
+    out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, base + k, nullptr,
+                     nullptr, kNoRole, false);
+}
+
 PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,
                                                                    const ReadingOrderContext& context) const {
   auto ordered = order(std::move(spans), context);

@@ -7,6 +7,7 @@
 
 #include "pdf_kolim/structure.h"
 #include "pipeline/reading_order/article_thread.h"
+#include "pipeline/reading_order/records.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 
@@ -57,11 +58,12 @@ class RecordsOut {
     }
     out_ = order_by_xycut(params_, std::move(spans));
   }
-  void reserve(std::size_t n) { out_.reserve(n); }
-  void matched(TextSpan&& span) { append_ordered_span(out_, std::move(span), out_.size(), OrderSource::StructureTree); }
-  // The spans without a place in the structure, after the matched ones.
-  void rest(std::vector<TextSpan> unmatched) {
-    append_xycut_order(params_, std::move(unmatched), out_, OrderSource::StructureFallback);
+  // spans[order[0]], spans[order[1]], ... and then the spans without a
+  // place in the structure.
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
+    out_.reserve(order.size() + unmatched.size());
+    append_records_in_order(out_, spans, order, OrderSource::StructureTree);
+    if (!unmatched.empty()) append_xycut_order(params_, std::move(unmatched), out_, OrderSource::StructureFallback);
   }
   std::vector<OrderedSpan> take() { return std::move(out_); }
 
@@ -80,9 +82,10 @@ class SpansOut {
     }
     out_ = order_spans_by_xycut(params_, std::move(spans));
   }
-  void reserve(std::size_t n) { out_.reserve(n); }
-  void matched(TextSpan&& span) { out_.push_back(std::move(span)); }
-  void rest(std::vector<TextSpan> unmatched) {
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
+    out_.reserve(order.size() + unmatched.size());
+    for (const std::size_t i : order) out_.push_back(std::move(spans[i]));
+    if (unmatched.empty()) return;
     for (TextSpan& s : order_spans_by_xycut(params_, std::move(unmatched))) out_.push_back(std::move(s));
   }
   std::vector<TextSpan> take() { return std::move(out_); }
@@ -280,13 +283,14 @@ void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext
     tail[s] = i;
   }
 
-  out.reserve(spans.size());
+  std::vector<std::size_t> order;
+  order.reserve(spans.size() - unmatched.size());
   for (std::size_t p = 0; p < mcid_order.size(); ++p) {
     const std::size_t s = positions.slot_at(p);
     if (positions.value(s) != p) continue;  // not the key's last position
-    for (std::size_t i = first[s]; i != kNone; i = next[i]) out.matched(std::move(spans[i]));
+    for (std::size_t i = first[s]; i != kNone; i = next[i]) order.push_back(i);
   }
-  if (!unmatched.empty()) out.rest(std::move(unmatched));
+  out.finish(spans, order, std::move(unmatched));
 }
 
 }  // namespace
