@@ -399,6 +399,9 @@ class LineAssigner {
     std::size_t anchor;
     // Wide members in joining order; left empty once the line is indexed.
     std::pmr::vector<Extent> wide;
+    // The least left edge and greatest right edge of `wide`.
+    float wide_x = std::numeric_limits<float>::infinity();
+    float wide_right = -std::numeric_limits<float>::infinity();
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
     // Wide members by left edge, each reaching further right than every
@@ -536,6 +539,10 @@ class LineAssigner {
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
     if (!line.indexed) {
+      // No member overlaps the span by more than its overlap with their
+      // hull (the rounded difference is monotone), and an overlap of at
+      // most 2 never vetoes.
+      if (!(std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor)) return false;
       // A few members: each is tested, with no branch to mispredict.
       bool veto = false;
       for (const Extent& m : line.wide) veto |= overlap_vetoes(s, m);
@@ -566,6 +573,8 @@ class LineAssigner {
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
     line.wide.push_back({m.x, m.right, m.width, p});
+    line.wide_x = std::min(line.wide_x, m.x);
+    line.wide_right = std::max(line.wide_right, m.right);
     if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
       // By left edge, equal edges in joining order: of two members alike
