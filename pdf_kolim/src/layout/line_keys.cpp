@@ -267,6 +267,7 @@ struct Scratch {
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
+  std::vector<unsigned __int128> merged;
 #endif
   bool busy = false;
 
@@ -644,8 +645,37 @@ class LineAssigner {
 // a few moves each, and once the moves pass that std::sort takes over
 // from where they stopped.
 template <typename Word>
-void sort_from_drawing_order(std::vector<Word>& words) {
+void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
   const std::size_t n = words.size();
+  // A page drawn in a few passes over its height (notes added after the
+  // body, a second layer) is a few ascending runs, each far from where it
+  // belongs: insertion steps would move it word by word, a merge moves
+  // each word once per pass. The words are distinct, so the merge gives
+  // the sort's order.
+  constexpr std::size_t kMergedRuns = 4;
+  std::array<std::size_t, kMergedRuns + 1> bounds{};
+  std::size_t runs = 1;  // bounds[0, runs) are the runs' starts
+  for (std::size_t i = 1; i < n && runs <= kMergedRuns; ++i) {
+    if (!(words[i] < words[i - 1])) continue;
+    if (runs < kMergedRuns) bounds[runs] = i;
+    ++runs;
+  }
+  if (runs > 1 && runs <= kMergedRuns) {
+    bounds[runs] = n;
+    buffer.resize(n);
+    for (; runs > 1; runs = (runs + 1) / 2) {
+      std::size_t merged = 0;
+      for (std::size_t r = 0; r < runs; r += 2) {
+        const auto at = [&](std::size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
+        const std::size_t last = std::min(r + 2, runs);
+        std::merge(at(r), at(r + 1), at(r + 1), at(last), buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]));
+        bounds[merged++] = bounds[r];
+      }
+      bounds[merged] = n;
+      words.swap(buffer);
+    }
+    return;
+  }
   std::size_t budget = 4 * n + 64;
   for (std::size_t i = 1; i < n; ++i) {
     const Word w = words[i];
@@ -789,7 +819,7 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
                                      static_cast<unsigned __int128>(minor) << kPositionBits | k;
       (major >> kRotationShift == 0 ? ranked : turned).push_back(word);
     }
-    sort_from_drawing_order(ranked);
+    sort_from_drawing_order(ranked, scratch->merged);
     std::sort(turned.begin(), turned.end());
     ranked.insert(ranked.end(), turned.begin(), turned.end());
     for (std::size_t k = 0; k < n; ++k)
