@@ -3,8 +3,8 @@
 // overlaps are) go through the line keys, every reading-order strategy
 // (the structure-tree order with a structure order and article beads made
 // from the same bytes) and the text pipeline. Every order must return each
-// span exactly once, numbered 0..n-1, and every line key must be the y of a
-// listed span.
+// span exactly once, numbered 0..n-1, the span-only orders the same spans
+// in the same order, and every line key must be the y of a listed span.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +65,11 @@ void check_permutation(const std::vector<OrderedSpan>& ordered, std::size_t n) {
   }
 }
 
+void check_same_order(const std::vector<TextSpan>& spans, const std::vector<OrderedSpan>& ordered) {
+  check(spans.size() == ordered.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) check(spans[i].sequence == ordered[i].span.sequence);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto processed = pipeline.process(spans, context);
     check(processed.has_value());
     check_permutation(*processed, n);
+    // The span-only roads: the records' spans in the records' order.
+    check_same_order(*strategy->order_spans(spans, context), *ordered);
+    check_same_order(*pipeline.process_spans(spans, context), *processed);
   }
   return 0;
 }

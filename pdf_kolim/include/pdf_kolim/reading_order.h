@@ -105,6 +105,11 @@ class ReadingOrderStrategy {
   // order; every input span comes back exactly once.
   virtual PdfResult<std::vector<OrderedSpan>> order(std::vector<TextSpan> spans,
                                                     const ReadingOrderContext& context) const = 0;
+  // The same spans in the same order without their records, for callers
+  // that read the spans only. By default taken from order()'s records,
+  // stably by `order`.
+  virtual PdfResult<std::vector<TextSpan>> order_spans(std::vector<TextSpan> spans,
+                                                       const ReadingOrderContext& context) const;
   // "StructureTreeStrategy", "GeometricStrategy", "XYCutStrategy" or
   // "SimpleStrategy".
   virtual std::string_view name() const = 0;

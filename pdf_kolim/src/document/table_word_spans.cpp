@@ -374,12 +374,9 @@ std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
 }
 
 PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index) {
-  auto ordered = page_order(*this, index, true);
-  if (!ordered) return std::unexpected(std::move(ordered.error()));
-  std::vector<TextSpan> spans;
-  spans.reserve(ordered->size());
-  for (OrderedSpan& o : *ordered) spans.push_back(std::move(o.span));
-  return table_words_from_spans(spans);
+  auto spans = page_order_spans(*this, index, true);
+  if (!spans) return std::unexpected(std::move(spans.error()));
+  return table_words_from_spans(*spans);
 }
 
 }  // namespace pdf_kolim

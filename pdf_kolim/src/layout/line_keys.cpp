@@ -267,6 +267,7 @@ struct Scratch {
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
+  std::vector<unsigned __int128> merged;
 #endif
   bool busy = false;
 
@@ -399,6 +400,9 @@ class LineAssigner {
     std::size_t anchor;
     // Wide members in joining order; left empty once the line is indexed.
     std::pmr::vector<Extent> wide;
+    // The least left edge and greatest right edge of `wide`.
+    float wide_x = std::numeric_limits<float>::infinity();
+    float wide_right = -std::numeric_limits<float>::infinity();
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
     // Wide members by left edge, each reaching further right than every
@@ -536,6 +540,10 @@ class LineAssigner {
   bool vetoed(const Line& line, const Item& s) const {
     if (!s.checkable) return false;
     if (!line.indexed) {
+      // No member overlaps the span by more than its overlap with their
+      // hull (the rounded difference is monotone), and an overlap of at
+      // most 2 never vetoes.
+      if (!(std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor)) return false;
       // A few members: each is tested, with no branch to mispredict.
       bool veto = false;
       for (const Extent& m : line.wide) veto |= overlap_vetoes(s, m);
@@ -566,6 +574,8 @@ class LineAssigner {
     // A second member makes a printed line: room for a line's worth at once.
     if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
     line.wide.push_back({m.x, m.right, m.width, p});
+    line.wide_x = std::min(line.wide_x, m.x);
+    line.wide_right = std::max(line.wide_right, m.right);
     if (line.wide.size() > kScannedMembers) {
       line.indexed = true;
       // By left edge, equal edges in joining order: of two members alike
@@ -635,8 +645,37 @@ class LineAssigner {
 // a few moves each, and once the moves pass that std::sort takes over
 // from where they stopped.
 template <typename Word>
-void sort_from_drawing_order(std::vector<Word>& words) {
+void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
   const std::size_t n = words.size();
+  // A page drawn in a few passes over its height (notes added after the
+  // body, a second layer) is a few ascending runs, each far from where it
+  // belongs: insertion steps would move it word by word, a merge moves
+  // each word once per pass. The words are distinct, so the merge gives
+  // the sort's order.
+  constexpr std::size_t kMergedRuns = 4;
+  std::array<std::size_t, kMergedRuns + 1> bounds{};
+  std::size_t runs = 1;  // bounds[0, runs) are the runs' starts
+  for (std::size_t i = 1; i < n && runs <= kMergedRuns; ++i) {
+    if (!(words[i] < words[i - 1])) continue;
+    if (runs < kMergedRuns) bounds[runs] = i;
+    ++runs;
+  }
+  if (runs > 1 && runs <= kMergedRuns) {
+    bounds[runs] = n;
+    buffer.resize(n);
+    for (; runs > 1; runs = (runs + 1) / 2) {
+      std::size_t merged = 0;
+      for (std::size_t r = 0; r < runs; r += 2) {
+        const auto at = [&](std::size_t k) { return words.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
+        const std::size_t last = std::min(r + 2, runs);
+        std::merge(at(r), at(r + 1), at(r + 1), at(last), buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]));
+        bounds[merged++] = bounds[r];
+      }
+      bounds[merged] = n;
+      words.swap(buffer);
+    }
+    return;
+  }
   std::size_t budget = 4 * n + 64;
   for (std::size_t i = 1; i < n; ++i) {
     const Word w = words[i];
@@ -780,7 +819,7 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
                                      static_cast<unsigned __int128>(minor) << kPositionBits | k;
       (major >> kRotationShift == 0 ? ranked : turned).push_back(word);
     }
-    sort_from_drawing_order(ranked);
+    sort_from_drawing_order(ranked, scratch->merged);
     std::sort(turned.begin(), turned.end());
     ranked.insert(ranked.end(), turned.begin(), turned.end());
     for (std::size_t k = 0; k < n; ++k)

@@ -141,12 +141,47 @@ std::optional<std::vector<Rect>> useful_article_beads(std::span<const Rect> bead
   return std::vector<Rect>(beads.begin(), beads.end());
 }
 
-PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
+namespace {
+
+// What page_order hands back: records, or the spans alone.
+struct RecordRoad {
+  using Entry = OrderedSpan;
+  static PdfResult<std::vector<OrderedSpan>> process(const TextPipeline& pipeline, std::vector<TextSpan> spans,
+                                                     ReadingOrderContext context) {
+    return pipeline.process(std::move(spans), std::move(context));
+  }
+  static Rect& box(OrderedSpan& o) { return o.span.bbox; }
+  static void append_rotated(std::vector<OrderedSpan>& out, std::vector<TextSpan> rotated) {
+    std::uint64_t next = out.size();
+    for (TextSpan& s : rotated) {
+      OrderedSpan o = make_ordered_span(std::move(s), next++, OrderSource::Simple);
+      o.confidence = 0.0f;
+      out.push_back(std::move(o));
+    }
+  }
+};
+
+struct SpanRoad {
+  using Entry = TextSpan;
+  static PdfResult<std::vector<TextSpan>> process(const TextPipeline& pipeline, std::vector<TextSpan> spans,
+                                                  ReadingOrderContext context) {
+    return pipeline.process_spans(std::move(spans), std::move(context));
+  }
+  static Rect& box(TextSpan& s) { return s.bbox; }
+  static void append_rotated(std::vector<TextSpan>& out, std::vector<TextSpan> rotated) {
+    out.reserve(out.size() + rotated.size());
+    for (TextSpan& s : rotated) out.push_back(std::move(s));
+  }
+};
+
+template <typename Road>
+PdfResult<std::vector<typename Road::Entry>> page_order_by(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
+  using Entries = std::vector<typename Road::Entry>;
   auto extracted = doc.extract_spans(page);
   if (!extracted) return std::unexpected(std::move(extracted.error()));
   std::vector<TextSpan> spans = std::move(*extracted);
   if (!keep_artifacts) drop_artifact_spans(spans);
-  if (spans.empty()) return std::vector<OrderedSpan>{};
+  if (spans.empty()) return Entries{};
 
   ReadingOrderContext ctx = build_page_reading_context(doc, page);
   if (!ctx.has_structure_order) {
@@ -156,7 +191,7 @@ PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t p
   const TextPipeline pipeline(create_reading_order_strategy(ReadingOrderKind::StructureTree));
 
   auto rotation = doc.page_rotation(page);
-  if (rotation && *rotation != 0) return pipeline.process(std::move(spans), std::move(ctx));
+  if (rotation && *rotation != 0) return Road::process(pipeline, std::move(spans), std::move(ctx));
 
   std::optional<std::uint16_t> frame;
   if (auto theta = dominant_span_rotation(spans)) frame = frame_rotation_for(*theta);
@@ -165,34 +200,39 @@ PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t p
     const MediaFrame f = raw_media_frame(doc, page);
     for (TextSpan& s : spans) turn_into_frame(s.bbox, *frame, f);
     ctx.page_box = *frame == 180 ? normalised(f.x0, f.y0, f.w, f.h) : normalised(f.x0, f.y0, f.h, f.w);
-    auto ordered = pipeline.process(std::move(spans), std::move(ctx));
+    auto ordered = Road::process(pipeline, std::move(spans), std::move(ctx));
     if (!ordered) return ordered;
-    for (OrderedSpan& o : *ordered) turn_back(o.span.bbox, *frame, f);
+    for (auto& o : *ordered) turn_back(Road::box(o), *frame, f);
     return ordered;
   }
 
   const bool any_rotated = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
     return s.rotation_degrees != 0.0f;  // NaN counts as rotated
   });
-  if (!any_rotated) return pipeline.process(std::move(spans), std::move(ctx));
+  if (!any_rotated) return Road::process(pipeline, std::move(spans), std::move(ctx));
 
   std::vector<TextSpan> upright, rotated;
   for (TextSpan& s : spans) (s.rotation_degrees == 0.0f ? upright : rotated).push_back(std::move(s));
   LOG_DEBUG(kTarget, "page {}: {} rotated minority span(s) appended after the horizontal flow", page,
             rotated.size());
-  std::vector<OrderedSpan> out;
+  Entries out;
   if (!upright.empty()) {
-    auto ordered = pipeline.process(std::move(upright), std::move(ctx));
+    auto ordered = Road::process(pipeline, std::move(upright), std::move(ctx));
     if (!ordered) return ordered;
     out = std::move(*ordered);
   }
-  std::uint64_t next = out.size();
-  for (TextSpan& s : order_rotated_spans(std::move(rotated))) {
-    OrderedSpan o = make_ordered_span(std::move(s), next++, OrderSource::Simple);
-    o.confidence = 0.0f;
-    out.push_back(std::move(o));
-  }
+  Road::append_rotated(out, order_rotated_spans(std::move(rotated)));
   return out;
+}
+
+}  // namespace
+
+PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
+  return page_order_by<RecordRoad>(doc, page, keep_artifacts);
+}
+
+PdfResult<std::vector<TextSpan>> page_order_spans(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
+  return page_order_by<SpanRoad>(doc, page, keep_artifacts);
 }
 
 }  // namespace pdf_kolim

@@ -28,5 +28,8 @@ std::optional<std::vector<Rect>> useful_article_beads(std::span<const Rect> bead
 // The page's spans in reading order; span and pipeline failures are
 // returned unchanged.
 PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t page, bool keep_artifacts);
+// The same spans in the same order without their records, for callers
+// that read the spans only.
+PdfResult<std::vector<TextSpan>> page_order_spans(PdfDocument& doc, std::uint64_t page, bool keep_artifacts);
 
 }  // namespace pdf_kolim

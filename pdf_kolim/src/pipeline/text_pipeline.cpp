@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "document/reading_order_elements.h"
+#include "layout/span_compare.h"
 #include "pdf_kolim/fonts/script_rules.h"
 #include "pipeline/reading_order/tategaki.h"
 #include "platform/log.h"
@@ -44,22 +45,28 @@ bool is_right_to_left(std::string_view text) {
 
 bool is_blank(std::string_view text) { return platform::unicode::is_white_space_only(text); }
 
+const TextSpan& span_of(const OrderedSpan& o) { return o.span; }
+const TextSpan& span_of(const TextSpan& s) { return s; }
+
 // Reverses every run of right-to-left spans that share a line (blank spans
 // inside the run go with it; trailing blank spans stay where they are).
 // Returns whether anything moved.
-bool reverse_right_to_left_runs(std::vector<OrderedSpan>& spans) {
+template <typename Entry>
+bool reverse_right_to_left_runs(std::vector<Entry>& spans) {
   const std::size_t n = spans.size();
   // Most pages hold no right-to-left span: the tests run only on a run's
   // neighbours, each at most once.
   std::size_t i = 0;
-  while (i < n && !is_right_to_left(spans[i].span.text)) ++i;
+  while (i < n && !is_right_to_left(span_of(spans[i]).text)) ++i;
   if (i == n) return false;
   enum : char { kUnknown, kRtl, kBlank, kOther };
   std::vector<char> kind(n, kUnknown);
   kind[i] = kRtl;
   const auto kind_of = [&](std::size_t k) {
-    if (kind[k] == kUnknown)
-      kind[k] = is_right_to_left(spans[k].span.text) ? kRtl : is_blank(spans[k].span.text) ? kBlank : kOther;
+    if (kind[k] == kUnknown) {
+      const std::string& text = span_of(spans[k]).text;
+      kind[k] = is_right_to_left(text) ? kRtl : is_blank(text) ? kBlank : kOther;
+    }
     return kind[k];
   };
   bool changed = false;
@@ -68,9 +75,9 @@ bool reverse_right_to_left_runs(std::vector<OrderedSpan>& spans) {
       ++i;
       continue;
     }
-    const float y = spans[i].span.bbox.y;
+    const float y = span_of(spans[i]).bbox.y;
     std::size_t j = i + 1;
-    while (j < n && std::fabs(spans[j].span.bbox.y - y) < kRunLineTolerance && kind_of(j) != kOther) ++j;
+    while (j < n && std::fabs(span_of(spans[j]).bbox.y - y) < kRunLineTolerance && kind_of(j) != kOther) ++j;
     std::size_t e = j;
     while (e > i + 1 && kind[e - 1] == kBlank) --e;
     if (e - i >= 2) {
@@ -88,27 +95,47 @@ TextPipeline::TextPipeline(std::unique_ptr<ReadingOrderStrategy> strategy) : str
   if (!strategy_) throw std::logic_error("TextPipeline needs a reading-order strategy");
 }
 
-PdfResult<std::vector<OrderedSpan>> TextPipeline::process(std::vector<TextSpan> spans,
-                                                          ReadingOrderContext context) const {
-  std::vector<OrderedSpan> ordered;
+namespace {
+
+enum class Road { CallerOrder, Vertical, Strategy };
+
+// Which order a page takes; the choice is logged.
+Road choose_road(const std::vector<TextSpan>& spans, const ReadingOrderContext& context) {
   if (context.keep_caller_order && !context.structure_order) {
     LOG_TRACE(kLogTarget,
               "TextPipeline: preserving caller-supplied order for {} spans (reading-order strategy skipped).",
               spans.size());
-    ordered = ordered_spans_from_spans(std::move(spans), 0);
-  } else {
-    const auto vertical =
-        static_cast<std::size_t>(std::count_if(spans.begin(), spans.end(), [](const TextSpan& s) { return s.wmode == 1; }));
-    if (!spans.empty() && 2 * vertical >= spans.size()) {
-      LOG_TRACE(kLogTarget,
-                "TextPipeline: vertical-majority page detected ({}/{} spans wmode=1) \u2014 routing through "
-                "TategakiStrategy regardless of configured strategy.",
-                vertical, spans.size());
+    return Road::CallerOrder;
+  }
+  const auto vertical =
+      static_cast<std::size_t>(std::count_if(spans.begin(), spans.end(), [](const TextSpan& s) { return s.wmode == 1; }));
+  if (!spans.empty() && 2 * vertical >= spans.size()) {
+    LOG_TRACE(kLogTarget,
+              "TextPipeline: vertical-majority page detected ({}/{} spans wmode=1) \u2014 routing through "
+              "TategakiStrategy regardless of configured strategy.",
+              vertical, spans.size());
+    return Road::Vertical;
+  }
+  return Road::Strategy;
+}
+
+}  // namespace
+
+PdfResult<std::vector<OrderedSpan>> TextPipeline::process(std::vector<TextSpan> spans,
+                                                          ReadingOrderContext context) const {
+  std::vector<OrderedSpan> ordered;
+  switch (choose_road(spans, context)) {
+    case Road::CallerOrder:
+      ordered = ordered_spans_from_spans(std::move(spans), 0);
+      break;
+    case Road::Vertical:
       ordered = TategakiStrategy{}.order(std::move(spans), context);
-    } else {
+      break;
+    case Road::Strategy: {
       auto result = strategy_->order(std::move(spans), context);
       if (!result) return std::unexpected(std::move(result.error()));
       ordered = std::move(*result);
+      break;
     }
   }
 
@@ -120,6 +147,26 @@ PdfResult<std::vector<OrderedSpan>> TextPipeline::process(std::vector<TextSpan> 
   if (reverse_right_to_left_runs(ordered))
     for (std::size_t i = 0; i < ordered.size(); ++i) ordered[i].order = i;
   return ordered;
+}
+
+PdfResult<std::vector<TextSpan>> TextPipeline::process_spans(std::vector<TextSpan> spans,
+                                                             ReadingOrderContext context) const {
+  // Each road hands its spans back in its records' order.
+  switch (choose_road(spans, context)) {
+    case Road::CallerOrder:
+      break;
+    case Road::Vertical:
+      spans = order_spans_in_groups(std::move(spans));
+      break;
+    case Road::Strategy: {
+      auto result = strategy_->order_spans(std::move(spans), context);
+      if (!result) return std::unexpected(std::move(result.error()));
+      spans = std::move(*result);
+      break;
+    }
+  }
+  reverse_right_to_left_runs(spans);
+  return spans;
 }
 
 }  // namespace pdf_kolim

@@ -19,6 +19,8 @@ class TextPipeline {
 
   // The spans in reading order, or the strategy's error unchanged.
   PdfResult<std::vector<OrderedSpan>> process(std::vector<TextSpan> spans, ReadingOrderContext context) const;
+  // The same spans in the same order without their records.
+  PdfResult<std::vector<TextSpan>> process_spans(std::vector<TextSpan> spans, ReadingOrderContext context) const;
 
  private:
   std::unique_ptr<ReadingOrderStrategy> strategy_;

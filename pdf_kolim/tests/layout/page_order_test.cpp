@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_fixture_builder.h"
@@ -117,6 +118,34 @@ TEST(PageOrder, RotatedNotesComeLastWithoutConfidence) {
   EXPECT_NE((*o)[n - 2].span.rotation_degrees, 0.0f);
   EXPECT_EQ((*o)[n - 1].confidence, 0.0f);
   EXPECT_EQ((*o)[0].span.rotation_degrees, 0.0f);
+}
+
+TEST(PageOrder, SpansAloneComeInTheRecordsOrder) {
+  // Every road: upright, a turned frame, a turned page, rotated notes
+  // after the flow, and nothing.
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"BT /F1 12 Tf 72 700 Td (upright one) Tj 0 -14 Td (upright two) Tj ET "
+       "BT /F1 12 Tf 320 700 Td (right column) Tj ET",
+       ""},
+      {"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (first line) Tj ET BT /F1 12 Tf 0 1 -1 0 130 100 Tm (second line) Tj ET",
+       ""},
+      {"BT /F1 12 Tf 72 700 Td (first line) Tj 0 -20 Td (second line) Tj ET", "/Rotate 90"},
+      {"BT /F1 12 Tf 72 700 Td (Body line one) Tj 0 -14 Td (Body line two) Tj 0 -14 Td (Body line three) Tj ET "
+       "BT /F1 8 Tf 0 1 -1 0 40 300 Tm (note one) Tj ET BT /F1 8 Tf 0 1 -1 0 40 500 Tm (note two) Tj ET",
+       ""},
+      {"", ""},
+  };
+  for (const auto& [content, entries] : pages) {
+    auto doc = one_page(content, entries);
+    ASSERT_TRUE(doc);
+    for (const bool keep_artifacts : {false, true}) {
+      const auto records = page_order(*doc, 0, keep_artifacts);
+      const auto spans = page_order_spans(*doc, 0, keep_artifacts);
+      ASSERT_TRUE(records && spans) << content;
+      ASSERT_EQ(spans->size(), records->size()) << content;
+      for (std::size_t k = 0; k < spans->size(); ++k) EXPECT_EQ((*spans)[k], (*records)[k].span) << content << " " << k;
+    }
+  }
 }
 
 TEST(PageOrder, RotatedRunLinesOfADocumentPage) {

@@ -257,6 +257,25 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
       }
     }
   }
+  // Drawn in `passes` sweeps down the page, each taking every passes-th
+  // line: that many ascending runs, around the most a merge takes. One
+  // word moved to the front or the back adds a run of one.
+  for (std::size_t passes = 1; passes <= 6; ++passes) {
+    for (const std::size_t lines : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{30}}) {
+      std::vector<TextSpan> spans;
+      for (std::size_t first = 0; first < passes; ++first)
+        for (std::size_t line = first; line < lines; line += passes)
+          for (int word = 0; word < 3; ++word)
+            spans.push_back(make_span({"word", 36.0f + 60.0f * static_cast<float>(word),
+                                       750.0f - 12.0f * static_cast<float>(line), 40, 10, 10}));
+      auto list = all_of(spans);
+      EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << passes << " passes, " << lines << " lines";
+      std::rotate(list.begin(), list.begin() + 1, list.end());
+      EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << passes << " passes, first word last";
+      std::rotate(list.rbegin(), list.rbegin() + 2, list.rend());
+      EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << passes << " passes, last word first";
+    }
+  }
 }
 
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layout/span_compare.h"
@@ -96,7 +97,76 @@ TEST(ReadingOrderProperties, StructureArticleAndXYCutOrdersArePermutations) {
     expect_permutation(order_by_article_threads({}, spans, context), n, "article threads");
     // Small regions and bands first exercise the other branches.
     expect_permutation(order_by_xycut({2, 0.3f, 15.0f, false}, spans), n, "xycut, bands first");
+    // Without records the spans come in the same order (boxes may be NaN,
+    // so the creation numbers are compared).
+    const auto by_records = ordered_into_spans(order_by_xycut({}, spans));
+    const auto by_spans = order_spans_by_xycut({}, spans);
+    ASSERT_EQ(by_spans.size(), n);
+    for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(by_spans[k].sequence, by_records[k].sequence);
   }
+}
+
+void expect_same_spans(const std::vector<TextSpan>& spans, const std::vector<OrderedSpan>& records, const char* what) {
+  ASSERT_EQ(spans.size(), records.size()) << what;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    ASSERT_EQ(spans[k].sequence, records[k].span.sequence) << what << " at " << k;
+    ASSERT_EQ(spans[k].text, records[k].span.text) << what << " at " << k;
+  }
+}
+
+// The span-only roads give the records' spans in the records' order, and
+// log what the record roads log: every strategy, both pipelines, vertical
+// pages, the caller's order and tagged pages with beads.
+TEST(ReadingOrderProperties, SpanOnlyOrdersMatchTheRecords) {
+  RandomPages pages(321);
+  const TextPipeline structure_pipeline(create_reading_order_strategy(ReadingOrderKind::StructureTree));
+  const TextPipeline geometric_pipeline(create_reading_order_strategy(ReadingOrderKind::Geometric));
+  for (int round = 0; round < 800; ++round) {
+    const std::size_t n = pages.below(round < 750 ? 40 : 300);
+    auto spans = numbered(pages.page(n, round % 2 == 0 ? 25 : 3));
+    if (round % 5 == 0)
+      for (auto& s : spans) s.wmode = pages.chance(70) ? 1 : 0;
+    ReadingOrderContext context = tagged_context(pages, spans);
+    if (round % 3 == 0) context.structure_order.reset();
+    context.keep_caller_order = round % 7 == 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      const auto strategy = create_reading_order_strategy(static_cast<ReadingOrderKind>(kind));
+      expect_same_spans(*strategy->order_spans(spans, context), *strategy->order(spans, context), "strategy");
+    }
+    for (const TextPipeline* pipeline : {&structure_pipeline, &geometric_pipeline}) {
+      std::vector<std::string> record_logs;
+      std::vector<OrderedSpan> records;
+      {
+        platform::log::CaptureSink capture;
+        records = *pipeline->process(spans, context);
+        record_logs = capture.messages();
+      }
+      platform::log::CaptureSink capture;
+      expect_same_spans(*pipeline->process_spans(spans, context), records, "pipeline");
+      EXPECT_EQ(capture.messages(), record_logs);
+    }
+  }
+}
+
+// A strategy without its own span-only order: the spans of its records,
+// put in `order` first.
+class ReversedNumbers final : public ReadingOrderStrategy {
+ public:
+  PdfResult<std::vector<OrderedSpan>> order(std::vector<TextSpan> spans, const ReadingOrderContext&) const override {
+    std::vector<OrderedSpan> out;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      out.push_back(make_ordered_span(std::move(spans[i]), spans.size() - 1 - i, OrderSource::Simple));
+    return out;
+  }
+  std::string_view name() const override { return "ReversedNumbers"; }
+};
+
+TEST(ReadingOrderProperties, DefaultSpanOnlyOrderFollowsTheNumbers) {
+  const auto spans = numbered({at("a", 0, 10, 10), at("b", 0, 20, 10), at("c", 0, 30, 10)});
+  const auto ordered = *ReversedNumbers{}.order_spans(spans, {});
+  ASSERT_EQ(ordered.size(), 3u);
+  EXPECT_EQ(ordered[0].text, "c");
+  EXPECT_EQ(ordered[2].text, "a");
 }
 
 // 100,000 words on one baseline and one span a million units tall.

@@ -215,6 +215,8 @@ TEST(XYCutStrategyOrder, TextBlocksMatchTheOrder) {
   }
   EXPECT_EQ(k, ordered.size());
   EXPECT_EQ(ordered_into_spans(ordered).size(), spans.size());
+  // The span-only order is the records' order, merged headings included.
+  EXPECT_EQ(order_spans_by_xycut({}, spans), ordered_into_spans(ordered));
 }
 
 // Two columns of prose, starts 72 and 320, 20 lines each.

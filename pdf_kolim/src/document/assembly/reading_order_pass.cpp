@@ -37,7 +37,7 @@ void order_page_spans(std::vector<TextSpan>& spans, std::uint32_t /*page_index*/
     return;
   }
   // The cut cannot fail, so the spans move through it without a copy.
-  spans = ordered_into_spans(order_by_xycut(XYCutParameters{5, 0.3f, 15.0f, true}, std::move(spans)));
+  spans = order_spans_by_xycut(XYCutParameters{5, 0.3f, 15.0f, true}, std::move(spans));
 }
 
 }  // namespace pdf_kolim

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
@@ -58,6 +59,29 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
                        kNoRole, false);
     }
   }
+  return out;
+}
+
+void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                             std::span<const std::size_t> order, OrderSource source) {
+  const float confidence = order_source_confidence(source);
+  out.reserve(out.size() + order.size());
+  const std::size_t base = out.size();
+  for (std::size_t k = 0; k < order.size(); ++k)
+    out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, base + k, nullptr,
+                     nullptr, kNoRole, false);
+}
+
+PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,
+                                                                   const ReadingOrderContext& context) const {
+  auto ordered = order(std::move(spans), context);
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  const auto by_order = [](const OrderedSpan& a, const OrderedSpan& b) { return a.order < b.order; };
+  if (!std::is_sorted(ordered->begin(), ordered->end(), by_order))
+    std::stable_sort(ordered->begin(), ordered->end(), by_order);
+  std::vector<TextSpan> out;
+  out.reserve(ordered->size());
+  for (OrderedSpan& o : *ordered) out.push_back(std::move(o.span));
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "pdf_kolim/structure.h"
 #include "pipeline/reading_order/article_thread.h"
+#include "pipeline/reading_order/records.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 
@@ -45,12 +46,54 @@ McidScopes unique_mcid_scopes(const std::vector<McidKey>& keys) {
   return scopes;
 }
 
-std::vector<OrderedSpan> fallback(const XYCutParameters& params, std::vector<TextSpan> spans,
-                                  const ReadingOrderContext& context) {
-  if (context.article_beads && !context.article_beads->empty())
-    return order_by_article_threads(XYCutParameters{}, std::move(spans), context);
-  return order_by_xycut(params, std::move(spans));
-}
+// Where the structure order puts the spans: records, or the spans alone.
+class RecordsOut {
+ public:
+  explicit RecordsOut(const XYCutParameters& params) : params_(params) {}
+  // The whole page by its fallback order.
+  void fallback(std::vector<TextSpan> spans, const ReadingOrderContext& context) {
+    if (context.article_beads && !context.article_beads->empty()) {
+      out_ = order_by_article_threads(XYCutParameters{}, std::move(spans), context);
+      return;
+    }
+    out_ = order_by_xycut(params_, std::move(spans));
+  }
+  // spans[order[0]], spans[order[1]], ... and then the spans without a
+  // place in the structure.
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
+    out_.reserve(order.size() + unmatched.size());
+    append_records_in_order(out_, spans, order, OrderSource::StructureTree);
+    if (!unmatched.empty()) append_xycut_order(params_, std::move(unmatched), out_, OrderSource::StructureFallback);
+  }
+  std::vector<OrderedSpan> take() { return std::move(out_); }
+
+ private:
+  const XYCutParameters& params_;
+  std::vector<OrderedSpan> out_;
+};
+
+class SpansOut {
+ public:
+  explicit SpansOut(const XYCutParameters& params) : params_(params) {}
+  void fallback(std::vector<TextSpan> spans, const ReadingOrderContext& context) {
+    if (context.article_beads && !context.article_beads->empty()) {
+      out_ = ordered_into_spans(order_by_article_threads(XYCutParameters{}, std::move(spans), context));
+      return;
+    }
+    out_ = order_spans_by_xycut(params_, std::move(spans));
+  }
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
+    out_.reserve(order.size() + unmatched.size());
+    for (const std::size_t i : order) out_.push_back(std::move(spans[i]));
+    if (unmatched.empty()) return;
+    for (TextSpan& s : order_spans_by_xycut(params_, std::move(unmatched))) out_.push_back(std::move(s));
+  }
+  std::vector<TextSpan> take() { return std::move(out_); }
+
+ private:
+  const XYCutParameters& params_;
+  std::vector<TextSpan> out_;
+};
 
 }  // namespace
 
@@ -158,14 +201,15 @@ std::optional<McidKey> resolve_mcid_key(const McidKey& key, const McidPositions&
   return std::nullopt;
 }
 
-std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
-                                                 const ReadingOrderContext& context) {
+namespace {
+
+template <typename Out>
+void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext& context, Out& out) {
   if (context.structure_suspect) {
     LOG_DEBUG(kLogTarget, "Structure tree marked as suspect, falling back to geometric ordering");
-    return fallback(params, std::move(spans), context);
+    return out.fallback(std::move(spans), context);
   }
-  if (!context.structure_order || context.structure_order->empty())
-    return fallback(params, std::move(spans), context);
+  if (!context.structure_order || context.structure_order->empty()) return out.fallback(std::move(spans), context);
   const std::vector<McidKey>& mcid_order = *context.structure_order;
 
   // The order's keys are few beside the page's spans: each span is looked
@@ -194,7 +238,7 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
   }
   if (mcid_order_zigzags(centres)) {
     LOG_DEBUG(kLogTarget, "MCID order zigzags across columns, falling back to geometric ordering");
-    return fallback(params, std::move(spans), context);
+    return out.fallback(std::move(spans), context);
   }
   // A key the order lists is matched as it stands, so the scope maps are
   // only built once some span's key is missing from the order.
@@ -239,21 +283,40 @@ std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, 
     tail[s] = i;
   }
 
-  std::vector<OrderedSpan> out;
-  out.reserve(spans.size());
+  std::vector<std::size_t> order;
+  order.reserve(spans.size() - unmatched.size());
   for (std::size_t p = 0; p < mcid_order.size(); ++p) {
     const std::size_t s = positions.slot_at(p);
     if (positions.value(s) != p) continue;  // not the key's last position
-    for (std::size_t i = first[s]; i != kNone; i = next[i])
-      append_ordered_span(out, std::move(spans[i]), out.size(), OrderSource::StructureTree);
+    for (std::size_t i = first[s]; i != kNone; i = next[i]) order.push_back(i);
   }
-  if (!unmatched.empty()) append_xycut_order(params, std::move(unmatched), out, OrderSource::StructureFallback);
-  return out;
+  out.finish(spans, order, std::move(unmatched));
+}
+
+}  // namespace
+
+std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
+                                                 const ReadingOrderContext& context) {
+  RecordsOut out(params);
+  structure_order_into(std::move(spans), context, out);
+  return out.take();
+}
+
+std::vector<TextSpan> order_spans_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
+                                                    const ReadingOrderContext& context) {
+  SpansOut out(params);
+  structure_order_into(std::move(spans), context, out);
+  return out.take();
 }
 
 PdfResult<std::vector<OrderedSpan>> StructureTreeStrategy::order(std::vector<TextSpan> spans,
                                                                  const ReadingOrderContext& context) const {
   return order_by_structure_tree(parameters_, std::move(spans), context);
+}
+
+PdfResult<std::vector<TextSpan>> StructureTreeStrategy::order_spans(std::vector<TextSpan> spans,
+                                                                    const ReadingOrderContext& context) const {
+  return order_spans_by_structure_tree(parameters_, std::move(spans), context);
 }
 
 }  // namespace pdf_kolim

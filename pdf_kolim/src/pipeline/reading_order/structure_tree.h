@@ -26,6 +26,8 @@ class StructureTreeStrategy final : public ReadingOrderStrategy {
   // XY-cut order. Never fails.
   PdfResult<std::vector<OrderedSpan>> order(std::vector<TextSpan> spans,
                                             const ReadingOrderContext& context) const override;
+  PdfResult<std::vector<TextSpan>> order_spans(std::vector<TextSpan> spans,
+                                               const ReadingOrderContext& context) const override;
   std::string_view name() const override { return "StructureTreeStrategy"; }
 
  private:
@@ -34,6 +36,9 @@ class StructureTreeStrategy final : public ReadingOrderStrategy {
 
 std::vector<OrderedSpan> order_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
                                                  const ReadingOrderContext& context);
+// The same order as bare spans.
+std::vector<TextSpan> order_spans_by_structure_tree(const XYCutParameters& params, std::vector<TextSpan> spans,
+                                                    const ReadingOrderContext& context);
 
 // The key of a span's marked content: its mcid in the content stream its
 // scope names (the page `page_index` when it names none). None without an mcid.

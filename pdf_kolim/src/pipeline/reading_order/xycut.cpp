@@ -99,6 +99,21 @@ std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vect
   return out;
 }
 
+std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
+  const xycut::XYCutBlocks blocks = partition_page(params, spans);
+  std::vector<TextSpan> out;
+  out.reserve(spans.size());
+  std::vector<bool> taken(spans.size(), false);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const std::size_t i : blocks.block(b)) {
+      if (taken[i]) continue;
+      taken[i] = true;
+      out.push_back(std::move(spans[i]));
+    }
+  }
+  return out;
+}
+
 std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans) {
   std::vector<TextSpan> lent = spans;
   const xycut::XYCutBlocks blocks = partition_page(params, lent);

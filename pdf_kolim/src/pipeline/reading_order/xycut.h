@@ -38,6 +38,10 @@ std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vect
 void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spans, std::vector<OrderedSpan>& out,
                         OrderSource source);
 
+// The spans themselves in the same order, for callers that want no
+// records: each span moves once.
+std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans);
+
 // The same blocks as copies of the spans; the input is left as it was.
 std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans);
 
