@@ -74,6 +74,10 @@ struct ConversionContext {
   bool in_paragraph = false;
   bool in_strong = false;
   bool table_as_text = false;
+  // Set while a cell's element children other than tables are written: a
+  // table met below them is a nested table of the cell, and its pipes are
+  // escaped as a table that is the cell's own child has them escaped.
+  bool table_inside_cell_child = false;
 };
 
 }  // namespace vornet

@@ -18,6 +18,7 @@
 #include "converter/text_node.h"
 #include "platform/utf8.h"
 #include "text/cow_text.h"
+#include "text/table_cell_escape.h"
 #include "text/tag_tests.h"
 
 namespace vornet {
@@ -85,7 +86,14 @@ void dispatch_element(TagFamily family, std::string_view tag, NodeId node, const
       return;
     case TagFamily::Table:
       if (ctx.table_as_text) {
-        append_text_content(out, doc, node);
+        if (!ctx.table_inside_cell_child) {
+          append_text_content(out, doc, node);
+          return;
+        }
+        // Measured as it is written: with its pipes escaped.
+        std::string text;
+        append_text_content(text, doc, node);
+        out += text.find('|') == std::string::npos ? text : escape_table_cell_pipes(text);
         return;
       }
       handle_table(node, doc, out, options, ctx, dom, depth);

@@ -204,7 +204,7 @@ TEST(BlockTables, Shapes) {
       {"nested table beside cells",
        "<p>a</p><table><tr><th>h</th><th>k</th><th>m</th></tr><tr><td><a href='/x'>x</a> y</td>"
        "<td><div><table><tr><td>n</td></tr></table></div></td><td>z</td></tr></table>",
-       "a\n\n| h         | k | m |\n| --------- | --- | --- |\n| [x](/x) y | | n | | --- | | z |\n"},
+       "a\n\n| h         | k | m |\n| --------- | --- | --- |\n| [x](/x) y | \\| n \\| \\| --- \\| | z |\n"},
       {"nested table at document start",
        "<table><tr><th> lead</th><th>k</th></tr><tr><td><table><tr><td>n</td></tr></table></td><td>b</td></tr></table>",
        "| lead | k |\n| ---- | --- |\n| \\| n \\| \\| --- \\| | b |\n"},
@@ -226,6 +226,23 @@ TEST(BlockTables, Shapes) {
   });
 }
 
+// A table anywhere below a cell's child elements is a nested table of the
+// cell: its pipes are escaped, so the enclosing row keeps its cells.
+TEST(BlockTables, NestedTablesBelowCellChildrenKeepTheRow) {
+  const auto page = [](const std::string& cell) {
+    return "<table><tr><th>h</th><th>k</th></tr><tr><td>" + cell + "</td><td>b</td></tr></table>";
+  };
+  check_table({
+      {"two divisions deep", page("<div><div><table><tr><td>n</td></tr></table></div></div>"),
+       "| h | k |\n| --- | --- |\n| \\| n \\| \\| --- \\| | b |\n"},
+      {"in a list item, an escaped pipe kept single", page("<ul><li>i<table><tr><td>n|m</td></tr></table></li></ul>"),
+       "| h     | k |\n| ----- | --- |\n| i \\| n\\|m \\| \\| ---- \\| | b |\n"},
+      {"in a block quote", page("<blockquote><table><tr><td>n</td><td>o</td></tr></table></blockquote>"),
+       "| h    | k |\n| ---- | --- |\n| > \\| n \\| o \\| > \\| --- \\| --- \\| | b |\n"},
+      {"a division holding no table", page("<div>n|m</div>"), "| h    | k |\n| ---- | --- |\n| n\\|m | b |\n"},
+  });
+}
+
 TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
   // A cell holding a nested table is measured by the bare text of the
   // table; a width that is surely the widest is taken without the text.
@@ -242,8 +259,9 @@ TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
   const std::string x200(200, 'x'), x199(199, 'x');
   std::string references;
   for (int i = 0; i < 60; ++i) references += "&lt;";
+  // The nested table's pipes are escaped, so its rows stay in the cell.
   const auto rendered = [](const std::string& text) {
-    return "| " + text + " | | " + std::string(text.size(), '-') + " |";
+    return "\\| " + text + " \\| \\| " + std::string(text.size(), '-') + " \\|";
   };
   auto excluded = [](HtmlOptions& o) { o.exclude_selectors = {"table.x"}; };
   auto shallow = [](HtmlOptions& o) { o.max_depth = 5; };
@@ -253,7 +271,7 @@ TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
       {"one short", page("<div>" + nested(x199) + "</div>"), expected(199, rendered(x199))},
       // A reference is decoded into fewer characters than it is written in.
       {"references", page("<div>" + nested(references) + "</div>"),
-       expected(60, "| " + std::string(60, '<') + " | | " + std::string(60, '-') + " |")},
+       expected(60, rendered(std::string(60, '<')))},
       {"excluded table", page("<div>" + nested(x200, " class=x") + "</div>" + nested("y")), "a\n\n| h | k |\n| --- | --- |\n| \\| y \\| \\| --- \\| | b |\n", excluded},
       {"past the depth limit", page("<div><div>" + nested(x200) + "</div></div>"),
        "a\n\n| h | k |\n| --- | --- |\n|   | b |\n", shallow},

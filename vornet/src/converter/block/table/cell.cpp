@@ -130,9 +130,11 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
   bool has_element = false;
   for (NodeId c : doc.children(cell)) has_element = has_element || doc.is_element(c);
   if (has_element) {
+    ConversionContext child_ctx = ctx;
+    child_ctx.table_inside_cell_child = true;
     for (NodeId c : doc.children(cell)) {
       if (!(doc.is_element(c) && dom.tag_name(c, doc) == std::optional<std::string_view>("table"))) {
-        walk_node(c, doc, text, options, ctx, depth + 1, dom);
+        walk_node(c, doc, text, options, child_ctx, depth + 1, dom);
         continue;
       }
       std::string nested;

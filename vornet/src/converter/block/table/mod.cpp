@@ -8,6 +8,7 @@
 #include "structure/collector.h"
 #include "platform/unicode_props.h"
 #include "text/node_text.h"
+#include "text/table_cell_escape.h"
 #include "text/whitespace.h"
 #include "text/trim.h"
 
@@ -333,10 +334,11 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   return text;
 }
 
-void handle_table(NodeId table, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
-                  const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
-  const std::string markdown = convert_table(table, doc, options, ctx, dom, depth);
-  if (ctx.structure) record_table_structure(table, doc, options, ctx, dom, depth, markdown);
+namespace {
+
+// The table's Markdown placed after what the walk wrote so far.
+void append_table(std::string_view markdown, std::string& out, const ConversionContext& ctx,
+                  const HtmlOptions& options) {
   if (ctx.in_list_item) {
     if (!markdown.starts_with('*')) {
       trim_trailing_blanks(out);
@@ -348,6 +350,26 @@ void handle_table(NodeId table, const ParsedDocument& doc, std::string& out, con
     out += markdown;
   }
   if (!out.ends_with('\n')) out += '\n';
+}
+
+}  // namespace
+
+void handle_table(NodeId table, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
+                  const ConversionContext& ctx, const DomContext& dom, std::uint64_t depth) {
+  if (ctx.table_inside_cell_child) {
+    // A table below a cell's child element: its own cells start afresh,
+    // and its rows must not split the enclosing cell's row.
+    ConversionContext own = ctx;
+    own.table_inside_cell_child = false;
+    std::string markdown = convert_table(table, doc, options, own, dom, depth);
+    if (own.structure) record_table_structure(table, doc, options, own, dom, depth, markdown);
+    if (markdown.find('|') != std::string::npos) markdown = escape_table_cell_pipes(markdown);
+    append_table(markdown, out, ctx, options);
+    return;
+  }
+  const std::string markdown = convert_table(table, doc, options, ctx, dom, depth);
+  if (ctx.structure) record_table_structure(table, doc, options, ctx, dom, depth, markdown);
+  append_table(markdown, out, ctx, options);
 }
 
 }  // namespace vornet
