@@ -271,6 +271,46 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
   }
 }
 
+TEST(Passes, InPlaceVariantsMatchTheCopyingPasses) {
+  // The chain edits a text it owns in its own buffer: the result is the
+  // copying pass's, wherever the edits sit and whether the output stays
+  // behind the bytes still to be read or outgrows them ("&lt;" before any
+  // shrinking edit, slack used up by later growth).
+  struct Case {
+    CowText (*pass)(std::string_view);
+    bool (*in_place)(std::string&);
+    std::string in;
+  };
+  const std::string lts(12, '<');
+  for (const Case& c : std::vector<Case>{
+           {preprocess_html, preprocess_html_in_place, "<!DOCTYPE html><P>a<BR>b</P>"},
+           {preprocess_html, preprocess_html_in_place, "a < b < c <br/> d < e"},
+           {preprocess_html, preprocess_html_in_place, "<!doctype x>" + lts + "<hr/>" + lts + "<img/>x"},
+           {preprocess_html, preprocess_html_in_place, "<!----><!----><br/>" + lts},
+           {preprocess_html, preprocess_html_in_place, "<script>x()</script>a<script>unclosed"},
+           {preprocess_html, preprocess_html_in_place, "<style>p{}</style><svg><BR></svg><BR><Img src=x>"},
+           {preprocess_html, preprocess_html_in_place, "<script type=application/ld+json>{\"a\": 1 < 2}</script><p>"},
+           {preprocess_html, preprocess_html_in_place, "<p>plain</p>"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "a<div hidden>x<div>y</div>z</div>b"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "<p hidden>x"},
+           {remove_hidden_elements, remove_hidden_elements_in_place,
+            "<i hidden>1</i>2<b style='display:none'>3</b><p hidden>4</p>5<span hidden>6</span>"},
+           {remove_hidden_elements, remove_hidden_elements_in_place,
+            "<span style='font-size:0'>a<b style='font-size:12px'>b</b></span><u style=\"font-size:0\">c</u>d"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "<p style=\"color:red\">shown</p>"},
+       }) {
+    for (std::size_t offset = 0; offset < 70; ++offset) {
+      for (const std::string& pad : {std::string(offset, 'a'), std::string(offset / 3, '\n') + std::string(offset % 3, 'x')}) {
+        const std::string in = pad + c.in + pad;
+        const CowText expected = c.pass(in);
+        std::string buffer = in;
+        EXPECT_EQ(c.in_place(buffer), !expected.is_borrowed()) << in;
+        EXPECT_EQ(buffer, expected.view()) << in;
+      }
+    }
+  }
+}
+
 TEST(Passes, FindMarkupEndingTextsOfEveryLength) {
   // The whole-text searches hand the last bytes from the 64-byte step to
   // the 32-byte, 16-byte and byte steps: a construct that ends the text is

@@ -11,6 +11,7 @@
 #endif
 
 #include "converter/utility/preprocessing/hidden_elements.h"
+#include "converter/utility/preprocessing/in_place_builder.h"
 #include "converter/utility/preprocessing/list_items.h"
 #include "converter/utility/preprocessing/markup_cleanup.h"
 #include "converter/utility/preprocessing/pass_search.h"
@@ -156,7 +157,8 @@ std::size_t find_raw_element_end(PassSearch& search, std::size_t from, std::stri
 // i (through `gt`) is kept and followed by "</N>"; without a matching end
 // tag the inserted end tag follows the start tag and the rest stays.
 // Returns where the walk goes on.
-std::size_t empty_raw_element(PassSearch& search, CowBuilder& out, std::size_t gt, std::string_view name) {
+template <class Builder>
+std::size_t empty_raw_element(PassSearch& search, Builder& out, std::size_t gt, std::string_view name) {
   const std::string_view text = search.text();
   std::string end_tag = "</";
   end_tag.append(name).push_back('>');
@@ -185,13 +187,13 @@ std::string_view void_name_with_capitals(std::string_view text, std::size_t i, c
   return capital && is_void_element(name) ? name : std::string_view{};
 }
 
-}  // namespace
-
-CowText preprocess_html(std::string_view text) {
+// The last pass's walk over `text`, its edits made through `out` (a
+// CowBuilder or an InPlaceBuilder over the same text): every read lies at
+// or after the walk's position, and every edit ends before the next.
+template <class Builder>
+void preprocess_walk(std::string_view text, Builder& out) {
   const std::size_t n = text.size();
-  if (n == 0 || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
-  CowBuilder out(text);
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (i < n) {
@@ -274,6 +276,21 @@ CowText preprocess_html(std::string_view text) {
     if (!may_start_markup(text, i)) out.replace(i, i + 1, "&lt;");
     ++i;
   }
+}
+
+}  // namespace
+
+CowText preprocess_html(std::string_view text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  CowBuilder out(text);
+  preprocess_walk(text, out);
+  return std::move(out).finish();
+}
+
+bool preprocess_html_in_place(std::string& text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return false;
+  preprocessing::InPlaceBuilder out(text);
+  preprocess_walk(std::string_view(text), out);
   return std::move(out).finish();
 }
 
@@ -294,6 +311,15 @@ bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_vie
   return true;
 }
 
+// As apply, for a pass that can also edit a text the chain owns in its own
+// buffer: the input the pass would read is then no longer needed, so the
+// result takes its place instead of being written to the spare.
+bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view),
+           bool (*pass_in_place)(std::string&)) {
+  if (current.is_borrowed()) return apply(current, spare, pass);
+  return pass_in_place(current.to_mut());
+}
+
 // The comment-delimiter and broken-end-tag passes, which change few pages:
 // one read of the text tells which of them can change it.
 void apply_delimiter_passes(CowText& current, std::string& spare) {
@@ -311,9 +337,11 @@ CowText run_preprocessing_chain(std::string_view text) {
   // conversion of this thread; the last spare goes back there.
   std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements}) apply(current, spare, pass);
+  for (auto* pass : {strip_script_style, strip_bogus_markup}) apply(current, spare, pass);
+  apply(current, spare, remove_hidden_elements, remove_hidden_elements_in_place);
   apply_delimiter_passes(current, spare);
-  for (auto* pass : {close_open_list_items, preprocess_html}) apply(current, spare, pass);
+  apply(current, spare, close_open_list_items);
+  apply(current, spare, preprocess_html, preprocess_html_in_place);
   kept::release_string(std::move(spare));
   return current;
 }
@@ -322,9 +350,10 @@ CowText run_repair_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
   std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, remove_hidden_elements}) apply(current, spare, pass);
+  apply(current, spare, strip_script_style);
+  apply(current, spare, remove_hidden_elements, remove_hidden_elements_in_place);
   apply_delimiter_passes(current, spare);
-  apply(current, spare, preprocess_html);
+  apply(current, spare, preprocess_html, preprocess_html_in_place);
   kept::release_string(std::move(spare));
   return current;
 }
