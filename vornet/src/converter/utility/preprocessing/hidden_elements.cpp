@@ -118,7 +118,7 @@ class MarkerCursor {
   }
 #endif
 
-  std::size_t scan(std::size_t from) const {
+  [[gnu::always_inline]] std::size_t scan(std::size_t from) const {
     const char* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = from + 2;
@@ -170,7 +170,7 @@ __attribute__((target("avx2"))) std::size_t next_start_tag_wide(const unsigned c
 
 // The first '<' at or after `from` followed by an ASCII letter: only such a
 // tag can be hidden; npos when none.
-std::size_t next_start_tag(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_start_tag(std::string_view text, std::size_t from) {
 #if defined(VORNET_WIDE_SCANS)
   if (bytes::wide_scans())
     if (const std::size_t hit = next_start_tag_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);

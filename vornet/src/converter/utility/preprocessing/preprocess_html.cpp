@@ -34,7 +34,7 @@ bool ends_tag_name(unsigned char c) { return ascii::is_html_space(c) || c == '/'
 
 // Whether the '<' at i may start markup: an ASCII letter, '?', '!' then '-'
 // or a letter, or '/' then a letter follows.
-bool may_start_markup(std::string_view text, std::size_t i) {
+[[gnu::always_inline]] inline bool may_start_markup(std::string_view text, std::size_t i) {
   if (i + 1 >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[i + 1]);
   if (ascii::is_letter(c) || c == '?') return true;
@@ -118,7 +118,7 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
 
 // The next '<' at or after `from` that the last pass may act on: every one
 // but the plain end tags, half of a page's tags.
-std::size_t next_visit(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_visit(std::string_view text, std::size_t from) {
 #if defined(VORNET_WIDE_SCANS)
   if (bytes::wide_scans())
     if (const std::size_t hit = next_visit_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
@@ -174,7 +174,7 @@ std::size_t empty_raw_element(PassSearch& search, Builder& out, std::size_t gt, 
 // The lower-cased void element name at i + 1 when the tag's name has a
 // capital and is void; empty otherwise. Void names are at most 6 bytes, so
 // no more is read.
-std::string_view void_name_with_capitals(std::string_view text, std::size_t i, char (&lowered)[6]) {
+[[gnu::always_inline]] inline std::string_view void_name_with_capitals(std::string_view text, std::size_t i, char (&lowered)[6]) {
   std::size_t len = 0;
   bool capital = false;
   while (i + 1 + len < text.size() && !ends_tag_name(static_cast<unsigned char>(text[i + 1 + len]))) {
