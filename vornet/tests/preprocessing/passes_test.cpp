@@ -256,6 +256,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "<area><aX><base><br><bX><col><cX><embed><hr><img><input><iX><link><meta><param><source><track><wbr>"},
            Case{preprocess_html, "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>",
                 "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>"},
+           // The byte after the pair decides for names that only a void name
+           // with capitals changes: its third letter in either case, or not.
+           Case{preprocess_html, "<liNK><lInk><lin><liX><li><trACK><tRack><trX><tr><coL><cOl><code><aREa><article>",
+                "<link><link><lin><liX><li><track><track><trX><tr><col><col><code><area><article>"},
+           Case{preprocess_html, "<eMBED><emBED><em><mETA><meTA><menu><pARAM><paRAM><path><wBR><wbR><wbx>",
+                "<embed><embed><em><meta><meta><menu><param><param><path><wbr><wbr><wbx>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {

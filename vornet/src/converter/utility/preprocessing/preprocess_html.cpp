@@ -88,6 +88,23 @@ constexpr std::array<std::uint16_t, 256> kSecondBytes = [] {
 // c1 and c2.
 inline bool acted_start(unsigned char c1, unsigned char c2) { return (kFirstBytes[c1] & kSecondBytes[c2]) != 0; }
 
+// For first bytes with one pair above that only a void name with capitals
+// is acted on for: the third letter of that name ("<li" is acted on only
+// as "link", "<tr" only as "track"); 0 for the others.
+constexpr std::array<char, 256> kCapitalOnlyThird = [] {
+  std::array<char, 256> t{};
+  for (std::string_view name : {"area", "col", "embed", "link", "meta", "param", "track", "wbr"})
+    t[static_cast<unsigned char>(name[0])] = name[2];
+  return t;
+}();
+
+// acted_start with the byte after the pair, c3.
+inline bool acted_start(unsigned char c1, unsigned char c2, unsigned char c3) {
+  if (!acted_start(c1, c2)) return false;
+  const char third = kCapitalOnlyThird[c1];
+  return third == 0 || third == static_cast<char>(c3 | 0x20);
+}
+
 #if defined(VORNET_WIDE_SCANS)
 // next_visit 32 bytes a step, passing over the start tags it leaves as they
 // are as well (see acted_start): the first match, or npos with `from` left
@@ -108,7 +125,7 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
          mask != 0; mask &= mask - 1) {
       const auto lane = static_cast<unsigned>(__builtin_ctz(mask));
-      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2])} << lane;
+      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2], p[from + lane + 3])} << lane;
     }
     if (acted != 0) return from + static_cast<std::size_t>(__builtin_ctz(acted));
   }
