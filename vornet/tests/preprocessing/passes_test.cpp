@@ -241,6 +241,13 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "<ul><li>a</li></ul>< \tx><ul><li>b</li><li>c</li></ul>< lx"},
            Case{close_open_list_items, "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div><li>c</ul>",
                 "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div></li><li>c</li></ul>"},
+           // Two-byte names closed by '>' in either case, beside names of one
+           // and three bytes and two-byte names followed by other bytes.
+           Case{close_open_list_items, "<UL><Li>a<lI>b</Ul><dL><Dt>t<dD>d</Dl><ol><li\f>x<li>y</oL>",
+                "<UL><Li>a</li><lI>b</li></Ul><dL><Dt>t</dt><dD>d</dd></Dl><ol><li\f>x</li><li>y</li></oL>"},
+           Case{close_open_list_items, "<ul><li>a<lix>b<li >c</ul x><ul><li>d<l>e</ul>",
+                "<ul><li>a<lix>b</li><li >c</li></ul x><ul><li>d<l>e</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<li/>b</u>c</ul>", "<ul><li>a</li><li/>b</u>c</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
            Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
