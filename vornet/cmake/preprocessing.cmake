@@ -10,6 +10,7 @@ target_sources(vornet PRIVATE
 )
 target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/hidden_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/in_place_builder_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/script_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/passes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/preprocessing/chain_test.cpp

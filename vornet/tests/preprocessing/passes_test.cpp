@@ -241,6 +241,13 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "<ul><li>a</li></ul>< \tx><ul><li>b</li><li>c</li></ul>< lx"},
            Case{close_open_list_items, "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div><li>c</ul>",
                 "<ul><li>a</b\t><div class=\"x\" id='y'><span>b</span></div></li><li>c</li></ul>"},
+           // Two-byte names closed by '>' in either case, beside names of one
+           // and three bytes and two-byte names followed by other bytes.
+           Case{close_open_list_items, "<UL><Li>a<lI>b</Ul><dL><Dt>t<dD>d</Dl><ol><li\f>x<li>y</oL>",
+                "<UL><Li>a</li><lI>b</li></Ul><dL><Dt>t</dt><dD>d</dd></Dl><ol><li\f>x</li><li>y</li></oL>"},
+           Case{close_open_list_items, "<ul><li>a<lix>b<li >c</ul x><ul><li>d<l>e</ul>",
+                "<ul><li>a<lix>b</li><li >c</li></ul x><ul><li>d<l>e</li></ul>"},
+           Case{close_open_list_items, "<ul><li>a<li/>b</u>c</ul>", "<ul><li>a</li><li/>b</u>c</li></ul>"},
            Case{preprocess_html, "<BR>", "<br>"},
            Case{preprocess_html, "<p><aREA><tr><wbR>", "<p><area><tr><wbr>"},
            Case{preprocess_html, "</p>< p", "</p>&lt; p"},
@@ -256,6 +263,12 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
                 "<area><aX><base><br><bX><col><cX><embed><hr><img><input><iX><link><meta><param><source><track><wbr>"},
            Case{preprocess_html, "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>",
                 "<arX><baX><coX><emX><inX><liX><meX><paX><soX><trX><wbX><tRACKS><tr>"},
+           // The byte after the pair decides for names that only a void name
+           // with capitals changes: its third letter in either case, or not.
+           Case{preprocess_html, "<liNK><lInk><lin><liX><li><trACK><tRack><trX><tr><coL><cOl><code><aREa><article>",
+                "<link><link><lin><liX><li><track><track><trX><tr><col><col><code><area><article>"},
+           Case{preprocess_html, "<eMBED><emBED><em><mETA><meTA><menu><pARAM><paRAM><path><wBR><wbR><wbx>",
+                "<embed><embed><em><meta><meta><menu><param><param><path><wbr><wbr><wbx>"},
        }) {
     for (const bool near_miss : {false, true}) {
       for (std::size_t offset = 0; offset < 80; ++offset) {
@@ -266,6 +279,46 @@ TEST(Passes, FindMarkupAtEveryOffsetOfLongTexts) {
         // Nothing to change: the text comes back as it is.
         const std::string plain = head + tail + tail;
         EXPECT_TRUE(c.pass(plain).is_borrowed()) << c.in << " at " << head.size();
+      }
+    }
+  }
+}
+
+TEST(Passes, InPlaceVariantsMatchTheCopyingPasses) {
+  // The chain edits a text it owns in its own buffer: the result is the
+  // copying pass's, wherever the edits sit and whether the output stays
+  // behind the bytes still to be read or outgrows them ("&lt;" before any
+  // shrinking edit, slack used up by later growth).
+  struct Case {
+    CowText (*pass)(std::string_view);
+    bool (*in_place)(std::string&);
+    std::string in;
+  };
+  const std::string lts(12, '<');
+  for (const Case& c : std::vector<Case>{
+           {preprocess_html, preprocess_html_in_place, "<!DOCTYPE html><P>a<BR>b</P>"},
+           {preprocess_html, preprocess_html_in_place, "a < b < c <br/> d < e"},
+           {preprocess_html, preprocess_html_in_place, "<!doctype x>" + lts + "<hr/>" + lts + "<img/>x"},
+           {preprocess_html, preprocess_html_in_place, "<!----><!----><br/>" + lts},
+           {preprocess_html, preprocess_html_in_place, "<script>x()</script>a<script>unclosed"},
+           {preprocess_html, preprocess_html_in_place, "<style>p{}</style><svg><BR></svg><BR><Img src=x>"},
+           {preprocess_html, preprocess_html_in_place, "<script type=application/ld+json>{\"a\": 1 < 2}</script><p>"},
+           {preprocess_html, preprocess_html_in_place, "<p>plain</p>"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "a<div hidden>x<div>y</div>z</div>b"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "<p hidden>x"},
+           {remove_hidden_elements, remove_hidden_elements_in_place,
+            "<i hidden>1</i>2<b style='display:none'>3</b><p hidden>4</p>5<span hidden>6</span>"},
+           {remove_hidden_elements, remove_hidden_elements_in_place,
+            "<span style='font-size:0'>a<b style='font-size:12px'>b</b></span><u style=\"font-size:0\">c</u>d"},
+           {remove_hidden_elements, remove_hidden_elements_in_place, "<p style=\"color:red\">shown</p>"},
+       }) {
+    for (std::size_t offset = 0; offset < 70; ++offset) {
+      for (const std::string& pad : {std::string(offset, 'a'), std::string(offset / 3, '\n') + std::string(offset % 3, 'x')}) {
+        const std::string in = pad + c.in + pad;
+        const CowText expected = c.pass(in);
+        std::string buffer = in;
+        EXPECT_EQ(c.in_place(buffer), !expected.is_borrowed()) << in;
+        EXPECT_EQ(buffer, expected.view()) << in;
       }
     }
   }

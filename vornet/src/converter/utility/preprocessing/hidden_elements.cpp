@@ -8,6 +8,7 @@
 #endif
 
 #include "converter/utility/preprocessing/hidden_tests.h"
+#include "converter/utility/preprocessing/in_place_builder.h"
 #include "converter/utility/preprocessing/script_style.h"
 #include "converter/utility/preprocessing/tag_blocks.h"
 #include "text/ascii.h"
@@ -117,7 +118,7 @@ class MarkerCursor {
   }
 #endif
 
-  std::size_t scan(std::size_t from) const {
+  [[gnu::always_inline]] std::size_t scan(std::size_t from) const {
     const char* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t i = from + 2;
@@ -169,7 +170,7 @@ __attribute__((target("avx2"))) std::size_t next_start_tag_wide(const unsigned c
 
 // The first '<' at or after `from` followed by an ASCII letter: only such a
 // tag can be hidden; npos when none.
-std::size_t next_start_tag(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_start_tag(std::string_view text, std::size_t from) {
 #if defined(VORNET_WIDE_SCANS)
   if (bytes::wide_scans())
     if (const std::size_t hit = next_start_tag_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
@@ -318,11 +319,14 @@ bool is_self_closing_tag(std::string_view tag, std::string_view name) {
          ascii::iequals(name, "img") || ascii::iequals(name, "input");
 }
 
-CowText remove_hidden_elements(std::string_view text) {
-  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+namespace {
+
+// The pass's walk over `text`, its edits made through `out` (a CowBuilder
+// or an InPlaceBuilder over the same text).
+template <class Builder>
+void remove_hidden_walk(std::string_view text, Builder& out) {
   PassSearch search(text);
   CloseTagSearch script_end(search, "script"), style_end(search, "style");
-  CowBuilder out(text);
   MarkerCursor marker_word(text);
   std::size_t k = 0;
   while (true) {
@@ -357,9 +361,25 @@ CowText remove_hidden_elements(std::string_view text) {
       }
     }
     if (end == npos) end = find_element_end(search, script_end, style_end, p, gt + 1);
+    // Every later read lies at or after `end`.
     out.remove(p, end);
     k = end;
   }
+}
+
+}  // namespace
+
+CowText remove_hidden_elements(std::string_view text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  CowBuilder out(text);
+  remove_hidden_walk(text, out);
+  return std::move(out).finish();
+}
+
+bool remove_hidden_elements_in_place(std::string& text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return false;
+  InPlaceBuilder out(text);
+  remove_hidden_walk(std::string_view(text), out);
   return std::move(out).finish();
 }
 

@@ -2,6 +2,7 @@
 // The raw-HTML pass that cuts out every element hidden by its own start tag
 // (see hidden_tests.h), with everything up to its matching end tag.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "converter/utility/preprocessing/pass_search.h"
@@ -10,6 +11,9 @@
 namespace vornet {
 
 CowText remove_hidden_elements(std::string_view text);
+// The same pass on a text the caller owns, edited in its own buffer; true
+// when it changed.
+bool remove_hidden_elements_in_place(std::string& text);
 
 // `tag`: a start tag's text; `name`: its name. True when the tag ends with
 // "/>" or the name is br, hr, img or input.

@@ -176,13 +176,19 @@ CowText close_open_list_items(std::string_view text) {
     if (q == n) break;
     const bool end_tag = text[q] == '/';
     if (end_tag && ++q == n) break;
-    while (q < n && ascii::is_html_space(static_cast<unsigned char>(text[q]))) ++q;
-    if (q == n) break;
-    std::size_t name_end = q;
-    while (name_end < n && !kNameEnd[static_cast<unsigned char>(text[name_end])]) ++name_end;
-    if (name_end == q) {
-      p = q;
-      continue;
+    std::size_t name_end = q + 2;
+    // A two-byte name closed by '>' ("<li>", "</ul>"), the commonest tag of
+    // list-heavy pages: no white space to pass and no name to scan.
+    if (name_end >= n || text[name_end] != '>' || kNameEnd[static_cast<unsigned char>(text[q])] ||
+        kNameEnd[static_cast<unsigned char>(text[q + 1])]) {
+      while (q < n && ascii::is_html_space(static_cast<unsigned char>(text[q]))) ++q;
+      if (q == n) break;
+      name_end = q;
+      while (name_end < n && !kNameEnd[static_cast<unsigned char>(text[name_end])]) ++name_end;
+      if (name_end == q) {
+        p = q;
+        continue;
+      }
     }
     const std::string_view name = text.substr(q, name_end - q);
     // Most tags end right after their name ("</div>", "<li>").

@@ -11,6 +11,7 @@
 #endif
 
 #include "converter/utility/preprocessing/hidden_elements.h"
+#include "converter/utility/preprocessing/in_place_builder.h"
 #include "converter/utility/preprocessing/list_items.h"
 #include "converter/utility/preprocessing/markup_cleanup.h"
 #include "converter/utility/preprocessing/pass_search.h"
@@ -33,7 +34,7 @@ bool ends_tag_name(unsigned char c) { return ascii::is_html_space(c) || c == '/'
 
 // Whether the '<' at i may start markup: an ASCII letter, '?', '!' then '-'
 // or a letter, or '/' then a letter follows.
-bool may_start_markup(std::string_view text, std::size_t i) {
+[[gnu::always_inline]] inline bool may_start_markup(std::string_view text, std::size_t i) {
   if (i + 1 >= text.size()) return false;
   const auto c = static_cast<unsigned char>(text[i + 1]);
   if (ascii::is_letter(c) || c == '?') return true;
@@ -87,6 +88,23 @@ constexpr std::array<std::uint16_t, 256> kSecondBytes = [] {
 // c1 and c2.
 inline bool acted_start(unsigned char c1, unsigned char c2) { return (kFirstBytes[c1] & kSecondBytes[c2]) != 0; }
 
+// For first bytes with one pair above that only a void name with capitals
+// is acted on for: the third letter of that name ("<li" is acted on only
+// as "link", "<tr" only as "track"); 0 for the others.
+constexpr std::array<char, 256> kCapitalOnlyThird = [] {
+  std::array<char, 256> t{};
+  for (std::string_view name : {"area", "col", "embed", "link", "meta", "param", "track", "wbr"})
+    t[static_cast<unsigned char>(name[0])] = name[2];
+  return t;
+}();
+
+// acted_start with the byte after the pair, c3.
+inline bool acted_start(unsigned char c1, unsigned char c2, unsigned char c3) {
+  if (!acted_start(c1, c2)) return false;
+  const char third = kCapitalOnlyThird[c1];
+  return third == 0 || third == static_cast<char>(c3 | 0x20);
+}
+
 #if defined(VORNET_WIDE_SCANS)
 // next_visit 32 bytes a step, passing over the start tags it leaves as they
 // are as well (see acted_start): the first match, or npos with `from` left
@@ -107,7 +125,7 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
     for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
          mask != 0; mask &= mask - 1) {
       const auto lane = static_cast<unsigned>(__builtin_ctz(mask));
-      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2])} << lane;
+      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2], p[from + lane + 3])} << lane;
     }
     if (acted != 0) return from + static_cast<std::size_t>(__builtin_ctz(acted));
   }
@@ -117,7 +135,7 @@ __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char*
 
 // The next '<' at or after `from` that the last pass may act on: every one
 // but the plain end tags, half of a page's tags.
-std::size_t next_visit(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t next_visit(std::string_view text, std::size_t from) {
 #if defined(VORNET_WIDE_SCANS)
   if (bytes::wide_scans())
     if (const std::size_t hit = next_visit_wide(reinterpret_cast<const unsigned char*>(text.data()), text.size(), from);
@@ -156,7 +174,8 @@ std::size_t find_raw_element_end(PassSearch& search, std::size_t from, std::stri
 // i (through `gt`) is kept and followed by "</N>"; without a matching end
 // tag the inserted end tag follows the start tag and the rest stays.
 // Returns where the walk goes on.
-std::size_t empty_raw_element(PassSearch& search, CowBuilder& out, std::size_t gt, std::string_view name) {
+template <class Builder>
+std::size_t empty_raw_element(PassSearch& search, Builder& out, std::size_t gt, std::string_view name) {
   const std::string_view text = search.text();
   std::string end_tag = "</";
   end_tag.append(name).push_back('>');
@@ -172,7 +191,7 @@ std::size_t empty_raw_element(PassSearch& search, CowBuilder& out, std::size_t g
 // The lower-cased void element name at i + 1 when the tag's name has a
 // capital and is void; empty otherwise. Void names are at most 6 bytes, so
 // no more is read.
-std::string_view void_name_with_capitals(std::string_view text, std::size_t i, char (&lowered)[6]) {
+[[gnu::always_inline]] inline std::string_view void_name_with_capitals(std::string_view text, std::size_t i, char (&lowered)[6]) {
   std::size_t len = 0;
   bool capital = false;
   while (i + 1 + len < text.size() && !ends_tag_name(static_cast<unsigned char>(text[i + 1 + len]))) {
@@ -185,13 +204,13 @@ std::string_view void_name_with_capitals(std::string_view text, std::size_t i, c
   return capital && is_void_element(name) ? name : std::string_view{};
 }
 
-}  // namespace
-
-CowText preprocess_html(std::string_view text) {
+// The last pass's walk over `text`, its edits made through `out` (a
+// CowBuilder or an InPlaceBuilder over the same text): every read lies at
+// or after the walk's position, and every edit ends before the next.
+template <class Builder>
+void preprocess_walk(std::string_view text, Builder& out) {
   const std::size_t n = text.size();
-  if (n == 0 || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
   PassSearch search(text);
-  CowBuilder out(text);
   std::uint32_t svg_depth = 0;
   std::size_t i = 0;
   while (i < n) {
@@ -274,6 +293,21 @@ CowText preprocess_html(std::string_view text) {
     if (!may_start_markup(text, i)) out.replace(i, i + 1, "&lt;");
     ++i;
   }
+}
+
+}  // namespace
+
+CowText preprocess_html(std::string_view text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return CowText::borrowed(text);
+  CowBuilder out(text);
+  preprocess_walk(text, out);
+  return std::move(out).finish();
+}
+
+bool preprocess_html_in_place(std::string& text) {
+  if (text.empty() || bytes::find(text, '<', 0) == npos) return false;
+  preprocessing::InPlaceBuilder out(text);
+  preprocess_walk(std::string_view(text), out);
   return std::move(out).finish();
 }
 
@@ -294,6 +328,15 @@ bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_vie
   return true;
 }
 
+// As apply, for a pass that can also edit a text the chain owns in its own
+// buffer: the input the pass would read is then no longer needed, so the
+// result takes its place instead of being written to the spare.
+bool apply(CowText& current, std::string& spare, CowText (*pass)(std::string_view),
+           bool (*pass_in_place)(std::string&)) {
+  if (current.is_borrowed()) return apply(current, spare, pass);
+  return pass_in_place(current.to_mut());
+}
+
 // The comment-delimiter and broken-end-tag passes, which change few pages:
 // one read of the text tells which of them can change it.
 void apply_delimiter_passes(CowText& current, std::string& spare) {
@@ -311,9 +354,11 @@ CowText run_preprocessing_chain(std::string_view text) {
   // conversion of this thread; the last spare goes back there.
   std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, strip_bogus_markup, remove_hidden_elements}) apply(current, spare, pass);
+  for (auto* pass : {strip_script_style, strip_bogus_markup}) apply(current, spare, pass);
+  apply(current, spare, remove_hidden_elements, remove_hidden_elements_in_place);
   apply_delimiter_passes(current, spare);
-  for (auto* pass : {close_open_list_items, preprocess_html}) apply(current, spare, pass);
+  apply(current, spare, close_open_list_items);
+  apply(current, spare, preprocess_html, preprocess_html_in_place);
   kept::release_string(std::move(spare));
   return current;
 }
@@ -322,9 +367,10 @@ CowText run_repair_preprocessing_chain(std::string_view text) {
   CowText current = CowText::borrowed(text);
   std::string spare = kept::take_string();
   const SpareBufferScope lend(spare);
-  for (auto* pass : {strip_script_style, remove_hidden_elements}) apply(current, spare, pass);
+  apply(current, spare, strip_script_style);
+  apply(current, spare, remove_hidden_elements, remove_hidden_elements_in_place);
   apply_delimiter_passes(current, spare);
-  apply(current, spare, preprocess_html);
+  apply(current, spare, preprocess_html, preprocess_html_in_place);
   kept::release_string(std::move(spare));
   return current;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The raw-HTML preprocessing chain that the tree path runs before parsing,
 // and its last pass.
+#include <string>
 #include <string_view>
 
 #include "text/cow_text.h"
@@ -12,6 +13,9 @@ namespace vornet {
 // and style contents emptied (JSON-LD scripts kept) and every '<' that
 // cannot start markup written as "&lt;"; inside SVG only the last rule acts.
 CowText preprocess_html(std::string_view text);
+// The same pass on a text the caller owns, edited in its own buffer; true
+// when it changed.
+bool preprocess_html_in_place(std::string& text);
 
 // The seven passes, in order, on the input before its first parse: script
 // and style stripping, bogus markup, hidden elements, comment delimiters,
