@@ -102,6 +102,10 @@ TEST(ScriptText, FoldsShortTextsAtEveryPlace) {
       {"\uFF21", "\uFF21", "\uFF21"},                // lead byte EF, no fold
       {"\u00E9", "\u00E9", "\u00E9"},                // not ASCII, no lead byte
       {"\xE2", "\xE2", "\xE2"},                      // a lone lead byte
+      {"\xEF\xBB", "\xEF\xBB", "\xEF\xBB"},              // a lead byte cut short
+      {"\u2F00\u2E81", "\u4E00\u5382", "\u2F00\u2E81"},  // two radicals
+      // shortened, then a form left, a lead byte cut short and one folded
+      {"\uFEFB\uFF21\xEF\uFE8E", "\uFEFB\uFF21\xEF\uFE8E", "\u0644\uFF21\xEF\u0627"},
   };
   for (std::size_t len = 0; len <= 20; ++len) {
     std::string filler;
