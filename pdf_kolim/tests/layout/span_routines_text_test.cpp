@@ -79,6 +79,25 @@ TEST(ScriptText, EveryKangxiRadicalFoldsToAnIdeograph) {
   }
 }
 
+// A text is folded by tables of encoded folds: every character with a
+// lead byte of the folds must come out as its own fold.
+TEST(ScriptText, TextFoldsAgreeWithTheCharacterFolds) {
+  const auto utf8 = [](char32_t c) {
+    std::string s;
+    platform::utf8::append_code_point(s, c);
+    return s;
+  };
+  for (char32_t c = 0x2000; c <= 0x2FFF; ++c) {
+    const auto f = fold_cjk_radical(c);
+    EXPECT_EQ(fold_cjk_radicals("ab" + utf8(c)), "ab" + utf8(f ? *f : c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c = 0xF000; c <= 0xFFFF; ++c) {
+    if (c >= 0xFE70 && c <= 0xFEFC && c != 0xFE73 && c != 0xFE75) continue;  // the forms the table above pins
+    EXPECT_EQ(fold_arabic_presentation_forms("ab" + utf8(c)), "ab" + utf8(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(fold_arabic_presentation_forms("\uFE70\uFE7E\uFE80\uFEF4\uFEF5\uFEFC"), "\u064B\u0652\u0621\u064A\u0644\u0644");
+}
+
 TEST(ScriptText, FoldsArabicPresentationForms) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {
