@@ -275,23 +275,27 @@ TEST(RedactionRuns, ListsEveryRemovedCodeOnceInFirstOrder) {
   EXPECT_EQ(split.runs[0].text, "y");
 }
 
-// Runs are scanned two glyphs at a time: a touched, mirrored or non-finite
-// glyph at every place of short lists, against one, two and three regions,
-// must cut the runs exactly where the one-glyph test says.
+// Runs are scanned eight and four glyphs at a time: a touched, mirrored or
+// non-finite glyph at every place of short lists, against one, two and
+// three regions, must cut the runs exactly where the one-glyph test says.
 TEST(RedactionRuns, CutsRunsWhereTheOneGlyphTestSays) {
   const RedactionRegion near{100, 0, 110, 10}, far{300, 0, 310, 10}, farther{500, 0, 510, 10};
   const std::vector<std::vector<RedactionRegion>> region_sets{{near}, {near, far}, {near, far, farther}};
-  struct Odd { float x, width; };
-  const Odd odds[] = {{103, 2}, {320, -15}, {kNaN, 2}, {std::numeric_limits<float>::infinity(), 2}, {305, 1},
-                      {505, 1}, {-20, 200}};
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Odd { float x, width, y = 0, height = 10; };
+  const Odd odds[] = {{103, 2}, {320, -15}, {kNaN, 2}, {inf, 2}, {305, 1}, {505, 1}, {-20, 200},
+                      // apart in y only, also with a non-finite x or width; apart in x
+                      // with a non-finite y or height
+                      {103, 2, 30}, {103, 2, -30}, {kNaN, 2, 30}, {103, inf, 30}, {200, 2, kNaN},
+                      {200, 2, 0, -inf}, {200, 2, 0, kNaN}, {200, 3e38f, 0, 3e38f}};
   for (const auto& regions : region_sets) {
-    for (std::size_t len = 1; len <= 9; ++len) {
+    for (std::size_t len = 1; len <= 13; ++len) {
       for (std::size_t at = 0; at < len; ++at) {
         for (const Odd& odd : odds) {
           std::vector<LaidOutGlyph> glyphs;
           for (std::size_t k = 0; k < len; ++k) {
             LaidOutGlyph g = glyph(std::string(1, static_cast<char>('a' + k)), 20.0f * static_cast<float>(k));
-            if (k == at) g.bbox = {odd.x, 0, odd.width, 10};
+            if (k == at) g.bbox = {odd.x, odd.y, odd.width, odd.height};
             glyphs.push_back(g);
           }
           std::vector<std::string> runs;
