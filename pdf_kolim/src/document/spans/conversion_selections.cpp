@@ -11,14 +11,23 @@ namespace pdf_kolim {
 namespace {
 
 // The passing spans are found first, so the copies go into a list of the
-// exact size and no span is moved by its growth.
+// exact size and no span is moved by its growth. A page's worth of spans
+// is selected in one block, its pointers kept on the stack.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(
-      spans.size(), [&](std::size_t k) { return pred(spans[k]); }, [&](std::size_t k) { return &spans[k]; });
+  const auto pass = [&](std::size_t k) { return pred(spans[k]); };
+  const auto pointer = [&](std::size_t k) { return &spans[k]; };
   std::vector<TextSpan> out;
-  out.reserve(passing.size());
-  for (const TextSpan* s : passing) out.push_back(*s);
+  const auto copy = [&out](const TextSpan* const* first, std::size_t count) {
+    out.reserve(out.size() + count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back(*first[i]);
+  };
+  if (spans.size() <= spans::kSelectionBlock) {
+    spans::in_selection_blocks<const TextSpan*>(spans.size(), pass, pointer, copy);
+    return out;
+  }
+  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(spans.size(), pass, pointer);
+  copy(passing.data(), passing.size());
   return out;
 }
 
