@@ -14,6 +14,7 @@
 #include "document/spans/redaction_runs.h"
 #include "document/spans/script_text.h"
 #include "document/spans/small_document.h"
+#include "document/spans/span_text.h"
 #include "document/spans/span_text_output.h"
 #include "pdf_kolim/text_helpers.h"
 #include "platform/utf8.h"
@@ -76,6 +77,25 @@ TEST(ScriptText, EveryKangxiRadicalFoldsToAnIdeograph) {
     const auto f = fold_cjk_radical(c);
     ASSERT_TRUE(f);
     EXPECT_TRUE(*f >= 0x4E00 && *f <= 0x9FFF) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+// Span texts are tested for ASCII by a few loads that may overlap: a high
+// byte at every place of every length around the load sizes is seen.
+TEST(SpanTextFacts, AsciiTestSeesEveryByte) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    const std::string ascii(len, 'a');
+    EXPECT_TRUE(spans::is_ascii_text(ascii)) << len;
+    for (std::size_t at = 0; at < len; ++at) {
+      for (const char high : {'\x80', '\xFF'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_FALSE(spans::is_ascii_text(text)) << len << " " << at;
+        // The bytes around the text are never read.
+        EXPECT_TRUE(spans::is_ascii_text(std::string_view(text).substr(0, at))) << len << " " << at;
+        EXPECT_TRUE(spans::is_ascii_text(std::string_view(text).substr(at + 1))) << len << " " << at;
+      }
+    }
   }
 }
 
