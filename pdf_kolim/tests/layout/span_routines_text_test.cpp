@@ -99,6 +99,16 @@ TEST(SpanTextFacts, AsciiTestSeesEveryByte) {
   }
 }
 
+// Blank is White_Space alone once trimmed; the first byte settles most
+// texts: every first byte, alone and before a space or a letter.
+TEST(SpanTextFacts, BlankTextFollowsTheTrim) {
+  std::vector<std::string> texts = {"", " \t\n", "\u3000", "\u00A0 ", " \u2028", "\u3000x", "\x7F", " \xE3\x80"};
+  for (unsigned b = 0; b < 256; ++b)
+    for (const char* rest : {"", " ", "a", "\u3000"}) texts.push_back(std::string(1, static_cast<char>(b)) + rest);
+  for (const std::string& text : texts)
+    EXPECT_EQ(spans::is_blank_text(text), platform::unicode::trim_white_space(text).empty()) << text;
+}
+
 // A text is folded by tables of encoded folds: every character with a
 // lead byte of the folds must come out as its own fold.
 TEST(ScriptText, TextFoldsAgreeWithTheCharacterFolds) {

@@ -18,6 +18,11 @@ using platform::unicode::is_ascii_white_space;
 // Nothing but White_Space once trimmed (empty included). Any ASCII byte
 // that is not white space settles it without decoding.
 inline bool is_blank_text(std::string_view text) {
+  // Most texts start with a printable ASCII character that is not a space.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first > 0x20 && first < 0x7F) return false;
+  }
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80 && !is_ascii_white_space(b)) return false;
