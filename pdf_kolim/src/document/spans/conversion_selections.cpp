@@ -31,21 +31,46 @@ std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
   return out;
 }
 
+// The region test with its mode settled once per call, outside the span
+// loop: `with_mode(test)` is called with the test for `mode` (any value
+// past the named ones takes the minimum-overlap road, as the test does).
+template <typename WithMode>
+decltype(auto) with_region_test(RegionMatch mode, float threshold, WithMode with_mode) {
+  switch (mode) {
+    case RegionMatch::Intersects:
+      return with_mode([threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, RegionMatch::Intersects, threshold);
+      });
+    case RegionMatch::Contained:
+      return with_mode([threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, RegionMatch::Contained, threshold);
+      });
+    default:
+      return with_mode([mode, threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, mode, threshold);
+      });
+  }
+}
+
 }  // namespace
 
 std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std::span<const Rect> regions,
                                             RegionMatch mode, float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) {
-    for (const Rect& r : regions) {
-      if (box_matches_region(s.bbox, r, mode, threshold)) return false;
-    }
-    return true;
+  return with_region_test(mode, threshold, [&](auto matches) {
+    return copies_where(spans, [&](const TextSpan& s) [[gnu::always_inline]] {
+      for (const Rect& r : regions) {
+        if (matches(s.bbox, r)) return false;
+      }
+      return true;
+    });
   });
 }
 
 std::vector<TextSpan> spans_in_region(std::span<const TextSpan> spans, const Rect& region, RegionMatch mode,
                                       float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) { return box_matches_region(s.bbox, region, mode, threshold); });
+  return with_region_test(mode, threshold, [&](auto matches) {
+    return copies_where(spans, [&](const TextSpan& s) [[gnu::always_inline]] { return matches(s.bbox, region); });
+  });
 }
 
 std::vector<TextSpan> rotated_spans(std::span<const TextSpan> spans) {
