@@ -76,8 +76,6 @@ bool holds_more_than_one_trimmed_char(std::string_view text) {
 
 }  // namespace
 
-std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
-
 std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
   return range_where(start, end, spans.size(), [&](std::size_t i) { return is_measurable_span(spans[i]); });
 }
