@@ -211,6 +211,13 @@ TEST(ConversionSelections, RegionsCopyAndLeaveInput) {
             (std::vector<std::string>{"in", "half", "out"}));
   EXPECT_EQ(texts_of(spans_in_region(spans, regions[0], RegionMatch::Contained, 0)),
             (std::vector<std::string>{"in"}));
+  // The mode is settled once per call: each mode keeps its own test.
+  EXPECT_EQ(texts_of(spans_in_region(spans, regions[0], RegionMatch::Intersects, 0)),
+            (std::vector<std::string>{"in", "half"}));
+  EXPECT_EQ(texts_of(spans_in_region(spans, regions[0], RegionMatch::MinOverlap, 0.6f)),
+            (std::vector<std::string>{"in"}));
+  EXPECT_EQ(texts_of(spans_outside_regions(spans, regions, static_cast<RegionMatch>(7), 0.5f)),
+            (std::vector<std::string>{"out"}));
   EXPECT_EQ(spans.size(), 3u);
 }
 

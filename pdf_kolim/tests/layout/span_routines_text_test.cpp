@@ -14,6 +14,7 @@
 #include "document/spans/redaction_runs.h"
 #include "document/spans/script_text.h"
 #include "document/spans/small_document.h"
+#include "document/spans/span_text.h"
 #include "document/spans/span_text_output.h"
 #include "pdf_kolim/text_helpers.h"
 #include "platform/utf8.h"
@@ -79,6 +80,54 @@ TEST(ScriptText, EveryKangxiRadicalFoldsToAnIdeograph) {
   }
 }
 
+// Span texts are tested for ASCII by a few loads that may overlap: a high
+// byte at every place of every length around the load sizes is seen.
+TEST(SpanTextFacts, AsciiTestSeesEveryByte) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    const std::string ascii(len, 'a');
+    EXPECT_TRUE(spans::is_ascii_text(ascii)) << len;
+    for (std::size_t at = 0; at < len; ++at) {
+      for (const char high : {'\x80', '\xFF'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_FALSE(spans::is_ascii_text(text)) << len << " " << at;
+        // The bytes around the text are never read.
+        EXPECT_TRUE(spans::is_ascii_text(std::string_view(text).substr(0, at))) << len << " " << at;
+        EXPECT_TRUE(spans::is_ascii_text(std::string_view(text).substr(at + 1))) << len << " " << at;
+      }
+    }
+  }
+}
+
+// Blank is White_Space alone once trimmed; the first byte settles most
+// texts: every first byte, alone and before a space or a letter.
+TEST(SpanTextFacts, BlankTextFollowsTheTrim) {
+  std::vector<std::string> texts = {"", " \t\n", "\u3000", "\u00A0 ", " \u2028", "\u3000x", "\x7F", " \xE3\x80"};
+  for (unsigned b = 0; b < 256; ++b)
+    for (const char* rest : {"", " ", "a", "\u3000"}) texts.push_back(std::string(1, static_cast<char>(b)) + rest);
+  for (const std::string& text : texts)
+    EXPECT_EQ(spans::is_blank_text(text), platform::unicode::trim_white_space(text).empty()) << text;
+}
+
+// A text is folded by tables of encoded folds: every character with a
+// lead byte of the folds must come out as its own fold.
+TEST(ScriptText, TextFoldsAgreeWithTheCharacterFolds) {
+  const auto utf8 = [](char32_t c) {
+    std::string s;
+    platform::utf8::append_code_point(s, c);
+    return s;
+  };
+  for (char32_t c = 0x2000; c <= 0x2FFF; ++c) {
+    const auto f = fold_cjk_radical(c);
+    EXPECT_EQ(fold_cjk_radicals("ab" + utf8(c)), "ab" + utf8(f ? *f : c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c = 0xF000; c <= 0xFFFF; ++c) {
+    if (c >= 0xFE70 && c <= 0xFEFC && c != 0xFE73 && c != 0xFE75) continue;  // the forms the table above pins
+    EXPECT_EQ(fold_arabic_presentation_forms("ab" + utf8(c)), "ab" + utf8(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(fold_arabic_presentation_forms("\uFE70\uFE7E\uFE80\uFEF4\uFEF5\uFEFC"), "\u064B\u0652\u0621\u064A\u0644\u0644");
+}
+
 TEST(ScriptText, FoldsArabicPresentationForms) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {
@@ -102,6 +151,10 @@ TEST(ScriptText, FoldsShortTextsAtEveryPlace) {
       {"\uFF21", "\uFF21", "\uFF21"},                // lead byte EF, no fold
       {"\u00E9", "\u00E9", "\u00E9"},                // not ASCII, no lead byte
       {"\xE2", "\xE2", "\xE2"},                      // a lone lead byte
+      {"\xEF\xBB", "\xEF\xBB", "\xEF\xBB"},              // a lead byte cut short
+      {"\u2F00\u2E81", "\u4E00\u5382", "\u2F00\u2E81"},  // two radicals
+      // shortened, then a form left, a lead byte cut short and one folded
+      {"\uFEFB\uFF21\xEF\uFE8E", "\uFEFB\uFF21\xEF\uFE8E", "\u0644\uFF21\xEF\u0627"},
   };
   for (std::size_t len = 0; len <= 20; ++len) {
     std::string filler;
@@ -252,23 +305,27 @@ TEST(RedactionRuns, ListsEveryRemovedCodeOnceInFirstOrder) {
   EXPECT_EQ(split.runs[0].text, "y");
 }
 
-// Runs are scanned two glyphs at a time: a touched, mirrored or non-finite
-// glyph at every place of short lists, against one, two and three regions,
-// must cut the runs exactly where the one-glyph test says.
+// Runs are scanned eight and four glyphs at a time: a touched, mirrored or
+// non-finite glyph at every place of short lists, against one, two and
+// three regions, must cut the runs exactly where the one-glyph test says.
 TEST(RedactionRuns, CutsRunsWhereTheOneGlyphTestSays) {
   const RedactionRegion near{100, 0, 110, 10}, far{300, 0, 310, 10}, farther{500, 0, 510, 10};
   const std::vector<std::vector<RedactionRegion>> region_sets{{near}, {near, far}, {near, far, farther}};
-  struct Odd { float x, width; };
-  const Odd odds[] = {{103, 2}, {320, -15}, {kNaN, 2}, {std::numeric_limits<float>::infinity(), 2}, {305, 1},
-                      {505, 1}, {-20, 200}};
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Odd { float x, width, y = 0, height = 10; };
+  const Odd odds[] = {{103, 2}, {320, -15}, {kNaN, 2}, {inf, 2}, {305, 1}, {505, 1}, {-20, 200},
+                      // apart in y only, also with a non-finite x or width; apart in x
+                      // with a non-finite y or height
+                      {103, 2, 30}, {103, 2, -30}, {kNaN, 2, 30}, {103, inf, 30}, {200, 2, kNaN},
+                      {200, 2, 0, -inf}, {200, 2, 0, kNaN}, {200, 3e38f, 0, 3e38f}};
   for (const auto& regions : region_sets) {
-    for (std::size_t len = 1; len <= 9; ++len) {
+    for (std::size_t len = 1; len <= 13; ++len) {
       for (std::size_t at = 0; at < len; ++at) {
         for (const Odd& odd : odds) {
           std::vector<LaidOutGlyph> glyphs;
           for (std::size_t k = 0; k < len; ++k) {
             LaidOutGlyph g = glyph(std::string(1, static_cast<char>('a' + k)), 20.0f * static_cast<float>(k));
-            if (k == at) g.bbox = {odd.x, 0, odd.width, 10};
+            if (k == at) g.bbox = {odd.x, odd.y, odd.width, odd.height};
             glyphs.push_back(g);
           }
           std::vector<std::string> runs;

@@ -159,6 +159,50 @@ TEST(ResultLists, SelectResultsMatchesTheFilter) {
   }
 }
 
+// Results are gathered in blocks of candidates: lists around and past the
+// block size, with every pattern of the candidates at the block edges.
+TEST(ResultLists, SelectResultsAcrossBlocks) {
+  const std::size_t block = spans::kSelectionBlock;
+  for (const std::size_t n : {block - 1, block, block + 1, 2 * block, 2 * block + 3}) {
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, block, n + 1}) {
+      for (std::uint32_t edges = 0; edges < 16; ++edges) {
+        const auto accepted = [&](std::size_t k) {
+          if (k == 0 || k == block - 1) return (edges & 1) != 0;
+          if (k == block || k == n - 1) return (edges & 2) != 0;
+          if (k == block + 1 || k == 2 * block) return (edges & 4) != 0;
+          return (edges & 8) != 0 && k % step == 0;
+        };
+        std::vector<std::uint64_t> expected;
+        for (std::size_t k = 0; k < n; ++k) {
+          if (accepted(k)) expected.push_back(3 * k + 1);
+        }
+        std::size_t next = 0;
+        const auto pass = [&](std::size_t k) {
+          EXPECT_EQ(k, next++);
+          return accepted(k);
+        };
+        const auto got = spans::select_results<std::uint64_t>(n, pass, [](std::size_t k) { return 3 * k + 1; });
+        EXPECT_EQ(got, expected) << n << " " << step << " " << edges;
+        EXPECT_EQ(next, n);
+      }
+    }
+  }
+  // The copying selections take the same road for long lists.
+  std::vector<TextSpan> many;
+  for (std::size_t k = 0; k < 2 * block + 5; ++k) {
+    TextSpan s = at(std::to_string(k), static_cast<float>(k), 0);
+    s.rotation_degrees = k % 7 == 0 || k == block ? 90.0f : 0.0f;
+    many.push_back(s);
+  }
+  std::vector<TextSpan> rotated;
+  for (const TextSpan& s : many) {
+    if (s.rotation_degrees != 0) rotated.push_back(s);
+  }
+  EXPECT_EQ(rotated_spans(many), rotated);
+  EXPECT_EQ(rotated_spans(std::span<const TextSpan>(many).first(block)),
+            std::vector<TextSpan>(rotated.begin(), rotated.begin() + static_cast<std::ptrdiff_t>(block / 7 + 1)));
+}
+
 // Range selections test only spans inside the list: a range that reaches
 // past it is a fault however little of it would be selected, and an empty
 // or reversed range is no range.

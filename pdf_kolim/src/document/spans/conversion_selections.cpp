@@ -11,32 +11,66 @@ namespace pdf_kolim {
 namespace {
 
 // The passing spans are found first, so the copies go into a list of the
-// exact size and no span is moved by its growth.
+// exact size and no span is moved by its growth. A page's worth of spans
+// is selected in one block, its pointers kept on the stack.
 template <typename Pred>
 std::vector<TextSpan> copies_where(std::span<const TextSpan> spans, Pred pred) {
-  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(
-      spans.size(), [&](std::size_t k) { return pred(spans[k]); }, [&](std::size_t k) { return &spans[k]; });
+  const auto pass = [&](std::size_t k) { return pred(spans[k]); };
+  const auto pointer = [&](std::size_t k) { return &spans[k]; };
   std::vector<TextSpan> out;
-  out.reserve(passing.size());
-  for (const TextSpan* s : passing) out.push_back(*s);
+  const auto copy = [&out](const TextSpan* const* first, std::size_t count) {
+    out.reserve(out.size() + count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back(*first[i]);
+  };
+  if (spans.size() <= spans::kSelectionBlock) {
+    spans::in_selection_blocks<const TextSpan*>(spans.size(), pass, pointer, copy);
+    return out;
+  }
+  const std::vector<const TextSpan*> passing = spans::select_results<const TextSpan*>(spans.size(), pass, pointer);
+  copy(passing.data(), passing.size());
   return out;
+}
+
+// The region test with its mode settled once per call, outside the span
+// loop: `with_mode(test)` is called with the test for `mode` (any value
+// past the named ones takes the minimum-overlap road, as the test does).
+template <typename WithMode>
+decltype(auto) with_region_test(RegionMatch mode, float threshold, WithMode with_mode) {
+  switch (mode) {
+    case RegionMatch::Intersects:
+      return with_mode([threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, RegionMatch::Intersects, threshold);
+      });
+    case RegionMatch::Contained:
+      return with_mode([threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, RegionMatch::Contained, threshold);
+      });
+    default:
+      return with_mode([mode, threshold](const Rect& b, const Rect& r) [[gnu::always_inline]] {
+        return box_matches_region(b, r, mode, threshold);
+      });
+  }
 }
 
 }  // namespace
 
 std::vector<TextSpan> spans_outside_regions(std::span<const TextSpan> spans, std::span<const Rect> regions,
                                             RegionMatch mode, float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) {
-    for (const Rect& r : regions) {
-      if (box_matches_region(s.bbox, r, mode, threshold)) return false;
-    }
-    return true;
+  return with_region_test(mode, threshold, [&](auto matches) {
+    return copies_where(spans, [&](const TextSpan& s) [[gnu::always_inline]] {
+      for (const Rect& r : regions) {
+        if (matches(s.bbox, r)) return false;
+      }
+      return true;
+    });
   });
 }
 
 std::vector<TextSpan> spans_in_region(std::span<const TextSpan> spans, const Rect& region, RegionMatch mode,
                                       float threshold) {
-  return copies_where(spans, [&](const TextSpan& s) { return box_matches_region(s.bbox, region, mode, threshold); });
+  return with_region_test(mode, threshold, [&](auto matches) {
+    return copies_where(spans, [&](const TextSpan& s) [[gnu::always_inline]] { return matches(s.bbox, region); });
+  });
 }
 
 std::vector<TextSpan> rotated_spans(std::span<const TextSpan> spans) {

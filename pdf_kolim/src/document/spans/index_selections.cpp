@@ -76,8 +76,6 @@ bool holds_more_than_one_trimmed_char(std::string_view text) {
 
 }  // namespace
 
-std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
-
 std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
   return range_where(start, end, spans.size(), [&](std::size_t i) { return is_measurable_span(spans[i]); });
 }
@@ -108,15 +106,15 @@ std::vector<std::size_t> indices_near_x(std::span<const TextSpan> spans, std::sp
 std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
                                            float lo, float hi, const std::unordered_set<std::int32_t>& rows,
                                            const std::unordered_set<std::size_t>& taken) {
-  std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const std::size_t i = positions[k];
-    const TextSpan& s = at_position(spans, i);
-    if (!(lo < s.bbox.y && s.bbox.y < hi)) continue;
-    if ((!rows.empty() && rows.contains(span_row_key(s))) || (!taken.empty() && taken.contains(i))) continue;
-    spans::append_result(out, i, positions.size() - k);
-  }
-  return out;
+  return spans::select_results<std::size_t>(
+      positions.size(),
+      [&](std::size_t k) {
+        const std::size_t i = positions[k];
+        const TextSpan& s = at_position(spans, i);
+        if (!(lo < s.bbox.y && s.bbox.y < hi)) return false;
+        return !((!rows.empty() && rows.contains(span_row_key(s))) || (!taken.empty() && taken.contains(i)));
+      },
+      [&](std::size_t k) { return positions[k]; });
 }
 
 std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
@@ -129,11 +127,9 @@ std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, s
 std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
                                             const std::unordered_set<std::size_t>& set) {
   if (set.empty()) return std::vector<std::size_t>(positions.begin(), positions.end());
-  std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    if (!set.contains(positions[k])) spans::append_result(out, positions[k], positions.size() - k);
-  }
-  return out;
+  return spans::select_results<std::size_t>(
+      positions.size(), [&](std::size_t k) { return !set.contains(positions[k]); },
+      [&](std::size_t k) { return positions[k]; });
 }
 
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "document/spans/span_text.h"
+#include "layout/span_compare.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
 
-// y / 3, rounded half away from zero, saturated (NaN gives 0).
-std::int32_t span_row_key(const TextSpan& span);
+// y / 3, rounded half away from zero, saturated (NaN gives 0). Inline:
+// the row passes ask it of every span.
+inline std::int32_t span_row_key(const TextSpan& span) { return row_band(span.bbox.y); }
 
 // Positions in [start, end) whose span has non-blank text, finite x and a
 // positive finite width.

@@ -41,6 +41,8 @@ class Tally {
         for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
       }
       if (entries_.size() >= kFlat) index_.emplace(key, entries_.size());
+      // A page has a handful of keys: room for them at once.
+      if (entries_.empty()) entries_.reserve(4);
       entries_.emplace_back(key, 0);
     }
     entries_[last_].second += chars;
@@ -93,13 +95,15 @@ bool near_body_size(float size, float body_size) { return std::fabs(size - body_
 // one: sorted high to low, a value equal to its neighbour is never kept
 // below, so the cut changes nothing and leaves a line's worth of values
 // where the page has a value per span.
+// The kept values are compacted in place: each is written at or before
+// where it was read.
 float baseline_spacing(std::vector<float> baselines, float body_size) {
   std::sort(baselines.begin(), baselines.end(), std::greater<float>());
-  std::vector<float> kept;
+  std::size_t kept = 0;
   for (const float b : baselines) {
-    if (kept.empty() || !(kept.back() - b < 0.5f)) kept.push_back(b);
+    if (kept == 0 || !(baselines[kept - 1] - b < 0.5f)) baselines[kept++] = b;
   }
-  std::vector<float> gaps = line_spacing_samples(kept, body_size);
+  std::vector<float> gaps = line_spacing_samples(std::span<const float>(baselines.data(), kept), body_size);
   if (gaps.empty()) return 1.2f * body_size;
   const auto mid = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
   std::nth_element(gaps.begin(), mid, gaps.end());
@@ -137,7 +141,9 @@ PageFontStats page_font_stats(std::span<const TextSpan> spans) {
   // One pass over the body font's spans for both the baselines and the
   // advances; the baselines as body_font_baselines gathers them.
   std::size_t baseline_count = 0;
+  // At most one value per span: one allocation instead of a dozen growths.
   std::vector<float> baselines;
+  baselines.reserve(spans.size());
   double width = 0;
   std::size_t chars = 0;
   for (const TextSpan& s : spans) {

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#define PDF_KOLIM_REDACTION_AVX 1
+#endif
 
 namespace pdf_kolim {
 
@@ -135,48 +139,98 @@ inline bool touches_finite(const Rect& glyph, const GrownRegions& regions, const
 }
 
 #if defined(__SSE2__)
-// The box around the regions and the first two of them as
-// (min_x, min_y, min_x, min_y) and (max_x, max_y, max_x, max_y), from the
-// packed (min_x, min_y, -max_x, -max_y): set against two glyphs at once.
-struct PairHeld {
-  struct Box {
-    __m128 min, max;
-    explicit Box(__m128 packed)
-        : min(_mm_movelh_ps(packed, packed)), max(_mm_xor_ps(_mm_movehl_ps(packed, packed), _mm_set1_ps(-0.0f))) {}
-    // Bit 0 set when the first glyph's extents meet the box in x and y,
-    // bit 2 for the second's.
-    int meets(__m128 lo, __m128 hi) const {
-      const int m = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(hi, min), _mm_cmplt_ps(lo, max)));
-      return m & (m >> 1) & 5;
-    }
+// Four glyphs' boxes tested at once against the box around the regions,
+// then against each region: bit k of the result is set when glyph k
+// touches one, exactly as the one-glyph test decides. A glyph is apart
+// from a box when one of the four separating tests holds; a NaN makes
+// every test false, and a non-finite coordinate is turned into a NaN of
+// both extents first, so such a glyph is never apart and so touches.
+// `g` holds four glyphs; the regions hold a finite one and none that
+// touches everything.
+inline unsigned touched_of_four(const LaidOutGlyph* g, const GrownRegions& regions) {
+  static_assert(sizeof(Rect) == 4 * sizeof(float));
+  __m128 x = _mm_loadu_ps(&g[0].bbox.x), y = _mm_loadu_ps(&g[1].bbox.x);
+  __m128 w = _mm_loadu_ps(&g[2].bbox.x), h = _mm_loadu_ps(&g[3].bbox.x);
+  _MM_TRANSPOSE4_PS(x, y, w, h);
+  // v - v is 0 for a finite v and NaN otherwise.
+  const __m128 nan_unless_finite =
+      _mm_add_ps(_mm_add_ps(_mm_sub_ps(x, x), _mm_sub_ps(y, y)), _mm_add_ps(_mm_sub_ps(w, w), _mm_sub_ps(h, h)));
+  x = _mm_add_ps(x, nan_unless_finite);
+  y = _mm_add_ps(y, nan_unless_finite);
+  // Mirrored text has a negative width: the real extents, as the one-glyph
+  // test takes them.
+  const __m128 x_end = _mm_add_ps(x, w), y_end = _mm_add_ps(y, h);
+  const __m128 x0 = _mm_min_ps(x, x_end), x1 = _mm_max_ps(x, x_end);
+  const __m128 y0 = _mm_min_ps(y, y_end), y1 = _mm_max_ps(y, y_end);
+  const auto apart = [&](float min_x, float min_y, float max_x, float max_y) {
+    return _mm_or_ps(_mm_or_ps(_mm_cmple_ps(x1, _mm_set1_ps(min_x)), _mm_cmpge_ps(x0, _mm_set1_ps(max_x))),
+                     _mm_or_ps(_mm_cmple_ps(y1, _mm_set1_ps(min_y)), _mm_cmpge_ps(y0, _mm_set1_ps(max_y))));
   };
-  Box around, first, second;
-  std::size_t count;
-  PairHeld(const HeldRegions& held, std::size_t regions)
-      : around(held.around), first(held.first), second(held.second), count(regions) {}
-};
+  const std::array<float, 4>& a = regions.around;
+  if (_mm_movemask_ps(apart(a[0], a[1], -a[2], -a[3])) == 0xF) return 0;
+  __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (const GrownRegion& r : regions.finite) all = _mm_and_ps(all, apart(r.min_x, r.min_y, r.max_x, r.max_y));
+  return ~static_cast<unsigned>(_mm_movemask_ps(all)) & 0xF;
+}
+#endif
 
-// Whether either of two glyphs may touch a region: false only when both
-// boxes are finite and neither meets a region, by the exact test's own
-// comparisons made on both glyphs at once (lo < max for -lo > -max:
-// negation is exact and no value is NaN). With more than two regions a
-// pair that meets the box around them all is left to the exact test.
-inline bool pair_may_touch(const Rect& a, const Rect& b, const PairHeld& held) {
-  const __m128 first = _mm_loadu_ps(&a.x), second = _mm_loadu_ps(&b.x);
-  const __m128 magnitude_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  const __m128 finite = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(first, magnitude_mask), largest),
-                                   _mm_cmple_ps(_mm_and_ps(second, magnitude_mask), largest));
-  if (_mm_movemask_ps(finite) != 0xF) return true;
-  // Mirrored text has a negative width: the real extents, as the exact test
-  // takes them.
-  const __m128 start = _mm_movelh_ps(first, second);  // xa, ya, xb, yb
-  const __m128 end = _mm_add_ps(start, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 2, 3, 2)));
-  const __m128 lo = _mm_min_ps(start, end), hi = _mm_max_ps(start, end);
-  if (held.around.meets(lo, hi) == 0) return false;
-  if (held.count == 1) return true;  // its box is the box around
-  if (held.count > 2) return true;
-  return (held.first.meets(lo, hi) | held.second.meets(lo, hi)) != 0;
+#if defined(PDF_KOLIM_REDACTION_AVX)
+bool has_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+
+// touched_of_four on eight glyphs: glyphs k to k + 3 are the low half of
+// each register, k + 4 to k + 7 the high half. Visits the glyphs eight at a time up to the
+// last whole eight, in order, as `visit(k, touched)`, or `untouched(k)`
+// for a first of eight untouched ones; returns where it stopped.
+template <typename Visit, typename Untouched>
+__attribute__((target("avx"))) std::size_t visit_by_eights(const LaidOutGlyph* g, std::size_t n,
+                                                           const GrownRegions& regions, Visit& visit,
+                                                           Untouched& untouched) {
+  const std::array<float, 4>& a = regions.around;
+  const float around_max_x = -a[2], around_max_y = -a[3];
+  std::size_t k = 0;
+  for (; n - k >= 8; k += 8) {
+    const auto pair = [&](std::size_t j) __attribute__((target("avx"))) {
+      return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&g[k + j].bbox.x)),
+                                  _mm_loadu_ps(&g[k + j + 4].bbox.x), 1);
+    };
+    const __m256 r0 = pair(0), r1 = pair(1), r2 = pair(2), r3 = pair(3);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    __m256 x = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    __m256 y = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 w = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 h = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 nan_unless_finite = _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(x, x), _mm256_sub_ps(y, y)),
+                                                   _mm256_add_ps(_mm256_sub_ps(w, w), _mm256_sub_ps(h, h)));
+    x = _mm256_add_ps(x, nan_unless_finite);
+    y = _mm256_add_ps(y, nan_unless_finite);
+    const __m256 x_end = _mm256_add_ps(x, w), y_end = _mm256_add_ps(y, h);
+    const __m256 x0 = _mm256_min_ps(x, x_end), x1 = _mm256_max_ps(x, x_end);
+    const __m256 y0 = _mm256_min_ps(y, y_end), y1 = _mm256_max_ps(y, y_end);
+    const auto apart = [&](const float& min_x, const float& min_y, const float& max_x,
+                           const float& max_y) __attribute__((target("avx"))) {
+      return _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(x1, _mm256_broadcast_ss(&min_x), _CMP_LE_OQ),
+                                       _mm256_cmp_ps(x0, _mm256_broadcast_ss(&max_x), _CMP_GE_OQ)),
+                          _mm256_or_ps(_mm256_cmp_ps(y1, _mm256_broadcast_ss(&min_y), _CMP_LE_OQ),
+                                       _mm256_cmp_ps(y0, _mm256_broadcast_ss(&max_y), _CMP_GE_OQ)));
+    };
+    if (_mm256_movemask_ps(apart(a[0], a[1], around_max_x, around_max_y)) == 0xFF) {
+      untouched(k);
+      continue;
+    }
+    __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (const GrownRegion& r : regions.finite) all = _mm256_and_ps(all, apart(r.min_x, r.min_y, r.max_x, r.max_y));
+    const unsigned touched = ~static_cast<unsigned>(_mm256_movemask_ps(all)) & 0xFF;
+    if (touched == 0) {
+      untouched(k);
+      continue;
+    }
+    for (std::size_t j = 0; j < 8; ++j) visit(k + j, (touched >> j) & 1);
+  }
+  return k;
 }
 #endif
 
@@ -241,6 +295,33 @@ class SeenCodes {
   bool seen_empty_key_ = false;
 };
 
+// The bytes of the glyph texts from `first` to `last`, four at a time.
+std::size_t run_text_size(const LaidOutGlyph* first, const LaidOutGlyph* last) {
+  std::size_t bytes = 0;
+  for (; last - first >= 4; first += 4)
+    bytes += first[0].text.size() + first[1].text.size() + first[2].text.size() + first[3].text.size();
+  for (; first != last; ++first) bytes += first->text.size();
+  return bytes;
+}
+
+// The glyph texts from `first` to `last` written from `w` on. Most are one
+// byte: four such are copied without a test each.
+void write_run_text(char* w, const LaidOutGlyph* first, const LaidOutGlyph* last) {
+  for (; last - first >= 4; first += 4) {
+    const std::string &a = first[0].text, &b = first[1].text, &c = first[2].text, &d = first[3].text;
+    if (((a.size() ^ 1) | (b.size() ^ 1) | (c.size() ^ 1) | (d.size() ^ 1)) == 0) {
+      w[0] = a[0];
+      w[1] = b[0];
+      w[2] = c[0];
+      w[3] = d[0];
+      w += 4;
+      continue;
+    }
+    for (const std::string* piece : {&a, &b, &c, &d}) w = std::copy(piece->begin(), piece->end(), w);
+  }
+  for (; first != last; ++first) w = std::copy(first->text.begin(), first->text.end(), w);
+}
+
 float usable_tolerance(float tolerance) { return std::isfinite(tolerance) && tolerance >= 0 ? tolerance : 0.5f; }
 
 }  // namespace
@@ -260,58 +341,66 @@ RunSplit split_text_runs_around_regions(std::span<const LaidOutGlyph> glyphs,
     if (seen.insert((static_cast<std::uint64_t>(glyph.font_hash) << 32) | glyph.code))
       out.removed_codes.emplace_back(glyph.font_hash, glyph.code);
   };
-  // The kind of region set is settled once, outside the glyph loop.
-  const auto split = [&](auto touch, auto pair) {
-    const std::size_t n = glyphs.size();
-    std::size_t i = 0;
-    while (i < n) {
-      if (touch(glyphs[i].bbox)) {
-        remove(glyphs[i++]);
-        continue;
-      }
-      // A run: the untouched glyphs up to the next touched one, its text
-      // written once at its exact size.
-      // Two glyphs at a time while neither may touch; one at a time by the
-      // exact test where a pair may, then two at a time again.
-      std::size_t end = i + 1, bytes = glyphs[i].text.size();
-      for (;;) {
-        while (end + 1 < n && !pair(glyphs[end].bbox, glyphs[end + 1].bbox)) {
-          bytes += glyphs[end].text.size() + glyphs[end + 1].text.size();
-          end += 2;
-        }
-        if (end >= n || touch(glyphs[end].bbox)) break;
-        bytes += glyphs[end++].text.size();
-      }
-      TextRun& run = out.runs.emplace_back();
-      run.matrix_abcd = glyphs[i].matrix_abcd;
-      run.matrix_ef = glyphs[i].matrix_ef;
-      run.text.resize_and_overwrite(bytes, [&](char* w, std::size_t) {
-        for (std::size_t k = i; k < end; ++k) {
-          const std::string& piece = glyphs[k].text;
-          if (piece.size() == 1) *w++ = piece[0];
-          else w = std::copy(piece.begin(), piece.end(), w);
-        }
-        return bytes;
-      });
-      if (end < n) remove(glyphs[end++]);
-      i = end;
+  // A run is the untouched glyphs up to the next touched one; its text is
+  // written once at its exact size when it closes.
+  const std::size_t n = glyphs.size();
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t open = kNone;
+  const auto close_run = [&](std::size_t end) {
+    const LaidOutGlyph* const first = glyphs.data() + open;
+    const LaidOutGlyph* const last = glyphs.data() + end;
+    open = kNone;
+    TextRun& run = out.runs.emplace_back();
+    run.matrix_abcd = first->matrix_abcd;
+    run.matrix_ef = first->matrix_ef;
+    // The size asked for is returned, never the operation's second
+    // argument: g++ 12's library passes the grown capacity there.
+    const std::size_t bytes = run_text_size(first, last);
+    run.text.resize_and_overwrite(bytes, [first, last, bytes](char* w, std::size_t) {
+      write_run_text(w, first, last);
+      return bytes;
+    });
+  };
+  const auto visit = [&](std::size_t k, bool touched) {
+    if (touched) {
+      if (open != kNone) close_run(k);
+      remove(glyphs[k]);
+    } else if (open == kNone) {
+      open = k;
     }
   };
-  const auto always = [](const Rect&, const Rect&) { return true; };
   if (grown.everything) {
-    split([](const Rect&) { return true; }, always);
+    for (std::size_t k = 0; k < n; ++k) remove(glyphs[k]);
   } else if (grown.finite.empty()) {
-    split([](const Rect&) { return false; }, [](const Rect&, const Rect&) { return false; });
+    if (n != 0) {
+      open = 0;
+      close_run(n);
+    }
   } else {
     const HeldRegions held(grown);
-#if defined(__SSE2__)
-    const PairHeld pairs(held, grown.finite.size());
-    const auto pair = [&](const Rect& a, const Rect& b) { return pair_may_touch(a, b, pairs); };
-#else
-    const auto pair = always;
+    const bool several = grown.finite.size() > 1;
+    std::size_t k = 0;
+    // Eight or four glyphs at a time; one by one where any of them touches.
+    const auto untouched = [&](std::size_t first) {
+      if (open == kNone) open = first;
+    };
+#if defined(PDF_KOLIM_REDACTION_AVX)
+    if (has_avx()) k = visit_by_eights(glyphs.data(), n, grown, visit, untouched);
 #endif
-    if (grown.finite.size() > 1) split([&](const Rect& g) { return touches_finite<true>(g, grown, held); }, pair);
-    else split([&](const Rect& g) { return touches_finite<false>(g, grown, held); }, pair);
+#if defined(__SSE2__)
+    for (; n - k >= 4; k += 4) {
+      const unsigned touched = touched_of_four(&glyphs[k], grown);
+      if (touched == 0) {
+        untouched(k);
+        continue;
+      }
+      for (std::size_t j = 0; j < 4; ++j) visit(k + j, (touched >> j) & 1);
+    }
+#endif
+    for (; k < n; ++k)
+      visit(k, several ? touches_finite<true>(glyphs[k].bbox, grown, held)
+                       : touches_finite<false>(glyphs[k].bbox, grown, held));
+    if (open != kNone) close_run(n);
   }
   return out;
 }

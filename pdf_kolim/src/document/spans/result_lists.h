@@ -1,45 +1,51 @@
 #pragma once
-// How the span routines grow the lists they return.
+// How the span routines gather the lists they return.
+#include <algorithm>
 #include <cstddef>
+#include <new>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace pdf_kolim::spans {
 
-// Appends to the result of a pass that has `left` candidates still to look
-// at, this one included. The first append makes room for all of them: the
-// list is allocated once instead of growing through a dozen blocks, and a
-// pass that selects nothing allocates nothing. Always inlined: as a call
-// it would cost more than the growth it saves.
-template <typename T, typename V>
-[[gnu::always_inline]] inline void append_result(std::vector<T>& out, V&& value, std::size_t left) {
-  if (out.capacity() == 0) [[unlikely]]
-    out.reserve(left);
-  out.push_back(std::forward<V>(value));
+// Candidates per block of in_selection_blocks: each adds at most one
+// result, so a block's results fit a scratch of this many on the stack
+// (8 KB for the largest results); a page's worth of spans is one block.
+inline constexpr std::size_t kSelectionBlock = 512;
+
+// value(k) of every candidate k in [0, n) that pass(k) accepts, in order,
+// handed over a block at a time as take(first, count) (count may be 0).
+// The values are gathered on the stack, so a selection allocates only
+// where its results go, and nothing is written twice. `pass` is asked
+// once per candidate, in order, and `value` only of accepted ones.
+template <typename T, typename Pass, typename Value, typename Take>
+[[gnu::always_inline]] inline void in_selection_blocks(std::size_t n, Pass pass, Value value, Take take) {
+  static_assert(std::is_trivially_destructible_v<T>);  // the scratch is never destroyed
+  static_assert(sizeof(T) <= 16);
+  constexpr std::size_t block = kSelectionBlock;
+  alignas(T) unsigned char scratch[block * sizeof(T)];
+  T* const first = reinterpret_cast<T*>(scratch);
+  std::size_t k = 0;
+  do {
+    const std::size_t stop = k + std::min(n - k, block);
+    T* end = first;
+    for (; k < stop; ++k) {
+      if (pass(k)) ::new (static_cast<void*>(end++)) T(value(k));
+    }
+    take(static_cast<const T*>(first), static_cast<std::size_t>(end - first));
+  } while (k < n);
 }
 
-// value(k) of every candidate k in [0, n) that pass(k) accepts, in order.
-// Sized as append_result sizes its list (nothing before the first accepted
-// candidate, then room for all that are left) and written through a bare
-// pointer, so the loop keeps no vector bookkeeping; the list is cut to
-// what was written at the end. `pass` is asked once per candidate, in
-// order, and `value` only of accepted ones.
+// The values of in_selection_blocks as a list of their exact size when
+// they fit one block (a page's worth); a selection that accepts nothing
+// allocates nothing.
 template <typename T, typename Pass, typename Value>
 [[gnu::always_inline]] inline std::vector<T> select_results(std::size_t n, Pass pass, Value value) {
-  static_assert(std::is_trivially_destructible_v<T>);
-  std::size_t k = 0;
-  while (k < n && !pass(k)) ++k;
   std::vector<T> out;
-  if (k == n) return out;
-  out.resize(n - k);
-  T* const first = out.data();
-  T* end = first;
-  *end++ = value(k);
-  for (++k; k < n; ++k) {
-    if (pass(k)) *end++ = value(k);
-  }
-  out.resize(static_cast<std::size_t>(end - first));
+  in_selection_blocks<T>(n, pass, value, [&out](const T* first, std::size_t count) {
+    if (out.empty()) out.assign(first, first + count);
+    else out.insert(out.end(), first, first + count);
+  });
   return out;
 }
 

@@ -5,7 +5,6 @@
 
 #include "document/spans/short_text.h"
 #include "document/spans/span_text.h"
-#include "platform/short_copy.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -57,7 +56,7 @@ constexpr std::array<std::uint16_t, 125> kArabicLetterForms = [] {
   return t;
 }();
 
-std::optional<char32_t> arabic_fold(char32_t c) {
+constexpr std::optional<char32_t> arabic_fold(char32_t c) {
   switch (c) {
     case 0xFE70: case 0xFE71: return 0x064B;
     case 0xFE72: return 0x064C;
@@ -73,39 +72,100 @@ std::optional<char32_t> arabic_fold(char32_t c) {
   return std::nullopt;
 }
 
+constexpr std::optional<char32_t> radical_fold(char32_t c) {
+  if (c >= 0x2F00 && c <= 0x2FD5) return kKangxiFolds[c - 0x2F00];
+  if (c >= 0x2E81 && c <= 0x2ECE) {
+    const std::uint16_t f = kSupplementFolds[c - 0x2E81];
+    if (f != 0) return f;
+  }
+  return std::nullopt;
+}
+
 // The folds give code points from U+0080 to U+FFFF outside the surrogates,
 // two or three bytes in UTF-8: a replaced character never grows, so the
-// text is folded in place in a copy of itself.
-constexpr bool short_folds(std::span<const std::uint16_t> table) {
+// text is folded in place in a copy of itself. A radical folds to an
+// ideograph of three bytes, a presentation form to a letter of two.
+constexpr bool folds_within(std::span<const std::uint16_t> table, char32_t lo, char32_t hi) {
   for (const std::uint16_t c : table)
-    if (c != 0 && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF))) return false;
+    if (c != 0 && (c < lo || c > hi || (c >= 0xD800 && c <= 0xDFFF))) return false;
   return true;
 }
-static_assert(short_folds(kKangxiFolds) && short_folds(kSupplementFolds) && short_folds(kArabicLetterForms));
+static_assert(folds_within(kKangxiFolds, 0x800, 0xFFFF) && folds_within(kSupplementFolds, 0x800, 0xFFFF));
+static_assert(folds_within(kArabicLetterForms, 0x80, 0x7FF));
 
-// Every character a fold replaces is three bytes long and starts with
-// `lead`, first met at `at` of the `n` bytes at `buf`. Span texts are
-// short: the bytes after it are stepped over one by one, moved down only
-// once a fold has shortened the text. Returns the folded length.
-template <typename Fold>
-[[gnu::always_inline]] inline std::size_t replace_three_byte_chars(char* buf, std::size_t n, std::size_t at, char lead,
-                                                                   Fold fold) {
-  std::size_t r = at, w = at;
+// The UTF-8 of the fold of every character from `first` to `last`, all
+// three bytes long with the same lead byte, 0 where none applies; each
+// fold gives `width` bytes. A character is folded by one lookup on its two
+// trailing bytes, neither decoded nor encoded.
+template <std::size_t N, std::size_t Width>
+struct FoldedBytes {
+  static constexpr std::size_t width = Width;
+  char lead;
+  std::uint32_t first_low;  // `first` without its lead bits
+  std::array<std::uint32_t, N> bytes;
+
+  template <typename Fold>
+  constexpr FoldedBytes(char32_t first, Fold fold) : lead(static_cast<char>(0xE0 | (first >> 12))),
+                                                     first_low(first & 0xFFF), bytes{} {
+    for (std::size_t k = 0; k < N; ++k) {
+      const auto f = fold(static_cast<char32_t>(first + k));
+      if (!f) continue;
+      const char32_t c = *f;
+      bytes[k] = Width == 2 ? (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8
+                            : (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+    }
+  }
+  // The fold of the three bytes at `p` (p[0] is the lead byte), 0 for none.
+  std::uint32_t at(const char* p) const {
+    const auto b1 = static_cast<unsigned char>(p[1]), b2 = static_cast<unsigned char>(p[2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+    const std::uint32_t k = ((static_cast<std::uint32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F)) - first_low;
+    return k < N ? bytes[k] : 0;
+  }
+  static void write(char* w, std::uint32_t folded) {
+    w[0] = static_cast<char>(folded);
+    w[1] = static_cast<char>(folded >> 8);
+    if constexpr (Width == 3) w[2] = static_cast<char>(folded >> 16);
+  }
+};
+
+// U+2E81..U+2FD5 and U+FE70..U+FEFC all start with one byte, E2 and EF.
+constexpr FoldedBytes<0x2FD5 - 0x2E81 + 1, 3> kRadicalBytes(0x2E81, radical_fold);
+constexpr FoldedBytes<0xFEFC - 0xFE70 + 1, 2> kArabicBytes(0xFE70, arabic_fold);
+static_assert(kRadicalBytes.lead == '\xE2' && (0x2FD5 >> 12) == 2 && kArabicBytes.lead == '\xEF');
+
+// Every character a fold replaces is three bytes long and starts with the
+// lead byte, first met at or after `at` of the `n` bytes at `buf`. Until a
+// fold shortens the text the bytes stay where they are and only lead bytes
+// are looked at; from then on the rest is moved down byte by byte (span
+// texts are short). A lead byte that starts no fold is an ordinary byte:
+// what follows it is not another lead byte. Returns the folded length.
+template <typename Table>
+[[gnu::always_inline]] inline std::size_t replace_three_byte_chars(char* buf, std::size_t n, std::size_t at,
+                                                                   const Table& table) {
+  const char lead = table.lead;
+  std::size_t r = at;
+  for (;;) {
+    if (r + 3 > n) return n;
+    if (buf[r] != lead) {
+      ++r;
+      continue;
+    }
+    const std::uint32_t folded = table.at(buf + r);
+    if (folded == 0) {
+      ++r;
+      continue;
+    }
+    table.write(buf + r, folded);
+    r += 3;
+    if (Table::width != 3) break;
+  }
+  std::size_t w = r - 3 + Table::width;
   while (r < n) {
     if (buf[r] == lead && r + 3 <= n) {
-      const auto b1 = static_cast<unsigned char>(buf[r + 1]);
-      const auto b2 = static_cast<unsigned char>(buf[r + 2]);
-      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        const char32_t c = (static_cast<char32_t>(static_cast<unsigned char>(lead) & 0x0F) << 12) |
-                           (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
-        if (const auto folded = fold(c)) {
-          w = static_cast<std::size_t>(platform::utf8::write_code_point(buf + w, *folded) - buf);
-        } else {
-          buf[w] = buf[r];
-          buf[w + 1] = static_cast<char>(b1);
-          buf[w + 2] = static_cast<char>(b2);
-          w += 3;
-        }
+      if (const std::uint32_t folded = table.at(buf + r)) {
+        table.write(buf + w, folded);
+        w += Table::width;
         r += 3;
         continue;
       }
@@ -115,41 +175,49 @@ template <typename Fold>
   return w;
 }
 
-// A short text with the lead byte: folded in a buffer on the stack, so
-// that only the result is made a string (in place, never allocated).
-template <typename Fold>
-[[gnu::noinline]] std::string fold_short_text(std::string_view text, std::size_t at, char lead, Fold fold) {
-  char buf[spans::kShortTextMax];
-  const std::size_t n = std::min(text.size(), spans::kInPlaceStringMax);
-  platform::copy_short_bytes(buf, text.data(), n);
-  const std::size_t folded = replace_three_byte_chars(buf, n, std::min(at, n), lead, fold);
-  return spans::short_text_string(std::string_view(buf, folded));
+// The folding half of a short text that holds the lead byte, out of line:
+// most texts never reach it.
+template <typename Table>
+[[gnu::noinline]] std::size_t fold_short_bytes(char* buf, std::size_t n, std::size_t at, const Table& table) {
+  return replace_three_byte_chars(buf, n, at, table);
 }
 
 // Any other text: copied, and folded from its first lead byte on.
-template <typename Fold>
-[[gnu::noinline]] std::string copy_and_replace(std::string_view text, char lead, Fold fold) {
+template <typename Table>
+[[gnu::noinline]] std::string copy_and_replace(std::string_view text, const Table& table) {
   std::string out(text);
   if (spans::is_ascii_text(text)) return out;
-  const std::size_t at = text.find(lead);
-  if (at != std::string_view::npos) out.resize(replace_three_byte_chars(out.data(), out.size(), at, lead, fold));
+  const std::size_t at = text.find(table.lead);
+  if (at != std::string_view::npos) out.resize(replace_three_byte_chars(out.data(), out.size(), at, table));
   return out;
 }
 
-// A short text, most span texts, is searched a word at a time: one without
-// the lead byte (an ASCII one settles it early: the lead bytes are not
-// ASCII) is copied without a library call, one with it folded on the
-// stack. Inlined into each fold, so that the common case makes no call but
-// the jump to the copy.
-template <typename Fold>
-[[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, char lead, Fold fold) {
-  if (text.size() <= spans::kInPlaceStringMax) {
-    const spans::ShortWords words = spans::load_short_text(text);
-    if (words.ascii() || !words.has_byte(static_cast<unsigned char>(lead)))
-      return spans::short_text_string(text);
-    return fold_short_text(text, words.find_from(static_cast<unsigned char>(lead), text.size()), lead, fold);
-  }
-  return copy_and_replace(text, lead, fold);
+// A short text, most span texts, is read as two words and written from
+// them straight into the string it is returned in, which holds it in place
+// (the size is clamped, so no allocating path is left). One without the
+// lead byte (an ASCII one settles it early: the lead bytes are not ASCII)
+// is done then; one with it is folded there. The string is the one named
+// result, so that it is built where the caller wants it.
+template <typename Table>
+[[gnu::always_inline]] inline std::string fold_short_text(std::string_view text, const Table& table) {
+  const std::size_t n = std::min(text.size(), spans::kInPlaceStringMax);
+  const spans::ShortWords words = spans::load_short_text(text.substr(0, n));
+  std::string out;
+  // The size asked for is returned, never the operation's second argument:
+  // g++ 12's library passes the grown capacity there when it reallocates.
+  out.resize_and_overwrite(n, [&](char* d, std::size_t) {
+    words.store(d, n);
+    const auto c = static_cast<unsigned char>(table.lead);
+    if (words.ascii() || !words.has_byte(c)) return n;
+    return fold_short_bytes(d, n, words.find_from(c, n), table);
+  });
+  return out;
+}
+
+// Inlined into each fold, so that the common case makes no call.
+template <typename Table>
+[[gnu::always_inline]] inline std::string map_three_byte_chars(std::string_view text, const Table& table) {
+  return text.size() <= spans::kInPlaceStringMax ? fold_short_text(text, table) : copy_and_replace(text, table);
 }
 
 }  // namespace
@@ -214,23 +282,10 @@ std::uint64_t count_rtl_letters(std::span<const OrderedSpan> spans, std::uint64_
   return start;
 }
 
-std::optional<char32_t> fold_cjk_radical(char32_t c) {
-  if (c >= 0x2F00 && c <= 0x2FD5) return kKangxiFolds[c - 0x2F00];
-  if (c >= 0x2E81 && c <= 0x2ECE) {
-    const std::uint16_t f = kSupplementFolds[c - 0x2E81];
-    if (f != 0) return f;
-  }
-  return std::nullopt;
-}
+std::optional<char32_t> fold_cjk_radical(char32_t c) { return radical_fold(c); }
 
-// U+2E81..U+2FD5 all start with the byte E2.
-std::string fold_cjk_radicals(std::string_view text) {
-  return map_three_byte_chars(text, '\xE2', [](char32_t c) { return fold_cjk_radical(c); });
-}
+std::string fold_cjk_radicals(std::string_view text) { return map_three_byte_chars(text, kRadicalBytes); }
 
-// U+FE70..U+FEFC all start with the byte EF.
-std::string fold_arabic_presentation_forms(std::string_view text) {
-  return map_three_byte_chars(text, '\xEF', [](char32_t c) { return arabic_fold(c); });
-}
+std::string fold_arabic_presentation_forms(std::string_view text) { return map_three_byte_chars(text, kArabicBytes); }
 
 }  // namespace pdf_kolim

@@ -1,7 +1,7 @@
 #pragma once
 // Texts of at most 16 bytes, most span texts, read as two words (a few
-// fixed-size loads that may overlap, never past either end) and tested a
-// word at a time, and copied into a string without a library call.
+// fixed-size loads that may overlap, never past either end), tested a word
+// at a time and written back from the words without a library call.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -36,6 +36,22 @@ struct ShortWords {
     const std::uint64_t in_tail = platform::lanes::bytes_equal(tail, c);
     return (n >= 8 ? n - 8 : n - 4) + static_cast<std::size_t>(std::countr_zero(in_tail)) / 8;
   }
+  // Writes the `n` bytes read back to `to` from the words, by the stores
+  // that mirror the loads.
+  [[gnu::always_inline]] void store(char* to, std::size_t n) const {
+    if (n >= 8) {
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      const auto a = static_cast<std::uint32_t>(head), b = static_cast<std::uint32_t>(tail);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+      to[0] = static_cast<char>(head);
+      to[n / 2] = static_cast<char>(head >> 8);
+      to[n - 1] = static_cast<char>(head >> 16);
+    }
+  }
 };
 
 // Reads `text`, at most kShortTextMax bytes.
@@ -63,21 +79,5 @@ struct ShortWords {
 // Short texts a string holds in place, without allocating (15 bytes with
 // libstdc++, 22 with libc++).
 inline constexpr std::size_t kInPlaceStringMax = std::min(std::string().capacity(), kShortTextMax);
-
-// `text`, at most kInPlaceStringMax bytes, as a string. Out of line, so
-// that callers reach it by a jump, and flattened, so that the string's
-// set-up is inlined; with the size bounded (and clamped, never trusted) no
-// allocating path is left in it.
-[[gnu::flatten, gnu::noinline]] inline std::string short_text_string(std::string_view text) {
-  const std::size_t n = std::min(text.size(), kInPlaceStringMax);
-  std::string out;
-  // The size asked for is returned, never the operation's second argument:
-  // g++ 12's library passes the grown capacity there when it reallocates.
-  out.resize_and_overwrite(n, [n, text](char* d, std::size_t) {
-    platform::copy_short_bytes(d, text.data(), n);
-    return n;
-  });
-  return out;
-}
 
 }  // namespace pdf_kolim::spans

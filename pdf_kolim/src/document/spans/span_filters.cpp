@@ -79,7 +79,9 @@ void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_se
   }
   const std::size_t n = spans.size();
   if (positions.size() > n) {
-    compact(spans, [&](const TextSpan&) { return positions.contains(position++); });
+    std::size_t next = position;
+    compact(spans, [&](const TextSpan&) { return positions.contains(next++); });
+    position = next;
     return;
   }
   // A set no larger than the list becomes a bit per span: one walk of the
@@ -101,10 +103,15 @@ void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_se
 }
 
 void remove_flagged_spans(std::vector<TextSpan>& spans, const std::vector<bool>& flags, std::size_t& position) {
+  // Counted in a local: through the reference it would be stored back at
+  // every span, as the moves may write anywhere.
+  std::size_t next = position;
+  const std::size_t flagged = flags.size();
   compact(spans, [&](const TextSpan&) {
-    const std::size_t i = position++;
-    return i < flags.size() && flags[i];
+    const std::size_t i = next++;
+    return i < flagged && flags[i];
   });
+  position = next;
 }
 
 void keep_upright_spans(std::vector<TextSpan>& spans) {

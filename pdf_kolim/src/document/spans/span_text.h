@@ -18,6 +18,11 @@ using platform::unicode::is_ascii_white_space;
 // Nothing but White_Space once trimmed (empty included). Any ASCII byte
 // that is not white space settles it without decoding.
 inline bool is_blank_text(std::string_view text) {
+  // Most texts start with a printable ASCII character that is not a space.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first > 0x20 && first < 0x7F) return false;
+  }
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80 && !is_ascii_white_space(b)) return false;
@@ -26,21 +31,26 @@ inline bool is_blank_text(std::string_view text) {
 }
 
 // No byte of 0x80 or above. The high bits are gathered a word (or two
-// overlapping halves) at a time: span texts are short, and most are ASCII.
+// overlapping halves) at a time: span texts are short, and most are ASCII;
+// one of at most 16 bytes takes two loads, one under four bytes three
+// (bytes 0, n / 2 and n - 1 cover every byte of one to three).
 inline bool is_ascii_text(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::uint64_t bits = 0;
-  if (n >= 8) {
+  if (n > 16) {
     for (std::size_t i = 0; i + 8 <= n; i += 8) bits |= platform::lanes::load8(p + i);
     bits |= platform::lanes::load8(p + n - 8);
+  } else if (n >= 8) {
+    bits = platform::lanes::load8(p) | platform::lanes::load8(p + n - 8);
   } else if (n >= 4) {
     std::uint32_t a, b;
     std::memcpy(&a, p, 4);
     std::memcpy(&b, p + n - 4, 4);
     bits = a | b;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+  } else if (n > 0) {
+    bits = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+           static_cast<unsigned char>(p[n - 1]);
   }
   return (bits & platform::lanes::kHigh) == 0;
 }

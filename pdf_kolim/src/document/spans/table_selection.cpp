@@ -29,24 +29,24 @@ bool in_table_zone(const ExtractedTable& table, float cx, float cy) {
 
 std::vector<const TextSpan*> spans_outside_tables(std::span<const TextSpan> spans,
                                                   std::span<const ExtractedTable> tables) {
-  std::vector<const TextSpan*> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    if (s.bbox.width > 0.0f && !spans::is_blank_text(s.text) && centre_in_no_zone(s, tables))
-      spans::append_result(out, &s, spans.size() - k);
-  }
-  return out;
+  return spans::select_results<const TextSpan*>(
+      spans.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = spans[k];
+        return s.bbox.width > 0.0f && !spans::is_blank_text(s.text) && centre_in_no_zone(s, tables);
+      },
+      [&](std::size_t k) { return &spans[k]; });
 }
 
 std::vector<const TextSpan*> measurable_spans_outside_tables(std::span<const TextSpan> spans,
                                                              std::span<const ExtractedTable> tables) {
-  std::vector<const TextSpan*> out;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    if (is_measurable_span(s) && std::isfinite(s.bbox.y) && centre_in_no_zone(s, tables))
-      spans::append_result(out, &s, spans.size() - k);
-  }
-  return out;
+  return spans::select_results<const TextSpan*>(
+      spans.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = spans[k];
+        return is_measurable_span(s) && std::isfinite(s.bbox.y) && centre_in_no_zone(s, tables);
+      },
+      [&](std::size_t k) { return &spans[k]; });
 }
 
 std::vector<std::pair<float, const ExtractedTable*>> table_top_edges(std::span<const ExtractedTable> tables) {
