@@ -16,6 +16,7 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_resolve_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/keyword_search_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_pages_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/document_page_content_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document/page_basics_test.cpp

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "document/keyword_search.h"
 #include "document/resolve.h"
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/parser.h"
@@ -48,9 +49,9 @@ void decrypt_object_strings(const SecurityHandler& handler, Object& object, std:
   }
 }
 
-PdfError make_generation_error(std::uint64_t offset, const std::vector<std::string>& tokens) {
-  return PdfError::parse(offset,
-                         fmt::format("Invalid generation number in header: {}", tokens.size() > 1 ? tokens[1] : ""));
+PdfError make_generation_error(std::uint64_t offset, const std::vector<std::string_view>& tokens) {
+  return PdfError::parse(offset, fmt::format("Invalid generation number in header: {}",
+                                             tokens.size() > 1 ? tokens[1] : std::string_view()));
 }
 
 }  // namespace document_detail
@@ -123,9 +124,11 @@ bool has_keyword(std::string_view text) {
 }
 
 // The white-space separated tokens of the header up to and including the
-// first one that begins with "obj" (later tokens are never looked at).
-std::vector<std::string> header_tokens(std::string_view text) {
-  std::vector<std::string> tokens;
+// first one that begins with "obj" (later tokens are never looked at); they
+// point into `text`.
+std::vector<std::string_view> header_tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  tokens.reserve(4);  // "N G obj" and at most one more: one allocation
   std::size_t pos = 0;
   std::size_t start = std::string_view::npos;
   auto close = [&](std::size_t end) {
@@ -257,7 +260,7 @@ PdfResult<Object> PdfDocument::read_object_at(ObjectRef ref, std::uint64_t offse
     return read_object_at(ref, *found, true);
   };
 
-  const std::vector<std::string> tokens = header_tokens(header);
+  const std::vector<std::string_view> tokens = header_tokens(header);
   std::optional<std::size_t> k;
   for (std::size_t i = 0; i < tokens.size(); ++i)
     if (tokens[i].starts_with(kObjKeyword)) {
@@ -305,7 +308,7 @@ PdfResult<Object> PdfDocument::read_object_at(ObjectRef ref, std::uint64_t offse
   std::size_t end = pos;
   bool hit_eof = false;
   bool truncated = false;
-  const std::size_t endobj = all.find("endobj", pos);
+  const std::size_t endobj = document_detail::find_keyword(all, "endobj", pos);
   const std::size_t candidate = endobj == std::string_view::npos ? all.size() : endobj;
   // Fast path: no line start before the candidate end sees the limit passed.
   if (lead.size() + (candidate - pos) <= limits::kMaxObjectBodyBytes) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "document/keyword_search.h"
 #include "document/resolve.h"
 #include "pdf_kolim/lexer.h"
 #include "pdf_kolim/parser.h"
@@ -137,7 +138,7 @@ class SpanFinder {
   std::size_t next_endobj(std::size_t o) {
     if (!(endobj_valid_ && o >= endobj_from_ && (endobj_at_ == npos || endobj_at_ >= o))) {
       endobj_from_ = o;
-      endobj_at_ = buf_.find("endobj", o);
+      endobj_at_ = find_keyword(buf_, "endobj", o);
       endobj_valid_ = true;
     }
     return endobj_at_;
@@ -332,7 +333,7 @@ HeaderScan scan_object_headers(std::string_view buffer) {
   // scan of the whole buffer since no header can cross any other byte.
   HeaderScan scan;
   std::size_t done = 0;
-  for (std::size_t k = buffer.find("obj"); k != npos; k = buffer.find("obj", k + 3)) {
+  for (std::size_t k = find_keyword(buffer, "obj"); k != npos; k = find_keyword(buffer, "obj", k + 3)) {
     std::size_t from = k;
     while (from > done && may_be_digit_or_space(static_cast<unsigned char>(buffer[from - 1]))) --from;
     scan_headers_between(buffer, from, k + 3, scan);

@@ -35,7 +35,7 @@ void decrypt_object_strings(const SecurityHandler& handler, Object& object, std:
                             std::uint16_t generation);
 
 // The parse error of a header whose generation does not parse.
-PdfError make_generation_error(std::uint64_t offset, const std::vector<std::string>& tokens);
+PdfError make_generation_error(std::uint64_t offset, const std::vector<std::string_view>& tokens);
 
 // ---- Object streams ------------------------------------------------------
 using ObjectStreamMap = std::map<std::uint32_t, Object>;

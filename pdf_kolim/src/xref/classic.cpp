@@ -46,7 +46,30 @@ std::optional<Dictionary> read_trailer(std::string_view after_keyword, std::stri
   return std::nullopt;
 }
 
+// The entry as nearly every file writes it, "oooooooooo ggggg n" (or f),
+// read in place; anything else (a generation past 65535 included) goes the
+// general way.
+std::optional<XrefEntry> canonical_entry(std::string_view line) {
+  if (line.size() != 18 || line[10] != ' ' || line[16] != ' ') return std::nullopt;
+  auto digits = [&](std::size_t from, std::size_t to, std::uint64_t& value) {
+    for (std::size_t i = from; i < to; ++i) {
+      const unsigned d = static_cast<unsigned char>(line[i]) - static_cast<unsigned>('0');
+      if (d > 9) return false;
+      value = value * 10 + d;
+    }
+    return true;
+  };
+  std::uint64_t offset = 0, generation = 0;
+  if (!digits(0, 10, offset) || !digits(11, 16, generation) || generation > 0xFFFF) return std::nullopt;
+  const char flag = line[17];
+  if (flag == 'n' || flag == 'N')
+    return xref_detail::uncompressed_entry(offset, static_cast<std::uint16_t>(generation));
+  if (flag == 'f' || flag == 'F') return xref_detail::free_entry(offset, static_cast<std::uint16_t>(generation));
+  return std::nullopt;
+}
+
 XrefEntry parse_entry(std::string_view line, std::uint32_t index) {
+  if (auto entry = canonical_entry(line)) return *entry;
   auto parts = text::split_whitespace(line);
   if (parts.size() < 3) {
     LOG_WARN(kTarget, "Malformed xref entry (too few parts) at index {}: {}", index, line);

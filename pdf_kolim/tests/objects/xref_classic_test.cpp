@@ -54,6 +54,60 @@ TEST(XrefClassic, EntryLines) {
   }
 }
 
+// Entries of exactly the canonical 18-byte shape are read in place; a byte
+// changed anywhere must give what the general reading gives.
+TEST(XrefClassic, CanonicalEntryEveryPosition) {
+  const std::string canonical = "0000001234 00007 n";
+  auto read = [](const std::string& line, std::string* warnings) {
+    CaptureSink capture(Level::Warn);
+    auto table = parse_classic(fmt::format("xref\n5 1\n{}\ntrailer\n<< /Size 6 >>\nstartxref\n0\n%%EOF\n", line));
+    EXPECT_TRUE(table.has_value());
+    *warnings = fmt::format("{}", fmt::join(capture.messages(), " | "));
+    return table && table->get(5) ? *table->get(5) : XrefEntry{};
+  };
+  const XrefEntry placeholder{XrefEntryType::Free, 0, 65535, false};
+  std::string warnings;
+  EXPECT_EQ(read(canonical, &warnings), (XrefEntry{XrefEntryType::Uncompressed, 1234, 7, true}));
+  EXPECT_EQ(warnings, "");
+  for (std::size_t p = 0; p < canonical.size(); ++p) {
+    SCOPED_TRACE(p);
+    std::string line = canonical;
+    line[p] = 'x';
+    const XrefEntry got = read(line, &warnings);
+    if (p < 10) {
+      EXPECT_EQ(got, placeholder);
+      EXPECT_NE(warnings.find("Failed to parse offset"), std::string::npos) << warnings;
+    } else if (p == 10 || p == 16) {
+      EXPECT_EQ(got, placeholder);
+      EXPECT_NE(warnings.find("too few parts"), std::string::npos) << warnings;
+    } else if (p < 16) {
+      EXPECT_EQ(got, placeholder);
+      EXPECT_NE(warnings.find("Failed to parse generation"), std::string::npos) << warnings;
+    } else {
+      EXPECT_EQ(got, (XrefEntry{XrefEntryType::Free, 1234, 7, false}));
+      EXPECT_NE(warnings.find("Invalid type flag"), std::string::npos) << warnings;
+    }
+    if (p == 10 || p == 16) {
+      line[p] = '\t';  // white space other than a space: the general reading, same entry
+      EXPECT_EQ(read(line, &warnings), (XrefEntry{XrefEntryType::Uncompressed, 1234, 7, true}));
+      EXPECT_EQ(warnings, "");
+    }
+  }
+  const std::vector<std::pair<std::string, XrefEntry>> edges = {
+      {"9999999999 65535 f", {XrefEntryType::Free, 9999999999ull, 65535, false}},
+      {"9999999999 65535 F", {XrefEntryType::Free, 9999999999ull, 65535, false}},
+      {"0000000000 00000 N", {XrefEntryType::Uncompressed, 0, 0, true}},
+      {"0000001234 65536 n", placeholder},
+      {"0000001234 99999 n", placeholder},
+      {"000001234 00007 n", {XrefEntryType::Uncompressed, 1234, 7, true}},
+      {"00000001234 00007 n", {XrefEntryType::Uncompressed, 1234, 7, true}},
+  };
+  for (const auto& [line, expected] : edges) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(read(line, &warnings), expected);
+  }
+}
+
 TEST(XrefClassic, SubsectionCountLimit) {
   auto over = parse_classic("xref\n0 1000001\ntrailer\n<< /Size 1 >>\n");
   ASSERT_FALSE(over.has_value());
