@@ -194,5 +194,25 @@ TEST(DeferredProgram, SimpleFontProgramBytesMatchTheDecodedStream) {
   }
 }
 
+// A TrueType or Type 1 font on the standard encoding asks its program's
+// cmap before the encoding's own character.
+TEST(DeferredProgram, StandardEncodedCodesAskTheProgramCmapFirst) {
+  const std::string program = system_dejavu_sans();
+  if (program.empty()) GTEST_SKIP() << kDejaVuSansPath << " is not installed";
+  for (std::string_view subtype : {"TrueType", "Type1"}) {
+    auto doc = document_with(
+        {{10, fmt::format("<< /Type /Font /Subtype /{} /BaseFont /DejaVuSans /FontDescriptor 13 0 R >>", subtype)},
+         {13, "<< /Type /FontDescriptor /Flags 32 /FontFile2 14 0 R >>"},
+         {14, "", program}});
+    ASSERT_TRUE(doc);
+    const FontInfo font = load(*doc);
+    // The standard encoding has quoteright and quoteleft at 0x27 and 0x60;
+    // the program's cmap answers first.
+    EXPECT_EQ(font_char_map(font, 0x27), "'") << subtype;
+    EXPECT_EQ(font_char_map(font, 0x60), "`") << subtype;
+    EXPECT_EQ(font_char_map(font, 0x41), "A") << subtype;
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim
