@@ -2,6 +2,7 @@
 // encoding and CID system say, then the embedded program and the code
 // itself. The first source that answers ends the walk.
 #include <algorithm>
+#include <cstring>
 
 #include "fonts/legacy_decoders.h"
 #include "fonts/symbol_font_chars.h"
@@ -80,6 +81,13 @@ const std::string* standard_name(const FontInfo& font) {
 }
 
 bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
+
+// Equality with a literal, compared inline (string equality calls memcmp
+// whenever the lengths agree, here on every code of a font).
+template <std::size_t N>
+bool equals(const std::string& s, const char (&literal)[N]) {
+  return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
 
 std::optional<std::string> strip_replacement(std::optional<std::string> text) {
   if (!text) return std::nullopt;
@@ -280,7 +288,8 @@ enum class Step4 { Answer, Step5, Step6 };
 Step4 by_encoding(const FontInfo& font, std::uint32_t code, std::optional<std::string>& out) {
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   if (const auto* standard = std::get_if<font_encoding::Standard>(&font.encoding)) {
-    if ((font.subtype == "Type1" || font.subtype == "TrueType") && standard->name == "StandardEncoding") {
+    if ((equals(font.subtype, "Type1") || equals(font.subtype, "TrueType")) &&
+        equals(standard->name, "StandardEncoding")) {
       if (auto text = glyph_of_symbol_code(font, code)) {
         out = std::move(text);
         return Step4::Answer;

@@ -342,12 +342,49 @@ void parse_code_width(std::string_view text, CMap& cmap) {
   });
 }
 
+// The hex digits of `line` from `pos` up to a closing ">": the position of
+// that ">", or npos when another byte or the end comes first.
+std::size_t hex_run_end(std::string_view line, std::size_t pos) {
+  while (pos < line.size() && fonts::hex_digit_value(line[pos]) >= 0) ++pos;
+  return pos < line.size() && line[pos] == '>' ? pos : npos;
+}
+
+// The usual pair "<hex> <hex>" (ASCII whitespace between) at the first "<"
+// at or after `from`, as find_match would give it; none when the line
+// takes the general road there.
+std::optional<Match> plain_hex_pair(std::string_view line, std::size_t from) {
+  const std::size_t p = find_char(line, '<', from);
+  if (p == npos) return std::nullopt;
+  const std::size_t q = hex_run_end(line, p + 1);
+  if (q == npos) return std::nullopt;
+  std::size_t open = q + 1;
+  while (open < line.size() && (line[open] == ' ' || (line[open] >= 0x09 && line[open] <= 0x0D))) ++open;
+  if (open >= line.size() || line[open] != '<') return std::nullopt;
+  const std::size_t close = hex_run_end(line, open + 1);
+  if (close == npos) return std::nullopt;
+  Match m;
+  m.groups = {line.substr(p + 1, q - p - 1), line.substr(open + 1, close - open - 1)};
+  m.end = close + 1;
+  return m;
+}
+
 void parse_bfchar_line(std::string_view line, Builder& out) {
   std::string text;
-  for (auto m = find_match(line, 0, Shape::Pair); m; m = find_match(line, m->end, Shape::Pair)) {
-    const auto code = hex_number(HexText(m->groups[0]));
+  std::optional<Match> m;
+  // Groups of hex digits alone hold no whitespace and name no destination,
+  // so they are read in place.
+  bool plain = false;
+  auto next = [&](std::size_t from) {
+    m = plain_hex_pair(line, from);
+    plain = m.has_value();
+    if (!plain) m = find_match(line, from, Shape::Pair);
+  };
+  for (next(0); m; next(m->end)) {
+    const auto code = plain ? hex_number(m->groups[0]) : hex_number(HexText(m->groups[0]));
     if (!code) continue;
-    if (auto named = named_destination(m->groups[1])) {
+    if (plain) {
+      if (decode_destination(m->groups[1], false, text) != Outcome::Text) continue;
+    } else if (auto named = named_destination(m->groups[1])) {
       text = std::move(*named);
     } else if (decode_destination(HexText(m->groups[1]).view(), false, text) != Outcome::Text) {
       continue;

@@ -19,11 +19,22 @@ PdfResult<platform::SharedBytes> decode(const DeferredProgram& deferred) {
   return pdf_kolim::decode_stream_shared(deferred.stream, nullptr, deferred.ref.id, deferred.ref.gen);
 }
 
+bool has_security(PdfDocument& doc) {
+  return doc.is_encrypted() || lock_or_recover(doc.security_handler())->has_value();
+}
+
 }  // namespace
+
+PdfResult<platform::SharedBytes> fonts::decode_font_file(PdfDocument& doc, const Object& stream, ObjectRef ref) {
+  if (!stream.is_null() && !has_security(doc)) return pdf_kolim::decode_stream_shared(stream, nullptr, ref.id, ref.gen);
+  auto data = doc.decode_stream(stream, ref.id, ref.gen);
+  if (!data) return std::unexpected(std::move(data.error()));
+  return platform::SharedBytes(std::move(*data));
+}
 
 std::optional<DeferredProgram> defer_embedded_font_program(const Dictionary& descriptor, std::string_view font_name,
                                                            bool cid_font_type2, PdfDocument& doc) {
-  if (doc.is_encrypted() || lock_or_recover(doc.security_handler())->has_value()) return std::nullopt;
+  if (has_security(doc)) return std::nullopt;
   const char* key = nullptr;
   for (const char* k : {"FontFile2", "FontFile3", "FontFile"}) {
     if (!descriptor.contains(k)) continue;

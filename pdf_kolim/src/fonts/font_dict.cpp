@@ -73,7 +73,7 @@ void load_font_program(FontInfo& font, const Dictionary& descriptor, PdfDocument
                loaded.error().display());
       return;
     }
-    auto data = doc.decode_stream(*loaded, ref->id, ref->gen);
+    auto data = fonts::decode_font_file(doc, *loaded, *ref);
     if (!data) {
       LOG_WARN(kTarget, "Font '{}': failed to decode {} stream {}: {}", font.base_font, key, fonts::ref_text(*ref),
                data.error().display());
@@ -82,17 +82,16 @@ void load_font_program(FontInfo& font, const Dictionary& descriptor, PdfDocument
     if (key == "FontFile2") {
       LOG_INFO(kTarget, "Font '{}' loaded embedded TrueType font ({} bytes)", font.base_font, data->size());
     } else if (key == "FontFile3") {
-      if (data->size() > 4 && (*data)[0] == 1) {
+      if (data->size() > 4 && data->view()[0] == 1) {
         LOG_INFO(kTarget, "Font '{}': Wrapping raw CFF in OpenType ({} bytes)", font.base_font, data->size());
-        font.font_program = platform::SharedBytes(
-            wrap_raw_cff_in_opentype({reinterpret_cast<const char*>(data->data()), data->size()}));
+        font.font_program = platform::SharedBytes(wrap_raw_cff_in_opentype(data->view()));
         return;
       }
       LOG_INFO(kTarget, "Font '{}' loaded embedded CFF/OpenType font ({} bytes)", font.base_font, data->size());
     } else {
       LOG_INFO(kTarget, "Font '{}' loaded embedded Type 1 font ({} bytes)", font.base_font, data->size());
     }
-    font.font_program = platform::SharedBytes(std::move(*data));
+    font.font_program = std::move(*data);
     return;
   }
   LOG_DEBUG(kTarget, "Font '{}' has no embedded font data", font.base_font);

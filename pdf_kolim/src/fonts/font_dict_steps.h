@@ -53,6 +53,11 @@ struct DescendantFont {
   bool font_file_named = false;
 };
 
+// A font file stream as PdfDocument::decode_stream decodes it, in a shared
+// buffer. Without a security handler its bytes inflate straight into that
+// buffer, with neither a zero fill nor a copy.
+PdfResult<platform::SharedBytes> decode_font_file(PdfDocument& doc, const Object& stream, ObjectRef ref);
+
 // The first /DescendantFonts entry of a Type0 font; an error means the
 // caller falls back to CID = GID identity. With `defer_program` the
 // embedded program is kept undecoded where that is possible.

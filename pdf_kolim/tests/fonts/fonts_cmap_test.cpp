@@ -107,6 +107,50 @@ TEST(ParseCMap, BfcharEntries) {
   EXPECT_EQ(text_of(two, 2), "B");
 }
 
+// Plain hex pairs and the forms around them: whitespace inside groups, any
+// whitespace between them, groups that are not hex, unclosed groups.
+TEST(ParseCMap, BfcharPairForms) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::pair<std::uint32_t, std::optional<std::string>>> expected;
+  };
+  const Case cases[] = {
+      {"<0041><0042>", {{0x41, "B"}}},
+      {"<0041>\t\x0b\x0c\r <0042>", {{0x41, "B"}}},
+      {"<0041>\xC2\xA0<0042>", {{0x41, "B"}}},
+      {"<0041>\xC2\x85<0042>", {{0x41, "B"}}},
+      {"<0041> x <0042>", {{0x41, {}}, {0x42, {}}}},
+      {"<0041> 0042> <0043> <0044>", {{0x41, {}}, {0x43, "D"}}},
+      {"<0041> <0042", {{0x41, {}}}},
+      {"<0041 <0042> <0043>", {{0x41, {}}, {0x42, {}}}},
+      {"<00g1> <0042> <0043> <0044>", {{0x43, "D"}, {0x42, {}}}},
+      {"<0041> <0042> <0043> <0044>", {{0x41, "B"}, {0x43, "D"}, {0x42, {}}}},
+      {"<01> <0041> <0 2> <0042> <03> <0043>", {{1, "A"}, {2, "B"}, {3, "C"}}},
+      {"<01> <00 41> <02> <0042>", {{1, "A"}, {2, "B"}}},
+      {"<1> <0041> <12345678> <0042>", {{1, "A"}, {0x12345678, "B"}}},
+      {"<123456789> <0041> <000000041> <0042>", {{0x41, "B"}}},
+      {"<0041> <00420043> <0044> <0045>", {{0x41, "BC"}, {0x44, "E"}}},
+      {"<0041> <D800> <0044> <DFFF>", {{0x41, {}}, {0x44, {}}}},
+      {"<> <0041> <0042> <>", {{0x42, {}}}},
+      {"<0041> <abcd>", {{0x41, "\uABCD"}}},
+  };
+  for (const Case& c : cases) {
+    const CMap cmap = parse_cmap(bfchar(c.line));
+    for (const auto& [code, text] : c.expected) EXPECT_EQ(text_of(cmap, code), text) << c.line << " code " << code;
+  }
+  // A space or a no-break space anywhere in a plain pair changes nothing:
+  // within a group it is dropped, elsewhere it separates.
+  const std::string line = "<0041> <0042>";
+  for (std::string_view space : {" ", "\xC2\xA0"}) {
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+      const std::string spaced = line.substr(0, at) + std::string(space) + line.substr(at);
+      const CMap cmap = parse_cmap(bfchar(spaced));
+      EXPECT_EQ(text_of(cmap, 0x41), "B") << spaced;
+      EXPECT_EQ(cmap.mappings.size(), 1u) << spaced;
+    }
+  }
+}
+
 TEST(ParseCMap, ThreeStringRanges) {
   {
     const CMap full = parse_cmap(bfrange("<0000> <FFFF> <0000>", "<0000> <FFFF>"));

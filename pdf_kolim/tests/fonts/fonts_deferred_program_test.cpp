@@ -7,7 +7,9 @@
 #include "font_dict_builder.h"
 #include "font_program_fixtures.h"
 #include "pdf_kolim/fonts/font_cache.h"
+#include "pdf_kolim/filters.h"
 #include "pdf_kolim/fonts/font_char_map.h"
+#include "pdf_kolim/fonts/opentype_wrapper.h"
 #include "pdf_kolim/parser.h"
 #include "platform/log.h"
 
@@ -139,6 +141,77 @@ TEST(DeferredProgram, ARecordKeptPastItsDocumentOwnsItsProgramBytes) {
     EXPECT_EQ(font->program()->view(), program);
   }
   process_font_cache().clear();
+}
+
+// A simple font's program holds the bytes the stream decodes to, whatever
+// its declared lengths claim, with the same message on failure.
+TEST(DeferredProgram, SimpleFontProgramBytesMatchTheDecodedStream) {
+  const std::string program = fixture_002_dejavu();
+  ASSERT_FALSE(program.empty());
+  const std::string packed = flate_compress(program);
+  const std::string raw_cff = std::string("\x01\x00\x04\x02", 4) + "not much of a CFF";
+  const std::size_t n = program.size();
+  struct Case {
+    std::string file_key;
+    std::string stream_dict;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", n), packed},
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", n - 1), packed},
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", n + 1), packed},
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", 2 * n), packed},
+      {"FontFile2", "/Filter /FlateDecode", packed},
+      {"FontFile2", "/Filter /FlateDecode /Length1 (x)", packed},
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", n), packed.substr(0, packed.size() / 2)},
+      {"FontFile2", fmt::format("/Filter /FlateDecode /Length1 {}", n), "not deflate"},
+      {"FontFile", fmt::format("/Filter /FlateDecode /Length1 {} /Length2 {} /Length3 0", n / 2, n - n / 2), packed},
+      {"FontFile3", "/Subtype /Type1C /Filter /FlateDecode /Length1 21", flate_compress(raw_cff)},
+      {"FontFile3", "/Subtype /Type1C", raw_cff},
+      {"FontFile2", "", program},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_key + " " + c.stream_dict);
+    auto doc = document_with(
+        {{10, "<< /Type /Font /Subtype /TrueType /BaseFont /BAAAAA+DejaVuSans /FontDescriptor 13 0 R >>"},
+         {13, "<< /Type /FontDescriptor /Flags 32 /" + c.file_key + " 14 0 R >>"},
+         {14, c.stream_dict, c.data}});
+    ASSERT_TRUE(doc);
+    const auto reference = decode_stream(*doc->load_object(ObjectRef(14, 0)), nullptr, 14, 0);
+    platform::log::CaptureSink sink(platform::log::Level::Info);
+    auto font = load_font_from_dict(*doc->load_object(ObjectRef(10, 0)), *doc);
+    ASSERT_TRUE(font);
+    if (!reference) {
+      EXPECT_FALSE(font->font_program);
+      EXPECT_TRUE(sink.contains("Font 'BAAAAA+DejaVuSans': failed to decode " + c.file_key + " stream 14 0 R: " +
+                                reference.error().display()));
+      continue;
+    }
+    const std::string bytes(reference->begin(), reference->end());
+    ASSERT_TRUE(font->font_program);
+    const bool wrapped = c.file_key == "FontFile3" && bytes.size() > 4 && bytes[0] == 1;
+    EXPECT_EQ(font->font_program->view(), wrapped ? wrap_raw_cff_in_opentype(bytes) : bytes);
+  }
+}
+
+// A TrueType or Type 1 font on the standard encoding asks its program's
+// cmap before the encoding's own character.
+TEST(DeferredProgram, StandardEncodedCodesAskTheProgramCmapFirst) {
+  const std::string program = system_dejavu_sans();
+  if (program.empty()) GTEST_SKIP() << kDejaVuSansPath << " is not installed";
+  for (std::string_view subtype : {"TrueType", "Type1"}) {
+    auto doc = document_with(
+        {{10, fmt::format("<< /Type /Font /Subtype /{} /BaseFont /DejaVuSans /FontDescriptor 13 0 R >>", subtype)},
+         {13, "<< /Type /FontDescriptor /Flags 32 /FontFile2 14 0 R >>"},
+         {14, "", program}});
+    ASSERT_TRUE(doc);
+    const FontInfo font = load(*doc);
+    // The standard encoding has quoteright and quoteleft at 0x27 and 0x60;
+    // the program's cmap answers first.
+    EXPECT_EQ(font_char_map(font, 0x27), "'") << subtype;
+    EXPECT_EQ(font_char_map(font, 0x60), "`") << subtype;
+    EXPECT_EQ(font_char_map(font, 0x41), "A") << subtype;
+  }
 }
 
 }  // namespace

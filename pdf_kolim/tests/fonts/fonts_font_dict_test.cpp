@@ -372,5 +372,16 @@ TEST(FontCharMap, MemoStopsGrowingAtItsLimit) {
   EXPECT_EQ(font_char_map(font, 0x10000 + limits::kMaxCharCacheEntries + 50), "\U00020032");
 }
 
+TEST(FontDict, Type0IsTheExactSubtype) {
+  const std::pair<std::string_view, bool> cases[] = {{"Type0", true},  {"Type1", false}, {"Type3", false},
+                                                     {"type0", false}, {"Type0 ", false}, {"Type", false},
+                                                     {"", false},      {"XType0", false}, {"Type00", false}};
+  for (const auto& [subtype, type0] : cases) {
+    FontInfo font;
+    font.subtype = std::string(subtype);
+    EXPECT_EQ(font.is_type0(), type0) << subtype;
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim

@@ -5,6 +5,7 @@
 // its code memo and its lazily built members change afterwards.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -143,7 +144,9 @@ struct FontInfo {
   std::uint8_t cjk_collection = 255;
   bool vertical = false;
 
-  bool is_type0() const { return subtype == "Type0"; }
+  // Compared inline: string equality calls memcmp for every five-letter
+  // subtype ("Type1", "Type3"), on each code of such a font.
+  bool is_type0() const { return subtype.size() == 5 && std::memcmp(subtype.data(), "Type0", 5) == 0; }
   // /Flags' Symbolic bit, or without /Flags a symbol-like name.
   bool is_symbolic() const;
   // The symbol font the base name names, found once.
