@@ -229,6 +229,9 @@ class AlignedTextDetector {
 
   // The candidate of `columns`, when its grid is plausible.
   std::optional<Candidate> plausible_candidate(std::span<const SpanBand> columns) {
+    // Any row that reads as prose turns the candidate away, and the first
+    // row's texts need only that row's spans: it is tested before the grid.
+    if (first_row_reads_as_prose(columns)) return std::nullopt;
     FlatCellGrid grid = build_flat_cell_grid(spans_, columns, rows(), row_of());
     if (!grid.is_plausible(config_.min_filled_cells, config_.min_row_consistency)) return std::nullopt;
     // A row that reads as prose fails the checks whatever the other rows
@@ -242,6 +245,16 @@ class AlignedTextDetector {
     if (empty_cells_fail_fill(grid, map)) return std::nullopt;
     ExtractedTable table = build_table_from_texts(grid, map, std::move(*texts));
     return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
+  }
+
+  // The texts flat_grid_texts_unless makes for row 0, under its test.
+  bool first_row_reads_as_prose(std::span<const SpanBand> columns) {
+    if (rows().empty() || columns.empty()) return false;
+    flat_row_cells(spans_, columns, row_of(), 0, first_row_cells_);
+    first_row_texts_.clear();
+    for (const std::vector<std::uint64_t>& cell : first_row_cells_)
+      first_row_texts_.push_back(assemble_cell_text(cell, spans_));
+    return row_texts_look_like_prose(first_row_texts_, joined_, decoded_);
   }
 
   // The emitted cells without spans are blank whatever the texts: when they
@@ -309,6 +322,8 @@ class AlignedTextDetector {
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
+  std::vector<std::vector<std::uint64_t>> first_row_cells_;  // the first-row test's buffers
+  std::vector<std::string> first_row_texts_;
   std::string joined_;                 // the prose test's buffers, reused across rows
   std::u32string decoded_;
 };

@@ -204,6 +204,46 @@ TEST(AlignedTextTables, RefusesWhatIsNoTable) {
                   .empty());
 }
 
+// A row whose cells start lower case more than half the time reads as
+// prose and drops the table, whichever row it is; at half it does not.
+// Two spans in one cell count as that cell once.
+TEST(AlignedTextTables, ProseRowsDropTheTableAtTheirLimit) {
+  const std::vector<float> xs = {72, 200, 328, 456};
+  const std::vector<std::string> half = {"alpha", "Beta", "gamma", "Delta"};
+  const std::vector<std::string> over = {"alpha", "beta", "gamma", "Delta"};
+  std::vector<std::vector<std::string>> body(kPriceRows.begin() + 1, kPriceRows.end());
+  const auto with_row = [&](const std::vector<std::string>& row, bool at_top) {
+    std::vector<std::vector<std::string>> rows = body;
+    rows.insert(at_top ? rows.begin() : rows.end(), row);
+    return rows;
+  };
+  struct Case {
+    std::vector<std::vector<std::string>> rows;
+    bool kept;
+  };
+  const Case cases[] = {
+      {with_row(half, true), true},   {with_row(half, false), true},
+      {with_row(over, true), false},  {with_row(over, false), false},
+  };
+  for (const Case& c : cases) {
+    const auto tables = detect_aligned_text_table(grid_spans(c.rows, xs), TableDetectionConfig{});
+    ASSERT_EQ(tables.size(), c.kept ? 1u : 0u) << c.rows.front()[0] << " " << c.rows.front()[1];
+    if (!c.kept) continue;
+    ASSERT_EQ(tables[0].rows.size(), c.rows.size());
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_EQ(tables[0].rows[r].cells.at(k).text, c.rows[r][k]);
+  }
+  // "alpha" and "beta" (touching) share the first cell: two lower-case
+  // cells of four, though three lower-case spans of five.
+  std::vector<TextSpan> spans = grid_spans(with_row({"", "Gamma", "delta", "Echo"}, true), xs);
+  spans.push_back(at("alpha", 72, 700, 15));
+  spans.push_back(at("beta", 88, 700, 20));
+  const auto tables = detect_aligned_text_table(spans, TableDetectionConfig{});
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows.at(0).cells.at(0).text, "alphabeta");
+  EXPECT_EQ(tables[0].rows.at(0).cells.at(2).text, "delta");
+}
+
 // Rows kept from a first run serve a second run over the same spans with
 // other column settings: both give what separate runs give. A record made
 // for other spans or another row tolerance is left alone.
