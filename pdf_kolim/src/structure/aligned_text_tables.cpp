@@ -250,7 +250,14 @@ class AlignedTextDetector {
   // The texts flat_grid_texts_unless makes for row 0, under its test.
   bool first_row_reads_as_prose(std::span<const SpanBand> columns) {
     if (rows().empty() || columns.empty()) return false;
-    flat_row_cells(spans_, columns, row_of(), 0, first_row_cells_);
+    if (!first_row_members_) {
+      // The same for every candidate: the row bands do not change.
+      const std::vector<std::size_t>& of = row_of();
+      first_row_members_.emplace();
+      for (std::size_t i = 0; i < of.size(); ++i)
+        if (of[i] == 0) first_row_members_->push_back(i);
+    }
+    flat_row_cells(spans_, columns, *first_row_members_, first_row_cells_);
     first_row_texts_.clear();
     for (const std::vector<std::uint64_t>& cell : first_row_cells_)
       first_row_texts_.push_back(assemble_cell_text(cell, spans_));
@@ -322,7 +329,8 @@ class AlignedTextDetector {
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
-  std::vector<std::vector<std::uint64_t>> first_row_cells_;  // the first-row test's buffers
+  std::optional<std::vector<std::uint64_t>> first_row_members_;  // spans of row band 0, ascending
+  std::vector<std::vector<std::uint64_t>> first_row_cells_;      // the first-row test's buffers
   std::vector<std::string> first_row_texts_;
   std::string joined_;                 // the prose test's buffers, reused across rows
   std::u32string decoded_;

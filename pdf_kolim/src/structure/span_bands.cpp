@@ -507,15 +507,14 @@ FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<con
 }
 
 void flat_row_cells(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
-                    std::span<const std::size_t> row_of, std::size_t row,
-                    std::vector<std::vector<std::uint64_t>>& cells) {
+                    std::span<const std::uint64_t> members, std::vector<std::vector<std::uint64_t>>& cells) {
   cells.resize(column_bands.size());
   for (auto& cell : cells) cell.clear();
   if (column_bands.empty()) return;
   const NearestBandIndex column_index(column_bands);
   NearestBandMemo nearest_column(column_index);
-  for (std::size_t i = 0; i < spans.size() && i < row_of.size(); ++i)
-    if (row_of[i] == row) cells[nearest_column.nearest(centre_x(spans[i].bbox))].push_back(i);
+  for (const std::uint64_t i : members)
+    if (i < spans.size()) cells[nearest_column.nearest(centre_x(spans[i].bbox))].push_back(i);
 }
 
 }  // namespace pdf_kolim

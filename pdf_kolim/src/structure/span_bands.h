@@ -74,11 +74,11 @@ CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBa
 // The same grid with flat cell lists (bands as positions only).
 FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                                   std::span<const SpanBand> row_bands, std::span<const std::size_t> row_of);
-// The cells of one row band as build_flat_cell_grid fills them: one list
-// per column band, span indices ascending (each list is cleared first).
+// The cells of one row band as build_flat_cell_grid fills them, from the
+// row's members (ascending span indices): one list per column band, in
+// member order (each list is cleared first).
 void flat_row_cells(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
-                    std::span<const std::size_t> row_of, std::size_t row,
-                    std::vector<std::vector<std::uint64_t>>& cells);
+                    std::span<const std::uint64_t> members, std::vector<std::vector<std::uint64_t>>& cells);
 // The nearest row band of every span by its centre y; zeros when there is none.
 std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
