@@ -315,6 +315,9 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   const float gap = 0.3f * median_char_width(std::move(widths));
 
   std::vector<LeanRaw> raws;
+  // Words mostly take five characters or more with their space: room for a
+  // fifth of the characters saves most regrowth moves of the records.
+  raws.reserve(chars.size() / 5 + spans.size());
   std::vector<std::pair<std::size_t, std::size_t>> words_in_span;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const auto [start, end] = ranges[si];
