@@ -342,6 +342,27 @@ TEST(TextExtractor, SimpleFontCodesBecomeUtf8Text) {
   }
 }
 
+// ASCII text of a simple font goes to the run in blocks: strings around the
+// block size with a two-byte character at every position keep their order.
+TEST(TextExtractor, SimpleFontTextKeepsItsOrderAcrossBlocks) {
+  TextExtractor ex;
+  ex.add_font("W", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  for (std::size_t n : {1u, 63u, 64u, 65u, 128u, 129u}) {
+    std::string ascii;
+    for (std::size_t i = 0; i < n; ++i) ascii.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t at = 0; at <= n; ++at) {
+      const std::string shown = ascii.substr(0, at) + "\xE9" + ascii.substr(at);
+      const auto spans = run(ex, "/W 10 Tf 72 720 Td (" + shown + ") Tj");
+      ASSERT_EQ(spans.size(), 1u) << n << " " << at;
+      EXPECT_EQ(spans[0].text, ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at)) << n << " " << at;
+      EXPECT_EQ(spans[0].char_widths.size(), n + 1) << n << " " << at;
+    }
+    const auto plain = run(ex, "/W 10 Tf 72 720 Td (" + ascii + ") Tj");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].text, ascii);
+  }
+}
+
 // Two-byte codes a font's cache already decoded give the text and widths
 // of a first decoding, also in strings that mix them with new codes or end
 // in a lone byte.

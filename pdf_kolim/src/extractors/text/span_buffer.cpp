@@ -276,18 +276,32 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       run.text.append(bytes);
       for (std::size_t i = 0; i < count; ++i) run.char_widths.push_back(total / static_cast<float>(count));
     } else {
+      // ASCII characters are gathered and appended a block at a time (a
+      // string push per byte is a library call per byte); anything else
+      // first writes out what is gathered, so the order stays.
+      char ascii[64];
+      std::size_t held = 0;
+      const auto flush = [&] {
+        run.text.append(ascii, held);
+        held = 0;
+      };
       for (char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
         std::size_t added = 0;
         // Codes already worked out are read from the font's table in place,
-        // and an ASCII character is pushed as its byte.
+        // and an ASCII character is taken as its byte.
         char32_t single = font->single_chars.get(b);
         if (single == SingleCharTable::kUnknown) single = simple_font_char(*font, b);
-        if (single != 0) {
-          if (single < 0x80) run.text.push_back(static_cast<char>(single));
-          else platform::utf8::append_code_point(run.text, single);
+        if (single != 0 && single < 0x80) {
+          if (held == sizeof ascii) flush();
+          ascii[held++] = static_cast<char>(single);
+          added = 1;
+        } else if (single != 0) {
+          flush();
+          platform::utf8::append_code_point(run.text, single);
           added = 1;
         } else {
+          flush();
           std::string decoded;
           if (auto mapped = font_char_map(*font, b)) decoded = std::move(*mapped);
           else decoded = decode_unicode_code(b);
@@ -305,6 +319,7 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
         total += w;
         for (std::size_t i = 0; i < added; ++i) run.char_widths.push_back(w / static_cast<float>(added));
       }
+      flush();
     }
   }
   return total;
