@@ -53,9 +53,15 @@ inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
   return is_white_space(platform::utf8::next_code_point(t, next));
 }
 
-// Eight bytes at a time: the page's text is mostly ASCII.
+// Eight bytes at a time, 32 per test on a long text: the page's text is
+// mostly ASCII.
 bool is_ascii(std::string_view t) {
   std::size_t k = 0;
+  for (; k + 32 <= t.size(); k += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, t.data() + k, 32);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) != 0) return false;
+  }
   for (; k + 8 <= t.size(); k += 8) {
     std::uint64_t w;
     std::memcpy(&w, t.data() + k, 8);
@@ -64,6 +70,22 @@ bool is_ascii(std::string_view t) {
   for (; k < t.size(); ++k)
     if (static_cast<unsigned char>(t[k]) >= 0x80) return false;
   return true;
+}
+
+// Whether join_hyphenated_lines could give back other bytes than the
+// text's: only a line ending, past ASCII white space, in a hyphen (or a
+// byte beyond ASCII, which a soft hyphen or other white space ends in)
+// joins the next line, "\r\n" loses its '\r' and a run of line feeds at
+// the end loses one. A text with none of those skips the pass's copy.
+bool hyphen_join_may_change(std::string_view t) {
+  if (t.ends_with("\n\n")) return true;
+  for (std::size_t nl = t.find('\n'); nl != std::string_view::npos; nl = t.find('\n', nl + 1)) {
+    if (nl > 0 && t[nl - 1] == '\r') return true;
+    std::size_t k = nl;
+    while (k > 0 && platform::unicode::is_ascii_white_space(static_cast<unsigned char>(t[k - 1]))) --k;
+    if (k > 0 && (t[k - 1] == '-' || static_cast<unsigned char>(t[k - 1]) >= 0x80)) return true;
+  }
+  return false;
 }
 
 bool is_word_letter(char32_t c) {
@@ -729,7 +751,8 @@ struct PageConversion {
       pass(merge_heading_runs_into);
       pass(demote_weak_headings_into);
     }
-    if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
+    if (options.repair_hyphenation && hyphen_join_may_change(text))
+      text = join_hyphenated_lines(text, HyphenationConfig{2, true});
     if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
     if (!footnotes.lines.empty()) {
       std::size_t newlines = 0;
