@@ -72,22 +72,6 @@ bool is_ascii(std::string_view t) {
   return true;
 }
 
-// Whether join_hyphenated_lines could give back other bytes than the
-// text's: only a line ending, past ASCII white space, in a hyphen (or a
-// byte beyond ASCII, which a soft hyphen or other white space ends in)
-// joins the next line, "\r\n" loses its '\r' and a run of line feeds at
-// the end loses one. A text with none of those skips the pass's copy.
-bool hyphen_join_may_change(std::string_view t) {
-  if (t.ends_with("\n\n")) return true;
-  for (std::size_t nl = t.find('\n'); nl != std::string_view::npos; nl = t.find('\n', nl + 1)) {
-    if (nl > 0 && t[nl - 1] == '\r') return true;
-    std::size_t k = nl;
-    while (k > 0 && platform::unicode::is_ascii_white_space(static_cast<unsigned char>(t[k - 1]))) --k;
-    if (k > 0 && (t[k - 1] == '-' || static_cast<unsigned char>(t[k - 1]) >= 0x80)) return true;
-  }
-  return false;
-}
-
 bool is_word_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xAA && platform::unicode::is_alphabetic(c));
 }
@@ -119,6 +103,19 @@ bool is_bold(FontWeight w) {
 }
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
+
+// Whether the step from `p` to `cur` breaks the layout: past a wide gap
+// when `cur` does not start well left of `p` (or the pair is right to
+// left), else unless it is one line's step down.
+inline bool is_layout_break(const TextSpan& p, const TextSpan& cur, bool rtl_pair) {
+  const float m = std::max({p.font_size, cur.font_size, 1.0F});
+  if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
+    const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
+    return gap > 0 && gap > std::max(3 * m, 30.0F);
+  }
+  const float drop = p.bbox.y - cur.bbox.y;
+  return !(0.5F * m < drop && drop < 2 * m);
+}
 
 // What the block and list rules ask of a span's own text, worked out once
 // per span rather than at every look at it as a neighbour.
@@ -501,7 +498,6 @@ struct PageConversion {
     }
     const OrderedSpan& prev_o = *refs[prev];
     const TextSpan& p = prev_o.span;
-    const float m = std::max({p.font_size, cur.font_size, 1.0F});
     const float lh = std::max({p.font_size, cur.font_size, 6.0F});
     j.same_line = std::fabs(cur.bbox.y - p.bbox.y) < 0.5F * cur.font_size;
 
@@ -521,16 +517,9 @@ struct PageConversion {
 
     const bool heading_boundary = heading_pending ? (!h.is_heading || h.level != pending_level) : h.is_heading;
     const bool region_change = prev_o.group && cur_o.group && *prev_o.group != *cur_o.group && !j.same_line;
-    bool layout_break;
     const bool rtl_pair = (has_rtl[prev] || has_rtl[i]) && is_rtl_or_neutral_text(p.text) &&
                           is_rtl_or_neutral_text(cur.text);
-    if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
-      const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
-      layout_break = gap > 0 && gap > std::max(3 * m, 30.0F);
-    } else {
-      const float drop = p.bbox.y - cur.bbox.y;
-      layout_break = !(0.5F * m < drop && drop < 2 * m);
-    }
+    const bool layout_break = is_layout_break(p, cur, rtl_pair);
     const bool new_line = layout_break || !j.same_line;
     bool boundary = new_line && heading_boundary;
     bool same_group = false, group_change = false;
@@ -608,6 +597,46 @@ struct PageConversion {
     }
     j.same_line = false;
     return j;
+  }
+
+  // The span continues the line being built, and decide and assemble
+  // would only write it there: a join on one line (no layout break or list
+  // role change, a step within the line spacing, so no strict test
+  // either), and a text written as it stands without a change of
+  // emphasis. Most spans of a page are such; they are written here
+  // without the other tests. A pair on one line never makes the step
+  // down of 0.6 line heights a soft hyphen is rejoined across; nor does
+  // the right-to-left reading matter: it only spares a span that starts
+  // well left of the last one the line-step test, which such a pair fails
+  // anyway (a layout break, taken to decide).
+  [[gnu::always_inline]] bool continue_line(std::size_t i) {
+    if (prev == kNone) return false;
+    const SpanFacts& f = facts[i];
+    const OrderedSpan& cur_o = *refs[i];
+    const OrderedSpan& prev_o = *refs[prev];
+    const TextSpan& cur = cur_o.span;
+    const TextSpan& p = prev_o.span;
+    if (!f.collapsed || !f.visible || f.bullet_start || f.link_chars || cur_o.link_annotation) return false;
+    if (is_bold(cur.font_weight) != bold_open || cur.is_italic != italic_open) return false;
+    if (has_list_role(prev_o) != has_list_role(cur_o)) return false;
+    const float dy = std::fabs(p.bbox.y - cur.bbox.y);
+    if (!(dy < 0.5F * cur.font_size) || dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size))
+      return false;
+    if (is_layout_break(p, cur, false)) return false;
+    // What assemble does for such a span.
+    const std::string_view t = cur.text;
+    if (!line.empty() && line.back() != ' ' && t[0] != ' ') {
+      const char e = line.back();
+      const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
+      const bool starts_upper = (t[0] >= '0' && t[0] <= '9') || (t[0] >= 'A' && t[0] <= 'Z');
+      if (needs_space_between_spans(p, cur) || is_superscript_reference(p, cur) || (punct && starts_upper))
+        push_space(line);
+    }
+    if (blank_tracker.blank(line)) code_block = true;
+    code_block = code_block && cur.is_monospace;
+    write_collapsed_span_text(line, cur);
+    prev = i;
+    return true;
   }
 
   void append_bullet(float x) {
@@ -842,6 +871,7 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string* fref = marks.empty() ? nullptr : marks[i];
       if (filtered(i, fref, rtl)) continue;
+      if (fref == nullptr && continue_line(i)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);
       assemble(i, j, fref);
