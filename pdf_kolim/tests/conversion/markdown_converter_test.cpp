@@ -211,7 +211,8 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
 // Spans on one line that continue it are written straight onto it; each
 // case here turns on one test that may still break the line or change how
 // the span is written: right-to-left order, a list role, emphasis, code
-// spans, a bullet, link text, a tight line spacing.
+// spans (a code line may open with a bullet), link text, a tight line
+// spacing.
 TEST(MarkdownConverterTest, OneLineJoinsWeighEveryBreak) {
   const S role_item{"item words", 140, 700, 10, 400, false, false, {1, 0}};
   const std::vector<Case> cases = {
@@ -226,6 +227,8 @@ TEST(MarkdownConverterTest, OneLineJoinsWeighEveryBreak) {
       {"code after a bullet after prose",
        {{"Plain words", 72, 720}, {"\u2022", 72, 700}, {"Item", 80, 700, 10, 400, false, true}},
        "Plain words\n\n```\n- Item\n```"},
+      {"code after a list role's bullet", {{"Plain words", 72, 720}, {"item words", 72, 700, 10, 400, false, true, {1, 0}}},
+       "Plain words\n\n```\n- item words\n```"},
       {"e-mail", {{"write", 72, 700}, {"ann@example.org", 100, 700}}, "write [ann@example.org](mailto:ann@example.org)\n"},
       {"annotation", {{"see", 72, 700}, {"site", 92, 700, 10, 400, false, false, {255, 0}, "https://a.org"}}, "see [site](https://a.org)\n"},
       {"digit after a period", {{"The end.", 72, 700}, {"2024", 112, 700}}, "The end. 2024\n"},

@@ -301,7 +301,17 @@ struct BlankAfterBullets {
   std::size_t scan = 0;
 
   void reset() { prefix = scan = 0; }
-  bool blank(const std::string& line) {
+  // Once a scan has stopped at an ASCII character that is no space or
+  // '-', every later look stops there again (no reset, no bullet to read
+  // past, the state unchanged) until the line is cleared: answered inline.
+  [[gnu::always_inline]] bool blank(const std::string& line) {
+    if (scan < line.size()) {
+      const auto b = static_cast<unsigned char>(line[scan]);
+      if (b > 0x20 && b < 0x80 && b != '-') return false;
+    }
+    return blank_scan(line);
+  }
+  [[gnu::noinline]] bool blank_scan(const std::string& line) {
     if (prefix > line.size() || scan > line.size()) reset();
     while (line.size() - prefix >= 2 && line[prefix] == '-' && line[prefix + 1] == ' ') prefix += 2;
     scan = std::max(scan, prefix);
