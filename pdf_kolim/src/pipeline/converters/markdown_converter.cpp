@@ -809,7 +809,7 @@ struct PageConversion {
     refs.reserve(spans.size());
     facts.reserve(spans.size());
     has_rtl.reserve(spans.size());
-    bool any_element = false;
+    bool any_element = false, any_rtl = false;
     std::vector<float> list_xs;
     std::size_t text_bytes = 0;
     for (const OrderedSpan& s : spans) {
@@ -830,9 +830,12 @@ struct PageConversion {
       const SpanFacts& f = facts.emplace_back(facts_of(*t, kind));
       text_bytes += t->size();
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl.push_back(!kind.plain_ascii() && !is_ascii(*t) &&
-                        std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
-                        contains_rtl_chars(*t));
+      const bool rtl_letters =
+          !kind.plain_ascii() && !is_ascii(*t) &&
+          std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+          contains_rtl_chars(*t);
+      has_rtl.push_back(rtl_letters);
+      any_rtl = any_rtl || rtl_letters;
       tagged = tagged || s.struct_role[0] != 255;
       any_element = any_element || s.struct_element.has_value();
       if ((f.bullet_start || f.ordered) && !std::isnan(s.span.bbox.x)) list_xs.push_back(s.span.bbox.x);
@@ -873,7 +876,9 @@ struct PageConversion {
     table_spans.assign(tables.size(), {});
     collect_list_indents(list_xs);
 
-    const RtlIndex rtl(refs, has_rtl);
+    // A page without right-to-left letters indexes none.
+    const RtlIndex rtl(any_rtl ? std::span<const OrderedSpan* const>(refs) : std::span<const OrderedSpan* const>(),
+                       has_rtl);
     // The footnote marks by span index, read once per span.
     std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
     for (const auto& [at, mark] : footnotes.refs)
