@@ -13,6 +13,7 @@
 #include "pipeline/converters/markdown_cleanup.h"
 #include "pipeline/converters/markdown_converter.h"
 #include "platform/utf8.h"
+#include "text/hyphenation.h"
 
 namespace pdf_kolim {
 namespace {
@@ -205,6 +206,40 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
   // Spans come out in `order`, not slice order.
   std::swap(spans[0].order, spans[1].order);
   EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "Body\n\nPage 3\n");
+}
+
+// Spans on one line that continue it are written straight onto it; each
+// case here turns on one test that may still break the line or change how
+// the span is written: right-to-left order, a list role, emphasis, code
+// spans (a code line may open with a bullet), link text, a tight line
+// spacing.
+TEST(MarkdownConverterTest, OneLineJoinsWeighEveryBreak) {
+  const S role_item{"item words", 140, 700, 10, 400, false, false, {1, 0}};
+  const std::vector<Case> cases = {
+      {"right-to-left pair", {{kMarhaba, 200, 700, 12}, {"123", 150, 700, 12}}, "123 " + kMarhabaVisual + "\n"},
+      {"list role begins", {{"Plain words", 72, 700}, role_item}, "Plain words\n\n- item words\n"},
+      {"italic begins", {{"plain", 72, 700}, {"slanted", 100, 700, 10, 400, true}}, "plain *slanted*\n"},
+      {"italic goes on", {{"plain", 72, 700, 10, 400, true}, {"slanted", 100, 700, 10, 400, true}}, "*plain slanted*\n"},
+      {"code spans", {{"Hello", 72, 700, 10, 400, false, true}, {"World", 100, 700, 10, 400, false, true}}, "```\nHello World\n```"},
+      {"code then prose", {{"Hello", 72, 700, 10, 400, false, true}, {"World", 100, 700}}, "Hello World\n"},
+      {"after a bullet", {{"\u2022", 72, 700}, {"Item", 80, 700}, {"text", 103, 700}}, "- Item text\n"},
+      {"after a bullet, code", {{"\u2022", 72, 700}, {"Item", 80, 700, 10, 400, false, true}}, "```\n- Item\n```"},
+      {"code after a bullet after prose",
+       {{"Plain words", 72, 720}, {"\u2022", 72, 700}, {"Item", 80, 700, 10, 400, false, true}},
+       "Plain words\n\n```\n- Item\n```"},
+      {"code after a list role's bullet", {{"Plain words", 72, 720}, {"item words", 72, 700, 10, 400, false, true, {1, 0}}},
+       "Plain words\n\n```\n- item words\n```"},
+      {"e-mail", {{"write", 72, 700}, {"ann@example.org", 100, 700}}, "write [ann@example.org](mailto:ann@example.org)\n"},
+      {"annotation", {{"see", 72, 700}, {"site", 92, 700, 10, 400, false, false, {255, 0}, "https://a.org"}}, "see [site](https://a.org)\n"},
+      {"digit after a period", {{"The end.", 72, 700}, {"2024", 112, 700}}, "The end. 2024\n"},
+      {"glued on", {{"glued", 72, 700}, {"on", 97, 700}}, "gluedon\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.spans, c.options), c.expected) << c.name;
+  // A step up of 1 pt within the line: past a line spacing of 0.05 sizes,
+  // the pair takes the strict continuation test.
+  const auto spans = page({{"first words", 72, 700}, {"second words", 130, 701}});
+  EXPECT_EQ(MarkdownConverter{0.05F}.convert(spans, {}, {}).value(), "first words\n\nsecond words\n");
+  EXPECT_EQ(MarkdownConverter{}.convert(spans, {}, {}).value(), "first words second words\n");
 }
 
 // Plain words of every length from 1 to 20 bytes, alone and after other
@@ -459,6 +494,10 @@ TEST(MarkdownConverterTest, CleanupShortcutsKeepTheirAnswers) {
       {join_label_value_lines, "Amount due\n\n$5", "Amount due $5"},
       {join_label_value_lines, "Label:\n- 4", "Label:\n- 4"},
       {join_label_value_lines, "Label:\n-4", "Label: -4"},
+      {join_label_value_lines, "Label:\n.5", "Label: .5"},
+      {join_label_value_lines, "Label:\n. 5", "Label:\n. 5"},
+      {join_label_value_lines, "Label:\n-", "Label:\n-"},
+      {join_label_value_lines, "- a\n- b\nTotal\n-4", "- a\n- b\nTotal -4"},
       {join_label_value_lines, "Total\n\u20AC5", "Total \u20AC5"},
       {join_label_value_lines, "Total\nthirty one bytes of value 12345", "Total\nthirty one bytes of value 12345"},
       {join_label_value_lines, "Total\n(3)\n", "Total (3)\n"},
@@ -505,6 +544,31 @@ TEST(MarkdownConverterTest, ChainedPassesWriteOverTheSpareBuffer) {
     if (c.changes) EXPECT_TRUE(changed) << c.in;
     else EXPECT_FALSE(changed) << c.in;
   }
+}
+
+// The hyphen join is skipped on a text its byte test passes: every text
+// of up to five pieces (letters, hyphens, line feeds, CR, spaces, a soft
+// hyphen, a no-break space) that the test passes comes back unchanged from
+// the join, and plain lines pass it.
+TEST(MarkdownConverterTest, HyphenJoinTestMissesNoChange) {
+  const std::string_view pieces[] = {"ab", "Cd", "-", "\n", "\r", " ", "\u00AD", "\u00A0"};
+  const HyphenationConfig config{2, true};
+  std::vector<std::string> texts{""};
+  std::size_t passed = 0;
+  for (std::size_t from = 0, length = 0; length < 5; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t k = from; k < to; ++k)
+      for (const std::string_view p : pieces) texts.push_back(texts[k] + std::string(p));
+    from = to;
+  }
+  for (const std::string& t : texts) {
+    if (hyphen_join_may_change(t)) continue;
+    ++passed;
+    EXPECT_EQ(join_hyphenated_lines(t, config), t) << t;
+  }
+  EXPECT_GT(passed, texts.size() / 4);
+  for (const std::string_view t : {"", "ab", "ab\n", "ab\nCd", "a-b\nc-d", "ab \t\n\nCd", "x-"})
+    EXPECT_FALSE(hyphen_join_may_change(t)) << t;
 }
 
 TEST(MarkdownConverterTest, RightToLeftLines) {

@@ -55,12 +55,14 @@ bool is_label_line(std::string_view line) {
 namespace {
 
 // A line that is_value_line could take: short once trimmed, opening with a
-// digit, '$', '(', '-', '.' or a character beyond ASCII.
+// digit, '$', '(', a character beyond ASCII, or '-' or '.' without a space
+// after it (so a "- " list line is none).
 bool may_be_value_line(std::string_view line) {
   const std::string_view t = trim_white_space(line);
   if (t.empty() || t.size() > kMaxValueLineBytes) return false;
   const auto b = static_cast<unsigned char>(t[0]);
-  return (b >= '0' && b <= '9') || b == '$' || b == '(' || b == '-' || b == '.' || b >= 0x80;
+  if (b == '-' || b == '.') return t.size() > 1 && t[1] != ' ';
+  return (b >= '0' && b <= '9') || b == '$' || b == '(' || b >= 0x80;
 }
 
 }  // namespace

@@ -452,6 +452,21 @@ bool demote_weak_headings_into(std::string_view text, std::string& out) {
   return true;
 }
 
+// join_hyphenated_lines pulls a line up only after a line that ends, past
+// ASCII white space, in a hyphen (a soft hyphen, and white space past
+// ASCII, end in a byte beyond ASCII); besides, "\r\n" loses its '\r' and
+// a run of line feeds at the end loses one.
+bool hyphen_join_may_change(std::string_view t) {
+  if (t.ends_with("\n\n")) return true;
+  for (std::size_t start = 0, nl = t.find('\n'); nl != std::string_view::npos; start = nl + 1, nl = t.find('\n', start)) {
+    if (nl > start && t[nl - 1] == '\r') return true;
+    std::size_t k = nl;
+    while (k > start && platform::unicode::is_ascii_white_space(static_cast<unsigned char>(t[k - 1]))) --k;
+    if (k > start && (t[k - 1] == '-' || static_cast<unsigned char>(t[k - 1]) >= 0x80)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 std::string changed_or_copy(std::string_view text, bool (*pass)(std::string_view, std::string&)) {

@@ -40,6 +40,10 @@ bool list_figure_headings_into(std::string_view text, std::string& out);
 bool merge_heading_runs_into(std::string_view text, std::string& out);
 bool demote_weak_headings_into(std::string_view text, std::string& out);
 
+// False when join_hyphenated_lines would give the text back unchanged, by
+// a test of the bytes around its line feeds (true may still leave it so).
+bool hyphen_join_may_change(std::string_view text);
+
 // Emphasis markers leave right-to-left runs, then every line holding a
 // right-to-left letter is put into visual order; the trailing line feeds
 // are kept as they are.

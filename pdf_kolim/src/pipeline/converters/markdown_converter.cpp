@@ -53,9 +53,15 @@ inline bool space_at(std::string_view t, std::size_t pos, std::size_t& next) {
   return is_white_space(platform::utf8::next_code_point(t, next));
 }
 
-// Eight bytes at a time: the page's text is mostly ASCII.
+// Eight bytes at a time, 32 per test on a long text: the page's text is
+// mostly ASCII.
 bool is_ascii(std::string_view t) {
   std::size_t k = 0;
+  for (; k + 32 <= t.size(); k += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, t.data() + k, 32);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) != 0) return false;
+  }
   for (; k + 8 <= t.size(); k += 8) {
     std::uint64_t w;
     std::memcpy(&w, t.data() + k, 8);
@@ -97,6 +103,19 @@ bool is_bold(FontWeight w) {
 }
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
+
+// Whether the step from `p` to `cur` breaks the layout: past a wide gap
+// when `cur` does not start well left of `p` (or the pair is right to
+// left), else unless it is one line's step down.
+inline bool is_layout_break(const TextSpan& p, const TextSpan& cur, bool rtl_pair) {
+  const float m = std::max({p.font_size, cur.font_size, 1.0F});
+  if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
+    const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
+    return gap > 0 && gap > std::max(3 * m, 30.0F);
+  }
+  const float drop = p.bbox.y - cur.bbox.y;
+  return !(0.5F * m < drop && drop < 2 * m);
+}
 
 // What the block and list rules ask of a span's own text, worked out once
 // per span rather than at every look at it as a neighbour.
@@ -282,7 +301,17 @@ struct BlankAfterBullets {
   std::size_t scan = 0;
 
   void reset() { prefix = scan = 0; }
-  bool blank(const std::string& line) {
+  // Once a scan has stopped at an ASCII character that is no space or
+  // '-', every later look stops there again (no reset, no bullet to read
+  // past, the state unchanged) until the line is cleared: answered inline.
+  [[gnu::always_inline]] bool blank(const std::string& line) {
+    if (scan < line.size()) {
+      const auto b = static_cast<unsigned char>(line[scan]);
+      if (b > 0x20 && b < 0x80 && b != '-') return false;
+    }
+    return blank_scan(line);
+  }
+  [[gnu::noinline]] bool blank_scan(const std::string& line) {
     if (prefix > line.size() || scan > line.size()) reset();
     while (line.size() - prefix >= 2 && line[prefix] == '-' && line[prefix + 1] == ' ') prefix += 2;
     scan = std::max(scan, prefix);
@@ -479,7 +508,6 @@ struct PageConversion {
     }
     const OrderedSpan& prev_o = *refs[prev];
     const TextSpan& p = prev_o.span;
-    const float m = std::max({p.font_size, cur.font_size, 1.0F});
     const float lh = std::max({p.font_size, cur.font_size, 6.0F});
     j.same_line = std::fabs(cur.bbox.y - p.bbox.y) < 0.5F * cur.font_size;
 
@@ -499,16 +527,9 @@ struct PageConversion {
 
     const bool heading_boundary = heading_pending ? (!h.is_heading || h.level != pending_level) : h.is_heading;
     const bool region_change = prev_o.group && cur_o.group && *prev_o.group != *cur_o.group && !j.same_line;
-    bool layout_break;
     const bool rtl_pair = (has_rtl[prev] || has_rtl[i]) && is_rtl_or_neutral_text(p.text) &&
                           is_rtl_or_neutral_text(cur.text);
-    if (rtl_pair || p.bbox.x <= cur.bbox.x + 2 * m) {
-      const float gap = cur.bbox.x - (p.bbox.x + p.bbox.width);
-      layout_break = gap > 0 && gap > std::max(3 * m, 30.0F);
-    } else {
-      const float drop = p.bbox.y - cur.bbox.y;
-      layout_break = !(0.5F * m < drop && drop < 2 * m);
-    }
+    const bool layout_break = is_layout_break(p, cur, rtl_pair);
     const bool new_line = layout_break || !j.same_line;
     bool boundary = new_line && heading_boundary;
     bool same_group = false, group_change = false;
@@ -586,6 +607,46 @@ struct PageConversion {
     }
     j.same_line = false;
     return j;
+  }
+
+  // The span continues the line being built, and decide and assemble
+  // would only write it there: a join on one line (no layout break or list
+  // role change, a step within the line spacing, so no strict test
+  // either), and a text written as it stands without a change of
+  // emphasis. Most spans of a page are such; they are written here
+  // without the other tests. A pair on one line never makes the step
+  // down of 0.6 line heights a soft hyphen is rejoined across; nor does
+  // the right-to-left reading matter: it only spares a span that starts
+  // well left of the last one the line-step test, which such a pair fails
+  // anyway (a layout break, taken to decide).
+  [[gnu::always_inline]] bool continue_line(std::size_t i) {
+    if (prev == kNone) return false;
+    const SpanFacts& f = facts[i];
+    const OrderedSpan& cur_o = *refs[i];
+    const OrderedSpan& prev_o = *refs[prev];
+    const TextSpan& cur = cur_o.span;
+    const TextSpan& p = prev_o.span;
+    if (!f.collapsed || !f.visible || f.bullet_start || f.link_chars || cur_o.link_annotation) return false;
+    if (is_bold(cur.font_weight) != bold_open || cur.is_italic != italic_open) return false;
+    if (has_list_role(prev_o) != has_list_role(cur_o)) return false;
+    const float dy = std::fabs(p.bbox.y - cur.bbox.y);
+    if (!(dy < 0.5F * cur.font_size) || dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size))
+      return false;
+    if (is_layout_break(p, cur, false)) return false;
+    // What assemble does for such a span.
+    const std::string_view t = cur.text;
+    if (!line.empty() && line.back() != ' ' && t[0] != ' ') {
+      const char e = line.back();
+      const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
+      const bool starts_upper = (t[0] >= '0' && t[0] <= '9') || (t[0] >= 'A' && t[0] <= 'Z');
+      if (needs_space_between_spans(p, cur) || is_superscript_reference(p, cur) || (punct && starts_upper))
+        push_space(line);
+    }
+    if (blank_tracker.blank(line)) code_block = true;
+    code_block = code_block && cur.is_monospace;
+    write_collapsed_span_text(line, cur);
+    prev = i;
+    return true;
   }
 
   void append_bullet(float x) {
@@ -729,7 +790,8 @@ struct PageConversion {
       pass(merge_heading_runs_into);
       pass(demote_weak_headings_into);
     }
-    if (options.repair_hyphenation) text = join_hyphenated_lines(text, HyphenationConfig{2, true});
+    if (options.repair_hyphenation && hyphen_join_may_change(text))
+      text = join_hyphenated_lines(text, HyphenationConfig{2, true});
     if (!is_ascii(text) && contains_rtl_chars(text)) text = visual_order_rtl_lines(text);
     if (!footnotes.lines.empty()) {
       std::size_t newlines = 0;
@@ -747,7 +809,7 @@ struct PageConversion {
     refs.reserve(spans.size());
     facts.reserve(spans.size());
     has_rtl.reserve(spans.size());
-    bool any_element = false;
+    bool any_element = false, any_rtl = false;
     std::vector<float> list_xs;
     std::size_t text_bytes = 0;
     for (const OrderedSpan& s : spans) {
@@ -768,9 +830,12 @@ struct PageConversion {
       const SpanFacts& f = facts.emplace_back(facts_of(*t, kind));
       text_bytes += t->size();
       // Right-to-left letters start at U+0590, lead byte 0xD6.
-      has_rtl.push_back(!kind.plain_ascii() && !is_ascii(*t) &&
-                        std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
-                        contains_rtl_chars(*t));
+      const bool rtl_letters =
+          !kind.plain_ascii() && !is_ascii(*t) &&
+          std::any_of(t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }) &&
+          contains_rtl_chars(*t);
+      has_rtl.push_back(rtl_letters);
+      any_rtl = any_rtl || rtl_letters;
       tagged = tagged || s.struct_role[0] != 255;
       any_element = any_element || s.struct_element.has_value();
       if ((f.bullet_start || f.ordered) && !std::isnan(s.span.bbox.x)) list_xs.push_back(s.span.bbox.x);
@@ -811,7 +876,9 @@ struct PageConversion {
     table_spans.assign(tables.size(), {});
     collect_list_indents(list_xs);
 
-    const RtlIndex rtl(refs, has_rtl);
+    // A page without right-to-left letters indexes none.
+    const RtlIndex rtl(any_rtl ? std::span<const OrderedSpan* const>(refs) : std::span<const OrderedSpan* const>(),
+                       has_rtl);
     // The footnote marks by span index, read once per span.
     std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
     for (const auto& [at, mark] : footnotes.refs)
@@ -819,6 +886,7 @@ struct PageConversion {
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const std::string* fref = marks.empty() ? nullptr : marks[i];
       if (filtered(i, fref, rtl)) continue;
+      if (fref == nullptr && continue_line(i)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
       const Join j = decide(i, h);
       assemble(i, j, fref);
