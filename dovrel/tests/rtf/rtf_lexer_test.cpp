@@ -81,6 +81,15 @@ TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
       {"\\ABCxyz\\b", "W:ABCxyz W:b "},
       {"\\bin3 a}b", "B:a}b "},
       {"\\a\xc3\xa9", "W:a T:\xc3 T:\xa9 "},
+      // Only the word "bin" takes data; one space after a word is its end.
+      {"\\bin2ab", "B:ab "},
+      {"\\bi2 ab", "W:bi=2 T:a T:b "},
+      {"\\bins2 ab", "W:bins=2 T:a T:b "},
+      {"\\Bin2 ab", "W:Bin=2 T:a T:b "},
+      {"\\fs24  x", "W:fs=24 T:  T:x "},
+      {"\\fs24x", "W:fs=24 T:x "},
+      {"\\abcdefghijklmn x", "W:abcdefghijklmn T:x "},
+      {"\\ab-1234567890 x", "W:ab=-1234567890 T:x "},
   };
   const std::string tail(17, '}');
   std::string tail_tokens;
@@ -97,6 +106,20 @@ TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
         EXPECT_EQ(t.head, head) << text;
       }
     }
+  }
+}
+
+// A line feed between tokens is stepped over before the end is tested:
+// inputs cut right after one end there, whatever the bytes beyond.
+TEST(RtfLexer, LineEndsBeforeTheEndOfACutInput) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\n{", ""}, {"\n\n{", ""}, {"\r\n}", ""}, {"x\n}", "T:x "}, {"}\n\\b", "} "}, {"\n\0\n{"sv, ""},
+  };
+  for (const auto& [input, expected] : cases) {
+    const std::string_view cut = input.substr(0, input.size() - 1);
+    EXPECT_EQ(describe(lex(cut)), expected) << input;
+    // The whole input reads one token more.
+    EXPECT_GT(lex(input).size(), lex(cut).size()) << input;
   }
 }
 
