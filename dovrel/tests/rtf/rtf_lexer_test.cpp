@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
 #include "formats/rtf/lexer.h"
 
 namespace dovrel::rtf {
@@ -104,6 +108,30 @@ TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
         for (std::size_t k = 0; k < t.name.size() && k < 8; ++k)
           head |= std::uint64_t{static_cast<unsigned char>(t.name[k])} << (8 * k);
         EXPECT_EQ(t.head, head) << text;
+      }
+    }
+  }
+}
+
+// Parameters of every length up to fifteen digits, after names of every
+// length and either sign, so that the digits start and end at every byte
+// of the sixteen read at once; a different digit at each place.
+TEST(RtfLexer, ParametersOfEveryLengthAtEveryPlace) {
+  const std::string digits = "987654321012345";
+  const std::string tail(17, ' ');
+  for (std::size_t letters = 1; letters <= 14; ++letters) {
+    for (std::size_t count = 1; count <= digits.size(); ++count) {
+      for (const bool negative : {false, true}) {
+        const std::string number = (negative ? "-" : "") + digits.substr(digits.size() - count);
+        const std::string input = "\\" + std::string(letters, 'w') + number + "x" + tail;
+        const std::vector<RtfToken> tokens = lex(input);
+        ASSERT_GE(tokens.size(), 2u) << input;
+        const std::int64_t want = std::clamp<std::int64_t>(std::stoll(number), std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(tokens[0].name, std::string(letters, 'w')) << input;
+        EXPECT_EQ(tokens[0].param, std::optional<std::int32_t>(static_cast<std::int32_t>(want))) << input;
+        EXPECT_EQ(tokens[1].kind, Kind::Text) << input;
+        EXPECT_EQ(tokens[1].byte, 'x') << input;
       }
     }
   }
