@@ -33,6 +33,7 @@ struct Bin {
 // Plain data: zero at thread start, no guard on each access.
 struct Cache {
   std::array<Bin, kClasses> bins;
+  std::size_t bytes;  // held in all bins, by class size
   bool registered;  // the drain below runs at this thread's exit
   bool closed;      // drained: blocks go straight to the general allocator
 };
@@ -48,6 +49,7 @@ struct Drain {
       }
       bin.count = 0;
     }
+    cache.bytes = 0;
     cache.closed = true;
   }
 };
@@ -70,6 +72,8 @@ std::size_t cached_blocks() {
   return n;
 }
 
+std::size_t cached_bytes() { return cache.bytes; }
+
 bool caching() { return PLATFORM_SMALL_BLOCK_CACHE != 0; }
 
 void* take(std::size_t bytes) {
@@ -80,6 +84,7 @@ void* take(std::size_t bytes) {
     FreeBlock* b = bin.head;
     bin.head = b->next;
     --bin.count;
+    cache.bytes -= (c + 1) * kStep;
     return b;
   }
   return ::operator new((c + 1) * kStep);
@@ -92,13 +97,16 @@ void give(void* block, std::size_t bytes) noexcept {
     return;
   }
   if (!cache.registered) open_cache();
-  Bin& bin = cache.bins[class_of(bytes)];
-  if (cache.closed || bin.count >= kMaxBlocksPerClass) {
+  const std::size_t c = class_of(bytes);
+  Bin& bin = cache.bins[c];
+  const std::size_t size = (c + 1) * kStep;
+  if (cache.closed || bin.count >= kMaxBlocksPerClass || cache.bytes + size > kMaxCachedTotalBytes) {
     ::operator delete(block);
     return;
   }
   bin.head = new (block) FreeBlock{bin.head};
   ++bin.count;
+  cache.bytes += size;
 }
 
 }  // namespace platform::small_blocks

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform::small_blocks {
@@ -41,6 +42,26 @@ TEST(SmallBlocks, CacheStopsAtItsBound) {
   for (void* b : blocks) give(b, 200);
   EXPECT_LE(cached_blocks() - before, kMaxBlocksPerClass);
   EXPECT_GE(cached_blocks() - before, kMaxBlocksPerClass - 40);
+}
+
+// Blocks of every class together stay under the byte bound: the largest
+// class alone could fill it, and then no smaller block is kept either.
+TEST(SmallBlocks, CacheStopsAtItsByteBound) {
+  if (!caching()) GTEST_SKIP() << "blocks go to the general allocator";
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  for (std::size_t i = 0; i < kMaxCachedTotalBytes / kMaxCachedBytes + 40; ++i)
+    blocks.emplace_back(take(kMaxCachedBytes), kMaxCachedBytes);
+  for (std::size_t i = 0; i < 40; ++i) blocks.emplace_back(take(16), 16);
+  for (auto [b, bytes] : blocks) give(b, bytes);
+  EXPECT_LE(cached_bytes(), kMaxCachedTotalBytes);
+  EXPECT_GE(cached_bytes(), kMaxCachedTotalBytes - kMaxCachedBytes);
+  // Taking blocks back frees room for others.
+  void* a = take(kMaxCachedBytes);
+  const std::size_t before = cached_bytes();
+  give(take(16), 16);
+  EXPECT_EQ(cached_bytes(), before + 16);
+  give(a, kMaxCachedBytes);
+  EXPECT_LE(cached_bytes(), kMaxCachedTotalBytes);
 }
 
 }  // namespace

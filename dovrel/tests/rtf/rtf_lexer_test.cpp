@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
 #include "formats/rtf/lexer.h"
 
 namespace dovrel::rtf {
@@ -81,6 +85,15 @@ TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
       {"\\ABCxyz\\b", "W:ABCxyz W:b "},
       {"\\bin3 a}b", "B:a}b "},
       {"\\a\xc3\xa9", "W:a T:\xc3 T:\xa9 "},
+      // Only the word "bin" takes data; one space after a word is its end.
+      {"\\bin2ab", "B:ab "},
+      {"\\bi2 ab", "W:bi=2 T:a T:b "},
+      {"\\bins2 ab", "W:bins=2 T:a T:b "},
+      {"\\Bin2 ab", "W:Bin=2 T:a T:b "},
+      {"\\fs24  x", "W:fs=24 T:  T:x "},
+      {"\\fs24x", "W:fs=24 T:x "},
+      {"\\abcdefghijklmn x", "W:abcdefghijklmn T:x "},
+      {"\\ab-1234567890 x", "W:ab=-1234567890 T:x "},
   };
   const std::string tail(17, '}');
   std::string tail_tokens;
@@ -97,6 +110,44 @@ TEST(RtfLexer, ControlWordsReadTheSameWithMoreInputAfterThem) {
         EXPECT_EQ(t.head, head) << text;
       }
     }
+  }
+}
+
+// Parameters of every length up to fifteen digits, after names of every
+// length and either sign, so that the digits start and end at every byte
+// of the sixteen read at once; a different digit at each place.
+TEST(RtfLexer, ParametersOfEveryLengthAtEveryPlace) {
+  const std::string digits = "987654321012345";
+  const std::string tail(17, ' ');
+  for (std::size_t letters = 1; letters <= 14; ++letters) {
+    for (std::size_t count = 1; count <= digits.size(); ++count) {
+      for (const bool negative : {false, true}) {
+        const std::string number = (negative ? "-" : "") + digits.substr(digits.size() - count);
+        const std::string input = "\\" + std::string(letters, 'w') + number + "x" + tail;
+        const std::vector<RtfToken> tokens = lex(input);
+        ASSERT_GE(tokens.size(), 2u) << input;
+        const std::int64_t want = std::clamp<std::int64_t>(std::stoll(number), std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(tokens[0].name, std::string(letters, 'w')) << input;
+        EXPECT_EQ(tokens[0].param, std::optional<std::int32_t>(static_cast<std::int32_t>(want))) << input;
+        EXPECT_EQ(tokens[1].kind, Kind::Text) << input;
+        EXPECT_EQ(tokens[1].byte, 'x') << input;
+      }
+    }
+  }
+}
+
+// A line feed between tokens is stepped over before the end is tested:
+// inputs cut right after one end there, whatever the bytes beyond.
+TEST(RtfLexer, LineEndsBeforeTheEndOfACutInput) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\n{", ""}, {"\n\n{", ""}, {"\r\n}", ""}, {"x\n}", "T:x "}, {"}\n\\b", "} "}, {"\n\0\n{"sv, ""},
+  };
+  for (const auto& [input, expected] : cases) {
+    const std::string_view cut = input.substr(0, input.size() - 1);
+    EXPECT_EQ(describe(lex(cut)), expected) << input;
+    // The whole input reads one token more.
+    EXPECT_GT(lex(input).size(), lex(cut).size()) << input;
   }
 }
 

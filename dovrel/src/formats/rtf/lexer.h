@@ -44,6 +44,8 @@ inline constexpr std::array<std::uint64_t, 17> kHeadMask = [] {
 }();
 
 inline bool has(unsigned char c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
+// RtfToken::head of the word "bin".
+inline constexpr std::uint64_t kBinHead = 'b' | 'i' << 8 | 'n' << 16;
 inline int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -110,7 +112,15 @@ class RtfLexer {
   std::size_t p = pos_;
   if (p >= size) return false;
   unsigned char c = d[p];
-  // Line ends between tokens are rare next to the token itself.
+  // One line feed between tokens (files end lines after groups and words)
+  // is stepped over without a branch that guesses wrong at every line;
+  // other line ends and NULs take the loop.
+  p += c == '\n';
+  if (p >= size) [[unlikely]] {
+    pos_ = p;
+    return false;
+  }
+  c = d[p];
   if (has(c, kSkip)) [[unlikely]] {
     do ++p;
     while (p < size && has(d[p], kSkip));
@@ -205,9 +215,13 @@ class RtfLexer {
                                            std::numeric_limits<std::int32_t>::max());
           token.param = static_cast<std::int32_t>(value);
         }
-        if (q < size && d[q] == ' ') ++q;
+        // Within the sixteen bytes: no bound to test, and the space is
+        // taken without a branch.
+        q += d[q] == ' ';
         pos_ = q;
-        if (count == 3 && token.name == "bin") take_binary(token);
+        // The head holds the letters and zeros past them: one compare
+        // names "bin".
+        if (token.head == kBinHead) [[unlikely]] take_binary(token);
         return true;
       }
     }

@@ -75,6 +75,20 @@ inline TextProfile profile_text_bytes(std::string_view text) {
   const std::size_t n = text.size();
   if (n >= 64) return profile_long_text(text);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto four = [&](std::size_t at) {
+    return static_cast<std::uint8_t>(kTextByteClasses[bytes[at]] | kTextByteClasses[bytes[at + 1]] |
+                                     kTextByteClasses[bytes[at + 2]] | kTextByteClasses[bytes[at + 3]]);
+  };
+  // Short texts (most words and runs) as overlapping pieces from both ends:
+  // a byte seen twice adds no class, and no loop ends at a length the
+  // predictor cannot know.
+  if (n < 16) {
+    if (n >= 8) return TextProfile{static_cast<std::uint8_t>(four(0) | four(4) | four(n - 8) | four(n - 4))};
+    if (n >= 4) return TextProfile{static_cast<std::uint8_t>(four(0) | four(n - 4))};
+    if (n == 0) return TextProfile{};
+    return TextProfile{static_cast<std::uint8_t>(kTextByteClasses[bytes[0]] | kTextByteClasses[bytes[n / 2]] |
+                                                 kTextByteClasses[bytes[n - 1]])};
+  }
   // Four bytes a round, then the rest one at a time.
   std::uint8_t b0 = 0, b1 = 0;
   std::size_t i = 0;

@@ -37,7 +37,7 @@ void append_to_token(InlineToken& t, std::string_view more, TextProfile more_pro
 }
 
 bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
-  return t.bold == bold && t.italic == italic && t.strikethrough == strike;
+  return ((t.bold ^ bold) | (t.italic ^ italic) | (t.strikethrough ^ strike)) == 0;
 }
 
 // Only the views of the last two tokens are kept current while merging;
@@ -133,7 +133,7 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
           std::size_t end = index + 1, total = x.text.size();
           for (; end < inlines.size(); ++end) {
             const Text* y = inlines[end].get_if<Text>();
-            if (y == nullptr || y->bold || y->italic || y->strikethrough || y->code) break;
+            if (y == nullptr || (y->bold | y->italic | y->strikethrough | y->code)) break;
             total += y->text.size();
           }
           if (total > x.text.size()) {

@@ -26,7 +26,9 @@ struct InlineToken {
   const Inline* source = nullptr;  // Link and Image
 
   std::string_view text() const { return view; }
-  bool styled() const { return bold || italic || strikethrough || code; }
+  // Bitwise: the flags vary from run to run, and each short-circuit would
+  // be a branch to guess.
+  bool styled() const { return (bold | italic | strikethrough | code) != 0; }
 };
 
 // Runs merged into one text token live in `merges`; the tokens' views
