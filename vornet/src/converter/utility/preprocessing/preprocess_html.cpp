@@ -112,22 +112,39 @@ inline bool acted_start(unsigned char c1, unsigned char c2, unsigned char c3) {
 __attribute__((target("avx2"))) std::size_t next_visit_wide(const unsigned char* p, std::size_t n, std::size_t& from) {
   const __m256i lt = _mm256_set1_epi8('<'), slash = _mm256_set1_epi8('/'), case_bit = _mm256_set1_epi8(0x20),
                 s = _mm256_set1_epi8('s'), v = _mm256_set1_epi8('v');
-  for (; from + 35 <= n; from += 32) {
-    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
-    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 1));
-    const __m256i lower2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 2)), case_bit);
-    const __m256i lower3 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 3)), case_bit);
+  // The '<' lanes of the 32 bytes at `at` that are no plain end tag.
+  const auto visits = [&](std::size_t at, __m256i c0_lt) __attribute__((target("avx2"))) {
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 1));
+    const __m256i lower2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 2)), case_bit);
+    const __m256i lower3 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 3)), case_bit);
     const __m256i letter2 = bytes::letter_lanes_wide(lower2);
     const __m256i sv = _mm256_and_si256(_mm256_cmpeq_epi8(lower2, s), _mm256_cmpeq_epi8(lower3, v));
     const __m256i plain_end = _mm256_and_si256(_mm256_cmpeq_epi8(c1, slash), _mm256_andnot_si256(sv, letter2));
-    // The lanes' pair tests are gathered into a mask without a branch each.
-    std::uint32_t acted = 0;
-    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, _mm256_cmpeq_epi8(c0, lt))));
-         mask != 0; mask &= mask - 1) {
-      const auto lane = static_cast<unsigned>(__builtin_ctz(mask));
-      acted |= std::uint32_t{acted_start(p[from + lane + 1], p[from + lane + 2], p[from + lane + 3])} << lane;
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(plain_end, c0_lt)));
+  };
+  // The lanes' pair tests are gathered into a mask without a branch each.
+  const auto acted_in = [&](std::size_t at, std::uint64_t mask) {
+    std::uint64_t acted = 0;
+    for (; mask != 0; mask &= mask - 1) {
+      const auto lane = static_cast<unsigned>(__builtin_ctzll(mask));
+      acted |= std::uint64_t{acted_start(p[at + lane + 1], p[at + lane + 2], p[at + lane + 3])} << lane;
     }
-    if (acted != 0) return from + static_cast<std::size_t>(__builtin_ctz(acted));
+    return acted;
+  };
+  // Two vectors a step: most steps hold no '<' at all, told by one test.
+  for (; from + 67 <= n; from += 64) {
+    const __m256i lo = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from)), lt);
+    const __m256i hi = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from + 32)), lt);
+    const __m256i any = _mm256_or_si256(lo, hi);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t mask = std::uint64_t{visits(from, lo)} | std::uint64_t{visits(from + 32, hi)} << 32;
+    if (const std::uint64_t acted = acted_in(from, mask); acted != 0)
+      return from + static_cast<std::size_t>(__builtin_ctzll(acted));
+  }
+  for (; from + 35 <= n; from += 32) {
+    const __m256i c0 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from)), lt);
+    if (const std::uint64_t acted = acted_in(from, visits(from, c0)); acted != 0)
+      return from + static_cast<std::size_t>(__builtin_ctzll(acted));
   }
   return npos;
 }
