@@ -1,5 +1,10 @@
 #include "text/chomp.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/byte_lanes.h"
+
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "text/whitespace.h"
@@ -122,15 +127,50 @@ std::string trim_hard_breaks(std::string_view label) {
   return std::string(t);
 }
 
-CowText trim_hard_breaks_cow(std::string_view label) {
-  // Printable ASCII with no doubled space has no break to keep and nothing
-  // to collapse: only spaces at the ends go.
+namespace {
+
+// Whether the label is a single line whose only white space is single
+// spaces: printable ASCII or UTF-8 without a White_Space character and
+// without doubled spaces. Only spaces at its ends then change. Words of
+// ASCII are tested eight bytes a step; a word with a high byte goes byte by
+// byte, and every byte that may lead a wide space (0xC2, 0xE1 to 0xE3) is
+// decoded and asked.
+bool single_spaced_line(std::string_view label) {
+  namespace lanes = platform::lanes;
+  const char* p = label.data();
+  const std::size_t n = label.size();
   bool after_space = false;
-  for (char ch : label) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || (after_space && c == ' ')) return CowText::owned(trim_hard_breaks(label));
-    after_space = c == ' ';
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      const std::uint64_t w = lanes::load8(p + i);
+      if (lanes::bytes_unprintable(w) & ~w) return false;  // a control byte or DEL
+      if (!(w & lanes::kHigh)) {
+        // A space pair inside the word, or across its start.
+        const std::uint64_t space = lanes::bytes_equal(w, ' ');
+        if ((space & (space << 8)) || (after_space && (space & 0x80))) return false;
+        after_space = space >> 63;
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t end = std::min(n, i + 8); i < end; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (c < 0x20 || c == 0x7F || (after_space && c == ' ')) return false;
+      after_space = c == ' ';
+      if (c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) {
+        std::size_t at = i;
+        if (platform::unicode::is_white_space(platform::utf8::next_code_point(label, at))) return false;
+      }
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+CowText trim_hard_breaks_cow(std::string_view label) {
+  if (!single_spaced_line(label)) return CowText::owned(trim_hard_breaks(label));
   std::size_t begin = 0, end = label.size();
   while (begin < end && label[begin] == ' ') ++begin;
   while (end > begin && label[end - 1] == ' ') --end;

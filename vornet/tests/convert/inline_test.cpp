@@ -46,7 +46,8 @@ TEST(InlineLinks, Destinations) {
 
   // Long destinations are read sixteen bytes at a time: a byte that
   // changes the form is seen wherever it sits, in one step or several.
-  for (const std::string path : {"/abcdefghijklmnopq", "/abcdefghijklmnopqrstuvwxyz0123456789ABCDEF"}) {
+  for (const std::string path : {"/abcdefg", "/abcdefghijklmno", "/abcdefghijklmnopq",
+                                  "/abcdefghijklmnopqrstuvwxyz0123456789ABCDEF"}) {
     for (std::size_t k = 1; k < path.size(); ++k) {
       const std::string head = path.substr(0, k), tail = path.substr(k);
       EXPECT_EQ(destination(path), path);
@@ -56,6 +57,13 @@ TEST(InlineLinks, Destinations) {
       EXPECT_EQ(destination(head + ")" + tail), head + "\\)" + tail) << k;
       EXPECT_EQ(destination(head + "\\*" + tail), head + "\\\\*" + tail) << k;
       EXPECT_EQ(destination(head + "\xC3\xA9" + tail), head + "%C3%A9" + tail) << k;
+      // A spaced destination goes out whole unless a byte of its own form
+      // is anywhere in it.
+      EXPECT_EQ(destination(" " + head + tail), "< " + head + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + "<" + tail), "< " + head + "\\<" + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + ">" + tail), "< " + head + "\\>" + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + "\\" + tail), "< " + head + "\\\\" + tail + ">") << k;
+      EXPECT_EQ(destination(head + tail + "\n"), "<" + head + tail + " >") << k;
     }
   }
 }
