@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "text/append_pieces.h"
 #include "text/markdown_escape.h"
 
 namespace vornet {
@@ -156,12 +157,11 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     url = encoded;
   }
   if (shape.space_or_line_feed) {
-    out += '<';
     if (!shape.line_feed_or_angle && !shape.backslash) {
-      out += url;
-      out += '>';
+      append_pieces(out, "<", url, ">");
       return;
     }
+    out += '<';
     // The bytes between the few that change go out a run at a time.
     std::size_t run = 0;
     for (std::size_t i = 0; i < url.size(); ++i) {
@@ -203,30 +203,21 @@ void write_link(std::string& out, std::string_view label, std::string_view href,
                 ReferenceCollector* collector) {
   if (options.reference_links && collector && !href.empty()) {
     const std::uint64_t n = collector->register_reference(href, title);
-    out += '[';
-    out += label;
-    out += "][";
-    out += fmt::format_int(n).c_str();
-    out += ']';
+    const fmt::format_int number(n);
+    append_pieces(out, "[", label, "][", std::string_view(number.data(), number.size()), "]");
     return;
   }
-  out += '[';
-  out += label;
-  out += "](";
+  append_pieces(out, "[", label, "](");
   if (title) {
     write_link_destination(out, href, options.encode_urls, true);
-    out += " \"";
-    out += escape_link_title(*title).view();
-    out += '"';
+    append_pieces(out, " \"", escape_link_title(*title).view(), "\")");
   } else if (options.default_title && raw_label == href) {
     write_link_destination(out, href, options.encode_urls, true);
-    out += " \"";
-    out += escape_link_title(href).view();
-    out += '"';
+    append_pieces(out, " \"", escape_link_title(href).view(), "\")");
   } else {
     write_link_destination(out, href, options.encode_urls, false);
+    out += ')';
   }
-  out += ')';
 }
 
 }  // namespace vornet

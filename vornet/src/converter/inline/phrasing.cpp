@@ -2,6 +2,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/append_pieces.h"
 #include "text/trim.h"
 
 namespace vornet {
@@ -184,9 +185,11 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
-  out += text;
   const Attribute* title = doc.find_attribute(node, "title");
-  if (!title || !title->has_value) return;
+  if (!title || !title->has_value) {
+    out += text;
+    return;
+  }
   // A valid UTF-8 source's attribute bytes are used as they stand.
   std::string decoded;
   std::string_view title_text = title->value;
@@ -195,10 +198,11 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
     title_text = decoded;
   }
   const std::string_view trimmed = trim_white_space(title_text);
-  if (trimmed.empty()) return;
-  out += " (";
-  out += trimmed;
-  out += ')';
+  if (trimmed.empty()) {
+    out += text;
+    return;
+  }
+  append_pieces(out, text, " (", trimmed, ")");
 }
 
 void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
@@ -207,9 +211,7 @@ void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string&
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
-  out += '"';
-  out += text;
-  out += '"';
+  append_pieces(out, "\"", text, "\"");
 }
 
 }  // namespace vornet
