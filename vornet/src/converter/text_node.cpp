@@ -153,10 +153,10 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
     }
     return;
   }
-  if (dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
-    if (!has_more_than_one_char(t)) {
-      if (!out.ends_with(' ')) out += t;
-    } else if (is_blank_html_text(t)) {
+  // One character goes the same way whatever its siblings are: they are
+  // asked only of longer texts.
+  if (has_more_than_one_char(t) && dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
+    if (is_blank_html_text(t)) {
       if (!out.ends_with(' ')) out += ' ';
     } else {
       out += t;
@@ -431,6 +431,14 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
       write_plain_text(text, node, doc, out, options, ctx, dom))
     return;
+  // Code text outside cells and list items, with nothing to decode or strip,
+  // is written as it stands, as the general path below would write it.
+  if (ctx.in_code && !ctx.in_table_cell && !ctx.in_list_item && !options.strip_newlines && !text.empty() &&
+      text.find('&') == std::string_view::npos) {
+    if (!is_blank_text(text)) ctx.shared->at_document_start = false;
+    out += text;
+    return;
+  }
   handle_other_text(text, node, doc, out, options, ctx, dom);
 }
 

@@ -188,6 +188,16 @@ TEST(InlineCode, SpansAndBlocks) {
       {"kbd with backtick", "<p><kbd>a`b</kbd></p>", "``a`b``\n"},
       {"samp star", "<p><samp>a*b</samp></p>", "`a*b`\n"},
       {"kbd spaces", "<p>x<kbd> a  b </kbd>y</p>", "x `a b` y\n"},
+      // Code text is written as it stands only where nothing would change
+      // it: entities, list item paragraphs, stripped line breaks and cells
+      // take the general path.
+      {"code entity", "<p><code>a &amp; b</code></p>", "`a & b`\n"},
+      {"code paragraphs in an item", "<ul><li><code>a\n\nb</code></li></ul>", "- `a\n\n    b`\n"},
+      {"code line break", "<p><code>a\nb</code></p>", "`a\nb`\n"},
+      {"code line break stripped", "<p><code>a\nb</code></p>", "`a b`\n", [](HtmlOptions& o) { o.strip_newlines = true; }},
+      {"code pipe in a cell", "<table><tr><td><code>a|b</code></td></tr></table>", "| `a\\|b` |\n| ------ |\n"},
+      {"blank code first", "<code> </code> text", "text\n"},
+      {"blank code spans", "<p><kbd> </kbd>x<code>\t</code></p>", "  x\n"},
   });
 }
 
@@ -225,6 +235,10 @@ TEST(InlinePhrasing, Elements) {
   auto style = [](HighlightStyle s) { return [s](HtmlOptions& o) { o.highlight_style = s; }; };
   check_table({
       {"kbd sub mark del", "<p><mark>x</mark> <del>old</del></p>", "==x== ~~old~~\n"},
+      // Blank texts between inline elements: one character, a wider run, a
+      // blank span, a wide space.
+      {"spaces between inline elements", "<p><b>x</b> <i>y</i> <b>z</b>  <i>w</i></p>", "**x** *y* **z** *w*\n"},
+      {"blank span and a wide space", "<p>x <span> </span> y <em>a</em>&#160;<em>b</em></p>", "x  y *a*\xC2\xA0*b*\n"},
       {"subscript", "<p>H<sub>2</sub>O</p>", "H2O\n"},
       {"subscript tag", "<p>H<sub>2</sub>O</p>", "H<sub>2</sub>O\n", [](HtmlOptions& o) { o.sub_symbol = "<sub>"; }},
       {"superscript", "<p>x<sup>2</sup></p>", "x^2^\n", [](HtmlOptions& o) { o.sup_symbol = "^"; }},
