@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_lanes.h"
 #include "text/byte_search.h"
 
 namespace vornet {
@@ -55,9 +56,25 @@ struct HeapMarks {
   void set(std::size_t i) { flags[i] = true; }
 };
 
+// Whether a label under sixteen bytes holds a bracket: from eight bytes as
+// two overlapping words, below that byte by byte.
+bool short_label_has_bracket(std::string_view text) {
+  namespace lanes = platform::lanes;
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    const std::uint64_t head = lanes::load8(text.data()), tail = lanes::load8(text.data() + n - 8);
+    return (lanes::bytes_equal(head, '[') | lanes::bytes_equal(head, ']') | lanes::bytes_equal(tail, '[') |
+            lanes::bytes_equal(tail, ']')) != 0;
+  }
+  for (const char c : text)
+    if (c == '[' || c == ']') return true;
+  return false;
+}
+
 }  // namespace
 
 CowText escape_link_brackets(std::string_view text) {
+  if (text.size() < 16 && !short_label_has_bracket(text)) return CowText::borrowed(text);
   // A set search through find_first_of calls the library once per byte.
   const std::size_t first = bytes::find_first_of3(text, '[', ']', ']', 0, text.size());
   if (first == bytes::npos) return CowText::borrowed(text);

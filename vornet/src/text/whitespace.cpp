@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -138,7 +140,40 @@ std::string collapse_white_space(std::string_view text) {
 
 std::string normalize_whitespace(std::string_view text) { return collapse_white_space<false>(text); }
 
+namespace {
+
+// 1 when the text is ASCII without a tab or a doubled space (nothing to
+// collapse), 0 when it holds a tab or a doubled space, -1 when a byte of
+// 0x80 or above leaves the answer to the full reading. Eight bytes a step,
+// the tail one by one.
+int ascii_single_spaced(std::string_view text) {
+  namespace lanes = platform::lanes;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  bool after_space = false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = lanes::load8(p + i);
+    if (w & lanes::kHigh) return -1;
+    const std::uint64_t space = lanes::bytes_equal(w, ' ');
+    if (lanes::bytes_equal(w, '\t') || (space & (space << 8)) || (after_space && (space & 0x80))) return 0;
+    after_space = space >> 63;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) return -1;
+    if (c == '\t' || (after_space && c == ' ')) return 0;
+    after_space = c == ' ';
+  }
+  return 1;
+}
+
+}  // namespace
+
 CowText normalize_whitespace_cow(std::string_view text) {
+  // Most texts asked about are short ASCII words.
+  if (const int ascii = ascii_single_spaced(text); ascii >= 0)
+    return ascii ? CowText::borrowed(text) : CowText::owned(normalize_whitespace(text));
   bool after_space = false;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t len = space_length_at(text, i);

@@ -42,6 +42,26 @@ TEST(Whitespace, CowBorrowsWhenNothingChanges) {
   }
 }
 
+TEST(Whitespace, CowReadsAsciiWordsAtEveryPosition) {
+  // ASCII texts are settled eight bytes a step: a tab or a doubled space
+  // anywhere, across a word's start included, makes a copy; a high byte
+  // anywhere hands the text to the full reading.
+  for (const std::size_t n : {1, 7, 8, 9, 15, 16, 17, 24}) {
+    std::string base;
+    for (std::size_t k = 0; k < n; ++k) base += k % 3 == 2 ? ' ' : static_cast<char>('a' + k);
+    EXPECT_TRUE(normalize_whitespace_cow(base).is_borrowed()) << base;
+    for (const std::string insert : {" ", "  ", "\t", "\n", "\n ", "\u00a0", "\u00e9", " \u00e9"}) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        const std::string text = base.substr(0, at) + insert + base.substr(at);
+        const CowText r = normalize_whitespace_cow(text);
+        const std::string full = normalize_whitespace(text);
+        EXPECT_EQ(r, full) << text;
+        EXPECT_EQ(r.is_borrowed(), full == text) << text;
+      }
+    }
+  }
+}
+
 TEST(Whitespace, LineBreakOperations) {
   EXPECT_EQ(normalize_whitespace_one_line("a\r\n  b"), "a b");
   EXPECT_EQ(normalize_whitespace_one_line("a\nb"), "a b");
