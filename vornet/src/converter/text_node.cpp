@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "converter/handler_helpers.h"
 #include "platform/byte_lanes.h"
@@ -28,6 +31,32 @@ bool is_blank_text(std::string_view t) {
   const auto c = static_cast<unsigned char>(t.front());
   if (c < 0x80 && !is_ascii_white_space(c)) return false;
   return is_unicode_blank(t);
+}
+
+enum class Blank { No, Html, Other };
+
+// Whether a non-empty text is blank, and whether its blanks are only space,
+// TAB, LF and CR (is_blank_html_text): the indentation between tags is
+// told both in one pass, sixteen bytes a step; a text with any other byte
+// is left to is_unicode_blank.
+Blank blank_kind(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.front());
+  if (c < 0x80 && !is_ascii_white_space(c)) return Blank::No;
+  const auto html_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= t.size(); i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, space), _mm_cmpeq_epi8(w, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
+    if (_mm_movemask_epi8(blank) != 0xFFFF) return is_unicode_blank(t) ? Blank::Other : Blank::No;
+  }
+#endif
+  for (; i < t.size(); ++i)
+    if (!html_blank(t[i])) return is_unicode_blank(t) ? Blank::Other : Blank::No;
+  return Blank::Html;
 }
 
 bool has_paragraph_break(std::string_view t) {
@@ -117,7 +146,9 @@ void append_result(std::string_view r, std::string& out, const HtmlOptions& opti
   out += r;
 }
 
-void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragraph_break, bool was_start, NodeId node,
+// `html_blank`: is_blank_html_text of the text.
+void handle_blank_text(std::string_view t, bool html_blank, bool had_line_feed, bool had_paragraph_break,
+                       bool was_start, NodeId node,
                        const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                        const ConversionContext& ctx, const DomContext& dom) {
   if (ctx.in_code) {
@@ -140,7 +171,7 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   if (had_line_feed) {
     if (out.empty() || out.ends_with("\n\n")) return;
     // Most blank texts hold only these four, which leave nothing behind.
-    const std::string rest = is_blank_html_text(t) ? std::string() : remove_whitespace_chars(t);
+    const std::string rest = html_blank ? std::string() : remove_whitespace_chars(t);
     const bool one_char = !rest.empty() && !has_more_than_one_char(rest);
     const auto next = dom.next_element_sibling_name(node, doc);
     if (!next) {
@@ -156,7 +187,7 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   // One character goes the same way whatever its siblings are: they are
   // asked only of longer texts.
   if (has_more_than_one_char(t) && dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
-    if (is_blank_html_text(t)) {
+    if (html_blank) {
       if (!out.ends_with(' ')) out += ' ';
     } else {
       out += t;
@@ -347,8 +378,9 @@ namespace {
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
-  if (is_blank_text(t)) {
-    handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
+  if (const Blank blank = blank_kind(t); blank != Blank::No) {
+    handle_blank_text(t, blank == Blank::Html, had_line_feed, had_paragraph_break, was_start, node, doc, out, options,
+                      ctx, dom);
     return;
   }
   shared.at_document_start = false;

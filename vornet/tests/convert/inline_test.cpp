@@ -231,6 +231,22 @@ TEST(InlineCode, BlockPlacement) {
   EXPECT_FALSE(ends_with_bare_marker("2) "));
 }
 
+TEST(InlineText, BlankRunsBetweenInlineElements) {
+  // A blank text with a line feed between inline elements leaves one space,
+  // or the one blank character that is not a space, TAB, LF or CR; runs
+  // are read sixteen bytes a step, so that character is put at every
+  // position of a run longer than one step.
+  const HtmlOptions o = test::tier2_options();
+  for (std::size_t k = 0; k <= 42; ++k) {
+    const std::string run = "\n" + std::string(40, ' ') + "\n";
+    EXPECT_EQ(md("<p><b>x</b>" + run + "<b>y</b></p>", o), "**x** **y**\n");
+    for (const std::string odd : {"\u00a0", "\v"}) {
+      const std::string text = run.substr(0, k) + odd + run.substr(k);
+      EXPECT_EQ(md("<p><b>x</b>" + text + "<b>y</b></p>", o), "**x**" + odd + "**y**\n") << k;
+    }
+  }
+}
+
 TEST(InlinePhrasing, Elements) {
   auto style = [](HighlightStyle s) { return [s](HtmlOptions& o) { o.highlight_style = s; }; };
   check_table({
