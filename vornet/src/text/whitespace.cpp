@@ -62,8 +62,15 @@ std::size_t space_length_at(std::string_view text, std::size_t i) {
   return may_start_space(c) ? horizontal_space_length(text, i) : 0;
 }
 
-// Past the tabs and spaces at i.
+// Past the tabs and spaces at i: indentation eight bytes a step, then one
+// by one.
 std::size_t skip_ascii_blanks(std::string_view text, std::size_t i) {
+  namespace lanes = platform::lanes;
+  while (i + 8 <= text.size()) {
+    const std::uint64_t w = lanes::load8(text.data() + i);
+    if ((lanes::bytes_equal(w, ' ') | lanes::bytes_equal(w, '\t')) != lanes::kHigh) break;
+    i += 8;
+  }
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   return i;
 }

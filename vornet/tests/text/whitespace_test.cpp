@@ -119,6 +119,21 @@ std::string collapse_stepwise(std::string_view text, bool keep_newlines) {
   return out;
 }
 
+TEST(Whitespace, IndentationRunsOfEveryLength) {
+  // Runs of spaces and tabs are passed over eight bytes a step: runs of
+  // each length around that width, a tab at each place, end the same.
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t tab = 0; tab <= n; ++tab) {
+      std::string run(n, ' ');
+      if (tab < n) run[tab] = '\t';
+      for (const std::string text : {"a\n" + run + "b", "a" + run + "b", "a " + run, run + "\u00a0" + run + "x"}) {
+        EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << n << " " << tab;
+        EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << n << " " << tab;
+      }
+    }
+  }
+}
+
 TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
   // Texts of single and doubled spaces, tabs, line feeds, the multi-byte
   // spaces, lead bytes of other characters and their cut-off forms, long
