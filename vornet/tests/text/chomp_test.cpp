@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/chomp.h"
+#include "text/trim.h"
 
 namespace vornet {
 namespace {
@@ -29,6 +30,13 @@ TEST(Chomp, Inline) {
     EXPECT_EQ(r.suffix, c.suffix) << c.in;
     EXPECT_EQ(r.body, c.body) << c.in;
   }
+}
+
+TEST(Chomp, BlankInlineTexts) {
+  // chomped_blank answers trim_white_space(text).empty() from the chomp.
+  for (const std::string text : {"", " ", "\t", "\n", "  \n", "   \n", "\\\n", " \\\n", "\\", "a", " a ", "a  \n",
+                                 "\u00a0", "\u00a0  \n", " \u3000\t", "\u3000\\\n", "x\\\n"})
+    EXPECT_EQ(chomped_blank(chomp_inline(text)), trim_white_space(text).empty()) << text;
 }
 
 TEST(Chomp, Text) {

@@ -30,7 +30,7 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
     return;
   }
   const Chomped parts = chomp_inline(content);
-  if (trim_white_space(content).empty()) {
+  if (chomped_blank(parts)) {
     out += parts.prefix;
     out += parts.suffix;
     return;

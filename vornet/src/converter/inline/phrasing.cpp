@@ -62,24 +62,29 @@ bool is_hocr_word_attribute(const Attribute& attribute) {
 void handle_phrasing_element(std::string_view tag, NodeId node, const ParsedDocument& doc, std::string& out,
                              const HtmlOptions& options, const ConversionContext& ctx, std::uint64_t depth,
                              const DomContext& dom) {
-  if (tag == "s" || tag == "del") {
-    handle_strikethrough(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "ins") {
-    handle_insertion(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "mark") {
-    handle_mark(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "u" || tag == "small") {
-    if (doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "sub") {
-    handle_subscript(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "sup") {
-    handle_superscript(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "var" || tag == "dfn") {
-    handle_var_dfn(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "abbr") {
-    handle_abbr(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "span") {
-    handle_span(node, doc, out, options, ctx, depth, dom);
+  // Told by length first, as the inline route was.
+  switch (tag.size()) {
+    case 1:
+      if (tag == "s") handle_strikethrough(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "u" && doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 3:
+      if (tag == "del") handle_strikethrough(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "ins") handle_insertion(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "sub") handle_subscript(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "sup") handle_superscript(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "var" || tag == "dfn") handle_var_dfn(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 4:
+      if (tag == "mark") handle_mark(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "abbr") handle_abbr(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "span") handle_span(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 5:
+      if (tag == "small" && doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
+      return;
+    default:
+      return;
   }
 }
 
@@ -92,7 +97,7 @@ void handle_strikethrough(NodeId node, const ParsedDocument& doc, std::string& o
   }
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const Chomped parts = chomp_inline(content);
-  if (!trim_white_space(content).empty()) {
+  if (!chomped_blank(parts)) {
     const bool djot = options.output_format == OutputFormat::Djot;
     append_hugged(out, parts, djot ? "{-" : "~~", djot ? "-}" : "~~", node, doc, dom);
   } else {
