@@ -248,15 +248,23 @@ ShortTextBytes short_text_bytes(std::string_view t) {
   return {amp != 0, lf != 0};
 }
 
-// Byte classes for the one-pass test of ordinary text.
-enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2 };
-constexpr std::array<std::uint8_t, 256> make_text_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
-  t[' '] = kSpaceByte;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kTextClasses = make_text_classes();
+// Byte classes for the one-pass test of ordinary text, one table per
+// combination of the escape flags (as kEscapeCandidates): whether a byte is
+// a space, is not plain, and may take a backslash, read with one load.
+enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2, kEscapeByte = 4 };
+using TextClasses = std::array<std::uint8_t, 256>;
+const std::array<TextClasses, 16> kTextClasses = [] {
+  std::array<TextClasses, 16> all{};
+  for (std::size_t flags = 0; flags < 16; ++flags) {
+    for (int c = 0; c < 256; ++c) {
+      std::uint8_t k = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
+      if (c == ' ') k = kSpaceByte;
+      if (kEscapeCandidates[flags][c]) k |= kEscapeByte;
+      all[flags][c] = k;
+    }
+  }
+  return all;
+}();
 
 struct PlainTest {
   bool plain = false;    // printable ASCII, no '&', no two spaces in a row
@@ -264,17 +272,15 @@ struct PlainTest {
 };
 
 // The test a byte at a time, for any escape flags.
-PlainTest test_plain_bytes(const unsigned char* p, std::size_t n, const EscapeCandidates& may_escape) {
+PlainTest test_plain_bytes(const unsigned char* p, std::size_t n, const TextClasses& classes) {
   unsigned seen = 0, pairs = 0, before = 0;
-  bool escapes = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned c = kTextClasses[p[i]];
+    const unsigned c = classes[p[i]];
     seen |= c;
     pairs |= c & before;
     before = c;
-    escapes |= may_escape[p[i]];
   }
-  return {!(seen & kOtherByte) && !(pairs & kSpaceByte), escapes};
+  return {!(seen & kOtherByte) && !(pairs & kSpaceByte), (seen & kEscapeByte) != 0};
 }
 
 // The test eight bytes a step, for a text of eight bytes or more and flags
@@ -317,7 +323,7 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const PlainTest found = n >= 8 && !misc && !ascii
                               ? test_plain_words(text.data(), n, stars, unders)
-                              : test_plain_bytes(p, n, escape_candidates(misc, stars, unders, ascii));
+                              : test_plain_bytes(p, n, kTextClasses[escape_flags_index(misc, stars, unders, ascii)]);
   if (!found.plain) return false;
   const std::size_t begin = p[0] == ' ', end = n - (p[n - 1] == ' ');
   if (begin >= end) return false;  // a lone space: blank text
