@@ -82,26 +82,10 @@ void append_normalized_segment(std::string& out, std::string_view segment) {
   out.append(normalize_whitespace_one_line(segment).view());
 }
 
-std::string trim_hard_breaks(std::string_view label) {
-  std::string built;
-  built.reserve(label.size());
-  // The next break of each form, searched again only once passed.
-  std::size_t next_space = label.find(kSpaceBreak), next_backslash = label.find(kBackslashBreak);
-  std::size_t pos = 0;
-  while (true) {
-    if (next_space != std::string_view::npos && next_space < pos) next_space = label.find(kSpaceBreak, pos);
-    if (next_backslash != std::string_view::npos && next_backslash < pos)
-      next_backslash = label.find(kBackslashBreak, pos);
-    const std::size_t at = std::min(next_space, next_backslash);
-    if (at == std::string_view::npos) break;
-    const std::string_view brk = at == next_space ? kSpaceBreak : kBackslashBreak;
-    append_normalized_segment(built, label.substr(pos, at - pos));
-    built.append(brk);
-    pos = at + brk.size();
-  }
-  append_normalized_segment(built, label.substr(pos));
+namespace {
 
-  std::string_view t = built;
+// White space and hard breaks at both ends of a collapsed label removed.
+std::string_view trim_label_ends(std::string_view t) {
   while (!t.empty()) {
     if (t.starts_with(kBackslashBreak)) {
       t.remove_prefix(2);
@@ -124,7 +108,30 @@ std::string trim_hard_breaks(std::string_view label) {
       break;
     }
   }
-  return std::string(t);
+  return t;
+}
+
+}  // namespace
+
+std::string trim_hard_breaks(std::string_view label) {
+  std::string built;
+  built.reserve(label.size());
+  // The next break of each form, searched again only once passed.
+  std::size_t next_space = label.find(kSpaceBreak), next_backslash = label.find(kBackslashBreak);
+  std::size_t pos = 0;
+  while (true) {
+    if (next_space != std::string_view::npos && next_space < pos) next_space = label.find(kSpaceBreak, pos);
+    if (next_backslash != std::string_view::npos && next_backslash < pos)
+      next_backslash = label.find(kBackslashBreak, pos);
+    const std::size_t at = std::min(next_space, next_backslash);
+    if (at == std::string_view::npos) break;
+    const std::string_view brk = at == next_space ? kSpaceBreak : kBackslashBreak;
+    append_normalized_segment(built, label.substr(pos, at - pos));
+    built.append(brk);
+    pos = at + brk.size();
+  }
+  append_normalized_segment(built, label.substr(pos));
+  return std::string(trim_label_ends(built));
 }
 
 namespace {
@@ -170,7 +177,14 @@ bool single_spaced_line(std::string_view label) {
 }  // namespace
 
 CowText trim_hard_breaks_cow(std::string_view label) {
-  if (!single_spaced_line(label)) return CowText::owned(trim_hard_breaks(label));
+  if (!single_spaced_line(label)) {
+    if (label.find(kSpaceBreak) != std::string_view::npos || label.find(kBackslashBreak) != std::string_view::npos)
+      return CowText::owned(trim_hard_breaks(label));
+    // One line once collapsed: its ends trimmed in place.
+    const CowText line = normalize_whitespace_one_line(label);
+    const std::string_view t = trim_label_ends(line.view());
+    return line.is_borrowed() ? CowText::borrowed(t) : CowText::owned(std::string(t));
+  }
   std::size_t begin = 0, end = label.size();
   while (begin < end && label[begin] == ' ') ++begin;
   while (end > begin && label[end - 1] == ' ') --end;

@@ -26,8 +26,10 @@ inline bool blank_before(unsigned char b) { return b == ' ' || b == '\t' || b ==
 
 // The first place at or after i (i > 0) where collapsing may change
 // something: a tab, the lead byte of a wide space, or a space after one of
-// the blank_before bytes; n when none. Words and the single spaces between
-// them are passed over sixteen bytes a step.
+// the blank_before bytes, and with `kLineBreaks` an LF or CR; n when none.
+// Words and the single spaces between them are passed over sixteen bytes a
+// step.
+template <bool kLineBreaks = false>
 std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
@@ -40,8 +42,10 @@ std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
     const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(c, c2), _mm_cmpeq_epi8(_mm_min_epu8(from_e1, two), from_e1));
     const __m128i prev_blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(prev, space), _mm_cmpeq_epi8(prev, tab)),
                                             _mm_or_si128(_mm_cmpeq_epi8(prev, lf), _mm_cmplt_epi8(prev, zero)));
-    const __m128i hit =
+    __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), lead), _mm_and_si128(_mm_cmpeq_epi8(c, space), prev_blank));
+    if constexpr (kLineBreaks)
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
@@ -49,6 +53,7 @@ std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
   for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     if (c == '\t' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) return i;
+    if (kLineBreaks && (c == '\n' || c == '\r')) return i;
     if (c == ' ' && blank_before(static_cast<unsigned char>(p[i - 1]))) return i;
   }
   return n;
@@ -108,7 +113,9 @@ namespace {
 // Runs of white space become one space; with `kKeepLineFeeds` a line feed
 // stays and swallows the spaces after it. `quiet`: a space here would follow
 // a space (or a kept line feed), so it comes out as nothing.
-template <bool kKeepLineFeeds>
+// With `kLineBreaksAsSpaces` an LF or CR counts as one more horizontal
+// space (the one-line collapse).
+template <bool kKeepLineFeeds, bool kLineBreaksAsSpaces = false>
 std::string collapse_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -117,11 +124,11 @@ std::string collapse_white_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    const std::size_t len = space_length_at(text, i);
+    const std::size_t len = kLineBreaksAsSpaces && (c == '\n' || c == '\r') ? 1 : space_length_at(text, i);
     if (len == 0) {
       // What lies before the next change is copied as it stands; its last
       // byte tells whether a space may follow.
-      i = next_change(text.data(), i + 1, text.size());
+      i = next_change<kLineBreaksAsSpaces>(text.data(), i + 1, text.size());
       const char last = text[i - 1];
       quiet = last == ' ' || (kKeepLineFeeds && last == '\n');
       continue;
@@ -198,7 +205,8 @@ CowText normalize_whitespace_cow(std::string_view text) {
 
 CowText normalize_whitespace_one_line(std::string_view text) {
   if (text.empty()) return CowText::borrowed(text);
-  if (has_line_break(text)) return CowText::owned(normalize_whitespace(replace_line_break_chars(text)));
+  // The line breaks count as spaces in the one collapsing pass.
+  if (has_line_break(text)) return CowText::owned(collapse_white_space<false, true>(text));
   return normalize_whitespace_cow(text);
 }
 

@@ -147,6 +147,9 @@ TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
     for (std::size_t k = next() % 40; k > 0; --k) text += pieces[next() % pieces.size()];
     EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << text;
     EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << text;
+    // The one-line collapse is the collapse of the text with its line
+    // breaks made spaces, in one pass.
+    EXPECT_EQ(normalize_whitespace_one_line(text).view(), normalize_whitespace(replace_line_break_chars(text))) << text;
   }
 }
 
