@@ -1,6 +1,7 @@
 #include "text/chomp.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/byte_lanes.h"
@@ -142,6 +143,18 @@ namespace {
 // ASCII are tested eight bytes a step; a word with a high byte goes byte by
 // byte, and every byte that may lead a wide space (0xC2, 0xE1 to 0xE3) is
 // decoded and asked.
+enum : std::uint8_t { kLabelSpace = 1, kLabelControl = 2, kLabelLead = 4 };
+// Per byte of a label: a space, a control byte or DEL, or a byte that may
+// lead a wide space.
+constexpr std::array<std::uint8_t, 256> kLabelBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = kLabelControl;
+  t[0x7F] = kLabelControl;
+  t[' '] = kLabelSpace;
+  t[0xC2] = t[0xE1] = t[0xE2] = t[0xE3] = kLabelLead;
+  return t;
+}();
+
 bool single_spaced_line(std::string_view label) {
   namespace lanes = platform::lanes;
   const char* p = label.data();
@@ -162,10 +175,10 @@ bool single_spaced_line(std::string_view label) {
       }
     }
     for (const std::size_t end = std::min(n, i + 8); i < end; ++i) {
-      const auto c = static_cast<unsigned char>(p[i]);
-      if (c < 0x20 || c == 0x7F || (after_space && c == ' ')) return false;
-      after_space = c == ' ';
-      if (c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) {
+      const unsigned k = kLabelBytes[static_cast<unsigned char>(p[i])];
+      if (k & (kLabelControl | (after_space ? unsigned{kLabelSpace} : 0u))) return false;
+      after_space = k & kLabelSpace;
+      if (k & kLabelLead) {
         std::size_t at = i;
         if (platform::unicode::is_white_space(platform::utf8::next_code_point(label, at))) return false;
       }
