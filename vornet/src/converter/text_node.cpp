@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "converter/handler_helpers.h"
 #include "platform/byte_lanes.h"
@@ -28,6 +31,32 @@ bool is_blank_text(std::string_view t) {
   const auto c = static_cast<unsigned char>(t.front());
   if (c < 0x80 && !is_ascii_white_space(c)) return false;
   return is_unicode_blank(t);
+}
+
+enum class Blank { No, Html, Other };
+
+// Whether a non-empty text is blank, and whether its blanks are only space,
+// TAB, LF and CR (is_blank_html_text): the indentation between tags is
+// told both in one pass, sixteen bytes a step; a text with any other byte
+// is left to is_unicode_blank.
+Blank blank_kind(std::string_view t) {
+  const auto c = static_cast<unsigned char>(t.front());
+  if (c < 0x80 && !is_ascii_white_space(c)) return Blank::No;
+  const auto html_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= t.size(); i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, space), _mm_cmpeq_epi8(w, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
+    if (_mm_movemask_epi8(blank) != 0xFFFF) return is_unicode_blank(t) ? Blank::Other : Blank::No;
+  }
+#endif
+  for (; i < t.size(); ++i)
+    if (!html_blank(t[i])) return is_unicode_blank(t) ? Blank::Other : Blank::No;
+  return Blank::Html;
 }
 
 bool has_paragraph_break(std::string_view t) {
@@ -117,7 +146,9 @@ void append_result(std::string_view r, std::string& out, const HtmlOptions& opti
   out += r;
 }
 
-void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragraph_break, bool was_start, NodeId node,
+// `html_blank`: is_blank_html_text of the text.
+void handle_blank_text(std::string_view t, bool html_blank, bool had_line_feed, bool had_paragraph_break,
+                       bool was_start, NodeId node,
                        const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                        const ConversionContext& ctx, const DomContext& dom) {
   if (ctx.in_code) {
@@ -140,7 +171,7 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
   if (had_line_feed) {
     if (out.empty() || out.ends_with("\n\n")) return;
     // Most blank texts hold only these four, which leave nothing behind.
-    const std::string rest = is_blank_html_text(t) ? std::string() : remove_whitespace_chars(t);
+    const std::string rest = html_blank ? std::string() : remove_whitespace_chars(t);
     const bool one_char = !rest.empty() && !has_more_than_one_char(rest);
     const auto next = dom.next_element_sibling_name(node, doc);
     if (!next) {
@@ -153,10 +184,10 @@ void handle_blank_text(std::string_view t, bool had_line_feed, bool had_paragrap
     }
     return;
   }
-  if (dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
-    if (!has_more_than_one_char(t)) {
-      if (!out.ends_with(' ')) out += t;
-    } else if (is_blank_html_text(t)) {
+  // One character goes the same way whatever its siblings are: they are
+  // asked only of longer texts.
+  if (has_more_than_one_char(t) && dom.previous_sibling_is_inline(node, doc) && dom.next_sibling_is_inline(node, doc)) {
+    if (html_blank) {
       if (!out.ends_with(' ')) out += ' ';
     } else {
       out += t;
@@ -217,15 +248,23 @@ ShortTextBytes short_text_bytes(std::string_view t) {
   return {amp != 0, lf != 0};
 }
 
-// Byte classes for the one-pass test of ordinary text.
-enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2 };
-constexpr std::array<std::uint8_t, 256> make_text_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
-  t[' '] = kSpaceByte;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kTextClasses = make_text_classes();
+// Byte classes for the one-pass test of ordinary text, one table per
+// combination of the escape flags (as kEscapeCandidates): whether a byte is
+// a space, is not plain, and may take a backslash, read with one load.
+enum : std::uint8_t { kPlainByte = 0, kSpaceByte = 1, kOtherByte = 2, kEscapeByte = 4 };
+using TextClasses = std::array<std::uint8_t, 256>;
+const std::array<TextClasses, 16> kTextClasses = [] {
+  std::array<TextClasses, 16> all{};
+  for (std::size_t flags = 0; flags < 16; ++flags) {
+    for (int c = 0; c < 256; ++c) {
+      std::uint8_t k = c < 0x20 || c >= 0x7F || c == '&' ? kOtherByte : kPlainByte;
+      if (c == ' ') k = kSpaceByte;
+      if (kEscapeCandidates[flags][c]) k |= kEscapeByte;
+      all[flags][c] = k;
+    }
+  }
+  return all;
+}();
 
 struct PlainTest {
   bool plain = false;    // printable ASCII, no '&', no two spaces in a row
@@ -233,17 +272,15 @@ struct PlainTest {
 };
 
 // The test a byte at a time, for any escape flags.
-PlainTest test_plain_bytes(const unsigned char* p, std::size_t n, const EscapeCandidates& may_escape) {
+PlainTest test_plain_bytes(const unsigned char* p, std::size_t n, const TextClasses& classes) {
   unsigned seen = 0, pairs = 0, before = 0;
-  bool escapes = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned c = kTextClasses[p[i]];
+    const unsigned c = classes[p[i]];
     seen |= c;
     pairs |= c & before;
     before = c;
-    escapes |= may_escape[p[i]];
   }
-  return {!(seen & kOtherByte) && !(pairs & kSpaceByte), escapes};
+  return {!(seen & kOtherByte) && !(pairs & kSpaceByte), (seen & kEscapeByte) != 0};
 }
 
 // The test eight bytes a step, for a text of eight bytes or more and flags
@@ -286,7 +323,7 @@ bool write_plain_text(std::string_view text, NodeId node, const ParsedDocument& 
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const PlainTest found = n >= 8 && !misc && !ascii
                               ? test_plain_words(text.data(), n, stars, unders)
-                              : test_plain_bytes(p, n, escape_candidates(misc, stars, unders, ascii));
+                              : test_plain_bytes(p, n, kTextClasses[escape_flags_index(misc, stars, unders, ascii)]);
   if (!found.plain) return false;
   const std::size_t begin = p[0] == ' ', end = n - (p[n - 1] == ' ');
   if (begin >= end) return false;  // a lone space: blank text
@@ -347,8 +384,9 @@ namespace {
 
   SharedSlots& shared = *ctx.shared;
   const bool was_start = shared.at_document_start;
-  if (is_blank_text(t)) {
-    handle_blank_text(t, had_line_feed, had_paragraph_break, was_start, node, doc, out, options, ctx, dom);
+  if (const Blank blank = blank_kind(t); blank != Blank::No) {
+    handle_blank_text(t, blank == Blank::Html, had_line_feed, had_paragraph_break, was_start, node, doc, out, options,
+                      ctx, dom);
     return;
   }
   shared.at_document_start = false;
@@ -431,6 +469,14 @@ void handle_text_node(std::string_view text, NodeId node, const ParsedDocument& 
   if (!ctx.in_code && !ctx.in_table_cell && !options.preserve_whitespace &&
       write_plain_text(text, node, doc, out, options, ctx, dom))
     return;
+  // Code text outside cells and list items, with nothing to decode or strip,
+  // is written as it stands, as the general path below would write it.
+  if (ctx.in_code && !ctx.in_table_cell && !ctx.in_list_item && !options.strip_newlines && !text.empty() &&
+      text.find('&') == std::string_view::npos) {
+    if (!is_blank_text(text)) ctx.shared->at_document_start = false;
+    out += text;
+    return;
+  }
   handle_other_text(text, node, doc, out, options, ctx, dom);
 }
 

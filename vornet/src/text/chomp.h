@@ -20,6 +20,9 @@ struct Chomped {
 // For emphasis, code and the other phrasing elements: a leading space or
 // tab, a trailing hard break or space / tab, and the trimmed body.
 Chomped chomp_inline(std::string_view text);
+// Whether the text chomp_inline was given is all white space: its body is
+// empty and no backslash break was cut from its end.
+inline bool chomped_blank(const Chomped& parts) { return parts.body.empty() && parts.suffix != "\\\n"; }
 // For text nodes: any leading white space, a trailing blank line, a
 // trailing space / tab, and the trimmed body.
 Chomped chomp_text(std::string_view text);

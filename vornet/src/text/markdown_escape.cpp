@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "text/byte_search.h"
+
 namespace vornet {
 
 namespace {
@@ -106,6 +108,21 @@ bool is_ascii_punctuation(unsigned char c) {
 void escape_markdown_into(std::string& out, std::string_view text, bool symbols, bool stars, bool underscores,
                           bool all_punctuation) {
   const MarkdownEscapes e{symbols, stars, underscores, all_punctuation};
+  if (!symbols && !all_punctuation) {
+    // Only '\\', and '*' or '_' when asked, may take a backslash: a vector
+    // search goes from one to the next.
+    const char star = stars ? '*' : '\\', underscore = underscores ? '_' : '\\';
+    std::size_t run = 0;
+    for (std::size_t i = 0; (i = bytes::find_first_of3(text, '\\', star, underscore, i, text.size())) != bytes::npos;
+         ++i) {
+      if (!needs_escape(text, i, e)) continue;
+      out.append(text.data() + run, i - run);
+      out.push_back('\\');
+      run = i;
+    }
+    out.append(text.data() + run, text.size() - run);
+    return;
+  }
   const Candidates& may_escape = candidates(e);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();

@@ -21,8 +21,12 @@ void escape_markdown_into(std::string& out, std::string_view text, bool symbols,
 // own pass learns from it whether escaping can change the text at all.
 using EscapeCandidates = std::array<bool, 256>;
 extern const std::array<EscapeCandidates, 16> kEscapeCandidates;
+// The index of a combination of the flags in such tables.
+inline std::size_t escape_flags_index(bool symbols, bool stars, bool underscores, bool all_punctuation) {
+  return (symbols ? 1 : 0) | (stars ? 2 : 0) | (underscores ? 4 : 0) | (all_punctuation ? 8 : 0);
+}
 inline const EscapeCandidates& escape_candidates(bool symbols, bool stars, bool underscores, bool all_punctuation) {
-  return kEscapeCandidates[(symbols ? 1 : 0) | (stars ? 2 : 0) | (underscores ? 4 : 0) | (all_punctuation ? 8 : 0)];
+  return kEscapeCandidates[escape_flags_index(symbols, stars, underscores, all_punctuation)];
 }
 
 bool is_ascii_punctuation(unsigned char c);

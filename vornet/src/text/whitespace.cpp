@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,8 +26,10 @@ inline bool blank_before(unsigned char b) { return b == ' ' || b == '\t' || b ==
 
 // The first place at or after i (i > 0) where collapsing may change
 // something: a tab, the lead byte of a wide space, or a space after one of
-// the blank_before bytes; n when none. Words and the single spaces between
-// them are passed over sixteen bytes a step.
+// the blank_before bytes, and with `kLineBreaks` an LF or CR; n when none.
+// Words and the single spaces between them are passed over sixteen bytes a
+// step.
+template <bool kLineBreaks = false>
 std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
@@ -38,8 +42,10 @@ std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
     const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(c, c2), _mm_cmpeq_epi8(_mm_min_epu8(from_e1, two), from_e1));
     const __m128i prev_blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(prev, space), _mm_cmpeq_epi8(prev, tab)),
                                             _mm_or_si128(_mm_cmpeq_epi8(prev, lf), _mm_cmplt_epi8(prev, zero)));
-    const __m128i hit =
+    __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), lead), _mm_and_si128(_mm_cmpeq_epi8(c, space), prev_blank));
+    if constexpr (kLineBreaks)
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
@@ -47,6 +53,7 @@ std::size_t next_change(const char* p, std::size_t i, std::size_t n) {
   for (; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     if (c == '\t' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) return i;
+    if (kLineBreaks && (c == '\n' || c == '\r')) return i;
     if (c == ' ' && blank_before(static_cast<unsigned char>(p[i - 1]))) return i;
   }
   return n;
@@ -60,8 +67,15 @@ std::size_t space_length_at(std::string_view text, std::size_t i) {
   return may_start_space(c) ? horizontal_space_length(text, i) : 0;
 }
 
-// Past the tabs and spaces at i.
+// Past the tabs and spaces at i: indentation eight bytes a step, then one
+// by one.
 std::size_t skip_ascii_blanks(std::string_view text, std::size_t i) {
+  namespace lanes = platform::lanes;
+  while (i + 8 <= text.size()) {
+    const std::uint64_t w = lanes::load8(text.data() + i);
+    if ((lanes::bytes_equal(w, ' ') | lanes::bytes_equal(w, '\t')) != lanes::kHigh) break;
+    i += 8;
+  }
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   return i;
 }
@@ -99,7 +113,9 @@ namespace {
 // Runs of white space become one space; with `kKeepLineFeeds` a line feed
 // stays and swallows the spaces after it. `quiet`: a space here would follow
 // a space (or a kept line feed), so it comes out as nothing.
-template <bool kKeepLineFeeds>
+// With `kLineBreaksAsSpaces` an LF or CR counts as one more horizontal
+// space (the one-line collapse).
+template <bool kKeepLineFeeds, bool kLineBreaksAsSpaces = false>
 std::string collapse_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -108,11 +124,11 @@ std::string collapse_white_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    const std::size_t len = space_length_at(text, i);
+    const std::size_t len = kLineBreaksAsSpaces && (c == '\n' || c == '\r') ? 1 : space_length_at(text, i);
     if (len == 0) {
       // What lies before the next change is copied as it stands; its last
       // byte tells whether a space may follow.
-      i = next_change(text.data(), i + 1, text.size());
+      i = next_change<kLineBreaksAsSpaces>(text.data(), i + 1, text.size());
       const char last = text[i - 1];
       quiet = last == ' ' || (kKeepLineFeeds && last == '\n');
       continue;
@@ -138,7 +154,40 @@ std::string collapse_white_space(std::string_view text) {
 
 std::string normalize_whitespace(std::string_view text) { return collapse_white_space<false>(text); }
 
+namespace {
+
+// 1 when the text is ASCII without a tab or a doubled space (nothing to
+// collapse), 0 when it holds a tab or a doubled space, -1 when a byte of
+// 0x80 or above leaves the answer to the full reading. Eight bytes a step,
+// the tail one by one.
+int ascii_single_spaced(std::string_view text) {
+  namespace lanes = platform::lanes;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  bool after_space = false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = lanes::load8(p + i);
+    if (w & lanes::kHigh) return -1;
+    const std::uint64_t space = lanes::bytes_equal(w, ' ');
+    if (lanes::bytes_equal(w, '\t') || (space & (space << 8)) || (after_space && (space & 0x80))) return 0;
+    after_space = space >> 63;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) return -1;
+    if (c == '\t' || (after_space && c == ' ')) return 0;
+    after_space = c == ' ';
+  }
+  return 1;
+}
+
+}  // namespace
+
 CowText normalize_whitespace_cow(std::string_view text) {
+  // Most texts asked about are short ASCII words.
+  if (const int ascii = ascii_single_spaced(text); ascii >= 0)
+    return ascii ? CowText::borrowed(text) : CowText::owned(normalize_whitespace(text));
   bool after_space = false;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t len = space_length_at(text, i);
@@ -156,7 +205,8 @@ CowText normalize_whitespace_cow(std::string_view text) {
 
 CowText normalize_whitespace_one_line(std::string_view text) {
   if (text.empty()) return CowText::borrowed(text);
-  if (has_line_break(text)) return CowText::owned(normalize_whitespace(replace_line_break_chars(text)));
+  // The line breaks count as spaces in the one collapsing pass.
+  if (has_line_break(text)) return CowText::owned(collapse_white_space<false, true>(text));
   return normalize_whitespace_cow(text);
 }
 

@@ -46,7 +46,8 @@ TEST(InlineLinks, Destinations) {
 
   // Long destinations are read sixteen bytes at a time: a byte that
   // changes the form is seen wherever it sits, in one step or several.
-  for (const std::string path : {"/abcdefghijklmnopq", "/abcdefghijklmnopqrstuvwxyz0123456789ABCDEF"}) {
+  for (const std::string path : {"/abcdefg", "/abcdefghijklmno", "/abcdefghijklmnopq",
+                                  "/abcdefghijklmnopqrstuvwxyz0123456789ABCDEF"}) {
     for (std::size_t k = 1; k < path.size(); ++k) {
       const std::string head = path.substr(0, k), tail = path.substr(k);
       EXPECT_EQ(destination(path), path);
@@ -56,6 +57,13 @@ TEST(InlineLinks, Destinations) {
       EXPECT_EQ(destination(head + ")" + tail), head + "\\)" + tail) << k;
       EXPECT_EQ(destination(head + "\\*" + tail), head + "\\\\*" + tail) << k;
       EXPECT_EQ(destination(head + "\xC3\xA9" + tail), head + "%C3%A9" + tail) << k;
+      // A spaced destination goes out whole unless a byte of its own form
+      // is anywhere in it.
+      EXPECT_EQ(destination(" " + head + tail), "< " + head + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + "<" + tail), "< " + head + "\\<" + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + ">" + tail), "< " + head + "\\>" + tail + ">") << k;
+      EXPECT_EQ(destination(" " + head + "\\" + tail), "< " + head + "\\\\" + tail + ">") << k;
+      EXPECT_EQ(destination(head + tail + "\n"), "<" + head + tail + " >") << k;
     }
   }
 }
@@ -180,6 +188,16 @@ TEST(InlineCode, SpansAndBlocks) {
       {"kbd with backtick", "<p><kbd>a`b</kbd></p>", "``a`b``\n"},
       {"samp star", "<p><samp>a*b</samp></p>", "`a*b`\n"},
       {"kbd spaces", "<p>x<kbd> a  b </kbd>y</p>", "x `a b` y\n"},
+      // Code text is written as it stands only where nothing would change
+      // it: entities, list item paragraphs, stripped line breaks and cells
+      // take the general path.
+      {"code entity", "<p><code>a &amp; b</code></p>", "`a & b`\n"},
+      {"code paragraphs in an item", "<ul><li><code>a\n\nb</code></li></ul>", "- `a\n\n    b`\n"},
+      {"code line break", "<p><code>a\nb</code></p>", "`a\nb`\n"},
+      {"code line break stripped", "<p><code>a\nb</code></p>", "`a b`\n", [](HtmlOptions& o) { o.strip_newlines = true; }},
+      {"code pipe in a cell", "<table><tr><td><code>a|b</code></td></tr></table>", "| `a\\|b` |\n| ------ |\n"},
+      {"blank code first", "<code> </code> text", "text\n"},
+      {"blank code spans", "<p><kbd> </kbd>x<code>\t</code></p>", "  x\n"},
   });
 }
 
@@ -213,10 +231,30 @@ TEST(InlineCode, BlockPlacement) {
   EXPECT_FALSE(ends_with_bare_marker("2) "));
 }
 
+TEST(InlineText, BlankRunsBetweenInlineElements) {
+  // A blank text with a line feed between inline elements leaves one space,
+  // or the one blank character that is not a space, TAB, LF or CR; runs
+  // are read sixteen bytes a step, so that character is put at every
+  // position of a run longer than one step.
+  const HtmlOptions o = test::tier2_options();
+  for (std::size_t k = 0; k <= 42; ++k) {
+    const std::string run = "\n" + std::string(40, ' ') + "\n";
+    EXPECT_EQ(md("<p><b>x</b>" + run + "<b>y</b></p>", o), "**x** **y**\n");
+    for (const std::string odd : {"\u00a0", "\v"}) {
+      const std::string text = run.substr(0, k) + odd + run.substr(k);
+      EXPECT_EQ(md("<p><b>x</b>" + text + "<b>y</b></p>", o), "**x**" + odd + "**y**\n") << k;
+    }
+  }
+}
+
 TEST(InlinePhrasing, Elements) {
   auto style = [](HighlightStyle s) { return [s](HtmlOptions& o) { o.highlight_style = s; }; };
   check_table({
       {"kbd sub mark del", "<p><mark>x</mark> <del>old</del></p>", "==x== ~~old~~\n"},
+      // Blank texts between inline elements: one character, a wider run, a
+      // blank span, a wide space.
+      {"spaces between inline elements", "<p><b>x</b> <i>y</i> <b>z</b>  <i>w</i></p>", "**x** *y* **z** *w*\n"},
+      {"blank span and a wide space", "<p>x <span> </span> y <em>a</em>&#160;<em>b</em></p>", "x  y *a*\xC2\xA0*b*\n"},
       {"subscript", "<p>H<sub>2</sub>O</p>", "H2O\n"},
       {"subscript tag", "<p>H<sub>2</sub>O</p>", "H<sub>2</sub>O\n", [](HtmlOptions& o) { o.sub_symbol = "<sub>"; }},
       {"superscript", "<p>x<sup>2</sup></p>", "x^2^\n", [](HtmlOptions& o) { o.sup_symbol = "^"; }},

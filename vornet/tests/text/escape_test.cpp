@@ -89,6 +89,10 @@ TEST(LinkBrackets, NestedLinksAndStrayBrackets) {
   for (const auto& c : cases) EXPECT_EQ(escape_link_brackets(c.in), c.out) << c.in;
   const std::string plain = "plain";
   EXPECT_EQ(escape_link_brackets(plain).data(), plain.data());
+  // Brackets that need no escape leave the label borrowed, on both sides
+  // of the in-place length.
+  for (const std::string& cite : std::vector<std::string>{"[12]", "a [b] c [d]", std::string(70, 'a') + "[1]"})
+    EXPECT_EQ(escape_link_brackets(cite).data(), cite.data()) << cite;
 }
 
 TEST(LinkBrackets, LabelsAroundTheInPlaceLength) {

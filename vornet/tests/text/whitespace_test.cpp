@@ -42,6 +42,26 @@ TEST(Whitespace, CowBorrowsWhenNothingChanges) {
   }
 }
 
+TEST(Whitespace, CowReadsAsciiWordsAtEveryPosition) {
+  // ASCII texts are settled eight bytes a step: a tab or a doubled space
+  // anywhere, across a word's start included, makes a copy; a high byte
+  // anywhere hands the text to the full reading.
+  for (const std::size_t n : {1, 7, 8, 9, 15, 16, 17, 24}) {
+    std::string base;
+    for (std::size_t k = 0; k < n; ++k) base += k % 3 == 2 ? ' ' : static_cast<char>('a' + k);
+    EXPECT_TRUE(normalize_whitespace_cow(base).is_borrowed()) << base;
+    for (const std::string insert : {" ", "  ", "\t", "\n", "\n ", "\u00a0", "\u00e9", " \u00e9"}) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        const std::string text = base.substr(0, at) + insert + base.substr(at);
+        const CowText r = normalize_whitespace_cow(text);
+        const std::string full = normalize_whitespace(text);
+        EXPECT_EQ(r, full) << text;
+        EXPECT_EQ(r.is_borrowed(), full == text) << text;
+      }
+    }
+  }
+}
+
 TEST(Whitespace, LineBreakOperations) {
   EXPECT_EQ(normalize_whitespace_one_line("a\r\n  b"), "a b");
   EXPECT_EQ(normalize_whitespace_one_line("a\nb"), "a b");
@@ -99,6 +119,21 @@ std::string collapse_stepwise(std::string_view text, bool keep_newlines) {
   return out;
 }
 
+TEST(Whitespace, IndentationRunsOfEveryLength) {
+  // Runs of spaces and tabs are passed over eight bytes a step: runs of
+  // each length around that width, a tab at each place, end the same.
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t tab = 0; tab <= n; ++tab) {
+      std::string run(n, ' ');
+      if (tab < n) run[tab] = '\t';
+      for (const std::string text : {"a\n" + run + "b", "a" + run + "b", "a " + run, run + "\u00a0" + run + "x"}) {
+        EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << n << " " << tab;
+        EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << n << " " << tab;
+      }
+    }
+  }
+}
+
 TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
   // Texts of single and doubled spaces, tabs, line feeds, the multi-byte
   // spaces, lead bytes of other characters and their cut-off forms, long
@@ -112,6 +147,9 @@ TEST(Whitespace, CollapsersAgreeWithStepwiseRead) {
     for (std::size_t k = next() % 40; k > 0; --k) text += pieces[next() % pieces.size()];
     EXPECT_EQ(normalize_whitespace(text), collapse_stepwise(text, false)) << text;
     EXPECT_EQ(normalize_whitespace_keep_newlines(text), collapse_stepwise(text, true)) << text;
+    // The one-line collapse is the collapse of the text with its line
+    // breaks made spaces, in one pass.
+    EXPECT_EQ(normalize_whitespace_one_line(text).view(), normalize_whitespace(replace_line_break_chars(text))) << text;
   }
 }
 

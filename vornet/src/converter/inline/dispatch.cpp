@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "platform/utf8.h"
+#include "text/append_pieces.h"
 
 namespace vornet {
 
@@ -79,11 +80,10 @@ void push_unless_blank_follows(std::string& out, std::string_view text, bool che
 
 void append_hugged(std::string& out, const Chomped& parts, std::string_view open, std::string_view close,
                    NodeId node, const ParsedDocument& doc, const DomContext& dom) {
-  out += parts.prefix;
-  out += open;
-  out += parts.body;
-  out += close;
-  push_unless_blank_follows(out, parts.suffix, !parts.body.empty(), node, doc, dom);
+  // push_unless_blank_follows's test, asked before the one append.
+  const bool suffix_kept = !parts.suffix.empty() && (parts.body.empty() || parts.suffix != " " ||
+                                                     !dom.followed_by_blank_text(node, doc));
+  append_pieces(out, parts.prefix, open, parts.body, close, suffix_kept ? parts.suffix : std::string_view());
 }
 
 std::string symbol_text(const HtmlOptions& options, int count) {

@@ -30,18 +30,25 @@ void handle_emphasis(std::string_view tag, NodeId node, const ParsedDocument& do
     return;
   }
   const Chomped parts = chomp_inline(content);
-  if (trim_white_space(content).empty()) {
+  if (chomped_blank(parts)) {
     out += parts.prefix;
     out += parts.suffix;
     return;
   }
-  std::string marker;
+  std::string_view marker;
+  char ascii_marker[2];
+  std::string wide_marker;
   if (strong && ctx.in_strong) {
     // Strong inside strong adds nothing.
   } else if (options.output_format == OutputFormat::Djot) {
     marker = strong ? "*" : "_";
+  } else if (options.strong_em_symbol < 0x80) {
+    // The usual '*' or '_' is one byte, repeated in place.
+    ascii_marker[0] = ascii_marker[1] = static_cast<char>(options.strong_em_symbol);
+    marker = std::string_view(ascii_marker, strong ? 2 : 1);
   } else {
-    marker = symbol_text(options, strong ? 2 : 1);
+    wide_marker = symbol_text(options, strong ? 2 : 1);
+    marker = wide_marker;
   }
   append_hugged(out, parts, marker, marker, node, doc, dom);
 }

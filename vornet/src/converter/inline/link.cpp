@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "text/append_pieces.h"
 #include "text/markdown_escape.h"
 
 namespace vornet {
@@ -33,14 +34,17 @@ struct UrlShape {
   bool high_byte = false;
   bool space_or_line_feed = false;
   bool backslash = false;
+  bool line_feed_or_angle = false;  // a byte the bracketed form rewrites, with the backslash
   bool balanced = true;  // every ')' closes an earlier '(' and none stays open
 };
 
 // Byte classes for shape_of; most bytes of a destination are none of these.
-enum : std::uint8_t { kSpaceOrLineFeed = 1, kBackslash = 2, kParen = 4, kHighByte = 8 };
+enum : std::uint8_t { kSpace = 1, kBackslash = 2, kParen = 4, kHighByte = 8, kLineFeed = 16, kAngle = 32 };
 constexpr std::array<std::uint8_t, 256> make_url_classes() {
   std::array<std::uint8_t, 256> t{};
-  t[' '] = t['\n'] = kSpaceOrLineFeed;
+  t[' '] = kSpace;
+  t['\n'] = kLineFeed;
+  t['<'] = t['>'] = kAngle;
   t['\\'] = kBackslash;
   t['('] = t[')'] = kParen;
   for (int c = 0x80; c < 0x100; ++c) t[c] = kHighByte;
@@ -49,26 +53,35 @@ constexpr std::array<std::uint8_t, 256> make_url_classes() {
 constexpr std::array<std::uint8_t, 256> kUrlClasses = make_url_classes();
 
 // The classes seen in `url`: sixteen bytes a step from sixteen on (the
-// last step overlapping the one before), the table below that.
+// last step overlapping the one before), each class's lanes gathered over
+// the steps and read once at the end; the table below sixteen bytes.
 unsigned url_classes(std::string_view url) {
   unsigned seen = 0;
 #if defined(__SSE2__)
   if (url.size() >= 16) {
-    const auto classes_at = [&](std::size_t at) {
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>'), bs = _mm_set1_epi8('\\'), open = _mm_set1_epi8('('),
+                  close = _mm_set1_epi8(')');
+    __m128i spaces = _mm_setzero_si128(), lfs = spaces, angles = spaces, backslashes = spaces, parens = spaces,
+            high = spaces;
+    const auto gather = [&](std::size_t at) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(url.data() + at));
-      const auto any = [&](char a, char b) {
-        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(a)), _mm_cmpeq_epi8(w, _mm_set1_epi8(b))));
-      };
-      unsigned found = 0;
-      if (any(' ', '\n')) found |= kSpaceOrLineFeed;
-      if (any('\\', '\\')) found |= kBackslash;
-      if (any('(', ')')) found |= kParen;
-      if (_mm_movemask_epi8(w)) found |= kHighByte;
-      return found;
+      spaces = _mm_or_si128(spaces, _mm_cmpeq_epi8(w, space));
+      lfs = _mm_or_si128(lfs, _mm_cmpeq_epi8(w, lf));
+      angles = _mm_or_si128(angles, _mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt)));
+      backslashes = _mm_or_si128(backslashes, _mm_cmpeq_epi8(w, bs));
+      parens = _mm_or_si128(parens, _mm_or_si128(_mm_cmpeq_epi8(w, open), _mm_cmpeq_epi8(w, close)));
+      high = _mm_or_si128(high, w);
     };
     std::size_t i = 0;
-    for (; i + 16 <= url.size(); i += 16) seen |= classes_at(i);
-    if (i < url.size()) seen |= classes_at(url.size() - 16);
+    for (; i + 16 <= url.size(); i += 16) gather(i);
+    if (i < url.size()) gather(url.size() - 16);
+    if (_mm_movemask_epi8(spaces)) seen |= kSpace;
+    if (_mm_movemask_epi8(lfs)) seen |= kLineFeed;
+    if (_mm_movemask_epi8(angles)) seen |= kAngle;
+    if (_mm_movemask_epi8(backslashes)) seen |= kBackslash;
+    if (_mm_movemask_epi8(parens)) seen |= kParen;
+    if (_mm_movemask_epi8(high)) seen |= kHighByte;
     return seen;
   }
 #endif
@@ -79,7 +92,8 @@ unsigned url_classes(std::string_view url) {
 UrlShape shape_of(std::string_view url) {
   const unsigned seen = url_classes(url);
   UrlShape shape;
-  shape.space_or_line_feed = seen & kSpaceOrLineFeed;
+  shape.space_or_line_feed = seen & (kSpace | kLineFeed);
+  shape.line_feed_or_angle = seen & (kLineFeed | kAngle);
   shape.backslash = seen & kBackslash;
   shape.high_byte = seen & kHighByte;
   if (!(seen & kParen)) return shape;
@@ -143,6 +157,10 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
     url = encoded;
   }
   if (shape.space_or_line_feed) {
+    if (!shape.line_feed_or_angle && !shape.backslash) {
+      append_pieces(out, "<", url, ">");
+      return;
+    }
     out += '<';
     // The bytes between the few that change go out a run at a time.
     std::size_t run = 0;
@@ -185,30 +203,21 @@ void write_link(std::string& out, std::string_view label, std::string_view href,
                 ReferenceCollector* collector) {
   if (options.reference_links && collector && !href.empty()) {
     const std::uint64_t n = collector->register_reference(href, title);
-    out += '[';
-    out += label;
-    out += "][";
-    out += fmt::format_int(n).c_str();
-    out += ']';
+    const fmt::format_int number(n);
+    append_pieces(out, "[", label, "][", std::string_view(number.data(), number.size()), "]");
     return;
   }
-  out += '[';
-  out += label;
-  out += "](";
+  append_pieces(out, "[", label, "](");
   if (title) {
     write_link_destination(out, href, options.encode_urls, true);
-    out += " \"";
-    out += escape_link_title(*title).view();
-    out += '"';
+    append_pieces(out, " \"", escape_link_title(*title).view(), "\")");
   } else if (options.default_title && raw_label == href) {
     write_link_destination(out, href, options.encode_urls, true);
-    out += " \"";
-    out += escape_link_title(href).view();
-    out += '"';
+    append_pieces(out, " \"", escape_link_title(href).view(), "\")");
   } else {
     write_link_destination(out, href, options.encode_urls, false);
+    out += ')';
   }
-  out += ')';
 }
 
 }  // namespace vornet

@@ -2,6 +2,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
+#include "text/append_pieces.h"
 #include "text/trim.h"
 
 namespace vornet {
@@ -61,24 +62,29 @@ bool is_hocr_word_attribute(const Attribute& attribute) {
 void handle_phrasing_element(std::string_view tag, NodeId node, const ParsedDocument& doc, std::string& out,
                              const HtmlOptions& options, const ConversionContext& ctx, std::uint64_t depth,
                              const DomContext& dom) {
-  if (tag == "s" || tag == "del") {
-    handle_strikethrough(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "ins") {
-    handle_insertion(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "mark") {
-    handle_mark(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "u" || tag == "small") {
-    if (doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "sub") {
-    handle_subscript(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "sup") {
-    handle_superscript(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "var" || tag == "dfn") {
-    handle_var_dfn(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "abbr") {
-    handle_abbr(node, doc, out, options, ctx, depth, dom);
-  } else if (tag == "span") {
-    handle_span(node, doc, out, options, ctx, depth, dom);
+  // Told by length first, as the inline route was.
+  switch (tag.size()) {
+    case 1:
+      if (tag == "s") handle_strikethrough(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "u" && doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 3:
+      if (tag == "del") handle_strikethrough(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "ins") handle_insertion(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "sub") handle_subscript(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "sup") handle_superscript(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "var" || tag == "dfn") handle_var_dfn(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 4:
+      if (tag == "mark") handle_mark(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "abbr") handle_abbr(node, doc, out, options, ctx, depth, dom);
+      else if (tag == "span") handle_span(node, doc, out, options, ctx, depth, dom);
+      return;
+    case 5:
+      if (tag == "small" && doc.is_element(node)) walk_children(node, doc, out, options, ctx, depth, dom);
+      return;
+    default:
+      return;
   }
 }
 
@@ -91,7 +97,7 @@ void handle_strikethrough(NodeId node, const ParsedDocument& doc, std::string& o
   }
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const Chomped parts = chomp_inline(content);
-  if (!trim_white_space(content).empty()) {
+  if (!chomped_blank(parts)) {
     const bool djot = options.output_format == OutputFormat::Djot;
     append_hugged(out, parts, djot ? "{-" : "~~", djot ? "-}" : "~~", node, doc, dom);
   } else {
@@ -184,9 +190,11 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
-  out += text;
   const Attribute* title = doc.find_attribute(node, "title");
-  if (!title || !title->has_value) return;
+  if (!title || !title->has_value) {
+    out += text;
+    return;
+  }
   // A valid UTF-8 source's attribute bytes are used as they stand.
   std::string decoded;
   std::string_view title_text = title->value;
@@ -195,10 +203,11 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
     title_text = decoded;
   }
   const std::string_view trimmed = trim_white_space(title_text);
-  if (trimmed.empty()) return;
-  out += " (";
-  out += trimmed;
-  out += ')';
+  if (trimmed.empty()) {
+    out += text;
+    return;
+  }
+  append_pieces(out, text, " (", trimmed, ")");
 }
 
 void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
@@ -207,9 +216,7 @@ void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string&
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
-  out += '"';
-  out += text;
-  out += '"';
+  append_pieces(out, "\"", text, "\"");
 }
 
 }  // namespace vornet
