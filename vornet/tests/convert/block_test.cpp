@@ -182,6 +182,18 @@ TEST(BlockTables, PlainCellTextAtEveryPosition) {
       }
     }
   }
+  // A plain text loses one space at either end.
+  for (const auto& [text, trimmed] : std::vector<std::pair<std::string, std::string>>{
+           {" a", "a"}, {"a ", "a"}, {" a b ", "a b"}, {" ", ""}, {"", ""},
+           {" abcdefghijklmnopqrstu ", "abcdefghijklmnopqrstu"}}) {
+    auto doc = parse_html("<table><tr><td>" + text + "</td></tr></table>");
+    ASSERT_TRUE(doc.has_value());
+    std::optional<std::string_view> plain;
+    for (NodeId n = 0; n < doc->node_count(); ++n)
+      if (doc->is_element(n) && doc->tag_name(n) == "td") plain = plain_cell_text(n, *doc, HtmlOptions{});
+    if (text.empty()) EXPECT_EQ(plain, std::nullopt);  // no text node at all
+    else EXPECT_EQ(plain, std::optional<std::string_view>(trimmed)) << "[" << text << "]";
+  }
 }
 
 TEST(BlockTables, Shapes) {
@@ -217,6 +229,13 @@ TEST(BlockTables, Shapes) {
        "<tbody><tr><td>Tea</td><td>3</td></tr><tr><td colspan=2>n/a</td></tr></tbody></table>",
        "*Prices*\n\n| Item | Cost |\n| ---- | ---- |\n| Tea  | 3    |\n| n/a  | |\n"},
       {"empty", "<p>a</p><table></table><p>b</p>", "a\n\nb\n"},
+      // Rows outside the table's own rows are not counted in its width.
+      {"section row part", "<table><caption>C</caption><tbody><row><cell>a</cell><cell>b</cell><cell>c</cell></row>"
+       "<tr><td>x</td></tr></tbody></table>",
+       "*C*\n\n| a | b | c |\n| --- |\n| x |\n"},
+      {"cell end spaces", "<table><tr><th>h</th><th>k</th></tr><tr><td> a </td><td> </td></tr>"
+       "<tr><td>b </td><td> c</td></tr></table>",
+       "| h | k |\n| --- | --- |\n| a |   |\n| b | c |\n"},
       // Widths count characters; cells taken as written and cells that
       // need normalizing or escaping pad alike.
       {"widths", "<table><tr><th>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</th></tr>"

@@ -110,9 +110,13 @@ bool is_plain_cell_text(std::string_view text) {
 std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options) {
   const auto kids = doc.children(cell);
   if (kids.size() != 1 || !doc.is_text(kids[0]) || options.escape_misc || options.escape_ascii) return std::nullopt;
-  const std::string_view raw = doc.text(kids[0]);
+  std::string_view raw = doc.text(kids[0]);
   if (!is_plain_cell_text(raw)) return std::nullopt;
-  return trim_white_space(raw);
+  // Printable ASCII without two spaces in a row: the only white space to
+  // trim is one space at either end.
+  if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  if (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
 }
 
 std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,

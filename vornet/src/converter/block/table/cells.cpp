@@ -192,14 +192,13 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
                     std::span<const std::uint64_t> widths, CellCache* cache, std::uint64_t depth) {
   ConversionContext cell_ctx = state.ctx;
   cell_ctx.in_table_cell = true;
-  std::string buffer;
-  std::uint64_t line = 2;
-  for (std::uint64_t w : widths) line += w + 3;
-  buffer.reserve(std::min<std::uint64_t>(line, 4096));
+  // The cells render into their own strings, so the row goes straight
+  // into the output.
+  out += '|';
   auto empty_segment = [&](std::uint64_t column) {
-    buffer += ' ';
-    if (column < widths.size()) buffer.append(widths[column], ' ');
-    buffer += " |";
+    out += ' ';
+    if (column < widths.size()) out.append(widths[column], ' ');
+    out += " |";
   };
   auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
     std::string storage;
@@ -211,7 +210,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     else if (depth_ok(state.ctx, depth + 1))
       text = cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
     const bool pad = column < widths.size();
-    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
+    append_padded_cell(out, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
   };
   auto fill_covered = [&](std::uint64_t& g) {
     while (g < columns && g < pending.size() && pending[g].active && pending[g].rows_left > 0) {
@@ -242,8 +241,6 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     }
   }
   for (; g < columns; ++g) empty_segment(g);
-  out += '|';
-  out += buffer;
   out += '\n';
 
   if (row_counter == 0) {
