@@ -164,9 +164,11 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
       }
     } else if (depth_ok(state.ctx, depth + 1)) {
       std::string storage;
+      // A plain cell's text is ASCII: a byte a character.
+      const std::optional<std::string_view> plain = plain_cell_text(cell, state.doc, state.options);
       const std::string_view text =
-          cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
-      const std::uint64_t chars = char_count(text);
+          plain ? *plain : cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
+      const std::uint64_t chars = plain ? text.size() : char_count(text);
       const std::uint64_t width = std::min(chars, kMaxColumnWidth);
       bytes += text.size();
       if (cache && cache->keeps(cell, state.doc)) cache->put(cell, text, storage, chars);
