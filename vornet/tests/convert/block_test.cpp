@@ -137,6 +137,28 @@ TEST(BlockLists, Shapes) {
   });
 }
 
+// A definition list of terms and descriptions alone is written in place;
+// in a table cell its line breaks become spaces, so every break it keeps
+// or drops shows.
+TEST(BlockLists, DefinitionListsInPlace) {
+  auto strip_b = [](HtmlOptions& o) { o.strip_tags = {"b"}; };
+  check_table({
+      {"alone", "<dl><dt>t</dt><dd>d</dd></dl>", "t\nd\n"},
+      {"between texts", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n"},
+      {"empty parts", "<p>a</p><dl><dt></dt><dd> </dd></dl><p>b</p>", "a\n\nb\n"},
+      {"description last", "<dl><dd>d</dd><dt>t</dt></dl>after", "d\n\nt\n\nafter\n"},
+      {"in a cell after a division",
+       "<table><tr><th>h</th></tr><tr><td><div>q</div><dl><dt>t</dt><dd>d</dd></dl>z</td></tr></table>",
+       "| h         |\n| --------- |\n| q  t d  z |\n"},
+      {"first in a cell", "<table><tr><td><dl><dt>t</dt><dd>d</dd></dl>z</td><td>w</td></tr></table>",
+       "| t d  z | w |\n| ------ | --- |\n"},
+      {"blank texts between parts", "<table><tr><td>q<dl> <dt>t</dt>\n<dd>d</dd> </dl>z</td><td>w</td></tr></table>",
+       "| q  t d  z | w |\n| --------- | --- |\n"},
+      {"stripped tags", "<table><tr><td>q<dl><dt>t</dt><dd>d</dd></dl>z</td><td>w</td></tr></table>",
+       "| q  t d  z | w |\n| --------- | --- |\n", strip_b},
+  });
+}
+
 TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   std::string html;
   for (int i = 0; i < 100000; ++i) html += "<ul><li>";
@@ -144,6 +166,13 @@ TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   const std::string out = md(html, test::tier2_options());
   EXPECT_FALSE(out.starts_with("ERROR")) << out.substr(0, 200);
   EXPECT_NE(out.find("- "), std::string::npos);
+}
+
+TEST(BlockLists, BareMarkerLines) {
+  for (const auto& [text, bare] : std::vector<std::pair<std::string, bool>>{
+           {"- ", true}, {"x\n  12. * ", true}, {"\t+ ", true}, {"- a ", false}, {"  ", false}, {"- \n", false},
+           {"", false}, {"x\n- a", false}, {"1.", false}})
+    EXPECT_EQ(ends_with_bare_marker(text), bare) << "[" << text << "]";
 }
 
 TEST(BlockTables, Spans) {
@@ -295,6 +324,17 @@ TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
       {"past the depth limit", page("<div><div>" + nested(x200) + "</div></div>"),
        "a\n\n| h | k |\n| --- | --- |\n|   | b |\n", shallow},
   });
+  // Two hundred bytes and more that are not printable ASCII, from every
+  // byte position of the eight-byte steps: the cell is measured, far under
+  // the widest.
+  for (std::size_t k = 0; k < 9; ++k) {
+    std::string text(k, 'x');
+    for (int i = 0; i < 100; ++i) text += "\xC3\xA9";
+    text += " \\ \\ \\";
+    const std::string out = run({"non-ASCII", page("<div>" + nested(text) + "</div>"), ""});
+    EXPECT_EQ(out.find(std::string(150, ' ')), std::string::npos) << k << "\n" << out;
+    EXPECT_NE(out.find("| h" + std::string(105 + k, ' ') + " | k |"), std::string::npos) << k << "\n" << out;
+  }
 }
 
 TEST(BlockTables, NestedTableTextKeepsAmplifiedTableData) {

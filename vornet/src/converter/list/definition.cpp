@@ -15,12 +15,42 @@ std::string render_children(NodeId node, const ParsedDocument& doc, const HtmlOp
   return text;
 }
 
+// Whether the walk of the list's children writes only what its terms and
+// descriptions give, without reading what came before: each part renders
+// into its own string, and walk_node touches the output before a part's
+// handler only for the options tested here.
+bool parts_write_blindly(NodeId node, const ParsedDocument& doc, const HtmlOptions& options,
+                         const ConversionContext& ctx, const DomContext& dom) {
+  const SharedSlots& shared = *ctx.shared;
+  if (options.preprocessing_preset == PreprocessingPreset::Aggressive || !shared.excluded_nodes.empty() ||
+      !shared.strip_tag_set.empty() || !shared.preserve_tag_set.empty() ||
+      options.newline_style != NewlineStyle::Spaces)
+    return false;
+  for (NodeId c : doc.children(node)) {
+    const TagInfo* info = dom.name_info(c, doc);
+    if (!info || (info->name != "dt" && info->name != "dd")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void handle_definition_list(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                             const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom) {
   if (ctx.inline_) {
     walk_children(node, doc, out, options, ctx, depth, dom);
+    return;
+  }
+  if (parts_write_blindly(node, doc, options, ctx, dom)) {
+    // Written in place: each part is its trimmed text and a line break or
+    // two, so the list's trimmed text is all of it but the last breaks.
+    const bool separate = !out.empty() && (out.size() == 1 || !out.ends_with("\n\n"));
+    const std::size_t start = out.size();
+    walk_children(node, doc, out, options, ctx, depth, dom);
+    if (out.size() == start) return;
+    while (out.back() == '\n') out.pop_back();
+    if (separate) out.insert(start, "\n\n");
+    out += "\n\n";
     return;
   }
   const std::string text = render_children(node, doc, options, ctx, depth, dom);

@@ -14,6 +14,8 @@
 namespace vornet {
 
 bool ends_with_bare_marker(std::string_view text) {
+  // A line of markers alone ends with the space after its last marker.
+  if (text.empty() || text.back() != ' ') return false;
   // The library's backward search reads many bytes at a time; the output
   // before a nested list often ends with a long line.
   const void* lf = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());

@@ -5,6 +5,7 @@
 
 #include "converter/block/table/table.h"
 #include "converter/walk.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 #include "text/whitespace.h"
 #include "text/trim.h"
@@ -47,11 +48,23 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
 
 // Printable ASCII bytes of a text node that reach the width pass's text
 // as they stand: none for a text holding a reference, which decoding
-// shortens; a backslash can be taken back with a line break.
-std::uint64_t kept_printable_bytes(std::string_view raw) {
+// shortens; a backslash can be taken back with a line break. The count
+// stops at `enough`: only whether it gets there matters.
+std::uint64_t kept_printable_bytes(std::string_view raw, std::uint64_t enough) {
   if (raw.empty() || std::memchr(raw.data(), '&', raw.size()) != nullptr) return 0;
+  // Eight bytes a step: printable ASCII but a space or a backslash.
+  using namespace platform::lanes;
   std::uint64_t n = 0;
-  for (const char c : raw) n += c > ' ' && c < 0x7F && c != '\\';
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size() && n < enough; i += 8) {
+    const std::uint64_t w = load8(raw.data() + i);
+    const std::uint64_t counted = kHigh & ~(bytes_unprintable(w) | bytes_equal(w, ' ') | bytes_equal(w, '\\'));
+    n += ((counted >> 7) * kOnes) >> 56;
+  }
+  for (; i < raw.size() && n < enough; ++i) {
+    const char c = raw[i];
+    n += c > ' ' && c < 0x7F && c != '\\';
+  }
   return n;
 }
 
@@ -90,7 +103,7 @@ bool is_ascii_blank(std::string_view raw) {
     const NodeId n_end = doc.subtree_end(n);
     if (info->family == TagFamily::Table) {
       for (NodeId t = n + 1; t < n_end && kept < kMaxColumnWidth; ++t)
-        if (doc.is_text(t)) kept += kept_printable_bytes(doc.text(t));
+        if (doc.is_text(t)) kept += kept_printable_bytes(doc.text(t), kMaxColumnWidth - kept);
       n = n_end - 1;
       continue;
     }
