@@ -159,6 +159,28 @@ TEST(BlockLists, DefinitionListsInPlace) {
   });
 }
 
+// Items and definition parts skip walk_node's tests only when those would
+// pass: excluded, stripped and preserved items, backslash breaks and the
+// depth limit still reach them.
+TEST(BlockLists, ItemsUnderOptionsThatReachThem) {
+  check_table({
+      {"excluded", "<ol><li>a</li><li class=x>b</li><li>c</li></ol>", "1. a\n3. c\n",
+       [](HtmlOptions& o) { o.exclude_selectors = {"li.x"}; }},
+      {"stripped", "<ul><li>a<ul><li>b</li><li>c</li></ul></li></ul>", "abc\n",
+       [](HtmlOptions& o) { o.strip_tags = {"li"}; }},
+      {"preserved", "<ol><li>a</li><li>b</li></ol>", "<li>a</li><li>b</li>\n",
+       [](HtmlOptions& o) { o.preserve_tags = {"li"}; }},
+      {"backslash breaks", "<ol><li>a<br></li><li>b<br></li></ol>", "1. a\n2. b\n",
+       [](HtmlOptions& o) { o.newline_style = NewlineStyle::Backslash; }},
+      {"past the depth limit", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n",
+       [](HtmlOptions& o) { o.max_depth = 3; }},
+      {"excluded term", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nd\n\ny\n",
+       [](HtmlOptions& o) { o.exclude_selectors = {"dt"}; }},
+      {"stripped description", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n",
+       [](HtmlOptions& o) { o.strip_tags = {"dd"}; }},
+  });
+}
+
 TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   std::string html;
   for (int i = 0; i < 100000; ++i) html += "<ul><li>";

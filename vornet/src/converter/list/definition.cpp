@@ -18,14 +18,11 @@ std::string render_children(NodeId node, const ParsedDocument& doc, const HtmlOp
 // Whether the walk of the list's children writes only what its terms and
 // descriptions give, without reading what came before: each part renders
 // into its own string, and walk_node touches the output before a part's
-// handler only for the options tested here.
+// handler only for exclusions and the options list_elements_go_direct
+// tests.
 bool parts_write_blindly(NodeId node, const ParsedDocument& doc, const HtmlOptions& options,
                          const ConversionContext& ctx, const DomContext& dom) {
-  const SharedSlots& shared = *ctx.shared;
-  if (options.preprocessing_preset == PreprocessingPreset::Aggressive || !shared.excluded_nodes.empty() ||
-      !shared.strip_tag_set.empty() || !shared.preserve_tag_set.empty() ||
-      options.newline_style != NewlineStyle::Spaces)
-    return false;
+  if (!list_elements_go_direct(options, *ctx.shared) || !ctx.shared->excluded_nodes.empty()) return false;
   for (NodeId c : doc.children(node)) {
     const TagInfo* info = dom.name_info(c, doc);
     if (!info || (info->name != "dt" && info->name != "dd")) return false;
