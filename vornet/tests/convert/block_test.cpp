@@ -178,6 +178,11 @@ TEST(BlockLists, ItemsUnderOptionsThatReachThem) {
        [](HtmlOptions& o) { o.exclude_selectors = {"dt"}; }},
       {"stripped description", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n",
        [](HtmlOptions& o) { o.strip_tags = {"dd"}; }},
+      {"parts at the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "xy\n", [](HtmlOptions& o) { o.max_depth = 1; }},
+      {"part texts at the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "xy\n",
+       [](HtmlOptions& o) { o.max_depth = 2; }},
+      {"parts within the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n",
+       [](HtmlOptions& o) { o.max_depth = 3; }},
   });
 }
 

@@ -43,7 +43,13 @@ void handle_definition_list(NodeId node, const ParsedDocument& doc, std::string&
     // two, so the list's trimmed text is all of it but the last breaks.
     const bool separate = !out.empty() && (out.size() == 1 || !out.ends_with("\n\n"));
     const std::size_t start = out.size();
-    walk_children(node, doc, out, options, ctx, depth, dom);
+    if (depth + 1 < ctx.shared->depth_limit) {
+      // walk_node would hand each part to its handler as it is.
+      for (NodeId c : doc.children(node))
+        handle_definition_part(c, dom.name_info(c, doc)->name == "dd", doc, out, options, ctx, depth + 1, dom);
+    } else {
+      walk_children(node, doc, out, options, ctx, depth, dom);
+    }
     if (out.size() == start) return;
     while (out.back() == '\n') out.pop_back();
     if (separate) out.insert(start, "\n\n");
