@@ -143,6 +143,9 @@ class DomContext {
   // The inline class of the nearest significant sibling, cached in `cells`.
   bool sibling_is_inline(kept::Vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
   static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
+  // `cells` grown to an entry per node, new entries `unset`.
+  template <class T>
+  kept::Vector<T>& table(kept::Vector<T>& cells, T unset) const;
 
   std::vector<NodeId> roots_;
   // The document built from: its arena holds every node's parent and
