@@ -186,6 +186,22 @@ TEST(BlockLists, ItemsUnderOptionsThatReachThem) {
   });
 }
 
+// A nested list found loose while its parent was tested is loose when it
+// is reached; its siblings and the lists below them are tested afresh.
+TEST(BlockLists, LoosenessOfNestedLists) {
+  check_table({
+      {"loose list before a tight one",
+       "<ul><li>a<ol><li><p>x</p></li></ol><ul><li>b</li><li>c</li></ul></li><li>d</li></ul>",
+       "- a\n\n  1. x\n\n  * b\n  * c\n\n- d\n"},
+      {"tight list before a loose one",
+       "<ul><li>a<ul><li>b</li><li>c</li></ul><ol><li><p>x</p></li></ol></li><li>d</li></ul>",
+       "- a\n\n  * b\n  * c\n\n  1. x\n\n- d\n"},
+      {"block in a non-last item",
+       "<ol><li>a<ul><li>b<div>v</div></li><li>c</li></ul></li><li>d<ul><li>e</li><li>f</li></ul></li></ol>",
+       "1. a\n\n   - b\n    v\n\n   - c\n\n2. d\n\n   - e\n   - f\n"},
+  });
+}
+
 TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   std::string html;
   for (int i = 0; i < 100000; ++i) html += "<ul><li>";

@@ -167,6 +167,7 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
   // list is whether any list reachable that way has a direct reason.
   // Lists to visit: a few in place (most lists nest little), the rest on
   // the heap; the order they are visited in does not change the answer.
+  if (list == dom.known_loose_list()) return true;
   std::array<NodeId, 16> near{list};
   std::size_t near_count = 1;
   std::vector<NodeId> far;
@@ -194,9 +195,12 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
       const bool last = k == last_item;
       for (NodeId c : doc.children(kids[k])) {
         const std::uint8_t r = role(c);
-        if (r & kParagraphTag) return true;
+        // A direct reason makes `current` loose itself.
+        if ((r & kParagraphTag) || (!last && (r & kItemBlockTag))) {
+          dom.known_loose_list() = current;
+          return true;
+        }
         if (last) continue;
-        if (r & kItemBlockTag) return true;
         if (!(r & kListTag)) continue;
         if (near_count < near.size()) near[near_count++] = c;
         else far.push_back(c);
