@@ -288,6 +288,9 @@ TaskCheckbox find_task_checkbox(NodeId node, const ParsedDocument& doc, const Do
 
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
                       std::uint64_t depth) {
+  // A subtree is a run of the arena from its root: a target outside the
+  // run is not in it, told without a climb.
+  if (!doc.contains(node) || target < node || target >= doc.subtree_end(node)) return false;
   // Climb from the target instead of searching down: same answer within
   // the depth limit, without a walk over the whole subtree.
   std::uint64_t steps = 0;

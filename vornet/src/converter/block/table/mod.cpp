@@ -290,6 +290,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {
+    widths.reserve(columns);  // a growth per new column otherwise
     ConversionContext measure_ctx = ctx;
     measure_ctx.table_as_text = true;
     measure_ctx.structure = nullptr;  // the emission pass records
