@@ -25,7 +25,9 @@ bool parts_write_blindly(NodeId node, const ParsedDocument& doc, const HtmlOptio
   if (!list_elements_go_direct(options, *ctx.shared) || !ctx.shared->excluded_nodes.empty()) return false;
   for (NodeId c : doc.children(node)) {
     const TagInfo* info = dom.name_info(c, doc);
-    if (!info || (info->name != "dt" && info->name != "dd")) return false;
+    if (!info) return false;
+    const std::string_view name = info->name;  // compared inline, not through the library
+    if (name != "dt" && name != "dd") return false;
   }
   return true;
 }
@@ -46,7 +48,8 @@ void handle_definition_list(NodeId node, const ParsedDocument& doc, std::string&
     if (depth + 1 < ctx.shared->depth_limit) {
       // walk_node would hand each part to its handler as it is.
       for (NodeId c : doc.children(node))
-        handle_definition_part(c, dom.name_info(c, doc)->name == "dd", doc, out, options, ctx, depth + 1, dom);
+        handle_definition_part(c, std::string_view(dom.name_info(c, doc)->name) == "dd", doc, out, options, ctx,
+                               depth + 1, dom);
     } else {
       walk_children(node, doc, out, options, ctx, depth, dom);
     }
