@@ -78,12 +78,15 @@ void grow_filled(kept::Vector<T>& v, std::size_t size, T value) {
 }  // namespace
 
 void DomContext::grow(NodeId index) {
-  const std::size_t size = static_cast<std::size_t>(index) + 1;
-  size_ = std::max(size_, size);
-  grow_filled<std::uint8_t>(previous_sibling_inline_, size, kUnset);
-  grow_filled<std::uint8_t>(next_sibling_inline_, size, kUnset);
-  grow_filled(next_element_sibling_, size, NodeId{0});
-  grow_filled<std::uint8_t>(followed_by_blank_, size, kUnset);
+  // The per-node answers are tabled at the first question after a growth:
+  // many pages ask none, and a table per node is megabytes on a large page.
+  size_ = std::max(size_, static_cast<std::size_t>(index) + 1);
+}
+
+template <class T>
+kept::Vector<T>& DomContext::table(kept::Vector<T>& cells, T unset) const {
+  if (cells.size() < size_) grow_filled(cells, size_, unset);
+  return cells;
 }
 
 std::optional<std::size_t> DomContext::sibling_position(NodeId i) const {
@@ -131,7 +134,8 @@ NodeId DomContext::scan(NodeId i, const ParsedDocument& doc, bool forward) const
 }
 
 std::optional<std::string_view> DomContext::next_element_sibling_name(NodeId i, const ParsedDocument& doc) const {
-  if (i >= next_element_sibling_.size()) return std::nullopt;
+  if (i >= size_) return std::nullopt;
+  table(next_element_sibling_, NodeId{0});
   // Entries hold the sibling XOR kUnsetNode: the zeros a grown table
   // starts with read as unset, with no fill pass over it.
   if (next_element_sibling_[i] == 0) next_element_sibling_[i] = scan(i, doc, true) ^ kUnsetNode;
@@ -148,7 +152,8 @@ std::optional<std::string_view> DomContext::previous_element_sibling_name(NodeId
 
 bool DomContext::sibling_is_inline(kept::Vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc,
                                    bool forward) const {
-  if (i >= cells.size()) return false;
+  if (i >= size_) return false;
+  table(cells, std::uint8_t{kUnset});
   if (cells[i] == kUnset) {
     const TagInfo* info = tag_info(scan(i, doc, forward), doc);
     cells[i] = flag(info && info->inline_like);
@@ -165,7 +170,8 @@ bool DomContext::previous_sibling_is_inline(NodeId i, const ParsedDocument& doc)
 }
 
 bool DomContext::followed_by_blank_text(NodeId i, const ParsedDocument& doc) const {
-  if (i >= followed_by_blank_.size()) return false;
+  if (i >= size_) return false;
+  table(followed_by_blank_, std::uint8_t{kUnset});
   if (followed_by_blank_[i] == kUnset) {
     bool blank = false;
     if (const auto sib = siblings_of(i, doc)) {

@@ -123,6 +123,9 @@ class DomContext {
     std::size_t next_input = 0;
   };
   CheckboxScan& checkbox_scan() const { return checkbox_scan_; }
+  // A list the last looseness test found loose on its own: the walk asks
+  // of it next when it is nested in the list that was tested.
+  NodeId& known_loose_list() const { return known_loose_list_; }
 
   std::optional<TableFigures> table_stats_of(NodeId table) const;
   void store_table_stats(NodeId table, const TableFigures& figures) const;
@@ -143,6 +146,9 @@ class DomContext {
   // The inline class of the nearest significant sibling, cached in `cells`.
   bool sibling_is_inline(kept::Vector<std::uint8_t>& cells, NodeId i, const ParsedDocument& doc, bool forward) const;
   static std::uint8_t flag(bool b) { return b ? kTrue : kFalse; }
+  // `cells` grown to an entry per node, new entries `unset`.
+  template <class T>
+  kept::Vector<T>& table(kept::Vector<T>& cells, T unset) const;
 
   std::vector<NodeId> roots_;
   // The document built from: its arena holds every node's parent and
@@ -159,6 +165,7 @@ class DomContext {
   mutable kept::Vector<std::uint8_t> followed_by_blank_;
   mutable std::unordered_map<NodeId, TableFigures> table_stats_;
   mutable CheckboxScan checkbox_scan_;
+  mutable NodeId known_loose_list_ = kNoNode;
 };
 
 // The children of a node as a new list: the context's entry when it has

@@ -32,6 +32,14 @@ inline void walk_child(NodeId child, bool texts_direct, const ParsedDocument& do
   else walk_node(child, doc, out, options, ctx, child_depth, dom);
 }
 
+// Whether walk_node hands an element of the list family (li, dt, dd) to
+// its handler as it is, once its depth and exclusion pass: no option is set
+// that removes, strips, preserves or rewrites before the handler.
+inline bool list_elements_go_direct(const HtmlOptions& options, const SharedSlots& shared) {
+  return options.preprocessing_preset != PreprocessingPreset::Aggressive && shared.strip_tag_set.empty() &&
+         shared.preserve_tag_set.empty() && options.newline_style == NewlineStyle::Spaces;
+}
+
 // Walks every child of `node` in order at depth + 1 with `ctx`.
 void walk_children(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
                    const ConversionContext& ctx, std::uint64_t depth, const DomContext& dom);

@@ -137,6 +137,71 @@ TEST(BlockLists, Shapes) {
   });
 }
 
+// A definition list of terms and descriptions alone is written in place;
+// in a table cell its line breaks become spaces, so every break it keeps
+// or drops shows.
+TEST(BlockLists, DefinitionListsInPlace) {
+  auto strip_b = [](HtmlOptions& o) { o.strip_tags = {"b"}; };
+  check_table({
+      {"alone", "<dl><dt>t</dt><dd>d</dd></dl>", "t\nd\n"},
+      {"between texts", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n"},
+      {"empty parts", "<p>a</p><dl><dt></dt><dd> </dd></dl><p>b</p>", "a\n\nb\n"},
+      {"description last", "<dl><dd>d</dd><dt>t</dt></dl>after", "d\n\nt\n\nafter\n"},
+      {"in a cell after a division",
+       "<table><tr><th>h</th></tr><tr><td><div>q</div><dl><dt>t</dt><dd>d</dd></dl>z</td></tr></table>",
+       "| h         |\n| --------- |\n| q  t d  z |\n"},
+      {"first in a cell", "<table><tr><td><dl><dt>t</dt><dd>d</dd></dl>z</td><td>w</td></tr></table>",
+       "| t d  z | w |\n| ------ | --- |\n"},
+      {"blank texts between parts", "<table><tr><td>q<dl> <dt>t</dt>\n<dd>d</dd> </dl>z</td><td>w</td></tr></table>",
+       "| q  t d  z | w |\n| --------- | --- |\n"},
+      {"stripped tags", "<table><tr><td>q<dl><dt>t</dt><dd>d</dd></dl>z</td><td>w</td></tr></table>",
+       "| q  t d  z | w |\n| --------- | --- |\n", strip_b},
+  });
+}
+
+// Items and definition parts skip walk_node's tests only when those would
+// pass: excluded, stripped and preserved items, backslash breaks and the
+// depth limit still reach them.
+TEST(BlockLists, ItemsUnderOptionsThatReachThem) {
+  check_table({
+      {"excluded", "<ol><li>a</li><li class=x>b</li><li>c</li></ol>", "1. a\n3. c\n",
+       [](HtmlOptions& o) { o.exclude_selectors = {"li.x"}; }},
+      {"stripped", "<ul><li>a<ul><li>b</li><li>c</li></ul></li></ul>", "abc\n",
+       [](HtmlOptions& o) { o.strip_tags = {"li"}; }},
+      {"preserved", "<ol><li>a</li><li>b</li></ol>", "<li>a</li><li>b</li>\n",
+       [](HtmlOptions& o) { o.preserve_tags = {"li"}; }},
+      {"backslash breaks", "<ol><li>a<br></li><li>b<br></li></ol>", "1. a\n2. b\n",
+       [](HtmlOptions& o) { o.newline_style = NewlineStyle::Backslash; }},
+      {"past the depth limit", "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n",
+       [](HtmlOptions& o) { o.max_depth = 3; }},
+      {"excluded term", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nd\n\ny\n",
+       [](HtmlOptions& o) { o.exclude_selectors = {"dt"}; }},
+      {"stripped description", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n",
+       [](HtmlOptions& o) { o.strip_tags = {"dd"}; }},
+      {"parts at the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "xy\n", [](HtmlOptions& o) { o.max_depth = 1; }},
+      {"part texts at the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "xy\n",
+       [](HtmlOptions& o) { o.max_depth = 2; }},
+      {"parts within the depth limit", "x<dl><dt>t</dt><dd>d</dd></dl>y", "x\n\nt\nd\n\ny\n",
+       [](HtmlOptions& o) { o.max_depth = 3; }},
+  });
+}
+
+// A nested list found loose while its parent was tested is loose when it
+// is reached; its siblings and the lists below them are tested afresh.
+TEST(BlockLists, LoosenessOfNestedLists) {
+  check_table({
+      {"loose list before a tight one",
+       "<ul><li>a<ol><li><p>x</p></li></ol><ul><li>b</li><li>c</li></ul></li><li>d</li></ul>",
+       "- a\n\n  1. x\n\n  * b\n  * c\n\n- d\n"},
+      {"tight list before a loose one",
+       "<ul><li>a<ul><li>b</li><li>c</li></ul><ol><li><p>x</p></li></ol></li><li>d</li></ul>",
+       "- a\n\n  * b\n  * c\n\n  1. x\n\n- d\n"},
+      {"block in a non-last item",
+       "<ol><li>a<ul><li>b<div>v</div></li><li>c</li></ul></li><li>d<ul><li>e</li><li>f</li></ul></li></ol>",
+       "1. a\n\n   - b\n    v\n\n   - c\n\n2. d\n\n   - e\n   - f\n"},
+  });
+}
+
 TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   std::string html;
   for (int i = 0; i < 100000; ++i) html += "<ul><li>";
@@ -144,6 +209,13 @@ TEST(BlockLists, DeepNestingIsCutAtTheDepthLimit) {
   const std::string out = md(html, test::tier2_options());
   EXPECT_FALSE(out.starts_with("ERROR")) << out.substr(0, 200);
   EXPECT_NE(out.find("- "), std::string::npos);
+}
+
+TEST(BlockLists, BareMarkerLines) {
+  for (const auto& [text, bare] : std::vector<std::pair<std::string, bool>>{
+           {"- ", true}, {"x\n  12. * ", true}, {"\t+ ", true}, {"- a ", false}, {"  ", false}, {"- \n", false},
+           {"", false}, {"x\n- a", false}, {"1.", false}})
+    EXPECT_EQ(ends_with_bare_marker(text), bare) << "[" << text << "]";
 }
 
 TEST(BlockTables, Spans) {
@@ -182,6 +254,18 @@ TEST(BlockTables, PlainCellTextAtEveryPosition) {
       }
     }
   }
+  // A plain text loses one space at either end.
+  for (const auto& [text, trimmed] : std::vector<std::pair<std::string, std::string>>{
+           {" a", "a"}, {"a ", "a"}, {" a b ", "a b"}, {" ", ""}, {"", ""},
+           {" abcdefghijklmnopqrstu ", "abcdefghijklmnopqrstu"}}) {
+    auto doc = parse_html("<table><tr><td>" + text + "</td></tr></table>");
+    ASSERT_TRUE(doc.has_value());
+    std::optional<std::string_view> plain;
+    for (NodeId n = 0; n < doc->node_count(); ++n)
+      if (doc->is_element(n) && doc->tag_name(n) == "td") plain = plain_cell_text(n, *doc, HtmlOptions{});
+    if (text.empty()) EXPECT_EQ(plain, std::nullopt);  // no text node at all
+    else EXPECT_EQ(plain, std::optional<std::string_view>(trimmed)) << "[" << text << "]";
+  }
 }
 
 TEST(BlockTables, Shapes) {
@@ -217,6 +301,13 @@ TEST(BlockTables, Shapes) {
        "<tbody><tr><td>Tea</td><td>3</td></tr><tr><td colspan=2>n/a</td></tr></tbody></table>",
        "*Prices*\n\n| Item | Cost |\n| ---- | ---- |\n| Tea  | 3    |\n| n/a  | |\n"},
       {"empty", "<p>a</p><table></table><p>b</p>", "a\n\nb\n"},
+      // Rows outside the table's own rows are not counted in its width.
+      {"section row part", "<table><caption>C</caption><tbody><row><cell>a</cell><cell>b</cell><cell>c</cell></row>"
+       "<tr><td>x</td></tr></tbody></table>",
+       "*C*\n\n| a | b | c |\n| --- |\n| x |\n"},
+      {"cell end spaces", "<table><tr><th>h</th><th>k</th></tr><tr><td> a </td><td> </td></tr>"
+       "<tr><td>b </td><td> c</td></tr></table>",
+       "| h | k |\n| --- | --- |\n| a |   |\n| b | c |\n"},
       // Widths count characters; cells taken as written and cells that
       // need normalizing or escaping pad alike.
       {"widths", "<table><tr><th>\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9</th></tr>"
@@ -276,6 +367,17 @@ TEST(BlockTables, WidthOfCellsHoldingNestedTables) {
       {"past the depth limit", page("<div><div>" + nested(x200) + "</div></div>"),
        "a\n\n| h | k |\n| --- | --- |\n|   | b |\n", shallow},
   });
+  // Two hundred bytes and more that are not printable ASCII, from every
+  // byte position of the eight-byte steps: the cell is measured, far under
+  // the widest.
+  for (std::size_t k = 0; k < 9; ++k) {
+    std::string text(k, 'x');
+    for (int i = 0; i < 100; ++i) text += "\xC3\xA9";
+    text += " \\ \\ \\";
+    const std::string out = run({"non-ASCII", page("<div>" + nested(text) + "</div>"), ""});
+    EXPECT_EQ(out.find(std::string(150, ' ')), std::string::npos) << k << "\n" << out;
+    EXPECT_NE(out.find("| h" + std::string(105 + k, ' ') + " | k |"), std::string::npos) << k << "\n" << out;
+  }
 }
 
 TEST(BlockTables, NestedTableTextKeepsAmplifiedTableData) {

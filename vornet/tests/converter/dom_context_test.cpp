@@ -102,6 +102,28 @@ TEST(DomContext, EnsureCapacityGrowsEveryTable) {
   EXPECT_FALSE(dom.reached(5));
 }
 
+// The sibling answers are tabled at their first question, up to the last
+// node and after a growth; past the end there is no answer.
+TEST(DomContext, SiblingAnswersFromTheFirstQuestion) {
+  Parsed p("<b>x</b> <i>y</i><p>z</p>");
+  const NodeId b = p.element("b"), i = p.element("i");
+  const NodeId last = static_cast<NodeId>(p.doc.node_count() - 1);
+  EXPECT_TRUE(p.dom.followed_by_blank_text(b, p.doc));
+  EXPECT_EQ(p.dom.next_element_sibling_name(b, p.doc), std::optional<std::string_view>("i"));
+  EXPECT_TRUE(p.dom.next_sibling_is_inline(b, p.doc));
+  EXPECT_TRUE(p.dom.previous_sibling_is_inline(i, p.doc));
+  EXPECT_FALSE(p.dom.next_sibling_is_inline(i, p.doc));
+  EXPECT_EQ(p.dom.next_element_sibling_name(last, p.doc), std::nullopt);
+  EXPECT_FALSE(p.dom.followed_by_blank_text(last, p.doc));
+  EXPECT_EQ(p.dom.next_element_sibling_name(last + 1, p.doc), std::nullopt);
+  EXPECT_FALSE(p.dom.previous_sibling_is_inline(last + 1, p.doc));
+  p.dom.ensure_capacity(last + 5);
+  EXPECT_FALSE(p.dom.previous_sibling_is_inline(last + 4, p.doc));
+  EXPECT_FALSE(p.dom.followed_by_blank_text(last + 4, p.doc));
+  EXPECT_EQ(p.dom.next_element_sibling_name(last + 4, p.doc), std::nullopt);
+  EXPECT_TRUE(p.dom.next_sibling_is_inline(b, p.doc));
+}
+
 TEST(CollectTextContent, DecodesReferencesAndDropsComments) {
   const Parsed p("<p>a<b>&amp;b</b><!-- x -->c</p>\xFF");
   EXPECT_EQ(collect_text_content(p.doc, p.dom, p.element("p")), "a&bc");

@@ -57,8 +57,10 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     if (options.list_indent_type == ListIndentType::Tabs) out.append(ctx.list_depth, '\t');
     else out.append(ctx.list_indent, ' ');
   }
-  const bool block_child = has_block_child(node, doc, dom);
   const auto checkbox = find_task_checkbox(node, doc, dom, ctx, depth);
+  // Whether a child is a paragraph or a block: read in the children's walk
+  // below when the item is no task.
+  bool block_child = false;
 
   ConversionContext item = ctx;
   item.in_list_item = true;
@@ -93,9 +95,11 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     const bool texts_direct = texts_go_direct(item, depth + 1);
     for (NodeId c : doc.children(node)) {
       walk_child(c, texts_direct, doc, out, options, item, depth + 1, dom);
-      if (!ctx.structure) continue;
       const TagInfo* info = dom.name_info(c, doc);
-      if (!info || !(info->list_role & kListTag)) content_end = out.size();
+      const std::uint8_t role = info ? info->list_role : 0;
+      block_child = block_child || (role & (kParagraphTag | kItemBlockTag));
+      if (!ctx.structure) continue;
+      if (!(role & kListTag)) content_end = out.size();
     }
     trim_trailing_blanks(out);
     if (options.newline_style == NewlineStyle::Backslash) trailing_hard_breaks_to_newlines(out, content_start);
@@ -107,6 +111,7 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
       if (!text.empty()) ctx.structure->add_list_item(text);
     }
   } else {
+    block_child = has_block_child(node, doc, dom);
     item.list_indent = ctx.list_indent + bullet_indent(options);
     item.block_start = 0;
     out += checkbox.checked ? "- [x]" : "- [ ]";

@@ -58,13 +58,17 @@ void walk_list_children(NodeId list, const ParsedDocument& doc, std::string& out
   child.loose_list = loose;
   std::int64_t counter = start;
   bool warned = false;
+  // An item goes to its handler without walk_node's tests when they would pass.
+  const SharedSlots& shared = *ctx.shared;
+  const bool items_direct = list_elements_go_direct(options, shared) && depth + 1 < shared.depth_limit;
   for (NodeId c : doc.children(list)) {
     if (doc.is_text(c) && trim_white_space(doc.text(c)).empty()) continue;
     if (ordered) child.ordered_item_number = counter;
-    walk_node(c, doc, out, options, child, depth + 1, dom);
-    if (!ordered) continue;
     const TagInfo* info = dom.name_info(c, doc);
-    if (!info || !(info->list_role & kListItemTag)) continue;
+    const bool item = info && (info->list_role & kListItemTag);
+    if (item && items_direct && !shared.is_excluded(c)) handle_list_item(c, doc, out, options, child, depth + 1, dom);
+    else walk_node(c, doc, out, options, child, depth + 1, dom);
+    if (!ordered || !item) continue;
     if (counter == std::numeric_limits<std::int64_t>::max()) {
       if (!warned) {
         list_warning("ordered list counter reached i64::MAX; subsequent items repeat this value",

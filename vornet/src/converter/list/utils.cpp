@@ -14,6 +14,8 @@
 namespace vornet {
 
 bool ends_with_bare_marker(std::string_view text) {
+  // A line of markers alone ends with the space after its last marker.
+  if (text.empty() || text.back() != ' ') return false;
   // The library's backward search reads many bytes at a time; the output
   // before a nested list often ends with a long line.
   const void* lf = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());
@@ -165,6 +167,7 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
   // list is whether any list reachable that way has a direct reason.
   // Lists to visit: a few in place (most lists nest little), the rest on
   // the heap; the order they are visited in does not change the answer.
+  if (list == dom.known_loose_list()) return true;
   std::array<NodeId, 16> near{list};
   std::size_t near_count = 1;
   std::vector<NodeId> far;
@@ -192,9 +195,12 @@ bool list_is_loose(NodeId list, const ParsedDocument& doc, const DomContext& dom
       const bool last = k == last_item;
       for (NodeId c : doc.children(kids[k])) {
         const std::uint8_t r = role(c);
-        if (r & kParagraphTag) return true;
+        // A direct reason makes `current` loose itself.
+        if ((r & kParagraphTag) || (!last && (r & kItemBlockTag))) {
+          dom.known_loose_list() = current;
+          return true;
+        }
         if (last) continue;
-        if (r & kItemBlockTag) return true;
         if (!(r & kListTag)) continue;
         if (near_count < near.size()) near[near_count++] = c;
         else far.push_back(c);
@@ -282,6 +288,9 @@ TaskCheckbox find_task_checkbox(NodeId node, const ParsedDocument& doc, const Do
 
 bool subtree_contains(NodeId node, NodeId target, const ParsedDocument& doc, const ConversionContext& ctx,
                       std::uint64_t depth) {
+  // A subtree is a run of the arena from its root: a target outside the
+  // run is not in it, told without a climb.
+  if (!doc.contains(node) || target < node || target >= doc.subtree_end(node)) return false;
   // Climb from the target instead of searching down: same answer within
   // the depth limit, without a walk over the whole subtree.
   std::uint64_t steps = 0;

@@ -80,7 +80,12 @@ bool is_plain_cell_text(std::string_view text) {
       const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
       const __m128i space = _mm_set1_epi8(' ');
       __m128i bad = _mm_or_si128(_mm_cmplt_epi8(w, space), _mm_cmpeq_epi8(w, _mm_set1_epi8(0x7F)));
-      for (const char c : {'&', '\\', '*', '_', '|'}) bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8(c)));
+      // Spelled out, so that each byte is a constant and not broadcast per step.
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8('&')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8('*')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8('_')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(w, _mm_set1_epi8('|')));
       bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi8(w, space), _mm_cmpeq_epi8(before, space)));
       return _mm_movemask_epi8(bad) != 0;
     };
@@ -110,9 +115,13 @@ bool is_plain_cell_text(std::string_view text) {
 std::optional<std::string_view> plain_cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options) {
   const auto kids = doc.children(cell);
   if (kids.size() != 1 || !doc.is_text(kids[0]) || options.escape_misc || options.escape_ascii) return std::nullopt;
-  const std::string_view raw = doc.text(kids[0]);
+  std::string_view raw = doc.text(kids[0]);
   if (!is_plain_cell_text(raw)) return std::nullopt;
-  return trim_white_space(raw);
+  // Printable ASCII without two spaces in a row: the only white space to
+  // trim is one space at either end.
+  if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  if (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
 }
 
 std::string_view cell_text(NodeId cell, const ParsedDocument& doc, const HtmlOptions& options,
@@ -179,13 +188,28 @@ std::string render_cell_content(NodeId cell, const ParsedDocument& doc, const Ht
 
 void append_padded_cell(std::string& row, std::string_view text, bool pad, std::uint64_t width,
                         std::uint64_t colspan, std::uint64_t chars) {
-  row += ' ';
-  row += text;
+  std::uint64_t fill = 0;
   if (pad) {
     const std::uint64_t n = chars == kUncounted ? char_count(text) : chars;
-    if (n < width) row.append(width - n, ' ');
+    if (n < width) fill = width - n;
   }
-  for (std::uint64_t i = 0; i < colspan; ++i) row += " |";
+  // Every part of the cell in one growth of the row; width and colspan are
+  // capped, so the size cannot wrap.
+  const std::size_t add = 1 + text.size() + static_cast<std::size_t>(fill) + 2 * static_cast<std::size_t>(colspan);
+  const std::size_t at = row.size();
+  row.resize_and_overwrite(at + add, [&](char* p, std::size_t) {
+    p += at;
+    *p++ = ' ';
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    std::memset(p, ' ', static_cast<std::size_t>(fill));
+    p += fill;
+    for (std::uint64_t i = 0; i < colspan; ++i, p += 2) {
+      p[0] = ' ';
+      p[1] = '|';
+    }
+    return at + add;
+  });
 }
 
 std::string indent_table_for_list(std::string_view text, const ConversionContext& ctx, const HtmlOptions& options) {

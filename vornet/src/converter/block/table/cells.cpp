@@ -5,6 +5,7 @@
 
 #include "converter/block/table/table.h"
 #include "converter/walk.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 #include "text/whitespace.h"
 #include "text/trim.h"
@@ -47,11 +48,23 @@ bool depth_ok(const ConversionContext& ctx, std::uint64_t depth) {
 
 // Printable ASCII bytes of a text node that reach the width pass's text
 // as they stand: none for a text holding a reference, which decoding
-// shortens; a backslash can be taken back with a line break.
-std::uint64_t kept_printable_bytes(std::string_view raw) {
+// shortens; a backslash can be taken back with a line break. The count
+// stops at `enough`: only whether it gets there matters.
+std::uint64_t kept_printable_bytes(std::string_view raw, std::uint64_t enough) {
   if (raw.empty() || std::memchr(raw.data(), '&', raw.size()) != nullptr) return 0;
+  // Eight bytes a step: printable ASCII but a space or a backslash.
+  using namespace platform::lanes;
   std::uint64_t n = 0;
-  for (const char c : raw) n += c > ' ' && c < 0x7F && c != '\\';
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size() && n < enough; i += 8) {
+    const std::uint64_t w = load8(raw.data() + i);
+    const std::uint64_t counted = kHigh & ~(bytes_unprintable(w) | bytes_equal(w, ' ') | bytes_equal(w, '\\'));
+    n += ((counted >> 7) * kOnes) >> 56;
+  }
+  for (; i < raw.size() && n < enough; ++i) {
+    const char c = raw[i];
+    n += c > ' ' && c < 0x7F && c != '\\';
+  }
   return n;
 }
 
@@ -90,7 +103,7 @@ bool is_ascii_blank(std::string_view raw) {
     const NodeId n_end = doc.subtree_end(n);
     if (info->family == TagFamily::Table) {
       for (NodeId t = n + 1; t < n_end && kept < kMaxColumnWidth; ++t)
-        if (doc.is_text(t)) kept += kept_printable_bytes(doc.text(t));
+        if (doc.is_text(t)) kept += kept_printable_bytes(doc.text(t), kMaxColumnWidth - kept);
       n = n_end - 1;
       continue;
     }
@@ -164,9 +177,11 @@ std::uint64_t measure_table_row(NodeId row, const TableState& state, std::vector
       }
     } else if (depth_ok(state.ctx, depth + 1)) {
       std::string storage;
+      // A plain cell's text is ASCII: a byte a character.
+      const std::optional<std::string_view> plain = plain_cell_text(cell, state.doc, state.options);
       const std::string_view text =
-          cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
-      const std::uint64_t chars = char_count(text);
+          plain ? *plain : cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
+      const std::uint64_t chars = plain ? text.size() : char_count(text);
       const std::uint64_t width = std::min(chars, kMaxColumnWidth);
       bytes += text.size();
       if (cache && cache->keeps(cell, state.doc)) cache->put(cell, text, storage, chars);
@@ -192,14 +207,13 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
                     std::span<const std::uint64_t> widths, CellCache* cache, std::uint64_t depth) {
   ConversionContext cell_ctx = state.ctx;
   cell_ctx.in_table_cell = true;
-  std::string buffer;
-  std::uint64_t line = 2;
-  for (std::uint64_t w : widths) line += w + 3;
-  buffer.reserve(std::min<std::uint64_t>(line, 4096));
+  // The cells render into their own strings, so the row goes straight
+  // into the output.
+  out += '|';
   auto empty_segment = [&](std::uint64_t column) {
-    buffer += ' ';
-    if (column < widths.size()) buffer.append(widths[column], ' ');
-    buffer += " |";
+    out += ' ';
+    if (column < widths.size()) out.append(widths[column], ' ');
+    out += " |";
   };
   auto write_cell = [&](NodeId cell, std::uint64_t column, std::uint64_t colspan) {
     std::string storage;
@@ -211,7 +225,7 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     else if (depth_ok(state.ctx, depth + 1))
       text = cell_text(cell, state.doc, state.options, cell_ctx, state.dom, depth + 1, storage);
     const bool pad = column < widths.size();
-    append_padded_cell(buffer, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
+    append_padded_cell(out, text, pad, pad ? widths[column] : 0, colspan, cached ? chars : kUncounted);
   };
   auto fill_covered = [&](std::uint64_t& g) {
     while (g < columns && g < pending.size() && pending[g].active && pending[g].rows_left > 0) {
@@ -242,8 +256,6 @@ void emit_table_row(NodeId row, const TableState& state, std::string& out, std::
     }
   }
   for (; g < columns; ++g) empty_segment(g);
-  out += '|';
-  out += buffer;
   out += '\n';
 
   if (row_counter == 0) {

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "converter/block/table/table.h"
 #include "converter/handler_helpers.h"
@@ -101,10 +100,18 @@ enum class Rendering { Data, Layout, Nothing };
 Rendering choose_rendering(const TableStats& stats, NodeId table, const ParsedDocument& doc) {
   const TableFigures& f = stats.figures;
   if (f.has_header_cell || f.has_caption) return Rendering::Data;
-  std::set<std::uint64_t> distinct;
-  for (std::uint64_t w : stats.row_widths)
-    if (w != 0) distinct.insert(w);
-  const bool irregular = stats.nested_table_count >= 2 || distinct.size() >= 2;
+  // Rows of two different non-zero widths make the table irregular.
+  std::uint64_t first_width = 0;
+  bool two_widths = false;
+  for (std::uint64_t w : stats.row_widths) {
+    if (w == 0) continue;
+    if (first_width == 0) first_width = w;
+    else if (w != first_width) {
+      two_widths = true;
+      break;
+    }
+  }
+  const bool irregular = stats.nested_table_count >= 2 || two_widths;
   const Attribute* border = doc.find_attribute(table, "border");
   const bool border_zero = border && border->value == "0";
   if (irregular || (stats.has_span_attribute && border_zero)) {
@@ -231,6 +238,7 @@ TableStats analyze_table(NodeId table, const ParsedDocument& doc, const DomConte
         const CellSpans spans = parse_cell_spans(cell, doc);
         width = saturating_add(width, spans.colspan);
         if (spans.has_attribute) stats.has_span_attribute = true;
+        ++stats.cell_count;
       }
       stats.row_widths.push_back(width);
     }
@@ -255,13 +263,20 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   const std::vector<NodeId> rows = table_rows(table, doc, dom);
   std::uint64_t columns = 0;
   std::size_t cell_count = 0;
-  for (NodeId row : rows) {
-    std::uint64_t width = 0;
-    for (NodeId cell : RowCells(row, doc, dom)) {
-      width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
-      ++cell_count;
+  if (rows.size() == stats.row_widths.size()) {
+    // The rows written are among those measured, so as many are the same
+    // rows: their widths are known.
+    for (std::uint64_t w : stats.row_widths) columns = std::max(columns, w);
+    cell_count = stats.cell_count;
+  } else {
+    for (NodeId row : rows) {
+      std::uint64_t width = 0;
+      for (NodeId cell : RowCells(row, doc, dom)) {
+        width = saturating_add(width, parse_cell_spans(cell, doc).colspan);
+        ++cell_count;
+      }
+      columns = std::max(columns, width);
     }
-    columns = std::max(columns, width);
   }
   columns = std::clamp<std::uint64_t>(columns, 1, kMaxColumns);
 
@@ -275,6 +290,7 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   std::vector<std::uint64_t> widths;
   std::uint64_t text_bytes = 0;
   if (!options.skip_table_measure) {
+    widths.reserve(columns);  // a growth per new column otherwise
     ConversionContext measure_ctx = ctx;
     measure_ctx.table_as_text = true;
     measure_ctx.structure = nullptr;  // the emission pass records
@@ -301,6 +317,8 @@ std::string convert_table(NodeId table, const ParsedDocument& doc, const HtmlOpt
   if (padded > 32.0 * static_cast<double>(text_bytes) + 1024.0 * 1024.0) return convert_layout(table, state, depth);
 
   std::string text;
+  // The padded rows are most of the table: one allocation for them.
+  text.reserve(static_cast<std::size_t>(std::min(padded, 64.0 * 1024.0 * 1024.0)));
   std::uint64_t row_counter = 0;
   std::vector<PendingRowSpan> pending(columns);
   CellCache* cache_ptr = use_cache ? &cache : nullptr;

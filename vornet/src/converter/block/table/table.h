@@ -22,6 +22,7 @@ struct TableStats {
   // The outermost tables nested in this one, in document order.
   std::vector<NodeId> nested_tables;
   bool has_span_attribute = false;
+  std::size_t cell_count = 0;  // of the rows in row_widths
   TableFigures figures;
 };
 
