@@ -138,7 +138,11 @@ TEST(Tier1Quotes, QuoteInListAndEmpty) {
 
 TEST(Tier1Tables, RenderAndCaption) {
   TableState t;
-  t.rows = {{Cell{"a", 1}, Cell{"bbbb", 1}}, {Cell{"c", 1}}};
+  append_cell(t, "a", 1);
+  append_cell(t, "bbbb", 1);
+  finish_row(t);
+  append_cell(t, "c", 1);
+  finish_row(t);
   std::string out = "x";
   render_tier1_table(out, t);
   EXPECT_EQ(out, "x\n\n| a | bbbb |\n| --- | ---- |\n| c |\n");
@@ -165,7 +169,10 @@ TEST(Tier1Tables, ColumnsArePaddedToTheirWidestCellInCharacters) {
       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9x", 4},
   };
   TableState t;
-  for (const Case& c : cases) t.rows.push_back({Cell{c.cell, 1}});
+  for (const Case& c : cases) {
+    append_cell(t, c.cell, 1);
+    finish_row(t);
+  }
   std::string out;
   render_tier1_table(out, t);
   std::string expected;
@@ -191,7 +198,8 @@ TEST(Tier1Tables, PaddingCountsCharactersOfEveryLengthAndPlace) {
   TableState t;
   std::size_t widest = 0;
   for (const auto& [cell, chars] : cells) {
-    t.rows.push_back({Cell{cell, 1}});
+    append_cell(t, cell, 1);
+    finish_row(t);
     widest = std::max(widest, chars);
   }
   std::string out;
@@ -212,7 +220,9 @@ TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   EXPECT_FALSE(close_table_cell(state, false));
   state.tables.back().cell_text = " a|b\nc ";
   ASSERT_TRUE(close_table_cell(state, true));
-  EXPECT_EQ(state.tables.back().current_row.back().text, "a\\|b c");
+  const TableState& t = state.tables.back();
+  EXPECT_EQ(t.text_of(t.cells.back()), "a\\|b c");
+  EXPECT_EQ(t.cells.back().chars, 6u);
 }
 
 TEST(Tier1ImpliedEnds, CloseOnEmptyStack) {

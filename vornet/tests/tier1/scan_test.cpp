@@ -301,6 +301,12 @@ TEST(Tier1Scan, Tables) {
             "| 0123456789abcdefghij0123456789abc | x                                        |\n"
             "| --------------------------------- | ---------------------------------------- | --- |\n"
             "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
+  // Cells before a row starts are dropped by it; the row's own cells, and
+  // the rows after it, stay.
+  EXPECT_EQ(md("<table><th>x</th><td>a</td><tr><th>b</th><td>c</td></tr><tr><td>d</td></tr></table>"),
+            "| b | c |\n| --- | --- |\n| d |\n");
+  EXPECT_EQ(md("<table><tr><th>a</th></tr><th>xyz</th><td>w</td><tr><td>b</td></tr></table><table><tr><th>z</th></tr></table>"),
+            "| a |\n| --- |\n| b |\n\n| z |\n| --- |\n");
 }
 
 TEST(Tier1Scan, EndTagsNamingTheInnermostElement) {

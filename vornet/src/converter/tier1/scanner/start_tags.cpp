@@ -311,7 +311,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       if (table) table->foot_seen = true;
       break;
     case TagKind::RowElement:
-      if (table) table->current_row.clear();
+      if (table) table->clear_current_row();
       break;
     case TagKind::CellElement: {
       // Most cells are bare of attributes.
