@@ -54,6 +54,31 @@ std::size_t char_count(std::string_view text) {
   return size - continuation;
 }
 
+// What a finished cell's text holds, as the cell record needs it.
+struct CellBytes {
+  bool pipe = false;
+  bool line_feed = false;
+  std::size_t chars = 0;
+};
+
+constexpr std::size_t kShortCell = 24;
+
+CellBytes short_cell_bytes(std::string_view text) {
+  bool pipe = false, line_feed = false;
+  std::size_t continuation = 0;
+  for (const char c : text) {
+    pipe |= c == '|';
+    line_feed |= c == '\n';
+    continuation += (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+  }
+  return CellBytes{pipe, line_feed, text.size() - continuation};
+}
+
+CellBytes long_cell_bytes(std::string_view text) {
+  return CellBytes{text.find('|') != std::string_view::npos, text.find('\n') != std::string_view::npos,
+                   char_count(text)};
+}
+
 void end_with_blank_line_if_any(std::string& out) {
   if (out.empty() || out.ends_with("\n\n")) return;
   out += out.ends_with('\n') ? "\n" : "\n\n";
@@ -168,22 +193,27 @@ std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool impl
   const std::string_view trimmed = platform::unicode::trim_white_space(t.cell_text);
   const bool had_table = t.cell_has_table;
   t.cell_has_table = false;
-  const bool has_pipe = trimmed.find('|') != std::string_view::npos;
-  if (has_pipe && !implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
+  // Most cells are a few bytes: one walk tells their pipes, line feeds and
+  // characters, rather than a search, a replacement and a count each.
+  const CellBytes bytes = trimmed.size() <= kShortCell ? short_cell_bytes(trimmed) : long_cell_bytes(trimmed);
+  if (bytes.pipe && !implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
   // Written straight after the table's other cells: no text is made to be moved.
   const std::size_t start = t.cell_bytes.size();
   t.cell_bytes.append(trimmed);
-  std::replace(t.cell_bytes.begin() + static_cast<std::ptrdiff_t>(start), t.cell_bytes.end(), '\n', ' ');
+  if (bytes.line_feed)
+    std::replace(t.cell_bytes.begin() + static_cast<std::ptrdiff_t>(start), t.cell_bytes.end(), '\n', ' ');
+  std::size_t chars = bytes.chars;
   // A bare pipe would split the row.
-  if (has_pipe) {
+  if (bytes.pipe) {
     const std::string escaped = escape_table_cell_pipes(std::string_view(t.cell_bytes).substr(start));
     t.cell_bytes.resize(start);
     t.cell_bytes += escaped;
+    chars = char_count(std::string_view(t.cell_bytes).substr(start));
   }
   Cell& cell = t.cells.emplace_back();
   cell.start = start;
   cell.length = t.cell_bytes.size() - start;
-  cell.chars = char_count(t.text_of(cell));
+  cell.chars = chars;
   cell.colspan = t.colspan;
   t.cell_text.clear();
   t.colspan = 1;
