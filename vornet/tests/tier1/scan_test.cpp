@@ -238,6 +238,9 @@ TEST(Tier1Scan, LinksOneAfterAnother) {
        "[a\\[b\\](https://example.com/inner-long)](https://example.com/outer-long-target)\n"},
       {"<p><a href='https://example.com/first-long-target'>a</a><a href='\xFF'>b</a></p>",
        "REASON: classifier forced tier-2"},
+      // Inner links with and without a target leave the outer one's.
+      {"<p><a href='https://example.com/outer'>a <a>b</a> c <a href='in&amp;ner'>d</a></a> <a href='next'>e</a></p>",
+       "[a b c \\[d\\](in&ner)](https://example.com/outer) [e](next)\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }

@@ -256,8 +256,13 @@ struct OpenElement {
 constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
 static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
 
+// An open link. Its target, when it has one, is `target_length` bytes of
+// the state's link_targets from `target_start`: the open links' targets lie
+// there one after another, each dropped with its link.
 struct PendingLink {
-  std::optional<std::string> href;
+  std::size_t target_start = 0;
+  std::size_t target_length = 0;
+  bool has_target = false;
   std::optional<std::string> title;
   bool label_has_tag = false;
 };
@@ -352,9 +357,8 @@ struct ScannerState {
   std::optional<std::string> code_language;
   // Each start tag's attribute list, its storage kept from tag to tag.
   std::vector<TagAttribute> attribute_storage;
-  // The storage of the last finished link's target, which the next link's
-  // target is decoded into.
-  std::string spare_href;
+  // The decoded targets of the open links, innermost last (PendingLink).
+  std::string link_targets;
   // The emptied cell record of the last finished table, its storage kept
   // for the next: most pages hold many small tables.
   TableCells spare_cells;
