@@ -116,6 +116,21 @@ TEST(Tier1Scan, LoneLineFeedsBetweenTags) {
 }
 
 // Links written `<a href="target">` and the shapes next to them.
+TEST(Tier1Scan, ListsAfterLists) {
+  // One blank line between lists, whether the list before ends the output
+  // or a container; a quote or a summary keeps what its own lines hold.
+  const Case cases[] = {
+      {"<ul><li>a</li></ul>\n<ol><li>b</li></ol>", "- a\n\n1. b\n"},
+      {"<ol><li>a</ol><ul><li>b</ul><p>c</p><ul><li>d</ul>", "1. a\n\n- b\n\nc\n\n- d\n"},
+      {"<div><ul><li>a</ul><ul><li>b</ul></div><section><ol><li>c</ol></section><ol><li>d</ol>",
+       "- a\n\n- b\n\n1. c\n\n1. d\n"},
+      {"<p>a  <br></p><ul><li>b</ul>", "a  \n\n- b\n"},
+      {"<blockquote><ul><li>a</ul><ul><li>b</ul></blockquote>", "> - a\n>\n>\n> - b\n"},
+      {"<details><summary><ul><li>a</ul><ol><li>b</ol></summary></details>", "- 1.\n\n**a\n\nb**\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, LinkStartTagsOfOneDoubleQuotedTarget) {
   const Case cases[] = {
       {"<p><a href=\"x\">l</a></p>", "[l](x)\n"},
