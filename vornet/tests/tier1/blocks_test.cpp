@@ -225,6 +225,24 @@ TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   EXPECT_EQ(t.cells.back().chars, 6u);
 }
 
+TEST(Tier1Tables, PadsAroundTheShortCopyLimit) {
+  for (std::size_t widest = 28; widest <= 36; ++widest) {
+    TableState t;
+    append_cell(t, std::string(widest, 'w'), 1);
+    finish_row(t);
+    append_cell(t, "a", 1);
+    append_cell(t, "b", 1);
+    finish_row(t);
+    // Storage full of another byte: a pad byte left unwritten shows.
+    std::string out(256, '#');
+    out.clear();
+    render_tier1_table(out, t);
+    EXPECT_EQ(out, "| " + std::string(widest, 'w') + " |\n| " + std::string(widest, '-') + " | --- |\n| a" +
+                       std::string(widest - 1, ' ') + " | b |\n")
+        << widest;
+  }
+}
+
 // A finished cell's bytes, line feeds made spaces and pipes escaped, and
 // its characters, for cells of every length around the short walk's limit
 // with the byte that matters at every place.

@@ -354,7 +354,10 @@ void render_measured(std::string& output, const TableState& table, const Layout&
         else std::memcpy(w, bytes + cell.start, n);
         w += n;
         const std::size_t pad = padding(col, cell.chars);
-        std::memset(w, ' ', pad);
+        // Most pads are short: copied from spaces rather than a library call.
+        static constexpr char kSpaces[33] = "                                ";
+        if (pad <= 32) platform::copy_short_bytes(w, kSpaces, pad);
+        else std::memset(w, ' ', pad);
         w += pad;
         for (unsigned i = 0; i < cell.colspan; ++i) {
           *w++ = ' ';
