@@ -43,7 +43,7 @@ void run_in_context(std::string_view text, std::uint8_t selector) {
   }
   if (selector & 0x20) state.push_capture(CaptureKind::Summary);
   push(state, kContexts[selector & 7]);
-  if (state.open_elements.back().kind() == TagKind::Anchor) state.links.push_back({std::string(text.substr(0, 8)), {}, (selector & 8) != 0});
+  if (state.open_elements.back().kind() == TagKind::Anchor) push_link(state, text.substr(0, 8), {}, (selector & 8) != 0);
   if (selector & 0x10) state.list_marker_widths.push_back(2);
   const std::size_t half = text.size() / 2;
   if (!emit_text_run(state, text.substr(0, half), {}) || !emit_text_run(state, text.substr(half), {})) return;

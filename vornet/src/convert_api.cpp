@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -187,18 +188,62 @@ std::optional<ConversionError> detect_binary_input(std::string_view bytes) {
 
 namespace {
 
+// Validates the sequence starting at `at`; the offset after it, or 0.
+std::size_t utf8_sequence_end(const unsigned char* p, std::size_t n, std::size_t at) {
+  const platform::utf8::Sequence seq = platform::utf8::sequence_at(p + at, n - at);
+  return seq.length == 0 ? 0 : at + seq.length;
+}
+
+#if defined(VORNET_WIDE_SCANS)
+// needs_no_preparation's walk 32 bytes a step from `i` while 33 bytes are
+// left; false once a block is refused, `i` left where the narrower steps go on.
+__attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p, std::size_t n, std::size_t& i) {
+  const __m256i zero = _mm256_setzero_si256(), cr = _mm256_set1_epi8('\r'), slash = _mm256_set1_epi8('/'),
+                gt = _mm256_set1_epi8('>'), bias = _mm256_set1_epi8(static_cast<char>(0x80)),
+                c2 = _mm256_set1_epi8(static_cast<char>(0xC2)), lead_span = _mm256_set1_epi8(static_cast<char>(0x1E - 128)),
+                top_bits = _mm256_set1_epi8(static_cast<char>(0xC0));
+  while (i + 33 <= n) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i refused =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c, zero), _mm256_cmpeq_epi8(c, cr)),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(c, slash), _mm256_cmpeq_epi8(next, gt)));
+    if (_mm256_movemask_epi8(refused)) return false;
+    std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(c));
+    std::size_t after = i + 32;
+    if (high) {
+      // As in the narrow walk: a block whose high bytes are all two-byte
+      // characters lying whole inside it is valid as it stands.
+      const __m256i from_c2 = _mm256_xor_si256(_mm256_sub_epi8(c, c2), bias);
+      const std::uint64_t leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(lead_span, from_c2)));
+      const std::uint64_t continuations = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(c, top_bits), bias)));
+      if ((leads | continuations) == high && leads << 1 == continuations) high = 0;
+    }
+    while (high) {
+      const std::size_t lead = i + static_cast<std::size_t>(__builtin_ctzll(high));
+      const std::size_t end = utf8_sequence_end(p, n, lead);
+      if (end == 0) return false;
+      after = std::max(after, end);
+      high = end - i >= 32 ? 0 : high & (~std::uint64_t{0} << (end - i));
+    }
+    i = after;
+  }
+  return true;
+}
+#endif
+
 // Whether preparation would hand the text back as it is: valid UTF-8 with
-// no NUL, no carriage return and no "/>". One pass, sixteen bytes at a time,
-// instead of one pass per question.
+// no NUL, no carriage return and no "/>". One pass, sixteen bytes at a time
+// (32 where the processor can), instead of one pass per question.
 bool needs_no_preparation(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
-  // Validates the sequence starting at `at`; the offset after it, or 0.
-  const auto sequence_end = [&](std::size_t at) -> std::size_t {
-    const platform::utf8::Sequence seq = platform::utf8::sequence_at(p + at, n - at);
-    return seq.length == 0 ? 0 : at + seq.length;
-  };
+  const auto sequence_end = [&](std::size_t at) { return utf8_sequence_end(p, n, at); };
+#if defined(VORNET_WIDE_SCANS)
+  if (bytes::wide_scans() && !no_preparation_wide(p, n, i)) return false;
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), slash = _mm_set1_epi8('/'),
                 gt = _mm_set1_epi8('>');

@@ -138,7 +138,11 @@ TEST(Tier1Quotes, QuoteInListAndEmpty) {
 
 TEST(Tier1Tables, RenderAndCaption) {
   TableState t;
-  t.rows = {{Cell{"a", 1}, Cell{"bbbb", 1}}, {Cell{"c", 1}}};
+  append_cell(t, "a", 1);
+  append_cell(t, "bbbb", 1);
+  finish_row(t);
+  append_cell(t, "c", 1);
+  finish_row(t);
   std::string out = "x";
   render_tier1_table(out, t);
   EXPECT_EQ(out, "x\n\n| a | bbbb |\n| --- | ---- |\n| c |\n");
@@ -165,7 +169,10 @@ TEST(Tier1Tables, ColumnsArePaddedToTheirWidestCellInCharacters) {
       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9x", 4},
   };
   TableState t;
-  for (const Case& c : cases) t.rows.push_back({Cell{c.cell, 1}});
+  for (const Case& c : cases) {
+    append_cell(t, c.cell, 1);
+    finish_row(t);
+  }
   std::string out;
   render_tier1_table(out, t);
   std::string expected;
@@ -191,7 +198,8 @@ TEST(Tier1Tables, PaddingCountsCharactersOfEveryLengthAndPlace) {
   TableState t;
   std::size_t widest = 0;
   for (const auto& [cell, chars] : cells) {
-    t.rows.push_back({Cell{cell, 1}});
+    append_cell(t, cell, 1);
+    finish_row(t);
     widest = std::max(widest, chars);
   }
   std::string out;
@@ -212,7 +220,52 @@ TEST(Tier1Tables, CellPipeRefusedOnlyForItsOwnEndTag) {
   EXPECT_FALSE(close_table_cell(state, false));
   state.tables.back().cell_text = " a|b\nc ";
   ASSERT_TRUE(close_table_cell(state, true));
-  EXPECT_EQ(state.tables.back().current_row.back().text, "a\\|b c");
+  const TableState& t = state.tables.back();
+  EXPECT_EQ(t.text_of(t.cells.back()), "a\\|b c");
+  EXPECT_EQ(t.cells.back().chars, 6u);
+}
+
+TEST(Tier1Tables, PadsAroundTheShortCopyLimit) {
+  for (std::size_t widest = 28; widest <= 36; ++widest) {
+    TableState t;
+    append_cell(t, std::string(widest, 'w'), 1);
+    finish_row(t);
+    append_cell(t, "a", 1);
+    append_cell(t, "b", 1);
+    finish_row(t);
+    // Storage full of another byte: a pad byte left unwritten shows.
+    std::string out(256, '#');
+    out.clear();
+    render_tier1_table(out, t);
+    EXPECT_EQ(out, "| " + std::string(widest, 'w') + " |\n| " + std::string(widest, '-') + " | --- |\n| a" +
+                       std::string(widest - 1, ' ') + " | b |\n")
+        << widest;
+  }
+}
+
+// A finished cell's bytes, line feeds made spaces and pipes escaped, and
+// its characters, for cells of every length around the short walk's limit
+// with the byte that matters at every place.
+TEST(Tier1Tables, FinishedCellsAtEveryLengthAndPlace) {
+  struct Piece {
+    std::string_view in, out;
+    std::size_t chars;
+  };
+  const Piece pieces[] = {{"\xC3\xA9", "\xC3\xA9", 1}, {"\xE2\x82\xAC", "\xE2\x82\xAC", 1}, {"\n", " ", 1}, {"|", "\\|", 2}};
+  ScannerState state(0);
+  state.tables.emplace_back();
+  for (const Piece& piece : pieces) {
+    for (std::size_t length = 2; length <= 32; ++length) {
+      for (std::size_t at = 1; at + piece.in.size() < length; ++at) {
+        const std::string rest(length - at - piece.in.size(), 'b');
+        state.tables.back().cell_text = std::string(at, 'a') + std::string(piece.in) + rest;
+        ASSERT_TRUE(close_table_cell(state, true));
+        const TableState& t = state.tables.back();
+        EXPECT_EQ(t.text_of(t.cells.back()), std::string(at, 'a') + std::string(piece.out) + rest) << length << " " << at;
+        EXPECT_EQ(t.cells.back().chars, at + piece.chars + rest.size()) << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(Tier1ImpliedEnds, CloseOnEmptyStack) {

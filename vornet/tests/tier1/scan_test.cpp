@@ -116,6 +116,21 @@ TEST(Tier1Scan, LoneLineFeedsBetweenTags) {
 }
 
 // Links written `<a href="target">` and the shapes next to them.
+TEST(Tier1Scan, ListsAfterLists) {
+  // One blank line between lists, whether the list before ends the output
+  // or a container; a quote or a summary keeps what its own lines hold.
+  const Case cases[] = {
+      {"<ul><li>a</li></ul>\n<ol><li>b</li></ol>", "- a\n\n1. b\n"},
+      {"<ol><li>a</ol><ul><li>b</ul><p>c</p><ul><li>d</ul>", "1. a\n\n- b\n\nc\n\n- d\n"},
+      {"<div><ul><li>a</ul><ul><li>b</ul></div><section><ol><li>c</ol></section><ol><li>d</ol>",
+       "- a\n\n- b\n\n1. c\n\n1. d\n"},
+      {"<p>a  <br></p><ul><li>b</ul>", "a  \n\n- b\n"},
+      {"<blockquote><ul><li>a</ul><ul><li>b</ul></blockquote>", "> - a\n>\n>\n> - b\n"},
+      {"<details><summary><ul><li>a</ul><ol><li>b</ol></summary></details>", "- 1.\n\n**a\n\nb**\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
+}
+
 TEST(Tier1Scan, LinkStartTagsOfOneDoubleQuotedTarget) {
   const Case cases[] = {
       {"<p><a href=\"x\">l</a></p>", "[l](x)\n"},
@@ -238,6 +253,9 @@ TEST(Tier1Scan, LinksOneAfterAnother) {
        "[a\\[b\\](https://example.com/inner-long)](https://example.com/outer-long-target)\n"},
       {"<p><a href='https://example.com/first-long-target'>a</a><a href='\xFF'>b</a></p>",
        "REASON: classifier forced tier-2"},
+      // Inner links with and without a target leave the outer one's.
+      {"<p><a href='https://example.com/outer'>a <a>b</a> c <a href='in&amp;ner'>d</a></a> <a href='next'>e</a></p>",
+       "[a b c \\[d\\](in&ner)](https://example.com/outer) [e](next)\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(md(c.html), c.markdown) << c.html;
 }
@@ -301,6 +319,12 @@ TEST(Tier1Scan, Tables) {
             "| 0123456789abcdefghij0123456789abc | x                                        |\n"
             "| --------------------------------- | ---------------------------------------- | --- |\n"
             "| y                                 | 0123456789abcdefghij0123456789abcdefghij | |\n");
+  // Cells before a row starts are dropped by it; the row's own cells, and
+  // the rows after it, stay.
+  EXPECT_EQ(md("<table><th>x</th><td>a</td><tr><th>b</th><td>c</td></tr><tr><td>d</td></tr></table>"),
+            "| b | c |\n| --- | --- |\n| d |\n");
+  EXPECT_EQ(md("<table><tr><th>a</th></tr><th>xyz</th><td>w</td><tr><td>b</td></tr></table><table><tr><th>z</th></tr></table>"),
+            "| a |\n| --- |\n| b |\n\n| z |\n| --- |\n");
 }
 
 TEST(Tier1Scan, EndTagsNamingTheInnermostElement) {

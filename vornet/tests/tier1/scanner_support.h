@@ -26,7 +26,7 @@ inline void open(ScannerState& state, std::string_view name) {
 }
 
 inline void open_link(ScannerState& state, std::optional<std::string> href, std::optional<std::string> title = {}) {
-  state.links.push_back(PendingLink{std::move(href), std::move(title), false});
+  push_link(state, href ? std::optional<std::string_view>(*href) : std::nullopt, std::move(title));
   open(state, "a");
 }
 

@@ -159,6 +159,13 @@ void decode_char_refs_into(std::string& out, std::string_view text) {
   if (pos < text.size()) out.append(text.data() + pos, text.size() - pos);
 }
 
+bool append_attribute_value(std::string& out, std::string_view bytes) {
+  if (!platform::utf8::is_valid(bytes)) return false;
+  if (bytes.find('&') == std::string_view::npos) out.append(bytes);
+  else decode_char_refs_into(out, bytes);
+  return true;
+}
+
 bool decode_attribute_value_into(std::string& out, std::string_view bytes) {
   out.clear();
   if (!platform::utf8::is_valid(bytes)) return false;

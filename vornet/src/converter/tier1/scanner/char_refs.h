@@ -15,6 +15,9 @@ namespace vornet::tier1 {
 std::size_t decode_char_ref(std::string_view text, std::size_t amp, std::string& out);
 // Appends `text` with every reference decoded.
 void decode_char_refs_into(std::string& out, std::string_view text);
+// Appends the decoded value to `out`; false, with `out` as it was, when the
+// bytes are not valid UTF-8.
+bool append_attribute_value(std::string& out, std::string_view bytes);
 // The decoded value, or none when the bytes are not valid UTF-8.
 std::optional<std::string> decode_attribute_value(std::string_view bytes);
 // The same written over `out` (its storage kept); false, with `out` empty,

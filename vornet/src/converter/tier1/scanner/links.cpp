@@ -48,10 +48,24 @@ void append_quoted_title(std::string& out, std::string_view title) {
 
 }  // namespace
 
+void push_link(ScannerState& state, std::optional<std::string_view> target, std::optional<std::string> title,
+               bool label_has_tag) {
+  PendingLink& link = state.links.emplace_back();
+  link.target_start = state.link_targets.size();
+  if (target) {
+    state.link_targets += *target;
+    link.target_length = target->size();
+    link.has_target = true;
+  }
+  link.title = std::move(title);
+  link.label_has_tag = label_has_tag;
+}
+
 std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t output_start, LinkOptions options) {
-  // Read where it is, and dropped on every way out: nothing below opens or
-  // closes a link. Its target's storage goes to the next link's.
+  // Read where it is, and dropped with its target on every way out: nothing
+  // below opens or closes a link.
   PendingLink none;
+  none.target_start = state.link_targets.size();
   const bool pending = !state.links.empty();
   PendingLink& link = pending ? state.links.back() : none;
   struct DropLink {
@@ -59,7 +73,7 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     PendingLink& link;
     bool pending;
     ~DropLink() {
-      if (link.href) state.spare_href = std::move(*link.href);
+      state.link_targets.resize(link.target_start);
       if (pending) state.links.pop_back();
     }
   } drop{state, link, pending};
@@ -91,21 +105,22 @@ std::expected<void, Tier2Reason> close_link(ScannerState& state, std::size_t out
     buf += copy;
   };
 
-  if (!link.href) {
+  if (!link.has_target) {
     put_label(label);
     remove_open_bracket(buf, s);
     return {};
   }
-  const std::string& href = *link.href;
+  // Nothing below writes to the targets: the view holds.
+  const std::string_view href = std::string_view(state.link_targets).substr(link.target_start, link.target_length);
 
   if (options.autolinks && !options.suppress_autolinks && has_scheme(href)) {
-    const bool mail = href.size() >= 7 && std::string_view(href).starts_with("mailto:");
-    const std::string_view address = mail ? std::string_view(href).substr(7) : std::string_view();
+    const bool mail = href.size() >= 7 && href.starts_with("mailto:");
+    const std::string_view address = mail ? href.substr(7) : std::string_view();
     if (link.label_has_tag && (is_subsequence(href, label) || (mail && is_subsequence(address, label))))
       return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::AutolinkNestedTag));
     const bool same = label == href;
     if (same || (mail && label == address)) {
-      const std::string text(same ? std::string_view(href) : address);
+      const std::string text(same ? href : address);
       buf.resize(s);
       remove_open_bracket(buf, s);
       buf += '<';

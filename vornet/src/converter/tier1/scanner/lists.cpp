@@ -61,7 +61,12 @@ std::uint16_t open_list(ScannerState& state, bool ordered, bool br_in_table_cell
       buf += '\n';
     }
   } else if (!buf.empty() && !(buf.size() >= 2 && buf.ends_with("\n\n")) && !is_bare_list_marker_line(buf)) {
-    buf += "\n\n";
+    // Outside every element but containers (which keep their content as it
+    // is), one line feed more makes the blank line after one, as after a
+    // list before this one: the final tidy would collapse a third, and then
+    // move the whole rest of the output.
+    const bool top_level = &buf == &state.output && (state.open_kinds() & ~kind_bit(TagKind::Container)) == 0;
+    buf += top_level && buf.back() == '\n' ? "\n" : "\n\n";
   }
   state.list_depth = saturating_inc(state.list_depth);
   if (!ordered) state.unordered_depth = saturating_inc(state.unordered_depth);

@@ -236,11 +236,13 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       if (a.name.size() == 4 && !href && ascii::iequals(a.name, "href")) href = &a;
       else if (a.name.size() == 5 && !title && ascii::iequals(a.name, "title")) title = &a;
     }
+    link.target_start = state.link_targets.size();
     if (href && href->value) {
-      std::string decoded = std::move(state.spare_href);
-      if (!decode_attribute_value_into(decoded, *href->value))
+      // Decoded after the open links' targets; a failure ends the scan.
+      if (!append_attribute_value(state.link_targets, *href->value))
         return std::unexpected(Tier2Reason::of(Kind::ClassifierForced));
-      link.href = std::move(decoded);
+      link.target_length = state.link_targets.size() - link.target_start;
+      link.has_target = true;
     }
     if (title && title->value) link.title = decode_link_title(*title->value);
   }
@@ -311,7 +313,7 @@ std::expected<void, Tier2Reason> open_element(ScannerState& state, const TagDesc
       if (table) table->foot_seen = true;
       break;
     case TagKind::RowElement:
-      if (table) table->current_row.clear();
+      if (table) table->clear_current_row();
       break;
     case TagKind::CellElement: {
       // Most cells are bare of attributes.

@@ -256,8 +256,13 @@ struct OpenElement {
 constexpr std::uint32_t kind_bit(TagKind k) { return std::uint32_t{1} << static_cast<unsigned>(k); }
 static_assert(static_cast<unsigned>(TagKind::HeadContent) < 32, "every kind has a bit");
 
+// An open link. Its target, when it has one, is `target_length` bytes of
+// the state's link_targets from `target_start`: the open links' targets lie
+// there one after another, each dropped with its link.
 struct PendingLink {
-  std::optional<std::string> href;
+  std::size_t target_start = 0;
+  std::size_t target_length = 0;
+  bool has_target = false;
   std::optional<std::string> title;
   bool label_has_tag = false;
 };
@@ -269,15 +274,46 @@ struct Capture {
   std::string text;
 };
 
+// A finished cell: its text is `length` bytes of the table's cell_bytes
+// from `start`, `chars` characters.
 struct Cell {
-  std::string text;
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::size_t chars = 0;
   std::uint16_t colspan = 1;
 };
 
-struct TableState {
+// A table's finished cells, row by row, their texts one after another in
+// one buffer: most cells hold a word or two, and a string each would be
+// made, moved and measured one at a time.
+struct TableCells {
+  std::string cell_bytes;
+  std::vector<Cell> cells;
+  std::vector<std::size_t> row_ends;  // for each finished row, the index after its last cell
+  std::size_t row_start = 0;          // the first cell of the row being filled
+
+  std::string_view text_of(const Cell& c) const { return std::string_view(cell_bytes).substr(c.start, c.length); }
+  std::size_t row_count() const { return row_ends.size(); }
+  // Cells [first, end) of finished row r.
+  std::size_t row_first(std::size_t r) const { return r == 0 ? 0 : row_ends[r - 1]; }
+  bool current_row_empty() const { return cells.size() == row_start; }
+  // Drops the cells of the row being filled.
+  void clear_current_row() {
+    if (current_row_empty()) return;
+    cell_bytes.resize(cells[row_start].start);
+    cells.resize(row_start);
+  }
+  // Empties the record, keeping its storage.
+  void clear() {
+    cell_bytes.clear();
+    cells.clear();
+    row_ends.clear();
+    row_start = 0;
+  }
+};
+
+struct TableState : TableCells {
   std::optional<unsigned> column_count;
-  std::vector<std::vector<Cell>> rows;
-  std::vector<Cell> current_row;
   std::string cell_text;
   std::string caption_text;
   std::optional<std::string> caption;
@@ -293,12 +329,10 @@ struct TableState {
   bool cell_has_table = false;
 };
 
-// A finished table's columns, their widths and each cell's length in
-// characters, row by row.
+// A finished table's columns and their widths.
 struct TableLayout {
   std::size_t columns = 0;
   std::vector<std::size_t> widths;
-  std::vector<std::size_t> chars;
 };
 
 struct TableMeta {
@@ -323,14 +357,11 @@ struct ScannerState {
   std::optional<std::string> code_language;
   // Each start tag's attribute list, its storage kept from tag to tag.
   std::vector<TagAttribute> attribute_storage;
-  // The storage of the last finished link's target, which the next link's
-  // target is decoded into.
-  std::string spare_href;
-  // Emptied rows of finished tables and the list that held them, their
-  // storage kept for the rows of the next (bounded by kSpareRowLimit).
-  std::vector<std::vector<Cell>> spare_rows;
-  std::vector<std::vector<Cell>> spare_row_list;
-  static constexpr std::size_t kSpareRowLimit = 1024;
+  // The decoded targets of the open links, innermost last (PendingLink).
+  std::string link_targets;
+  // The emptied cell record of the last finished table, its storage kept
+  // for the next: most pages hold many small tables.
+  TableCells spare_cells;
   // The layout of the table last rendered, its storage kept for the next.
   TableLayout table_layout;
   std::uint16_t list_depth = 0;

@@ -54,6 +54,31 @@ std::size_t char_count(std::string_view text) {
   return size - continuation;
 }
 
+// What a finished cell's text holds, as the cell record needs it.
+struct CellBytes {
+  bool pipe = false;
+  bool line_feed = false;
+  std::size_t chars = 0;
+};
+
+constexpr std::size_t kShortCell = 24;
+
+CellBytes short_cell_bytes(std::string_view text) {
+  bool pipe = false, line_feed = false;
+  std::size_t continuation = 0;
+  for (const char c : text) {
+    pipe |= c == '|';
+    line_feed |= c == '\n';
+    continuation += (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+  }
+  return CellBytes{pipe, line_feed, text.size() - continuation};
+}
+
+CellBytes long_cell_bytes(std::string_view text) {
+  return CellBytes{text.find('|') != std::string_view::npos, text.find('\n') != std::string_view::npos,
+                   char_count(text)};
+}
+
 void end_with_blank_line_if_any(std::string& out) {
   if (out.empty() || out.ends_with("\n\n")) return;
   out += out.ends_with('\n') ? "\n" : "\n\n";
@@ -61,27 +86,39 @@ void end_with_blank_line_if_any(std::string& out) {
 
 using Layout = TableLayout;
 
+// Calls f(cell, column) for each cell of the finished rows, and row_end()
+// after each row.
+template <typename F, typename E>
+void for_each_cell(const TableState& table, F&& f, E&& row_end) {
+  const Cell* cells = table.cells.data();
+  std::size_t first = 0;
+  for (const std::size_t end : table.row_ends) {
+    std::size_t col = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      f(cells[k], col);
+      col += cells[k].colspan;
+    }
+    row_end();
+    first = end;
+  }
+}
+
 // Fills `layout`, whose storage is kept.
 void measure_into(Layout& layout, const TableState& table) {
   layout.columns = 0;
-  layout.chars.clear();
-  std::size_t cells = 0;
-  for (const auto& row : table.rows) {
-    std::size_t sum = 0;
-    for (const Cell& cell : row) sum += cell.colspan;
-    layout.columns = std::max(layout.columns, sum);
-    cells += row.size();
-  }
+  std::size_t sum = 0;
+  for_each_cell(table, [&](const Cell& cell, std::size_t) { sum += cell.colspan; },
+                [&] {
+                  layout.columns = std::max(layout.columns, sum);
+                  sum = 0;
+                });
   layout.widths.assign(layout.columns, 0);
-  layout.chars.reserve(cells);
-  for (const auto& row : table.rows) {
-    std::size_t col = 0;
-    for (const Cell& cell : row) {
-      layout.chars.push_back(char_count(cell.text));
-      if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], layout.chars.back());
-      col += cell.colspan;
-    }
-  }
+  for_each_cell(
+      table,
+      [&](const Cell& cell, std::size_t col) {
+        if (col < layout.columns) layout.widths[col] = std::max(layout.widths[col], cell.chars);
+      },
+      [] {});
 }
 
 Layout measure(const TableState& table) {
@@ -92,21 +129,15 @@ Layout measure(const TableState& table) {
 
 // Bytes the pipe table would take, and the bytes of cell text it holds.
 std::pair<std::uint64_t, std::uint64_t> rendered_size(const TableState& table, const Layout& layout) {
-  std::uint64_t total = 0, text = 0;
-  std::size_t k = 0;
-  for (const auto& row : table.rows) {
-    total += 2;
-    std::size_t col = 0;
-    for (const Cell& cell : row) {
-      text += cell.text.size();
-      total += 1 + cell.text.size() + 2ull * cell.colspan;
-      const std::size_t chars = layout.chars[k++];
-      if (col < layout.columns) {
-        if (layout.widths[col] > chars) total += layout.widths[col] - chars;
-      }
-      col += cell.colspan;
-    }
-  }
+  std::uint64_t total = 2 * table.row_count(), text = 0;
+  for_each_cell(
+      table,
+      [&](const Cell& cell, std::size_t col) {
+        text += cell.length;
+        total += 1 + cell.length + 2ull * cell.colspan;
+        if (col < layout.columns && layout.widths[col] > cell.chars) total += layout.widths[col] - cell.chars;
+      },
+      [] {});
   for (const std::size_t w : layout.widths) total += std::max<std::size_t>(w, 3) + 3;
   return {total + 8, text};
 }
@@ -116,37 +147,25 @@ void render_measured(std::string& output, const TableState& table, const Layout&
 
 }  // namespace
 
-namespace {
-
-// An empty row, with the storage of a finished table's row when one is kept.
-std::vector<Cell> spare_row(ScannerState& state) {
-  if (state.spare_rows.empty()) return {};
-  std::vector<Cell> row = std::move(state.spare_rows.back());
-  state.spare_rows.pop_back();
-  return row;
+void append_cell(TableCells& cells, std::string_view text, std::uint16_t colspan) {
+  Cell& cell = cells.cells.emplace_back();
+  cell.start = cells.cell_bytes.size();
+  cell.length = text.size();
+  cell.chars = char_count(text);
+  cell.colspan = colspan;
+  cells.cell_bytes.append(text);
 }
 
-// Keeps the storage of a rendered table's rows for the tables after it:
-// most pages hold many small tables, whose rows would each be allocated.
-void keep_rows(ScannerState& state, TableState& table) {
-  for (std::vector<Cell>& row : table.rows) {
-    if (state.spare_rows.size() >= ScannerState::kSpareRowLimit) break;
-    row.clear();
-    state.spare_rows.push_back(std::move(row));
-  }
-  table.rows.clear();
-  if (state.spare_row_list.capacity() < table.rows.capacity()) state.spare_row_list = std::move(table.rows);
+void finish_row(TableCells& cells) {
+  cells.row_ends.push_back(cells.cells.size());
+  cells.row_start = cells.cells.size();
 }
-
-}  // namespace
 
 void open_table(ScannerState& state, std::span<const TagAttribute> attributes, std::vector<TableMeta>& table_meta) {
-  TableState table;
-  table.nested = !state.tables.empty();
-  table.rows = std::move(state.spare_row_list);
-  state.spare_row_list.clear();
-  table.current_row = spare_row(state);
-  state.tables.push_back(std::move(table));
+  TableState& table = state.tables.emplace_back();
+  table.nested = state.tables.size() > 1;
+  static_cast<TableCells&>(table) = std::move(state.spare_cells);
+  state.spare_cells.clear();
   bool border_zero = false;
   if (const TagAttribute* border = first_attribute(attributes, "border"))
     border_zero = border->value && *border->value == "0";
@@ -156,16 +175,13 @@ void open_table(ScannerState& state, std::span<const TagAttribute> attributes, s
 void close_table_row(ScannerState& state) {
   if (state.tables.empty()) return;
   TableState& t = state.tables.back();
-  if (t.current_row.empty()) return;
+  if (t.current_row_empty()) return;
   if (!t.column_count) {
     unsigned sum = 0;
-    for (const Cell& c : t.current_row) sum += c.colspan;
+    for (std::size_t k = t.row_start; k < t.cells.size(); ++k) sum += t.cells[k].colspan;
     t.column_count = sum;
   }
-  t.rows.push_back(std::move(t.current_row));
-  t.current_row = spare_row(state);
-  // Rows mostly hold as many cells as the one before.
-  t.current_row.reserve(t.rows.back().size());
+  finish_row(t);
 }
 
 std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool implied) {
@@ -177,15 +193,28 @@ std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool impl
   const std::string_view trimmed = platform::unicode::trim_white_space(t.cell_text);
   const bool had_table = t.cell_has_table;
   t.cell_has_table = false;
-  const bool has_pipe = trimmed.find('|') != std::string_view::npos;
-  if (has_pipe && !implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
-  // Written straight into the row's new cell: no text is made to be moved.
-  Cell& cell = t.current_row.emplace_back();
-  cell.colspan = t.colspan;
-  cell.text.assign(trimmed);
-  std::replace(cell.text.begin(), cell.text.end(), '\n', ' ');
+  // Most cells are a few bytes: one walk tells their pipes, line feeds and
+  // characters, rather than a search, a replacement and a count each.
+  const CellBytes bytes = trimmed.size() <= kShortCell ? short_cell_bytes(trimmed) : long_cell_bytes(trimmed);
+  if (bytes.pipe && !implied && !had_table) return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::BlockInTableCell));
+  // Written straight after the table's other cells: no text is made to be moved.
+  const std::size_t start = t.cell_bytes.size();
+  t.cell_bytes.append(trimmed);
+  if (bytes.line_feed)
+    std::replace(t.cell_bytes.begin() + static_cast<std::ptrdiff_t>(start), t.cell_bytes.end(), '\n', ' ');
+  std::size_t chars = bytes.chars;
   // A bare pipe would split the row.
-  if (has_pipe) cell.text = escape_table_cell_pipes(cell.text);
+  if (bytes.pipe) {
+    const std::string escaped = escape_table_cell_pipes(std::string_view(t.cell_bytes).substr(start));
+    t.cell_bytes.resize(start);
+    t.cell_bytes += escaped;
+    chars = char_count(std::string_view(t.cell_bytes).substr(start));
+  }
+  Cell& cell = t.cells.emplace_back();
+  cell.start = start;
+  cell.length = t.cell_bytes.size() - start;
+  cell.chars = chars;
+  cell.colspan = t.colspan;
   t.cell_text.clear();
   t.colspan = 1;
   return {};
@@ -222,19 +251,22 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
 
   const auto forced = [] { return std::unexpected(Tier2Reason::of(Tier2Reason::Kind::ClassifierForced)); };
   if (!table.caption && !table.has_header_cell) {
-    if (table.rows.empty()) return forced();
+    if (table.row_count() == 0) return forced();
     bool all_empty = true;
     bool uneven = false;
     const unsigned columns = table.column_count.value_or(0);
-    for (const auto& row : table.rows) {
-      unsigned sum = 0;
-      for (const Cell& c : row) {
-        sum += c.colspan;
-        if (!platform::unicode::trim_white_space(c.text).empty()) all_empty = false;
-      }
-      if (sum != columns) uneven = true;
-    }
-    if (all_empty || meta.nested_tables >= 2 || uneven || (table.rows.size() < 3 && table.link_count >= 3) ||
+    unsigned sum = 0;
+    for_each_cell(
+        table,
+        [&](const Cell& c, std::size_t) {
+          sum += c.colspan;
+          if (!platform::unicode::trim_white_space(table.text_of(c)).empty()) all_empty = false;
+        },
+        [&] {
+          if (sum != columns) uneven = true;
+          sum = 0;
+        });
+    if (all_empty || meta.nested_tables >= 2 || uneven || (table.row_count() < 3 && table.link_count >= 3) ||
         (meta.has_span && meta.border_zero))
       return forced();
   }
@@ -248,7 +280,8 @@ std::expected<void, Tier2Reason> close_table(ScannerState& state, bool br_in_tab
 
   if (!table.nested) {
     render_measured(state.output, table, layout);
-    keep_rows(state, table);
+    state.spare_cells = std::move(static_cast<TableCells&>(table));
+    state.spare_cells.clear();
     return {};
   }
   TableState& parent = state.tables.back();
@@ -281,7 +314,7 @@ void render_measured(std::string& output, const TableState& table, const Layout&
     output += *table.caption;
     output += "*\n\n";
   }
-  if (table.rows.empty()) return;
+  if (table.row_count() == 0) return;
   end_with_blank_line_if_any(output);
   // Sized first and written in place: the many short pieces of a table
   // would each be an append.
@@ -292,15 +325,13 @@ void render_measured(std::string& output, const TableState& table, const Layout&
   const auto dashes = [&](std::size_t c) -> std::size_t {
     return c < layout.columns ? std::max<std::size_t>(layout.widths[c], 3) : 3;
   };
-  std::size_t size = 0, k = 0;
-  for (const auto& row : table.rows) {
-    size += 2;  // '|' and the line feed
-    std::size_t col = 0;
-    for (const Cell& cell : row) {
-      size += 1 + cell.text.size() + 2 * std::size_t{cell.colspan} + padding(col, layout.chars[k++]);
-      col += cell.colspan;
-    }
-  }
+  std::size_t size = 2 * table.row_count();  // '|' and the line feed
+  for_each_cell(
+      table,
+      [&](const Cell& cell, std::size_t col) {
+        size += 1 + cell.length + 2 * std::size_t{cell.colspan} + padding(col, cell.chars);
+      },
+      [] {});
   // "| ", " | " between columns, " |" and the line feed.
   size += 2 + 3 * (rule_columns - 1) + 3;
   for (std::size_t c = 0; c < rule_columns; ++c) size += dashes(c);
@@ -309,18 +340,24 @@ void render_measured(std::string& output, const TableState& table, const Layout&
   output.resize_and_overwrite(at + size, [&](char* base, std::size_t) {
     char* w = base + at;
     bool first_row = true;
-    std::size_t cell_index = 0;
-    for (const auto& row : table.rows) {
+    const char* bytes = table.cell_bytes.data();
+    const Cell* cells = table.cells.data();
+    std::size_t first = 0;
+    for (const std::size_t end : table.row_ends) {
       *w++ = '|';
       std::size_t col = 0;
-      for (const Cell& cell : row) {
+      for (std::size_t k = first; k < end; ++k) {
+        const Cell& cell = cells[k];
         *w++ = ' ';
-        const std::size_t n = cell.text.size();
-        if (n <= 32) platform::copy_short_bytes(w, cell.text.data(), n);
-        else std::memcpy(w, cell.text.data(), n);
+        const std::size_t n = cell.length;
+        if (n <= 32) platform::copy_short_bytes(w, bytes + cell.start, n);
+        else std::memcpy(w, bytes + cell.start, n);
         w += n;
-        const std::size_t pad = padding(col, layout.chars[cell_index++]);
-        std::memset(w, ' ', pad);
+        const std::size_t pad = padding(col, cell.chars);
+        // Most pads are short: copied from spaces rather than a library call.
+        static constexpr char kSpaces[33] = "                                ";
+        if (pad <= 32) platform::copy_short_bytes(w, kSpaces, pad);
+        else std::memset(w, ' ', pad);
         w += pad;
         for (unsigned i = 0; i < cell.colspan; ++i) {
           *w++ = ' ';
@@ -328,6 +365,7 @@ void render_measured(std::string& output, const TableState& table, const Layout&
         }
         col += cell.colspan;
       }
+      first = end;
       *w++ = '\n';
       if (first_row) {
         first_row = false;

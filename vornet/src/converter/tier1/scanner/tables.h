@@ -16,6 +16,10 @@ namespace vornet::tier1 {
 // Colspans above this give up the fast path, as the tree path clamps them.
 inline constexpr unsigned kMaxColspan = 1000;
 
+// Adds a finished cell of that text to the row being filled, and ends that row.
+void append_cell(TableCells& cells, std::string_view text, std::uint16_t colspan);
+void finish_row(TableCells& cells);
+
 void open_table(ScannerState& state, std::span<const TagAttribute> attributes, std::vector<TableMeta>& table_meta);
 void close_table_row(ScannerState& state);
 std::expected<void, Tier2Reason> close_table_cell(ScannerState& state, bool implied);
