@@ -212,7 +212,7 @@ TEST(MarkdownConverterTest, ArtifactsAndOrder) {
 // case here turns on one test that may still break the line or change how
 // the span is written: right-to-left order, a list role, emphasis, code
 // spans (a code line may open with a bullet), link text, a tight line
-// spacing.
+// spacing; and for a span on the next line, a heading on either side.
 TEST(MarkdownConverterTest, OneLineJoinsWeighEveryBreak) {
   const S role_item{"item words", 140, 700, 10, 400, false, false, {1, 0}};
   const std::vector<Case> cases = {
@@ -233,6 +233,18 @@ TEST(MarkdownConverterTest, OneLineJoinsWeighEveryBreak) {
       {"annotation", {{"see", 72, 700}, {"site", 92, 700, 10, 400, false, false, {255, 0}, "https://a.org"}}, "see [site](https://a.org)\n"},
       {"digit after a period", {{"The end.", 72, 700}, {"2024", 112, 700}}, "The end. 2024\n"},
       {"glued on", {{"glued", 72, 700}, {"on", 97, 700}}, "gluedon\n"},
+      // The next line of a paragraph.
+      {"next line", {{"first line words", 72, 700}, {"next line", 72, 686}}, "first line words next line\n"},
+      {"next line, heading size", {{"first line words", 72, 700}, {"Big Title", 72, 680, 18}}, "first line words\n\n# Big Title\n"},
+      {"next line after a heading", {{"Big Title", 72, 700, 18}, {"Small words", 72, 690, 10}}, "# Big Title\n\nSmall words\n"},
+      {"next line, bold goes on", {{"bold words", 72, 700, 10, 700}, {"more bold", 72, 686, 10, 700}}, "**bold words** **more bold**\n"},
+      {"next line, italic ends", {{"slanted words", 72, 700, 10, 400, true}, {"upright", 72, 686}}, "*slanted words* upright\n"},
+      {"next line, list role", {{"first line words", 72, 700}, {"item words", 72, 686, 10, 400, false, false, {1, 0}}},
+       "first line words\n\n- item words\n"},
+      {"next line after right-to-left", {{kMarhaba, 200, 700, 12}, {"123", 72, 686, 12}}, "123 " + kMarhabaVisual + "\n"},
+      {"line above after right-to-left", {{kMarhaba, 200, 700, 12}, {"123", 72, 714, 12}}, "123 " + kMarhabaVisual + "\n"},
+      {"next list line", {{"item one", 72, 700, 10, 400, false, false, {1, 0}}, {"item two", 72, 686, 10, 400, false, false, {1, 0}}},
+       "- item one\n- item two\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(md(c.spans, c.options), c.expected) << c.name;
   // A step up of 1 pt within the line: past a line spacing of 0.05 sizes,

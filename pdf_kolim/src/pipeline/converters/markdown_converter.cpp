@@ -616,10 +616,9 @@ struct PageConversion {
   // emphasis. Most spans of a page are such; they are written here
   // without the other tests. A pair on one line never makes the step
   // down of 0.6 line heights a soft hyphen is rejoined across; nor does
-  // the right-to-left reading matter: it only spares a span that starts
-  // well left of the last one the line-step test, which such a pair fails
-  // anyway (a layout break, taken to decide).
-  [[gnu::always_inline]] bool continue_line(std::size_t i) {
+  // the right-to-left reading matter: it only ever turns a layout break
+  // into none, so a pair without one read left to right has none either.
+  [[gnu::noinline]] bool continue_line(std::size_t i) {
     if (prev == kNone) return false;
     const SpanFacts& f = facts[i];
     const OrderedSpan& cur_o = *refs[i];
@@ -630,17 +629,33 @@ struct PageConversion {
     if (is_bold(cur.font_weight) != bold_open || cur.is_italic != italic_open) return false;
     if (has_list_role(prev_o) != has_list_role(cur_o)) return false;
     const float dy = std::fabs(p.bbox.y - cur.bbox.y);
-    if (!(dy < 0.5F * cur.font_size) || dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size))
-      return false;
-    if (is_layout_break(p, cur, false)) return false;
-    // What assemble does for such a span.
-    const std::string_view t = cur.text;
-    if (!line.empty() && line.back() != ' ' && t[0] != ' ') {
-      const char e = line.back();
-      const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
-      const bool starts_upper = (t[0] >= '0' && t[0] <= '9') || (t[0] >= 'A' && t[0] <= 'Z');
-      if (needs_space_between_spans(p, cur) || is_superscript_reference(p, cur) || (punct && starts_upper))
-        push_space(line);
+    if (dy > converter.line_spacing_factor * std::max(p.font_size, cur.font_size)) return false;
+    if (dy < 0.5F * cur.font_size) {
+      if (is_layout_break(p, cur, false)) return false;
+      // What assemble does for such a span.
+      const std::string_view t = cur.text;
+      if (!line.empty() && line.back() != ' ' && t[0] != ' ') {
+        const char e = line.back();
+        const bool punct = e == '!' || e == ',' || e == '.' || e == ':' || e == ';' || e == '?';
+        const bool starts_upper = (t[0] >= '0' && t[0] <= '9') || (t[0] >= 'A' && t[0] <= 'Z');
+        if (needs_space_between_spans(p, cur) || is_superscript_reference(p, cur) || (punct && starts_upper))
+          push_space(line);
+      }
+    } else {
+      // The next line of a paragraph: decide joins it with a space when
+      // nothing ends the block there (no heading on either side, no block
+      // or element change, no list line or marker, no soft hyphen to
+      // rejoin) and no emphasis is open for it to close.
+      if (options.preserve_layout || heading_pending || bold_open || italic_open || f.ordered ||
+          has_list_role(cur_o) || line.ends_with('\xAD'))
+        return false;
+      if (prev_o.group && cur_o.group && *prev_o.group != *cur_o.group) return false;
+      if (prev_o.struct_element && cur_o.struct_element && *prev_o.struct_element != *cur_o.struct_element)
+        return false;
+      if (is_layout_break(p, cur, false) || heading_of(cur_o, f.lead, body_size, options.heading_detection).is_heading)
+        return false;
+      const std::string_view t = trailing.trimmed(line);
+      if ((t.empty() || !t.ends_with('-')) && !line.ends_with(' ')) push_space(line);
     }
     if (blank_tracker.blank(line)) code_block = true;
     code_block = code_block && cur.is_monospace;

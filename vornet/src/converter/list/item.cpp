@@ -85,8 +85,8 @@ void handle_list_item(NodeId node, const ParsedDocument& doc, std::string& out, 
     } else if (ctx.in_ordered_list) {
       out += number;
     } else {
-      out += bullet_for(options, ctx.bullet_depth);
-      out += ' ';
+      const char marker[2] = {bullet_for(options, ctx.bullet_depth), ' '};
+      out.append(marker, 2);  // one growth test, not two
     }
     const std::size_t content_start = out.size();
     item.block_start = content_start;
