@@ -1,6 +1,6 @@
 # Text tools shared by the handlers: white space, Markdown escaping,
 # chomping, link-label and table-cell escaping, tag tests, link targets,
-# appends of several pieces.
+# appends of several short texts.
 target_sources(vornet PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/chomp.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/text/link_label_escape.cpp
@@ -20,5 +20,5 @@ target_sources(vornet_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/byte_search_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/node_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/self_closing_tag_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/append_pieces_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/append_joined_test.cpp
 )

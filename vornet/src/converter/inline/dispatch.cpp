@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "platform/utf8.h"
-#include "text/append_pieces.h"
+#include "text/append_joined.h"
 
 namespace vornet {
 
@@ -83,7 +83,7 @@ void append_hugged(std::string& out, const Chomped& parts, std::string_view open
   // push_unless_blank_follows's test, asked before the one append.
   const bool suffix_kept = !parts.suffix.empty() && (parts.body.empty() || parts.suffix != " " ||
                                                      !dom.followed_by_blank_text(node, doc));
-  append_pieces(out, parts.prefix, open, parts.body, close, suffix_kept ? parts.suffix : std::string_view());
+  append_joined(out, parts.prefix, open, parts.body, close, suffix_kept ? parts.suffix : std::string_view());
 }
 
 std::string symbol_text(const HtmlOptions& options, int count) {

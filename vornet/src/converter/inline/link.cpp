@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "text/append_pieces.h"
+#include "text/append_joined.h"
 #include "text/markdown_escape.h"
 
 namespace vornet {
@@ -158,7 +158,7 @@ void write_link_destination(std::string& out, std::string_view url, bool encode_
   }
   if (shape.space_or_line_feed) {
     if (!shape.line_feed_or_angle && !shape.backslash) {
-      append_pieces(out, "<", url, ">");
+      append_joined(out, "<", url, ">");
       return;
     }
     out += '<';
@@ -204,16 +204,16 @@ void write_link(std::string& out, std::string_view label, std::string_view href,
   if (options.reference_links && collector && !href.empty()) {
     const std::uint64_t n = collector->register_reference(href, title);
     const fmt::format_int number(n);
-    append_pieces(out, "[", label, "][", std::string_view(number.data(), number.size()), "]");
+    append_joined(out, "[", label, "][", std::string_view(number.data(), number.size()), "]");
     return;
   }
-  append_pieces(out, "[", label, "](");
+  append_joined(out, "[", label, "](");
   if (title) {
     write_link_destination(out, href, options.encode_urls, true);
-    append_pieces(out, " \"", escape_link_title(*title).view(), "\")");
+    append_joined(out, " \"", escape_link_title(*title).view(), "\")");
   } else if (options.default_title && raw_label == href) {
     write_link_destination(out, href, options.encode_urls, true);
-    append_pieces(out, " \"", escape_link_title(href).view(), "\")");
+    append_joined(out, " \"", escape_link_title(href).view(), "\")");
   } else {
     write_link_destination(out, href, options.encode_urls, false);
     out += ')';

@@ -2,7 +2,7 @@
 #include "converter/walk.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
-#include "text/append_pieces.h"
+#include "text/append_joined.h"
 #include "text/trim.h"
 
 namespace vornet {
@@ -207,7 +207,7 @@ void handle_abbr(NodeId node, const ParsedDocument& doc, std::string& out, const
     out += text;
     return;
   }
-  append_pieces(out, text, " (", trimmed, ")");
+  append_joined(out, text, " (", trimmed, ")");
 }
 
 void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string& out, const HtmlOptions& options,
@@ -216,7 +216,7 @@ void handle_inline_semantic(NodeId node, const ParsedDocument& doc, std::string&
   const std::string content = render_children(node, doc, options, ctx, depth, dom);
   const std::string_view text = trim_white_space(content);
   if (text.empty()) return;
-  append_pieces(out, "\"", text, "\"");
+  append_joined(out, "\"", text, "\"");
 }
 
 }  // namespace vornet

@@ -1,5 +1,5 @@
 #pragma once
-// Appending a few short pieces with one capacity check. The inline handlers
+// Appending a few short texts with one capacity check. The inline handlers
 // write a marker, a body and a marker (or a bracket, a label, a bracket) per
 // element, where each append's own check and call cost more than its copy.
 #include <cstddef>
@@ -10,11 +10,11 @@
 
 namespace vornet {
 
-// Copies `piece` to `to`: under sixteen bytes as two overlapping loads and
-// stores that stay inside the piece, longer ones through the library.
-inline void copy_piece(char* to, std::string_view piece) {
-  const char* from = piece.data();
-  const std::size_t n = piece.size();
+// Copies `text` to `to`: under sixteen bytes as two overlapping loads and
+// stores that stay inside the text, longer ones through the library.
+inline void copy_short(char* to, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
   const auto two = [&]<typename Word>(Word) {
     Word head, tail;
     std::memcpy(&head, from, sizeof(Word));
@@ -29,32 +29,32 @@ inline void copy_piece(char* to, std::string_view piece) {
   else if (n == 1) *to = *from;
 }
 
-namespace pieces {
+namespace joining {
 template <std::size_t N>
 constexpr std::size_t size_of(const char (&)[N]) {
   return N - 1;
 }
-inline std::size_t size_of(std::string_view piece) { return piece.size(); }
+inline std::size_t size_of(std::string_view text) { return text.size(); }
 // A literal's length is known here, so its copy is a store or two.
 template <std::size_t N>
 inline char* put(char* to, const char (&literal)[N]) {
   std::memcpy(to, literal, N - 1);
   return to + N - 1;
 }
-inline char* put(char* to, std::string_view piece) {
-  copy_piece(to, piece);
-  return to + piece.size();
+inline char* put(char* to, std::string_view text) {
+  copy_short(to, text);
+  return to + text.size();
 }
-}  // namespace pieces
+}  // namespace joining
 
-// out += each piece, in order: string literals and views.
+// out += each text, in order: string literals and views.
 template <typename... Pieces>
-inline void append_pieces(std::string& out, const Pieces&... parts) {
+inline void append_joined(std::string& out, const Pieces&... parts) {
   const std::size_t at = out.size();
-  const std::size_t total = (pieces::size_of(parts) + ...);
+  const std::size_t total = (joining::size_of(parts) + ...);
   out.resize_and_overwrite(at + total, [&](char* buf, std::size_t) {
     char* to = buf + at;
-    ((to = pieces::put(to, parts)), ...);
+    ((to = joining::put(to, parts)), ...);
     return at + total;
   });
 }
