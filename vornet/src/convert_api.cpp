@@ -195,37 +195,54 @@ std::size_t utf8_sequence_end(const unsigned char* p, std::size_t n, std::size_t
 }
 
 #if defined(VORNET_WIDE_SCANS)
-// needs_no_preparation's walk 32 bytes a step from `i` while 33 bytes are
-// left; false once a block is refused, `i` left where the narrower steps go on.
+// Bytes of a 32-byte block that preparation would change: NUL, carriage
+// return, and '/' before '>' (`next`: the block one byte on).
+__attribute__((target("avx2"))) inline __m256i prepared_bytes(__m256i c, __m256i next) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_setzero_si256()), _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\r'))),
+      _mm256_and_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')), _mm256_cmpeq_epi8(next, _mm256_set1_epi8('>'))));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t lane_bits(__m256i m) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+// Lanes holding a lead byte C2-DF, and lanes holding a continuation byte.
+__attribute__((target("avx2"))) inline std::uint64_t two_byte_leads(__m256i c) {
+  const __m256i from_c2 = _mm256_xor_si256(_mm256_sub_epi8(c, _mm256_set1_epi8(static_cast<char>(0xC2))),
+                                           _mm256_set1_epi8(static_cast<char>(0x80)));
+  return lane_bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x1E - 128)), from_c2));
+}
+__attribute__((target("avx2"))) inline std::uint64_t continuation_bytes(__m256i c) {
+  return lane_bits(_mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                     _mm256_set1_epi8(static_cast<char>(0x80))));
+}
+
+// needs_no_preparation's walk 64 bytes a step from `i` while 65 bytes are
+// left, two 32-byte blocks asked as one; false once a step is refused, `i`
+// left where the narrower steps go on.
 __attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p, std::size_t n, std::size_t& i) {
-  const __m256i zero = _mm256_setzero_si256(), cr = _mm256_set1_epi8('\r'), slash = _mm256_set1_epi8('/'),
-                gt = _mm256_set1_epi8('>'), bias = _mm256_set1_epi8(static_cast<char>(0x80)),
-                c2 = _mm256_set1_epi8(static_cast<char>(0xC2)), lead_span = _mm256_set1_epi8(static_cast<char>(0x1E - 128)),
-                top_bits = _mm256_set1_epi8(static_cast<char>(0xC0));
-  while (i + 33 <= n) {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    const __m256i refused =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(c, zero), _mm256_cmpeq_epi8(c, cr)),
-                        _mm256_and_si256(_mm256_cmpeq_epi8(c, slash), _mm256_cmpeq_epi8(next, gt)));
-    if (_mm256_movemask_epi8(refused)) return false;
-    std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(c));
-    std::size_t after = i + 32;
+  while (i + 65 <= n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i a_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i b_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 33));
+    if (_mm256_movemask_epi8(_mm256_or_si256(prepared_bytes(a, a_next), prepared_bytes(b, b_next)))) return false;
+    std::uint64_t high = lane_bits(a) | lane_bits(b) << 32;
+    std::size_t after = i + 64;
     if (high) {
-      // As in the narrow walk: a block whose high bytes are all two-byte
+      // As in the narrow walk: a step whose high bytes are all two-byte
       // characters lying whole inside it is valid as it stands.
-      const __m256i from_c2 = _mm256_xor_si256(_mm256_sub_epi8(c, c2), bias);
-      const std::uint64_t leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(lead_span, from_c2)));
-      const std::uint64_t continuations = static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(c, top_bits), bias)));
-      if ((leads | continuations) == high && leads << 1 == continuations) high = 0;
+      const std::uint64_t leads = two_byte_leads(a) | two_byte_leads(b) << 32;
+      const std::uint64_t continuations = continuation_bytes(a) | continuation_bytes(b) << 32;
+      if ((leads | continuations) == high && (leads >> 63) == 0 && leads << 1 == continuations) high = 0;
     }
     while (high) {
       const std::size_t lead = i + static_cast<std::size_t>(__builtin_ctzll(high));
       const std::size_t end = utf8_sequence_end(p, n, lead);
       if (end == 0) return false;
       after = std::max(after, end);
-      high = end - i >= 32 ? 0 : high & (~std::uint64_t{0} << (end - i));
+      high = end - i >= 64 ? 0 : high & (~std::uint64_t{0} << (end - i));
     }
     i = after;
   }

@@ -158,7 +158,7 @@ TEST(Router, PreparedInput) {
 
 // Each thing preparation mends, and multi-byte characters it keeps, at every
 // offset of a long text, so that each falls at every place of the blocks
-// the text is read in (16 or 32 bytes) and across their ends.
+// the text is read in (16, 32 or 64 bytes) and across their ends.
 TEST(Router, PreparedInputAtEveryOffset) {
   struct Case {
     std::string_view piece, prepared;
@@ -180,8 +180,9 @@ TEST(Router, PreparedInputAtEveryOffset) {
       {"a/b>", "a/b>"},
   };
   for (const Case& c : cases) {
-    for (std::size_t k = 0; k < 72; ++k) {
-      for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{40}}) {
+    for (std::size_t k = 0; k < 136; ++k) {
+      for (const std::size_t tail :
+           {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{40}, std::size_t{72}}) {
         const std::string before(k, 'x'), after(tail, 'y');
         const std::string input = before + std::string(c.piece) + after;
         auto r = prepare_input(input);

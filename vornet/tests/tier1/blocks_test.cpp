@@ -247,22 +247,22 @@ TEST(Tier1Tables, PadsAroundTheShortCopyLimit) {
 // its characters, for cells of every length around the short walk's limit
 // with the byte that matters at every place.
 TEST(Tier1Tables, FinishedCellsAtEveryLengthAndPlace) {
-  struct Piece {
+  struct Insert {
     std::string_view in, out;
     std::size_t chars;
   };
-  const Piece pieces[] = {{"\xC3\xA9", "\xC3\xA9", 1}, {"\xE2\x82\xAC", "\xE2\x82\xAC", 1}, {"\n", " ", 1}, {"|", "\\|", 2}};
+  const Insert inserts[] = {{"\xC3\xA9", "\xC3\xA9", 1}, {"\xE2\x82\xAC", "\xE2\x82\xAC", 1}, {"\n", " ", 1}, {"|", "\\|", 2}};
   ScannerState state(0);
   state.tables.emplace_back();
-  for (const Piece& piece : pieces) {
+  for (const Insert& insert : inserts) {
     for (std::size_t length = 2; length <= 32; ++length) {
-      for (std::size_t at = 1; at + piece.in.size() < length; ++at) {
-        const std::string rest(length - at - piece.in.size(), 'b');
-        state.tables.back().cell_text = std::string(at, 'a') + std::string(piece.in) + rest;
+      for (std::size_t at = 1; at + insert.in.size() < length; ++at) {
+        const std::string rest(length - at - insert.in.size(), 'b');
+        state.tables.back().cell_text = std::string(at, 'a') + std::string(insert.in) + rest;
         ASSERT_TRUE(close_table_cell(state, true));
         const TableState& t = state.tables.back();
-        EXPECT_EQ(t.text_of(t.cells.back()), std::string(at, 'a') + std::string(piece.out) + rest) << length << " " << at;
-        EXPECT_EQ(t.cells.back().chars, at + piece.chars + rest.size()) << length << " " << at;
+        EXPECT_EQ(t.text_of(t.cells.back()), std::string(at, 'a') + std::string(insert.out) + rest) << length << " " << at;
+        EXPECT_EQ(t.cells.back().chars, at + insert.chars + rest.size()) << length << " " << at;
       }
     }
   }
