@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/projection.h"
+#include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
 #include "span_builders.h"
@@ -187,6 +189,23 @@ TEST(XYCutColumnCut, SplitsTwoColumnsAtTheirGutter) {
   ASSERT_EQ(cut->second.size(), 10u);
   for (const std::size_t i : cut->first) EXPECT_EQ(spans[i].bbox.x, 50.0f);
   for (const std::size_t i : cut->second) EXPECT_EQ(spans[i].bbox.x, 320.0f);
+}
+
+// Three spans or fewer are never cut, yet they pay the budget as any region
+// does: one span 100 wide builds a 100-cell profile with no range in it (a
+// lone span is wide), finds no gap and pays 100 x 15 cells for the narrow
+// gutter search.
+TEST(XYCutColumnCut, SmallRegionsStillPayTheirProfiles) {
+  const std::vector<TextSpan> one = {text_span(20, 50, 700, 100)};
+  const struct {
+    std::uint64_t budget;
+    bool spent;
+  } cases[] = {{99, true}, {100, true}, {1599, true}, {1600, false}};
+  for (const auto& c : cases) {
+    XYCutPage page(one, c.budget);
+    EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, page, all_of(one)));
+    EXPECT_EQ(page.spent(), c.spent) << c.budget;
+  }
 }
 
 TEST(XYCutColumnCut, RefusesNarrowSidesAndLopsidedSplits) {
@@ -363,6 +382,93 @@ TEST(XYCutNarrowGutter, RunningSumOfWholeCellsMatchesThePlainWindowSum) {
     std::vector<float> out;
     smooth_profile(profile, half, out);
     ASSERT_TRUE(same_bits(out, plain(profile, half))) << round;
+  }
+}
+
+// The exact case is taken exactly when every cell is whole, at most 2^24 in
+// magnitude, and the magnitudes add up to at most 2^24: one spoiling cell at
+// each position of profiles long enough for several four-cell steps and a
+// tail, and totals on either side of 2^24 spread over the steps' lanes.
+TEST(XYCutNarrowGutter, SmoothingReportsExactSumsForEveryCellPosition) {
+  constexpr float kTwo24 = 16777216.0f;
+  const float spoilers[] = {0.5f, -0.25f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), 3e9f, 2 * kTwo24, 1e-40f};
+  std::vector<float> out;
+  for (std::size_t size = 1; size <= 13; ++size) {
+    std::vector<float> profile(size, 3.0f);
+    profile[size / 2] = -4.0f;
+    EXPECT_TRUE(smooth_profile(profile, 2, out)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const float spoiler : spoilers) {
+        std::vector<float> spoiled = profile;
+        spoiled[at] = spoiler;
+        EXPECT_FALSE(smooth_profile(spoiled, 2, out)) << size << " " << at << " " << spoiler;
+      }
+      // The total at 2^24 and just past it, the large cell in any lane.
+      std::vector<float> edge(size, 0.0f);
+      edge[at] = -(kTwo24 - static_cast<float>(size - 1));
+      for (std::size_t k = 0; k < size; ++k)
+        if (k != at) edge[k] = 1.0f;
+      EXPECT_TRUE(smooth_profile(edge, 1, out)) << size << " " << at;
+      edge[at] -= 2.0f;  // 2^24 + 1 has no float: two past
+      EXPECT_FALSE(smooth_profile(edge, 1, out)) << size << " " << at;
+    }
+  }
+  // Cells at 2^24 each, 2^32 in all per four-cell lane: no lane may wrap.
+  EXPECT_FALSE(smooth_profile(std::vector<float>(1024, kTwo24), 3, out));
+}
+
+// The gutter search against its literal reading: the plain window sums and
+// every comparison in the NaN-greatest order, over whole, fractional and
+// NaN cells.
+TEST(XYCutNarrowGutter, GutterMatchesTheLiteralSearch) {
+  const auto literal = [](const std::vector<float>& profile, std::uint64_t half, float min_gap,
+                          float x_min) -> std::optional<float> {
+    std::vector<float> s;
+    for (std::size_t j = 0; j < profile.size(); ++j) {
+      const std::size_t lo = half >= j ? 0 : j - half;
+      const std::size_t hi = std::min<std::uint64_t>(profile.size() - 1, j + half);
+      float sum = 0;
+      for (std::size_t k = lo; k <= hi; ++k) sum += profile[k];
+      s.push_back(sum / static_cast<float>(hi - lo + 1));
+    }
+    if (s.size() < 2) return std::nullopt;
+    const auto cmp = [](float a, float b) { return platform::compare_f32_nan_greatest(a, b); };
+    const std::size_t mid = s.size() / 2;
+    std::size_t a = 0;
+    for (std::size_t k = 1; k < mid; ++k)
+      if (cmp(s[k], s[a]) >= 0) a = k;
+    std::size_t b = mid;
+    for (std::size_t k = mid + 1; k < s.size(); ++k)
+      if (cmp(s[k], s[b]) >= 0) b = k;
+    if (s[a] == 0.0f || s[b] == 0.0f || a + 1 >= b) return std::nullopt;
+    std::size_t g = a + 1;
+    for (std::size_t k = a + 2; k < b; ++k)
+      if (cmp(s[k], s[g]) < 0) g = k;
+    if (s[g] > 0.5f * min_of(s[a], s[b])) return std::nullopt;
+    const auto margin = platform::saturating_cast<std::uint64_t>(min_gap);
+    if (g < margin || margin > s.size() - g) return std::nullopt;
+    return static_cast<float>(g) + x_min;
+  };
+  std::mt19937 random(21);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<float> profile(2 + random() % 90);
+    const unsigned kind = random() % 3;  // whole, fractional, with NaN
+    for (float& v : profile) {
+      const unsigned pick = random() % 10;
+      v = pick < 3 ? 0.0f : static_cast<float>(random() % 12);
+      if (kind == 1 && pick == 9) v += 0.5f;
+      if (kind == 2 && pick == 9) v = std::numeric_limits<float>::quiet_NaN();
+    }
+    // A valley in the middle half of the time.
+    if (random() % 2)
+      for (std::size_t k = profile.size() / 3; k < 2 * profile.size() / 3; ++k) profile[k] = random() % 4 == 0 ? 1.0f : 0.0f;
+    const std::uint64_t half = random() % 6;
+    const float min_gap = static_cast<float>(random() % 20);
+    const auto got = find_narrow_gutter(profile, half, min_gap, 10.0f);
+    const auto want = literal(profile, half, min_gap, 10.0f);
+    ASSERT_EQ(got.has_value(), want.has_value()) << round;
+    if (got) ASSERT_EQ(*got, *want) << round;
   }
 }
 

@@ -122,20 +122,60 @@ namespace {
 // Magnitudes up to this add up exactly in a float when every value is whole.
 constexpr float kExactWhole = 16777216.0f;  // 2^24
 
-// Whole-number cells whose magnitudes add up to at most 2^24: every sum of
-// some of them is a whole number a float holds exactly, in any order.
-bool sums_exactly(std::span<const float> profile) {
-  double total = 0;
-  for (const float v : profile) {
-    if (!(std::fabs(v) <= kExactWhole) || static_cast<float>(static_cast<std::int32_t>(v)) != v) return false;
-    total += std::fabs(v);
+// Prefix sums of whole-number cells whose magnitudes add up to at most
+// 2^24: every sum of some of them is a whole number a float holds exactly,
+// in any order. False (the prefix unfinished) for any other profile.
+bool exact_prefix_sums(std::span<const float> profile, std::vector<std::int32_t>& prefix) {
+  prefix.resize(profile.size() + 1);
+  prefix[0] = 0;
+  // Whole magnitudes of at most 2^24 each: an integer total is exact, and
+  // the partial sums stop short of overflow once it passes 2^24.
+  std::int64_t total = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four cells at a time: whole and small (a NaN fails the first test, a
+  // value past 2^31 the first too), their magnitudes summed per lane. Each
+  // lane stays below 2^25 while the total is checked after every step: a
+  // lane past 2^24 means the total is.
+  {
+    const __m128 limit = _mm_set1_ps(kExactWhole);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128i lane_limit = _mm_set1_epi32(static_cast<std::int32_t>(kExactWhole));
+    __m128i lanes = _mm_setzero_si128();
+    for (; k + 4 <= profile.size(); k += 4) {
+      const __m128 v = _mm_loadu_ps(profile.data() + k);
+      const __m128i whole = _mm_cvttps_epi32(v);
+      const __m128 ok = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, v), limit), _mm_cmpeq_ps(_mm_cvtepi32_ps(whole), v));
+      if (_mm_movemask_ps(ok) != 0xF) return false;
+      // |whole| as (whole ^ s) - s with s the sign mask of each lane.
+      const __m128i s = _mm_srai_epi32(whole, 31);
+      lanes = _mm_add_epi32(lanes, _mm_sub_epi32(_mm_xor_si128(whole, s), s));
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(lanes, lane_limit)) != 0) return false;
+    }
+    alignas(16) std::int32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), lanes);
+    total = std::int64_t{lane[0]} + lane[1] + lane[2] + lane[3];
+    if (total > static_cast<std::int64_t>(kExactWhole)) return false;
   }
-  return total <= static_cast<double>(kExactWhole);
+#endif
+  for (; k < profile.size(); ++k) {
+    const float v = profile[k];
+    if (!(std::fabs(v) <= kExactWhole) || static_cast<float>(static_cast<std::int32_t>(v)) != v) return false;
+    const auto whole = static_cast<std::int32_t>(v);
+    total += whole < 0 ? -std::int64_t{whole} : whole;
+    if (total > static_cast<std::int64_t>(kExactWhole)) return false;
+  }
+  // Every cell whole and the total small: the partial sums cannot overflow.
+  for (std::size_t c = 0; c < profile.size(); ++c) prefix[c + 1] = prefix[c] + static_cast<std::int32_t>(profile[c]);
+  return true;
 }
+
+// The integer prefix of the exact case, kept between calls.
+thread_local std::vector<std::int32_t> t_prefix;
 
 }  // namespace
 
-void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
+bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
   const std::size_t size = profile.size();
   out.clear();
   out.resize(size);
@@ -144,13 +184,11 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     const std::size_t hi = half >= size - 1 - j ? size - 1 : j + static_cast<std::size_t>(half);
     return std::pair(lo, hi);
   };
-  if (size > 0 && sums_exactly(profile)) {
+  if (size > 0 && exact_prefix_sums(profile, t_prefix)) {
     // Exact sums: every window sum is a whole number of magnitude 2^24 or
     // less, so the difference of two integer prefix sums gives the bits of
     // the plain sum (+0 for an empty one, as the plain sum starts at +0).
-    std::vector<std::int32_t> prefix(size + 1);
-    prefix[0] = 0;
-    for (std::size_t k = 0; k < size; ++k) prefix[k + 1] = prefix[k] + static_cast<std::int32_t>(profile[k]);
+    const std::vector<std::int32_t>& prefix = t_prefix;
     const auto window_mean = [&](std::size_t j) {
       const auto [lo, hi] = window(j);
       return static_cast<float>(prefix[hi + 1] - prefix[lo]) / static_cast<float>(hi - lo + 1);
@@ -170,7 +208,7 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     }
 #endif
     for (; j < size; ++j) out[j] = window_mean(j);
-    return;
+    return true;
   }
   // Adding a zero never changes a sum that starts at +0 (it cannot become
   // -0), so a window may add its zero cells or leave them out: the same bits.
@@ -208,18 +246,26 @@ void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
     for (std::size_t f = first; f < filled.size() && filled[f] <= hi; ++f) sum += profile[filled[f]];
     out[j] = sum / static_cast<float>(hi - lo + 1);
   }
+  return false;
 }
 
 std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
                                         float x_min) {
   LentScratch scratch;
   std::vector<float>& s = scratch.get();
-  smooth_profile(profile, half, s);
+  // Exact sums leave no NaN, and without one the NaN-greatest order is the
+  // plain one (equal values tie either way).
+  const bool plain = smooth_profile(profile, half, s);
   const std::size_t size = s.size();
   if (size < 2) return std::nullopt;
   const std::size_t mid = size / 2;
   const auto peak_in = [&](std::size_t from, std::size_t to) {
     std::size_t best = from;
+    if (plain) {
+      for (std::size_t k = from + 1; k < to; ++k)
+        if (s[k] >= s[best]) best = k;
+      return best;
+    }
     for (std::size_t k = from + 1; k < to; ++k)
       if (platform::compare_f32_nan_greatest(s[k], s[best]) >= 0) best = k;
     return best;
@@ -229,8 +275,13 @@ std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uin
   if (s[a] == 0.0f || s[b] == 0.0f) return std::nullopt;
   if (a + 1 >= b) return std::nullopt;
   std::size_t g = a + 1;
-  for (std::size_t k = a + 2; k < b; ++k)
-    if (platform::compare_f32_nan_greatest(s[k], s[g]) < 0) g = k;
+  if (plain) {
+    for (std::size_t k = a + 2; k < b; ++k)
+      if (s[k] < s[g]) g = k;
+  } else {
+    for (std::size_t k = a + 2; k < b; ++k)
+      if (platform::compare_f32_nan_greatest(s[k], s[g]) < 0) g = k;
+  }
   if (s[g] > 0.5f * min_of(s[a], s[b])) return std::nullopt;
   const auto margin = platform::saturating_cast<std::uint64_t>(min_gap);
   if (g < margin || margin > size - g) return std::nullopt;
@@ -376,11 +427,14 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;
 
+  // Each side of a cut keeps at least two spans, so three spans or fewer are
+  // never cut: only the budget charges below remain to be made.
+  const bool too_few = n < 4;
   float split;
   float gutter_left;
   float gutter_right;
   if (const auto gap = find_widest_gap(*profile, params.valley_ratio, params.min_gap)) {
-    if (params.min_gap > gap->width) return std::nullopt;
+    if (params.min_gap > gap->width || too_few) return std::nullopt;
     gutter_left = static_cast<float>(gap->start) + x_min;
     gutter_right = static_cast<float>(gap->end) + x_min;
     split = (gutter_left + gutter_right) * 0.5f;
@@ -388,7 +442,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (size <= 2) return std::nullopt;
     const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
     const std::uint64_t window = half >= size ? size : std::min<std::uint64_t>(2 * half + 1, size);
-    if (!page.charge(size * window)) return std::nullopt;
+    if (!page.charge(size * window) || too_few) return std::nullopt;
     const auto narrow = find_narrow_gutter(*profile, half, params.min_gap, x_min);
     if (!narrow) return std::nullopt;
     split = *narrow;

@@ -19,8 +19,9 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                               std::span<const std::size_t> region);
 
 // Each cell the mean of the cells within `half` of it (the window clipped
-// at both ends), summed left to right.
-void smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out);
+// at both ends), summed left to right. True when every cell was a whole
+// number and the sums exact: then no output cell is NaN.
+bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out);
 
 // The deepest valley of the smoothed profile between the peaks of its two
 // halves, when it is at most half the lower peak and min_gap cells from

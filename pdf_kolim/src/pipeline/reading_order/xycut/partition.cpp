@@ -68,6 +68,8 @@ class Partitioner {
     leaf(region);
   }
 
+  // Every index lands in one block: the list is sized once.
+  void reserve(std::size_t n) { blocks_.indices.reserve(n); }
   XYCutBlocks take() { return std::move(blocks_); }
 
  private:
@@ -114,6 +116,7 @@ class Partitioner {
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth) {
   Partitioner partitioner(params, page);
+  partitioner.reserve(region.size());
   partitioner.run(region, depth);
   return partitioner.take();
 }

@@ -80,15 +80,23 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
   const float threshold = valley_ratio * peak;
   const std::uint64_t merge = cells_up(min_gap * 0.5f);
 
-  std::vector<ProjectionGap> merged;
+  // Runs merged with the one before while close to it; each finished one
+  // competes for the widest, the later of equal widths winning.
+  std::optional<ProjectionGap> best;
+  std::optional<ProjectionGap> open;
+  const auto finish = [&]() {
+    open->width = static_cast<float>(open->end) - static_cast<float>(open->start);
+    if (!best || open->width >= best->width) best = open;
+  };
   const auto keep = [&](std::size_t start, std::size_t end) {
     // Runs touching the outer margins of the text are not gutters.
     if (!(start > first && end <= last + 1)) return;
     // Runs come in order, each starting at or after the previous end.
-    if (!merged.empty() && start - merged.back().end <= merge) {
-      merged.back().end = std::max<std::uint64_t>(merged.back().end, end);
+    if (open && start - open->end <= merge) {
+      open->end = std::max<std::uint64_t>(open->end, end);
     } else {
-      merged.push_back({start, end, 0});
+      if (open) finish();
+      open = ProjectionGap{start, end, 0};
     }
   };
   // Runs of cells below the threshold, from one change of the test to the next.
@@ -98,12 +106,7 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
     if (end == profile.size()) break;
     k = next_change(profile, end, threshold, false);
   }
-
-  std::optional<ProjectionGap> best;
-  for (ProjectionGap& gap : merged) {
-    gap.width = static_cast<float>(gap.end) - static_cast<float>(gap.start);
-    if (!best || gap.width >= best->width) best = gap;
-  }
+  if (open) finish();
   return best;
 }
 
