@@ -267,6 +267,16 @@ TEST(MarkdownConverterTest, PlainWordsOfEveryLengthComeOutWhole) {
   }
 }
 
+// Only the weights 600, 700, 800 and 900 open bold, whatever number a
+// font gives.
+TEST(MarkdownConverterTest, BoldWeights) {
+  for (int w = 0; w <= 65535; w += (w < 1200 ? 1 : 997)) {
+    const bool bold = w == 600 || w == 700 || w == 800 || w == 900;
+    const std::string got = md({{"Note:", 72, 700, 10, w}, {"text", 100, 700}, {"more words here.", 72, 686}});
+    EXPECT_EQ(got, bold ? "**Note:** text more words here.\n" : "Note: text more words here.\n") << w;
+  }
+}
+
 // A long line of plain words crosses its buffer's capacity at every
 // offset: the words and spaces written where it has room and those
 // written as it grows come out alike.

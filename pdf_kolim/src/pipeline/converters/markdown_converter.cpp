@@ -97,9 +97,11 @@ bool is_punctuation_fragment(std::string_view trimmed) {
   return true;
 }
 
+// 600, 700, 800 or 900: a weight below 600 wraps past the range, so the
+// usual regular weight fails the first test.
 bool is_bold(FontWeight w) {
-  const auto v = static_cast<std::uint16_t>(w);
-  return v == 600 || v == 700 || v == 800 || v == 900;
+  const std::uint32_t d = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w)) - 600U;
+  return d <= 300U && d % 100U == 0;
 }
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
