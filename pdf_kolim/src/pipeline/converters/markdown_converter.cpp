@@ -905,8 +905,12 @@ struct PageConversion {
     std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
     for (const auto& [at, mark] : footnotes.refs)
       if (at < marks.size()) marks[at] = &mark;
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-      const std::string* fref = marks.empty() ? nullptr : marks[i];
+    // Held in locals: the calls below could change members for all the
+    // compiler knows, so it reads them again at every span otherwise.
+    const std::string* const* const mark_at = marks.empty() ? nullptr : marks.data();
+    const std::size_t count = refs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string* fref = mark_at == nullptr ? nullptr : mark_at[i];
       if (filtered(i, fref, rtl)) continue;
       if (fref == nullptr && continue_line(i)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);
