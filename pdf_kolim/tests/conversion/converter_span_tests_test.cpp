@@ -41,6 +41,12 @@ TEST(ConverterSpanTestsTest, EstimateBodyFontSize) {
   EXPECT_EQ(body_size({10.25F, 10.25F, 10, 10, 10}), 10.0F);
   EXPECT_EQ(body_size({kNaN, 10, 10, kNaN, kNaN, kNaN}), 0.0F);
   EXPECT_EQ(body_size({kNaN, 11, 11, 10.5F, 10.5F, 10.5F}), 10.5F);
+  // A run counts every span in it, split runs add up, and so do runs of a
+  // very large size.
+  EXPECT_EQ(body_size({11, 10, 10, 10, 11, 11}), 10.0F);
+  EXPECT_EQ(body_size({10, 10, 11, 11, 11, 10, 10}), 10.0F);
+  EXPECT_EQ(body_size({200, 200, 200, 10, 10}), 12.0F);
+  EXPECT_EQ(body_size({10, 8, 10, 11, 11, 11}), 11.0F);
 }
 
 TEST(ConverterSpanTestsTest, NeedsSpaceBetweenSpans) {

@@ -267,6 +267,37 @@ TEST(MarkdownConverterTest, PlainWordsOfEveryLengthComeOutWhole) {
   }
 }
 
+// Only the weights 600, 700, 800 and 900 open bold, whatever number a
+// font gives.
+TEST(MarkdownConverterTest, BoldWeights) {
+  for (int w = 0; w <= 65535; w += (w < 1200 ? 1 : 997)) {
+    const bool bold = w == 600 || w == 700 || w == 800 || w == 900;
+    const std::string got = md({{"Note:", 72, 700, 10, w}, {"text", 100, 700}, {"more words here.", 72, 686}});
+    EXPECT_EQ(got, bold ? "**Note:** text more words here.\n" : "Note: text more words here.\n") << w;
+  }
+}
+
+// A long line of plain words crosses its buffer's capacity at every
+// offset: the words and spaces written where it has room and those
+// written as it grows come out alike.
+TEST(MarkdownConverterTest, LongLinesOfPlainWordsGrowWhole) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t k = 1; k <= 18; ++k) {
+    for (std::size_t lead = 1; lead <= 8; ++lead) {
+      std::vector<S> specs{{std::string(lead, 'x'), 72, 700}};
+      std::string want = specs[0].text;
+      float x = 72 + 5 * static_cast<float>(lead) + 3;
+      for (std::size_t i = 0; i < 40; ++i) {
+        const std::string word = letters.substr(i % 8, k);
+        specs.push_back({word, x, 700});
+        x += 5 * static_cast<float>(k) + 3;
+        want += " " + word;
+      }
+      EXPECT_EQ(md(specs), want + "\n") << k << " " << lead;
+    }
+  }
+}
+
 // A close next line still starts a new paragraph when it lies in another
 // block of the reading order or another structure element, unless the
 // strict continuation test holds (same element, full line, open sentence,

@@ -97,9 +97,11 @@ bool is_punctuation_fragment(std::string_view trimmed) {
   return true;
 }
 
+// 600, 700, 800 or 900: a weight below 600 wraps past the range, so the
+// usual regular weight fails the first test.
 bool is_bold(FontWeight w) {
-  const auto v = static_cast<std::uint16_t>(w);
-  return v == 600 || v == 700 || v == 800 || v == 900;
+  const std::uint32_t d = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w)) - 600U;
+  return d <= 300U && d % 100U == 0;
 }
 
 bool has_list_role(const OrderedSpan& s) { return s.struct_role[0] != 0 && s.struct_role[0] != 255; }
@@ -183,36 +185,41 @@ SpanFacts facts_of(std::string_view text, const SpanTextClass& kind) {
   return f;
 }
 
-// A space at the end of the line being built: inline while the line has
+// The growing paths, out of line: their calls made the fast paths below
+// save and restore registers on every span.
+[[gnu::noinline]] void push_space_growing(std::string& line) { line.push_back(' '); }
+
+// A collapsed ASCII text holds no line break, so the repairs of glued text
+// need a leading digit (the inner period) or glyph widths (the join of
+// merged pieces); any other such text is written as it stands.
+[[gnu::noinline]] void write_collapsed_span_text_slow(std::string& out, const TextSpan& s) {
+  const std::string_view t = s.text;
+  if (!s.char_widths.empty() || (!t.empty() && t[0] >= '0' && t[0] <= '9')) {
+    append_span_text(out, s);
+    return;
+  }
+  out.append(t);
+}
+
+// A space at the end of the line being built: in place while the line has
 // room (the library's push_back is a call, made once per span).
 inline void push_space(std::string& line) {
   const std::size_t n = line.size();
-  if (n == line.capacity()) {
-    line.push_back(' ');
-    return;
-  }
+  if (n + 1 > line.capacity()) return push_space_growing(line);
   line.resize_and_overwrite(n + 1, [n](char* p, std::size_t) {
     p[n] = ' ';
     return n + 1;
   });
 }
 
-// A collapsed ASCII text holds no line break, so the repairs of glued text
-// need a leading digit (the inner period) or glyph widths (the join of
-// merged pieces); any other such text is written as it stands.
+// Most such texts are a word or two: 4 to 16 bytes that fit the line go
+// by two overlapping word copies each way, without a library call for a
+// dozen bytes.
 inline void write_collapsed_span_text(std::string& out, const TextSpan& s) {
   const std::string_view t = s.text;
-  if (!s.char_widths.empty() || (!t.empty() && t[0] >= '0' && t[0] <= '9')) {
-    append_span_text(out, s);
-    return;
-  }
-  // Most such texts are a word or two: 4 to 16 bytes go by two overlapping
-  // word copies each way, without a library call for a dozen bytes.
   const std::size_t n = out.size(), k = t.size();
-  if (k < 4 || k > 16) {
-    out.append(t);
-    return;
-  }
+  if (k < 4 || k > 16 || !s.char_widths.empty() || (t[0] >= '0' && t[0] <= '9') || n + k > out.capacity())
+    return write_collapsed_span_text_slow(out, s);
   out.resize_and_overwrite(n + k, [n, k, from = t.data()](char* p, std::size_t) {
     platform::copy_short_bytes(p + n, from, k);
     return n + k;
@@ -898,8 +905,12 @@ struct PageConversion {
     std::vector<const std::string*> marks(footnotes.refs.empty() ? 0 : refs.size(), nullptr);
     for (const auto& [at, mark] : footnotes.refs)
       if (at < marks.size()) marks[at] = &mark;
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-      const std::string* fref = marks.empty() ? nullptr : marks[i];
+    // Held in locals: the calls below could change members for all the
+    // compiler knows, so it reads them again at every span otherwise.
+    const std::string* const* const mark_at = marks.empty() ? nullptr : marks.data();
+    const std::size_t count = refs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string* fref = mark_at == nullptr ? nullptr : mark_at[i];
       if (filtered(i, fref, rtl)) continue;
       if (fref == nullptr && continue_line(i)) continue;
       const HeadingResult h = heading_of(*refs[i], facts[i].lead, body_size, options.heading_detection);

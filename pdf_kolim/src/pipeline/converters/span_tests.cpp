@@ -179,40 +179,48 @@ float estimate_body_font_size(std::span<const OrderedSpan* const> spans, bool en
   bool any = false;
   std::uint32_t best = 0;
   std::size_t best_count = 0;
+  // The leader is the smallest bucket of the highest count: kept up to
+  // date as counts grow, so the buckets need no second walk.
+  const auto add = [&](std::uint32_t bucket, std::size_t n) {
+    if (bucket >= small.size()) {
+      large.insert(large.end(), n, bucket);
+      return;
+    }
+    const std::size_t count = small[bucket] += n;
+    if (count > best_count || (count == best_count && bucket < best)) {
+      best = bucket;
+      best_count = count;
+    }
+  };
   // Spans mostly come in runs of one size: a size equal to the last one
-  // (never a NaN) takes the last one's bucket without rounding again.
+  // (never a NaN) only lengthens the run, counted once it ends.
   float last_size = -1.0F;
-  std::uint32_t last_bucket = 0;
+  std::uint32_t run_bucket = 0;
+  std::size_t run = 0;
   for (const OrderedSpan* span : spans) {
     const float size = span->span.font_size;
     if (size < kBodySizeFloor) continue;  // a NaN size is not below and counts, in bucket 0
+    if (size == last_size) {
+      ++run;
+      continue;
+    }
+    if (run != 0) add(run_bucket, run);
     // Rounded half away from zero: in place for the usual sizes, where the
     // truncation and the fraction are exact; the library call otherwise.
     const float twice = 2.0F * size;
     std::uint32_t bucket;
-    if (size == last_size) {
-      bucket = last_bucket;
-    } else if (twice >= 0.0F && twice < 4194304.0F) {
+    if (twice >= 0.0F && twice < 4194304.0F) {
       bucket = static_cast<std::uint32_t>(twice);
       if (twice - static_cast<float>(bucket) >= 0.5F) ++bucket;
     } else {
       bucket = platform::saturating_cast<std::uint32_t>(std::round(twice));
     }
     last_size = size;
-    last_bucket = bucket;
+    run_bucket = bucket;
+    run = 1;
     any = true;
-    if (bucket >= small.size()) {
-      large.push_back(bucket);
-      continue;
-    }
-    // The leader is kept up to date, so the buckets need no second walk:
-    // a count grows by one at a time, and a tie keeps the smaller bucket.
-    const std::size_t count = ++small[bucket];
-    if (count > best_count || (count == best_count && bucket < best)) {
-      best = bucket;
-      best_count = count;
-    }
   }
+  if (run != 0) add(run_bucket, run);
   if (!any) return kDefaultBodySize;
   std::sort(large.begin(), large.end());
   for (std::size_t i = 0; i < large.size();) {
