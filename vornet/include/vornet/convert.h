@@ -60,6 +60,8 @@ struct HtmlOptions {
   bool skip_table_measure = false;
   // Tag lists compare, exactly as written, with lower-case tag names.
   std::vector<std::string> strip_tags;
+  // Elements written through as raw HTML, markup and all, because the caller
+  // asks for them: nothing in them is escaped or made safe.
   std::vector<std::string> preserve_tags;
   std::vector<std::string> exclude_selectors;
   bool preprocess = true;
