@@ -3,31 +3,13 @@
 // write a marker, a body and a marker (or a bracket, a label, a bracket) per
 // element, where each append's own check and call cost more than its copy.
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-namespace vornet {
+#include "platform/short_copy.h"
 
-// Copies `text` to `to`: under sixteen bytes as two overlapping loads and
-// stores that stay inside the text, longer ones through the library.
-inline void copy_short(char* to, std::string_view text) {
-  const char* from = text.data();
-  const std::size_t n = text.size();
-  const auto two = [&]<typename Word>(Word) {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof(Word));
-    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
-    std::memcpy(to, &head, sizeof(Word));
-    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
-  };
-  if (n >= 16) std::memcpy(to, from, n);
-  else if (n >= 8) two(std::uint64_t{});
-  else if (n >= 4) two(std::uint32_t{});
-  else if (n >= 2) two(std::uint16_t{});
-  else if (n == 1) *to = *from;
-}
+namespace vornet {
 
 namespace joining {
 template <std::size_t N>
@@ -42,7 +24,8 @@ inline char* put(char* to, const char (&literal)[N]) {
   return to + N - 1;
 }
 inline char* put(char* to, std::string_view text) {
-  copy_short(to, text);
+  if (text.size() <= 32) platform::copy_short_bytes(to, text.data(), text.size());
+  else std::memcpy(to, text.data(), text.size());
   return to + text.size();
 }
 }  // namespace joining
