@@ -1,6 +1,9 @@
 """The PDF fixtures as the peer benchmarks open them with PyMuPDF."""
+import importlib.util
 import os
 import time
+
+from fresh_processes import best_call, process_count
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "..", "shared", "fixtures", "pdf")
@@ -39,14 +42,14 @@ def fitz_seconds_per_page(files, rounds):
 
 
 def fitz_peer_per_page(files, rounds):
-    """fitz_seconds_per_page, printed as the peer line; (None, 0) and a note
-    without PyMuPDF."""
-    try:
-        peer, pages = fitz_seconds_per_page(files, rounds)
-    except ImportError:
+    """fitz_seconds_per_page in fresh processes (the best), printed as the
+    peer line; (None, 0) and a note without PyMuPDF."""
+    if importlib.util.find_spec("fitz") is None:
         print("PyMuPDF missing (apt-get install python3-fitz); printing our figures only")
         return None, 0
-    print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files)")
+    peer, pages = best_call("fixture_docs", "fitz_seconds_per_page", files, rounds)
+    print(f"peer: fitz get_text() {peer * 1e6:.1f} us per page (mean over {pages} pages of {len(files)} files, "
+          f"best of {process_count()} processes)")
     return peer, pages
 
 

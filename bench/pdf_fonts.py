@@ -10,7 +10,9 @@ same fonts and codes:
 
 Each side runs one pass per round in a fresh state (fresh documents, our
 process-wide font cache emptied, a fresh pdfminer resource manager); the
-best round counts. Ours is shown for the first round of a process (one-time
+best round counts. Our first round is a fresh process a round; our warm
+figure and pdfminer's rounds run in BENCH_PROCESSES fresh processes
+(default 3; the best counts). Ours is shown for the first round of a process (one-time
 table set-up included) and warm. Ratio above 1: we are faster. Target: 30.
 
 Run: /usr/bin/python3 bench/pdf_fonts.py   (after building; needs python3-pdfminer)
@@ -36,6 +38,8 @@ try:
     from pdfminer.pdftypes import resolve1
 except ImportError:
     sys.exit("pdfminer not found (apt-get install python3-pdfminer)")
+
+from fresh_processes import best_call, process_count  # noqa: E402
 
 logging.disable(logging.WARNING)
 
@@ -84,6 +88,11 @@ def pdfminer_pass(files):
     return fonts, codes, elapsed
 
 
+def pdfminer_best(files, rounds):
+    """The best of `rounds` pdfminer passes in this process."""
+    return min((pdfminer_pass(files) for _ in range(rounds)), key=lambda r: r[2])
+
+
 def ours_pass(files, rounds):
     out = subprocess.run([HELPER, str(rounds)] + files, check=True, capture_output=True, text=True).stdout
     values = dict(line.split() for line in out.splitlines())
@@ -95,15 +104,12 @@ def main():
         sys.exit(f"missing {HELPER}: build first (cmake --build build --target bench_pdf_fonts)")
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
     files = fixture_files()
-    best_ours = best_peer = None
-    for _ in range(rounds):
-        ours = ours_pass(files, 1)
-        peer = pdfminer_pass(files)
-        best_ours = ours if best_ours is None or ours[2] < best_ours[2] else best_ours
-        best_peer = peer if best_peer is None or peer[2] < best_peer[2] else best_peer
+    # Our first round: one fresh process a round.
+    best_ours = min((ours_pass(files, 1) for _ in range(rounds)), key=lambda r: r[2])
+    best_peer = best_call("pdf_fonts", "pdfminer_best", files, rounds)
     # Our best over more rounds inside one process (fresh documents, empty
     # font cache each round), for the steady figure without process start-up.
-    steady = ours_pass(files, 10 * rounds)
+    steady = min((ours_pass(files, 10 * rounds) for _ in range(process_count())), key=lambda r: r[2])
     print(f"fixtures: {len(files)} PDFs, best of {rounds} rounds")
     print(f"ours:     {best_ours[0]} fonts, {best_ours[1]} codes in {best_ours[2] * 1000:.2f} ms"
           f" (first round of a process), {steady[2] * 1000:.2f} ms (warm process)")

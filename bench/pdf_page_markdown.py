@@ -9,13 +9,14 @@ The conversion is one stage of the page road, so the target is a share: a
 Peer: python3-fitz (apt-get install).
 
 Run: /usr/bin/python3 bench/pdf_page_markdown.py [build dir, default build]
-Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
+Rounds: BENCH_ROUNDS (default 5; the best round of each side counts), in
+BENCH_PROCESSES fresh processes a side (default 3; the best counts).
 """
 import os
-import subprocess
 import sys
 
 from fixture_docs import fitz_peer_per_page, fixture_files
+from fresh_processes import best_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.10
@@ -29,8 +30,8 @@ def main():
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
     files = fixture_files()
 
-    out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
-    rows = [(int(a), float(b), int(c)) for a, b, c in (line.split() for line in out.splitlines())]
+    rows, _ = best_run([binary, str(rounds)],
+                       lambda out: [(int(a), float(b), int(c)) for a, b, c in (line.split() for line in out.splitlines())])
     peer, pages = fitz_peer_per_page(files, rounds)
     for spans, seconds, size in rows:
         line = f"convert {spans:5} spans  {seconds * 1e6:9.1f} us/page  ({size} bytes of Markdown)"

@@ -8,8 +8,10 @@ build/bench/bench_pdf_page_text (opens the file and asks extract_text for
 every page). Peers: pdftotext of the whole file to /dev/null (one process
 per file), fitz opening the file and calling get_text() on every page, and
 pdfminer.high_level.extract_text of the file. Figures are milliseconds per
-page, best of BENCH_ROUNDS (default 3; pdfminer runs once). Targets: half the
-faster of pdftotext and fitz or less; pdfminer / ours 20 or more.
+page, best of BENCH_ROUNDS (default 3; pdfminer runs once), ours, fitz and
+pdfminer each in BENCH_PROCESSES fresh processes (default 3; the best counts),
+as pdftotext is a fresh process every round. Targets: half the faster of
+pdftotext and fitz or less; pdfminer / ours 20 or more.
 
 Run: /usr/bin/python3 bench/pdf_page_text.py   (after building)
 """
@@ -26,6 +28,7 @@ HELPER = os.path.join(ROOT, "build", "bench", "bench_pdf_page_text")
 FIXTURES = os.path.join(ROOT, "..", "shared", "fixtures", "pdf")
 
 from fixture_docs import fitz_read_pages  # noqa: E402
+from fresh_processes import best_call, best_run  # noqa: E402
 from interleaved import best_of  # noqa: E402
 
 try:
@@ -83,11 +86,20 @@ def pdfminer_file(path):
         pass
 
 
+def fitz_seconds(files, rounds):
+    return sum(best_of(rounds, lambda f=f: fitz_read_pages(f)) for f in files)
+
+
+def pdfminer_seconds(files):
+    return sum(best_of(1, lambda f=f: pdfminer_file(f)) for f in files)
+
+
 def measure(label, files, rounds):
-    lines = subprocess.check_output([HELPER, str(rounds)] + files, text=True).splitlines()
-    pages = sum(int(l.split()[0]) for l in lines)
-    ours = sum(float(l.split()[1]) for l in lines)
-    spans = sum(float(l.split()[3]) for l in lines)
+    lines, _ = best_run([HELPER, str(rounds)] + files,
+                        lambda out: [[float(x) for x in l.split()] for l in out.splitlines()])
+    pages = int(sum(l[0] for l in lines))
+    ours = sum(l[1] for l in lines)
+    spans = sum(l[3] for l in lines)
     if pages == 0:
         return
     print("%s: %d files, %d pages" % (label, len(files), pages))
@@ -98,13 +110,13 @@ def measure(label, files, rounds):
         peers.append(t)
         print("  pdftotext  %8.3f ms/page  (one process per file)" % (1000 * t / pages))
     if fitz is not None:
-        t = sum(best_of(rounds, lambda f=f: fitz_read_pages(f)) for f in files)
+        t = best_call("pdf_page_text", "fitz_seconds", files, rounds)
         peers.append(t)
         print("  fitz       %8.3f ms/page  (get_text)" % (1000 * t / pages))
     if peers:
         print("  ours / faster of pdftotext and fitz  %.2f  (target 0.5 or less)" % (ours / min(peers)))
     if pdfminer_text is not None:
-        t = sum(best_of(1, lambda f=f: pdfminer_file(f)) for f in files)
+        t = best_call("pdf_page_text", "pdfminer_seconds", files)
         print("  pdfminer   %8.3f ms/page" % (1000 * t / pages))
         print("  pdfminer / ours  %.1f  (target 20 or more)" % (t / ours))
 

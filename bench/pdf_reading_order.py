@@ -12,26 +12,30 @@ a 300-span page costs at most 5% of the peer's whole per-page text time; a
 Peer: python3-fitz (apt-get install).
 
 Run: /usr/bin/python3 bench/pdf_reading_order.py [build dir, default build]
-Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
+Rounds: BENCH_ROUNDS (default 5; the best round of each side counts), in
+BENCH_PROCESSES fresh processes a side (default 3; the best counts).
 """
 import os
-import subprocess
 import sys
 
 from fixture_docs import fitz_peer_per_page, fixture_files
+from fresh_processes import best_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.05
 TARGET_LARGE_SECONDS = 0.050
 
 
-def ours(binary, rounds):
-    out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
+def rows_of(out):
     rows = []
     for line in out.splitlines():
         layout, spans, method, seconds = line.split()
         rows.append((layout, int(spans), method, float(seconds)))
     return rows
+
+
+def ours(binary, rounds):
+    return best_run([binary, str(rounds)], rows_of)[0]
 
 
 def main():

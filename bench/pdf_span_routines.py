@@ -13,13 +13,14 @@ runs, redaction runs) at most 2% on its own.
 Peer: python3-fitz (apt-get install).
 
 Run: /usr/bin/python3 bench/pdf_span_routines.py [build dir, default build]
-Rounds: BENCH_ROUNDS (default 5; the best round of each side counts).
+Rounds: BENCH_ROUNDS (default 5; the best round of each side counts), in
+BENCH_PROCESSES fresh processes a side (default 3; the best counts).
 """
 import os
-import subprocess
 import sys
 
 from fixture_docs import fitz_peer_per_page, fixture_files
+from fresh_processes import best_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_SHARE = 0.02
@@ -27,8 +28,7 @@ TARGET_SHARE = 0.02
 TARGETED = {"list_routines", "folds", "span_text", "word_runs", "redaction_runs"}
 
 
-def ours(binary, rounds):
-    out = subprocess.run([binary, str(rounds)], capture_output=True, text=True, check=True).stdout
+def rows_of(out):
     rows = []
     for line in out.splitlines():
         if line.startswith("#"):
@@ -36,6 +36,10 @@ def ours(binary, rounds):
         family, spans, seconds = line.split()
         rows.append((family, int(spans), float(seconds)))
     return rows
+
+
+def ours(binary, rounds):
+    return best_run([binary, str(rounds)], rows_of)[0]
 
 
 def main():

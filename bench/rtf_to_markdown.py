@@ -11,7 +11,8 @@ the largest file, and the ratio (targets: at least 3x pandoc, and at least
 Peer: pandoc (Debian package pandoc, 2.17). Nothing else to install.
 Run: /usr/bin/python3 bench/rtf_to_markdown.py (with the built modules on the
 path, as scripts/setup arranges). Rounds: BENCH_ROUNDS (default 3; the best
-round of each side counts).
+round of each side counts); ours in BENCH_PROCESSES fresh processes (default
+3; the best counts), as pandoc is a fresh process every round.
 """
 import os
 import shutil
@@ -19,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from fresh_processes import best_call
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "..", "..", "shared", "fixtures", "html")
@@ -54,8 +57,17 @@ def make_rtf(pandoc, work):
     return files
 
 
-def main():
+def time_ours(files, largest, rounds):
+    """Our best seconds for the whole set and for the largest file."""
     import _krel_documents as kd
+    datas = [open(p, "rb").read() for p in files]
+    big = datas[largest]
+    ours = best(lambda: [kd.to_markdown(data=d, format="rtf") for d in datas], rounds)
+    ours_big = best(lambda: kd.to_markdown(data=big, format="rtf"), max(rounds, 5))
+    return ours, ours_big
+
+
+def main():
     pandoc = shutil.which("pandoc")
     if not pandoc:
         sys.exit("pandoc: not installed (apt-get install pandoc)")
@@ -67,8 +79,7 @@ def main():
         largest = max(range(len(datas)), key=lambda i: len(datas[i]))
         big = datas[largest]
 
-        ours = best(lambda: [kd.to_markdown(data=d, format="rtf") for d in datas], rounds)
-        ours_big = best(lambda: kd.to_markdown(data=big, format="rtf"), max(rounds, 5))
+        ours, ours_big = best_call("rtf_to_markdown", "time_ours", files, largest, rounds)
         peer = best(lambda: [subprocess.run([pandoc, "-f", "rtf", "-t", "gfm", p], check=True,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                              for p in files], max(1, rounds - 2))
