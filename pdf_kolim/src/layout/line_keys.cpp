@@ -514,12 +514,15 @@ class LineAssigner {
     const bool top_finite = std::isfinite(s.top);
     std::size_t looked = 0;
     auto look = [&](const Opened& a) {
-      consider(std::fabs(s.y - a.y), a.line);
+      // Both distances are numbers, so offering the line once at the nearer
+      // picks as offering it at each.
+      float d = std::fabs(s.y - a.y);
       // The height test only for tops within join reach: consider drops the rest.
       if (top_finite && std::isfinite(a.top)) {
-        const float d = std::fabs(s.top - a.top);
-        if (d <= kJoinDistance && compares_tops(s.extent, a.extent)) consider(d, a.line);
+        const float by_top = std::fabs(s.top - a.top);
+        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
       }
+      consider(d, a.line);
       return ++looked <= kWindowBudget;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
