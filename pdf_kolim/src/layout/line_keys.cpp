@@ -338,6 +338,8 @@ class LineAssigner {
       for (auto& run : runs) run.clear();
     for (const Item& it : items_)
       if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
+    // Printed lines hold several words: room for that many lines at once.
+    lines_.reserve(items_.size() / 4 + 1);
   }
 
   // False when a windowed assigner gave up; the keys are then incomplete.
