@@ -19,6 +19,10 @@
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim {
 
 namespace {
@@ -334,6 +338,8 @@ class LineAssigner {
       for (auto& run : runs) run.clear();
     for (const Item& it : items_)
       if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
+    // Printed lines hold several words: room for that many lines at once.
+    lines_.reserve(items_.size() / 4 + 1);
   }
 
   // False when a windowed assigner gave up; the keys are then incomplete.
@@ -388,18 +394,25 @@ class LineAssigner {
   // printed lines hold a few dozen words.
   static constexpr std::size_t kScannedMembers = 24;
 
-  // What the overlap test reads of a member.
-  struct Extent {
-    float x, right, width;
-    std::size_t position;
+  // Four members, lane by lane: what the overlap test reads of them and
+  // their positions. A lane not yet filled (left edge +inf, right edge
+  // -inf) overlaps nothing.
+  struct alignas(16) Lanes {
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    float x[4] = {kInf, kInf, kInf, kInf};
+    float right[4] = {-kInf, -kInf, -kInf, -kInf};
+    float width[4] = {};
+    std::size_t position[4] = {};
   };
 
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
         : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
-    // Wide members in joining order; left empty once the line is indexed.
-    std::pmr::vector<Extent> wide;
+    // Wide members in joining order, four to a block, `wide_count` of
+    // them; left empty once the line is indexed.
+    std::pmr::vector<Lanes> wide;
+    std::size_t wide_count = 0;
     // The least left edge and greatest right edge of `wide`.
     float wide_x = std::numeric_limits<float>::infinity();
     float wide_right = -std::numeric_limits<float>::infinity();
@@ -503,19 +516,25 @@ class LineAssigner {
     const bool top_finite = std::isfinite(s.top);
     std::size_t looked = 0;
     auto look = [&](const Opened& a) {
-      consider(std::fabs(s.y - a.y), a.line);
+      // Both distances are numbers, so offering the line once at the nearer
+      // picks as offering it at each.
+      float d = std::fabs(s.y - a.y);
       // The height test only for tops within join reach: consider drops the rest.
       if (top_finite && std::isfinite(a.top)) {
-        const float d = std::fabs(s.top - a.top);
-        if (d <= kJoinDistance && compares_tops(s.extent, a.extent)) consider(d, a.line);
+        const float by_top = std::fabs(s.top - a.top);
+        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
       }
+      consider(d, a.line);
       return ++looked <= kWindowBudget;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
     // This pass's lines are anchored at or above the span: the window is
-    // their tail.
+    // their tail. A line's top is at or above its anchor, so once an anchor
+    // stands more than 3 above the span's top (its y when the top is not
+    // finite), neither distance of it or of any line above it is within 3.
     const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
-    for (std::size_t k = own.size(); k-- > 0 && own[k].y <= hi;)
+    const float nearest_top = top_finite ? s.top : s.y;
+    for (std::size_t k = own.size(); k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > kJoinDistance);)
       if (!look(own[k])) return false;
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
     for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
@@ -545,9 +564,7 @@ class LineAssigner {
       // most 2 never vetoes.
       if (!(std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor)) return false;
       // A few members: each is tested, with no branch to mispredict.
-      bool veto = false;
-      for (const Extent& m : line.wide) veto |= overlap_vetoes(s, m);
-      return veto;
+      return any_lane_vetoes(line.wide, s);
     }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
@@ -571,19 +588,63 @@ class LineAssigner {
       index_member(line, p);
       return;
     }
-    // A second member makes a printed line: room for a line's worth at once.
-    if (line.wide.size() == 1) line.wide.reserve(kScannedMembers / 2);
-    line.wide.push_back({m.x, m.right, m.width, p});
+    const std::size_t lane = line.wide_count % 4;
+    if (lane == 0) {
+      // A second block makes a printed line: room for a line's worth at once.
+      if (line.wide_count == 4) line.wide.reserve(kScannedMembers / 4 + 1);
+      line.wide.emplace_back();
+    }
+    Lanes& block = line.wide.back();
+    block.x[lane] = m.x;
+    block.right[lane] = m.right;
+    block.width[lane] = m.width;
+    block.position[lane] = p;
+    ++line.wide_count;
     line.wide_x = std::min(line.wide_x, m.x);
     line.wide_right = std::max(line.wide_right, m.right);
-    if (line.wide.size() > kScannedMembers) {
+    if (line.wide_count > kScannedMembers) {
       line.indexed = true;
       // By left edge, equal edges in joining order: of two members alike
       // in edge and reach the index keeps the one that came first.
-      std::stable_sort(line.wide.begin(), line.wide.end(), [](const Extent& a, const Extent& b) { return a.x < b.x; });
-      for (const Extent& e : line.wide) index_member(line, e.position);
+      std::vector<std::size_t> members(line.wide_count);
+      for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
+      std::stable_sort(members.begin(), members.end(),
+                       [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
+      for (const std::size_t member : members) index_member(line, member);
       line.wide.clear();
+      line.wide_count = 0;
     }
+  }
+
+  // overlap_vetoes of the span against every filled lane, four at a time
+  // where SSE2 is there: its min and max take their operands in the order
+  // that gives std::min and std::max bit for bit.
+  static bool any_lane_vetoes(const std::pmr::vector<Lanes>& lanes, const Item& s) {
+#if defined(__SSE2__)
+    const __m128 sx = _mm_set1_ps(s.x);
+    const __m128 sr = _mm_set1_ps(s.right);
+    const __m128 sw = _mm_set1_ps(s.width);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 share = _mm_set1_ps(kOverlapShare);
+    const __m128 floor = _mm_set1_ps(kOverlapFloor);
+    __m128 veto = zero;
+    for (const Lanes& b : lanes) {
+      const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_load_ps(b.right), sr), _mm_max_ps(_mm_load_ps(b.x), sx));
+      const __m128 narrower = _mm_max_ps(zero, _mm_min_ps(_mm_load_ps(b.width), sw));
+      const __m128 limit = _mm_max_ps(floor, _mm_mul_ps(share, narrower));
+      veto = _mm_or_ps(veto, _mm_and_ps(_mm_cmpgt_ps(overlap, zero), _mm_cmpgt_ps(overlap, limit)));
+    }
+    return _mm_movemask_ps(veto) != 0;
+#else
+    bool veto = false;
+    for (const Lanes& b : lanes)
+      for (int k = 0; k < 4; ++k) {
+        const float overlap = std::min(s.right, b.right[k]) - std::max(s.x, b.x[k]);
+        const float limit = std::max(kOverlapShare * std::max(std::min(s.width, b.width[k]), 0.0f), kOverlapFloor);
+        veto |= overlap > 0.0f && overlap > limit;
+      }
+    return veto;
+#endif
   }
 
   void index_member(Line& line, std::size_t p) {

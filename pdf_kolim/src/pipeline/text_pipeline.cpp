@@ -56,8 +56,13 @@ bool reverse_right_to_left_runs(std::vector<Entry>& spans) {
   const std::size_t n = spans.size();
   // Most pages hold no right-to-left span: the tests run only on a run's
   // neighbours, each at most once.
+  // A span that starts with a Latin letter is not right-to-left: told
+  // here, without the call.
+  const auto starts_latin = [](const std::string& text) {
+    return !text.empty() && is_ascii_letter(static_cast<unsigned char>(text.front()));
+  };
   std::size_t i = 0;
-  while (i < n && !is_right_to_left(span_of(spans[i]).text)) ++i;
+  while (i < n && (starts_latin(span_of(spans[i]).text) || !is_right_to_left(span_of(spans[i]).text))) ++i;
   if (i == n) return false;
   enum : char { kUnknown, kRtl, kBlank, kOther };
   std::vector<char> kind(n, kUnknown);
