@@ -1,5 +1,7 @@
 #include "pipeline/reading_order/xycut/page.h"
 
+#include <algorithm>
+#include <cstring>
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/line_map.h"
@@ -31,23 +33,47 @@ std::uint64_t ascii_letter_bytes(std::uint64_t w) {
   return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
 }
 
+// The `n` < 8 bytes at `p` in distinct bytes of a zeroed word, in fixed-size
+// pieces: the lane tests do not care which byte holds which, and a copy of
+// variable length would be a library call.
+std::uint64_t load_short(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  unsigned shift = 0;
+  if (n & 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    w = v;
+    p += 4;
+    shift = 32;
+  }
+  if (n & 2) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    w |= static_cast<std::uint64_t>(v) << shift;
+    p += 2;
+    shift += 16;
+  }
+  if (n & 1) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
+  return w;
+}
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) {
   using namespace platform::lanes;
   TextCounts counts;
   for (std::size_t pos = 0; pos < text.size();) {
-    // Eight ASCII bytes at once: each is one character.
-    if (pos + 8 <= text.size()) {
-      const std::uint64_t w = load8(text.data() + pos);
-      if ((w & kHigh) == 0) {
-        counts.chars += 8;
-        // One 0x80 per blank byte: a multiply adds the eight flags up.
-        counts.non_blank += 8 - (((bytes_ascii_white_space(w) >> 7) * kOnes) >> 56);
-        if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
-        pos += 8;
-        continue;
-      }
+    // Eight ASCII bytes at once: each is one character. A shorter tail is
+    // read into a zeroed word; a zero byte is neither blank nor a letter.
+    const std::size_t take = std::min<std::size_t>(text.size() - pos, 8);
+    const std::uint64_t w = take == 8 ? load8(text.data() + pos) : load_short(text.data() + pos, take);
+    if ((w & kHigh) == 0) {
+      counts.chars += take;
+      // One 0x80 per blank byte: a multiply adds the eight flags up.
+      counts.non_blank += take - (((bytes_ascii_white_space(w) >> 7) * kOnes) >> 56);
+      if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
+      pos += take;
+      continue;
     }
     // ASCII bytes are whole characters: no decoding for them.
     const auto b = static_cast<unsigned char>(text[pos]);
