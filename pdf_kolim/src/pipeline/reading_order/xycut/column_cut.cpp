@@ -292,10 +292,9 @@ std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const 
                                          float total_width, float split) {
   std::vector<bool> flags(region.size(), false);
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const Rect& b = page.box(region[k]);
-    const std::uint64_t count = std::max<std::uint64_t>(page.counts(region[k]).non_blank, 1);
-    flags[k] = (b.x + b.width) - b.x > kWideShare * total_width && b.x < split - kStraddleMargin &&
-               clipped_text_end(b, page.font_size(region[k]), count) > split + kStraddleMargin;
+    const std::size_t i = region[k];
+    flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
+               page.text_end(i) > split + kStraddleMargin;
   }
   return flags;
 }
@@ -356,7 +355,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     const TextCounts& c = page.counts(region[k]);
     const auto band_key = static_cast<std::uint32_t>(page.row_band_of(region[k])) ^ 0x8000'0000u;
     by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
-    entries.push_back({b.x, clipped_text_end(b, size, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, size});
+    entries.push_back({b.x, page.text_end(region[k]), c.has_letter, size});
   }
   std::sort(by_band.begin(), by_band.end());
   GutterBridges result;
@@ -400,7 +399,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
     x_min = min_of(x_min, b.x);
-    right_max = max_of(right_max, b.x + b.width);
+    right_max = max_of(right_max, page.right(i));
   }
   const float w = right_max - x_min;
   const std::uint64_t size = cells_up(w);
@@ -419,10 +418,11 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const std::uint64_t c = page.counts(i).non_blank;
     if (c < 2) continue;
-    if ((b.x + b.width) - b.x > wide) continue;
+    if (page.width(i) > wide) continue;
+    // c is at least 2 here: the page's text end is this count's.
     const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
-    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(b, page.font_size(i), c) - x_min));
-    builder.add(lo, hi, (b.y + b.height) - b.y);
+    const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
+    builder.add(lo, hi, page.height(i));
   }
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;
@@ -457,7 +457,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const int side = split > b.x ? 0 : 1;
     least[side] = min_of(least[side], b.x);
-    greatest[side] = max_of(greatest[side], b.x + b.width);
+    greatest[side] = max_of(greatest[side], page.right(i));
   }
   if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
@@ -500,7 +500,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float tallest = 0;
   for (const std::size_t i : cut.second) {
     const Rect& b = page.box(i);
-    right_edge = max_of(right_edge, b.x + b.width);
+    right_edge = max_of(right_edge, page.right(i));
     tallest = max_of(tallest, std::fabs(b.height));
   }
   const std::size_t rowmates =

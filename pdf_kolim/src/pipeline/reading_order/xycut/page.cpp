@@ -90,9 +90,14 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   counts_.reserve(spans.size());
   facts_.reserve(spans.size());
   for (const TextSpan& s : spans) {
-    counts_.push_back(count_text(s.text));
-    facts_.push_back({s.bbox, s.font_size, static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u,
-                      platform::f32_nan_greatest_rank(s.bbox.x)});
+    const TextCounts& counts = counts_.emplace_back(count_text(s.text));
+    const Rect& b = s.bbox;
+    const float right = b.x + b.width;
+    const float top = b.y + b.height;
+    const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counts.non_blank, 1));
+    facts_.push_back({b, s.font_size, static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u,
+                      platform::f32_nan_greatest_rank(b.x), right, top, right - b.x, top - b.y, estimated,
+                      min_of(estimated, right)});
   }
 }
 

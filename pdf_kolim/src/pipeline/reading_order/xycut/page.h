@@ -39,6 +39,16 @@ class XYCutPage {
   std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
+  // Edges and extents as the stages compute them: right = x + width,
+  // top = y + height, width = right - x, height = top - y.
+  float right(std::size_t i) const { return facts_[i].right; }
+  float top(std::size_t i) const { return facts_[i].top; }
+  float width(std::size_t i) const { return facts_[i].width; }
+  float height(std::size_t i) const { return facts_[i].height; }
+  // estimated_text_end and clipped_text_end of the span's non-blank
+  // characters (at least one).
+  float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
+  float text_end(std::size_t i) const { return facts_[i].text_end; }
   // row_band(y), worked out for every span the first time a column cut
   // asks: only column cuts read it, several times per span.
   std::int32_t row_band_of(std::size_t i) const {
@@ -57,6 +67,12 @@ class XYCutPage {
     float font_size;
     std::uint32_t line_key_bits;
     std::uint32_t x_rank;
+    float right;
+    float top;
+    float width;
+    float height;
+    float estimated_end;
+    float text_end;
   };
   std::span<const TextSpan> spans_;
   std::vector<TextCounts> counts_;

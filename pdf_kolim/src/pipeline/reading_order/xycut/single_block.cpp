@@ -66,13 +66,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     for (std::size_t k = 0; k < n; ++k) {
       const auto line = lines.line_by_x(k);
       for (std::size_t j = 1; j < line.size(); ++j) {
-        const Rect& current = page.box(line[j - 1]);
         const float next_x = page.box(line[j]).x;
-        float end = current.x + current.width;
+        float end = page.right(line[j - 1]);
         float gap = next_x - end;
         if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
-          end = estimated_text_end(current, page.font_size(line[j - 1]),
-                                   std::max<std::uint64_t>(page.counts(line[j - 1]).non_blank, 1));
+          end = page.estimated_end(line[j - 1]);
           gap = next_x - end;
         }
         if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
@@ -92,7 +90,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     float least = std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {
       const Rect& b = page.box(i);
-      right = max_of(right, b.x + b.width);
+      right = max_of(right, page.right(i));
       least = min_of(least, b.x);
     }
     const float span_width = right - least;
@@ -102,8 +100,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     for (const std::size_t i : line) {
       const Rect& b = page.box(i);
       const float start = max_of(b.x, previous_end);
-      const float end = min_of(estimated_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).non_blank, 1)),
-                               b.x + b.width);
+      const float end = page.text_end(i);
       if (end > start) {
         covered += end - start;
         previous_end = end;
