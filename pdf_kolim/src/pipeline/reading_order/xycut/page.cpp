@@ -104,6 +104,18 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
 void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(facts_.size());
   for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
+  // (band with its sign bit flipped, span) sorts by band as unsigned.
+  std::vector<std::uint64_t> keyed;
+  keyed.reserve(row_bands_.size());
+  for (std::size_t i = 0; i < row_bands_.size(); ++i)
+    keyed.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row_bands_[i]) ^ 0x8000'0000u) << 32 | i);
+  std::sort(keyed.begin(), keyed.end());
+  band_ranks_.resize(row_bands_.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k > 0 && keyed[k] >> 32 != keyed[k - 1] >> 32) ++band_count_;
+    band_ranks_[keyed[k] & 0xFFFF'FFFFu] = band_count_;
+  }
+  if (!keyed.empty()) ++band_count_;
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

@@ -55,6 +55,18 @@ class XYCutPage {
     if (row_bands_.empty()) fill_row_bands();
     return row_bands_[i];
   }
+  // The place of the span's row band among the page's distinct bands in
+  // ascending order, and how many there are: the column cut groups a
+  // region by band through these, without a sort, when the region is not
+  // much smaller than the page's count of bands.
+  std::uint32_t band_rank(std::size_t i) const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_ranks_[i];
+  }
+  std::uint32_t band_count() const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_count_;
+  }
 
   // Takes `cells` from the budget. When fewer are left the budget is spent
   // (one warning per page) and the caller builds nothing.
@@ -78,6 +90,8 @@ class XYCutPage {
   std::vector<TextCounts> counts_;
   std::vector<Facts> facts_;
   mutable std::vector<std::int32_t> row_bands_;
+  mutable std::vector<std::uint32_t> band_ranks_;
+  mutable std::uint32_t band_count_ = 0;
   void fill_row_bands() const;
   std::uint64_t budget_;
   std::uint64_t left_;
