@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pipeline/reading_order/xycut/column_cut.h"
@@ -59,7 +60,7 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
 // byte position, words that are all ASCII or end in or hold UTF-8.
 TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
   struct Case {
-    const char* text;
+    std::string_view text;
     std::uint64_t chars;
     std::uint64_t non_blank;
     bool has_letter;
@@ -82,6 +83,9 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
       {"9 \t", 3, 1, false},
       {"\u00e9", 1, 1, true},
       {"1234567\u00e9z", 9, 9, true},
+      // Zero bytes in a short tail are characters, neither blank nor letters.
+      {std::string_view("ab\0 \0", 5), 5, 4, true},
+      {std::string_view("12345678\0\0\0", 11), 11, 11, false},
   };
   for (const Case& c : cases) {
     const TextCounts got = count_text(c.text);

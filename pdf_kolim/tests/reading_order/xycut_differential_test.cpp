@@ -108,10 +108,22 @@ TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
   std::size_t bridged_in_large_regions = 0;
   std::size_t rowmates_found = 0;
   for (int round = 0; round < 3000; ++round) {
-    const auto spans = crowded_region(rng, 1 + rng.below(round < 2500 ? 30 : 200));
+    auto spans = crowded_region(rng, 1 + rng.below(round < 2500 ? 30 : 200));
+    const std::size_t crowded = spans.size();
+    // One round in three the page also holds many more bands than the
+    // region has spans, so that bands are grouped by sorting, not by table.
+    if (round % 3 == 2) {
+      for (std::size_t f = 0; f < 5 * crowded + 8; ++f) {
+        TextSpan s;
+        s.text = "a";
+        s.bbox = {0, 1000.0f + 3.0f * static_cast<float>(f), 1, 10};
+        s.font_size = 10;
+        spans.push_back(std::move(s));
+      }
+    }
     const XYCutPage page(spans);
     std::vector<std::size_t> region;
-    for (std::size_t i = 0; i < spans.size(); ++i)
+    for (std::size_t i = 0; i < crowded; ++i)
       if (!rng.chance(10)) region.push_back(i);
     std::vector<bool> straddler(region.size());
     for (std::size_t k = 0; k < region.size(); ++k) straddler[k] = rng.chance(10);

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <utility>
 
+#include "pipeline/reading_order/records.h"
 #include "pipeline/reading_order/xycut/headings.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/partition.h"
@@ -82,14 +83,30 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<Tex
 void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spans, std::vector<OrderedSpan>& out,
                         OrderSource source) {
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
-  out.reserve(out.size() + spans.size());
+  // The order and each span's block first, then the records in one pass:
+  // a group handed through a call per span costs a stalled reload.
+  std::vector<std::size_t> order;
+  order.reserve(spans.size());
+  std::vector<std::uint64_t> block_of(spans.size(), 0);
   std::vector<bool> taken(spans.size(), false);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const std::size_t i : blocks.block(b)) {
       if (taken[i]) continue;
       taken[i] = true;
-      append_ordered_span(out, std::move(spans[i]), out.size(), source, b);
+      order.push_back(i);
+      block_of[i] = b;
     }
+  }
+  if (out.empty()) {
+    out = records_in_order(spans, order, source, block_of);
+    return;
+  }
+  std::vector<OrderedSpan> more = records_in_order(spans, order, source, block_of);
+  const std::uint64_t base = out.size();
+  out.reserve(out.size() + more.size());
+  for (OrderedSpan& r : more) {
+    r.order += base;
+    out.push_back(std::move(r));
   }
 }
 

@@ -29,6 +29,12 @@ constexpr float kWideShare = 0.55f;
 constexpr float kStraddleMargin = 10.0f;
 // Bands with this few entries are checked pair by pair.
 constexpr std::size_t kPairwiseBand = 16;
+// Spans are grouped by band through a table over the page's bands when
+// they number at least this share of the bands: the table then costs no
+// more than the sort it saves.
+constexpr std::size_t kBandsPerSpan = 4;
+
+bool groups_by_rank(std::size_t spans, std::uint32_t bands) { return spans * kBandsPerSpan >= bands; }
 
 // The one per-thread smoothing buffer, lent to one search at a time.
 thread_local std::vector<float> t_smoothed;
@@ -292,16 +298,38 @@ std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const 
                                          float total_width, float split) {
   std::vector<bool> flags(region.size(), false);
   for (std::size_t k = 0; k < region.size(); ++k) {
-    const Rect& b = page.box(region[k]);
-    const std::uint64_t count = std::max<std::uint64_t>(page.counts(region[k]).non_blank, 1);
-    flags[k] = (b.x + b.width) - b.x > kWideShare * total_width && b.x < split - kStraddleMargin &&
-               clipped_text_end(b, page.font_size(region[k]), count) > split + kStraddleMargin;
+    const std::size_t i = region[k];
+    flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
+               page.text_end(i) > split + kStraddleMargin;
   }
   return flags;
 }
 
 std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
                                       std::span<const std::size_t> right, float right_edge, float tolerance) {
+  const float reach = right_edge - tolerance;
+  std::size_t counted = 0;
+  const auto count_if_reaching = [&](std::size_t i, bool rowmate) {
+    if (rowmate && clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
+      ++counted;
+  };
+  const std::uint32_t bands = page.band_count();
+  if (groups_by_rank(left.size() + right.size(), bands)) {
+    // Per band of the page: whether a right span lies in it, and the least
+    // x of its left spans (NaN ignored, as below; NaN while none is known).
+    std::vector<std::uint8_t> right_has(bands, 0);
+    std::vector<float> least(bands, std::numeric_limits<float>::quiet_NaN());
+    for (const std::size_t i : right) right_has[page.band_rank(i)] = 1;
+    for (const std::size_t i : left) {
+      float& l = least[page.band_rank(i)];
+      l = min_of(l, page.box(i).x);
+    }
+    for (const std::size_t i : left) {
+      const std::uint32_t r = page.band_rank(i);
+      count_if_reaching(i, right_has[r] != 0 || page.box(i).x > least[r]);
+    }
+    return counted;
+  }
   std::vector<std::int32_t> right_bands;
   right_bands.reserve(right.size());
   for (const std::size_t i : right) right_bands.push_back(page.row_band_of(i));
@@ -323,19 +351,15 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
     }
     left_least.resize(out);
   }
-  const float reach = right_edge - tolerance;
-  std::size_t counted = 0;
   for (const std::size_t i : left) {
-    const Rect& b = page.box(i);
     const std::int32_t band = page.row_band_of(i);
     bool rowmate = std::binary_search(right_bands.begin(), right_bands.end(), band);
     if (!rowmate) {
       const auto it = std::lower_bound(left_least.begin(), left_least.end(), band,
                                        [](const auto& e, std::int32_t key) { return e.first < key; });
-      rowmate = b.x > it->second;
+      rowmate = page.box(i).x > it->second;
     }
-    if (rowmate && clipped_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
-      ++counted;
+    count_if_reaching(i, rowmate);
   }
   return counted;
 }
@@ -343,29 +367,41 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
                                    const std::vector<bool>& straddler, float split, float gutter_left,
                                    float gutter_right) {
-  // Entries in region order, and (band, entry number) packed so that one
-  // integer sort groups the bands and keeps region order inside each.
+  // Entries in region order with the rank of their band.
   std::vector<BandEntry> entries;
-  std::vector<std::uint64_t> by_band;
+  std::vector<std::uint32_t> rank_of;
   entries.reserve(region.size());
-  by_band.reserve(region.size());
+  rank_of.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k]) continue;
     const Rect& b = page.box(region[k]);
-    const float size = page.font_size(region[k]);
     const TextCounts& c = page.counts(region[k]);
-    const auto band_key = static_cast<std::uint32_t>(page.row_band_of(region[k])) ^ 0x8000'0000u;
-    by_band.push_back(static_cast<std::uint64_t>(band_key) << 32 | entries.size());
-    entries.push_back({b.x, clipped_text_end(b, size, std::max<std::uint64_t>(c.non_blank, 1)), c.has_letter, size});
+    rank_of.push_back(page.band_rank(region[k]));
+    entries.push_back({b.x, page.text_end(region[k]), c.has_letter, page.font_size(region[k])});
   }
-  std::sort(by_band.begin(), by_band.end());
+  // Entry numbers grouped by band, region order inside each: counted out
+  // by rank, or (rank, entry number) packed and sorted as integers.
+  const std::size_t m = entries.size();
+  std::vector<std::uint32_t> by_band(m);
+  const std::uint32_t bands = page.band_count();
+  if (groups_by_rank(m, bands)) {
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(bands) + 1, 0);
+    for (const std::uint32_t r : rank_of) ++next[r + 1];
+    for (std::uint32_t r = 0; r < bands; ++r) next[r + 1] += next[r];
+    for (std::size_t e = 0; e < m; ++e) by_band[next[rank_of[e]]++] = static_cast<std::uint32_t>(e);
+  } else {
+    std::vector<std::uint64_t> keyed;
+    keyed.reserve(m);
+    for (std::size_t e = 0; e < m; ++e) keyed.push_back(static_cast<std::uint64_t>(rank_of[e]) << 32 | e);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t k = 0; k < m; ++k) by_band[k] = static_cast<std::uint32_t>(keyed[k] & 0xFFFF'FFFFu);
+  }
   GutterBridges result;
   std::vector<BandEntry> band;
-  for (std::size_t k = 0; k < by_band.size();) {
+  for (std::size_t k = 0; k < m;) {
     band.clear();
     std::size_t e = k;
-    for (; e < by_band.size() && by_band[e] >> 32 == by_band[k] >> 32; ++e)
-      band.push_back(entries[by_band[e] & 0xFFFF'FFFFu]);
+    for (; e < m && rank_of[by_band[e]] == rank_of[by_band[k]]; ++e) band.push_back(entries[by_band[e]]);
     k = e;
     bool left = false;
     bool right = false;
@@ -400,7 +436,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
     x_min = min_of(x_min, b.x);
-    right_max = max_of(right_max, b.x + b.width);
+    right_max = max_of(right_max, page.right(i));
   }
   const float w = right_max - x_min;
   const std::uint64_t size = cells_up(w);
@@ -419,10 +455,11 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const std::uint64_t c = page.counts(i).non_blank;
     if (c < 2) continue;
-    if ((b.x + b.width) - b.x > wide) continue;
+    if (page.width(i) > wide) continue;
+    // c is at least 2 here: the page's text end is this count's.
     const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
-    const std::uint64_t hi = std::min(size, cells_up(clipped_text_end(b, page.font_size(i), c) - x_min));
-    builder.add(lo, hi, (b.y + b.height) - b.y);
+    const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
+    builder.add(lo, hi, page.height(i));
   }
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;
@@ -457,7 +494,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const int side = split > b.x ? 0 : 1;
     least[side] = min_of(least[side], b.x);
-    greatest[side] = max_of(greatest[side], b.x + b.width);
+    greatest[side] = max_of(greatest[side], page.right(i));
   }
   if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
@@ -500,7 +537,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float tallest = 0;
   for (const std::size_t i : cut.second) {
     const Rect& b = page.box(i);
-    right_edge = max_of(right_edge, b.x + b.width);
+    right_edge = max_of(right_edge, page.right(i));
     tallest = max_of(tallest, std::fabs(b.height));
   }
   const std::size_t rowmates =

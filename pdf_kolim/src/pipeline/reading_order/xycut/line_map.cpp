@@ -15,7 +15,7 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
     least = min_of(least, b.x);
-    greatest = max_of(greatest, b.x + b.width);
+    greatest = max_of(greatest, page.right(i));
   }
   return {least, greatest - least};
 }
@@ -82,11 +82,10 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {
-    const Rect& current = page.box(sorted_line[k - 1]);
-    const Rect& next = page.box(sorted_line[k]);
-    const float end = current.x + current.width;
-    const float gap = next.x - end;
-    if (gap > best.width) best = {gap, (end + next.x) * 0.5f, k};
+    const float end = page.right(sorted_line[k - 1]);
+    const float next_x = page.box(sorted_line[k]).x;
+    const float gap = next_x - end;
+    if (gap > best.width) best = {gap, (end + next_x) * 0.5f, k};
   }
   return best;
 }

@@ -1,5 +1,7 @@
 #include "pipeline/reading_order/xycut/page.h"
 
+#include <algorithm>
+#include <cstring>
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/line_map.h"
@@ -31,23 +33,47 @@ std::uint64_t ascii_letter_bytes(std::uint64_t w) {
   return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
 }
 
+// The `n` < 8 bytes at `p` in distinct bytes of a zeroed word, in fixed-size
+// pieces: the lane tests do not care which byte holds which, and a copy of
+// variable length would be a library call.
+std::uint64_t load_short(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  unsigned shift = 0;
+  if (n & 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    w = v;
+    p += 4;
+    shift = 32;
+  }
+  if (n & 2) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    w |= static_cast<std::uint64_t>(v) << shift;
+    p += 2;
+    shift += 16;
+  }
+  if (n & 1) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
+  return w;
+}
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) {
   using namespace platform::lanes;
   TextCounts counts;
   for (std::size_t pos = 0; pos < text.size();) {
-    // Eight ASCII bytes at once: each is one character.
-    if (pos + 8 <= text.size()) {
-      const std::uint64_t w = load8(text.data() + pos);
-      if ((w & kHigh) == 0) {
-        counts.chars += 8;
-        // One 0x80 per blank byte: a multiply adds the eight flags up.
-        counts.non_blank += 8 - (((bytes_ascii_white_space(w) >> 7) * kOnes) >> 56);
-        if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
-        pos += 8;
-        continue;
-      }
+    // Eight ASCII bytes at once: each is one character. A shorter tail is
+    // read into a zeroed word; a zero byte is neither blank nor a letter.
+    const std::size_t take = std::min<std::size_t>(text.size() - pos, 8);
+    const std::uint64_t w = take == 8 ? load8(text.data() + pos) : load_short(text.data() + pos, take);
+    if ((w & kHigh) == 0) {
+      counts.chars += take;
+      // One 0x80 per blank byte: a multiply adds the eight flags up.
+      counts.non_blank += take - (((bytes_ascii_white_space(w) >> 7) * kOnes) >> 56);
+      if (!counts.has_letter && ascii_letter_bytes(w) != 0) counts.has_letter = true;
+      pos += take;
+      continue;
     }
     // ASCII bytes are whole characters: no decoding for them.
     const auto b = static_cast<unsigned char>(text[pos]);
@@ -64,15 +90,32 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   counts_.reserve(spans.size());
   facts_.reserve(spans.size());
   for (const TextSpan& s : spans) {
-    counts_.push_back(count_text(s.text));
-    facts_.push_back({s.bbox, s.font_size, static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u,
-                      platform::f32_nan_greatest_rank(s.bbox.x)});
+    const TextCounts& counts = counts_.emplace_back(count_text(s.text));
+    const Rect& b = s.bbox;
+    const float right = b.x + b.width;
+    const float top = b.y + b.height;
+    const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counts.non_blank, 1));
+    facts_.push_back({b, s.font_size, static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u,
+                      platform::f32_nan_greatest_rank(b.x), right, top, right - b.x, top - b.y, estimated,
+                      min_of(estimated, right)});
   }
 }
 
 void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(facts_.size());
   for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
+  // (band with its sign bit flipped, span) sorts by band as unsigned.
+  std::vector<std::uint64_t> keyed;
+  keyed.reserve(row_bands_.size());
+  for (std::size_t i = 0; i < row_bands_.size(); ++i)
+    keyed.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row_bands_[i]) ^ 0x8000'0000u) << 32 | i);
+  std::sort(keyed.begin(), keyed.end());
+  band_ranks_.resize(row_bands_.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k > 0 && keyed[k] >> 32 != keyed[k - 1] >> 32) ++band_count_;
+    band_ranks_[keyed[k] & 0xFFFF'FFFFu] = band_count_;
+  }
+  if (!keyed.empty()) ++band_count_;
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

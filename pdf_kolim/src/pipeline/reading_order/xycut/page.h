@@ -39,11 +39,33 @@ class XYCutPage {
   std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
+  // Edges and extents as the stages compute them: right = x + width,
+  // top = y + height, width = right - x, height = top - y.
+  float right(std::size_t i) const { return facts_[i].right; }
+  float top(std::size_t i) const { return facts_[i].top; }
+  float width(std::size_t i) const { return facts_[i].width; }
+  float height(std::size_t i) const { return facts_[i].height; }
+  // estimated_text_end and clipped_text_end of the span's non-blank
+  // characters (at least one).
+  float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
+  float text_end(std::size_t i) const { return facts_[i].text_end; }
   // row_band(y), worked out for every span the first time a column cut
   // asks: only column cuts read it, several times per span.
   std::int32_t row_band_of(std::size_t i) const {
     if (row_bands_.empty()) fill_row_bands();
     return row_bands_[i];
+  }
+  // The place of the span's row band among the page's distinct bands in
+  // ascending order, and how many there are: the column cut groups a
+  // region by band through these, without a sort, when the region is not
+  // much smaller than the page's count of bands.
+  std::uint32_t band_rank(std::size_t i) const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_ranks_[i];
+  }
+  std::uint32_t band_count() const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_count_;
   }
 
   // Takes `cells` from the budget. When fewer are left the budget is spent
@@ -57,11 +79,19 @@ class XYCutPage {
     float font_size;
     std::uint32_t line_key_bits;
     std::uint32_t x_rank;
+    float right;
+    float top;
+    float width;
+    float height;
+    float estimated_end;
+    float text_end;
   };
   std::span<const TextSpan> spans_;
   std::vector<TextCounts> counts_;
   std::vector<Facts> facts_;
   mutable std::vector<std::int32_t> row_bands_;
+  mutable std::vector<std::uint32_t> band_ranks_;
+  mutable std::uint32_t band_count_ = 0;
   void fill_row_bands() const;
   std::uint64_t budget_;
   std::uint64_t left_;

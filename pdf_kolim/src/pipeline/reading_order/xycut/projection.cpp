@@ -127,7 +127,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
     y_min = min_of(y_min, b.y);
-    y_max = max_of(y_max, b.y + b.height);
+    y_max = max_of(y_max, page.top(i));
   }
   const std::uint64_t size = cells_up(y_max - y_min);
   if (size > limits::MAX_PROJECTION_SIZE) {
@@ -140,9 +140,9 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
     const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));
-    const std::uint64_t hi = std::min(size, cells_up(b.y + b.height - y_min));
+    const std::uint64_t hi = std::min(size, cells_up(page.top(i) - y_min));
     // A cell holds the total width of text crossing that unit of height.
-    builder.add(lo, hi, (b.x + b.width) - b.x);
+    builder.add(lo, hi, page.width(i));
   }
   const auto profile = builder.build(page);
   if (!profile) return std::nullopt;

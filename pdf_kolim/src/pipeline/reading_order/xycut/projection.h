@@ -19,8 +19,11 @@ inline std::uint64_t cells_up(float value) {
   // saturating_cast(ceil(value)) without the library call.
   if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
   if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
-  const auto whole = static_cast<std::uint64_t>(value);
-  return static_cast<float>(whole) < value ? whole + 1 : whole;
+  // Below 2^23 the whole part fits 32 bits both ways, whose conversions
+  // are single instructions; the 64-bit unsigned ones are not.
+  const auto whole = static_cast<std::int32_t>(value);
+  const auto up = static_cast<std::uint64_t>(whole);
+  return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells. The ranges

@@ -48,25 +48,6 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   const std::size_t n = lines.size();
   if (n < 3) return false;
 
-  // In-line gaps, measured on each line sorted by x; the estimate here is
-  // not clipped.
-  std::vector<float> midpoints;
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto line = lines.line_by_x(k);
-    for (std::size_t j = 1; j < line.size(); ++j) {
-      const Rect& current = page.box(line[j - 1]);
-      const float next_x = page.box(line[j]).x;
-      float end = current.x + current.width;
-      float gap = next_x - end;
-      if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
-        end = estimated_text_end(current, page.font_size(line[j - 1]),
-                                 std::max<std::uint64_t>(page.counts(line[j - 1]).non_blank, 1));
-        gap = next_x - end;
-      }
-      if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
-    }
-  }
-
   std::vector<float> starts = line_start_xs(page, lines);
   bool ragged = false;
   if (starts.size() >= 2) {
@@ -78,10 +59,28 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   }
   if (ragged && n < kRaggedLines) return true;
 
-  if (!midpoints.empty() && !ragged) {
-    const std::size_t least = std::max<std::size_t>(n / 5, 3);
-    sort_nan_last(midpoints);
-    if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+  // In-line gaps, measured on each line sorted by x; the estimate here is
+  // not clipped. Only a region that is not ragged reads them.
+  if (!ragged) {
+    std::vector<float> midpoints;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto line = lines.line_by_x(k);
+      for (std::size_t j = 1; j < line.size(); ++j) {
+        const float next_x = page.box(line[j]).x;
+        float end = page.right(line[j - 1]);
+        float gap = next_x - end;
+        if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
+          end = page.estimated_end(line[j - 1]);
+          gap = next_x - end;
+        }
+        if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+      }
+    }
+    if (!midpoints.empty()) {
+      const std::size_t least = std::max<std::size_t>(n / 5, 3);
+      sort_nan_last(midpoints);
+      if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+    }
   }
 
   std::size_t dense = 0;
@@ -91,7 +90,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     float least = std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {
       const Rect& b = page.box(i);
-      right = max_of(right, b.x + b.width);
+      right = max_of(right, page.right(i));
       least = min_of(least, b.x);
     }
     const float span_width = right - least;
@@ -101,8 +100,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     for (const std::size_t i : line) {
       const Rect& b = page.box(i);
       const float start = max_of(b.x, previous_end);
-      const float end = min_of(estimated_text_end(b, page.font_size(i), std::max<std::uint64_t>(page.counts(i).non_blank, 1)),
-                               b.x + b.width);
+      const float end = page.text_end(i);
       if (end > start) {
         covered += end - start;
         previous_end = end;
