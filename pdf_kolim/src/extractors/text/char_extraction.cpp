@@ -63,7 +63,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const bool horizontal = gs.wmode == 0;
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
-    std::array<char32_t, 8> chars{};
+    // Only the first `count` entries are written and read.
+    std::array<char32_t, 8> chars;
     std::size_t count = 0;
     char32_t single = 0;
     if (simple && cc.code < 256) {
@@ -111,7 +112,6 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     }
     const float n = count == 0 ? 1.0f : static_cast<float>(count);
     const float advance = g * std::fabs(m.a) / n;
-    const float width = full * std::fabs(m.a) / n;
     if (!suppressed) {
       for (std::size_t i = 0; i < count; ++i) {
         const char32_t c = chars[i];
@@ -136,7 +136,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
         out.matrix = std::array<float, 6>{m.a, m.b, m.c, m.d, me + static_cast<float>(i) * g / n, mf};
         out.color = Color{gs.fill_rgb[0], gs.fill_rgb[1], gs.fill_rgb[2]};
         out.rotation_degrees = std::atan2(m.b, m.a) * 57.29578f;
-        out.advance_width = width;
+        out.advance_width = full * std::fabs(m.a) / n;
         out.ascent = font ? font->ascent * s : 0.95f * s;
         out.descent = font ? font->descent * s : -0.35f * s;
         out.font_weight = weight_of(font);
