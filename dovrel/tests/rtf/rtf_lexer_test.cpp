@@ -201,6 +201,15 @@ TEST(FindDestinationGroups, OnlyRealGroupStartsCount) {
   for (const Case& c : cases) EXPECT_EQ(find_destination_groups(c.input, "info"), c.groups) << c.input;
 }
 
+TEST(FindDestinationGroups, GroupsFoundAtAnyOffset) {
+  // Braces are scanned in blocks: groups are found wherever they start,
+  // alone or several in one block, up to the input's last bytes.
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    const std::string input = std::string(pad, ' ') + "{\\info a}{\\info b}";
+    EXPECT_EQ(find_destination_groups(input, "info"), (std::vector<std::string_view>{"a", "b"})) << pad;
+  }
+}
+
 TEST(FindDestinationGroups, FirstParameterOfAWordAnywhere) {
   static constexpr std::string_view names[] = {"fonttbl"};
   const std::pair<std::string_view, std::optional<std::int32_t>> cases[] = {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <string>
@@ -161,6 +162,53 @@ class BinaryRanges {
   }
 };
 
+// Every "{" of the input in order. Braces come every few dozen bytes, too
+// close for a search call each: sixty-four bytes are looked at a step and
+// their braces handed out from the mask.
+class OpenBraces {
+ public:
+  explicit OpenBraces(std::string_view input) : input_(input) {}
+
+  // The next "{" after the last one handed out, or npos.
+  std::size_t next() {
+    while (mask_ == 0) {
+      if (next_ >= input_.size()) return std::string_view::npos;
+      load();
+    }
+    const std::size_t at = block_ + static_cast<std::size_t>(std::countr_zero(mask_));
+    mask_ &= mask_ - 1;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+
+  // The braces of the (up to) sixty-four bytes from next_.
+  void load() {
+    const auto* d = reinterpret_cast<const unsigned char*>(input_.data()) + next_;
+    block_ = next_;
+    const std::size_t n = std::min(kBlock, input_.size() - next_);
+    next_ += n;
+    mask_ = 0;
+#if defined(__SSE2__)
+    if (n == kBlock) {
+      const __m128i brace = _mm_set1_epi8('{');
+      for (std::size_t k = 0; k < kBlock; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        mask_ |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)))} << k;
+      }
+      return;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) mask_ |= std::uint64_t{d[k] == '{'} << k;
+  }
+
+  std::string_view input_;
+  std::size_t block_ = 0;   // where the bytes of mask_ start
+  std::size_t next_ = 0;    // the first byte not yet looked at
+  std::uint64_t mask_ = 0;  // bit k: a brace at block_ + k not yet handed out
+};
+
 // Where the group whose content starts at `content_start` (its first token
 // read) ends: the end of its last token, at most one line end or NUL run
 // before its closing brace. None when it does not close.
@@ -242,7 +290,8 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
     return (first_pairs[bit / 64] >> (bit % 64) & 1) != 0;
   };
 
-  for (std::size_t brace = input.find('{'); brace != std::string_view::npos; brace = input.find('{', brace + 1)) {
+  OpenBraces braces(input);
+  for (std::size_t brace = braces.next(); brace != std::string_view::npos; brace = braces.next()) {
     // What follows: line ends, NULs and "\*" keep the group start.
     std::size_t p = brace + 1;
     for (;;) {

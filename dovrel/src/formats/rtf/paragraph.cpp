@@ -85,6 +85,14 @@ bool all_blank(std::span<const Inline> inlines) {
   return true;
 }
 
+std::vector<Inline> take_inlines(RtfBodyState& s) {
+  // Most paragraphs hold one or two runs: sized to them, their arrays come
+  // from the small-block cache instead of the general allocator.
+  std::vector<Inline> out(std::make_move_iterator(s.inlines.begin()), std::make_move_iterator(s.inlines.end()));
+  s.inlines.clear();
+  return out;
+}
+
 std::string_view leading_ascii_digits(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
@@ -123,8 +131,7 @@ DocResult<void> flush_pending_table(RtfBodyState& s) {
 }
 
 DocResult<void> finish_paragraph(RtfBodyState& s) {
-  std::vector<Inline> inlines = std::move(s.inlines);
-  s.inlines.clear();
+  std::vector<Inline> inlines = take_inlines(s);
   std::optional<std::string> list_text = std::move(s.list_text);
   s.list_text.reset();
   const bool display_math = s.display_math;

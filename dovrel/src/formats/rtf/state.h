@@ -207,6 +207,9 @@ DocResult<void> close_open_tables(RtfBodyState& state);
 
 // Whether every inline is blank (inline_is_blank).
 bool all_blank(std::span<const Inline> inlines);
+// The paragraph's inlines, moved into a vector of their own size: the
+// state's vector keeps its room for the next paragraph.
+std::vector<Inline> take_inlines(RtfBodyState& state);
 DocResult<void> finish_paragraph(RtfBodyState& state);
 DocResult<void> flush_pending_table(RtfBodyState& state);
 std::optional<std::string> expand_rtf_list_label(std::size_t level, std::uint8_t kind, std::uint64_t number,

@@ -45,8 +45,7 @@ void add_cell_paragraph(RtfBodyState& s, std::size_t level, BlockStyleKind kind,
 }
 
 DocResult<void> finish_cell(RtfBodyState& s, std::size_t level) {
-  std::vector<Inline> inlines = std::move(s.inlines);
-  s.inlines.clear();
+  std::vector<Inline> inlines = take_inlines(s);
   s.list_text.reset();
   add_cell_paragraph(s, level, s.group.block_kind, std::move(inlines));
   flush_cell_styles(s, level);
