@@ -47,16 +47,8 @@ bool is_subset_name(std::string_view name) {
   return true;
 }
 
-// The program bytes a record holds: a deferred program not yet decoded
-// counts its stored stream, so that filing a record does not inflate a
-// program its codes may never need.
 std::uint64_t program_size(const SharedFontInfo& font) {
-  if (!font) return 0;
-  if (!font->font_program && font->deferred_program && !font->decoded_program.get()) {
-    const Stream* stream = font->deferred_program->stream.as_stream();
-    return stream ? stream->data.size() : 0;
-  }
-  return font->program() ? font->program()->size() : 0;
+  return font && font->program() ? font->program()->size() : 0;
 }
 
 template <typename Map, typename Key>

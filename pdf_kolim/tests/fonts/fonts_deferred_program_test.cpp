@@ -135,9 +135,6 @@ TEST(DeferredProgram, ARecordKeptPastItsDocumentOwnsItsProgramBytes) {
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->data.is_slice(), !process_cached);
     EXPECT_EQ(process_font_cache().size(), process_cached ? 1u : 0u);
-    // Filing the record charges its stored stream and leaves the program undecoded.
-    EXPECT_FALSE(font->decoded_program.get());
-    EXPECT_EQ(process_font_cache().program_bytes(), process_cached ? stream->data.size() : 0u);
     doc.reset();
     // The program still decodes once the document is gone.
     ASSERT_TRUE(font->program());
