@@ -257,11 +257,12 @@ std::optional<std::string> type0_priority2(const FontInfo& font, std::uint32_t c
 }
 
 std::optional<std::string> from_symbol_tables(const FontInfo& font, std::uint32_t code) {
-  if (!font.is_symbolic()) return std::nullopt;
+  // Most fonts name no symbol font: that settles it before the flags.
+  const SymbolName kind = font.symbol_name();
+  if (kind == SymbolName::None || !font.is_symbolic()) return std::nullopt;
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   char32_t c = 0;
   std::string_view table;
-  const SymbolName kind = font.symbol_name();
   if (kind == SymbolName::Symbol) {
     c = fonts::kSymbolFontChars[low];
     table = "Symbol";
