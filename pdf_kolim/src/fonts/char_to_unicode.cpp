@@ -257,11 +257,12 @@ std::optional<std::string> type0_priority2(const FontInfo& font, std::uint32_t c
 }
 
 std::optional<std::string> from_symbol_tables(const FontInfo& font, std::uint32_t code) {
-  if (!font.is_symbolic()) return std::nullopt;
+  // Most fonts name no symbol font: that settles it before the flags.
+  const SymbolName kind = font.symbol_name();
+  if (kind == SymbolName::None || !font.is_symbolic()) return std::nullopt;
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   char32_t c = 0;
   std::string_view table;
-  const SymbolName kind = font.symbol_name();
   if (kind == SymbolName::Symbol) {
     c = fonts::kSymbolFontChars[low];
     table = "Symbol";
@@ -427,18 +428,22 @@ bool cmap_has_mappings(std::shared_ptr<const CMap> cmap) {
 }
 
 std::optional<std::string> FontInfo::char_to_unicode(std::uint32_t code) const {
+  // Every road ends in `out`, so that it is returned in place.
   std::optional<std::string> out;
   if (from_to_unicode(*this, code, out) == Next::Answer) return out;
   if (is_type0()) {
-    if (auto text = type0_priority2(*this, code)) return text;
+    if ((out = type0_priority2(*this, code))) return out;
   }
-  if (auto text = from_symbol_tables(*this, code)) return text;
+  if ((out = from_symbol_tables(*this, code))) return out;
   switch (by_encoding(*this, code, out)) {
     case Step4::Answer: return out;
-    case Step4::Step6: return identity_priority3(*this, code);
+    case Step4::Step6:
+      out = identity_priority3(*this, code);
+      return out;
     case Step4::Step5: break;
   }
-  return last_resort(*this, code);
+  out = last_resort(*this, code);
+  return out;
 }
 
 TextProvenance FontInfo::text_provenance() const {

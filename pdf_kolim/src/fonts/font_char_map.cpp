@@ -72,8 +72,10 @@ bool is_utf8_beyond_latin1(std::string_view bytes) {
 
 std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t code) {
   CodeMemo& memo = *font.char_cache;
-  if (auto hit = memo.find(code)) return std::move(*hit);
-  std::optional<std::string> text = font.char_to_unicode(code);
+  // One result object for both roads, returned in place.
+  std::optional<std::string> text;
+  if (memo.find_into(code, text)) return text;
+  text = font.char_to_unicode(code);
   if (text && has_radical(*text)) text = unify_radicals(*text);
   memo.insert(code, text, limits::kMaxCharCacheEntries);
   return text;

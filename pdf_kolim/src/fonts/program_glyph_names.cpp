@@ -1,5 +1,7 @@
 #include "fonts/program_glyph_names.h"
 
+#include <algorithm>
+
 #include "fonts/cff_reader.h"
 #include "fonts/sfnt_directory.h"
 #include "pdf_kolim/fonts/font_tables.h"
@@ -31,6 +33,9 @@ class PostNames {
       pos += 1 + len;
     }
   }
+
+  // Glyph ids from here on have no name in this table.
+  std::size_t named_end() const { return standard_order_ ? std::size_t{kMacGlyphNameCount} : count_; }
 
   std::optional<std::string_view> name(std::uint32_t gid) const {
     if (standard_order_) return gid < kMacGlyphNameCount ? mac_glyph_name(static_cast<std::uint16_t>(gid)) : std::nullopt;
@@ -70,6 +75,8 @@ class CharsetNames {
     }
   }
 
+  std::size_t named_end() const { return iso_adobe_ ? 229 : charset_ ? charset_->size() : 0; }
+
   std::optional<std::string_view> name(std::uint32_t gid) const {
     if (iso_adobe_) return gid <= 228 ? cff::sid_name(static_cast<std::uint16_t>(gid), strings_) : std::nullopt;
     if (!charset_ || gid >= charset_->size()) return std::nullopt;
@@ -102,7 +109,10 @@ std::expected<std::vector<std::optional<std::string_view>>, std::string> read_pr
   // Made at the first name: a program without names (post format 3, no
   // charset) costs no table of its glyph count.
   std::vector<std::optional<std::string_view>> names;
-  for (std::size_t gid = 0; gid < glyphs; ++gid) {
+  // Only ids either table can name are walked: a CID-keyed or stripped
+  // program walks none of its glyphs.
+  const std::size_t walked = std::min(glyphs, std::max(post.named_end(), charset.named_end()));
+  for (std::size_t gid = 0; gid < walked; ++gid) {
     auto name = post.name(static_cast<std::uint32_t>(gid));
     if (!name) name = charset.name(static_cast<std::uint32_t>(gid));
     if (!name || name->empty() || *name == ".notdef") continue;

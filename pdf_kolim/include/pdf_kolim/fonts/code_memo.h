@@ -36,21 +36,36 @@ class CodeMemo {
   // nothing was stored (or a failed store poisoned the wide codes' lock).
   // Any thread may call it.
   std::optional<Text> find(std::uint32_t code) const {
+    Text text;
+    if (!find_into(code, text)) return std::nullopt;
+    return text;
+  }
+  // The same, written into `out` (left alone on no answer): the caller's
+  // own result, so a hit copies the text once.
+  bool find_into(std::uint32_t code, Text& out) const {
     if (code < 256) {
       const Low* low = low_.load(std::memory_order_acquire);
-      if (!low) return std::nullopt;
+      if (!low) return false;
       const Slot& slot = low->slots[code];
       const std::uint8_t tag = slot.tag.load(std::memory_order_acquire);
-      if (tag == kNone) return Text();
-      if (tag == kLong) return Text(*(*long_texts_.load(std::memory_order_acquire))[code].load(std::memory_order_relaxed));
-      if (tag < kShort) return std::nullopt;
-      return Text(std::string(slot.bytes, tag - kShort));
+      if (tag == kNone) {
+        out.reset();
+        return true;
+      }
+      if (tag == kLong) {
+        out = *(*long_texts_.load(std::memory_order_acquire))[code].load(std::memory_order_relaxed);
+        return true;
+      }
+      if (tag < kShort) return false;
+      out.emplace(slot.bytes, tag - kShort);
+      return true;
     }
     auto high = high_.lock();
-    if (high.was_poisoned()) return std::nullopt;
+    if (high.was_poisoned()) return false;
     auto it = high->find(code);
-    if (it == high->end()) return std::nullopt;
-    return it->second;
+    if (it == high->end()) return false;
+    out = it->second;
+    return true;
   }
 
   // Stores the text of `code` unless it is stored already or the memo
