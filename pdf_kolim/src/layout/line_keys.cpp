@@ -853,8 +853,9 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
-  // spans' fields are read from their compact copies.
-  auto rank = [&](std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
+  // spans' fields are read from their compact copies. Inlined: a call
+  // per span costs about as much as the ranking itself.
+  auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
     major = r.major;
