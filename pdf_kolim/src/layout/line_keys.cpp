@@ -530,11 +530,13 @@ class LineAssigner {
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
     // This pass's lines are anchored at or above the span: the window is
     // their tail. A line's top is at or above its anchor, so once an anchor
-    // stands more than 3 above the span's top (its y when the top is not
-    // finite), neither distance of it or of any line above it is within 3.
+    // stands above the span's top (its y when the top is not finite) by
+    // more than 3, or than the best distance found, neither distance of it
+    // or of any line above it is within 3 or ties the best.
     const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
     const float nearest_top = top_finite ? s.top : s.y;
-    for (std::size_t k = own.size(); k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > kJoinDistance);)
+    for (std::size_t k = own.size();
+         k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
       if (!look(own[k])) return false;
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
     for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
@@ -853,8 +855,9 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
-  // spans' fields are read from their compact copies.
-  auto rank = [&](std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
+  // spans' fields are read from their compact copies. Inlined: a call
+  // per span costs about as much as the ranking itself.
+  auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
     major = r.major;
