@@ -123,6 +123,15 @@ TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
       }
     }
     const XYCutPage page(spans);
+    // Each span's band ranks among the page's distinct bands.
+    std::vector<std::int32_t> bands;
+    for (const TextSpan& s : spans) bands.push_back(row_band(s.bbox.y));
+    std::sort(bands.begin(), bands.end());
+    bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
+    ASSERT_EQ(page.band_count(), bands.size()) << round;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      ASSERT_EQ(page.band_rank(i), std::lower_bound(bands.begin(), bands.end(), row_band(spans[i].bbox.y)) - bands.begin())
+          << round;
     std::vector<std::size_t> region;
     for (std::size_t i = 0; i < crowded; ++i)
       if (!rng.chance(10)) region.push_back(i);
