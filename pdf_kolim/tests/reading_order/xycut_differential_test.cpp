@@ -6,6 +6,7 @@
 // odd values included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -122,6 +123,15 @@ TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
       }
     }
     const XYCutPage page(spans);
+    // Each span's band ranks among the page's distinct bands.
+    std::vector<std::int32_t> bands;
+    for (const TextSpan& s : spans) bands.push_back(row_band(s.bbox.y));
+    std::sort(bands.begin(), bands.end());
+    bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
+    ASSERT_EQ(page.band_count(), bands.size()) << round;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      ASSERT_EQ(page.band_rank(i), std::lower_bound(bands.begin(), bands.end(), row_band(spans[i].bbox.y)) - bands.begin())
+          << round;
     std::vector<std::size_t> region;
     for (std::size_t i = 0; i < crowded; ++i)
       if (!rng.chance(10)) region.push_back(i);
@@ -386,6 +396,49 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       }
     }
   }
+}
+
+// Lines are counted out by key when the keys span few values and sorted
+// otherwise: both give the keys ascending, region order within a line.
+TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
+  RandomPages rng(31);
+  std::size_t counted = 0;
+  std::size_t sorted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    auto spans = rng.page(rng.below(round < 1900 ? 60 : 600), round % 3 == 0 ? 10 : 0);
+    // Baselines spread far apart: more key values than a count table takes.
+    if (round % 3 == 1)
+      for (TextSpan& s : spans) s.bbox.y *= 97.0f;
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      if (!rng.chance(20)) region.push_back(i);
+    if (rng.chance(30)) std::reverse(region.begin(), region.end());
+    std::vector<std::size_t> literal = region;
+    std::stable_sort(literal.begin(), literal.end(),
+                     [&](std::size_t a, std::size_t b) { return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y); });
+    const LineMap lines(page, region);
+    std::size_t k = 0;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      for (const std::size_t i : lines.line(line)) {
+        ASSERT_LT(k, literal.size()) << round;
+        ASSERT_EQ(i, literal[k]) << round;
+        ASSERT_EQ(lines.key(line), line_key(spans[i].bbox.y)) << round;
+        ++k;
+      }
+      if (line > 0) ASSERT_LT(lines.key(line - 1), lines.key(line)) << round;
+    }
+    ASSERT_EQ(k, literal.size()) << round;
+    if (region.empty()) continue;
+    const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
+      return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);
+    });
+    const auto range = static_cast<std::int64_t>(line_key(spans[*high].bbox.y)) - line_key(spans[*low].bbox.y);
+    ++(range <= 4 * static_cast<std::int64_t>(region.size()) ? counted : sorted);
+  }
+  // Both ways are taken often.
+  EXPECT_GT(counted, 300u);
+  EXPECT_GT(sorted, 300u);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class LineMap {
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return keys_.size(); }
+  // Spans over all lines.
+  std::size_t span_count() const { return members_.size(); }
   std::int32_t key(std::size_t line) const { return keys_[line]; }
   std::span<const std::size_t> line(std::size_t k) const { return slice(members_, k); }
   std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }

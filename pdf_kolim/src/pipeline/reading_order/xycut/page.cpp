@@ -57,6 +57,10 @@ std::uint64_t load_short(const char* p, std::size_t n) {
   return w;
 }
 
+// Row bands are ranked through a table when they span at most this many
+// values per span.
+constexpr std::size_t kRankedBandsPerSpan = 4;
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) {
@@ -104,6 +108,25 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
 void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(facts_.size());
   for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
+  if (row_bands_.empty()) return;
+  // Bands spanning few values, as a page's do, are ranked through a table
+  // over them; others are sorted.
+  const auto [low, high] = std::minmax_element(row_bands_.begin(), row_bands_.end());
+  const auto values = static_cast<std::uint64_t>(static_cast<std::int64_t>(*high) - *low) + 1;
+  if (values <= kRankedBandsPerSpan * row_bands_.size()) {
+    std::vector<std::uint32_t> rank_of(values, 0);
+    for (const std::int32_t b : row_bands_) rank_of[static_cast<std::size_t>(b - *low)] = 1;
+    std::uint32_t seen = 0;
+    for (std::uint32_t& r : rank_of) {
+      const std::uint32_t present = r;
+      r = seen;
+      seen += present;
+    }
+    band_ranks_.reserve(row_bands_.size());
+    for (const std::int32_t b : row_bands_) band_ranks_.push_back(rank_of[static_cast<std::size_t>(b - *low)]);
+    band_count_ = seen;
+    return;
+  }
   // (band with its sign bit flipped, span) sorts by band as unsigned.
   std::vector<std::uint64_t> keyed;
   keyed.reserve(row_bands_.size());
@@ -115,7 +138,7 @@ void XYCutPage::fill_row_bands() const {
     if (k > 0 && keyed[k] >> 32 != keyed[k - 1] >> 32) ++band_count_;
     band_ranks_[keyed[k] & 0xFFFF'FFFFu] = band_count_;
   }
-  if (!keyed.empty()) ++band_count_;
+  ++band_count_;
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

@@ -42,6 +42,7 @@ bool within(float value, float lo, float hi) { return lo <= value && value <= hi
 // The midpoint of each line's widest in-line gap of at least 6 units.
 std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> midpoints;
+  midpoints.reserve(lines.size());  // one a line at most
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines.line(k).size() < 2) continue;
     const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
@@ -138,6 +139,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   if (lines.size() <= 5) return std::nullopt;
 
   std::vector<float> starts;
+  starts.reserve(2 * lines.size());  // two a line at most
   std::size_t counted = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto line = lines.line(k);

@@ -63,6 +63,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // not clipped. Only a region that is not ragged reads them.
   if (!ragged) {
     std::vector<float> midpoints;
+    midpoints.reserve(lines.span_count());  // one a gap between neighbours at most
     for (std::size_t k = 0; k < n; ++k) {
       const auto line = lines.line_by_x(k);
       for (std::size_t j = 1; j < line.size(); ++j) {
