@@ -34,6 +34,23 @@ TEST(MarkdownTable, Layout) {
   EXPECT_EQ(render_markdown(doc({table({{cell("only")}})})), "| only |\n| --- |\n");
 }
 
+TEST(MarkdownTable, CellsOfEveryLengthKeepTheirText) {
+  // Cells are moved into place within one buffer; short and long ones,
+  // side by side, each come out whole.
+  std::vector<TableSlot> header, row;
+  std::string header_line = "|", separator = "\n|", row_line = "\n|";
+  for (const std::size_t n : {1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 64}) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>('a' + (n + k) % 26);
+    header.push_back(cell("h"));
+    row.push_back(cell(text));
+    header_line += " h |";
+    separator += " --- |";
+    row_line += " " + text + " |";
+  }
+  EXPECT_EQ(render_markdown(doc({table({header, row, row})})), header_line + separator + row_line + row_line + "\n");
+}
+
 TEST(MarkdownTable, CellContent) {
   auto one = [](std::vector<Block> blocks) {
     return render_markdown(doc({table({{cell("h")}, {cell(std::move(blocks))}})}));
