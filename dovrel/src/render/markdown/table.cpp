@@ -118,4 +118,11 @@ std::optional<std::string> render_table(const Table& table, const RenderContext&
   return write_pipe_table(table_cell_texts(table.rows, context), table.header_rows != 0);
 }
 
+std::optional<std::string> render_table(const Table& table, const RenderContext& context, const RowCheck& before_row) {
+  if (table.rows.empty()) return std::nullopt;
+  std::optional<CellTexts> texts = table_cell_texts(table.rows, context, before_row);
+  if (!texts) return std::nullopt;
+  return write_pipe_table(std::move(*texts), table.header_rows != 0);
+}
+
 }  // namespace dovrel::markdown
