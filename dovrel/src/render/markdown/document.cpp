@@ -64,10 +64,7 @@ std::size_t render_body_in_one_pass(const DocumentModel& model, const NoteIndex&
       bool stopped = false;
       append_joined_pipe_table(out, 0, *table, context, [&](const std::vector<TableSlot>& row) {
         refs.clear();
-        for (const TableSlot& slot : row)
-          if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value))
-            for (const Block& in_cell : cell->blocks)
-              collect_block_names_and_refs(in_cell, names, index.empty() ? nullptr : &refs, &anchor_ids);
+        collect_row_names_and_refs(row, names, index.empty() ? nullptr : &refs, &anchor_ids);
         if (!names.empty()) {
           stopped = true;
           return false;
