@@ -34,6 +34,23 @@ TEST(MarkdownTable, Layout) {
   EXPECT_EQ(render_markdown(doc({table({{cell("only")}})})), "| only |\n| --- |\n");
 }
 
+TEST(MarkdownTable, CellsOfEveryLengthKeepTheirText) {
+  // Cells are moved into place within one buffer; short and long ones,
+  // side by side, each come out whole.
+  std::vector<TableSlot> header, row;
+  std::string header_line = "|", separator = "\n|", row_line = "\n|";
+  for (const std::size_t n : {1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 64}) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>('a' + (n + k) % 26);
+    header.push_back(cell("h"));
+    row.push_back(cell(text));
+    header_line += " h |";
+    separator += " --- |";
+    row_line += " " + text + " |";
+  }
+  EXPECT_EQ(render_markdown(doc({table({header, row, row})})), header_line + separator + row_line + row_line + "\n");
+}
+
 TEST(MarkdownTable, CellContent) {
   auto one = [](std::vector<Block> blocks) {
     return render_markdown(doc({table({{cell("h")}, {cell(std::move(blocks))}})}));
@@ -117,6 +134,35 @@ TEST(MarkdownTable, SingleCellUnwrap) {
   Table empty = table({{cell("")}}, 0);
   empty.single_cell = true;
   EXPECT_EQ(render_markdown(doc({empty, para("x")})), "x\n");
+}
+
+TEST(MarkdownTable, NotesAndLinksInRows) {
+  auto ref = [](const char* id) { return Inline{NoteRef{id}}; };
+  auto note = [](const char* id) { return Note{id, {para(std::string("note ") + id)}}; };
+  auto to = [](const char* name, const char* label) { return link(LinkTarget::Kind::Fragment, name, {text(label)}); };
+  // Notes are numbered by first citation, row by row, between the blocks
+  // around the table.
+  EXPECT_EQ(render_markdown(doc({para({text("a"), ref("n1")}),
+                                 table({{cell("h"), cell("i")},
+                                        {cell({para({text("b"), ref("n2")})}), cell("")},
+                                        {cell({para({text("c"), ref("n1")})}), cell({para({ref("n3")})})}}),
+                                 para({text("d"), ref("n4")})},
+                                {note("n4"), note("n3"), note("n2"), note("n1")})),
+            "a[^1]\n\n| h | i |\n| --- | --- |\n| b[^2] |  |\n| c[^1] | [^3] |\n\nd[^4]\n\n"
+            "[^1]: note n1\n\n[^2]: note n2\n\n[^3]: note n3\n\n[^4]: note n4\n");
+  // A link to a bookmark before the table, in a later row than a note.
+  EXPECT_EQ(render_markdown(doc({para({Inline{Anchor{"mark"}}, text("x")}),
+                                 table({{cell("h")}, {cell({para({text("y"), ref("n1")})})},
+                                        {cell({para({to("mark", "to x")})})}}),
+                                 para({text("z"), ref("n2")})},
+                                {note("n1"), note("n2")})),
+            "<a id=\"mark\"></a>x\n\n| h |\n| --- |\n| y[^1] |\n| [to x](#mark) |\n\nz[^2]\n\n"
+            "[^1]: note n1\n\n[^2]: note n2\n");
+  // A link to a heading after the table, in its first row.
+  EXPECT_EQ(render_markdown(doc({table({{cell("h")}, {cell({para({to("Top", "up"), ref("n1")})})}}),
+                                 Heading{{text("Top Part")}, std::string("Top"), 2}},
+                                {note("n1")})),
+            "| h |\n| --- |\n| [up](#top-part)[^1] |\n\n## Top Part\n\n[^1]: note n1\n");
 }
 
 TEST(MarkdownTable, HugeGridWrittenAsLines) {

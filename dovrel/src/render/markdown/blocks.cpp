@@ -294,6 +294,15 @@ void append_joined_block(std::string& out, std::size_t join_start, const Block& 
   if (!append_block(out, block, context, depth)) out.resize(mark);
 }
 
+void append_joined_pipe_table(std::string& out, std::size_t join_start, const Table& table,
+                              const RenderContext& context, const RowCheck& before_row) {
+  std::optional<std::string> text = render_table(table, context, before_row);
+  if (!text) return;
+  if (out.size() != join_start) out += "\n\n";
+  if (out.empty()) out = std::move(*text);
+  else out += *text;
+}
+
 std::string render_blocks(const std::vector<Block>& blocks, const RenderContext& context, std::size_t depth) {
   std::string out;
   for (const Block& b : blocks) append_joined_block(out, 0, b, context, depth);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dovrel/model.h"
+#include "render/markdown/cells.h"
 #include "render/markdown/context.h"
 
 namespace dovrel::markdown {
@@ -22,6 +23,11 @@ bool append_block(std::string& out, const Block& block, const RenderContext& con
 // blocks of one join written straight into one buffer.
 void append_joined_block(std::string& out, std::size_t join_start, const Block& block, const RenderContext& context,
                          std::size_t depth = 0);
+// append_joined_block for a table written as a pipe table (not a single
+// cell unwrapped), `before_row` asked of each row just before it is
+// written; `out` stays as it was when it stops the table.
+void append_joined_pipe_table(std::string& out, std::size_t join_start, const Table& table,
+                              const RenderContext& context, const RowCheck& before_row);
 // The present results joined with "\n\n"; empty when none.
 std::string render_blocks(const std::vector<Block>& blocks, const RenderContext& context, std::size_t depth = 0);
 

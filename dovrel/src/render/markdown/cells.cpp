@@ -207,13 +207,17 @@ void CellTexts::end_cell(std::size_t start, bool covered) {
   cells.push_back(covered ? end | kCoveredBit : end);
 }
 
-CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context) {
-  CellTexts out;
+namespace {
+
+template <typename Check>
+bool fill_cell_texts(CellTexts& out, const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
+                     Check&& before_row) {
   std::size_t slots = 0;
   for (const auto& row : rows) slots += row.size();
   out.cells.reserve(slots);
   out.rows.reserve(rows.size());
   for (const auto& row : rows) {
+    if (!before_row(row)) return false;
     out.start_row();
     for (const TableSlot& slot : row) {
       const std::size_t start = out.text.size();
@@ -222,6 +226,21 @@ CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, cons
       out.end_cell(start, cell == nullptr);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context) {
+  CellTexts out;
+  fill_cell_texts(out, rows, context, [](const std::vector<TableSlot>&) { return true; });
+  return out;
+}
+
+std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
+                                          const RowCheck& before_row) {
+  CellTexts out;
+  if (!fill_cell_texts(out, rows, context, before_row)) return std::nullopt;
   return out;
 }
 

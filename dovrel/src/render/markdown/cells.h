@@ -1,6 +1,8 @@
 #pragma once
 // Table cells: whatever blocks a cell holds, squeezed into one line.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +50,10 @@ void append_plain_table_cell(std::string& out, std::string_view text);
 void append_table_cell(std::string& out, const TableSlot::Cell& cell, const RenderContext& context);
 std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& context);
 CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context);
+// Asked of each row just before its cells are written; false stops the walk.
+using RowCheck = std::function<bool(const std::vector<TableSlot>& row)>;
+// The same, none when `before_row` stops the walk.
+std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
+                                          const RowCheck& before_row);
 
 }  // namespace dovrel::markdown

@@ -56,6 +56,29 @@ std::size_t render_body_in_one_pass(const DocumentModel& model, const NoteIndex&
     if (i + 2 < model.blocks.size()) prefetch_runs(model.blocks[i + 2]);
     refs.clear();
     const std::size_t known_anchors = anchor_ids.size();
+    if (const Table* table = b.get_if<Table>(); table != nullptr && !table->single_cell) {
+      // Searched a row at a time, each just before it is written: a large
+      // table is then read from memory once, not once for its references
+      // and again for its text. A row's citations still come before its
+      // cells are written, as the whole table's would.
+      bool stopped = false;
+      append_joined_pipe_table(out, 0, *table, context, [&](const std::vector<TableSlot>& row) {
+        refs.clear();
+        collect_row_names_and_refs(row, names, index.empty() ? nullptr : &refs, &anchor_ids);
+        if (!names.empty()) {
+          stopped = true;
+          return false;
+        }
+        for (const std::string_view id : refs) order.cite(id);
+        number_new_notes();
+        return true;
+      });
+      if (stopped) {
+        anchor_ids.resize(known_anchors);
+        return i;
+      }
+      continue;
+    }
     collect_block_names_and_refs(b, names, index.empty() ? nullptr : &refs, &anchor_ids);
     if (!names.empty()) {
       anchor_ids.resize(known_anchors);

@@ -299,7 +299,10 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     st.closer_follows = later;
     // The whole text's profile: the core holds no more than that.
     append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
-    for (std::size_t k = n; k-- > 0;) out += open[k];
+    // The markers closed in reverse, in one append rather than one per marker.
+    char close[5];
+    for (std::size_t k = 0; k < n; ++k) close[k] = open[n - 1 - k];
+    out.append(close, n);
   }
   out += parts.trail;
 }

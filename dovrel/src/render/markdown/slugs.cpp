@@ -126,6 +126,16 @@ void collect_block_names_and_refs(const Block& block, std::unordered_set<std::st
   });
 }
 
+void collect_row_names_and_refs(const std::vector<TableSlot>& row, std::unordered_set<std::string>& names,
+                                std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
+  auto add_name = [&](std::string_view name) { names.emplace(name); };
+  for (const TableSlot& slot : row)
+    if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value))
+      for_each_inlines(cell->blocks, [&](const std::vector<Inline>& inlines, const Heading*) {
+        collect_names_and_refs(inlines, add_name, refs, anchor_ids);
+      });
+}
+
 std::string slugify(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -38,6 +38,9 @@ AnchorMap assign_heading_slugs(const DocumentModel& model, std::vector<std::stri
 void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
                                   std::vector<std::string_view>* refs,
                                   std::vector<std::string_view>* anchor_ids = nullptr);
+// The same over the cells of one table row.
+void collect_row_names_and_refs(const std::vector<TableSlot>& row, std::unordered_set<std::string>& names,
+                                std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids);
 void insert_heading_anchor(AnchorMap& anchors, const std::string& slug, const std::string& name);
 void map_heading_anchors(const std::vector<Inline>& inlines, const std::string& slug, AnchorMap& anchors);
 void assign_bookmark_anchors(const std::vector<Inline>& inlines, const std::unordered_set<std::string>& referenced,

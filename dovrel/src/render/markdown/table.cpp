@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/short_copy.h"
 #include "render/markdown/cells.h"
 
 namespace dovrel::markdown {
@@ -38,7 +39,11 @@ char* write_row_backwards(char* data, char* end, const CellTexts& texts, std::si
       const std::uint64_t begin = k == 0 ? 0 : texts.cells[k - 1] & ~CellTexts::kCoveredBit;
       const std::uint64_t stop = texts.cells[k] & ~CellTexts::kCoveredBit;
       end -= stop - begin;
-      std::memmove(end, data + begin, stop - begin);
+      // Most cells are a word or two: a few loads and stores. From four
+      // bytes on they read the whole text before writing, so an overlap is
+      // safe as with memmove; shorter ones go byte by byte.
+      if (stop - begin >= 4 && stop - begin <= 32) platform::copy_short_bytes(end, data + begin, stop - begin);
+      else std::memmove(end, data + begin, stop - begin);
     }
     *--end = ' ';
   }
@@ -111,6 +116,13 @@ std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header) {
 std::optional<std::string> render_table(const Table& table, const RenderContext& context) {
   if (table.rows.empty()) return std::nullopt;
   return write_pipe_table(table_cell_texts(table.rows, context), table.header_rows != 0);
+}
+
+std::optional<std::string> render_table(const Table& table, const RenderContext& context, const RowCheck& before_row) {
+  if (table.rows.empty()) return std::nullopt;
+  std::optional<CellTexts> texts = table_cell_texts(table.rows, context, before_row);
+  if (!texts) return std::nullopt;
+  return write_pipe_table(std::move(*texts), table.header_rows != 0);
 }
 
 }  // namespace dovrel::markdown

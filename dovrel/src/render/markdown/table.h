@@ -22,5 +22,8 @@ inline constexpr std::uint64_t max_table_positions = 4'000'000;
 // Takes the texts' buffer for its output.
 std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header);
 std::optional<std::string> render_table(const Table& table, const RenderContext& context);
+// The same, `before_row` asked of each row just before it is written; none
+// when it stops the table.
+std::optional<std::string> render_table(const Table& table, const RenderContext& context, const RowCheck& before_row);
 
 }  // namespace dovrel::markdown
