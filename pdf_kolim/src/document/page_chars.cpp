@@ -115,19 +115,22 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
-  // The origins are taken in one pass with the keys: when the characters
-  // stand in order already (mostly) they are the answer, otherwise the
-  // small records move rather than the characters.
-  std::vector<ReadKey> keys(chars.size());
+  // The order is checked on the characters in place: when they stand in
+  // order already (mostly) their origins are the answer and no keys are
+  // built; otherwise the small records move rather than the characters.
   std::vector<GlyphOrigin> origins(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const PlacedChar& c = chars[i];
-    keys[i] = {c.bbox.y, c.bbox.x};
     origins[i] = {c.origin[1], c.origin[0], c.ch};
   }
-  const auto unsorted = std::is_sorted_until(keys.begin(), keys.end(), reads_before);
-  if (unsorted == keys.end()) return origins;
-  const std::vector<std::size_t> order = reading_order(keys, static_cast<std::size_t>(unsorted - keys.begin()));
+  std::size_t ascending = 1;
+  while (ascending < chars.size() && !reads_before({chars[ascending].bbox.y, chars[ascending].bbox.x},
+                                                   {chars[ascending - 1].bbox.y, chars[ascending - 1].bbox.x}))
+    ++ascending;
+  if (ascending >= chars.size()) return origins;
+  std::vector<ReadKey> keys(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = {chars[i].bbox.y, chars[i].bbox.x};
+  const std::vector<std::size_t> order = reading_order(keys, ascending);
   std::vector<GlyphOrigin> sorted;
   sorted.reserve(origins.size());
   for (std::size_t i : order) sorted.push_back(origins[i]);

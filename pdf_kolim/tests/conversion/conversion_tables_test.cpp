@@ -76,7 +76,8 @@ TEST(ConversionTableSteps, TablePrimitives) {
 
 TEST(ConversionTableSteps, RightToLeftShare) {
   EXPECT_EQ(rtl_span_share({}), 0.0F);
-  for (const char* text : {"\xD7\x90", "x\xD8\xA7", "\xEF\xB9\xB0", "\xE0\xA2\xA0", "ab \xE0" "cd \xD7\x90"}) {
+  for (const char* text : {"\xD7\x90", "x\xD8\xA7", "\xEF\xB9\xB0", "\xE0\xA2\xA0", "ab \xE0" "cd \xD7\x90",
+                           "a run of ASCII longer than one word \xD7\x90"}) {
     TextSpan s;
     s.text = text;
     EXPECT_TRUE(span_has_rtl_text(s)) << text;

@@ -227,6 +227,16 @@ TEST(GlyphPositions, InterleavedLinesKeepTheirOwnCandidates) {
   }
 }
 
+// Origins of one baseline stay one run whatever the sign of a zero y, and
+// NaN baselines form one run: ties in x keep their drawn order.
+TEST(GlyphPositions, EqualBaselinesIncludeSignedZeroAndNaN) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<GlyphOrigin> origins{{nan, 50, U'x'}, {nan, 50, U'y'}, {0.0f, 100, U'a'}, {-0.0f, 100, U'b'}};
+  std::vector<TextSpan> spans{at("ab", 100, 0, 20)};
+  assign_glyph_positions(spans, origins);
+  EXPECT_EQ(spans[0].char_x_offsets, (std::vector<float>{100, 100}));
+}
+
 // Origins in reading order: box bottom descending (NaN first), then box
 // left ascending (NaN last), ties as drawn; taken from the origin, not the box.
 TEST(GlyphPositions, OriginsTopDown) {

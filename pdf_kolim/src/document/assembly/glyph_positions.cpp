@@ -45,6 +45,8 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   // Sorted by y: the characters themselves are not copied.
   using Origin = GlyphOrigin;
   auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
+  // Equivalent under y_before: equal, or both NaN.
+  auto same_y = [](const Origin& a, const Origin& b) { return a.y == b.y || (std::isnan(a.y) && std::isnan(b.y)); };
   // Page characters come top down: their runs of equal y, taken from the
   // last run to the first, are already the stable ascending order. The
   // characters of a run share their y, so whether the list ascends is
@@ -54,7 +56,7 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   bool ascends = true;
   for (std::size_t end = chars.size(); end > 0;) {
     std::size_t begin = end - 1;
-    while (begin > 0 && !y_before(chars[begin - 1], chars[begin]) && !y_before(chars[begin], chars[begin - 1])) --begin;
+    while (begin > 0 && same_y(chars[begin - 1], chars[begin])) --begin;
     if (!ascending.empty() && y_before(chars[begin], ascending.back())) ascends = false;
     ascending.insert(ascending.end(), chars.begin() + static_cast<std::ptrdiff_t>(begin),
                      chars.begin() + static_cast<std::ptrdiff_t>(end));
@@ -62,9 +64,6 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   }
   if (ascends) chars = std::move(ascending);
   else std::stable_sort(chars.begin(), chars.end(), y_before);
-  std::vector<float> ys;
-  ys.reserve(chars.size());
-  for (const Origin& c : chars) ys.push_back(c.y);
   // A span's candidates depend on its baseline and size alone: the spans
   // are visited grouped by both (the columns of a page interleave their
   // lines), so each group's list is built once.
@@ -114,13 +113,12 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     // list found by two monotone searches on the difference. Keys equal in
     // rank (0 and -0, any two NaN) find equal windows.
     if (candidates_for != key) {
-      const auto first = std::partition_point(ys.begin(), ys.end(), [&](float v) { return v - y < -tol; });
-      const auto last = std::partition_point(first, ys.end(), [&](float v) { return v - y <= tol; });
+      const auto first =
+          std::partition_point(chars.begin(), chars.end(), [&](const Origin& c) { return c.y - y < -tol; });
+      const auto last = std::partition_point(first, chars.end(), [&](const Origin& c) { return c.y - y <= tol; });
       candidates.clear();
-      for (auto it = first; it != last; ++it) {
-        const Origin& c = chars[static_cast<std::size_t>(it - ys.begin())];
-        if (std::fabs(c.y - y) <= tol) candidates.push_back({c.x, c.ch});
-      }
+      for (auto it = first; it != last; ++it)
+        if (std::fabs(it->y - y) <= tol) candidates.push_back({it->x, it->ch});
       auto x_before = [](const Candidate& a, const Candidate& b) {
         return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
       };

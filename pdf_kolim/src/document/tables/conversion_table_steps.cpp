@@ -94,14 +94,12 @@ bool is_rtl_table_code_point(char32_t c) {
 }
 
 bool span_has_rtl_text(const TextSpan& span) {
-  std::size_t pos = 0;
+  // ASCII is never right-to-left: its runs are skipped a word at a time and
+  // only multi-byte sequences are decoded.
+  std::size_t pos = platform::utf8::first_non_ascii(span.text);
   while (pos < span.text.size()) {
-    // ASCII is never right-to-left: only multi-byte sequences are decoded.
-    if (static_cast<unsigned char>(span.text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
     if (is_rtl_table_code_point(platform::utf8::next_code_point(span.text, pos))) return true;
+    pos = platform::utf8::first_non_ascii(span.text, pos);
   }
   return false;
 }
