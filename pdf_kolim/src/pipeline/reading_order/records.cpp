@@ -43,33 +43,30 @@ void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::ui
 
 std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::span<const std::size_t> order,
                                           OrderSource source, std::span<const std::uint64_t> group_of) {
-  const float confidence = order_source_confidence(source);
   std::vector<OrderedSpan> out;
-  out.reserve(order.size());
-  // Each record is built in place: an optional group handed through a call
-  // per span costs a stalled reload of its flag.
-  if (group_of.empty()) {
-    for (std::size_t k = 0; k < order.size(); ++k)
-      out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, k, nullptr,
-                       nullptr, kNoRole, false);
-  } else {
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const std::size_t i = order[k];
-      out.emplace_back(group_of[i], std::move(spans[i]), std::nullopt, confidence, source, k, nullptr, nullptr,
-                       kNoRole, false);
-    }
-  }
+  append_records_in_order(out, spans, order, source, group_of);
   return out;
 }
 
 void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
-                             std::span<const std::size_t> order, OrderSource source) {
+                             std::span<const std::size_t> order, OrderSource source,
+                             std::span<const std::uint64_t> group_of) {
   const float confidence = order_source_confidence(source);
   out.reserve(out.size() + order.size());
   const std::size_t base = out.size();
-  for (std::size_t k = 0; k < order.size(); ++k)
-    out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, base + k, nullptr,
-                     nullptr, kNoRole, false);
+  // Each record is built in place: an optional group handed through a call
+  // per span costs a stalled reload of its flag.
+  if (group_of.empty()) {
+    for (std::size_t k = 0; k < order.size(); ++k)
+      out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, base + k, nullptr,
+                       nullptr, kNoRole, false);
+  } else {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      out.emplace_back(group_of[i], std::move(spans[i]), std::nullopt, confidence, source, base + k, nullptr,
+                       nullptr, kNoRole, false);
+    }
+  }
 }
 
 PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,

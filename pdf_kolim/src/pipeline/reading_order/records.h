@@ -15,9 +15,9 @@ namespace pdf_kolim {
 // group of each span by its position in `spans`.
 std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::span<const std::size_t> order,
                                           OrderSource source, std::span<const std::uint64_t> group_of = {});
-// The same records, no groups, appended to `out` and numbered on from
-// out.size().
+// The same records appended to `out`, numbered on from out.size().
 void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
-                             std::span<const std::size_t> order, OrderSource source);
+                             std::span<const std::size_t> order, OrderSource source,
+                             std::span<const std::uint64_t> group_of = {});
 
 }  // namespace pdf_kolim

@@ -97,17 +97,7 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
       block_of[i] = b;
     }
   }
-  if (out.empty()) {
-    out = records_in_order(spans, order, source, block_of);
-    return;
-  }
-  std::vector<OrderedSpan> more = records_in_order(spans, order, source, block_of);
-  const std::uint64_t base = out.size();
-  out.reserve(out.size() + more.size());
-  for (OrderedSpan& r : more) {
-    r.order += base;
-    out.push_back(std::move(r));
-  }
+  append_records_in_order(out, spans, order, source, block_of);
 }
 
 std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
