@@ -14,6 +14,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/tategaki.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/page.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/key_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/line_map.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/windows.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/start_clusters.cpp

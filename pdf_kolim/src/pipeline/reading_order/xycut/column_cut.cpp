@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "layout/span_compare.h"
+#include "pipeline/reading_order/xycut/key_order.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
@@ -379,23 +380,9 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     rank_of.push_back(page.band_rank(region[k]));
     entries.push_back({b.x, page.text_end(region[k]), c.has_letter, page.font_size(region[k])});
   }
-  // Entry numbers grouped by band, region order inside each: counted out
-  // by rank, or (rank, entry number) packed and sorted as integers.
+  // Entry numbers grouped by band, region order inside each.
   const std::size_t m = entries.size();
-  std::vector<std::uint32_t> by_band(m);
-  const std::uint32_t bands = page.band_count();
-  if (groups_by_rank(m, bands)) {
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(bands) + 1, 0);
-    for (const std::uint32_t r : rank_of) ++next[r + 1];
-    for (std::uint32_t r = 0; r < bands; ++r) next[r + 1] += next[r];
-    for (std::size_t e = 0; e < m; ++e) by_band[next[rank_of[e]]++] = static_cast<std::uint32_t>(e);
-  } else {
-    std::vector<std::uint64_t> keyed;
-    keyed.reserve(m);
-    for (std::size_t e = 0; e < m; ++e) keyed.push_back(static_cast<std::uint64_t>(rank_of[e]) << 32 | e);
-    std::sort(keyed.begin(), keyed.end());
-    for (std::size_t k = 0; k < m; ++k) by_band[k] = static_cast<std::uint32_t>(keyed[k] & 0xFFFF'FFFFu);
-  }
+  const std::vector<std::uint32_t> by_band = positions_by_key(rank_of);
   GutterBridges result;
   std::vector<BandEntry> band;
   for (std::size_t k = 0; k < m;) {

@@ -4,18 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "pipeline/reading_order/xycut/key_order.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
-
-namespace {
-
-// A region's lines are counted out by key when its keys span at most this
-// many values per span: the count table then costs no more than a sort.
-constexpr std::size_t kCountedKeysPerSpan = 4;
-
-}  // namespace
 
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region) {
   float least = std::numeric_limits<float>::infinity();
@@ -30,34 +23,17 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
 
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : extent_(region_extent(page, region)) {
   const std::size_t n = region.size();
-  std::uint32_t low = ~0u;
-  std::uint32_t high = 0;
-  for (const std::size_t i : region) {
-    low = std::min(low, page.line_key_bits(i));
-    high = std::max(high, page.line_key_bits(i));
-  }
-  // Region positions by key, region order within a line: counted out by
-  // key when the keys span few values, as a page's baselines do, else
-  // (key, position) packed and sorted as integers.
-  std::vector<std::uint32_t> by_key(n);
-  if (n > 0 && high - low <= kCountedKeysPerSpan * n) {
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(high - low) + 2, 0);
-    for (const std::size_t i : region) ++next[page.line_key_bits(i) - low + 1];
-    for (std::size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
-    for (std::size_t k = 0; k < n; ++k) by_key[next[page.line_key_bits(region[k]) - low]++] = static_cast<std::uint32_t>(k);
-  } else {
-    std::vector<std::uint64_t> keyed;
-    keyed.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) keyed.push_back(static_cast<std::uint64_t>(page.line_key_bits(region[k])) << 32 | k);
-    std::sort(keyed.begin(), keyed.end());
-    for (std::size_t k = 0; k < n; ++k) by_key[k] = static_cast<std::uint32_t>(keyed[k] & 0xFFFF'FFFFu);
-  }
+  // Region positions by key, region order within a line.
+  std::vector<std::uint32_t> keys;
+  keys.reserve(n);
+  for (const std::size_t i : region) keys.push_back(page.line_key_bits(i));
+  const std::vector<std::uint32_t> by_key = positions_by_key(keys);
   members_.reserve(n);
   keys_.reserve(n);
   starts_.reserve(n + 1);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[by_key[k]];
-    const auto key = static_cast<std::int32_t>(page.line_key_bits(i) ^ 0x8000'0000u);
+    const auto key = static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u);
     if (k == 0 || key != keys_.back()) {
       keys_.push_back(key);
       starts_.push_back(k);

@@ -1,0 +1,35 @@
+#include "pipeline/reading_order/xycut/key_order.h"
+
+#include <algorithm>
+
+namespace pdf_kolim::xycut {
+
+namespace {
+
+// Keys are counted out when they span at most this many values per key:
+// the count table then costs no more than a sort.
+constexpr std::size_t kCountedValuesPerKey = 4;
+
+}  // namespace
+
+std::vector<std::uint32_t> positions_by_key(std::span<const std::uint32_t> keys) {
+  const std::size_t n = keys.size();
+  std::vector<std::uint32_t> out(n);
+  if (n == 0) return out;
+  const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+  if (*high - *low <= kCountedValuesPerKey * n) {
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(*high - *low) + 2, 0);
+    for (const std::uint32_t key : keys) ++next[key - *low + 1];
+    for (std::size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
+    for (std::size_t k = 0; k < n; ++k) out[next[keys[k] - *low]++] = static_cast<std::uint32_t>(k);
+    return out;
+  }
+  std::vector<std::uint64_t> keyed;
+  keyed.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) keyed.push_back(static_cast<std::uint64_t>(keys[k]) << 32 | k);
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint32_t>(keyed[k] & 0xFFFF'FFFFu);
+  return out;
+}
+
+}  // namespace pdf_kolim::xycut

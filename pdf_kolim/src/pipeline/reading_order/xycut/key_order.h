@@ -1,0 +1,15 @@
+#pragma once
+// Positions grouped by a small integer key, for the line maps and band
+// checks of the column cuts.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pdf_kolim::xycut {
+
+// Positions 0..n-1 of `keys` by ascending key, equal keys in position
+// order: counted out when the keys span few values, as a page's baselines
+// and bands do, else packed with their positions and sorted as integers.
+std::vector<std::uint32_t> positions_by_key(std::span<const std::uint32_t> keys);
+
+}  // namespace pdf_kolim::xycut
