@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "dovrel/markdown.h"
@@ -102,6 +103,28 @@ TEST(ReadRtf, EscapedCharactersJoinTheirRun) {
       {"{\\rtf1 a{\\mmath{\\*\\moMath{\\mr x\\u8212?y}}}b\\par}", "a$x\xE2\x80\x94y$b\n"},
   };
   for (const auto& [rtf, expected] : cases) EXPECT_EQ(md(rtf), expected) << rtf;
+}
+
+// \u characters on both sides of the cleaning rules, joining the run
+// before them and starting a run of their own.
+TEST(ReadRtf, UnicodeEscapesAreCleaned) {
+  const std::pair<std::int32_t, std::string_view> cases[] = {
+      {31, ""},           {32, " "},          {126, "~"},         {127, ""},
+      {159, ""},          {160, " "},         {161, "\xC2\xA1"},  {173, ""},
+      {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0x200B, ""}, {0xD7FF, "\xED\x9F\xBF"},
+      {0xDC00, ""},       {0xE000, "\xEE\x80\x80"}, {0xFEFF, ""}, {0xFFFF, "\xEF\xBF\xBF"},
+      {-3, "\xEF\xBF\xBD"}, {70000, "\xF0\x91\x85\xB0"},
+  };
+  for (const auto& [code, expected] : cases) {
+    for (const std::string_view before : {"a"sv, "{\\b a}"sv}) {
+      const std::string rtf = fmt::format("{{\\rtf1 {}\\u{}?b\\par}}", before, code);
+      const DocumentModel m = model_of(rtf);
+      ASSERT_EQ(m.blocks.size(), 1u) << rtf;
+      std::string text;
+      for (const Inline& in : m.blocks[0].get_if<Paragraph>()->inlines) text += in.get_if<Text>()->text;
+      EXPECT_EQ(text, "a" + std::string(expected) + "b") << rtf;
+    }
+  }
 }
 
 TEST(ReadRtf, Failures) {

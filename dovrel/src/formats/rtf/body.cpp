@@ -268,6 +268,41 @@ void unicode_escape(RtfBodyState& s, std::optional<std::int32_t> param) {
   append_code_point_text(s, static_cast<char32_t>(c));
 }
 
+// The commonest \u: a character of the Basic Multilingual Plane that
+// cleaning keeps (or turns into a space), no surrogate waiting, nothing
+// pending, joining the body text run before it. Taken here without the
+// tests unicode_escape and cleaning make in turn; false, with nothing
+// done, for every other case.
+[[gnu::always_inline]] inline bool unicode_char_joins_run(RtfBodyState& s, std::optional<std::int32_t> param) {
+  const GroupState& g = s.group;
+  if (!param || s.high_surrogate || g.destination != Destination::Text || g.skip || g.deleted) return false;
+  std::uint32_t c = static_cast<std::uint32_t>(*param < 0 ? *param + 65536 : *param);
+  if (c == 0xA0) c = ' ';
+  // Controls, soft hyphens, zero-width marks and surrogates take the
+  // long way.
+  const bool kept = c < 0xD800 ? c >= 0x20 && (c < 0x7F || c > 0xA0) && c != 0xAD && c != 0x200B
+                               : c >= 0xE000 && c <= 0xFFFF && c != 0xFEFF;
+  if (!kept) return false;
+  dovrel::Text* last = joinable_run(s);
+  if (last == nullptr) return false;
+  s.uc_skip = g.uc;
+  if (c < 0x80) {
+    last->text.push_back(static_cast<char>(c));
+  } else {
+    char bytes[3];
+    std::size_t n = 0;
+    if (c < 0x800) {
+      bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    last->text.append(bytes, n);
+  }
+  return true;
+}
+
 void close_picture(RtfBodyState& s, DocResult<void>& result) {
   PictureState picture = std::move(*s.picture);
   s.picture.reset();
@@ -385,7 +420,7 @@ DocResult<void> control_word(RtfBodyState& s, const RtfToken& t) {
   // destination: no look-up (its head is that of no other word).
   if (t.head == 'u') {
     flush_pending_bytes(s);
-    unicode_escape(s, t.param);
+    if (!unicode_char_joins_run(s, t.param)) unicode_escape(s, t.param);
     return {};
   }
   GroupState& g = s.group;
