@@ -56,11 +56,12 @@ struct Item {
   float right = 0;   // x + effective width
   float width = 0;   // effective width
   std::int32_t quadrant = 0;
-  std::int32_t bucket = 0;  // half-point size bucket
-  float rotation = 0;       // the span's angle, for the line-order sort
-  bool checkable = false;   // non-blank text, finite x and right edge: takes part in the overlap test
-  bool wide = false;        // checkable and more than 2 wide: the only members that can veto
-  bool sized = false;       // positive finite font size: counts for the dominant bucket
+  std::int32_t bucket = 0;   // half-point size bucket
+  float rotation = 0;        // the span's angle, for the line-order sort
+  std::uint32_t y_rank = 0;  // ascends as y descends, NaN first: both sorts read it
+  bool checkable = false;    // non-blank text, finite x and right edge: takes part in the overlap test
+  bool wide = false;         // checkable and more than 2 wide: the only members that can veto
+  bool sized = false;        // positive finite font size: counts for the dominant bucket
 };
 
 Item describe(const TextSpan& s) {
@@ -75,6 +76,7 @@ Item describe(const TextSpan& s) {
   it.right = b.x + it.width;
   it.quadrant = rotation_quadrant(s.rotation_degrees);
   it.rotation = s.rotation_degrees;
+  it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
   it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
   it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
   it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
@@ -758,12 +760,15 @@ void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer
 // The size bucket most listed spans of a positive finite size share; the
 // smallest among equal counts. `buckets` is scratch.
 std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std::vector<std::int32_t>& buckets) {
+  // Most lists set every sized span in one size: that is told without a copy.
+  const auto first = std::find_if(items.begin(), items.end(), [](const Item& it) { return it.sized; });
+  if (first == items.end()) return std::nullopt;
+  const std::int32_t first_bucket = first->bucket;
+  if (std::all_of(first, items.end(), [&](const Item& it) { return !it.sized || it.bucket == first_bucket; }))
+    return first_bucket;
   buckets.clear();
   for (const Item& it : items)
     if (it.sized) buckets.push_back(it.bucket);
-  if (buckets.empty()) return std::nullopt;
-  if (std::all_of(buckets.begin(), buckets.end(), [&](std::int32_t b) { return b == buckets.front(); }))
-    return buckets.front();
   std::sort(buckets.begin(), buckets.end());
   std::optional<std::int32_t> best;
   std::size_t best_count = 0;
@@ -813,7 +818,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     std::vector<std::uint64_t>& ranked = scratch.ranked;
     ranked.resize(n);
     for (std::size_t p = 0; p < n; ++p)
-      ranked[p] = std::uint64_t{~platform::f32_nan_greatest_rank(items[p].y)} << 32 | p;
+      ranked[p] = std::uint64_t{items[p].y_rank} << 32 | p;
     std::sort(ranked.begin(), ranked.end());
     for (const std::uint64_t r : ranked) visit_next(static_cast<std::uint32_t>(r));
   } else {
@@ -861,7 +866,7 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     const Item& it = items[k];
     const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
     major = r.major;
-    minor = std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(it.y);
+    minor = std::uint64_t{r.x} << 32 | it.y_rank;
   };
   std::vector<std::size_t> out(n);
 #if defined(__SIZEOF_INT128__)

@@ -30,28 +30,16 @@ constexpr double kCellsPerGutter = 5.0;
 constexpr std::size_t kMostCells = std::size_t{1} << 20;
 
 // Whether the merged extents (finite numbers, each ending at or right of
-// its start) surely leave at most kMaxGapsOfOneColumn gaps of `gutter` or
-// more, told without sorting them. The covered range is cut into cells a
-// fifth of the gutter wide and every cell an extent reaches is marked, with
-// one more on each side. A gap of a gutter or more then keeps a cell
-// unmarked, and two such gaps are parted by the marked cells of the
-// extents between them, so there are no more wide gaps than runs of
-// unmarked cells. False when unsure: the caller counts the gaps itself.
-bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, float gutter) {
+// its start; `lo` the least start, `hi` the greatest end) surely leave at
+// most kMaxGapsOfOneColumn gaps of `gutter` or more, told without sorting
+// them. The covered range is cut into cells a fifth of the gutter wide and
+// every cell an extent reaches is marked, with one more on each side. A
+// gap of a gutter or more then keeps a cell unmarked, and two such gaps
+// are parted by the marked cells of the extents between them, so there are
+// no more wide gaps than runs of unmarked cells. False when unsure: the
+// caller counts the gaps itself.
+bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, double lo, double hi, float gutter) {
   if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
-  // Finite extents first: then the least start and greatest end are exact
-  // in single precision, and two running bounds each halve the chain.
-  if (!std::all_of(extents.begin(), extents.end(),
-                   [](const auto& e) { return std::isfinite(e.first) && std::isfinite(e.second); }))
-    return false;
-  float lo_pair[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-  float hi_pair[2] = {-lo_pair[0], -lo_pair[0]};
-  for (std::size_t k = 0; k < extents.size(); ++k) {
-    lo_pair[k & 1] = std::min(lo_pair[k & 1], extents[k].first);
-    hi_pair[k & 1] = std::max(hi_pair[k & 1], extents[k].second);
-  }
-  const double lo = std::min(lo_pair[0], lo_pair[1]);
-  const double hi = std::max(hi_pair[0], hi_pair[1]);
   // A cell index may be off by the rounding of a product, far below a cell
   // while the cells are this few: the marks keep a cell of every gap of a
   // gutter or more open all the same. Every index is computed the same
@@ -82,26 +70,42 @@ bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, f
 // them at least as wide as four half-median characters.
 bool is_multi_column(const std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
-  std::vector<float> sizes(n);
+  // One pass gathers the extents and what the tests below ask of them all:
+  // whether the spans share one size, whether each extent ends at or right
+  // of its start, whether all are finite, and their bounds (exact in single
+  // precision once all are finite; two running bounds each halve the chain).
   std::vector<std::pair<float, float>> extents(n);
+  const std::uint32_t first_size = std::bit_cast<std::uint32_t>(spans[0].font_size);
+  bool one_size = true;
+  bool ordered = true;
+  bool finite = true;
+  float lo_pair[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+  float hi_pair[2] = {-lo_pair[0], -lo_pair[0]};
   for (std::size_t i = 0; i < n; ++i) {
-    sizes[i] = spans[i].font_size;
-    extents[i] = {spans[i].bbox.x, spans[i].bbox.x + spans[i].bbox.width};
+    const TextSpan& s = spans[i];
+    const std::pair<float, float> e{s.bbox.x, s.bbox.x + s.bbox.width};
+    extents[i] = e;
+    one_size &= std::bit_cast<std::uint32_t>(s.font_size) == first_size;
+    ordered &= e.second >= e.first;
+    finite &= std::isfinite(e.first) && std::isfinite(e.second);
+    lo_pair[i & 1] = std::min(lo_pair[i & 1], e.first);
+    hi_pair[i & 1] = std::max(hi_pair[i & 1], e.second);
   }
   // Most pages set their body in one size: then that is the median.
-  const auto size_bits = [&](std::size_t i) { return std::bit_cast<std::uint32_t>(sizes[i]); };
-  std::size_t differing = 1;
-  while (differing < n && size_bits(differing) == size_bits(0)) ++differing;
-  if (differing < n)
+  float median_size = spans[0].font_size;
+  if (!one_size) {
+    std::vector<float> sizes(n);
+    for (std::size_t i = 0; i < n; ++i) sizes[i] = spans[i].font_size;
     std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(n / 2), sizes.end(),
                      [](float a, float b) { return nan_greatest_less(a, b); });
-  const float gutter = sizes[n / 2] * 0.5f * 4.0f;
+    median_size = sizes[n / 2];
+  }
+  const float gutter = median_size * 0.5f * 4.0f;
 
   // The merged extents and their gaps do not depend on how equal starts
   // are ordered while every extent is a number that ends at or right of
   // its start: then integer ranks sort them.
-  const bool plain = n <= std::numeric_limits<std::uint32_t>::max() &&
-                     std::all_of(extents.begin(), extents.end(), [](const auto& e) { return e.second >= e.first; });
+  const bool plain = n <= std::numeric_limits<std::uint32_t>::max() && ordered;
   // Merge in one pass over the extents by start, keeping only the open
   // extent and the gap count.
   std::size_t wide_gaps = 0;
@@ -117,7 +121,9 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
       }
     }
   };
-  if (plain && surely_few_wide_gaps(extents, gutter)) return false;
+  if (plain && finite &&
+      surely_few_wide_gaps(extents, std::min(lo_pair[0], lo_pair[1]), std::max(hi_pair[0], hi_pair[1]), gutter))
+    return false;
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
     for (std::size_t i = 0; i < n; ++i)
