@@ -38,6 +38,21 @@ std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
   return starts;
 }
 
+namespace {
+
+// Fewer than half the lines start at one left edge.
+bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
+  std::vector<float> starts = line_start_xs(page, lines);
+  if (starts.size() < 2) return false;
+  sort_nan_last(starts);
+  const std::span<const float> all(starts);
+  const std::size_t first = densest_window_count(all.first(1), all, kEdgeTolerance, 0);
+  const std::size_t best = densest_window_count(all.subspan(1), all, kEdgeTolerance, first);
+  return static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
+}
+
+}  // namespace
+
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
   return is_single_block(params, page, LineMap(page, region));
 }
@@ -48,41 +63,12 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   const std::size_t n = lines.size();
   if (n < 3) return false;
 
-  std::vector<float> starts = line_start_xs(page, lines);
-  bool ragged = false;
-  if (starts.size() >= 2) {
-    sort_nan_last(starts);
-    const std::span<const float> all(starts);
-    const std::size_t first = densest_window_count(all.first(1), all, kEdgeTolerance, 0);
-    const std::size_t best = densest_window_count(all.subspan(1), all, kEdgeTolerance, first);
-    ragged = static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
-  }
-  if (ragged && n < kRaggedLines) return true;
-
-  // In-line gaps, measured on each line sorted by x; the estimate here is
-  // not clipped. Only a region that is not ragged reads them.
-  if (!ragged) {
-    std::vector<float> midpoints;
-    midpoints.reserve(lines.span_count());  // one a gap between neighbours at most
-    for (std::size_t k = 0; k < n; ++k) {
-      const auto line = lines.line_by_x(k);
-      for (std::size_t j = 1; j < line.size(); ++j) {
-        const float next_x = page.box(line[j]).x;
-        float end = page.right(line[j - 1]);
-        float gap = next_x - end;
-        if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
-          end = page.estimated_end(line[j - 1]);
-          gap = next_x - end;
-        }
-        if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
-      }
-    }
-    if (!midpoints.empty()) {
-      const std::size_t least = std::max<std::size_t>(n / 5, 3);
-      sort_nan_last(midpoints);
-      if (densest_window(midpoints, kGapTolerance).count >= least) return false;
-    }
-  }
+  // A short ragged passage is whole. Otherwise too few dense lines keep
+  // the region open whatever its line starts and in-line gaps say, so
+  // those, which need sorts, are only read after this count.
+  const bool short_passage = n < kRaggedLines;
+  bool ragged = short_passage && ragged_starts(page, lines);
+  if (ragged) return true;
 
   std::size_t dense = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -109,7 +95,35 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     }
     if (covered >= 0.8f * span_width) ++dense;
   }
-  return 2 * dense >= n;
+  if (2 * dense < n) return false;
+  if (!short_passage) ragged = ragged_starts(page, lines);
+
+  // In-line gaps, measured on each line sorted by x; the estimate here is
+  // not clipped. Only a region that is not ragged reads them: many lines
+  // split at one place are columns.
+  if (!ragged) {
+    std::vector<float> midpoints;
+    midpoints.reserve(lines.span_count());  // one a gap between neighbours at most
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto line = lines.line_by_x(k);
+      for (std::size_t j = 1; j < line.size(); ++j) {
+        const float next_x = page.box(line[j]).x;
+        float end = page.right(line[j - 1]);
+        float gap = next_x - end;
+        if (gap < 0.0f) {  // overlapping boxes: measure from the estimated text end
+          end = page.estimated_end(line[j - 1]);
+          gap = next_x - end;
+        }
+        if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+      }
+    }
+    if (!midpoints.empty()) {
+      const std::size_t least = std::max<std::size_t>(n / 5, 3);
+      sort_nan_last(midpoints);
+      if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace pdf_kolim::xycut
