@@ -1,6 +1,7 @@
 // A page's raw text spans: pages that cannot show text are skipped without
 // interpreting their content, the rest run through the text extractor with
 // the page's fonts bound.
+#include <algorithm>
 #include <map>
 
 #include "document/conversion_access.h"
@@ -18,6 +19,9 @@ namespace pdf_kolim {
 using document_detail::kDocumentTarget;
 
 namespace {
+
+// The most placed characters reserved ahead (2 MiB of records).
+constexpr std::size_t kReservedPlacedChars = 65536;
 
 // Page index to the MCIDs whose marked content carries /ActualText.
 struct ActualTextIds {
@@ -131,6 +135,9 @@ PdfResult<RawPageText> read_raw_page_text(PdfDocument& document, std::uint64_t i
   TextExtractor extractor;
   TextExtractor chars;
   chars.set_char_positions_only(true);
+  // A page's own characters each take a content byte or more: room for that
+  // many small records (capped) spares the list its moves at every doubling.
+  chars.mutable_placed_chars().reserve(std::min((*to_read)->content.size(), kReservedPlacedChars));
   prepare(document, index, (*to_read)->page, extractor);
   prepare(document, index, (*to_read)->page, chars);
   bool chars_read = false;
