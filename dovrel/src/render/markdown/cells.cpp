@@ -201,12 +201,6 @@ std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& 
   return out;
 }
 
-void CellTexts::end_cell(std::size_t start, bool covered) {
-  const std::size_t end = text.size();
-  if (covered || end != start) rows.back().occupied = cells.size() - rows.back().first + 1;
-  cells.push_back(covered ? end | kCoveredBit : end);
-}
-
 namespace {
 
 template <typename Check>

@@ -26,7 +26,12 @@ struct CellTexts {
 
   void start_row() { rows.push_back({cells.size(), 0}); }
   // Closes the slot whose text was appended to `text` from `start` on.
-  void end_cell(std::size_t start, bool covered);
+  // In the header: called once per slot of every table.
+  void end_cell(std::size_t start, bool covered) {
+    const std::size_t end = text.size();
+    if (covered || end != start) rows.back().occupied = cells.size() - rows.back().first + 1;
+    cells.push_back(covered ? end | kCoveredBit : end);
+  }
   std::size_t row_size(std::size_t r) const {
     return (r + 1 < rows.size() ? rows[r + 1].first : cells.size()) - rows[r].first;
   }

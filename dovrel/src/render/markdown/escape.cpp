@@ -368,8 +368,15 @@ template <typename Seq, typename Offset>
 
   // Found when first asked: inside emphasis most delimiters need not ask.
   LastClosers found;
+  DelimiterSummary follows = st.closer_follows;
+  bool follows_known = st.closer_query.find == nullptr;
   auto closer_after = [&](DelimiterKind k, std::size_t i) {
-    if (st.closer_follows.has(k) || st.next_is_markup) return true;
+    if (st.next_is_markup) return true;
+    if (!follows_known) {
+      follows = st.closer_query.find(st.closer_query.source);
+      follows_known = true;
+    }
+    if (follows.has(k)) return true;
     if (closers == nullptr) {
       found = find_last_closers(chars);
       closers = &found;

@@ -30,6 +30,13 @@ struct DelimiterSummary {
   friend bool operator==(DelimiterSummary, DelimiterSummary) = default;
 };
 
+// What later content can close, summed only when an escape first asks:
+// most runs hold nothing that asks.
+struct CloserQuery {
+  DelimiterSummary (*find)(void* source) = nullptr;
+  void* source = nullptr;
+};
+
 // The surroundings of one text run.
 struct EscapeState {
   bool at_line_start = false;
@@ -37,6 +44,7 @@ struct EscapeState {
   bool next_is_markup = false;      // what follows starts with markup, or cannot be judged
   bool followed_by_text = false;    // the next character is not white space
   DelimiterSummary closer_follows;  // later content can close these kinds
+  CloserQuery closer_query;         // when set, asked instead of closer_follows
   bool in_link_text = false;
 };
 

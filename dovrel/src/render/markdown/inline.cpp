@@ -272,7 +272,7 @@ void append_plain_code_span(std::string& out, std::string_view text) {
 }
 
 void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode, bool in_link_text,
-                        DelimiterSummary later) {
+                        CloserQuery later) {
   const Split parts = split_white_space(t.text());
   out += parts.lead;
   if (t.code) {
@@ -296,7 +296,7 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     st.in_link_text = in_link_text;
     // A "[" here would pair with a "](" further on and swallow the closing
     // marker into a link.
-    st.closer_follows = later;
+    st.closer_query = later;
     // The whole text's profile: the core holds no more than that.
     append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
     // The markers closed in reverse, in one append rather than one per marker.
@@ -433,6 +433,26 @@ DelimiterSummary span_closers_in_emphasis(std::string_view text) {
   return s;
 }
 
+// later[j] of a token list, each summed from later[j + 1] and token j the
+// first time an index at or before it is asked.
+struct LaterClosers {
+  const std::vector<InlineToken>& tokens;
+  std::vector<DelimiterSummary>& later;
+  std::vector<LastClosers>& closers;  // unstyled text tokens from index 1: their own, once summed
+  const RenderContext& context;
+  std::size_t known;  // later[known..] are summed
+  std::size_t asked;  // what query() asks for: the index after the token being written
+
+  DelimiterSummary at(std::size_t j);
+  CloserQuery query() {
+    return CloserQuery{[](void* self) {
+                         LaterClosers& sums = *static_cast<LaterClosers*>(self);
+                         return sums.at(sums.asked);
+                       },
+                       this};
+  }
+};
+
 }  // namespace
 
 DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& context) {
@@ -469,6 +489,28 @@ DelimiterSummary delimiter_summary(const InlineToken& t, const RenderContext& co
   return s;
 }
 
+namespace {
+
+DelimiterSummary LaterClosers::at(std::size_t j) {
+  for (; known > j; --known) {
+    const std::size_t k = known - 1;
+    later[k] = later[k + 1];
+    const InlineToken& t = tokens[k];
+    if (t.kind == InlineKind::Text && !t.styled()) {
+      // A run without delimiter bytes closes nothing: no call.
+      closers[k] = t.profile.has(TextProfile::kDelimiter) ? last_closers(t.view, t.profile) : LastClosers{};
+      later[k] |= closers[k].summary();
+    } else if (t.kind == InlineKind::Text) {
+      later[k] |= styled_text_summary(t);
+    } else {
+      later[k] |= delimiter_summary(t, context);
+    }
+  }
+  return later[j];
+}
+
+}  // namespace
+
 void append_rendered_inlines(std::string& out, const std::vector<Inline>& inlines, InlineMode mode, bool in_link_text,
                              const RenderContext& context, bool more_follows) {
   // One plain run (most table cells): nothing to merge, nothing after it.
@@ -483,30 +525,15 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
   std::vector<InlineToken>& tokens = scratch->list.tokens;
   flatten_inlines(inlines, context, scratch->list);
   const std::size_t n = tokens.size();
-  // later[k]: what tokens k.. could close.
+  // later[k]: what tokens k.. could close; summed from the end only as far
+  // as an escape asks.
   std::vector<DelimiterSummary>& later = scratch->later;
   if (later.size() < n + 1) later.resize(n + 1);
   later[n] = DelimiterSummary{};
   if (more_follows) later[n].bits = (1U << kDelimiterKinds) - 1;
   std::vector<LastClosers>& closers = scratch->closers;
   if (closers.size() < n) closers.resize(n);
-  for (std::size_t k = n; k-- > 0;) {
-    later[k] = later[k + 1];
-    const InlineToken& t = tokens[k];
-    if (t.kind == InlineKind::Text && !t.styled()) {
-      // The escaper needs where the closers are, the summary only which;
-      // nothing before the first token asks, so the escaper finds its
-      // closers if it needs them.
-      if (k == 0) continue;
-      // A run without delimiter bytes closes nothing: no call.
-      closers[k] = t.profile.has(TextProfile::kDelimiter) ? last_closers(t.view, t.profile) : LastClosers{};
-      later[k] |= closers[k].summary();
-    } else if (t.kind == InlineKind::Text) {
-      later[k] |= styled_text_summary(t);
-    } else {
-      later[k] |= delimiter_summary(t, context);
-    }
-  }
+  LaterClosers sums{tokens, later, closers, context, n, 0};
   // Line breaks and blank text at the end are dropped with the paragraph's
   // clean-up: for the text before them, nothing follows.
   std::size_t tail = n;
@@ -523,16 +550,19 @@ void append_rendered_inlines(std::string& out, const std::vector<Inline>& inline
     // Text first, outside the switch: nearly every token is text, and the
     // switch's jump costs more than the test.
     if (t.kind == InlineKind::Text) {
+      sums.asked = k + 1;
       if (t.styled()) {
-        append_styled_text(out, t, mode, in_link_text, later[k + 1]);
+        append_styled_text(out, t, mode, in_link_text, sums.query());
       } else {
         EscapeState st;
         st.at_line_start = at_line_start();
         st.next_is_markup = next == nullptr ? more_follows : begins_with_markup(next);
         st.followed_by_text = next == nullptr ? more_follows : begins_with_break(next, mode);
-        st.closer_follows = later[k + 1];
+        st.closer_query = sums.query();
         st.in_link_text = in_link_text;
-        append_escaped_markdown_text(out, t.text(), mode, st, t.profile, k == 0 ? nullptr : &closers[k]);
+        // The run's own closers when the sums reached it; else the escaper
+        // finds them if it needs them.
+        append_escaped_markdown_text(out, t.text(), mode, st, t.profile, sums.known <= k ? &closers[k] : nullptr);
       }
       continue;
     }

@@ -126,14 +126,31 @@ void collect_block_names_and_refs(const Block& block, std::unordered_set<std::st
   });
 }
 
+namespace {
+
+// Paragraphs of text runs alone (most cells) hold no name, note or bookmark.
+bool holds_only_text(const std::vector<Block>& blocks) {
+  for (const Block& b : blocks) {
+    const Paragraph* p = b.get_if<Paragraph>();
+    if (p == nullptr) return false;
+    for (const Inline& in : p->inlines)
+      if (in.kind() != InlineKind::Text) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void collect_row_names_and_refs(const std::vector<TableSlot>& row, std::unordered_set<std::string>& names,
                                 std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
   auto add_name = [&](std::string_view name) { names.emplace(name); };
-  for (const TableSlot& slot : row)
-    if (const auto* cell = std::get_if<TableSlot::Cell>(&slot.value))
-      for_each_inlines(cell->blocks, [&](const std::vector<Inline>& inlines, const Heading*) {
-        collect_names_and_refs(inlines, add_name, refs, anchor_ids);
-      });
+  for (const TableSlot& slot : row) {
+    const auto* cell = std::get_if<TableSlot::Cell>(&slot.value);
+    if (cell == nullptr || holds_only_text(cell->blocks)) continue;
+    for_each_inlines(cell->blocks, [&](const std::vector<Inline>& inlines, const Heading*) {
+      collect_names_and_refs(inlines, add_name, refs, anchor_ids);
+    });
+  }
 }
 
 std::string slugify(std::string_view text) {
