@@ -800,34 +800,39 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   const auto dominant = dominant_bucket(items, scratch.buckets);
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
-  std::size_t body_count = 0;
-  for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.
   std::vector<std::size_t>& visits = scratch.visits;
   visits.resize(n);
-  std::size_t body_at = 0;
-  std::size_t other_at = body_count;
-  const auto visit_next = [&](std::size_t p) {
-    const bool body = is_body(p);
-    visits[body ? body_at : other_at] = p;
-    body_at += body;
-    other_at += !body;
-  };
-  if (n <= std::numeric_limits<std::uint32_t>::max()) {
+  std::size_t body_count = 0;
+  constexpr unsigned kPositionBits = 31;
+  if (n <= std::size_t{1} << kPositionBits) {
+    // One word per span, in visiting order: the pass, the y rank, the
+    // position.
     std::vector<std::uint64_t>& ranked = scratch.ranked;
     ranked.resize(n);
-    for (std::size_t p = 0; p < n; ++p)
-      ranked[p] = std::uint64_t{items[p].y_rank} << 32 | p;
+    for (std::size_t p = 0; p < n; ++p) {
+      const bool body = is_body(p);
+      body_count += body;
+      ranked[p] = std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
+    }
     std::sort(ranked.begin(), ranked.end());
-    for (const std::uint64_t r : ranked) visit_next(static_cast<std::uint32_t>(r));
+    for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
   } else {
+    for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
-    for (const std::size_t p : order) visit_next(p);
+    std::size_t body_at = 0;
+    std::size_t other_at = body_count;
+    for (const std::size_t p : order) {
+      const bool body = is_body(p);
+      visits[body ? body_at : other_at] = p;
+      body_at += body;
+      other_at += !body;
+    }
   }
 
   // Each span is visited once, so none is anchored before its turn.
