@@ -335,7 +335,8 @@ class LineAssigner {
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
     anchor_of_.assign(items_.size(), kNone);
-    line_of_.assign(items_.size(), kNone);
+    // Only the tree reads which line a position anchors.
+    if (!windowed_) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     for (const Item& it : items_)
@@ -672,12 +673,12 @@ class LineAssigner {
     const std::size_t id = lines_.size();
     lines_.emplace_back(p, &arena_);
     anchor_of_[p] = p;
-    line_of_[p] = id;
     add_member(lines_.back(), p);
     if (windowed_) {
       opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
       return;
     }
+    line_of_[p] = id;
     // A later line with the same anchor y is never nearer by bottom than
     // this one and loses every tie to it.
     Ordered& ys = by_y_[q];
@@ -695,7 +696,7 @@ class LineAssigner {
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
   std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
-  std::vector<std::size_t>& line_of_;    // line a position anchors
+  std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;
