@@ -335,7 +335,8 @@ class LineAssigner {
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
     anchor_of_.assign(items_.size(), kNone);
-    line_of_.assign(items_.size(), kNone);
+    // Only the tree reads which line a position anchors.
+    if (!windowed_) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     for (const Item& it : items_)
@@ -672,12 +673,12 @@ class LineAssigner {
     const std::size_t id = lines_.size();
     lines_.emplace_back(p, &arena_);
     anchor_of_[p] = p;
-    line_of_[p] = id;
     add_member(lines_.back(), p);
     if (windowed_) {
       opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
       return;
     }
+    line_of_[p] = id;
     // A later line with the same anchor y is never nearer by bottom than
     // this one and loses every tie to it.
     Ordered& ys = by_y_[q];
@@ -695,7 +696,7 @@ class LineAssigner {
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
   std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
-  std::vector<std::size_t>& line_of_;    // line a position anchors
+  std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;
@@ -800,34 +801,39 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   const auto dominant = dominant_bucket(items, scratch.buckets);
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
-  std::size_t body_count = 0;
-  for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.
   std::vector<std::size_t>& visits = scratch.visits;
   visits.resize(n);
-  std::size_t body_at = 0;
-  std::size_t other_at = body_count;
-  const auto visit_next = [&](std::size_t p) {
-    const bool body = is_body(p);
-    visits[body ? body_at : other_at] = p;
-    body_at += body;
-    other_at += !body;
-  };
-  if (n <= std::numeric_limits<std::uint32_t>::max()) {
+  std::size_t body_count = 0;
+  constexpr unsigned kPositionBits = 31;
+  if (n <= std::size_t{1} << kPositionBits) {
+    // One word per span, in visiting order: the pass, the y rank, the
+    // position.
     std::vector<std::uint64_t>& ranked = scratch.ranked;
     ranked.resize(n);
-    for (std::size_t p = 0; p < n; ++p)
-      ranked[p] = std::uint64_t{items[p].y_rank} << 32 | p;
+    for (std::size_t p = 0; p < n; ++p) {
+      const bool body = is_body(p);
+      body_count += body;
+      ranked[p] = std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
+    }
     std::sort(ranked.begin(), ranked.end());
-    for (const std::uint64_t r : ranked) visit_next(static_cast<std::uint32_t>(r));
+    for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
   } else {
+    for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
-    for (const std::size_t p : order) visit_next(p);
+    std::size_t body_at = 0;
+    std::size_t other_at = body_count;
+    for (const std::size_t p : order) {
+      const bool body = is_body(p);
+      visits[body ? body_at : other_at] = p;
+      body_at += body;
+      other_at += !body;
+    }
   }
 
   // Each span is visited once, so none is anchored before its turn.
