@@ -106,8 +106,13 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
       body.push_back(i);
     }
   }
-  // A heading has two members or more: most pages have none to sort for.
+  // A heading has two members or more on two rounded baselines at least:
+  // most pages have none to sort for, and the rest often one line only.
   if (keyed.size() < 2) return closed;
+  const std::int32_t first_line = line_key(spans[keyed.front().second].bbox.y);
+  if (std::all_of(keyed.begin() + 1, keyed.end(),
+                  [&](const auto& k) { return line_key(spans[k.second].bbox.y) == first_line; }))
+    return closed;
   std::sort(keyed.begin(), keyed.end());
   // break_before[k]: some body span lies between entries k-1 and k.
   std::vector<bool> break_before(keyed.size(), false);

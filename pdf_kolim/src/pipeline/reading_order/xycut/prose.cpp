@@ -92,6 +92,8 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
 
 }  // namespace
 
+bool wide_enough_for_columns(const LineMap& lines) { return !(lines.extent().width < kMinColumnsWidth); }
+
 bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region) {
   return prose_profile(page, LineMap(page, region));
 }
@@ -135,7 +137,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
                                                   bool prose) {
   if (!prose) return std::nullopt;
   const float w = lines.extent().width;
-  if (w < kMinColumnsWidth) return std::nullopt;
+  if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 5) return std::nullopt;
 
   std::vector<float> starts;
@@ -206,7 +208,7 @@ std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std:
   if (!prose) return std::nullopt;
   const RegionExtent& extent = lines.extent();
   const float w = extent.width;
-  if (w < kMinColumnsWidth) return std::nullopt;
+  if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 11) return std::nullopt;
   std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;

@@ -19,6 +19,10 @@ namespace pdf_kolim::xycut {
 bool prose_profile(const XYCutPage& page, std::span<const std::size_t> region);
 bool prose_profile(const XYCutPage& page, const LineMap& lines);
 
+// Whether a region is wide enough for the two stages below to cut it: a
+// narrower one is never cut by them, whatever its prose test says.
+bool wide_enough_for_columns(const LineMap& lines);
+
 struct ProseSplit {
   enum class Kind { Peel, Columns };
   Kind kind;
