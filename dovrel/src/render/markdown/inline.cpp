@@ -277,8 +277,9 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
   out += parts.lead;
   if (t.code) {
     // The run's byte classes may already tell that it holds no backtick,
-    // line feed or (in a cell) "|": written as it stands, unsearched.
-    const bool plain = !t.profile.has(TextProfile::kDelimiter) && !t.profile.has(TextProfile::kLineFeed) &&
+    // line feed or (in a cell) "|": written as it stands, unsearched. The
+    // span-closer class is the narrowest that holds the backtick.
+    const bool plain = !t.profile.has(TextProfile::kSpanCloser) && !t.profile.has(TextProfile::kLineFeed) &&
                        (mode != InlineMode::TableCell || !t.profile.has(TextProfile::kCellMarkup));
     if (!parts.core.empty()) {
       if (plain) append_plain_code_span(out, parts.core);
