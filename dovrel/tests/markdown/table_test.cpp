@@ -29,6 +29,9 @@ TEST(MarkdownTable, Layout) {
             "| h |  |\n| --- | --- |\n| x |  |\n");
   EXPECT_EQ(render_markdown(doc({table({{cell("")}, {cell("")}})})), "");
   EXPECT_EQ(render_markdown(doc({table({})})), "");
+  // Between other blocks: an empty table takes no place, a table its own.
+  EXPECT_EQ(render_markdown(doc({para("x"), table({{cell("")}, {cell("")}}), para("y")})), "x\n\ny\n");
+  EXPECT_EQ(render_markdown(doc({para("x"), table({{cell("a")}}), para("y")})), "x\n\n| a |\n| --- |\n\ny\n");
   EXPECT_EQ(render_markdown(doc({table({{cell("a")}, {cell("")}, {cell("b")}}, 2)})),
             "| a |\n| --- |\n|  |\n| b |\n");
   EXPECT_EQ(render_markdown(doc({table({{cell("only")}})})), "| only |\n| --- |\n");
@@ -167,14 +170,20 @@ TEST(MarkdownTable, NotesAndLinksInRows) {
 
 TEST(MarkdownTable, HugeGridWrittenAsLines) {
   // One wide row over many short ones: a grid would be rows times columns.
-  std::vector<std::vector<TableSlot>> rows;
-  std::vector<TableSlot> wide;
-  for (int i = 0; i < 3000; ++i) wide.push_back(cell(i == 2999 ? "w" : ""));
-  rows.push_back(std::move(wide));
-  for (int i = 0; i < 3000; ++i) rows.push_back({cell("r")});
-  const std::string out = render_markdown(doc({table(std::move(rows))}));
+  auto huge = [] {
+    std::vector<std::vector<TableSlot>> rows;
+    std::vector<TableSlot> wide;
+    for (int i = 0; i < 3000; ++i) wide.push_back(cell(i == 2999 ? "w" : ""));
+    rows.push_back(std::move(wide));
+    for (int i = 0; i < 3000; ++i) rows.push_back({cell("r")});
+    return table(std::move(rows));
+  };
+  const std::string out = render_markdown(doc({huge()}));
   EXPECT_LT(out.size(), 40000u);
   EXPECT_EQ(out.substr(out.size() - 4), "\n\nr\n");
+  // After another block, which stays ahead of the lines.
+  const std::string after = render_markdown(doc({para("p"), huge()}));
+  EXPECT_EQ(after, "p\n\n" + out);
 }
 
 }  // namespace

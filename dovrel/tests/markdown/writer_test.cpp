@@ -204,6 +204,24 @@ TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
     EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold(styled)})})), written) << styled;
 }
 
+// An opener in a later run is escaped when the rest of that run could close
+// it, whether an earlier run already asked what the later runs close (the
+// "$" before the break) or none did.
+TEST(MarkdownWriter, LaterRunsFindTheirOwnClosers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" a _b c_ d", "**m** a \\_b c_ d"}, {" a _b c d", "**m** a _b c d"},
+      {" a *b c* d", "**m** a \\*b c* d"}, {" a *b c d", "**m** a *b c d"},
+      {" a [b c] d", "**m** a \\[b c] d"}, {" a [b c d", "**m** a [b c d"},
+      {" a `b c` d", "**m** a \\`b c` d"}, {" a `b c d", "**m** a `b c d"},
+  };
+  for (const auto& [run, written] : cases) {
+    EXPECT_EQ(render_markdown(doc({para({bold("m"), text(run)})})), std::string(written) + "\n") << run;
+    EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold("m"), text(run)})})),
+              "x $y\\\n" + std::string(written) + "\n")
+        << run;
+  }
+}
+
 // A code span holds no line feed: one at any place inside becomes a space,
 // beside backticks too, and in a cell "|" is escaped as well.
 TEST(MarkdownWriter, CodeSpanLineFeeds) {

@@ -296,11 +296,9 @@ void append_joined_block(std::string& out, std::size_t join_start, const Block& 
 
 void append_joined_pipe_table(std::string& out, std::size_t join_start, const Table& table,
                               const RenderContext& context, const RowCheck& before_row) {
-  std::optional<std::string> text = render_table(table, context, before_row);
-  if (!text) return;
-  if (out.size() != join_start) out += "\n\n";
-  if (out.empty()) out = std::move(*text);
-  else out += *text;
+  const std::size_t mark = out.size();
+  if (mark != join_start) out += "\n\n";
+  if (!append_table(out, table, context, before_row)) out.resize(mark);
 }
 
 std::string render_blocks(const std::vector<Block>& blocks, const RenderContext& context, std::size_t depth) {

@@ -238,4 +238,9 @@ std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlo
   return out;
 }
 
+bool append_table_cell_texts(CellTexts& out, const std::vector<std::vector<TableSlot>>& rows,
+                             const RenderContext& context, const RowCheck& before_row) {
+  return fill_cell_texts(out, rows, context, before_row);
+}
+
 }  // namespace dovrel::markdown

@@ -21,6 +21,7 @@ struct CellTexts {
     std::size_t occupied = 0;  // slots up to the last covered or non-empty one
   };
   std::string text;
+  std::size_t base = 0;              // where the first slot's text starts: what precedes it is kept
   std::vector<std::uint64_t> cells;  // per slot: end offset in `text`, kCoveredBit when covered
   std::vector<Row> rows;
 
@@ -37,7 +38,7 @@ struct CellTexts {
   }
   std::string_view cell(std::size_t r, std::size_t i) const {
     const std::size_t k = rows[r].first + i;
-    const std::uint64_t begin = k == 0 ? 0 : cells[k - 1] & ~kCoveredBit;
+    const std::uint64_t begin = k == 0 ? base : cells[k - 1] & ~kCoveredBit;
     return std::string_view(text).substr(begin, (cells[k] & ~kCoveredBit) - begin);
   }
 };
@@ -60,5 +61,9 @@ using RowCheck = std::function<bool(const std::vector<TableSlot>& row)>;
 // The same, none when `before_row` stops the walk.
 std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
                                           const RowCheck& before_row);
+// The same appended to `out`'s text, whose `base` is its size; false when
+// `before_row` stops the walk.
+bool append_table_cell_texts(CellTexts& out, const std::vector<std::vector<TableSlot>>& rows,
+                             const RenderContext& context, const RowCheck& before_row);
 
 }  // namespace dovrel::markdown

@@ -1,6 +1,7 @@
 #include "render/markdown/escape.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -367,7 +368,8 @@ template <typename Seq, typename Offset>
   };
 
   // Found when first asked: inside emphasis most delimiters need not ask.
-  LastClosers found;
+  // Left unbuilt until then: most runs never ask.
+  std::optional<LastClosers> found;
   DelimiterSummary follows = st.closer_follows;
   bool follows_known = st.closer_query.find == nullptr;
   auto closer_after = [&](DelimiterKind k, std::size_t i) {
@@ -378,8 +380,7 @@ template <typename Seq, typename Offset>
     }
     if (follows.has(k)) return true;
     if (closers == nullptr) {
-      found = find_last_closers(chars);
-      closers = &found;
+      closers = &found.emplace(find_last_closers(chars));
     }
     return closers->at[k] != kNoCloser && closers->at[k] > i;
   };

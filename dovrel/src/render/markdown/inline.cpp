@@ -5,6 +5,7 @@
 
 #include "model/text_measures.h"
 #include "platform/log.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "shared/white_space.h"
@@ -143,7 +144,9 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
               char* to = p + at;
               for (std::size_t k = index; k < end; ++k) {
                 const std::string& piece = inlines[k].get_if<Text>()->text;
-                if (piece.size() == 1) *to = piece[0];  // the spaces: no call
+                // The spaces and most words: no call.
+                if (piece.size() == 1) *to = piece[0];
+                else if (piece.size() <= 32) platform::copy_short_bytes(to, piece.data(), piece.size());
                 else std::memcpy(to, piece.data(), piece.size());
                 to += piece.size();
               }
@@ -265,7 +268,9 @@ void append_plain_code_span(std::string& out, std::string_view text) {
   const std::size_t at = out.size(), n = text.size();
   out.resize_and_overwrite(at + n + 2, [&](char* p, std::size_t) {
     p[at] = '`';
-    std::memcpy(p + at + 1, text.data(), n);
+    // Most spans are a word: no call.
+    if (n <= 32) platform::copy_short_bytes(p + at + 1, text.data(), n);
+    else std::memcpy(p + at + 1, text.data(), n);
     p[at + n + 1] = '`';
     return at + n + 2;
   });
@@ -277,8 +282,9 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
   out += parts.lead;
   if (t.code) {
     // The run's byte classes may already tell that it holds no backtick,
-    // line feed or (in a cell) "|": written as it stands, unsearched.
-    const bool plain = !t.profile.has(TextProfile::kDelimiter) && !t.profile.has(TextProfile::kLineFeed) &&
+    // line feed or (in a cell) "|": written as it stands, unsearched. The
+    // span-closer class is the narrowest that holds the backtick.
+    const bool plain = !t.profile.has(TextProfile::kSpanCloser) && !t.profile.has(TextProfile::kLineFeed) &&
                        (mode != InlineMode::TableCell || !t.profile.has(TextProfile::kCellMarkup));
     if (!parts.core.empty()) {
       if (plain) append_plain_code_span(out, parts.core);

@@ -90,6 +90,13 @@ std::string bookmark_slug(std::string_view id) {
   return out.substr(first, last - first + 1);
 }
 
+// Text runs hold no link name, note reference or bookmark.
+bool only_text_runs(const std::vector<Inline>& inlines) {
+  for (const Inline& in : inlines)
+    if (in.kind() != InlineKind::Text) return false;
+  return true;
+}
+
 // Link target names (handed to `add_name`) and, when given, note
 // references and bookmark ids in document order: one pass over the runs.
 template <typename AddName>
@@ -120,6 +127,8 @@ void collect_names_and_refs(const std::vector<Inline>& inlines, AddName& add_nam
 
 void collect_block_names_and_refs(const Block& block, std::unordered_set<std::string>& names,
                                   std::vector<std::string_view>* refs, std::vector<std::string_view>* anchor_ids) {
+  // Most blocks are paragraphs of text runs alone: nothing to collect.
+  if (const Paragraph* p = block.get_if<Paragraph>(); p != nullptr && only_text_runs(p->inlines)) return;
   auto add_name = [&](std::string_view name) { names.emplace(name); };
   for_each_block_inlines(block, [&](const std::vector<Inline>& inlines, const Heading*) {
     collect_names_and_refs(inlines, add_name, refs, anchor_ids);
@@ -133,8 +142,7 @@ bool holds_only_text(const std::vector<Block>& blocks) {
   for (const Block& b : blocks) {
     const Paragraph* p = b.get_if<Paragraph>();
     if (p == nullptr) return false;
-    for (const Inline& in : p->inlines)
-      if (in.kind() != InlineKind::Text) return false;
+    if (!only_text_runs(p->inlines)) return false;
   }
   return true;
 }

@@ -22,8 +22,10 @@ inline constexpr std::uint64_t max_table_positions = 4'000'000;
 // Takes the texts' buffer for its output.
 std::optional<std::string> write_pipe_table(CellTexts&& texts, bool header);
 std::optional<std::string> render_table(const Table& table, const RenderContext& context);
-// The same, `before_row` asked of each row just before it is written; none
-// when it stops the table.
-std::optional<std::string> render_table(const Table& table, const RenderContext& context, const RowCheck& before_row);
+// The same written at the end of `out`, `before_row` asked of each row just
+// before it is written: the cell texts are laid out and turned into the
+// table where the table goes, not copied there. False, with `out` as it
+// was, when the table writes nothing or `before_row` stops it.
+bool append_table(std::string& out, const Table& table, const RenderContext& context, const RowCheck& before_row);
 
 }  // namespace dovrel::markdown
