@@ -168,12 +168,14 @@ TEST(ColumnGutter, HostileCoordinates) {
 
 TEST(ColumnGutter, IntervalsSortedByStartAsTheComparatorSortsThem) {
   // Tied starts (with different ends), signed zeros, NaN and infinities:
-  // the order of a stable sort by start, NaN last.
+  // the order of a stable sort by start, NaN last. Lists of 1,024 and more
+  // are sorted by radix, shorter ones by comparison: both sides are met.
   const float starts[] = {0.0f, -0.0f, 1.0f, -1.0f, 300.5f, kNaN, kInf, -kInf, 1e-45f, -1e-45f, 3e38f};
+  const std::size_t boundary[] = {1023, 1024, 1025};
   std::mt19937 rng(104);
-  for (int round = 0; round < 500; ++round) {
+  for (int round = 0; round < 503; ++round) {
     std::vector<SpanInterval> intervals;
-    const std::size_t n = rng() % (round % 50 == 0 ? 5000 : 40);
+    const std::size_t n = round >= 500 ? boundary[round - 500] : rng() % (round % 50 == 0 ? 5000 : 40);
     for (std::size_t i = 0; i < n; ++i) {
       const float start = rng() % 2 ? starts[rng() % std::size(starts)] : static_cast<float>(rng() % 600) * 0.5f;
       intervals.emplace_back(start, static_cast<float>(i));

@@ -69,6 +69,29 @@ TEST(ColumnGutterInputs, SidesOfASplit) {
   EXPECT_EQ(narrow_span_indices(spans, 2, 4, 19), (std::vector<std::size_t>{}));
 }
 
+TEST(ColumnGutterInputs, SweepCrossings) {
+  // Positions 0 .. 10; each interval is shrunk by 0.5 and only counts
+  // strictly inside, so an end on a position does not cross it.
+  const std::vector<SpanInterval> intervals = {
+      {0.5f, 3.5f},    // (1, 3): 2 only
+      {-kInf, 2.5f},   // 0 and 1
+      {8.5f, kInf},    // 10
+      {1.5f, 7.5f},    // (2, 7): 3 to 6
+      {2.5f, 5.5f},    // (3, 5): 4
+      {-1e30f, 1e30f}, // every position
+      {4.0f, 5.0f},    // nothing left once shrunk
+      {kNaN, 5.0f},  {100.0f, 200.0f}, {-50.0f, -20.0f},
+  };
+  const IntervalSweep sweep = sweep_interval_crossings(intervals, 0.5f, 0.0f, 1.0f, 10.0f);
+  EXPECT_EQ(sweep.positions, (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(sweep.crossings, (std::vector<std::size_t>{2, 2, 2, 2, 3, 2, 2, 1, 1, 1, 2}));
+
+  const IntervalSweep off_grid = sweep_interval_crossings(intervals, 0.0f, 0.25f, 0.5f, 1.3f);
+  EXPECT_EQ(off_grid.positions, (std::vector<float>{0.25f, 0.75f, 1.25f}));
+  EXPECT_EQ(off_grid.crossings, (std::vector<std::size_t>{2, 3, 3}));
+  EXPECT_TRUE(sweep_interval_crossings(intervals, 0.5f, 5.0f, 1.0f, 4.0f).positions.empty());
+}
+
 ExtractedTable table_at(float x, float y, float w, float h) {
   ExtractedTable t;
   t.bbox = Rect{x, y, w, h};

@@ -73,10 +73,10 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
   if (n < kMinSweepSpans) return std::nullopt;
   const auto allowed = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(n)));
   const float step = std::clamp(e.width / 400.0f, 0.5f, 3.0f);
-  const IntervalCrossings crossings(intervals, 2.0f);
-
   const float first = e.left + kMiddleLow * e.width;
   const float last = e.left + kMiddleHigh * e.width;
+  // At most 0.4 * 100000 / 3 = 13,334 positions.
+  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, first, step, last);
   std::size_t channels = 0;
   float widest = -1.0f;
   float candidate = 0.0f;
@@ -92,11 +92,9 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
       candidate = (open_at + at) * 0.5f;
     }
   };
-  // At most 0.4 * 100000 / 3 = 13,334 positions.
-  for (std::size_t k = 0;; ++k) {
-    const float x = first + static_cast<float>(k) * step;
-    if (!(x <= last)) break;
-    if (crossings.at(x) <= allowed) {
+  for (std::size_t k = 0; k < sweep.positions.size(); ++k) {
+    const float x = sweep.positions[k];
+    if (sweep.crossings[k] <= allowed) {
       if (!open) {
         open = true;
         open_at = x;

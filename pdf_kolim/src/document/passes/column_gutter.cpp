@@ -112,10 +112,11 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
-  // Two points off each side so that touching neighbours do not cross.
-  const IntervalCrossings crossings(span_intervals_by_index(spans, narrow), 2.0f);
-
   const float sweep_end = left + kMiddleHigh * extent;
+  // Two points off each side so that touching neighbours do not cross.
+  const IntervalSweep sweep =
+      sweep_interval_crossings(span_intervals_by_index(spans, narrow), 2.0f, left + kMiddleLow * extent, step, sweep_end);
+
   float best_start = 0.0f;
   float best_width = -1.0f;
   bool open = false;
@@ -127,11 +128,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
     }
     open = false;
   };
-  for (std::size_t k = 0;; ++k) {
-    const float p = left + kMiddleLow * extent + static_cast<float>(k) * step;
-    if (!(p <= sweep_end)) break;
-    const std::size_t crossing = crossings.at(p);
-    if (crossing <= budget) {
+  for (std::size_t k = 0; k < sweep.positions.size(); ++k) {
+    const float p = sweep.positions[k];
+    if (sweep.crossings[k] <= budget) {
       if (!open) {
         open = true;
         open_at = p;

@@ -33,11 +33,22 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   });
-  for (std::size_t k = 0; k < ranked.size(); ++k) order[k] = ranked[k].index;
-  std::vector<TextSpan> out;
-  out.reserve(spans.size());
-  for (const std::size_t i : order) out.push_back(std::move(spans[i]));
-  spans = std::move(out);
+  // Moved into place cycle by cycle: a second list of the page's spans
+  // would cost as much fresh memory as the spans themselves.
+  constexpr std::size_t kPlaced = static_cast<std::size_t>(-1);
+  for (std::size_t k = 0; k < ranked.size(); ++k) {
+    if (ranked[k].index == kPlaced || ranked[k].index == k) continue;
+    TextSpan held = std::move(spans[k]);
+    std::size_t to = k;
+    while (ranked[to].index != k) {
+      const std::size_t from = ranked[to].index;
+      spans[to] = std::move(spans[from]);
+      ranked[to].index = kPlaced;
+      to = from;
+    }
+    spans[to] = std::move(held);
+    ranked[to].index = kPlaced;
+  }
 }
 
 }  // namespace pdf_kolim

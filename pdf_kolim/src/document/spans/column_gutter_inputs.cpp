@@ -43,22 +43,50 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
   return out;
 }
 
-IntervalCrossings::IntervalCrossings(std::span<const SpanInterval> intervals, float inset) {
-  for (const auto& [start, end] : intervals) {
-    // Too short to be crossed once shrunk (NaN ends included).
-    if (!(start + inset < end - inset)) continue;
-    starts_.push_back(start + inset);
-    ends_.push_back(end - inset);
-  }
-  std::sort(starts_.begin(), starts_.end());
-  std::sort(ends_.begin(), ends_.end());
+namespace {
+
+// The first position greater than `x` (`inclusive`: at or greater), found
+// from the step's estimate and settled against the positions themselves.
+std::size_t first_position_past(std::span<const float> positions, float first, float step, float x, bool inclusive) {
+  const std::size_t n = positions.size();
+  const double guess = std::floor((static_cast<double>(x) - first) / step);
+  std::size_t k = !(guess > 0) ? 0 : guess >= static_cast<double>(n) ? n : static_cast<std::size_t>(guess);
+  const auto past = [&](std::size_t i) { return inclusive ? positions[i] >= x : positions[i] > x; };
+  while (k > 0 && past(k - 1)) --k;
+  while (k < n && !past(k)) ++k;
+  return k;
 }
 
-std::size_t IntervalCrossings::at(float x) const {
-  // Every interval that has ended by x has started before it.
-  const auto started = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), x) - starts_.begin());
-  const auto ended = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), x) - ends_.begin());
-  return started > ended ? started - ended : 0;
+}  // namespace
+
+IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
+                                       float last) {
+  IntervalSweep out;
+  for (std::size_t k = 0;; ++k) {
+    const float x = first + static_cast<float>(k) * step;
+    if (!(x <= last)) break;
+    out.positions.push_back(x);
+  }
+  const std::size_t n = out.positions.size();
+  // Counts as differences: +1 where an interval starts being crossed, -1 past its end.
+  std::vector<std::ptrdiff_t> change(n + 1, 0);
+  for (const auto& [start, end] : intervals) {
+    const float low = start + inset, high = end - inset;
+    // Too short to be crossed once shrunk (NaN ends included).
+    if (!(low < high)) continue;
+    const std::size_t from = first_position_past(out.positions, first, step, low, false);
+    const std::size_t to = first_position_past(out.positions, first, step, high, true);
+    if (from >= to) continue;
+    ++change[from];
+    --change[to];
+  }
+  out.crossings.resize(n);
+  std::ptrdiff_t open = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    open += change[k];
+    out.crossings[k] = static_cast<std::size_t>(open);
+  }
+  return out;
 }
 
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,

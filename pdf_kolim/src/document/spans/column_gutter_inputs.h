@@ -39,19 +39,17 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
                                                   std::span<const std::size_t> positions);
 
-// How many intervals a vertical line at x crosses, each interval shrunk by
-// `inset` at both ends so that touching neighbours do not count; answered
-// by two binary searches.
-class IntervalCrossings {
- public:
-  IntervalCrossings(std::span<const SpanInterval> intervals, float inset);
-  // Intervals with start + inset < x < end - inset.
-  std::size_t at(float x) const;
-
- private:
-  std::vector<float> starts_;
-  std::vector<float> ends_;
+// A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
+// while they lie at or left of `last`, and how many intervals each crosses,
+// each interval shrunk by `inset` at both ends so that touching neighbours
+// do not count (start + inset < x < end - inset). Every interval lands on
+// the run of positions it covers, so no list of the intervals is sorted.
+struct IntervalSweep {
+  std::vector<float> positions;
+  std::vector<std::size_t> crossings;  // one per position
 };
+IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
+                                       float last);
 
 // Positions (numbered from `position`, advanced for every span) of the
 // measurable spans whose centre lies left of `split_x` (`left`) or at or
