@@ -87,8 +87,21 @@ std::string collapse_inner_spaces(std::string_view text) {
 }
 
 std::string limit_blank_lines(std::string_view text) {
-  std::string out(text);
-  if (text.find("\n\n\n") != std::string_view::npos) global_replace(out, EXCESS_NEWLINES_RE(), "\n\n\n");
+  // What EXCESS_NEWLINES_RE replaces, by a scan: every run of three or more
+  // line breaks keeps its first three.
+  std::size_t at = text.find("\n\n\n");
+  if (at == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;  // text before this is in `out`
+  while (at != std::string_view::npos) {
+    std::size_t end = at + 3;
+    while (end < text.size() && text[end] == '\n') ++end;
+    out.append(text.substr(copied, at + 3 - copied));
+    copied = end;
+    at = text.find("\n\n\n", end);
+  }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // one word glued back together.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <span>
@@ -326,14 +327,18 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   }
 
   std::vector<LeanWord> words;
-  std::vector<bool> attached;
-  std::vector<bool> word_rtl;
+  // Flags as bytes, sized once: a packed bit list pays a mask and a test
+  // per push and per read.
+  std::vector<std::uint8_t> attached;
+  std::vector<std::uint8_t> word_rtl;
   words.reserve(raws.size());
+  attached.reserve(raws.size());
+  word_rtl.reserve(raws.size());
   for (std::size_t r = 0; r < raws.size(); ++r) {
     LeanRaw& raw = raws[r];
     const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || words.empty();
-    if (!fresh && continues_word(words.back(), word_rtl.back(), raw.word, raw.rtl)) {
-      word_rtl.back() = word_rtl.back() || raw.rtl;
+    if (!fresh && continues_word(words.back(), word_rtl.back() != 0, raw.word, raw.rtl)) {
+      word_rtl.back() = word_rtl.back() != 0 || raw.rtl;
       merge_lean(words.back(), std::move(raw.word));
       continue;
     }

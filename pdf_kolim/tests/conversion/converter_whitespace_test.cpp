@@ -18,7 +18,11 @@ TEST(ConverterWhitespaceTest, Patterns) {
 }
 
 TEST(ConverterWhitespaceTest, LimitBlankLines) {
-  const Case cases[] = {{"a\n\n\n\n\nb", "a\n\n\nb"}, {"\n\n", "\n\n"}, {"\n\n\n", "\n\n\n"}, {"", ""}};
+  const Case cases[] = {{"a\n\n\n\n\nb", "a\n\n\nb"},
+                        {"\n\n", "\n\n"},
+                        {"\n\n\n", "\n\n\n"},
+                        {"", ""},
+                        {"\n\n\n\na\n\nb\n\n\nc\n\n\n\n\n", "\n\n\na\n\nb\n\n\nc\n\n\n"}};  // runs at both ends
   for (const Case& c : cases) EXPECT_EQ(limit_blank_lines(c.in), c.out) << c.in;
 }
 

@@ -105,6 +105,8 @@ TEST(SpanTextJoins, CharsAroundBoundary) {
       {"abcDef with 3 widths", glued("abcDef", 3), 3},
       {"ab cd with 2 widths", glued("ab cd", 2), std::nullopt},
       {"widths for every character", glued("page12", 6), std::nullopt},
+      {"more widths than characters", glued("page", 6), std::nullopt},
+      {"one character past the widths", glued("page1", 4), 4},
       {"no widths", glued("page12", 0), std::nullopt},
       {"digit meets letter", glued("12page", 2), std::nullopt},
       {"upper meets lower", glued("ABcd", 1), std::nullopt},

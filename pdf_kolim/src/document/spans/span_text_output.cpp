@@ -46,6 +46,9 @@ std::optional<std::size_t> chars_around_boundary(const TextSpan& span) {
   const std::size_t n = span.char_widths.size();
   if (n == 0) return std::nullopt;
   const std::string_view text = span.text;
+  // Every character takes a byte or more: a text of no more bytes than
+  // widths (mostly one width a character) has none past them.
+  if (text.size() <= n) return std::nullopt;
   std::size_t pos = 0;
   char32_t before = 0;
   for (std::size_t i = 0; i < n; ++i) {
