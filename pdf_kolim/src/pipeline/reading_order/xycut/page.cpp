@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "layout/span_compare.h"
+#include "pipeline/reading_order/xycut/key_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "platform/byte_lanes.h"
 #include "platform/float_order.h"
@@ -57,10 +58,6 @@ std::uint64_t load_short(const char* p, std::size_t n) {
   return w;
 }
 
-// Row bands are ranked through a table when they span at most this many
-// values per span.
-constexpr std::size_t kRankedBandsPerSpan = 4;
-
 }  // namespace
 
 TextCounts count_text(std::string_view text) {
@@ -109,34 +106,16 @@ void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(facts_.size());
   for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
   if (row_bands_.empty()) return;
-  // Bands spanning few values, as a page's do, are ranked through a table
-  // over them; others are sorted.
-  const auto [low, high] = std::minmax_element(row_bands_.begin(), row_bands_.end());
-  const auto values = static_cast<std::uint64_t>(static_cast<std::int64_t>(*high) - *low) + 1;
-  if (values <= kRankedBandsPerSpan * row_bands_.size()) {
-    std::vector<std::uint32_t> rank_of(values, 0);
-    for (const std::int32_t b : row_bands_) rank_of[static_cast<std::size_t>(b - *low)] = 1;
-    std::uint32_t seen = 0;
-    for (std::uint32_t& r : rank_of) {
-      const std::uint32_t present = r;
-      r = seen;
-      seen += present;
-    }
-    band_ranks_.reserve(row_bands_.size());
-    for (const std::int32_t b : row_bands_) band_ranks_.push_back(rank_of[static_cast<std::size_t>(b - *low)]);
-    band_count_ = seen;
-    return;
-  }
-  // (band with its sign bit flipped, span) sorts by band as unsigned.
-  std::vector<std::uint64_t> keyed;
-  keyed.reserve(row_bands_.size());
-  for (std::size_t i = 0; i < row_bands_.size(); ++i)
-    keyed.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row_bands_[i]) ^ 0x8000'0000u) << 32 | i);
-  std::sort(keyed.begin(), keyed.end());
+  // Bands with their sign bits flipped order as unsigned keys; each span's
+  // rank counts the distinct bands below its own.
+  std::vector<std::uint32_t> keys;
+  keys.reserve(row_bands_.size());
+  for (const std::int32_t b : row_bands_) keys.push_back(static_cast<std::uint32_t>(b) ^ 0x8000'0000u);
+  const std::vector<std::uint32_t> by_band = positions_by_key(keys);
   band_ranks_.resize(row_bands_.size());
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    if (k > 0 && keyed[k] >> 32 != keyed[k - 1] >> 32) ++band_count_;
-    band_ranks_[keyed[k] & 0xFFFF'FFFFu] = band_count_;
+  for (std::size_t k = 0; k < by_band.size(); ++k) {
+    if (k > 0 && keys[by_band[k]] != keys[by_band[k - 1]]) ++band_count_;
+    band_ranks_[by_band[k]] = band_count_;
   }
   ++band_count_;
 }
