@@ -231,13 +231,6 @@ CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, cons
   return out;
 }
 
-std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
-                                          const RowCheck& before_row) {
-  CellTexts out;
-  if (!fill_cell_texts(out, rows, context, before_row)) return std::nullopt;
-  return out;
-}
-
 bool append_table_cell_texts(CellTexts& out, const std::vector<std::vector<TableSlot>>& rows,
                              const RenderContext& context, const RowCheck& before_row) {
   return fill_cell_texts(out, rows, context, before_row);

@@ -2,7 +2,6 @@
 // Table cells: whatever blocks a cell holds, squeezed into one line.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,11 +57,8 @@ std::string render_table_cell(const TableSlot::Cell& cell, const RenderContext& 
 CellTexts table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context);
 // Asked of each row just before its cells are written; false stops the walk.
 using RowCheck = std::function<bool(const std::vector<TableSlot>& row)>;
-// The same, none when `before_row` stops the walk.
-std::optional<CellTexts> table_cell_texts(const std::vector<std::vector<TableSlot>>& rows, const RenderContext& context,
-                                          const RowCheck& before_row);
-// The same appended to `out`'s text, whose `base` is its size; false when
-// `before_row` stops the walk.
+// The same appended to `out`'s text, whose `base` is its size, with
+// `before_row` asked of each row; false when it stops the walk.
 bool append_table_cell_texts(CellTexts& out, const std::vector<std::vector<TableSlot>>& rows,
                              const RenderContext& context, const RowCheck& before_row);
 
