@@ -9,7 +9,8 @@ then times the passes over them: dominant rotation, both column-gutter
 detectors, vertical CJK glyphs, multi-column and sidebar reordering, the
 plain row order, side-column anchoring, line runs, right-to-left and
 raised-marker repairs, margin column, column channel, span blocks and the
-lines with rotated runs). Fitz: opens the file untimed and times get_text("blocks",
+texts and boxes of the lines with rotated runs, as the running-header survey
+reads them). Fitz: opens the file untimed and times get_text("blocks",
 sort=True) on every page, which builds and orders its blocks. Figures are
 milliseconds per page, best of BENCH_ROUNDS (default 3) for each pass; the
 three costliest passes of each input are listed. Target: all passes

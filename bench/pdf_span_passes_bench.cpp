@@ -74,7 +74,7 @@ const std::vector<Pass>& passes() {
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
                                : Rect{0, 0, 612, 792};
          const auto turned = p.doc->page_rotation(p.index);
-         if (auto lines = group_spans_into_rotated_runs(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
+         if (auto lines = rotated_run_line_texts(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
        }},
       {"span_blocks", [](Page& p) {
          if (p.scratch.size() <= 7) return;

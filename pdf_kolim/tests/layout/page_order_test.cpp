@@ -156,12 +156,22 @@ TEST(PageOrder, RotatedRunLinesOfADocumentPage) {
   ASSERT_EQ(lines->size(), 2u);
   EXPECT_EQ((*lines)[0].text, "ab cd");
   EXPECT_EQ((*lines)[1].text, "next line");
+  // The texts and boxes alone, from the same page.
+  auto texts = rotated_run_line_texts(*doc, 0);
+  ASSERT_TRUE(texts) << texts.error().display();
+  ASSERT_EQ(texts->size(), lines->size());
+  for (std::size_t i = 0; i < texts->size(); ++i)
+    EXPECT_EQ((*texts)[i], (RunLineText{(*lines)[i].text, (*lines)[i].bbox})) << i;
   auto empty = one_page("");
   ASSERT_TRUE(empty);
   auto none = group_spans_into_rotated_runs(*empty, 0);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   EXPECT_FALSE(group_spans_into_rotated_runs(*empty, 3));
+  auto no_texts = rotated_run_line_texts(*empty, 0);
+  ASSERT_TRUE(no_texts);
+  EXPECT_TRUE(no_texts->empty());
+  EXPECT_FALSE(rotated_run_line_texts(*empty, 3));
 }
 
 }  // namespace

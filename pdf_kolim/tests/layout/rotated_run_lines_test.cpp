@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,72 @@ TEST(RotatedRunLines, HostileInputs) {
   auto stacked = group_spans_into_rotated_runs(columns, kPage, false);
   ASSERT_TRUE(stacked);
   EXPECT_EQ(stacked->size(), 50000u);
+}
+
+// The line texts entry against the full one: the same failures, and the
+// text and box of every full line in order, boxes bit for bit.
+void expect_line_texts_match(const std::vector<TextSpan>& spans, bool turned, const std::string& name) {
+  auto full = group_spans_into_rotated_runs(spans, kPage, turned);
+  auto light = rotated_run_line_texts(spans, kPage, turned);
+  ASSERT_EQ(full.has_value(), light.has_value()) << name;
+  if (!full) {
+    EXPECT_EQ(full.error().display(), light.error().display()) << name;
+    return;
+  }
+  ASSERT_EQ(light->size(), full->size()) << name;
+  const auto bits = [](const Rect& r) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(r.x), std::bit_cast<std::uint32_t>(r.y),
+                                        std::bit_cast<std::uint32_t>(r.width), std::bit_cast<std::uint32_t>(r.height)};
+  };
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    EXPECT_EQ((*light)[i].text, (*full)[i].text) << name << " line " << i;
+    EXPECT_EQ(bits((*light)[i].bbox), bits((*full)[i].bbox)) << name << " line " << i;
+  }
+}
+
+TEST(RotatedRunLines, LineTextsMatchTheFullLines) {
+  struct Shape {
+    std::string name;
+    std::vector<TextSpan> spans;
+  };
+  std::vector<Shape> shapes = {
+      {"no spans", {}},
+      {"no characters", {drawn("", 100, 100, 0, 1), drawn("", 100, 200, 90, 2)}},
+      {"white space only", {drawn(" \t ", 100, 100, 0, 1)}},
+      {"two lines and a word gap", {drawn("ab  cd", 100, 700, 0, 1), drawn("ef", 100, 680, 0, 2)}},
+      {"non-ASCII words", {drawn("\u05E9\u05DC \u00E9t\u00E9", 100, 700, 0, 1), drawn("\xF0\x9F\x98\x80x", 150, 700, 0, 2)}},
+  };
+  // Spans at many angles, some on one spot (ties), in and out of creation
+  // order, among upright lines.
+  const float angles[] = {0, 90, -90, 89.6f, 90.4f, 180, 270, 45, -45, 0.3f, testing::kNaN, testing::kInf};
+  Shape angled{"angles", {}};
+  std::uint64_t sequence = 40;
+  for (std::size_t i = 0; i < 60; ++i) {
+    const float angle = angles[i % std::size(angles)];
+    const float x = 50.0f + static_cast<float>(i % 7) * 40.0f, y = 100.0f + static_cast<float>(i % 5) * 35.0f;
+    angled.spans.push_back(drawn(i % 3 ? "ab cd" : "word", x, y, angle, sequence));
+    sequence = i % 4 ? sequence + 3 : sequence - 5;
+  }
+  shapes.push_back(angled);
+  // Odd geometry: NaN and infinite coordinates, sizes and extents.
+  Shape odd{"odd geometry", {}};
+  const float odd_values[] = {testing::kNaN, testing::kInf, -testing::kInf, 0.0f, -3.0f, 1e38f};
+  for (std::size_t i = 0; i < 48; ++i) {
+    TextSpan s = drawn("ab cd", 100, 700.0f - 12.0f * static_cast<float>(i % 6), i % 4 ? 0.0f : 90.0f, i);
+    float& field = i % 4 == 0 ? s.bbox.x : i % 4 == 1 ? s.bbox.y : i % 4 == 2 ? s.bbox.width : s.font_size;
+    field = odd_values[i % std::size(odd_values)];
+    odd.spans.push_back(std::move(s));
+  }
+  shapes.push_back(odd);
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    testing::RandomPages pages(seed);
+    auto spans = pages.page(seed % 6 == 0 ? 2000 : 40 * seed, static_cast<int>(seed % 4) * 5);
+    for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = (i * 7919) % (spans.size() + 3);
+    shapes.push_back({"random page " + std::to_string(seed), std::move(spans)});
+  }
+  for (const Shape& shape : shapes) {
+    for (const bool turned : {false, true}) expect_line_texts_match(shape.spans, turned, shape.name);
+  }
 }
 
 }  // namespace

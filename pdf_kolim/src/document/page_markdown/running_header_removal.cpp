@@ -12,7 +12,6 @@
 #include "document/passes/rotated_run_lines.h"
 #include "document/spans/span_filters.h"
 #include "pdf_kolim/text_helpers.h"
-#include "pdf_kolim/words.h"
 
 namespace pdf_kolim {
 
@@ -44,11 +43,11 @@ float page_height(PdfDocument& doc, std::uint64_t page) {
 }
 
 std::optional<std::vector<MarginLine>> margin_lines(PdfDocument& doc, std::uint64_t page) {
-  auto lines = group_spans_into_rotated_runs(doc, page);
+  auto lines = rotated_run_line_texts(doc, page);
   if (!lines) return std::nullopt;
   const float h = page_height(doc, page);
   std::vector<MarginLine> out;
-  for (const TextLine& line : *lines) {
+  for (const RunLineText& line : *lines) {
     const Rect& b = line.bbox;
     if (!(b.y > 0.85F * h || b.y + b.height < 0.15F * h)) continue;
     out.push_back(MarginLine{normalize_header_footer_text(line.text), b});

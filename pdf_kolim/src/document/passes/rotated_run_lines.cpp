@@ -14,11 +14,16 @@
 #include "layout/text_blocks.h"
 #include "pdf_kolim/document.h"
 #include "pipeline/page_order.h"
+#include "platform/float_order.h"
 #include "platform/unicode_props.h"
+#include "platform/utf8.h"
 
 namespace pdf_kolim {
 
 namespace {
+
+using platform::f32_max_ignoring_nan;
+using platform::f32_min_ignoring_nan;
 
 // The words of a page before their character records are made: the
 // glyphs of word w are glyph_order[ends[w - 1] .. ends[w]) of span
@@ -161,43 +166,27 @@ class WordMaker {
   TextChar shared_;
 };
 
-// The upright words `chosen` (positions into `words`) clustered into lines,
-// each line's words made in place.
-std::vector<WordGroup> line_candidates(const PageWordRuns& words, std::span<const std::size_t> chosen,
-                                       float line_gap, WordMaker& make) {
-  std::vector<ClusterBox> boxes;
-  boxes.reserve(chosen.size());
-  for (const std::size_t w : chosen) boxes.push_back(ClusterBox{words.extents[w].box(), words.extents[w].mean_size()});
-  IndexRuns runs;
-  cluster_boxes_into_lines(boxes, line_gap, runs);
-  std::vector<WordGroup> out;
-  out.reserve(runs.ends.size());
-  std::size_t start = 0;
-  for (const std::size_t end : runs.ends) {
-    WordGroup& line = out.emplace_back();
-    line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(chosen[runs.order[pos]]));
-    start = end;
-  }
-  return out;
+// Whether word w's span is drawn at an angle; NaN counts as rotated.
+bool is_rotated(std::span<const TextSpan> spans, const PageWordRuns& words, std::size_t w) {
+  return spans[words.spans[w]].rotation_degrees != 0.0f;
 }
 
-}  // namespace
+// A page's words ready for either entry: the upright ones clustered into
+// lines (runs of positions into `upright`), the line gap taken from the
+// page's own statistics. No words: `count` 0 and nothing else set.
+struct PageRunWords {
+  PageGlyphs glyphs;
+  PageWordRuns words;
+  std::size_t count = 0;
+  std::vector<std::size_t> upright;
+  IndexRuns lines;
+};
 
-PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const TextSpan> spans, Rect page_box,
-                                                               bool page_turned) {
-  if (spans.empty()) return std::vector<TextLine>{};
-  if (page_box.width < 0) {
-    page_box.x += page_box.width;
-    page_box.width = -page_box.width;
-  }
-  if (page_box.height < 0) {
-    page_box.y += page_box.height;
-    page_box.height = -page_box.height;
-  }
-
-  const PageGlyphs glyphs = cut_page_glyphs(spans);
-  auto stats = page_glyph_medians(spans, glyphs);
+PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
+  PageRunWords out;
+  if (spans.empty()) return out;
+  out.glyphs = cut_page_glyphs(spans);
+  auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
   const float word_gap = 0.3f * stats->median_char_width;
@@ -205,29 +194,34 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  const PageWordRuns words = words_of(spans, glyphs, word_gap);
-  const std::size_t count = words.ends.size();
-  if (count == 0) return std::vector<TextLine>{};
-  // NaN counts as rotated.
-  const auto rotated = [&](std::size_t w) { return spans[words.spans[w]].rotation_degrees != 0.0f; };
-  std::vector<std::size_t> upright;
-  upright.reserve(count);
-  for (std::size_t w = 0; w < count; ++w)
-    if (!rotated(w)) upright.push_back(w);
-  WordMaker make(spans, glyphs, words);
-  std::vector<WordGroup> candidates = line_candidates(words, upright, line_gap, make);
-  // Upright pages keep the clustering's order.
-  if (upright.size() == count) return lines_from_word_groups(std::move(candidates));
+  out.words = words_of(spans, out.glyphs, word_gap);
+  out.count = out.words.ends.size();
+  if (out.count == 0) return out;
+  out.upright.reserve(out.count);
+  for (std::size_t w = 0; w < out.count; ++w)
+    if (!is_rotated(spans, out.words, w)) out.upright.push_back(w);
+  std::vector<ClusterBox> boxes;
+  boxes.reserve(out.upright.size());
+  for (const std::size_t w : out.upright)
+    boxes.push_back(ClusterBox{out.words.extents[w].box(), out.words.extents[w].mean_size()});
+  cluster_boxes_into_lines(boxes, line_gap, out.lines);
+  return out;
+}
 
+// The rotated words as pieces (consecutive rotated words of one span),
+// stacked into runs and cut into groups appended to `groups`.
+template <typename Make>
+void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, bool page_turned, Make& make,
+                    std::vector<WordGroup>& groups) {
+  const PageWordRuns& words = page.words;
   std::vector<RotatedPiece> pieces;
-  for (std::size_t w = 0; w < count;) {
-    if (!rotated(w)) {
+  for (std::size_t w = 0; w < page.count;) {
+    if (!is_rotated(spans, words, w)) {
       ++w;
       continue;
     }
-    // One piece: the consecutive rotated words of one span.
     std::size_t end = w + 1;
-    while (end < count && words.spans[end] == words.spans[w]) ++end;
+    while (end < page.count && words.spans[end] == words.spans[w]) ++end;
     RotatedPiece& piece = pieces.emplace_back();
     piece.rotation = spans[words.spans[w]].rotation_degrees;
     piece.words.reserve(end - w);
@@ -236,26 +230,164 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   }
   std::vector<RotatedRun> runs;
   place_rotated_pieces(std::move(pieces), !page_turned, runs);
-  split_rotated_runs(std::move(runs), candidates);
+  split_rotated_runs(std::move(runs), groups);
+}
+
+// Word w with only what the line texts read: its text, box, mean size and
+// the span's creation number; no character records.
+Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, const PageWordRuns& words,
+                    std::size_t w) {
+  const TextSpan& span = spans[words.spans[w]];
+  const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+  Word out;
+  out.bbox = words.extents[w].box();
+  out.font_size = words.extents[w].mean_size();
+  out.sequence = span.sequence;
+  for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
+    platform::utf8::append_code_point(out.text, g[words.glyph_order[j]].ch);
+  return out;
+}
+
+// One upright line's text and box as TextLine::from_words makes them from
+// its words, written straight from the glyphs.
+RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end) {
+  const PageWordRuns& words = page.words;
+  const PageGlyphs& glyphs = page.glyphs;
+  RunLineText line;
+  std::size_t bytes = end - start - 1;
+  for (std::size_t pos = start; pos < end; ++pos) {
+    const std::size_t w = page.upright[page.lines.order[pos]];
+    bytes += words.ends[w] - words.first(w);
+  }
+  line.text.reserve(bytes);  // exact for ASCII
+  const Rect front = words.extents[page.upright[page.lines.order[start]]].box();
+  float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
+  for (std::size_t pos = start; pos < end; ++pos) {
+    const std::size_t w = page.upright[page.lines.order[pos]];
+    if (pos > start) line.text += ' ';
+    const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+    for (std::size_t j = words.first(w); j < words.ends[w]; ++j) {
+      const char32_t ch = g[words.glyph_order[j]].ch;
+      if (ch < 0x80) line.text += static_cast<char>(ch);
+      else platform::utf8::append_code_point(line.text, ch);
+    }
+    const Rect b = words.extents[w].box();
+    x0 = f32_min_ignoring_nan(x0, b.x);
+    y0 = f32_min_ignoring_nan(y0, b.y);
+    x1 = f32_max_ignoring_nan(x1, b.x + b.width);
+    y1 = f32_max_ignoring_nan(y1, b.y + b.height);
+  }
+  line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
+  return line;
+}
+
+struct PageInputs {
+  std::vector<TextSpan> spans;
+  Rect box{0, 0, 612, 792};
+  bool turned = false;
+};
+
+// Page `page` of `doc` as both entries read it: its spans from the word
+// page order (artifacts kept), its media box and its /Rotate.
+PdfResult<PageInputs> page_inputs(PdfDocument& doc, std::uint64_t page) {
+  auto ordered = page_order(doc, page, true);
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  PageInputs in;
+  if (ordered->empty()) return in;
+  in.spans.reserve(ordered->size());
+  for (OrderedSpan& o : *ordered) in.spans.push_back(std::move(o.span));
+  if (auto media = doc.page_media_box(page)) {
+    in.box = {(*media)[0], (*media)[1], (*media)[2] - (*media)[0], (*media)[3] - (*media)[1]};
+  }
+  auto rotation = doc.page_rotation(page);
+  in.turned = rotation && *rotation != 0;
+  return in;
+}
+
+}  // namespace
+
+PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const TextSpan> spans, Rect page_box,
+                                                               bool page_turned) {
+  static_cast<void>(page_box);  // no step reads it
+  auto prepared = page_run_words(spans);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const PageRunWords& page = *prepared;
+  if (page.count == 0) return std::vector<TextLine>{};
+  WordMaker make(spans, page.glyphs, page.words);
+  std::vector<WordGroup> candidates;
+  candidates.reserve(page.lines.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : page.lines.ends) {
+    WordGroup& line = candidates.emplace_back();
+    line.reserve(end - start);
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.upright[page.lines.order[pos]]));
+    start = end;
+  }
+  // Upright pages keep the clustering's order.
+  if (page.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
   });
   return lines_from_word_groups(std::move(candidates));
 }
 
-PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(PdfDocument& doc, std::uint64_t page) {
-  auto ordered = page_order(doc, page, true);
-  if (!ordered) return std::unexpected(std::move(ordered.error()));
-  if (ordered->empty()) return std::vector<TextLine>{};
-  std::vector<TextSpan> spans;
-  spans.reserve(ordered->size());
-  for (OrderedSpan& o : *ordered) spans.push_back(std::move(o.span));
-  Rect box{0, 0, 612, 792};
-  if (auto media = doc.page_media_box(page)) {
-    box = {(*media)[0], (*media)[1], (*media)[2] - (*media)[0], (*media)[3] - (*media)[1]};
+PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextSpan> spans, Rect page_box,
+                                                           bool page_turned) {
+  static_cast<void>(page_box);  // no step reads it
+  auto prepared = page_run_words(spans);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const PageRunWords& page = *prepared;
+  std::vector<RunLineText> lines;
+  if (page.count == 0) return lines;
+  lines.reserve(page.lines.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : page.lines.ends) {
+    if (end == start) return std::unexpected(TextLine::from_words({}).error());
+    lines.push_back(upright_line_text(page, start, end));
+    start = end;
   }
-  auto rotation = doc.page_rotation(page);
-  return group_spans_into_rotated_runs(spans, box, rotation && *rotation != 0);
+  if (page.upright.size() == page.count) return lines;
+
+  // Upright lines, then the rotated ones, put in the order of their first
+  // word's creation as the full entry sorts its word groups.
+  std::vector<std::uint64_t> firsts;
+  firsts.reserve(lines.size());
+  start = 0;
+  for (const std::size_t end : page.lines.ends) {
+    firsts.push_back(spans[page.words.spans[page.upright[page.lines.order[start]]]].sequence);
+    start = end;
+  }
+  const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };
+  std::vector<WordGroup> groups;
+  rotated_groups(spans, page, page_turned, make, groups);
+  for (WordGroup& group : groups) {
+    auto line = TextLine::from_words(std::move(group));
+    if (!line) return std::unexpected(std::move(line.error()));
+    firsts.push_back(line->words.front().sequence);
+    lines.push_back(RunLineText{std::move(line->text), line->bbox});
+  }
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return firsts[a] < firsts[b]; });
+  std::vector<RunLineText> sorted;
+  sorted.reserve(lines.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(lines[i]));
+  return sorted;
+}
+
+PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(PdfDocument& doc, std::uint64_t page) {
+  auto in = page_inputs(doc, page);
+  if (!in) return std::unexpected(std::move(in.error()));
+  if (in->spans.empty()) return std::vector<TextLine>{};
+  return group_spans_into_rotated_runs(in->spans, in->box, in->turned);
+}
+
+PdfResult<std::vector<RunLineText>> rotated_run_line_texts(PdfDocument& doc, std::uint64_t page) {
+  auto in = page_inputs(doc, page);
+  if (!in) return std::unexpected(std::move(in.error()));
+  if (in->spans.empty()) return std::vector<RunLineText>{};
+  return rotated_run_line_texts(in->spans, in->box, in->turned);
 }
 
 }  // namespace pdf_kolim

@@ -6,6 +6,7 @@
 // and cut into lines along their own direction.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pdf_kolim/error.h"
@@ -22,11 +23,23 @@ namespace pdf_kolim {
 PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const TextSpan> spans, Rect page_box,
                                                                bool page_turned);
 
+// A line's text and box alone, for callers that read nothing else of it.
+struct RunLineText {
+  std::string text;
+  Rect bbox;
+  friend bool operator==(const RunLineText&, const RunLineText&) = default;
+};
+// The text and box of every line group_spans_into_rotated_runs gives, in
+// its order and with its failures, without the words' character records.
+PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextSpan> spans, Rect page_box,
+                                                           bool page_turned);
+
 class PdfDocument;
 // The same for page `page` of `doc`: its spans from the word page order
 // (artifacts kept), its media box (612 x 792 when unreadable) and its
 // /Rotate (unreadable counts as not turned). Page order failures are
 // returned unchanged.
 PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(PdfDocument& doc, std::uint64_t page);
+PdfResult<std::vector<RunLineText>> rotated_run_line_texts(PdfDocument& doc, std::uint64_t page);
 
 }  // namespace pdf_kolim
