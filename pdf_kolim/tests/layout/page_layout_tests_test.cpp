@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/passes/page_row_order.h"
+#include "document/passes/radix_pass.h"
 #include "layout/line_keys.h"
 #include "layout/span_compare.h"
 #include "span_builders.h"
@@ -145,6 +146,21 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparator) {
     std::vector<std::uint64_t> got;
     for (const auto& s : spans) got.push_back(s.sequence);
     ASSERT_EQ(got, expected) << "round " << round;
+  }
+}
+
+TEST(PageLayoutTests, RowOrderMatchesItsComparatorAroundTheRadixSize) {
+  // Long pages are sorted digit by digit: both sides of that length, with
+  // ties and odd geometry, give the comparator's stable order.
+  testing::RandomPages pages(209);
+  for (const std::size_t n : {kRadixSortFrom - 1, kRadixSortFrom, kRadixSortFrom + 7}) {
+    std::vector<TextSpan> spans = pages.page(n, 20);
+    for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = i;
+    const auto expected = row_order_by_comparator(spans);
+    order_page_spans_by_rows(spans);
+    std::vector<std::uint64_t> got;
+    for (const auto& s : spans) got.push_back(s.sequence);
+    ASSERT_EQ(got, expected) << n << " spans";
   }
 }
 

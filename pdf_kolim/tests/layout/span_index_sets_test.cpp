@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/passes/column_region.h"
+#include "document/passes/radix_pass.h"
 #include "platform/float_order.h"
 #include "span_builders.h"
 
@@ -64,6 +65,26 @@ TEST(SpanIndexSets, PositionOrderMatchesItsComparator) {
     });
     sort_span_indices_by_position(idx, spans);
     ASSERT_EQ(idx, expected) << "round " << round;
+  }
+}
+
+TEST(SpanIndexSets, PositionOrderAroundTheRadixSize) {
+  // Long lists are sorted digit by digit: both sides of that length, with
+  // repeated entries and odd edges, give the comparator's stable order.
+  testing::RandomPages pages(117);
+  const std::vector<TextSpan> spans = pages.page(9000, 20);
+  for (const std::size_t n : {kRadixSortFrom - 1, kRadixSortFrom, kRadixSortFrom + 7}) {
+    std::vector<std::size_t> idx;
+    for (std::size_t k = 0; k < n; ++k) idx.push_back(pages.below(spans.size()));
+    std::vector<std::size_t> expected = idx;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      const Rect& p = spans[a].bbox;
+      const Rect& q = spans[b].bbox;
+      if (auto c = platform::compare_f32_nan_greatest(q.y + q.height, p.y + p.height); c != 0) return c < 0;
+      return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
+    });
+    sort_span_indices_by_position(idx, spans);
+    ASSERT_EQ(idx, expected) << n << " entries";
   }
 }
 

@@ -5,34 +5,52 @@
 #include <cstdint>
 #include <numeric>
 
+#include "document/passes/radix_pass.h"
 #include "layout/line_keys.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
 
+namespace {
+
+struct Ranked {
+  std::uint64_t major;
+  std::uint64_t minor;  // x rank, then descending y rank
+  std::size_t index;
+};
+
+// Minor, then major, lowest digit first.
+void radix_sort_ranked(std::vector<Ranked>& ranked) {
+  std::vector<Ranked> scratch(ranked.size());
+  for (unsigned shift = 0; shift < 64; shift += kRadixBits)
+    radix_pass(ranked, scratch, [shift](const Ranked& r) { return (r.minor >> shift) & (kRadixBuckets - 1); });
+  for (unsigned shift = 0; shift < 64; shift += kRadixBits)
+    radix_pass(ranked, scratch, [shift](const Ranked& r) { return (r.major >> shift) & (kRadixBuckets - 1); });
+}
+
+}  // namespace
+
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   std::vector<std::size_t> order(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const std::vector<float> line_ys = order_spans_by_rotation(spans, order);
-  // The order as integer keys (the key's ranks, then higher y first); a
-  // merge sort keeps ties in list order and follows runs already in order.
-  // Rotation is already folded into the line key: every span compares in
-  // one class.
-  struct Ranked {
-    std::uint64_t major;
-    std::uint64_t minor;  // x rank, then descending y rank
-    std::size_t index;
-  };
+  // The order as integer keys (the key's ranks, then higher y first), ties
+  // kept in list order. Rotation is already folded into the line key:
+  // every span compares in one class.
   std::vector<Ranked> ranked(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
     ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-    return a.major != b.major ? a.major < b.major : a.minor < b.minor;
-  });
+  if (ranked.size() >= kRadixSortFrom) {
+    radix_sort_ranked(ranked);
+  } else {
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+      return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+    });
+  }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.
   constexpr std::size_t kPlaced = static_cast<std::size_t>(-1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "document/passes/radix_pass.h"
 #include "document/spans/span_text.h"
 #include "platform/float_order.h"
 
@@ -13,8 +14,8 @@ namespace pdf_kolim {
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
   // Keys beside their index, for the listed entries only: a short list of
   // a long page costs its own length. The key packs the descending top rank
-  // over the x rank, so that integers compare as the floats do; a merge
-  // sort keeps ties in list order and follows runs already in order.
+  // over the x rank, so that integers compare as the floats do; the sort
+  // keeps ties in list order.
   struct Keyed {
     std::uint64_t key;
     std::size_t index;
@@ -30,7 +31,13 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
     keyed.push_back({key, i});
   }
   if (sorted) return;
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  if (keyed.size() >= kRadixSortFrom) {
+    std::vector<Keyed> scratch(keyed.size());
+    for (unsigned shift = 0; shift < 64; shift += kRadixBits)
+      radix_pass(keyed, scratch, [shift](const Keyed& k) { return (k.key >> shift) & (kRadixBuckets - 1); });
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  }
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
