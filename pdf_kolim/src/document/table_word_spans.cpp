@@ -294,8 +294,13 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   // Lead bytes estimate the character count (a hint only: damaged text
   // may split otherwise) without over-reserving for multi-byte text.
   std::size_t estimate = 0;
-  for (const TextSpan& span : spans)
-    for (const char b : span.text) estimate += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  for (const TextSpan& span : spans) {
+    // An ASCII lead run, most text, is one character a byte.
+    const std::size_t ascii = platform::utf8::first_non_ascii(span.text);
+    estimate += ascii;
+    for (std::size_t i = ascii; i < span.text.size(); ++i)
+      estimate += (static_cast<unsigned char>(span.text[i]) & 0xC0) != 0x80;
+  }
   chars.reserve(estimate);
   widths.reserve(estimate);
   std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused

@@ -198,7 +198,11 @@ class AlignedTextDetector {
   }
   const std::vector<SpanBand>& edge_columns() {
     if (!edges_) {
-      if (!shared_->edge_order) shared_->edge_order = order_span_edges(spans_, config_.row_tolerance);
+      if (!shared_->edge_order) {
+        // The left edges are already in order for the column bands.
+        if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
+        shared_->edge_order = order_span_edges(spans_, config_.row_tolerance, *shared_->left_edges);
+      }
       edges_ = edge_supported_columns(spans_, config_.column_tolerance, *shared_->edge_order);
     }
     return *edges_;

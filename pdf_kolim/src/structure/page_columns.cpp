@@ -53,6 +53,21 @@ namespace {
 // the caller, once per search).
 PageColumnSearch search_page_columns(std::span<const TextSpan> spans) {
   if (spans.empty()) return {};
+  // A gutter needs a span of body-text width beside it: a page without one
+  // (a table of short cells, a list of words) has no gutter to find, and
+  // only a too-wide extent to report. The extent of every span is no
+  // narrower than that of the inliers: when it fits, so does theirs, and
+  // neither the median nor the inliers are needed.
+  const bool body_width = std::any_of(spans.begin(), spans.end(),
+                                      [](const TextSpan& s) { return s.bbox.width >= kBodyTextMinWidth; });
+  if (!body_width) {
+    float left = FLT_MAX, right = -FLT_MAX;
+    for (const TextSpan& s : spans) {
+      if (s.bbox.x < left) left = s.bbox.x;
+      if (const float r = s.bbox.x + s.bbox.width; r > right) right = r;
+    }
+    if (!(left < right) || right - left <= kMaxPageContentWidth) return {};
+  }
   // One pass over the (large) span records; the rest works on these lists.
   std::vector<float> xs, rights, centres;
   xs.reserve(spans.size());
@@ -79,10 +94,7 @@ PageColumnSearch search_page_columns(std::span<const TextSpan> spans) {
   if (!(left < right)) return {};
   const float width = right - left;
   if (width > kMaxPageContentWidth) return {{}, width};
-  // A gutter needs a span of body-text width beside it: a page without one
-  // (a table of short cells, a list of words) has no gutter to find.
-  if (std::none_of(spans.begin(), spans.end(), [](const TextSpan& s) { return s.bbox.width >= kBodyTextMinWidth; }))
-    return {};
+  if (!body_width) return {};
   const std::uint64_t bins = platform::saturating_cast<std::uint64_t>(std::ceil(width * 0.5F)) + 1;
   // Coverage counts through a difference list: wide spans cost one step each.
   std::vector<std::int64_t> steps(bins + 1, 0);

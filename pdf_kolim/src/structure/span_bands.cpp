@@ -167,13 +167,21 @@ bool columns_evenly_spaced(std::span<const SpanBand> bands) {
   return 5 * regular >= 4 * spacings.size();
 }
 
-SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance) {
-  SpanEdgeOrder out;
-  // Rows: the first row within tolerance of the span's centre y.
+namespace {
+
+// Rows: the first row within tolerance of the span's centre y.
+void group_edge_rows(std::span<const TextSpan> spans, float row_tolerance, SpanEdgeOrder& out) {
   RowGrouper rows(row_tolerance);
   out.row_of.resize(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) out.row_of[i] = rows.row_of(centre_y(spans[i].bbox));
   out.row_count = rows.row_count();
+}
+
+}  // namespace
+
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance) {
+  SpanEdgeOrder out;
+  group_edge_rows(spans, row_tolerance, out);
   // Edges by position; an edge's row is that of its span (index / 2).
   std::vector<float> edge_x;
   edge_x.reserve(2 * spans.size());
@@ -184,6 +192,46 @@ SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolera
   const std::vector<Keyed> ordered = order_by_key(std::move(edge_x));
   out.edges.reserve(ordered.size());
   for (const Keyed& k : ordered) out.edges.push_back({k.key, k.index});
+  return out;
+}
+
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance,
+                               std::span<const KeyedSpan> left_order) {
+  if (left_order.size() != spans.size()) return order_span_edges(spans, row_tolerance);
+  SpanEdgeOrder out;
+  group_edge_rows(spans, row_tolerance, out);
+  std::vector<float> right_x;
+  right_x.reserve(spans.size());
+  for (const TextSpan& s : spans) right_x.push_back(s.bbox.x + s.bbox.width);
+  const std::vector<Keyed> right_order = order_by_key(std::move(right_x));
+  // Both lists run ascending with NaN last and ties by span: a left edge
+  // (2i) goes before a right edge (2j + 1) of equal position when i <= j.
+  const auto numbers = [](std::span<const Keyed> o) {
+    return static_cast<std::size_t>(
+        std::partition_point(o.begin(), o.end(), [](const Keyed& k) { return !std::isnan(k.key); }) - o.begin());
+  };
+  const std::size_t left_numbers = numbers(left_order), right_numbers = numbers(right_order);
+  out.edges.reserve(2 * spans.size());
+  const auto take_left = [&](std::size_t l) { out.edges.push_back({left_order[l].key, 2 * left_order[l].index}); };
+  const auto take_right = [&](std::size_t r) {
+    out.edges.push_back({right_order[r].key, 2 * right_order[r].index + 1});
+  };
+  std::size_t l = 0, r = 0;
+  while (l < left_numbers && r < right_numbers) {
+    const Keyed& a = left_order[l];
+    const Keyed& b = right_order[r];
+    if (a.key < b.key || (!(b.key < a.key) && a.index <= b.index)) take_left(l++);
+    else take_right(r++);
+  }
+  for (; l < left_numbers; ++l) take_left(l);
+  for (; r < right_numbers; ++r) take_right(r);
+  // NaN edges last, in edge order.
+  while (l < left_order.size() && r < right_order.size()) {
+    if (left_order[l].index <= right_order[r].index) take_left(l++);
+    else take_right(r++);
+  }
+  for (; l < left_order.size(); ++l) take_left(l);
+  for (; r < right_order.size(); ++r) take_right(r);
   return out;
 }
 

@@ -56,6 +56,10 @@ struct SpanEdgeOrder {
   std::vector<Edge> edges;
 };
 SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance);
+// The same from the spans' left-edge order (order_left_edges): only the
+// right edges are sorted, and the two lists merged.
+SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolerance,
+                               std::span<const KeyedSpan> left_order);
 // The same bands from an order made for these spans.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              const SpanEdgeOrder& order);

@@ -94,6 +94,29 @@ TEST(PageColumns, OutliersAndTheWidthLimit) {
   EXPECT_TRUE(page_columns({}).empty());
 }
 
+// Spans all narrower than body text make no gutter; they warn only when the
+// inliers' extent is too wide, whatever the extent of all of them.
+TEST(PageColumns, NarrowSpansWarnOnlyForTooWideInliers) {
+  struct Case {
+    std::vector<TextSpan> spans;
+    bool warns;
+  };
+  const Case cases[] = {
+      // 0 to 10,079 pt: the outer spans' centres lie 5,000 pt from the
+      // median, still inliers.
+      {{at("a", 0, 0, 79), at("b", 5000, 0, 79), at("c", 10000, 0, 79)}, true},
+      {{at("a", 0, 0, 79), at("b", 4000, 0, 79), at("c", 9000, 0, 79)}, false},
+      // The far span is an outlier: the inliers fit.
+      {{at("a", 0, 0, 79), at("b", 100, 0, 79), at("c", 90000, 0, 79)}, false},
+      {{at("a", testing::kNaN, 0, 10), at("b", 20, 0, testing::kNaN)}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    platform::log::CaptureSink sink(platform::log::Level::Warn);
+    EXPECT_TRUE(page_columns(cases[i].spans).empty()) << i;
+    EXPECT_EQ(sink.contains("still exceeds safe limit"), cases[i].warns) << i;
+  }
+}
+
 // A small table whose cells sit 15 pt apart under a line as wide as the
 // layout column, which flanks the gutter.
 void add_column_table(std::vector<TextSpan>& spans, float left, const std::string& tag) {

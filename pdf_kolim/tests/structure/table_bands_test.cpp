@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -183,6 +184,42 @@ TEST(TableBands, LongKeyListsSortStablyWithNanLast) {
   }
 }
 
+// The edge order merged from the left-edge order is the one sorted whole:
+// a right edge meeting a later span's left edge, signed zeros, NaN sides,
+// and short lists (a comparison sort) beside long ones (a radix sort).
+TEST(TableBands, EdgeOrderFromLeftEdgesMatchesFullSort) {
+  const float neg_zero = -0.0F;
+  const std::vector<std::vector<TextSpan>> pages = {
+      {},
+      {at("a", 10, 0, 20, 0), at("b", 30, 0, 5, 0), at("c", 30, 10, 0, 0), at("d", 0, 10, 30, 0)},
+      {at("a", neg_zero, 0, 0, 0), at("b", 0, 0, 0, 0), at("c", kNaN, 0, 5, 0), at("d", 5, 0, kNaN, 0)},
+      {at("a", kNaN, 0, kNaN, 0), at("b", 1, kNaN, 2, 0), at("c", -kInf, 0, kInf, 0), at("d", 3, 0, -3, 0)},
+  };
+  std::vector<std::vector<TextSpan>> cases = pages;
+  std::mt19937 rng(11);
+  for (int n : {60, 300}) {
+    std::vector<TextSpan> page;
+    for (int i = 0; i < n; ++i) {
+      const float x = i % 13 == 0 ? kNaN : static_cast<float>(rng() % 40) * 5.0F;
+      const float w = i % 17 == 0 ? kNaN : static_cast<float>(rng() % 8) * 5.0F;
+      page.push_back(at("w", x, static_cast<float>(rng() % 30) * 3.0F, w, 0));
+    }
+    cases.push_back(std::move(page));
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<TextSpan>& spans = cases[c];
+    const SpanEdgeOrder whole = order_span_edges(spans, 2.8F);
+    const SpanEdgeOrder merged = order_span_edges(spans, 2.8F, order_left_edges(spans));
+    EXPECT_EQ(merged.row_of, whole.row_of) << c;
+    EXPECT_EQ(merged.row_count, whole.row_count) << c;
+    ASSERT_EQ(merged.edges.size(), whole.edges.size()) << c;
+    for (std::size_t k = 0; k < whole.edges.size(); ++k) {
+      EXPECT_EQ(merged.edges[k].edge, whole.edges[k].edge) << c << " " << k;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(merged.edges[k].x), std::bit_cast<std::uint32_t>(whole.edges[k].x)) << c;
+    }
+  }
+}
+
 TEST(TableBands, HostileBoxesDoNotCrash) {
   std::mt19937 rng(7);
   std::vector<TextSpan> spans;
@@ -204,6 +241,10 @@ TEST(TableBands, HostileBoxesDoNotCrash) {
   }
   // Left-edge bands from one kept order likewise.
   const std::vector<KeyedSpan> left = order_left_edges(spans);
+  const SpanEdgeOrder merged = order_span_edges(spans, 2.8F, left);
+  EXPECT_EQ(merged.row_of, order.row_of);
+  ASSERT_EQ(merged.edges.size(), order.edges.size());
+  for (std::size_t k = 0; k < order.edges.size(); ++k) ASSERT_EQ(merged.edges[k].edge, order.edges[k].edge) << k;
   for (float tolerance : {0.0F, 10.0F, 15.0F}) {
     const auto direct = left_edge_bands(std::span<const TextSpan>(spans), tolerance);
     const auto ordered = left_edge_bands(left, tolerance);
