@@ -204,6 +204,38 @@ TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
     EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold(styled)})})), written) << styled;
 }
 
+// An emphasised run's text as a paragraph, a heading, a cell and a link
+// text: texts whose only escapes are of markers and backslashes, and texts
+// holding a byte whose escape hangs on its neighbours or on the mode.
+TEST(MarkdownWriter, EmphasisedRunTextsInEveryMode) {
+  struct Case {
+    const char *styled, *paragraph, *heading, *cell, *link_text;
+  };
+  const Case cases[] = {
+      {"a*b_c", "**a\\*b\\_c**\n", "# **a\\*b\\_c**\n", "|  |\n| --- |\n| **a\\*b\\_c** |\n", "[**a\\*b\\_c**](u)\n"},
+      {"a|b!#+-=>]", "**a|b!#+-=>]**\n", "# **a|b!#+-=>]**\n", "|  |\n| --- |\n| **a\\|b!#+-=>]** |\n", "[**a|b!#+-=>\\]**](u)\n"},
+      {"a$b*", "**a$b\\***\n", "# **a$b\\***\n", "|  |\n| --- |\n| **a$b\\*** |\n", "[**a$b\\***](u)\n"},
+      {"a&amp;*", "**a&amp;amp;\\***\n", "# **a&amp;amp;\\***\n", "|  |\n| --- |\n| **a&amp;amp;\\*** |\n", "[**a&amp;amp;\\***](u)\n"},
+      {"x[y]*", "**x\\[y]\\***\n", "# **x\\[y]\\***\n", "|  |\n| --- |\n| **x\\[y]\\*** |\n", "[**x\\[y\\]\\***](u)\n"},
+      {"é*", "**é\\***\n", "# **é\\***\n", "|  |\n| --- |\n| **é\\*** |\n", "[**é\\***](u)\n"},
+      {"a# b*", "**a# b\\***\n", "# **a# b\\***\n", "|  |\n| --- |\n| **a# b\\*** |\n", "[**a# b\\***](u)\n"},
+      {"a]b*", "**a]b\\***\n", "# **a]b\\***\n", "|  |\n| --- |\n| **a]b\\*** |\n", "[**a\\]b\\***](u)\n"},
+  };
+  for (const Case& c : cases) {
+    Table table;
+    table.rows.push_back({cell({para({bold(c.styled)})})});
+    EXPECT_EQ(render_markdown(doc({para({bold(c.styled)})})), c.paragraph) << c.styled;
+    EXPECT_EQ(render_markdown(doc({Heading{{bold(c.styled)}, std::nullopt, 1}})), c.heading) << c.styled;
+    EXPECT_EQ(render_markdown(doc({Block{table}})), c.cell) << c.styled;
+    EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "u", {bold(c.styled)})})})), c.link_text)
+        << c.styled;
+  }
+  // Past the short-text bound every marker is still escaped.
+  std::string stars;
+  for (int i = 0; i < 200; ++i) stars += "\\*";
+  EXPECT_EQ(render_markdown(doc({para({bold(std::string(200, '*'))})})), "**" + stars + "**\n");
+}
+
 // An opener in a later run is escaped when the rest of that run could close
 // it, whether an earlier run already asked what the later runs close (the
 // "$" before the break) or none did.

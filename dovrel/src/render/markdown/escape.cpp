@@ -560,6 +560,49 @@ void write_escaped_markdown_text(std::string& out, std::string_view text, Inline
   escape_chars(out, text, mode, st, DecodedChars{chars}, [&](std::size_t i) { return offsets[i]; }, closers);
 }
 
+namespace {
+
+// How a byte of an emphasised run is written: as it is, after a backslash,
+// or only as the full escaper decides (kAsk).
+enum LiteralByte : std::uint8_t { kAsIs = 0, kBackslashed = 1, kAsk = 2 };
+// Paragraph mode outside link texts. Inside the markers every "*", "_",
+// "~" and backtick is escaped, and so is every backslash; with no line
+// start to reach, "!", "#", "+", "-", "=", ">", "]" and "|" never are.
+// "$", "&", "<" and "[" depend on their neighbours or on what follows; a
+// line feed makes a line start; other characters than ASCII are left to
+// the escaper's reading of them.
+constexpr std::array<std::uint8_t, 256> kLiteralRunBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0x80; b < 256; ++b) t[b] = kAsk;
+  for (const unsigned char b : std::string_view("$&<[\n")) t[b] = kAsk;
+  for (const unsigned char b : std::string_view("\\*_~`")) t[b] = kBackslashed;
+  return t;
+}();
+
+}  // namespace
+
+bool append_literal_run_text(std::string& out, std::string_view text, InlineMode mode, bool in_link_text) {
+  // Twice the text at most; longer texts are left to the escaper.
+  constexpr std::size_t kLongest = 128;
+  const std::size_t n = text.size();
+  if (n > kLongest) return false;
+  char buffer[2 * kLongest];
+  std::size_t used = 0;
+  const bool cell = mode == InlineMode::TableCell, heading = mode == InlineMode::Heading;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::uint8_t how = kLiteralRunBytes[c];
+    if (c == '|') how = cell ? kBackslashed : kAsIs;
+    else if ((c == ']' && in_link_text) || (c == '#' && heading)) how = kAsk;
+    if (how == kAsk) return false;
+    buffer[used] = '\\';
+    used += how;
+    buffer[used++] = static_cast<char>(c);
+  }
+  out.append(buffer, used);
+  return true;
+}
+
 bool is_literal_cell_text(std::string_view text) {
   if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return false;
   bool literal = true;  // no early exit: cell texts are short, the branch costs more
