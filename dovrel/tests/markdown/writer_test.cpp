@@ -205,8 +205,8 @@ TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
 }
 
 // An emphasised run's text as a paragraph, a heading, a cell and a link
-// text: texts whose only escapes are of markers and backslashes, and texts
-// holding a byte whose escape hangs on its neighbours or on the mode.
+// text: texts whose escapes hang only on their own bytes, and texts holding
+// one that hangs on what can close later or on the mode.
 TEST(MarkdownWriter, EmphasisedRunTextsInEveryMode) {
   struct Case {
     const char *styled, *paragraph, *heading, *cell, *link_text;
@@ -234,6 +234,38 @@ TEST(MarkdownWriter, EmphasisedRunTextsInEveryMode) {
   std::string stars;
   for (int i = 0; i < 200; ++i) stars += "\\*";
   EXPECT_EQ(render_markdown(doc({para({bold(std::string(200, '*'))})})), "**" + stars + "**\n");
+}
+
+// A plain run before markup, where whatever could close does, and the same
+// run last, where its escapes wait on what it closes itself; in a cell and
+// in a link text too.
+TEST(MarkdownWriter, PlainRunsBeforeMarkupAndLast) {
+  struct Case {
+    const char *run, *before_markup, *last, *cell, *link_text;
+  };
+  const Case cases[] = {
+      {" a*b ~c~ $d ", "**m** a\\*b \\~c~ \\$d **n**\n", "**m** a*b \\~c~ $d\n", "|  |\n| --- |\n| **m** a\\*b \\~c~ \\$d **n** |\n", "[**m** a\\*b \\~c~ \\$d **n**](u)\n"},
+      {" a *b ~ c $ ", "**m** a \\*b ~ c $ **n**\n", "**m** a *b ~ c $\n", "|  |\n| --- |\n| **m** a \\*b ~ c $ **n** |\n", "[**m** a \\*b ~ c $ **n**](u)\n"},
+      {" x_y _z_ ", "**m** x_y \\_z_ **n**\n", "**m** x_y \\_z_\n", "|  |\n| --- |\n| **m** x_y \\_z_ **n** |\n", "[**m** x_y \\_z_ **n**](u)\n"},
+      {" `t` [r] ", "**m** \\`t\\` \\[r] **n**\n", "**m** \\`t` \\[r]\n", "|  |\n| --- |\n| **m** \\`t\\` \\[r] **n** |\n", "[**m** \\`t\\` \\[r\\] **n**](u)\n"},
+      {" a]b|c!", "**m** a]b|c\\!**n**\n", "**m** a]b|c!\n", "|  |\n| --- |\n| **m** a]b\\|c\\!**n** |\n", "[**m** a\\]b|c\\!**n**](u)\n"},
+      {" <t> < x &amp; &b ", "**m** \\<t> < x &amp;amp; &b **n**\n", "**m** \\<t> < x &amp;amp; &b\n", "|  |\n| --- |\n| **m** \\<t> < x &amp;amp; &b **n** |\n", "[**m** \\<t> < x &amp;amp; &b **n**](u)\n"},
+      {" \\x #+-=> 1. ", "**m** \\\\x #+-=> 1. **n**\n", "**m** \\\\x #+-=> 1.\n", "|  |\n| --- |\n| **m** \\\\x #+-=> 1. **n** |\n", "[**m** \\\\x #+-=> 1. **n**](u)\n"},
+  };
+  for (const Case& c : cases) {
+    Table table;
+    table.rows.push_back({cell({para({bold("m"), text(c.run), bold("n")})})});
+    EXPECT_EQ(render_markdown(doc({para({bold("m"), text(c.run), bold("n")})})), c.before_markup) << c.run;
+    EXPECT_EQ(render_markdown(doc({para({bold("m"), text(c.run)})})), c.last) << c.run;
+    EXPECT_EQ(render_markdown(doc({Block{table}})), c.cell) << c.run;
+    EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "u", {bold("m"), text(c.run), bold("n")})})})),
+              c.link_text)
+        << c.run;
+  }
+  // Past the short-text bound, before markup as well.
+  std::string run(200, '['), escaped;
+  for (int i = 0; i < 200; ++i) escaped += "\\[";
+  EXPECT_EQ(render_markdown(doc({para({bold("m"), text(run), bold("n")})})), "**m**" + escaped + "**n**\n");
 }
 
 // An opener in a later run is escaped when the rest of that run could close

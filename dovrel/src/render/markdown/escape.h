@@ -161,11 +161,6 @@ inline void append_escaped_markdown_text(std::string& out, std::string_view text
   }
   write_escaped_markdown_text(out, text, mode, state, profile, closers);
 }
-// What append_escaped_markdown_text writes for the text of an emphasised
-// run (literal delimiters, nothing known to follow, not at a line start)
-// when its bytes leave no escape to judge from their surroundings; false,
-// with nothing written, when one does.
-bool append_literal_run_text(std::string& out, std::string_view text, InlineMode mode, bool in_link_text);
 // Whether a plain run in a table cell is written as it is: printable ASCII
 // without markup characters or white space at its ends.
 bool is_literal_cell_text(std::string_view text);

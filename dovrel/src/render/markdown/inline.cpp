@@ -303,12 +303,8 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     // A "[" here would pair with a "](" further on and swallow the closing
     // marker into a link.
     st.closer_query = later;
-    // The whole text's profile: the core holds no more than that. Most
-    // cores that need an escape hold only markers to escape.
-    const bool line_starts = mode == InlineMode::Paragraph && t.profile.has(TextProfile::kLineFeed);
-    if (!may_need_escape(t.profile, mode, line_starts)) out += parts.core;
-    else if (!append_literal_run_text(out, parts.core, mode, in_link_text))
-      write_escaped_markdown_text(out, parts.core, mode, st, t.profile, nullptr);
+    // The whole text's profile: the core holds no more than that.
+    append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
     // The markers closed in reverse, in one append rather than one per marker.
     char close[5];
     for (std::size_t k = 0; k < n; ++k) close[k] = open[n - 1 - k];
