@@ -1,5 +1,6 @@
 // The document writer on built models: blocks, lists, notes, math, links.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "dovrel/markdown.h"
 #include "model_builders.h"
@@ -261,6 +262,23 @@ TEST(MarkdownWriter, PlainRunsBeforeMarkupAndLast) {
     EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "u", {bold("m"), text(c.run), bold("n")})})})),
               c.link_text)
         << c.run;
+  }
+  // The same at the paragraph's start, where the first byte may start a
+  // block or leave the line start behind.
+  const std::tuple<const char*, const char*, const char*> line_starts[] = {
+      {"x <t> &b|c ", "x \\<t> &b|c **n**\n", "x \\<t> &b|c\n"},
+      {"# <t> ", "\\# \\<t> **n**\n", "\\# \\<t>\n"},
+      {"1. <t> ", "1\\. \\<t> **n**\n", "1\\. \\<t>\n"},
+      {"- <t> ", "\\- \\<t> **n**\n", "\\- \\<t>\n"},
+      {": <t> ", ": \\<t> **n**\n", ": \\<t>\n"},
+      {"+ <t> ", "\\+ \\<t> **n**\n", "\\+ \\<t>\n"},
+      {"> <t> ", "\\> \\<t> **n**\n", "\\> \\<t>\n"},
+      {" # <t> ", "\\# \\<t> **n**\n", "\\# \\<t>\n"},
+      {"x* y ", "x* y **n**\n", "x* y\n"},
+  };
+  for (const auto& [run, before_markup, alone] : line_starts) {
+    EXPECT_EQ(render_markdown(doc({para({text(run), bold("n")})})), before_markup) << run;
+    EXPECT_EQ(render_markdown(doc({para({text(run)})})), alone) << run;
   }
   // Past the short-text bound, before markup as well.
   std::string run(200, '['), escaped;

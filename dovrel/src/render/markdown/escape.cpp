@@ -549,6 +549,14 @@ namespace {
 // and outside headings, as long as no escape hangs on what can close
 // later: most runs are such, and need no closers found. False, with nothing
 // written, at the first byte whose escape does.
+// Whether the text's first byte is one that a line start leaves as it is,
+// and that ends the line start.
+bool starts_nothing_at_line_start(std::string_view text) {
+  if (text.empty()) return false;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  return c < 0x80 && !kMarkupBytes[c] && !is_ascii_digit(c) && c != ':' && !is_white_space(c);
+}
+
 bool escape_without_closers(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
   constexpr std::size_t kLongest = 128;
   const std::size_t n = text.size();
@@ -635,10 +643,13 @@ bool escape_without_closers(std::string& out, std::string_view text, InlineMode 
 
 void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
                                  TextProfile profile, const LastClosers* closers) {
-  // Tried where little can be left to closers: in emphasis, or before markup.
-  if ((st.literal_delimiters || st.next_is_markup) && !profile.has(TextProfile::kNonAscii) &&
-      !profile.has(TextProfile::kLineFeed) && mode != InlineMode::Heading &&
-      !(mode == InlineMode::Paragraph && st.at_line_start) && escape_without_closers(out, text, mode, st))
+  // Tried where little can be left to closers: in emphasis, before markup,
+  // or with no delimiter but "[" to close. A line start is passed by a
+  // first byte that starts nothing there.
+  if ((st.literal_delimiters || st.next_is_markup || !profile.has(TextProfile::kDelimiter)) &&
+      !profile.has(TextProfile::kNonAscii) && !profile.has(TextProfile::kLineFeed) && mode != InlineMode::Heading &&
+      !(mode == InlineMode::Paragraph && st.at_line_start && !starts_nothing_at_line_start(text)) &&
+      escape_without_closers(out, text, mode, st))
     return;
   // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
