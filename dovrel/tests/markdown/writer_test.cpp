@@ -1,5 +1,6 @@
 // The document writer on built models: blocks, lists, notes, math, links.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "dovrel/markdown.h"
 #include "model_builders.h"
@@ -202,6 +203,87 @@ TEST(MarkdownWriter, EmphasisedRunsCloseOpenersBefore) {
   };
   for (const auto& [styled, written] : dollars)
     EXPECT_EQ(render_markdown(doc({para({text("x $y"), LineBreak{}, bold(styled)})})), written) << styled;
+}
+
+// An emphasised run's text as a paragraph, a heading, a cell and a link
+// text: texts whose escapes hang only on their own bytes, and texts holding
+// one that hangs on what can close later or on the mode.
+TEST(MarkdownWriter, EmphasisedRunTextsInEveryMode) {
+  struct Case {
+    const char *styled, *paragraph, *heading, *cell, *link_text;
+  };
+  const Case cases[] = {
+      {"a*b_c", "**a\\*b\\_c**\n", "# **a\\*b\\_c**\n", "|  |\n| --- |\n| **a\\*b\\_c** |\n", "[**a\\*b\\_c**](u)\n"},
+      {"a|b!#+-=>]", "**a|b!#+-=>]**\n", "# **a|b!#+-=>]**\n", "|  |\n| --- |\n| **a\\|b!#+-=>]** |\n", "[**a|b!#+-=>\\]**](u)\n"},
+      {"a$b*", "**a$b\\***\n", "# **a$b\\***\n", "|  |\n| --- |\n| **a$b\\*** |\n", "[**a$b\\***](u)\n"},
+      {"a&amp;*", "**a&amp;amp;\\***\n", "# **a&amp;amp;\\***\n", "|  |\n| --- |\n| **a&amp;amp;\\*** |\n", "[**a&amp;amp;\\***](u)\n"},
+      {"x[y]*", "**x\\[y]\\***\n", "# **x\\[y]\\***\n", "|  |\n| --- |\n| **x\\[y]\\*** |\n", "[**x\\[y\\]\\***](u)\n"},
+      {"é*", "**é\\***\n", "# **é\\***\n", "|  |\n| --- |\n| **é\\*** |\n", "[**é\\***](u)\n"},
+      {"a# b*", "**a# b\\***\n", "# **a# b\\***\n", "|  |\n| --- |\n| **a# b\\*** |\n", "[**a# b\\***](u)\n"},
+      {"a]b*", "**a]b\\***\n", "# **a]b\\***\n", "|  |\n| --- |\n| **a]b\\*** |\n", "[**a\\]b\\***](u)\n"},
+  };
+  for (const Case& c : cases) {
+    Table table;
+    table.rows.push_back({cell({para({bold(c.styled)})})});
+    EXPECT_EQ(render_markdown(doc({para({bold(c.styled)})})), c.paragraph) << c.styled;
+    EXPECT_EQ(render_markdown(doc({Heading{{bold(c.styled)}, std::nullopt, 1}})), c.heading) << c.styled;
+    EXPECT_EQ(render_markdown(doc({Block{table}})), c.cell) << c.styled;
+    EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "u", {bold(c.styled)})})})), c.link_text)
+        << c.styled;
+  }
+  // Past the short-text bound every marker is still escaped.
+  std::string stars;
+  for (int i = 0; i < 200; ++i) stars += "\\*";
+  EXPECT_EQ(render_markdown(doc({para({bold(std::string(200, '*'))})})), "**" + stars + "**\n");
+}
+
+// A plain run before markup, where whatever could close does, and the same
+// run last, where its escapes wait on what it closes itself; in a cell and
+// in a link text too.
+TEST(MarkdownWriter, PlainRunsBeforeMarkupAndLast) {
+  struct Case {
+    const char *run, *before_markup, *last, *cell, *link_text;
+  };
+  const Case cases[] = {
+      {" a*b ~c~ $d ", "**m** a\\*b \\~c~ \\$d **n**\n", "**m** a*b \\~c~ $d\n", "|  |\n| --- |\n| **m** a\\*b \\~c~ \\$d **n** |\n", "[**m** a\\*b \\~c~ \\$d **n**](u)\n"},
+      {" a *b ~ c $ ", "**m** a \\*b ~ c $ **n**\n", "**m** a *b ~ c $\n", "|  |\n| --- |\n| **m** a \\*b ~ c $ **n** |\n", "[**m** a \\*b ~ c $ **n**](u)\n"},
+      {" x_y _z_ ", "**m** x_y \\_z_ **n**\n", "**m** x_y \\_z_\n", "|  |\n| --- |\n| **m** x_y \\_z_ **n** |\n", "[**m** x_y \\_z_ **n**](u)\n"},
+      {" `t` [r] ", "**m** \\`t\\` \\[r] **n**\n", "**m** \\`t` \\[r]\n", "|  |\n| --- |\n| **m** \\`t\\` \\[r] **n** |\n", "[**m** \\`t\\` \\[r\\] **n**](u)\n"},
+      {" a]b|c!", "**m** a]b|c\\!**n**\n", "**m** a]b|c!\n", "|  |\n| --- |\n| **m** a]b\\|c\\!**n** |\n", "[**m** a\\]b|c\\!**n**](u)\n"},
+      {" <t> < x &amp; &b ", "**m** \\<t> < x &amp;amp; &b **n**\n", "**m** \\<t> < x &amp;amp; &b\n", "|  |\n| --- |\n| **m** \\<t> < x &amp;amp; &b **n** |\n", "[**m** \\<t> < x &amp;amp; &b **n**](u)\n"},
+      {" \\x #+-=> 1. ", "**m** \\\\x #+-=> 1. **n**\n", "**m** \\\\x #+-=> 1.\n", "|  |\n| --- |\n| **m** \\\\x #+-=> 1. **n** |\n", "[**m** \\\\x #+-=> 1. **n**](u)\n"},
+  };
+  for (const Case& c : cases) {
+    Table table;
+    table.rows.push_back({cell({para({bold("m"), text(c.run), bold("n")})})});
+    EXPECT_EQ(render_markdown(doc({para({bold("m"), text(c.run), bold("n")})})), c.before_markup) << c.run;
+    EXPECT_EQ(render_markdown(doc({para({bold("m"), text(c.run)})})), c.last) << c.run;
+    EXPECT_EQ(render_markdown(doc({Block{table}})), c.cell) << c.run;
+    EXPECT_EQ(render_markdown(doc({para({link(LinkTarget::Kind::Url, "u", {bold("m"), text(c.run), bold("n")})})})),
+              c.link_text)
+        << c.run;
+  }
+  // The same at the paragraph's start, where the first byte may start a
+  // block or leave the line start behind.
+  const std::tuple<const char*, const char*, const char*> line_starts[] = {
+      {"x <t> &b|c ", "x \\<t> &b|c **n**\n", "x \\<t> &b|c\n"},
+      {"# <t> ", "\\# \\<t> **n**\n", "\\# \\<t>\n"},
+      {"1. <t> ", "1\\. \\<t> **n**\n", "1\\. \\<t>\n"},
+      {"- <t> ", "\\- \\<t> **n**\n", "\\- \\<t>\n"},
+      {": <t> ", ": \\<t> **n**\n", ": \\<t>\n"},
+      {"+ <t> ", "\\+ \\<t> **n**\n", "\\+ \\<t>\n"},
+      {"> <t> ", "\\> \\<t> **n**\n", "\\> \\<t>\n"},
+      {" # <t> ", "\\# \\<t> **n**\n", "\\# \\<t>\n"},
+      {"x* y ", "x* y **n**\n", "x* y\n"},
+  };
+  for (const auto& [run, before_markup, alone] : line_starts) {
+    EXPECT_EQ(render_markdown(doc({para({text(run), bold("n")})})), before_markup) << run;
+    EXPECT_EQ(render_markdown(doc({para({text(run)})})), alone) << run;
+  }
+  // Past the short-text bound, before markup as well.
+  std::string run(200, '['), escaped;
+  for (int i = 0; i < 200; ++i) escaped += "\\[";
+  EXPECT_EQ(render_markdown(doc({para({bold("m"), text(run), bold("n")})})), "**m**" + escaped + "**n**\n");
 }
 
 // An opener in a later run is escaped when the rest of that run could close
