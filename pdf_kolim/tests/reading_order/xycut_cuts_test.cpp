@@ -121,6 +121,36 @@ TEST(XYCutGapSearch, MarginsAndEmptyProfilesHaveNoGap) {
   EXPECT_EQ(split->end, 22u);
 }
 
+// A profile of few ranges over many cells is searched as runs of equal
+// cells: the same gap as the search over its cells, on both sides of the
+// range and cell counts that choose the way, with overlaps, zero, negative
+// and NaN weights and thresholds that take in empty cells or none.
+TEST(XYCutGapSearch, RangesReadAsRunsGiveTheGapOfTheirCells) {
+  const float weights[] = {1.0f, 2.5f, 10.0f, 0.0f, -1.0f, NAN, 1e-45f, 3e38f};
+  const float ratios[] = {0.3f, 0.0f, -1.0f, 1.0f, NAN};
+  const float gaps[] = {15.0f, 0.0f, 3.0f, NAN};
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 6000; ++trial) {
+    const std::uint64_t size = 1 + rng() % (trial % 2 == 0 ? 2000 : 120);
+    const std::size_t ranges = rng() % 40;
+    ProfileBuilder builder(size, ranges);
+    for (std::size_t k = 0; k < ranges; ++k) {
+      const std::uint64_t lo = rng() % size;
+      const std::uint64_t hi = std::min(size, lo + 1 + rng() % (trial % 3 == 0 ? size : 40));
+      builder.add(lo, hi, weights[rng() % (trial % 5 == 0 ? 8 : 3)]);
+    }
+    const float ratio = ratios[rng() % 5];
+    const float min_gap = gaps[rng() % 4];
+    const auto runs = builder.widest_gap(ratio, min_gap);
+    const auto cells = find_widest_gap(builder.cells(), ratio, min_gap);
+    ASSERT_EQ(runs.has_value(), cells.has_value()) << trial;
+    if (!cells) continue;
+    EXPECT_EQ(runs->start, cells->start) << trial;
+    EXPECT_EQ(runs->end, cells->end) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(runs->width), std::bit_cast<std::uint32_t>(cells->width)) << trial;
+  }
+}
+
 // `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
 std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
   std::vector<TextSpan> spans;

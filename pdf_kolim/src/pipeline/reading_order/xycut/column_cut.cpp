@@ -448,8 +448,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
     builder.add(lo, hi, page.height(i));
   }
-  const auto profile = builder.build(page);
-  if (!profile) return std::nullopt;
+  if (!builder.charge(page)) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
   // never cut: only the budget charges below remain to be made.
@@ -457,7 +456,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float split;
   float gutter_left;
   float gutter_right;
-  if (const auto gap = find_widest_gap(*profile, params.valley_ratio, params.min_gap)) {
+  if (const auto gap = builder.widest_gap(params.valley_ratio, params.min_gap)) {
     if (params.min_gap > gap->width || too_few) return std::nullopt;
     gutter_left = static_cast<float>(gap->start) + x_min;
     gutter_right = static_cast<float>(gap->end) + x_min;
@@ -467,7 +466,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
     const std::uint64_t window = half >= size ? size : std::min<std::uint64_t>(2 * half + 1, size);
     if (!page.charge(size * window) || too_few) return std::nullopt;
-    const auto narrow = find_narrow_gutter(*profile, half, params.min_gap, x_min);
+    const auto narrow = find_narrow_gutter(builder.cells(), half, params.min_gap, x_min);
     if (!narrow) return std::nullopt;
     split = *narrow;
     gutter_left = split - 0.5f * params.min_gap;

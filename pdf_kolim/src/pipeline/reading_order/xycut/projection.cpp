@@ -1,6 +1,8 @@
 #include "pipeline/reading_order/xycut/projection.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -60,13 +62,134 @@ std::size_t next_change(std::span<const float> profile, std::size_t from, float 
   return k;
 }
 
+// The widest-gap choice of find_widest_gap over the runs of cells below
+// the threshold, handed in order.
+class GapChoice {
+ public:
+  // `first` and `last`: the first and last cells above 0.
+  GapChoice(std::size_t first, std::size_t last, std::uint64_t merge) : first_(first), last_(last), merge_(merge) {}
+
+  // Runs merged with the one before while close to it; each finished one
+  // competes for the widest, the later of equal widths winning.
+  void run(std::size_t start, std::size_t end) {
+    // Runs touching the outer margins of the text are not gutters.
+    if (!(start > first_ && end <= last_ + 1)) return;
+    // Runs come in order, each starting at or after the previous end.
+    if (open_ && start - open_->end <= merge_) {
+      open_->end = std::max<std::uint64_t>(open_->end, end);
+    } else {
+      if (open_) finish();
+      open_ = ProjectionGap{start, end, 0};
+    }
+  }
+  std::optional<ProjectionGap> widest() {
+    if (open_) finish();
+    return best_;
+  }
+
+ private:
+  void finish() {
+    open_->width = static_cast<float>(open_->end) - static_cast<float>(open_->start);
+    if (!best_ || open_->width >= best_->width) best_ = open_;
+  }
+
+  std::size_t first_;
+  std::size_t last_;
+  std::uint64_t merge_;
+  std::optional<ProjectionGap> best_;
+  std::optional<ProjectionGap> open_;
+};
+
+// Profiles of at most this many ranges, and at least this many cells a
+// range, are searched as runs of equal cells: fewer cells cost less to
+// fill and scan than the ranges' ends to sort.
+constexpr std::size_t kRunSearchedRanges = 32;
+constexpr std::uint64_t kRunSearchedCellsPerRange = 32;
+// A range end there is packed as its cell, whether the range starts there
+// and its number: cells below 2^57.
+constexpr unsigned kCellShift = 7;
+constexpr std::uint64_t kStartsHere = 1u << 6;
+
 }  // namespace
 
-std::optional<std::vector<float>> ProfileBuilder::build(XYCutPage& page) const {
-  if (!page.charge(size_ + cells_)) return std::nullopt;
-  std::vector<float> profile(size_, 0.0f);
-  for (const Range& r : ranges_) add_to_cells(profile.data(), r.lo, r.hi, r.weight);
-  return profile;
+const std::vector<float>& ProfileBuilder::cells() const {
+  if (!cells_built_) {
+    std::vector<float>& profile = cells_built_.emplace(size_, 0.0f);
+    for (const Range& r : ranges_) add_to_cells(profile.data(), r.lo, r.hi, r.weight);
+  }
+  return *cells_built_;
+}
+
+std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {
+  if (ranges_.size() > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * ranges_.size() ||
+      size_ >> (64 - kCellShift) != 0)
+    return find_widest_gap(cells(), valley_ratio, min_gap);
+  if (ranges_.empty()) return std::nullopt;  // every cell 0: no peak
+  // The ranges' ends by cell.
+  std::array<std::uint64_t, 2 * kRunSearchedRanges> ends;
+  std::size_t count = 0;
+  for (std::size_t j = 0; j < ranges_.size(); ++j) {
+    ends[count++] = ranges_[j].lo << kCellShift | kStartsHere | j;
+    ends[count++] = ranges_[j].hi << kCellShift | j;
+  }
+  std::sort(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(count));
+
+  // Cells between two consecutive ends hold one value: +0 plus the weights
+  // of the ranges covering them in range order, as cells() adds them.
+  // Cells before the first end and after the last are 0, like any cell no
+  // range covers.
+  struct Run {
+    std::uint64_t start;
+    std::uint64_t end;
+    float value;
+  };
+  std::array<Run, 2 * kRunSearchedRanges> runs;
+  std::size_t run_count = 0;
+  std::uint64_t covering = 0;  // bit j: range j covers the cells
+  for (std::size_t k = 0; k < count;) {
+    const std::uint64_t cell = ends[k] >> kCellShift;
+    for (; k < count && ends[k] >> kCellShift == cell; ++k) {
+      const std::uint64_t bit = std::uint64_t{1} << (ends[k] & 63);
+      covering = ends[k] & kStartsHere ? covering | bit : covering & ~bit;
+    }
+    if (covering == 0 || k == count) continue;
+    float value = 0;
+    for (std::uint64_t m = covering; m != 0; m &= m - 1)
+      value += ranges_[static_cast<std::size_t>(std::countr_zero(m))].weight;
+    runs[run_count++] = {cell, ends[k] >> kCellShift, value};
+  }
+
+  // The peak, the first and last cells above 0, and the runs below the
+  // threshold, read off the runs as find_widest_gap reads the cells.
+  float peak = 0;
+  for (std::size_t r = 0; r < run_count; ++r)
+    if (runs[r].value > peak) peak = runs[r].value;
+  if (peak == 0.0f) return std::nullopt;
+  std::size_t first_run = 0;
+  while (!(runs[first_run].value > 0.0f)) ++first_run;
+  std::size_t last_run = run_count - 1;
+  while (!(runs[last_run].value > 0.0f)) --last_run;
+  const float threshold = valley_ratio * peak;
+  GapChoice choice(static_cast<std::size_t>(runs[first_run].start), static_cast<std::size_t>(runs[last_run].end - 1),
+                   cells_up(min_gap * 0.5f));
+  // Cells no run covers are 0: below the threshold exactly when 0 is.
+  const bool zero_below = 0.0f < threshold;
+  std::uint64_t below_from = 0;
+  bool below = false;
+  std::uint64_t at = 0;
+  const auto reach = [&](std::uint64_t end, bool cells_below) {
+    if (cells_below && !below) below_from = at;
+    if (!cells_below && below) choice.run(static_cast<std::size_t>(below_from), static_cast<std::size_t>(at));
+    below = cells_below;
+    at = end;
+  };
+  for (std::size_t r = 0; r < run_count; ++r) {
+    if (runs[r].start > at) reach(runs[r].start, zero_below);
+    reach(runs[r].end, runs[r].value < threshold);
+  }
+  if (size_ > at) reach(size_, zero_below);
+  if (below) choice.run(static_cast<std::size_t>(below_from), static_cast<std::size_t>(at));
+  return choice.widest();
 }
 
 std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, float valley_ratio, float min_gap) {
@@ -78,36 +201,15 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
   std::size_t last = profile.size() - 1;
   while (!(profile[last] > 0.0f)) --last;
   const float threshold = valley_ratio * peak;
-  const std::uint64_t merge = cells_up(min_gap * 0.5f);
-
-  // Runs merged with the one before while close to it; each finished one
-  // competes for the widest, the later of equal widths winning.
-  std::optional<ProjectionGap> best;
-  std::optional<ProjectionGap> open;
-  const auto finish = [&]() {
-    open->width = static_cast<float>(open->end) - static_cast<float>(open->start);
-    if (!best || open->width >= best->width) best = open;
-  };
-  const auto keep = [&](std::size_t start, std::size_t end) {
-    // Runs touching the outer margins of the text are not gutters.
-    if (!(start > first && end <= last + 1)) return;
-    // Runs come in order, each starting at or after the previous end.
-    if (open && start - open->end <= merge) {
-      open->end = std::max<std::uint64_t>(open->end, end);
-    } else {
-      if (open) finish();
-      open = ProjectionGap{start, end, 0};
-    }
-  };
+  GapChoice choice(first, last, cells_up(min_gap * 0.5f));
   // Runs of cells below the threshold, from one change of the test to the next.
   for (std::size_t k = next_change(profile, 0, threshold, false); k < profile.size();) {
     const std::size_t end = next_change(profile, k, threshold, true);
-    keep(k, end);
+    choice.run(k, end);
     if (end == profile.size()) break;
     k = next_change(profile, end, threshold, false);
   }
-  if (open) finish();
-  return best;
+  return choice.widest();
 }
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
@@ -144,9 +246,8 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
     // A cell holds the total width of text crossing that unit of height.
     builder.add(lo, hi, page.width(i));
   }
-  const auto profile = builder.build(page);
-  if (!profile) return std::nullopt;
-  const auto gap = find_widest_gap(*profile, valley_ratio, min_gap);
+  if (!builder.charge(page)) return std::nullopt;
+  const auto gap = builder.widest_gap(valley_ratio, min_gap);
   if (!gap || min_gap > gap->width) return std::nullopt;
   const float split = (static_cast<float>(gap->start) + static_cast<float>(gap->end)) * 0.5f + y_min;
   RegionCut cut = split_by_y(page, region, split);

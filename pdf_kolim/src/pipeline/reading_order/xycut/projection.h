@@ -26,8 +26,15 @@ inline std::uint64_t cells_up(float value) {
   return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
-// Adds `weight` to cells [lo, hi) of a profile of `size` cells. The ranges
-// are collected first, so the budget is charged before any cell is built.
+struct ProjectionGap {
+  std::uint64_t start = 0;  // first gap cell
+  std::uint64_t end = 0;    // one past the last gap cell
+  float width = 0;          // end - start
+};
+
+// Adds `weight` to cells [lo, hi) of a profile of `size` cells, with
+// lo < hi <= size. The ranges are collected first, so the budget is
+// charged before any cell is built.
 class ProfileBuilder {
  public:
   // `ranges` is how many ranges will at most be added.
@@ -38,8 +45,15 @@ class ProfileBuilder {
       cells_ += hi - lo;
     }
   }
-  // The profile, or none when the page's budget cannot pay for it.
-  std::optional<std::vector<float>> build(XYCutPage& page) const;
+  // Takes the profile's cells from the page's budget; false when it cannot
+  // pay for them, and then nothing is to be built.
+  bool charge(XYCutPage& page) const { return page.charge(size_ + cells_); }
+  // The profile, built on the first call.
+  const std::vector<float>& cells() const;
+  // find_widest_gap(cells(), ...). The profile of a few ranges is read as
+  // the runs of equal cells between their ends, without building it: a
+  // region of a few spans across the page would fill a page of cells.
+  std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
   struct Range {
@@ -50,12 +64,7 @@ class ProfileBuilder {
   std::uint64_t size_;
   std::uint64_t cells_ = 0;
   std::vector<Range> ranges_;
-};
-
-struct ProjectionGap {
-  std::uint64_t start = 0;  // first gap cell
-  std::uint64_t end = 0;    // one past the last gap cell
-  float width = 0;          // end - start
+  mutable std::optional<std::vector<float>> cells_built_;
 };
 
 // The widest interior run of cells below valley_ratio x peak, after runs
