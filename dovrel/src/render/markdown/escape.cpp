@@ -1,7 +1,6 @@
 #include "render/markdown/escape.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -543,114 +542,8 @@ void append_escaped_markdown_text(std::string& out, std::string_view text, Inlin
   append_escaped_markdown_text(out, text, mode, st, profile_text(text));
 }
 
-namespace {
-
-// escape_chars for a short ASCII text of one line, away from a line start
-// and outside headings, as long as no escape hangs on what can close
-// later: most runs are such, and need no closers found. False, with nothing
-// written, at the first byte whose escape does.
-// Whether the text's first byte is one that a line start leaves as it is,
-// and that ends the line start.
-bool starts_nothing_at_line_start(std::string_view text) {
-  if (text.empty()) return false;
-  const unsigned char c = static_cast<unsigned char>(text[0]);
-  return c < 0x80 && !kMarkupBytes[c] && !is_ascii_digit(c) && c != ':' && !is_white_space(c);
-}
-
-bool escape_without_closers(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st) {
-  constexpr std::size_t kLongest = 128;
-  const std::size_t n = text.size();
-  if (n > kLongest) return false;
-  char buffer[5 * kLongest];  // "&amp;" for each "&" at most
-  std::size_t used = 0;
-  const AsciiChars chars{text};
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  // With markup next, whatever can close does.
-  const bool closes = st.next_is_markup, literal = st.literal_delimiters;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = bytes[i];
-    if (!kMarkupBytes[c]) {
-      buffer[used++] = static_cast<char>(c);
-      continue;
-    }
-    const bool has_next = i + 1 < n;
-    const unsigned char next = has_next ? bytes[i + 1] : 0;
-    const bool next_not_space = has_next ? !is_white_space(next) : (st.followed_by_text || st.next_is_markup);
-    // A delimiter escaped only if something later closes it is left to
-    // the full escaper unless markup is next.
-    bool escape = false;
-    switch (c) {
-      case '\\':
-        escape = true;
-        break;
-      case '`':
-        if (!literal && !closes) return false;
-        escape = true;
-        break;
-      case '*':
-      case '~':
-      case '$':
-        if (literal && c != '$') {
-          escape = true;
-        } else if (next_not_space) {
-          if (!closes) return false;
-          escape = true;
-        }
-        break;
-      case '_':
-        if (literal) {
-          escape = true;
-        } else if (next_not_space && !(i > 0 && has_next && is_alphanumeric(bytes[i - 1]) && is_alphanumeric(next))) {
-          if (!closes) return false;
-          escape = true;
-        }
-        break;
-      case '[':
-        if (!st.in_link_text && !closes) return false;
-        escape = true;
-        break;
-      case ']':
-        escape = st.in_link_text;
-        break;
-      case '|':
-        escape = mode == InlineMode::TableCell;
-        break;
-      case '!':
-        escape = !has_next && st.next_is_markup;
-        break;
-      case '&':
-        if (starts_reference(chars, i)) {
-          std::memcpy(buffer + used, "&amp;", 5);
-          used += 5;
-          continue;
-        }
-        break;
-      case '<':
-        escape = has_next && (is_ascii_alnum(next) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(
-                                                          static_cast<char>(next)) != std::string_view::npos);
-        break;
-      default:  // "#", "+", "-", "=", ">": only at a line start or in a heading
-        break;
-    }
-    if (escape) buffer[used++] = '\\';
-    buffer[used++] = static_cast<char>(c);
-  }
-  out.append(buffer, used);
-  return true;
-}
-
-}  // namespace
-
 void write_escaped_markdown_text(std::string& out, std::string_view text, InlineMode mode, const EscapeState& st,
                                  TextProfile profile, const LastClosers* closers) {
-  // Tried where little can be left to closers: in emphasis, before markup,
-  // or with no delimiter but "[" to close. A line start is passed by a
-  // first byte that starts nothing there.
-  if ((st.literal_delimiters || st.next_is_markup || !profile.has(TextProfile::kDelimiter)) &&
-      !profile.has(TextProfile::kNonAscii) && !profile.has(TextProfile::kLineFeed) && mode != InlineMode::Heading &&
-      !(mode == InlineMode::Paragraph && st.at_line_start && !starts_nothing_at_line_start(text)) &&
-      escape_without_closers(out, text, mode, st))
-    return;
   // No reserve: the output grows geometrically, and one call per run costs more.
   static constexpr LastClosers kNoClosers{};
   if (!profile.has(TextProfile::kDelimiter)) closers = &kNoClosers;
