@@ -559,6 +559,14 @@ void flat_row_cells(std::span<const TextSpan> spans, std::span<const SpanBand> c
   cells.resize(column_bands.size());
   for (auto& cell : cells) cell.clear();
   if (column_bands.empty()) return;
+  // One row holds few spans: scanning the bands for each costs less than
+  // building the index, whose answers are the scan's.
+  constexpr std::size_t kRowScanLimit = 1024;
+  if (members.size() * column_bands.size() <= kRowScanLimit) {
+    for (const std::uint64_t i : members)
+      if (i < spans.size()) cells[nearest_band(column_bands, centre_x(spans[i].bbox))].push_back(i);
+    return;
+  }
   const NearestBandIndex column_index(column_bands);
   NearestBandMemo nearest_column(column_index);
   for (const std::uint64_t i : members)

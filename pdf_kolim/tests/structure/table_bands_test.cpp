@@ -220,6 +220,37 @@ TEST(TableBands, EdgeOrderFromLeftEdgesMatchesFullSort) {
   }
 }
 
+// One row's cells equal that row of the whole grid, for a row short enough
+// for a scan of the bands and for one long enough for their index.
+TEST(TableBands, RowCellsMatchTheGridRow) {
+  std::mt19937 rng(5);
+  const float odd[] = {kNaN, kInf, -kInf, 1e30F};
+  for (const std::size_t per_row : {std::size_t{6}, std::size_t{400}}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < 3 * per_row; ++i) {
+      const float x = i % 37 == 5 ? odd[i % 4] : static_cast<float>(rng() % 120) * 5.0F;
+      spans.push_back(at("w", x, 100.0F * static_cast<float>(i % 3), static_cast<float>(rng() % 30)));
+    }
+    const auto cols = cluster_columns(spans, 10, 20);
+    const auto rows = cluster_rows(spans, 2.8F);
+    ASSERT_GE(cols.size(), 3u);
+    const std::vector<std::size_t> row_of = nearest_rows(spans, rows);
+    const FlatCellGrid grid = build_flat_cell_grid(spans, cols, rows, row_of);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      std::vector<std::uint64_t> members;
+      for (std::size_t i = 0; i < spans.size(); ++i)
+        if (row_of[i] == r) members.push_back(i);
+      std::vector<std::vector<std::uint64_t>> cells;
+      flat_row_cells(spans, cols, members, cells);
+      ASSERT_EQ(cells.size(), cols.size());
+      for (std::size_t c = 0; c < cols.size(); ++c) {
+        const auto expected = grid.cell_span_indices[r][c];
+        EXPECT_EQ(cells[c], std::vector<std::uint64_t>(expected.begin(), expected.end())) << per_row << " " << r;
+      }
+    }
+  }
+}
+
 TEST(TableBands, HostileBoxesDoNotCrash) {
   std::mt19937 rng(7);
   std::vector<TextSpan> spans;
