@@ -734,6 +734,51 @@ TEST(TextExtractorChars, OriginMovesAlongTheTurnedMatrix) {
   }
 }
 
+// Origins-only records are the full records' places, bit for bit, on
+// either side of where a string stops mapping one code to one character
+// (a code of two characters, a control code, then plain codes again).
+TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
+  auto doc = document_with(
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 67 /Widths [600 500 400] "
+            "/ToUnicode 12 0 R >>"},
+       {12, "", testing::to_unicode_cmap("<00> <FF>", "<41> <0041>\n<42> <0042>\n<43> <00660069>")}});
+  ASSERT_TRUE(doc);
+  auto object = doc->load_object(ObjectRef(10, 0));
+  ASSERT_TRUE(object);
+  auto loaded = load_font_from_dict(*object, *doc);
+  ASSERT_TRUE(loaded);
+  const auto font = std::make_shared<const FontInfo>(std::move(*loaded));
+  const char* const contents[] = {
+      "BT /F1 10 Tf 50 700 Td (ABAB) Tj ET",
+      "BT /F1 10 Tf 2 Tc 3 Tw 80 Tz 50 700 Td (AB CA) Tj (\001AB) Tj [(A) -400 (C)] TJ ET",
+      "BT /F1 -10 Tf 1 0.2 0 1 50 700 Tm (BCB) Tj ET",
+  };
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const char* content : contents) {
+    TextExtractor full;
+    TextExtractor placed;
+    placed.set_char_positions_only(true);
+    for (TextExtractor* ex : {&full, &placed}) {
+      ex->set_span_mode(false);
+      ex->add_font("F1", font);
+      ASSERT_TRUE(parse_and_dispatch_content(*ex, content)) << content;
+    }
+    const std::vector<PlacedChar>& got = placed.mutable_placed_chars();
+    ASSERT_EQ(got.size(), full.chars().size()) << content;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const TextChar& want = full.chars()[i];
+      EXPECT_EQ(got[i].ch, want.ch) << content << " " << i;
+      EXPECT_EQ(bits(got[i].bbox.x), bits(want.bbox.x)) << content << " " << i;
+      EXPECT_EQ(bits(got[i].bbox.y), bits(want.bbox.y)) << content << " " << i;
+      EXPECT_EQ(bits(got[i].bbox.width), bits(want.bbox.width)) << content << " " << i;
+      EXPECT_EQ(bits(got[i].bbox.height), bits(want.bbox.height)) << content << " " << i;
+      EXPECT_EQ(bits(got[i].origin[0]), bits(want.origin[0])) << content << " " << i;
+      EXPECT_EQ(bits(got[i].origin[1]), bits(want.origin[1])) << content << " " << i;
+      EXPECT_EQ(bits(got[i].glyph_width), bits(want.glyph_width)) << content << " " << i;
+    }
+  }
+}
+
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {
   auto page = [](std::size_t placed_bytes, const std::string& outside) {
     std::string placed;

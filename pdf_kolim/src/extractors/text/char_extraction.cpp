@@ -61,6 +61,38 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const float th = gs.horizontal_scaling / 100.0f;
   const float scale = font ? font->font_matrix_scale : 0.001f;
   const bool horizontal = gs.wmode == 0;
+  if (simple && horizontal && char_positions_only_ && !suppressed) {
+    // Origins only, of a simple font's one-byte codes that map to one
+    // character each (the usual glyph): the steps below for that case, in
+    // a loop of their own, into room for a record per code that is cut to
+    // length after. The first other code hands the rest over.
+    const std::size_t first = placed_chars_.size();
+    placed_chars_.resize(first + bytes.size());
+    PlacedChar* out = placed_chars_.data() + first;
+    std::size_t at = 0;
+    for (; at < bytes.size(); ++at) {
+      const auto code = static_cast<std::uint8_t>(bytes[at]);
+      char32_t c = font->single_chars.get(code);
+      if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
+      if (c == 0) break;
+      const float x0 = te * ctm.a + tf * ctm.c + ctm.e;
+      const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
+      const float glyph = table_widths ? (*width_table)[code] : font->glyph_width(code);
+      const float g = glyph * font_size * scale * th;
+      const float full = g + char_spacing * th + (code == 32 ? word_spacing * th : 0.0f);
+      const float advance = g * std::fabs(m.a);
+      if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
+        // As the steps below place a code's first character.
+        const float ox = x0 + 0.0f * advance;
+        const Rect box{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
+        *out++ = {c, box, {ox, y0}, advance};
+      }
+      te += full * ta;
+      tf += full * tb;
+    }
+    placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
+    bytes = bytes.substr(at);
+  }
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     // Only the first `count` entries are written and read.
