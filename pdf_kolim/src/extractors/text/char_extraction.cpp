@@ -64,8 +64,8 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   if (simple && horizontal && char_positions_only_ && !suppressed) {
     // Origins only, of a simple font's one-byte codes that map to one
     // character each (the usual glyph): the steps below for that case, in
-    // a loop of their own. The first other code hands the rest over.
-    // Room for a record per code, written in place and cut to length.
+    // a loop of their own, into room for a record per code that is cut to
+    // length after. The first other code hands the rest over.
     const std::size_t first = placed_chars_.size();
     placed_chars_.resize(first + bytes.size());
     PlacedChar* out = placed_chars_.data() + first;
@@ -82,6 +82,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       const float full = g + char_spacing * th + (code == 32 ? word_spacing * th : 0.0f);
       const float advance = g * std::fabs(m.a);
       if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
+        // As the steps below place a code's first character.
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
         *out++ = {c, box, {ox, y0}, advance};
