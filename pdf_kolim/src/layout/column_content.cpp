@@ -1,8 +1,10 @@
 #include "layout/column_content.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,8 +28,26 @@ struct Line {
   std::size_t extents_end = 0;
 };
 
+// White-space bytes among eight ASCII bytes (none at 0x80 or above): each
+// lane's top bit after an add that cannot carry into the next lane.
+int ascii_white_bytes(std::uint64_t w) {
+  constexpr std::uint64_t kLanes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+  const std::uint64_t from_tab = w + 0x77 * kLanes;    // top set from 0x09 on
+  const std::uint64_t past_cr = w + 0x72 * kLanes;     // top set from 0x0E on
+  const std::uint64_t not_space = (w ^ (0x20 * kLanes)) + 0x7F * kLanes;  // top set unless 0x20
+  return std::popcount(((from_tab & ~past_cr) | ~not_space) & kTops);
+}
+
 std::size_t non_space_chars(std::string_view text) {
   std::size_t n = 0, pos = 0;
+  // Eight bytes at a time while they are all ASCII.
+  while (text.size() - pos >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + pos, 8);
+    if ((w & 0x8080808080808080u) != 0) break;
+    n += 8 - static_cast<std::size_t>(ascii_white_bytes(w));
+    pos += 8;
+  }
   while (pos < text.size()) {
     // ASCII decides without decoding: its white space is 0x09-0x0D and 0x20.
     const auto b = static_cast<unsigned char>(text[pos]);
