@@ -1,7 +1,10 @@
 #include "layout/column_content.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,11 +23,31 @@ struct Line {
   float opener_x = 0;
   std::size_t chars = 0;
   std::string_view text;
-  std::vector<std::pair<float, float>> extents;
+  // This line's run of the one extents list.
+  std::size_t extents_begin = 0;
+  std::size_t extents_end = 0;
 };
+
+// White-space bytes among eight ASCII bytes (none at 0x80 or above): each
+// lane's top bit after an add that cannot carry into the next lane.
+int ascii_white_bytes(std::uint64_t w) {
+  constexpr std::uint64_t kLanes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+  const std::uint64_t from_tab = w + 0x77 * kLanes;    // top set from 0x09 on
+  const std::uint64_t past_cr = w + 0x72 * kLanes;     // top set from 0x0E on
+  const std::uint64_t not_space = (w ^ (0x20 * kLanes)) + 0x7F * kLanes;  // top set unless 0x20
+  return std::popcount(((from_tab & ~past_cr) | ~not_space) & kTops);
+}
 
 std::size_t non_space_chars(std::string_view text) {
   std::size_t n = 0, pos = 0;
+  // Eight bytes at a time while they are all ASCII.
+  while (text.size() - pos >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + pos, 8);
+    if ((w & 0x8080808080808080u) != 0) break;
+    n += 8 - static_cast<std::size_t>(ascii_white_bytes(w));
+    pos += 8;
+  }
   while (pos < text.size()) {
     // ASCII decides without decoding: its white space is 0x09-0x0D and 0x20.
     const auto b = static_cast<unsigned char>(text[pos]);
@@ -77,43 +100,60 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   if (!(w > 10)) return RegionClass::Undetermined;
   float k = 1;
   if (!heights.empty()) {
-    std::sort(heights.begin(), heights.end());
-    k = std::max(heights[heights.size() / 2], 1.0f);
+    // Only the middle value is read: a selection finds it without a sort.
+    const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+    std::nth_element(heights.begin(), mid, heights.end());
+    k = std::max(*mid, 1.0f);
   }
-  std::vector<std::size_t> order(region.begin(), region.end());
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const Rect& p = spans[a].bbox;
-    const Rect& q = spans[b].bbox;
-    const auto by_y = platform::compare_f32_nan_greatest(p.y, q.y);
-    if (by_y != 0) return by_y < 0;
-    return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
-  });
+  // Top-then-left order as integer keys, ties in region order: the position
+  // breaks them, so a plain sort gives the stable order.
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t pos;
+  };
+  std::vector<Keyed> order(region.size());
+  for (std::size_t p = 0; p < region.size(); ++p) {
+    const Rect& b = spans[region[p]].bbox;
+    order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
+  }
+  std::sort(order.begin(), order.end(),
+            [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
   std::vector<Line> lines;
-  for (std::size_t i : order) {
-    const TextSpan& s = spans[i];
+  // Members of a line are consecutive in the order, so their extents are too.
+  std::vector<std::pair<float, float>> extents;
+  extents.reserve(region.size());
+  for (const Keyed& o : order) {
+    const TextSpan& s = spans[region[o.pos]];
     const float right = s.bbox.x + s.bbox.width;
+    extents.emplace_back(s.bbox.x, right);
     if (!lines.empty() && std::fabs(s.bbox.y - lines.back().y) <= 0.6f * k) {
       Line& l = lines.back();
       l.left = std::min(l.left, s.bbox.x);
       l.right = std::max(l.right, right);
       l.chars += non_space_chars(s.text);
-      l.extents.emplace_back(s.bbox.x, right);
+      l.extents_end = extents.size();
       if (s.bbox.x < l.opener_x) l.text = s.text;
       continue;
     }
-    lines.push_back({s.bbox.y, s.bbox.x, right, s.bbox.x, non_space_chars(s.text), s.text, {{s.bbox.x, right}}});
+    lines.push_back({s.bbox.y, s.bbox.x, right, s.bbox.x, non_space_chars(s.text), s.text, extents.size() - 1,
+                     extents.size()});
   }
   if (lines.size() <= 5) return RegionClass::Undetermined;
+  const auto by_extent = [](const std::pair<float, float>& a, const std::pair<float, float>& b) {
+    const auto by_left = platform::compare_f32_nan_greatest(a.first, b.first);
+    if (by_left != 0) return by_left < 0;
+    return platform::compare_f32_nan_greatest(a.second, b.second) < 0;
+  };
   std::size_t d = 0, c = 0, m = 0, total = 0;
-  for (Line& l : lines) {
-    std::sort(l.extents.begin(), l.extents.end(), [](const auto& a, const auto& b) {
-      const auto by_left = platform::compare_f32_nan_greatest(a.first, b.first);
-      if (by_left != 0) return by_left < 0;
-      return platform::compare_f32_nan_greatest(a.second, b.second) < 0;
-    });
+  for (const Line& l : lines) {
+    const auto first = extents.begin() + static_cast<std::ptrdiff_t>(l.extents_begin);
+    const auto last = extents.begin() + static_cast<std::ptrdiff_t>(l.extents_end);
+    // Equivalent extents differ at most in a zero's sign or a NaN, which
+    // the gap test below reads alike, so any sorted order answers the same.
+    if (!std::is_sorted(first, last, by_extent)) std::sort(first, last, by_extent);
     d += std::max(l.right - l.left, 0.0f) >= 0.6f * w;
-    for (std::size_t e = 1; e < l.extents.size(); ++e) {
-      if (l.extents[e].first - l.extents[e - 1].second >= 0.25f * w) {
+    for (auto e = first + (first != last); e < last; ++e) {
+      if (e->first - (e - 1)->second >= 0.25f * w) {
         ++c;
         break;
       }

@@ -56,6 +56,14 @@ TEST(ColumnContent, Cases) {
          o.push_back(at("cellthree", 350, y, 40));
        }),
        RegionClass::Tabular},
+      // Lower cells come first in top-then-left order: the row's extents
+      // must be put left to right before the gaps are measured.
+      {"three cells per row, leftmost lowest", lines(6, [&](auto& o, float y, int) {
+         o.push_back(at("cellone", 50, y + 2, 40));
+         o.push_back(at("celltwo", 200, y + 1, 40));
+         o.push_back(at("cellthree", 350, y, 40));
+       }),
+       RegionClass::Tabular},
       {"running text", lines(8, [&](auto& o, float y, int) { o.push_back(at(sentence + " " + sentence, 50, y, 240)); }),
        RegionClass::Prose},
   };

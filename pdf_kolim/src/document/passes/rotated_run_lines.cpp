@@ -255,22 +255,41 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
   std::size_t bytes = end - start - 1;
+  bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
     const std::size_t w = page.upright[page.lines.order[pos]];
     bytes += words.ends[w] - words.first(w);
+    const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+    for (std::size_t j = words.first(w); j < words.ends[w]; ++j) ascii &= g[words.glyph_order[j]].ch < 0x80;
   }
-  line.text.reserve(bytes);  // exact for ASCII
+  if (ascii) {
+    // One byte a glyph, written in place: no growth check per character.
+    line.text.resize(bytes);
+    char* out = line.text.data();
+    for (std::size_t pos = start; pos < end; ++pos) {
+      const std::size_t w = page.upright[page.lines.order[pos]];
+      if (pos > start) *out++ = ' ';
+      const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+      for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
+        *out++ = static_cast<char>(g[words.glyph_order[j]].ch);
+    }
+  } else {
+    line.text.reserve(bytes);
+    for (std::size_t pos = start; pos < end; ++pos) {
+      const std::size_t w = page.upright[page.lines.order[pos]];
+      if (pos > start) line.text += ' ';
+      const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+      for (std::size_t j = words.first(w); j < words.ends[w]; ++j) {
+        const char32_t ch = g[words.glyph_order[j]].ch;
+        if (ch < 0x80) line.text += static_cast<char>(ch);
+        else platform::utf8::append_code_point(line.text, ch);
+      }
+    }
+  }
   const Rect front = words.extents[page.upright[page.lines.order[start]]].box();
   float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
   for (std::size_t pos = start; pos < end; ++pos) {
     const std::size_t w = page.upright[page.lines.order[pos]];
-    if (pos > start) line.text += ' ';
-    const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
-    for (std::size_t j = words.first(w); j < words.ends[w]; ++j) {
-      const char32_t ch = g[words.glyph_order[j]].ch;
-      if (ch < 0x80) line.text += static_cast<char>(ch);
-      else platform::utf8::append_code_point(line.text, ch);
-    }
     const Rect b = words.extents[w].box();
     x0 = f32_min_ignoring_nan(x0, b.x);
     y0 = f32_min_ignoring_nan(y0, b.y);
