@@ -144,7 +144,13 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
   std::array<std::uint32_t, kNeighbours> hits;
   std::size_t joins = 0;
   for (std::size_t p = 0; p < sorted.size(); ++p) {
+    // The windows from p on link only the n - p boxes from p on, so at
+    // most n - p - 1 more joins: past this the limit is sure to be passed.
+    if (p + 1 > kMaxOrderedBlocks + joins) return std::nullopt;
     neighbour_hits(columns, p, tk, gutter, hits);
+    std::uint32_t any = 0;
+    for (std::size_t k = 0; k < kNeighbours; ++k) any |= hits[k];
+    if (!any) continue;
     for (std::size_t k = 0; k < kNeighbours; ++k)
       if (hits[k]) joins += forest.join(sorted[p], sorted[p + 1 + k]);
   }
