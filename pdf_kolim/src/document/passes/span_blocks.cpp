@@ -136,17 +136,20 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
                                                  std::optional<float> gutter) {
   Forest forest(spans.size());
   Columns columns(sorted.size());
-  for (std::size_t p = 0; p < sorted.size(); ++p) {
-    const Box b = box_of(spans[sorted[p]]);
-    columns.x[p] = b.x, columns.right[p] = b.right, columns.y[p] = b.y, columns.top[p] = b.top;
-    columns.centre[p] = b.centre;
-  }
+  // Boxes are read just ahead of the window, so that a page given up
+  // early does not read every span.
+  std::size_t filled = 0;
   std::array<std::uint32_t, kNeighbours> hits;
   std::size_t joins = 0;
   for (std::size_t p = 0; p < sorted.size(); ++p) {
     // The windows from p on link only the n - p boxes from p on, so at
     // most n - p - 1 more joins: past this the limit is sure to be passed.
     if (p + 1 > kMaxOrderedBlocks + joins) return std::nullopt;
+    for (const std::size_t end = std::min(sorted.size(), p + 1 + kNeighbours); filled < end; ++filled) {
+      const Box b = box_of(spans[sorted[filled]]);
+      columns.x[filled] = b.x, columns.right[filled] = b.right, columns.y[filled] = b.y, columns.top[filled] = b.top;
+      columns.centre[filled] = b.centre;
+    }
     neighbour_hits(columns, p, tk, gutter, hits);
     std::uint32_t any = 0;
     for (std::size_t k = 0; k < kNeighbours; ++k) any |= hits[k];
