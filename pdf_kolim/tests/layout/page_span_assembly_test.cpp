@@ -227,6 +227,32 @@ TEST(GlyphPositions, InterleavedLinesKeepTheirOwnCandidates) {
   }
 }
 
+// Characters found one after another at the search's place, a non-ASCII
+// character or a miss in between, the list's end, or none of them: each
+// gets the offsets of the search that looks a few characters ahead.
+TEST(GlyphPositions, RunsOfNextCharactersAndTheirBreaks) {
+  const std::vector<GlyphOrigin> origins{{700, 100, U'a'}, {700, 110, U'\u00e9'}, {700, 120, U'b'},
+                                         {700, 130, U'c'}, {700, 140, U'x'},       {700, 150, U'd'}};
+  struct Case {
+    const char* text;
+    float x;
+    std::vector<float> offsets;
+  };
+  const Case cases[] = {
+      {"a\u00e9bc", 100, {100, 110, 120, 130}},  // lead broken by a non-ASCII character
+      {"abcd", 100, {100, 120, 130, 150}},        // lead broken by a miss, found further on
+      {"cxd", 130, {130, 140, 150}},              // read whole by the lead
+      {"cdz", 130, {130, 150, 160}},              // past the last one: stepped on by a width
+      {"dq", 150, {}},                            // too few found: left without offsets
+      {"zz", 100, {}},                            // none found
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans{at(c.text, c.x, 700, 30)};
+    assign_glyph_positions(spans, origins);
+    EXPECT_EQ(spans[0].char_x_offsets, c.offsets) << c.text;
+  }
+}
+
 // Origins of one baseline stay one run whatever the sign of a zero y, and
 // NaN baselines form one run: ties in x keep their drawn order.
 TEST(GlyphPositions, EqualBaselinesIncludeSignedZeroAndNaN) {

@@ -91,22 +91,8 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   for (const auto& [key, span_index] : visits) {
     TextSpan& span = spans[span_index];
     span.char_x_offsets.clear();
-    // At most one code point a byte: written in place, then cut to length.
-    text.resize(span.text.size());
-    std::size_t decoded = 0;
-    for (std::size_t pos = 0; pos < span.text.size();) {
-      // ASCII bytes are their own code points; no decoder call for them.
-      const auto byte = static_cast<unsigned char>(span.text[pos]);
-      if (byte < 0x80) {
-        text[decoded++] = byte;
-        ++pos;
-      } else {
-        text[decoded++] = platform::utf8::next_code_point(span.text, pos);
-      }
-    }
-    text.resize(decoded);
-    const std::size_t n = text.size();
-    if (n == 0) continue;
+    const std::string& bytes = span.text;
+    if (bytes.empty()) continue;
     const float tol = tolerance_of(span);
     const float y = span.bbox.y;
     // The characters whose origin y lies within tol: a window of the sorted
@@ -139,9 +125,38 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
                              [&](const Candidate& c) { return !(c.x >= from); }) -
         candidates.begin());
     if (cursor == finite_end) cursor = 0;
+    // Lead run: ASCII characters each met by the candidate at the cursor,
+    // the look-ahead's first probe, take its x straight away. A span read
+    // whole this way is done: every character matched.
+    std::vector<float> lead(bytes.size());
+    std::size_t lead_end = 0;
+    while (lead_end < bytes.size() && cursor < candidates.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[lead_end]);
+      if (byte >= 0x80 || candidates[cursor].ch != byte) break;
+      lead[lead_end++] = candidates[cursor++].x;
+    }
+    if (lead_end == bytes.size()) {
+      span.char_x_offsets = std::move(lead);
+      continue;
+    }
+    // The rest decoded after the lead, at most one code point a byte.
+    text.resize(bytes.size());
+    std::size_t decoded = lead_end;
+    for (std::size_t pos = lead_end; pos < bytes.size();) {
+      // ASCII bytes are their own code points; no decoder call for them.
+      const auto byte = static_cast<unsigned char>(bytes[pos]);
+      if (byte < 0x80) {
+        text[decoded++] = byte;
+        ++pos;
+      } else {
+        text[decoded++] = platform::utf8::next_code_point(bytes, pos);
+      }
+    }
+    const std::size_t n = decoded;
     matched.assign(n, std::nullopt);
-    std::size_t found = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < lead_end; ++k) matched[k] = lead[k];
+    std::size_t found = lead_end;
+    for (std::size_t k = lead_end; k < n; ++k) {
       for (std::size_t c = cursor; c < candidates.size() && c < cursor + kLookAhead; ++c) {
         if (candidates[c].ch == text[k]) {
           matched[k] = candidates[c].x;
