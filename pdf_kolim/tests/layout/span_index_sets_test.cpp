@@ -46,6 +46,18 @@ TEST(SpanIndexSets, PositionAndRowOrders) {
   EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"nan", "left", "right", "nan-x", "low"}));
 }
 
+// The position order as its comparator gives it: top edge descending, then
+// left edge, ties in list order.
+std::vector<std::size_t> comparator_position_order(std::vector<std::size_t> idx, const std::vector<TextSpan>& spans) {
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    const Rect& p = spans[a].bbox;
+    const Rect& q = spans[b].bbox;
+    if (auto c = platform::compare_f32_nan_greatest(q.y + q.height, p.y + p.height); c != 0) return c < 0;
+    return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
+  });
+  return idx;
+}
+
 TEST(SpanIndexSets, PositionOrderMatchesItsComparator) {
   // Random subsets (repeats and any order) of pages with tied, signed-zero,
   // NaN and infinite edges, sorted or not: the comparator's stable order.
@@ -56,13 +68,7 @@ TEST(SpanIndexSets, PositionOrderMatchesItsComparator) {
     const std::size_t count = pages.below(2 * spans.size() + 1);
     for (std::size_t k = 0; k < count; ++k) idx.push_back(pages.below(spans.size()));
     if (round % 4 == 0) std::sort(idx.begin(), idx.end());
-    std::vector<std::size_t> expected = idx;
-    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-      const Rect& p = spans[a].bbox;
-      const Rect& q = spans[b].bbox;
-      if (auto c = platform::compare_f32_nan_greatest(q.y + q.height, p.y + p.height); c != 0) return c < 0;
-      return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
-    });
+    const std::vector<std::size_t> expected = comparator_position_order(idx, spans);
     sort_span_indices_by_position(idx, spans);
     ASSERT_EQ(idx, expected) << "round " << round;
   }
@@ -76,13 +82,7 @@ TEST(SpanIndexSets, PositionOrderAroundTheRadixSize) {
   for (const std::size_t n : {kRadixSortFrom - 1, kRadixSortFrom, kRadixSortFrom + 7}) {
     std::vector<std::size_t> idx;
     for (std::size_t k = 0; k < n; ++k) idx.push_back(pages.below(spans.size()));
-    std::vector<std::size_t> expected = idx;
-    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-      const Rect& p = spans[a].bbox;
-      const Rect& q = spans[b].bbox;
-      if (auto c = platform::compare_f32_nan_greatest(q.y + q.height, p.y + p.height); c != 0) return c < 0;
-      return platform::compare_f32_nan_greatest(p.x, q.x) < 0;
-    });
+    const std::vector<std::size_t> expected = comparator_position_order(idx, spans);
     sort_span_indices_by_position(idx, spans);
     ASSERT_EQ(idx, expected) << n << " entries";
   }
