@@ -1,10 +1,10 @@
 #include "document/passes/interval_order.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 
+#include "document/passes/radix_pass.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -17,20 +17,9 @@ namespace {
 constexpr std::size_t kRadixFrom = 1024;
 
 void radix_sort_by_rank(std::vector<std::uint64_t>& keys) {
-  constexpr unsigned kBits = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  const std::size_t n = keys.size();
-  std::vector<std::uint64_t> other(n);
-  for (unsigned shift = 32; shift < 64; shift += kBits) {
-    std::array<std::size_t, kBuckets> count{};
-    for (const std::uint64_t k : keys) ++count[(k >> shift) & (kBuckets - 1)];
-    // A digit every key shares moves nothing.
-    if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
-    std::size_t at = 0;
-    for (std::size_t& c : count) at += std::exchange(c, at);
-    for (const std::uint64_t k : keys) other[count[(k >> shift) & (kBuckets - 1)]++] = k;
-    keys.swap(other);
-  }
+  std::vector<std::uint64_t> scratch(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += kRadixBits)
+    radix_pass(keys, scratch, [shift](std::uint64_t k) { return (k >> shift) & (kRadixBuckets - 1); });
 }
 
 }  // namespace
