@@ -41,12 +41,94 @@ bool same_emphasis(const InlineToken& t, bool bold, bool italic, bool strike) {
   return ((t.bold ^ bold) | (t.italic ^ italic) | (t.strikethrough ^ strike)) == 0;
 }
 
+// A text run: merged into the token before it when they render alike, else
+// the start of a token of its own, built in place at the end of the list.
+// Returns the index of the last run it took in.
+std::size_t flatten_text(const std::vector<Inline>& inlines, std::size_t index, const Text& x, InlineTokens& list) {
+  std::vector<InlineToken>& out = list.tokens;
+  if (x.text.empty()) return index;
+  const TextProfile profile = profile_text(x.text);
+  const bool blank = is_blank(x.text, profile);
+  const bool bold = !blank && x.bold, italic = !blank && x.italic, strike = !blank && x.strikethrough,
+             code = !blank && x.code;
+  if (!out.empty()) {
+    InlineToken& last = out.back();
+    if (last.kind == InlineKind::Text && same_emphasis(last, bold, italic, strike) && last.code == code) {
+      append_to_token(last, x.text, profile, list.merges);
+      return index;
+    }
+    // A bold "a", a plain space and a bold "b" make one bold run.
+    if ((bold || italic || strike) && !code && out.size() >= 2 && last.kind == InlineKind::Text && !last.styled() &&
+        is_blank(last.view, last.profile)) {
+      InlineToken& before = out[out.size() - 2];
+      if (before.kind == InlineKind::Text && same_emphasis(before, bold, italic, strike) && !before.code) {
+        // Copied: the space may lie in the merge buffer.
+        const std::string space(last.view);
+        const TextProfile space_profile = last.profile;
+        // Merged spaces end the buffer, right after the bold run when
+        // that was merged too: dropped, the run grows in place
+        // instead of being copied again, which repeated would be
+        // quadratic in the paragraph's runs.
+        if (last.merged_at != InlineToken::kBorrowed && last.merged_at + last.view.size() == list.merges.size())
+          list.merges.resize(last.merged_at);
+        out.pop_back();
+        InlineToken& merged = out.back();
+        append_to_token(merged, space, space_profile, list.merges);
+        append_to_token(merged, x.text, profile, list.merges);
+        return index;
+      }
+    }
+  }
+  // Filled in place: no token built aside and copied into the list.
+  InlineToken& t = out.emplace_back();
+  t.view = x.text;
+  t.profile = profile;
+  t.bold = bold;
+  t.italic = italic;
+  t.strikethrough = strike;
+  t.code = code;
+  if (t.styled()) return index;
+  // The plain runs that follow ("word", " ", "word") would merge one by
+  // one: copied together instead, in one growth.
+  std::size_t end = index + 1, total = x.text.size();
+  for (; end < inlines.size(); ++end) {
+    const Text* y = inlines[end].get_if<Text>();
+    if (y == nullptr || (y->bold | y->italic | y->strikethrough | y->code)) break;
+    total += y->text.size();
+  }
+  if (total == x.text.size()) return index;
+  const std::size_t at = list.merges.size();
+  // The size is returned as asked: the library may pass more.
+  list.merges.resize_and_overwrite(at + total, [&](char* p, std::size_t) {
+    char* to = p + at;
+    for (std::size_t k = index; k < end; ++k) {
+      const std::string& piece = inlines[k].get_if<Text>()->text;
+      // The spaces and most words: no call.
+      if (piece.size() == 1) *to = piece[0];
+      else if (piece.size() <= 32) platform::copy_short_bytes(to, piece.data(), piece.size());
+      else std::memcpy(to, piece.data(), piece.size());
+      to += piece.size();
+    }
+    return at + total;
+  });
+  t.view = std::string_view(list.merges.data() + at, total);
+  // The union of the pieces' classes: the first one's are known.
+  t.profile |= profile_text_bytes(t.view.substr(x.text.size()));
+  t.merged_at = at;
+  return end - 1;
+}
+
 // Only the views of the last two tokens are kept current while merging;
 // flatten_inlines renews the others when done.
 void flatten_into(const std::vector<Inline>& inlines, const RenderContext& context, InlineTokens& list) {
   std::vector<InlineToken>& out = list.tokens;
   for (std::size_t index = 0; index < inlines.size(); ++index) {
     const Inline& in = inlines[index];
+    // Text first, outside the switch: nearly every run is text.
+    if (const Text* x = in.get_if<Text>()) {
+      index = flatten_text(inlines, index, *x, list);
+      continue;
+    }
     InlineToken t;
     t.kind = in.kind();
     switch (in.kind()) {
@@ -87,87 +169,10 @@ void flatten_into(const std::vector<Inline>& inlines, const RenderContext& conte
       case InlineKind::Checkbox:
         t.checked = in.get_if<Checkbox>()->checked;
         break;
-      case InlineKind::Text: {
-        const Text& x = *in.get_if<Text>();
-        if (x.text.empty()) continue;
-        const TextProfile profile = profile_text(x.text);
-        const bool blank = is_blank(x.text, profile);
-        const bool bold = !blank && x.bold, italic = !blank && x.italic, strike = !blank && x.strikethrough,
-                   code = !blank && x.code;
-        if (!out.empty()) {
-          InlineToken& last = out.back();
-          if (last.kind == InlineKind::Text && same_emphasis(last, bold, italic, strike) && last.code == code) {
-            append_to_token(last, x.text, profile, list.merges);
-            continue;
-          }
-          // A bold "a", a plain space and a bold "b" make one bold run.
-          if ((bold || italic || strike) && !code && out.size() >= 2 && last.kind == InlineKind::Text &&
-              !last.styled() && is_blank(last.view, last.profile)) {
-            InlineToken& before = out[out.size() - 2];
-            if (before.kind == InlineKind::Text && same_emphasis(before, bold, italic, strike) && !before.code) {
-              // Copied: the space may lie in the merge buffer.
-              const std::string space(last.view);
-              const TextProfile space_profile = last.profile;
-              // Merged spaces end the buffer, right after the bold run when
-              // that was merged too: dropped, the run grows in place
-              // instead of being copied again, which repeated would be
-              // quadratic in the paragraph's runs.
-              if (last.merged_at != InlineToken::kBorrowed && last.merged_at + last.view.size() == list.merges.size())
-                list.merges.resize(last.merged_at);
-              out.pop_back();
-              InlineToken& merged = out.back();
-              append_to_token(merged, space, space_profile, list.merges);
-              append_to_token(merged, x.text, profile, list.merges);
-              continue;
-            }
-          }
-        }
-        t.view = x.text;
-        t.profile = profile;
-        t.bold = bold;
-        t.italic = italic;
-        t.strikethrough = strike;
-        t.code = code;
-        if (!t.styled()) {
-          // The plain runs that follow ("word", " ", "word") would merge
-          // one by one: copied together instead, in one growth.
-          std::size_t end = index + 1, total = x.text.size();
-          for (; end < inlines.size(); ++end) {
-            const Text* y = inlines[end].get_if<Text>();
-            if (y == nullptr || (y->bold | y->italic | y->strikethrough | y->code)) break;
-            total += y->text.size();
-          }
-          if (total > x.text.size()) {
-            const std::size_t at = list.merges.size();
-            // The size is returned as asked: the library may pass more.
-            list.merges.resize_and_overwrite(at + total, [&](char* p, std::size_t) {
-              char* to = p + at;
-              for (std::size_t k = index; k < end; ++k) {
-                const std::string& piece = inlines[k].get_if<Text>()->text;
-                // The spaces and most words: no call.
-                if (piece.size() == 1) *to = piece[0];
-                else if (piece.size() <= 32) platform::copy_short_bytes(to, piece.data(), piece.size());
-                else std::memcpy(to, piece.data(), piece.size());
-                to += piece.size();
-              }
-              return at + total;
-            });
-            t.view = std::string_view(list.merges.data() + at, total);
-            // The union of the pieces' classes: the first one's are known.
-            t.profile = profile;
-            t.profile |= profile_text_bytes(t.view.substr(x.text.size()));
-            t.merged_at = at;
-            index = end - 1;
-          }
-        }
+      case InlineKind::Text:
         break;
-      }
     }
-    // Built from its fields in place: copied whole, the token just written
-    // a byte at a time would be read back in wide loads that wait for the
-    // narrow stores.
-    out.emplace_back(t.kind, t.view, t.merged_at, t.profile, t.bold, t.italic, t.strikethrough, t.code, t.checked,
-                     t.source);
+    out.push_back(t);
   }
 }
 
