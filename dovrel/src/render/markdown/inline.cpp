@@ -296,12 +296,12 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
       else append_code_span(out, parts.core, mode);
     }
   } else if (!parts.core.empty()) {
-    char open[5];
-    std::size_t n = 0;
-    if (t.strikethrough) open[n++] = '~', open[n++] = '~';
-    if (t.bold) open[n++] = '*', open[n++] = '*';
-    if (t.italic) open[n++] = '*';
-    out.append(open, n);
+    // Strikethrough outside bold outside italic, closed in reverse: each
+    // side in one append, looked up by the three flags.
+    static constexpr std::string_view kOpen[8] = {"", "*", "**", "***", "~~", "~~*", "~~**", "~~***"};
+    static constexpr std::string_view kClose[8] = {"", "*", "**", "***", "~~", "*~~", "**~~", "***~~"};
+    const unsigned markers = (unsigned{t.strikethrough} << 2) | (unsigned{t.bold} << 1) | unsigned{t.italic};
+    out += kOpen[markers];
     EscapeState st;
     st.literal_delimiters = true;
     st.in_link_text = in_link_text;
@@ -310,10 +310,7 @@ void append_styled_text(std::string& out, const InlineToken& t, InlineMode mode,
     st.closer_query = later;
     // The whole text's profile: the core holds no more than that.
     append_escaped_markdown_text(out, parts.core, mode, st, t.profile);
-    // The markers closed in reverse, in one append rather than one per marker.
-    char close[5];
-    for (std::size_t k = 0; k < n; ++k) close[k] = open[n - 1 - k];
-    out.append(close, n);
+    out += kClose[markers];
   }
   out += parts.trail;
 }
