@@ -78,6 +78,25 @@ TEST(MarkdownTable, CellContent) {
   EXPECT_EQ(body(one({numbered})), "| 3. a<br>5. b |\n");
 }
 
+TEST(MarkdownTable, CellOfOneRunLosesOnlyWhiteSpaceAtItsEnds) {
+  // A lone run is written in place unless white space at an end needs the
+  // trim: ASCII or not, on either side of that line.
+  const std::pair<std::string, std::string> cases[] = {
+      {"a|b", "a\\|b"},
+      {"\u00e9p\u00e9e", "\u00e9p\u00e9e"},
+      {"\u00e9|\u65e5", "\u00e9\\|\u65e5"},
+      {"\u00e9 x", "\u00e9 x"},
+      {" a|b ", "a\\|b"},
+      {"\ta", "a"},
+      {"\u00a0a|b\u00a0", "a\\|b"},
+      {"x\u3000", "x"},
+      {"\u3000\u00e9", "\u00e9"},
+  };
+  for (const auto& [text, written] : cases)
+    EXPECT_EQ(render_markdown(doc({table({{cell("h")}, {cell(text)}})})), "| h |\n| --- |\n| " + written + " |\n")
+        << text;
+}
+
 TEST(MarkdownTable, CellParagraphsDoNotPairAcrossBreaks) {
   // Rendered one by one, a run left open at the end of one paragraph paired
   // with one in the next once "<br>" put them on one line: emphasis, code or

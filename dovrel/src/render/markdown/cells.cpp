@@ -130,14 +130,18 @@ void finish_paragraph_cell(std::string& out, std::size_t start) {
   append_cell_lines(out, joined);
 }
 
-// A lone unstyled run on one line between visible ASCII characters (most
-// cells): escaped straight into place, nothing to trim or join.
+// A lone unstyled run on one line without white space at its ends (most
+// cells): escaped straight into place, nothing to trim or join. Escapes
+// only add bytes before a character, never white space, so the ends stay
+// what the trim would find.
 bool append_one_line_cell_run(std::string& out, const Inline& run) {
   const Text* x = run.get_if<Text>();
   if (x == nullptr || x->bold || x->italic || x->strikethrough || x->code || x->text.empty()) return false;
   const std::string_view text = x->text;
   const unsigned char first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
-  if (!(first > ' ' && first < 0x80 && last > ' ' && last < 0x80)) return false;
+  // Visible ASCII at both ends (nearly all cells) needs no trim to tell.
+  if (!(first > ' ' && first < 0x80 && last > ' ' && last < 0x80) && trim_white_space(text).size() != text.size())
+    return false;
   const TextProfile profile = profile_text(text);
   if (profile.has(TextProfile::kLineFeed)) return false;
   EscapeState st;
