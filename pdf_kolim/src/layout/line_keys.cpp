@@ -346,7 +346,9 @@ class LineAssigner {
   }
 
   // False when a windowed assigner gave up; the keys are then incomplete.
-  bool place(std::size_t p, bool body_pass) {
+  // Inlined, as is add_member, into the one loop that places the spans:
+  // the calls cost about as much as a placement's search.
+  [[gnu::always_inline]] bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
     if (!std::isfinite(s.y)) return true;
     std::optional<std::size_t> id;
@@ -586,7 +588,7 @@ class LineAssigner {
     return false;
   }
 
-  void add_member(Line& line, std::size_t p) {
+  [[gnu::always_inline]] void add_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
     if (line.indexed) {
@@ -607,18 +609,22 @@ class LineAssigner {
     ++line.wide_count;
     line.wide_x = std::min(line.wide_x, m.x);
     line.wide_right = std::max(line.wide_right, m.right);
-    if (line.wide_count > kScannedMembers) {
-      line.indexed = true;
-      // By left edge, equal edges in joining order: of two members alike
-      // in edge and reach the index keeps the one that came first.
-      std::vector<std::size_t> members(line.wide_count);
-      for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
-      std::stable_sort(members.begin(), members.end(),
-                       [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-      for (const std::size_t member : members) index_member(line, member);
-      line.wide.clear();
-      line.wide_count = 0;
-    }
+    if (line.wide_count > kScannedMembers) index_all(line);
+  }
+
+  // Out of line: a member joins on every placed span, while a line is
+  // indexed at most once.
+  [[gnu::noinline]] void index_all(Line& line) {
+    line.indexed = true;
+    // By left edge, equal edges in joining order: of two members alike
+    // in edge and reach the index keeps the one that came first.
+    std::vector<std::size_t> members(line.wide_count);
+    for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
+    std::stable_sort(members.begin(), members.end(),
+                     [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
+    for (const std::size_t member : members) index_member(line, member);
+    line.wide.clear();
+    line.wide_count = 0;
   }
 
   // overlap_vetoes of the span against every filled lane, four at a time
