@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -873,12 +874,26 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
   // spans' fields are read from their compact copies. Inlined: a call
-  // per span costs about as much as the ranking itself.
+  // per span costs about as much as the ranking itself. The members of a
+  // line mostly follow one another in list order and share its key and
+  // angle: the major rank, which reads only those, is kept from the span
+  // before.
+  bool have_major = false;
+  std::uint32_t major_angle = 0;
+  std::uint32_t major_key = 0;
+  std::uint64_t last_major = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
-    const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
-    major = r.major;
-    minor = std::uint64_t{r.x} << 32 | it.y_rank;
+    const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
+    const auto key = std::bit_cast<std::uint32_t>(keys[k]);
+    if (!have_major || angle != major_angle || key != major_key) {
+      last_major = span_order_rank(span_order_key(it.rotation, keys[k], it.x)).major;
+      have_major = true;
+      major_angle = angle;
+      major_key = key;
+    }
+    major = last_major;
+    minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
   };
   std::vector<std::size_t> out(n);
 #if defined(__SIZEOF_INT128__)
