@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "document/passes/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
@@ -264,6 +265,7 @@ struct Scratch {
   std::vector<Item> items;
   std::vector<std::int32_t> buckets;
   std::vector<std::uint64_t> ranked;
+  std::vector<std::uint64_t> ranked_buffer;
   std::vector<std::size_t> visits;  // body spans by descending y, then the others
   std::vector<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
@@ -824,7 +826,17 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       body_count += body;
       ranked[p] = std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
     }
-    std::sort(ranked.begin(), ranked.end());
+    if (n >= kRadixSortFrom) {
+      // Listed by position, so stable passes over the pass bit and the y
+      // rank alone give the sort's order.
+      static_assert(kPositionBits + 3 * kRadixBits == 64);
+      scratch.ranked_buffer.resize(n);
+      for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
+        radix_pass(ranked, scratch.ranked_buffer,
+                   [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+    } else {
+      std::sort(ranked.begin(), ranked.end());
+    }
     for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
   } else {
     for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
