@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "document/passes/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
@@ -263,6 +265,7 @@ struct Scratch {
   std::vector<Item> items;
   std::vector<std::int32_t> buckets;
   std::vector<std::uint64_t> ranked;
+  std::vector<std::uint64_t> ranked_buffer;
   std::vector<std::size_t> visits;  // body spans by descending y, then the others
   std::vector<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
@@ -346,7 +349,9 @@ class LineAssigner {
   }
 
   // False when a windowed assigner gave up; the keys are then incomplete.
-  bool place(std::size_t p, bool body_pass) {
+  // Inlined, as is add_member, into the one loop that places the spans:
+  // the calls cost about as much as a placement's search.
+  [[gnu::always_inline]] bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
     if (!std::isfinite(s.y)) return true;
     std::optional<std::size_t> id;
@@ -586,7 +591,7 @@ class LineAssigner {
     return false;
   }
 
-  void add_member(Line& line, std::size_t p) {
+  [[gnu::always_inline]] void add_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
     if (line.indexed) {
@@ -607,18 +612,22 @@ class LineAssigner {
     ++line.wide_count;
     line.wide_x = std::min(line.wide_x, m.x);
     line.wide_right = std::max(line.wide_right, m.right);
-    if (line.wide_count > kScannedMembers) {
-      line.indexed = true;
-      // By left edge, equal edges in joining order: of two members alike
-      // in edge and reach the index keeps the one that came first.
-      std::vector<std::size_t> members(line.wide_count);
-      for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
-      std::stable_sort(members.begin(), members.end(),
-                       [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-      for (const std::size_t member : members) index_member(line, member);
-      line.wide.clear();
-      line.wide_count = 0;
-    }
+    if (line.wide_count > kScannedMembers) index_all(line);
+  }
+
+  // Out of line: a member joins on every placed span, while a line is
+  // indexed at most once.
+  [[gnu::noinline]] void index_all(Line& line) {
+    line.indexed = true;
+    // By left edge, equal edges in joining order: of two members alike
+    // in edge and reach the index keeps the one that came first.
+    std::vector<std::size_t> members(line.wide_count);
+    for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
+    std::stable_sort(members.begin(), members.end(),
+                     [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
+    for (const std::size_t member : members) index_member(line, member);
+    line.wide.clear();
+    line.wide_count = 0;
   }
 
   // overlap_vetoes of the span against every filled lane, four at a time
@@ -817,7 +826,17 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       body_count += body;
       ranked[p] = std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
     }
-    std::sort(ranked.begin(), ranked.end());
+    if (n >= kRadixSortFrom) {
+      // Listed by position, so stable passes over the pass bit and the y
+      // rank alone give the sort's order.
+      static_assert(kPositionBits + 3 * kRadixBits == 64);
+      scratch.ranked_buffer.resize(n);
+      for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
+        radix_pass(ranked, scratch.ranked_buffer,
+                   [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+    } else {
+      std::sort(ranked.begin(), ranked.end());
+    }
     for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
   } else {
     for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
@@ -867,12 +886,26 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
   // spans' fields are read from their compact copies. Inlined: a call
-  // per span costs about as much as the ranking itself.
+  // per span costs about as much as the ranking itself. The members of a
+  // line mostly follow one another in list order and share its key and
+  // angle: the major rank, which reads only those, is kept from the span
+  // before.
+  bool have_major = false;
+  std::uint32_t major_angle = 0;
+  std::uint32_t major_key = 0;
+  std::uint64_t last_major = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
-    const SpanOrderRank r = span_order_rank(span_order_key(it.rotation, keys[k], it.x));
-    major = r.major;
-    minor = std::uint64_t{r.x} << 32 | it.y_rank;
+    const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
+    const auto key = std::bit_cast<std::uint32_t>(keys[k]);
+    if (!have_major || angle != major_angle || key != major_key) {
+      last_major = span_order_rank(span_order_key(it.rotation, keys[k], it.x)).major;
+      have_major = true;
+      major_angle = angle;
+      major_key = key;
+    }
+    major = last_major;
+    minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
   };
   std::vector<std::size_t> out(n);
 #if defined(__SIZEOF_INT128__)

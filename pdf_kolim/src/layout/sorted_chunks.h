@@ -44,8 +44,10 @@ class SortedChunks {
     return {static_cast<std::size_t>(c - chunks_.begin()), static_cast<std::size_t>(i - c->begin())};
   }
 
-  // First entry greater than `probe`.
+  // First entry greater than `probe`. Entries mostly arrive in ascending
+  // order: a probe at or past the last entry is told by that one.
   Pos upper_bound(const T& probe) const {
+    if (chunks_.empty() || !less_(probe, chunks_.back().back())) return end();
     const auto c = std::partition_point(chunks_.begin(), chunks_.end(),
                                         [&](const Chunk& chunk) { return !less_(probe, chunk.back()); });
     if (c == chunks_.end()) return end();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/passes/radix_pass.h"
 #include "layout/span_compare.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -325,6 +326,24 @@ TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {
     for (std::size_t k = 0; k < n; ++k)
       if (pages.chance(60)) subset.push_back(pages.below(n));
     expect_matches_literal(spans, subset, "subset");
+  }
+}
+
+TEST(LineKeys, ListsEitherSideOfTheRadixSortMatchTheLiteralRule) {
+  // Jittered lines of words, one in five a size larger, drawn bottom line
+  // first, so that the visiting order reverses the list and breaks ties of
+  // equal y by position, on either side of the length from which it is
+  // radix sorted.
+  RandomPages pages(31);
+  for (const std::size_t n : {kRadixSortFrom - 1, kRadixSortFrom}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto line = static_cast<float>(k / 16);
+      TextSpan s = at("word", 36.0f * static_cast<float>(k % 16), 10.0f * line + pages.pick({0.0f, 0.3f, -0.3f}), 30);
+      if (k % 5 == 0) s.font_size = s.bbox.height = 12;
+      spans.push_back(std::move(s));
+    }
+    expect_matches_literal(spans, all_of(spans), "radix boundary");
   }
 }
 

@@ -179,6 +179,33 @@ TEST(XYCutHeadings, ContinuationAndEmphasisThresholds) {
   }
 }
 
+// Pages where no span that is not bold can pass the emphasis threshold are
+// told apart before the median is taken: on both sides of that test (the
+// largest size at most 1.15 x the least, one bold span or two), and with a
+// small size that keeps the threshold at the median's.
+TEST(XYCutHeadings, EmphasisWithoutAMedianOnPagesOfOneSize) {
+  const struct {
+    float size;
+    int bold;  // how many of the two stacked spans are bold
+    bool small_print;
+    bool merged;
+  } cases[] = {
+      {10.0f, 0, false, false}, {10.0f, 1, false, false}, {10.0f, 2, false, true},
+      {1.15f * 10.0f, 1, false, false}, {12.0f, 0, false, true},
+      {1.15f * 10.0f, 0, true, false}, {12.0f, 0, true, true}, {10.0f, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < 5; ++r) spans.push_back(text_span(30, 72, 500 - 14 * static_cast<float>(r), 200));
+    if (c.small_print) spans.push_back(text_span(30, 72, 400, 100, 5, 5));
+    spans.push_back(text_span(10, 72, 700, 150, c.size, c.size));
+    spans.push_back(text_span(10, 72, 700 - c.size * 1.2f, 150, c.size, c.size));
+    for (int k = 0; k < c.bold; ++k) spans[spans.size() - 1 - static_cast<std::size_t>(k)].font_weight = FontWeight::Bold;
+    EXPECT_EQ(xycut::find_heading_groups(spans).size(), c.merged ? 1u : 0u)
+        << c.size << " bold " << c.bold << " small " << c.small_print;
+  }
+}
+
 TEST(XYCutHeadings, OneLineRunsAndInterruptedRunsAreNotMerged) {
   std::vector<TextSpan> spans;
   for (int r = 0; r < 5; ++r) spans.push_back(text_span(30, 72, 500 - 14 * static_cast<float>(r), 200));

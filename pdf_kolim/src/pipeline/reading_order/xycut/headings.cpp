@@ -78,8 +78,24 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
 
   std::vector<float> sizes;
   sizes.reserve(n);
-  for (const TextSpan& s : spans)
-    if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
+  std::size_t bold = 0;
+  float least = std::numeric_limits<float>::infinity();
+  float most = -least;
+  for (const TextSpan& s : spans) {
+    if (is_bold(s)) {
+      ++bold;
+    } else if (s.font_size > 0.0f) {
+      sizes.push_back(s.font_size);
+      least = std::min(least, s.font_size);
+      most = std::max(most, s.font_size);
+    }
+  }
+  // No span that is not bold exceeds the threshold when none exceeds the
+  // scaled least size (at most the scaled median), nor when none has a
+  // positive size: then the bold spans alone are emphasised, and fewer
+  // than two make no heading.
+  const bool only_bold_emphasised = sizes.empty() || most <= kHeadingScale * least;
+  if (only_bold_emphasised && bold < 2) return closed;
   if (sizes.empty()) sizes = all_positive_font_sizes(spans);
   if (sizes.empty()) return closed;
   // The median alone is read: its place, without sorting the rest.

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "pipeline/reading_order/xycut/windows.h"
-#include "structure/position_counts.h"
 
 namespace pdf_kolim::xycut {
 
@@ -45,9 +44,8 @@ bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> starts = line_start_xs(page, lines);
   if (starts.size() < 2) return false;
   sort_nan_last(starts);
-  const std::span<const float> all(starts);
-  const std::size_t first = densest_window_count(all.first(1), all, kEdgeTolerance, 0);
-  const std::size_t best = densest_window_count(all.subspan(1), all, kEdgeTolerance, first);
+  // The sorted starts' densest window: one sweep, no search per start.
+  const std::size_t best = densest_window(starts, kEdgeTolerance).count;
   return static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
 }
 
