@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "document/passes/radix_pass.h"
+#include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"

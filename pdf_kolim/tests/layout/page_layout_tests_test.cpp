@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/passes/page_row_order.h"
-#include "document/passes/radix_pass.h"
 #include "layout/line_keys.h"
+#include "layout/radix_pass.h"
 #include "layout/span_compare.h"
 #include "span_builders.h"
 

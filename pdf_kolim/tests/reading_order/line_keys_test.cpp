@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "document/passes/radix_pass.h"
+#include "layout/radix_pass.h"
 #include "layout/span_compare.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "document/passes/radix_pass.h"
+#include "layout/radix_pass.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <numeric>
 
-#include "document/passes/radix_pass.h"
 #include "layout/line_keys.h"
+#include "layout/radix_pass.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "document/passes/radix_pass.h"
 #include "document/spans/span_text.h"
+#include "layout/radix_pass.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
