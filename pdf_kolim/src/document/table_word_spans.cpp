@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <span>
@@ -151,16 +152,36 @@ bool steps_forward(const GlyphBox& p, const GlyphBox& g) {
   return g.bbox.x >= p.bbox.x && !std::isnan(cx) && !std::isnan(pcx) && cx >= pcx;
 }
 
-// In the one-row order the clustering cuts a word before a glyph whose
-// step from the one before is past the gap.
-bool cut_before(const GlyphBox& p, const GlyphBox& g, float gap) {
-  const float step = g.bbox.x - (p.bbox.x + p.bbox.width);
-  return !(gap >= std::max(step, 0.0f));
-}
+// The clustering's gap, 0.3 of the median glyph width, selected only when
+// a cut asks for it. With no NaN width the median is one of the widths, so
+// no less than the least: a step within 0.3 of that is within the gap.
+class WordGap {
+ public:
+  WordGap(std::vector<float> widths, bool any_nan, float least)
+      : widths_(std::move(widths)), bounded_(!any_nan), bound_(0.3f * least) {}
+
+  float value() {
+    if (!gap_) gap_ = 0.3f * median_char_width(std::move(widths_));
+    return *gap_;
+  }
+  // In the one-row order the clustering cuts a word before a glyph whose
+  // step from the one before is past the gap.
+  bool cuts_before(const GlyphBox& p, const GlyphBox& g) {
+    const float step = std::max(g.bbox.x - (p.bbox.x + p.bbox.width), 0.0f);
+    if (bounded_ && step <= bound_) return false;
+    return !(value() >= step);
+  }
+
+ private:
+  std::vector<float> widths_;
+  std::optional<float> gap_;
+  bool bounded_;
+  float bound_;
+};
 
 // The raw words of one span: its characters clustered, white space
 // dropped; every character carries the span's font, size and id.
-void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool one_row, float gap,
+void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool one_row, WordGap& gap,
                     std::vector<LeanRaw>& raws) {
   const std::size_t first_raw = raws.size();
   LeanRaw raw;
@@ -223,7 +244,7 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool 
         continue;
       }
       std::size_t stop = k + 1;
-      while (stop < end && !is_space_char(chars[stop].ch) && !cut_before(chars[stop - 1], chars[stop], gap)) ++stop;
+      while (stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop])) ++stop;
       LeanRaw& r = raws.emplace_back();
       LeanWord& w = r.word;
       r.first = k;
@@ -264,7 +285,7 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool 
       full[k].bbox = chars[k].bbox;
       full[k].font_size = chars[k].font_size;
     }
-    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap)) {
+    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap.value())) {
       for (std::size_t k : group) take(k);
       finish();
     }
@@ -301,6 +322,8 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   chars.reserve(estimate);
   widths.reserve(estimate);
   std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused
+  bool any_nan_width = false;
+  float least_width = std::numeric_limits<float>::infinity();
   for (const TextSpan& span : spans) {
     SpanGlyphs& range = of_span.emplace_back();
     range.start = chars.size();
@@ -312,6 +335,8 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       c.bbox = split_glyph_box(span, g);
       c.font_size = span.font_size;
       widths.push_back(c.bbox.width);
+      if (std::isnan(c.bbox.width)) any_nan_width = true;
+      else if (c.bbox.width < least_width) least_width = c.bbox.width;
       if (range.one_row && (std::isnan(c.bbox.x) ||
                             (chars.size() - 1 > range.start && !steps_forward(chars[chars.size() - 2], c))))
         range.one_row = false;
@@ -324,7 +349,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     }
   }
   if (chars.empty()) return {};
-  const float gap = 0.3f * median_char_width(std::move(widths));
+  WordGap gap(std::move(widths), any_nan_width, least_width);
 
   std::vector<LeanRaw> raws;
   // Words mostly take five characters or more with their space: room for a
