@@ -152,16 +152,22 @@ bool steps_forward(const GlyphBox& p, const GlyphBox& g) {
   return g.bbox.x >= p.bbox.x && !std::isnan(cx) && !std::isnan(pcx) && cx >= pcx;
 }
 
-// The clustering's gap, 0.3 of the median glyph width, selected only when
-// a cut asks for it. With no NaN width the median is one of the widths, so
-// no less than the least: a step within 0.3 of that is within the gap.
+// The clustering's gap, 0.3 of the median glyph width of the page,
+// selected only when a cut asks for it. With no NaN width the median is one
+// of the widths, so no less than the least: a step within 0.3 of that is
+// within the gap.
 class WordGap {
  public:
-  WordGap(std::vector<float> widths, bool any_nan, float least)
-      : widths_(std::move(widths)), bounded_(!any_nan), bound_(0.3f * least) {}
+  WordGap(std::span<const GlyphBox> glyphs, bool any_nan, float least)
+      : glyphs_(glyphs), bounded_(!any_nan), bound_(0.3f * least) {}
 
   float value() {
-    if (!gap_) gap_ = 0.3f * median_char_width(std::move(widths_));
+    if (!gap_) {
+      std::vector<float> widths;
+      widths.reserve(glyphs_.size());
+      for (const GlyphBox& g : glyphs_) widths.push_back(g.bbox.width);
+      gap_ = 0.3f * median_char_width(std::move(widths));
+    }
     return *gap_;
   }
   // In the one-row order the clustering cuts a word before a glyph whose
@@ -173,7 +179,7 @@ class WordGap {
   }
 
  private:
-  std::vector<float> widths_;
+  std::span<const GlyphBox> glyphs_;
   std::optional<float> gap_;
   bool bounded_;
   float bound_;
@@ -307,7 +313,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   // their span.
   std::vector<GlyphBox> chars;
   std::vector<SpanGlyphs> of_span;
-  std::vector<float> widths;
   of_span.reserve(spans.size());
   // Lead bytes estimate the character count (a hint only: damaged text
   // may split otherwise) without over-reserving for multi-byte text.
@@ -320,7 +325,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       estimate += (static_cast<unsigned char>(span.text[i]) & 0xC0) != 0x80;
   }
   chars.reserve(estimate);
-  widths.reserve(estimate);
   std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused
   bool any_nan_width = false;
   float least_width = std::numeric_limits<float>::infinity();
@@ -334,7 +338,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       c.ch = g.ch;
       c.bbox = split_glyph_box(span, g);
       c.font_size = span.font_size;
-      widths.push_back(c.bbox.width);
       if (std::isnan(c.bbox.width)) any_nan_width = true;
       else if (c.bbox.width < least_width) least_width = c.bbox.width;
       if (range.one_row && (std::isnan(c.bbox.x) ||
@@ -349,7 +352,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     }
   }
   if (chars.empty()) return {};
-  WordGap gap(std::move(widths), any_nan_width, least_width);
+  WordGap gap(chars, any_nan_width, least_width);
 
   std::vector<LeanRaw> raws;
   // Words mostly take five characters or more with their space: room for a
