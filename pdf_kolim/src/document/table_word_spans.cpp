@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <span>
@@ -85,6 +86,8 @@ struct LeanWord {
 };
 
 struct LeanRaw {
+  // Provided, so that a new record is not first zeroed whole.
+  LeanRaw() {}
   LeanWord word;
   std::size_t first = 0;
   std::size_t last = 0;
@@ -131,38 +134,61 @@ struct GlyphBox {
   float font_size = 0;
 };
 
-// The words cluster_chars_into_words finds, as index ranges, when the
-// glyphs stand in its own order: one shared, non-NaN centre line a positive
-// font size wide (one row), and left edges and centres that never step
-// back and are never NaN (its sorts keep the order). Otherwise none.
-bool one_row_word_ranges(std::span<const GlyphBox> glyphs, float gap,
-                         std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
-  ranges.clear();
-  if (glyphs.empty()) return true;
-  const float cy = glyphs[0].bbox.y + 0.5f * glyphs[0].bbox.height;
-  if (std::isnan(cy) || !(0.5f * glyphs[0].font_size > 0.0f)) return false;
+// A span's glyphs in the page list, and whether they stand in
+// cluster_chars_into_words' own order: one shared, non-NaN centre line a
+// positive font size wide (one row), and left edges and centres that never
+// step back and are never NaN (its sorts keep the order). Every glyph of a
+// span takes the span's y, height and size, so only the x order is
+// followed glyph by glyph, as the glyphs are made.
+struct SpanGlyphs {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const GlyphBox& g = glyphs[i];
-    if (g.bbox.y + 0.5f * g.bbox.height != cy || g.font_size != glyphs[0].font_size || std::isnan(g.bbox.x)) return false;
-    if (i == 0) continue;
-    const GlyphBox& p = glyphs[i - 1];
-    const float cx = g.bbox.x + 0.5f * g.bbox.width, pcx = p.bbox.x + 0.5f * p.bbox.width;
-    if (!(g.bbox.x >= p.bbox.x) || std::isnan(cx) || std::isnan(pcx) || !(cx >= pcx)) return false;
-    const float step = g.bbox.x - (p.bbox.x + p.bbox.width);
-    if (!(gap >= std::max(step, 0.0f))) {
-      ranges.emplace_back(start, i);
-      start = i;
-    }
-  }
-  ranges.emplace_back(start, glyphs.size());
-  return true;
+  std::size_t end = 0;
+  bool one_row = true;
+};
+
+// Whether glyph `g` keeps the order after `p`.
+bool steps_forward(const GlyphBox& p, const GlyphBox& g) {
+  const float cx = g.bbox.x + 0.5f * g.bbox.width, pcx = p.bbox.x + 0.5f * p.bbox.width;
+  return g.bbox.x >= p.bbox.x && !std::isnan(cx) && !std::isnan(pcx) && cx >= pcx;
 }
+
+// The clustering's gap, 0.3 of the median glyph width of the page,
+// selected only when a cut asks for it. With no NaN width the median is one
+// of the widths, so no less than the least: a step within 0.3 of that is
+// within the gap.
+class WordGap {
+ public:
+  WordGap(std::span<const GlyphBox> glyphs, bool any_nan, float least)
+      : glyphs_(glyphs), bounded_(!any_nan), bound_(0.3f * least) {}
+
+  float value() {
+    if (!gap_) {
+      std::vector<float> widths;
+      widths.reserve(glyphs_.size());
+      for (const GlyphBox& g : glyphs_) widths.push_back(g.bbox.width);
+      gap_ = 0.3f * median_char_width(std::move(widths));
+    }
+    return *gap_;
+  }
+  // In the one-row order the clustering cuts a word before a glyph whose
+  // step from the one before is past the gap.
+  bool cuts_before(const GlyphBox& p, const GlyphBox& g) {
+    const float step = std::max(g.bbox.x - (p.bbox.x + p.bbox.width), 0.0f);
+    if (bounded_ && step <= bound_) return false;
+    return !(value() >= step);
+  }
+
+ private:
+  std::span<const GlyphBox> glyphs_;
+  std::optional<float> gap_;
+  bool bounded_;
+  float bound_;
+};
 
 // The raw words of one span: its characters clustered, white space
 // dropped; every character carries the span's font, size and id.
-void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float gap, std::vector<LeanRaw>& raws,
-                    std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool one_row, WordGap& gap,
+                    std::vector<LeanRaw>& raws) {
   const std::size_t first_raw = raws.size();
   LeanRaw raw;
   bool open = false;
@@ -213,52 +239,50 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
     ++w.chars;
     raw.rtl = raw.rtl || is_rtl_char(c.ch);
   };
-  if (one_row_word_ranges(chars, gap, ranges)) {
+  if (one_row) {
     // The glyphs come in the clustering's order: each run of non-space
-    // glyphs inside a range is one word, built in place.
-    for (const auto& [begin, end] : ranges) {
-      std::size_t k = begin;
-      while (k < end) {
-        if (is_space_char(chars[k].ch)) {
-          ++k;
-          continue;
-        }
-        std::size_t stop = k + 1;
-        while (stop < end && !is_space_char(chars[stop].ch)) ++stop;
-        LeanRaw& r = raws.emplace_back();
-        LeanWord& w = r.word;
-        r.first = k;
-        r.last = stop - 1;
-        const GlyphBox& c0 = chars[k];
-        float wx = c0.bbox.x, wy = c0.bbox.y;
-        float wx1 = c0.bbox.x + c0.bbox.width, wy1 = c0.bbox.y + c0.bbox.height;
-        float sum = 0;
-        bool rtl = false;
-        w.text.reserve(stop - k);
-        for (std::size_t j = k; j < stop; ++j) {
-          const GlyphBox& c = chars[j];
-          if (c.ch < 0x80) {
-            w.text.push_back(static_cast<char>(c.ch));
-          } else {
-            platform::utf8::append_code_point(w.text, c.ch);
-            rtl = rtl || is_rtl_char(c.ch);
-          }
-          wx = low(wx, c.bbox.x);
-          wy = low(wy, c.bbox.y);
-          wx1 = high(wx1, c.bbox.x + c.bbox.width);
-          wy1 = high(wy1, c.bbox.y + c.bbox.height);
-          sum += c.font_size;
-        }
-        w.chars = stop - k;
-        w.bbox = Rect{wx, wy, wx1 - wx, wy1 - wy};
-        w.font_size = sum / static_cast<float>(w.chars);
-        w.font_name = span.font_name;
-        w.mcid = span.mcid;
-        w.is_bold = is_bold_weight(span.font_weight);
-        w.is_italic = span.is_italic;
-        r.rtl = rtl;
-        k = stop;
+    // glyphs up to a cut is one word, built in place.
+    const std::size_t end = chars.size();
+    std::size_t k = 0;
+    while (k < end) {
+      if (is_space_char(chars[k].ch)) {
+        ++k;
+        continue;
       }
+      std::size_t stop = k + 1;
+      while (stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop])) ++stop;
+      LeanRaw& r = raws.emplace_back();
+      LeanWord& w = r.word;
+      r.first = k;
+      r.last = stop - 1;
+      // In this order the first glyph holds the word's left edge, and every
+      // glyph the span's bottom and top: only the right edge is searched.
+      const GlyphBox& c0 = chars[k];
+      const float wx = c0.bbox.x, wy = c0.bbox.y, wy1 = c0.bbox.y + c0.bbox.height;
+      float wx1 = c0.bbox.x + c0.bbox.width;
+      float sum = 0;
+      bool rtl = false;
+      w.text.reserve(stop - k);
+      for (std::size_t j = k; j < stop; ++j) {
+        const GlyphBox& c = chars[j];
+        if (c.ch < 0x80) {
+          w.text.push_back(static_cast<char>(c.ch));
+        } else {
+          platform::utf8::append_code_point(w.text, c.ch);
+          rtl = rtl || is_rtl_char(c.ch);
+        }
+        wx1 = high(wx1, c.bbox.x + c.bbox.width);
+        sum += c.font_size;
+      }
+      w.chars = stop - k;
+      w.bbox = Rect{wx, wy, wx1 - wx, wy1 - wy};
+      w.font_size = sum / static_cast<float>(w.chars);
+      w.font_name = span.font_name;
+      w.mcid = span.mcid;
+      w.is_bold = is_bold_weight(span.font_weight);
+      w.is_italic = span.is_italic;
+      r.rtl = rtl;
+      k = stop;
     }
   } else {
     std::vector<TextChar> full(chars.size());
@@ -267,7 +291,7 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, float
       full[k].bbox = chars[k].bbox;
       full[k].font_size = chars[k].font_size;
     }
-    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap)) {
+    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap.value())) {
       for (std::size_t k : group) take(k);
       finish();
     }
@@ -288,9 +312,8 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   // Characters with the fields the clustering reads; the rest comes from
   // their span.
   std::vector<GlyphBox> chars;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  std::vector<float> widths;
-  ranges.reserve(spans.size());
+  std::vector<SpanGlyphs> of_span;
+  of_span.reserve(spans.size());
   // Lead bytes estimate the character count (a hint only: damaged text
   // may split otherwise) without over-reserving for multi-byte text.
   std::size_t estimate = 0;
@@ -302,10 +325,12 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       estimate += (static_cast<unsigned char>(span.text[i]) & 0xC0) != 0x80;
   }
   chars.reserve(estimate);
-  widths.reserve(estimate);
   std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused
+  bool any_nan_width = false;
+  float least_width = std::numeric_limits<float>::infinity();
   for (const TextSpan& span : spans) {
-    const std::size_t start = chars.size();
+    SpanGlyphs& range = of_span.emplace_back();
+    range.start = chars.size();
     glyphs.clear();
     append_split_glyphs(span, glyphs);
     for (const SplitGlyph& g : glyphs) {
@@ -313,65 +338,73 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       c.ch = g.ch;
       c.bbox = split_glyph_box(span, g);
       c.font_size = span.font_size;
-      widths.push_back(c.bbox.width);
+      if (std::isnan(c.bbox.width)) any_nan_width = true;
+      else if (c.bbox.width < least_width) least_width = c.bbox.width;
+      if (range.one_row && (std::isnan(c.bbox.x) ||
+                            (chars.size() - 1 > range.start && !steps_forward(chars[chars.size() - 2], c))))
+        range.one_row = false;
     }
-    ranges.emplace_back(start, chars.size());
+    range.end = chars.size();
+    if (range.end > range.start) {
+      const GlyphBox& c0 = chars[range.start];
+      const float cy = c0.bbox.y + 0.5f * c0.bbox.height;
+      if (std::isnan(cy) || !(0.5f * c0.font_size > 0.0f)) range.one_row = false;
+    }
   }
   if (chars.empty()) return {};
-  const float gap = 0.3f * median_char_width(std::move(widths));
+  WordGap gap(chars, any_nan_width, least_width);
 
   std::vector<LeanRaw> raws;
   // Words mostly take five characters or more with their space: room for a
   // fifth of the characters saves most regrowth moves of the records.
   raws.reserve(chars.size() / 5 + spans.size());
-  std::vector<std::pair<std::size_t, std::size_t>> words_in_span;
   for (std::size_t si = 0; si < spans.size(); ++si) {
-    const auto [start, end] = ranges[si];
-    if (start == end) continue;
-    span_raw_words(spans[si], std::span<const GlyphBox>(chars.data() + start, end - start), gap, raws, words_in_span);
+    const SpanGlyphs& range = of_span[si];
+    if (range.start == range.end) continue;
+    span_raw_words(spans[si], std::span<const GlyphBox>(chars.data() + range.start, range.end - range.start),
+                   range.one_row, gap, raws);
   }
 
-  std::vector<LeanWord> words;
-  // Flags as bytes, sized once: a packed bit list pays a mask and a test
-  // per push and per read.
-  std::vector<std::uint8_t> attached;
-  std::vector<std::uint8_t> word_rtl;
-  words.reserve(raws.size());
-  attached.reserve(raws.size());
-  word_rtl.reserve(raws.size());
+  // Raw words continuing the word before are merged into it; the words
+  // kept are moved down to the front of the same list.
+  std::size_t count = 0;
+  bool after_isolated = false;
   for (std::size_t r = 0; r < raws.size(); ++r) {
     LeanRaw& raw = raws[r];
-    const bool fresh = raw.isolated || (r > 0 && raws[r - 1].isolated) || raw.hard_start || words.empty();
-    if (!fresh && continues_word(words.back(), word_rtl.back() != 0, raw.word, raw.rtl)) {
-      word_rtl.back() = word_rtl.back() != 0 || raw.rtl;
-      merge_lean(words.back(), std::move(raw.word));
-      continue;
+    const bool fresh = raw.isolated || after_isolated || raw.hard_start || count == 0;
+    after_isolated = raw.isolated;
+    if (!fresh) {
+      LeanRaw& last = raws[count - 1];
+      if (continues_word(last.word, last.rtl, raw.word, raw.rtl)) {
+        last.rtl = last.rtl || raw.rtl;
+        merge_lean(last.word, std::move(raw.word));
+        continue;
+      }
     }
-    word_rtl.push_back(raw.rtl);
-    attached.push_back(raw.attached);
-    words.push_back(std::move(raw.word));
+    if (count != r) raws[count] = std::move(raw);
+    ++count;
   }
 
   // Glued in place: the word a piece joins is the last one kept.
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    LeanWord& w = words[i];
-    if (kept > 0 && attached[i]) {
-      LeanWord& last = words[kept - 1];
-      const float gap = std::fabs(w.bbox.x - (last.bbox.x + last.bbox.width));
-      if (gap < 0.5f * larger_size(w.font_size, last.font_size)) {
-        merge_lean(last, std::move(w));
+  for (std::size_t i = 0; i < count; ++i) {
+    LeanRaw& w = raws[i];
+    if (kept > 0 && w.attached) {
+      LeanWord& last = raws[kept - 1].word;
+      const float gap = std::fabs(w.word.bbox.x - (last.bbox.x + last.bbox.width));
+      if (gap < 0.5f * larger_size(w.word.font_size, last.font_size)) {
+        merge_lean(last, std::move(w.word));
         continue;
       }
     }
-    if (kept != i) words[kept] = std::move(w);
+    if (kept != i) raws[kept] = std::move(w);
     ++kept;
   }
   std::vector<TextSpan> out;
   out.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) {
     // Built in place in the output list.
-    fill_word_span(out.emplace_back(), words[i]);
+    fill_word_span(out.emplace_back(), std::move(raws[i].word));
   }
   return out;
 }

@@ -228,6 +228,12 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
     change(s);
     return s;
   };
+  auto offsets = [](TextSpan s, std::vector<float> x, std::vector<float> widths) {
+    s.char_x_offsets = std::move(x);
+    s.char_widths = CharWidths(widths.begin(), widths.end());
+    s.bbox.width = 100;
+    return s;
+  };
   TextSpan kerned = span("abcd", 0, 100);
   kerned.char_x_offsets = {0, 6, 30, 36};
   kerned.char_widths = {6, 6, 6, 6};
@@ -272,6 +278,14 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
       {with(span("flat", 0, 100), [](TextSpan& s) { s.font_size = 0; }), span("x", 44, 100)},
       {with(span("low", 0, 100), [](TextSpan& s) { s.bbox.height = -10; }), span("x", 34, 100)},
       {with(span("nan x", 0, 100), [](TextSpan& s) { s.char_x_offsets = {0, 5, std::nanf(""), 15, 20}; })},
+      // Steps against 0.3 of the narrowest glyph and the median's gap: at
+      // both, between them, past both; and NaN widths that make the median,
+      // and so the gap, NaN. Pieces 5 apart or more stay apart.
+      {offsets(span("ab", 0, 100), {0, 26}, {20, 20})},
+      {offsets(span("ab", 0, 100), {0, 26}, {20, 20}),
+       with(span("   ", 60, 100), [](TextSpan& s) { s.bbox.width = std::nanf(""); })},
+      {offsets(span("abc", 0, 100), {0, 1, 26}, {1, 20, 20})},
+      {offsets(span("abc", 0, 100), {0, 1, 28}, {1, 20, 20})},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_same_table_words(cases[i], "case " + std::to_string(i));
