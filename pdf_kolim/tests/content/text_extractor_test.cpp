@@ -70,15 +70,22 @@ std::vector<std::string> texts(const std::vector<TextSpan>& spans) {
 }
 
 // Merging ascending runs gives the stable sort's order: few runs, many
-// runs (the plain sort), ties between and inside runs.
+// runs (the plain sort), ties between and inside runs; short runs, and long
+// ones that interleave in stretches of one and of many entries.
 TEST(RunMergeSort, MatchesStableSort) {
   std::mt19937 random(7);
   for (std::size_t runs : {1u, 2u, 3u, 7u, 64u, 65u, 300u}) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
+      // Long runs now and then leap ahead, which leaves the others a
+      // stretch of entries to fill.
+      const bool long_runs = round % 2 != 0;
       std::vector<int> keys;
       for (std::size_t r = 0; r < runs; ++r) {
         int k = static_cast<int>(random() % 5);
-        for (std::size_t n = random() % 9; n-- > 0;) keys.push_back(k += static_cast<int>(random() % 3));
+        for (std::size_t n = random() % (long_runs ? 400 : 9); n-- > 0;) {
+          const bool leap = long_runs && random() % 40 == 0;
+          keys.push_back(k += static_cast<int>(random() % 3) + (leap ? 100 : 0));
+        }
       }
       std::vector<std::size_t> order(keys.size()), expected(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) order[i] = expected[i] = i;
