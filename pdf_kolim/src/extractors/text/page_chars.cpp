@@ -3,6 +3,7 @@
 // at nearly one place removed.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "extractors/text/run_merge_sort.h"
@@ -99,12 +100,20 @@ void sort_and_dedupe(std::vector<Char>& chars) {
     };
     // The in-order lead is found as the keys are made: content drawn row by
     // row needs no sort at all.
+    // The characters of a run share their y: an equal y (never NaN) has
+    // its row and finiteness from the key before.
     std::vector<Keyed> keys(chars.size());
     std::size_t ascending = chars.size();
+    float last_y = std::numeric_limits<float>::quiet_NaN();
+    Key row{false, 0, false, 0};
     for (std::size_t i = 0; i < chars.size(); ++i) {
       const Char& c = chars[i];
-      const bool fy = std::isfinite(c.bbox.y);
-      keys[i] = {{fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x}, i};
+      if (!(c.bbox.y == last_y)) {
+        last_y = c.bbox.y;
+        row.y_finite = std::isfinite(last_y);
+        row.row = row.y_finite ? text_row(last_y) : 0;
+      }
+      keys[i] = {{row.y_finite, row.row, std::isfinite(c.bbox.x), c.bbox.x}, i};
       if (ascending == chars.size() && i > 0 && before(keys[i], keys[i - 1])) ascending = i;
     }
     // The keys stand as the characters will: their rows serve the
