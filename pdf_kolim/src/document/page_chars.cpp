@@ -36,7 +36,7 @@ constexpr auto reads_before = [](const ReadKey& a, const ReadKey& b) {
   const float ay = a.y, by = b.y;
   if (ay > by) return true;
   if (ay < by) return false;
-  if (std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
+  if (!(ay == by) && std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
   const float ax = a.x, bx = b.x;
   if (ax < bx) return true;
   if (ax >= bx) return false;
