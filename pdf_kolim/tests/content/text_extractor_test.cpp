@@ -786,6 +786,28 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
   }
 }
 
+// A simple font's code of one character takes its whole width; a code of
+// two characters shares it between them.
+TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
+  auto doc = document_with(
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 67 /Widths [600 500 400] "
+            "/ToUnicode 12 0 R >>"},
+       {12, "", testing::to_unicode_cmap("<00> <FF>", "<41> <0041>\n<42> <0042>\n<43> <00660069>")}});
+  ASSERT_TRUE(doc);
+  auto object = doc->load_object(ObjectRef(10, 0));
+  ASSERT_TRUE(object);
+  auto loaded = load_font_from_dict(*object, *doc);
+  ASSERT_TRUE(loaded);
+  TextExtractor ex;
+  ex.add_font("F1", std::make_shared<const FontInfo>(std::move(*loaded)));
+  const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj ET");
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].text, "AfiB");
+  const std::vector<float> expected{6, 2, 2, 5};
+  ASSERT_EQ(spans[0].char_widths.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(spans[0].char_widths[i], expected[i], 1e-5) << i;
+}
+
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {
   auto page = [](std::size_t placed_bytes, const std::string& outside) {
     std::string placed;
