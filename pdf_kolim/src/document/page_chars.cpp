@@ -30,14 +30,17 @@ struct ReadKey {
 };
 
 // y descending with NaN first, then x ascending with NaN last. A function
-// object, so the sorts and checks that take it inline it.
+// object, so the sorts and checks that take it inline it. Ordered floats
+// settle it by two comparisons; NaN is looked for only when neither holds.
 constexpr auto reads_before = [](const ReadKey& a, const ReadKey& b) {
   const float ay = a.y, by = b.y;
-  if (std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
-  if (!std::isnan(ay) && ay != by) return ay > by;
+  if (ay > by) return true;
+  if (ay < by) return false;
+  if (!(ay == by) && std::isnan(ay) != std::isnan(by)) return std::isnan(ay);
   const float ax = a.x, bx = b.x;
-  if (std::isnan(ax) != std::isnan(bx)) return std::isnan(bx);
-  return !std::isnan(ax) && ax < bx;
+  if (ax < bx) return true;
+  if (ax >= bx) return false;
+  return std::isnan(bx) && !std::isnan(ax);
 };
 
 // The stable order of `keys` by reads_before, the first `ascending` known
@@ -115,18 +118,19 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
-  // The order is checked on the characters in place: when they stand in
-  // order already (mostly) their origins are the answer and no keys are
-  // built; otherwise the small records move rather than the characters.
+  // The order is checked on the characters in place as their origins are
+  // taken: when they stand in order already (mostly) the origins are the
+  // answer and no keys are built; otherwise the small records move rather
+  // than the characters.
   std::vector<GlyphOrigin> origins(chars.size());
+  std::size_t ascending = chars.size();
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const PlacedChar& c = chars[i];
     origins[i] = {c.origin[1], c.origin[0], c.ch};
+    if (ascending == chars.size() && i > 0 &&
+        reads_before({c.bbox.y, c.bbox.x}, {chars[i - 1].bbox.y, chars[i - 1].bbox.x}))
+      ascending = i;
   }
-  std::size_t ascending = 1;
-  while (ascending < chars.size() && !reads_before({chars[ascending].bbox.y, chars[ascending].bbox.x},
-                                                   {chars[ascending - 1].bbox.y, chars[ascending - 1].bbox.x}))
-    ++ascending;
   if (ascending >= chars.size()) return origins;
   std::vector<ReadKey> keys(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = {chars[i].bbox.y, chars[i].bbox.x};

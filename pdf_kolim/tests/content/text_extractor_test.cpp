@@ -70,15 +70,22 @@ std::vector<std::string> texts(const std::vector<TextSpan>& spans) {
 }
 
 // Merging ascending runs gives the stable sort's order: few runs, many
-// runs (the plain sort), ties between and inside runs.
+// runs (the plain sort), ties between and inside runs; short runs, and long
+// ones that interleave in stretches of one and of many entries.
 TEST(RunMergeSort, MatchesStableSort) {
   std::mt19937 random(7);
   for (std::size_t runs : {1u, 2u, 3u, 7u, 64u, 65u, 300u}) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
+      // Long runs now and then leap ahead, which leaves the others a
+      // stretch of entries to fill.
+      const bool long_runs = round % 2 != 0;
       std::vector<int> keys;
       for (std::size_t r = 0; r < runs; ++r) {
         int k = static_cast<int>(random() % 5);
-        for (std::size_t n = random() % 9; n-- > 0;) keys.push_back(k += static_cast<int>(random() % 3));
+        for (std::size_t n = random() % (long_runs ? 400 : 9); n-- > 0;) {
+          const bool leap = long_runs && random() % 40 == 0;
+          keys.push_back(k += static_cast<int>(random() % 3) + (leap ? 100 : 0));
+        }
       }
       std::vector<std::size_t> order(keys.size()), expected(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) order[i] = expected[i] = i;
@@ -777,6 +784,28 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
       EXPECT_EQ(bits(got[i].glyph_width), bits(want.glyph_width)) << content << " " << i;
     }
   }
+}
+
+// A simple font's code of one character takes its whole width; a code of
+// two characters shares it between them.
+TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
+  auto doc = document_with(
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 67 /Widths [600 500 400] "
+            "/ToUnicode 12 0 R >>"},
+       {12, "", testing::to_unicode_cmap("<00> <FF>", "<41> <0041>\n<42> <0042>\n<43> <00660069>")}});
+  ASSERT_TRUE(doc);
+  auto object = doc->load_object(ObjectRef(10, 0));
+  ASSERT_TRUE(object);
+  auto loaded = load_font_from_dict(*object, *doc);
+  ASSERT_TRUE(loaded);
+  TextExtractor ex;
+  ex.add_font("F1", std::make_shared<const FontInfo>(std::move(*loaded)));
+  const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj ET");
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].text, "AfiB");
+  const std::vector<float> expected{6, 2, 2, 5};
+  ASSERT_EQ(spans[0].char_widths.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(spans[0].char_widths[i], expected[i], 1e-5) << i;
 }
 
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {

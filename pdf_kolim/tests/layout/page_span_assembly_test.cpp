@@ -277,6 +277,8 @@ TEST(GlyphPositions, OriginsTopDown) {
       {{placed(U'c', 10, 680), placed(U'b', 20, 700), placed(U'a', 10, 700)}, U"abc"},
       {{placed(U'x', nan, 700), placed(U'y', 5, 700), placed(U'n', 5, nan), placed(U'm', 5, nan)}, U"nmyx"},
       {{placed(U'p', 5, 700), placed(U'q', 5, 700), placed(U'r', 1, 700)}, U"rpq"},
+      // NaN bottoms alike: their lefts decide, a NaN left last.
+      {{placed(U'o', nan, nan), placed(U'n', 5, nan), placed(U'm', 1, nan), placed(U'l', 2, 700)}, U"mnol"},
       {{}, U""},
       // Two columns drawn one after the other: two runs, merged row by row;
       // ties (same box) keep their drawn order across the runs.

@@ -3,6 +3,7 @@
 // at nearly one place removed.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "extractors/text/run_merge_sort.h"
@@ -17,36 +18,51 @@ namespace {
 
 constexpr const char* kTarget = "pdf_kolim::extractors::text";
 
+// The last character kept, which the next one of its row may repeat.
+struct KeptChar {
+  bool any = false;
+  std::int32_t row = 0;
+  float x = 0;
+  char32_t ch = 0;
+};
+
+// Whether `c` (of row `row`) is kept after `kept`: it is not when it repeats
+// that glyph within 0.3 of its width (at most 2 units) in the same row.
+// A kept character becomes the new `kept`.
+template <typename Char>
+void note_repeat(const Char& c) {
+  if (!platform::log::enabled(platform::log::Level::Trace)) return;
+  std::string text;
+  platform::utf8::append_code_point(text, c.ch);
+  LOG_TRACE(kTarget, "Deduplicating overlapping char '{}' at X={:.1f}, Y={:.1f} (too close to previous)", text,
+            c.bbox.x, c.bbox.y);
+}
+
+// The tolerance is only worked out for the same glyph in the same row,
+// which is rare.
+template <typename Char>
+inline bool keep_unless_repeat(KeptChar& kept, const Char& c, std::int32_t row) {
+  const float x = c.bbox.x;
+  if (kept.any && row == kept.row && c.ch == kept.ch) {
+    const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
+    const float tol = std::min(w * 0.3f, 2.0f);
+    if (std::fabs(x - kept.x) < tol) {
+      note_repeat(c);
+      return false;
+    }
+  }
+  kept = {true, row, x, c.ch};
+  return true;
+}
+
 // `row_of(i)` is text_row of the y of character i, read before any moves.
 template <typename Char, typename RowOf>
 void dedupe_in_rows(std::vector<Char>& chars, RowOf row_of) {
-  std::optional<std::int32_t> prev_row;
-  std::optional<float> prev_x;
-  std::optional<char32_t> prev_ch;
+  KeptChar last;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    Char& c = chars[i];
-    const std::int32_t row = row_of(i);
-    const float x = c.bbox.x;
-    bool drop = false;
-    if (prev_ch) {
-      const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
-      const float tol = std::min(w * 0.3f, 2.0f);
-      drop = row == prev_row && c.ch == *prev_ch && std::fabs(x - *prev_x) < tol;
-    }
-    if (drop) {
-      if (platform::log::enabled(platform::log::Level::Trace)) {
-        std::string text;
-        platform::utf8::append_code_point(text, c.ch);
-        LOG_TRACE(kTarget, "Deduplicating overlapping char '{}' at X={:.1f}, Y={:.1f} (too close to previous)", text,
-                  c.bbox.x, c.bbox.y);
-      }
-      continue;
-    }
-    prev_row = row;
-    prev_x = x;
-    prev_ch = c.ch;
-    if (kept != i) chars[kept] = std::move(c);
+    if (!keep_unless_repeat(last, chars[i], row_of(i))) continue;
+    if (kept != i) chars[kept] = std::move(chars[i]);
     ++kept;
   }
   chars.resize(kept);
@@ -73,12 +89,6 @@ void sort_and_dedupe(std::vector<Char>& chars) {
       Key key;
       std::size_t index;
     };
-    std::vector<Keyed> keys;
-    keys.reserve(chars.size());
-    for (const Char& c : chars) {
-      const bool fy = std::isfinite(c.bbox.y);
-      keys.push_back({{fy, fy ? text_row(c.bbox.y) : 0, std::isfinite(c.bbox.x), c.bbox.x}, keys.size()});
-    }
     auto before = [](const Keyed& ka, const Keyed& kb) {
       const Key& a = ka.key;
       const Key& b = kb.key;
@@ -88,20 +98,41 @@ void sort_and_dedupe(std::vector<Char>& chars) {
       if (a.x_finite != b.x_finite) return a.x_finite;
       return a.x_finite && a.x < b.x;
     };
-    // Content drawn row by row needs no sort at all.
-    const auto unsorted = std::is_sorted_until(keys.begin(), keys.end(), before);
-    if (unsorted != keys.end()) {
-      stable_sort_by_runs(keys, before, static_cast<std::size_t>(unsorted - keys.begin()));
+    // The in-order lead is found as the keys are made: content drawn row by
+    // row needs no sort at all.
+    // The characters of a run share their y: an equal y (never NaN) has
+    // its row and finiteness from the key before.
+    std::vector<Keyed> keys(chars.size());
+    std::size_t ascending = chars.size();
+    float last_y = std::numeric_limits<float>::quiet_NaN();
+    Key row{false, 0, false, 0};
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      const Char& c = chars[i];
+      if (!(c.bbox.y == last_y)) {
+        last_y = c.bbox.y;
+        row.y_finite = std::isfinite(last_y);
+        row.row = row.y_finite ? text_row(last_y) : 0;
+      }
+      keys[i] = {{row.y_finite, row.row, std::isfinite(c.bbox.x), c.bbox.x}, i};
+      if (ascending == chars.size() && i > 0 && before(keys[i], keys[i - 1])) ascending = i;
+    }
+    // The keys stand as the characters will: their rows serve the
+    // de-duplication (a non-finite y has none).
+    const auto row_of = [&](const Keyed& k) {
+      return k.key.y_finite ? k.key.row : text_row(chars[k.index].bbox.y);
+    };
+    if (ascending == chars.size()) {
+      dedupe_in_rows(chars, [&](std::size_t i) { return row_of(keys[i]); });
+    } else {
+      stable_sort_by_runs(keys, before, ascending);
+      // Repeats are dropped as the characters move into place.
       std::vector<Char> sorted;
       sorted.reserve(chars.size());
-      for (const Keyed& k : keys) sorted.push_back(std::move(chars[k.index]));
+      KeptChar last;
+      for (const Keyed& k : keys)
+        if (keep_unless_repeat(last, chars[k.index], row_of(k))) sorted.push_back(std::move(chars[k.index]));
       chars = std::move(sorted);
     }
-    // The keys now stand as the characters do: their rows serve the
-    // de-duplication (a non-finite y has none).
-    dedupe_in_rows(chars, [&](std::size_t i) {
-      return keys[i].key.y_finite ? keys[i].key.row : text_row(chars[i].bbox.y);
-    });
   }
   LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before_dedupe - chars.size(),
             before_dedupe, chars.size());

@@ -259,8 +259,7 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       if (b == 32) w += tw;
       return w;
     };
-    bool high = false;
-    for (char ch : bytes) high |= static_cast<unsigned char>(ch) >= 0x80;
+    const bool high = platform::utf8::first_non_ascii(bytes) < bytes.size();
     bool as_utf8 = false;
     if (!font->to_unicode && bytes.size() > 1 && high && platform::utf8::is_valid(bytes)) {
       std::size_t pos = 0;
@@ -317,7 +316,10 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
         }
         const float w = byte_width(b);
         total += w;
-        for (std::size_t i = 0; i < added; ++i) run.char_widths.push_back(w / static_cast<float>(added));
+        // One character, the usual case, takes the whole width.
+        if (added == 1) run.char_widths.push_back(w);
+        else
+          for (std::size_t i = 0; i < added; ++i) run.char_widths.push_back(w / static_cast<float>(added));
       }
       flush();
     }
