@@ -741,20 +741,27 @@ TEST(TextExtractorChars, OriginMovesAlongTheTurnedMatrix) {
   }
 }
 
-// Origins-only records are the full records' places, bit for bit, on
-// either side of where a string stops mapping one code to one character
-// (a code of two characters, a control code, then plain codes again).
-TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
+// A simple font of widths 600, 500, 400 for "A", "B", "C", whose map
+// turns "C" into the two characters "fi".
+std::shared_ptr<const FontInfo> font_with_two_character_code() {
   auto doc = document_with(
       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 67 /Widths [600 500 400] "
             "/ToUnicode 12 0 R >>"},
        {12, "", testing::to_unicode_cmap("<00> <FF>", "<41> <0041>\n<42> <0042>\n<43> <00660069>")}});
-  ASSERT_TRUE(doc);
+  if (!doc) return nullptr;
   auto object = doc->load_object(ObjectRef(10, 0));
-  ASSERT_TRUE(object);
+  if (!object) return nullptr;
   auto loaded = load_font_from_dict(*object, *doc);
-  ASSERT_TRUE(loaded);
-  const auto font = std::make_shared<const FontInfo>(std::move(*loaded));
+  if (!loaded) return nullptr;
+  return std::make_shared<const FontInfo>(std::move(*loaded));
+}
+
+// Origins-only records are the full records' places, bit for bit, on
+// either side of where a string stops mapping one code to one character
+// (a code of two characters, a control code, then plain codes again).
+TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
+  const auto font = font_with_two_character_code();
+  ASSERT_TRUE(font);
   const char* const contents[] = {
       "BT /F1 10 Tf 50 700 Td (ABAB) Tj ET",
       "BT /F1 10 Tf 2 Tc 3 Tw 80 Tz 50 700 Td (AB CA) Tj (\001AB) Tj [(A) -400 (C)] TJ ET",
@@ -789,17 +796,10 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
 // A simple font's code of one character takes its whole width; a code of
 // two characters shares it between them.
 TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
-  auto doc = document_with(
-      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FirstChar 65 /LastChar 67 /Widths [600 500 400] "
-            "/ToUnicode 12 0 R >>"},
-       {12, "", testing::to_unicode_cmap("<00> <FF>", "<41> <0041>\n<42> <0042>\n<43> <00660069>")}});
-  ASSERT_TRUE(doc);
-  auto object = doc->load_object(ObjectRef(10, 0));
-  ASSERT_TRUE(object);
-  auto loaded = load_font_from_dict(*object, *doc);
-  ASSERT_TRUE(loaded);
+  const auto font = font_with_two_character_code();
+  ASSERT_TRUE(font);
   TextExtractor ex;
-  ex.add_font("F1", std::make_shared<const FontInfo>(std::move(*loaded)));
+  ex.add_font("F1", font);
   const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj ET");
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0].text, "AfiB");
