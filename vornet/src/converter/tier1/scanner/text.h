@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "converter/tier1/scanner/run_bytes.h"
 #include "converter/tier1/scanner/state.h"
 #include "converter/tier1/tier2_reason.h"
 
@@ -24,7 +25,9 @@ struct NextTag {
   bool is_span() const { return word == TagName::word_of("span"); }
 };
 
-std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next = {});
+// `shape`: what the search for the run's end found of it (find_markup).
+std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next = {},
+                                               RunShape shape = RunShape::Unknown);
 
 // For a run of one line feed, the most common run between block tags: when
 // emit_text_run would write nothing (outside pre: loose in a table, or after
