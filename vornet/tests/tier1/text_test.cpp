@@ -256,6 +256,29 @@ TEST(Tier1TextRun, MarkupSearchTellsPlainRuns) {
   EXPECT_EQ(find_markup("<", 1).lt, bytes::npos);
 }
 
+// A plain run with the page's bytes after it to read is written as the
+// same run read alone, at every length about the short copy's limit, with
+// a leading space kept or dropped, at any offset of the output.
+TEST(Tier1TextRun, PlainRunsWithBytesAfterThemToRead) {
+  for (std::size_t k = 1; k < 40; ++k) {
+    for (const char* lead : {"", " "}) {
+      for (const char* open_first : {"p", "em"}) {
+        const std::string page = std::string(lead) + std::string(k, 'a') + "<b>" + std::string(40, 'z');
+        const std::string_view run = std::string_view(page).substr(0, page.find('<'));
+        ScannerState whole(0), alone(0);
+        for (ScannerState* s : {&whole, &alone}) {
+          open(*s, "p");
+          text(*s, std::string(k % 7, 'w'));
+          open(*s, open_first);
+        }
+        ASSERT_TRUE(emit_text_run(whole, run, {}, RunShape::Plain, page.size()).has_value());
+        ASSERT_TRUE(emit_text_run(alone, run, {}).has_value());
+        EXPECT_EQ(whole.output, alone.output) << k << " '" << lead << "' " << open_first;
+      }
+    }
+  }
+}
+
 // Plain runs, with and without one leading space, after each start that
 // decides what becomes of that space.
 TEST(Tier1TextRun, LeadingSpaceOfPlainRuns) {

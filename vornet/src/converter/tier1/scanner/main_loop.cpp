@@ -77,7 +77,7 @@ class Scanner {
       if (text_start < lt && !(lt - text_start == 1 && input_[text_start] == '\n' && skip_lone_line_feed(state_))) {
         // An empty name (no start tag) reads as the zero word.
         if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), NextTag{tag.first_word()},
-                                   ahead.shape);
+                                   ahead.shape, n - text_start);
             !r)
           return std::unexpected(std::move(r.error()));
       }

@@ -234,13 +234,27 @@ template <class Mark>
 
 // Appends a run: one of up to 32 bytes (most are) by a few fixed-size moves
 // rather than a library call.
-[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text) {
+[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text, std::size_t readable) {
   const std::size_t n = text.size();
   if (n > 32) {
     out.append(text);
     return;
   }
   const std::size_t at = out.size();
+#if defined(__SSE2__)
+  // With 32 bytes to read from the run's start, all 32 are moved: the
+  // length then picks no branch of the short copy.
+  if (readable >= 32) {
+    out.resize_and_overwrite(at + 32, [&](char* p, std::size_t) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at + 16), b);
+      return at + n;
+    });
+    return;
+  }
+#endif
   // The length is ours: g++ 12 hands the operation the grown capacity
   // rather than the length asked for when it reallocates.
   out.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
@@ -914,7 +928,7 @@ namespace {
 }  // namespace
 
 std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next,
-                                               RunShape shape) {
+                                               RunShape shape, std::size_t readable) {
   if (text.empty()) return {};
   const bool was_custom_closed = state.custom_element_closed;
   const bool was_image = state.image_emitted;
@@ -946,13 +960,14 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
       const LeadingBlanks leading = leading_blanks(state, buf, inner, false, in_cell, was_first, !list_item);
       if (leading.drop) {
         text.remove_prefix(1);
+        readable -= readable > 0;
         if (leading.space_before) buf += ' ';
       }
     }
     // Only a run at a line start outside a cell is indented (the rest of the
     // test is the call's).
     if (list_item && !in_cell && !buf.empty() && buf.back() == '\n') indent_continuation_line_in(state, true);
-    append_run(buf, text);
+    append_run(buf, text, readable);
     return {};
   }
   const std::size_t lead = first_non_blank(text);
