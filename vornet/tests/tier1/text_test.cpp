@@ -213,6 +213,72 @@ TEST(Tier1TextRun, MarkedBytesAtEveryOffset) {
   }
 }
 
+// The search for a run's end tells whether the run is plain, reading only
+// the bytes before the '<', across block edges; a run told plain is written
+// as the run would be without the hint.
+TEST(Tier1TextRun, MarkupSearchTellsPlainRuns) {
+  struct Mark {
+    std::string_view bytes;
+    bool plain;
+  };
+  const Mark marks[] = {{"", true},       {" ", true},         {"  ", false},       {"\t", false},
+                        {"&", false},     {"\\", false},       {"\n", false},       {"\xC2\xA0", false},
+                        {"\xE2\x80\x83", false}, {"\xC3\xA9", true}, {" x ", true}};
+  for (const Mark& m : marks) {
+    for (std::size_t k = 0; k < 40; ++k) {
+      const std::string run = std::string(k, 'a') + std::string(m.bytes) + "b";
+      // After the '<' a space pair, a marked byte and enough bytes that the
+      // search ends in whole blocks.
+      const std::string input = run + "<b>  &\t" + std::string(20, 'z');
+      const MarkupAhead ahead = find_markup(input, 0);
+      ASSERT_EQ(ahead.lt, run.size()) << k;
+#if defined(__SSE2__)
+      EXPECT_EQ(ahead.shape, m.plain ? RunShape::Plain : RunShape::Mixed) << k << " " << m.bytes;
+#endif
+      for (const bool in_link : {false, true}) {
+        ScannerState hinted(0), unhinted(0);
+        for (ScannerState* s : {&hinted, &unhinted}) {
+          open(*s, "p");
+          text(*s, "w");
+          if (in_link) testing::open_link(*s, std::string("u"));
+        }
+        ASSERT_TRUE(emit_text_run(hinted, run, {}, ahead.shape).has_value());
+        ASSERT_TRUE(emit_text_run(unhinted, run, {}).has_value());
+        EXPECT_EQ(hinted.current_buffer(), unhinted.current_buffer()) << k << " " << m.bytes;
+      }
+    }
+  }
+  // Within the last sixteen bytes of the input the search does not tell.
+  EXPECT_EQ(find_markup("short <b>", 0).shape, RunShape::Unknown);
+  EXPECT_EQ(find_markup("0123456789abcdefshort <b>", 0).lt, 22u);
+  EXPECT_EQ(find_markup("0123456789abcdefshort <b>", 0).shape, RunShape::Unknown);
+  EXPECT_EQ(find_markup("no markup at all in this text", 0).lt, bytes::npos);
+  EXPECT_EQ(find_markup("<", 1).lt, bytes::npos);
+}
+
+// A plain run with the page's bytes after it to read is written as the
+// same run read alone, at every length about the short copy's limit, with
+// a leading space kept or dropped, at any offset of the output.
+TEST(Tier1TextRun, PlainRunsWithBytesAfterThemToRead) {
+  for (std::size_t k = 1; k < 40; ++k) {
+    for (const char* lead : {"", " "}) {
+      for (const char* open_first : {"p", "em"}) {
+        const std::string page = std::string(lead) + std::string(k, 'a') + "<b>" + std::string(40, 'z');
+        const std::string_view run = std::string_view(page).substr(0, page.find('<'));
+        ScannerState whole(0), alone(0);
+        for (ScannerState* s : {&whole, &alone}) {
+          open(*s, "p");
+          text(*s, std::string(k % 7, 'w'));
+          open(*s, open_first);
+        }
+        ASSERT_TRUE(emit_text_run(whole, run, {}, RunShape::Plain, page.size()).has_value());
+        ASSERT_TRUE(emit_text_run(alone, run, {}).has_value());
+        EXPECT_EQ(whole.output, alone.output) << k << " '" << lead << "' " << open_first;
+      }
+    }
+  }
+}
+
 // Plain runs, with and without one leading space, after each start that
 // decides what becomes of that space.
 TEST(Tier1TextRun, LeadingSpaceOfPlainRuns) {

@@ -66,7 +66,9 @@ class Scanner {
     std::size_t pos = 0, text_start = 0;
     while (pos < n) {
       // Tags are a few bytes apart: the next '<' is read inline first.
-      const std::size_t lt = bytes::find_near(input_, '<', pos);
+      // The search tells on its way whether the run it passes is plain.
+      const MarkupAhead ahead = find_markup(input_, pos);
+      const std::size_t lt = ahead.lt;
       if (lt == bytes::npos) break;
       const char next = lt + 1 < n ? input_[lt + 1] : '\0';
       const bool start_tag = lt + 1 < n && ascii::is_letter(static_cast<unsigned char>(next));
@@ -74,7 +76,8 @@ class Scanner {
       const TagName tag = start_tag ? read_tag_name(input_, lt + 1) : TagName{};
       if (text_start < lt && !(lt - text_start == 1 && input_[text_start] == '\n' && skip_lone_line_feed(state_))) {
         // An empty name (no start tag) reads as the zero word.
-        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), NextTag{tag.first_word()});
+        if (auto r = emit_text_run(state_, input_.substr(text_start, lt - text_start), NextTag{tag.first_word()},
+                                   ahead.shape, n - text_start);
             !r)
           return std::unexpected(std::move(r.error()));
       }

@@ -8,6 +8,7 @@
 
 #include "converter/handler_helpers.h"
 #include "converter/tier1/scanner/char_refs.h"
+#include "converter/tier1/scanner/run_bytes.h"
 #include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 
@@ -222,20 +223,9 @@ template <class Mark>
 // space pairs answer for those. Fills `r` and says yes for such a rest of
 // `n` >= 4 bytes; the blocks and pairs are read as classify_rest reads them.
 [[gnu::always_inline]] inline bool plain_rest(const unsigned char* p, std::size_t n, RunBytes& r) {
-  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-  // Unsigned "c - low < count" as a signed compare after a bias.
-  const auto in_range = [&](__m128i c, unsigned char low, int count) {
-    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - 128)),
-                          _mm_xor_si128(_mm_sub_epi8(c, _mm_set1_epi8(static_cast<char>(low))), bias));
-  };
-  const auto special = [&](__m128i c) {
-    const __m128i named = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('&')),
-                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))),
-                                       _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(0xC2))));
-    return _mm_or_si128(named, _mm_or_si128(in_range(c, '\t', 5), in_range(c, 0xE1, 3)));
-  };
   __m128i any = _mm_setzero_si128();
-  const unsigned pairs = space_pairs_of_blocks(p, n, [&](__m128i c) { any = _mm_or_si128(any, special(c)); });
+  const unsigned pairs =
+      space_pairs_of_blocks(p, n, [&](__m128i c) { any = _mm_or_si128(any, later_step_bytes(c)); });
   if (_mm_movemask_epi8(any) != 0) return false;
   r.blank_pair = pairs != 0;
   return true;
@@ -244,13 +234,27 @@ template <class Mark>
 
 // Appends a run: one of up to 32 bytes (most are) by a few fixed-size moves
 // rather than a library call.
-[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text) {
+[[gnu::always_inline]] inline void append_run(std::string& out, std::string_view text, std::size_t readable) {
   const std::size_t n = text.size();
   if (n > 32) {
     out.append(text);
     return;
   }
   const std::size_t at = out.size();
+#if defined(__SSE2__)
+  // With 32 bytes to read from the run's start, all 32 are moved: the
+  // length then picks no branch of the short copy.
+  if (readable >= 32) {
+    out.resize_and_overwrite(at + 32, [&](char* p, std::size_t) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at + 16), b);
+      return at + n;
+    });
+    return;
+  }
+#endif
   // The length is ours: g++ 12 hands the operation the grown capacity
   // rather than the length asked for when it reallocates.
   out.resize_and_overwrite(at + n, [&](char* p, std::size_t) {
@@ -923,7 +927,8 @@ namespace {
 
 }  // namespace
 
-std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next) {
+std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_view text, NextTag next,
+                                               RunShape shape, std::size_t readable) {
   if (text.empty()) return {};
   const bool was_custom_closed = state.custom_element_closed;
   const bool was_image = state.image_emitted;
@@ -942,7 +947,8 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
   // their lead.
   const bool lead_one = text[0] == ' ' && text.size() > 1 && !is_ascii_blank(text[1]);
   if ((lead_one || !is_ascii_blank(text[0])) && !(state.mode & (mode_bit::kCode | mode_bit::kPre)) &&
-      state.captures.empty() && (state.tables.empty() || state.tables.back().in_cell) && is_plain_text(text)) {
+      state.captures.empty() && (state.tables.empty() || state.tables.back().in_cell) &&
+      (shape == RunShape::Plain || (shape == RunShape::Unknown && is_plain_text(text)))) {
     const bool in_cell = !state.tables.empty();
     std::string& buf = in_cell ? state.tables.back().cell_text : state.output;
     const bool was_first = state.first_text_pending;
@@ -954,13 +960,14 @@ std::expected<void, Tier2Reason> emit_text_run(ScannerState& state, std::string_
       const LeadingBlanks leading = leading_blanks(state, buf, inner, false, in_cell, was_first, !list_item);
       if (leading.drop) {
         text.remove_prefix(1);
+        readable -= readable > 0;
         if (leading.space_before) buf += ' ';
       }
     }
     // Only a run at a line start outside a cell is indented (the rest of the
     // test is the call's).
     if (list_item && !in_cell && !buf.empty() && buf.back() == '\n') indent_continuation_line_in(state, true);
-    append_run(buf, text);
+    append_run(buf, text, readable);
     return {};
   }
   const std::size_t lead = first_non_blank(text);
