@@ -146,12 +146,6 @@ struct SpanGlyphs {
   bool one_row = true;
 };
 
-// Whether glyph `g` keeps the order after `p`.
-bool steps_forward(const GlyphBox& p, const GlyphBox& g) {
-  const float cx = g.bbox.x + 0.5f * g.bbox.width, pcx = p.bbox.x + 0.5f * p.bbox.width;
-  return g.bbox.x >= p.bbox.x && !std::isnan(cx) && !std::isnan(pcx) && cx >= pcx;
-}
-
 // The clustering's gap, 0.3 of the median glyph width of the page,
 // selected only when a cut asks for it. With no NaN width the median is one
 // of the widths, so no less than the least: a step within 0.3 of that is
@@ -340,8 +334,9 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       c.font_size = span.font_size;
       if (std::isnan(c.bbox.width)) any_nan_width = true;
       else if (c.bbox.width < least_width) least_width = c.bbox.width;
-      if (range.one_row && (std::isnan(c.bbox.x) ||
-                            (chars.size() - 1 > range.start && !steps_forward(chars[chars.size() - 2], c))))
+      const bool after_first = chars.size() - 1 > range.start;
+      if (range.one_row &&
+          (std::isnan(c.bbox.x) || (after_first && !keeps_glyph_order(chars[chars.size() - 2].bbox, c.bbox))))
         range.one_row = false;
     }
     range.end = chars.size();

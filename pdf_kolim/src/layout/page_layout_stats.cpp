@@ -210,8 +210,7 @@ PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, c
     keys.push_back(row_key(split_glyph_box(spans[s], glyphs.front()).y));
     if (widths.size() - count < glyphs.size()) widths.resize(count + glyphs.size());
     float* width = widths.data() + count;
-    // split_glyph_box's width: the advance without its sign.
-    for (const SplitGlyph& g : glyphs) *width++ = g.width < 0 ? -g.width : g.width;
+    for (const SplitGlyph& g : glyphs) *width++ = split_glyph_box(spans[s], g).width;
     count += glyphs.size();
   }
   widths.resize(count);

@@ -35,6 +35,11 @@ inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
   if (box.height < 0) box.y += box.height, box.height = -box.height;
   return box;
 }
+// Whether `box` keeps the word clustering's own order after `before`:
+// neither its left edge nor its centre steps back, and neither is NaN.
+inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
+  return box.x + 0.5f * box.width >= before.x + 0.5f * before.width && box.x >= before.x;
+}
 // The character record split_words makes of one glyph, in two steps: the
 // fields every character of the span shares, then over a copy of them the
 // glyph's own (code point, box, origin and widths).
