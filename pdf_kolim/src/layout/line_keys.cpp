@@ -342,8 +342,12 @@ class LineAssigner {
     if (!windowed_) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
+    // Kept in a register: the member, reloaded per item, would make the
+    // loop wait on its own stores.
+    float max_extent = 0;
     for (const Item& it : items_)
-      if (std::isfinite(it.extent)) max_extent_ = std::max(max_extent_, it.extent);
+      if (std::isfinite(it.extent)) max_extent = std::max(max_extent, it.extent);
+    max_extent_ = max_extent;
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
   }
