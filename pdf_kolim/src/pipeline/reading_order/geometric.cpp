@@ -79,18 +79,27 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   bool one_size = true;
   bool ordered = true;
   bool finite = true;
-  float lo_pair[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-  float hi_pair[2] = {-lo_pair[0], -lo_pair[0]};
-  for (std::size_t i = 0; i < n; ++i) {
+  const auto gather = [&](std::size_t i, float& lo, float& hi) {
     const TextSpan& s = spans[i];
     const std::pair<float, float> e{s.bbox.x, s.bbox.x + s.bbox.width};
     extents[i] = e;
     one_size &= std::bit_cast<std::uint32_t>(s.font_size) == first_size;
     ordered &= e.second >= e.first;
     finite &= std::isfinite(e.first) && std::isfinite(e.second);
-    lo_pair[i & 1] = std::min(lo_pair[i & 1], e.first);
-    hi_pair[i & 1] = std::max(hi_pair[i & 1], e.second);
+    lo = std::min(lo, e.first);
+    hi = std::max(hi, e.second);
+  };
+  // Even and odd spans apart, each pair of bounds in registers: bounds in
+  // an array indexed by parity were kept in memory, a store and a reload
+  // per span.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float lo_even = kInf, lo_odd = kInf, hi_even = -kInf, hi_odd = -kInf;
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    gather(i, lo_even, hi_even);
+    gather(i + 1, lo_odd, hi_odd);
   }
+  if (i < n) gather(i, lo_even, hi_even);
   // Most pages set their body in one size: then that is the median.
   float median_size = spans[0].font_size;
   if (!one_size) {
@@ -122,7 +131,7 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
     }
   };
   if (plain && finite &&
-      surely_few_wide_gaps(extents, std::min(lo_pair[0], lo_pair[1]), std::max(hi_pair[0], hi_pair[1]), gutter))
+      surely_few_wide_gaps(extents, std::min(lo_even, lo_odd), std::max(hi_even, hi_odd), gutter))
     return false;
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
