@@ -66,7 +66,16 @@ struct Item {
   bool sized = false;        // positive finite font size: counts for the dominant bucket
 };
 
-Item describe(const TextSpan& s) {
+// A size's bucket and whether it counts, kept from the span before: the
+// spans of a list mostly share their size, which is then rounded once.
+struct SizeMemo {
+  bool known = false;
+  std::uint32_t bits = 0;
+  std::int32_t bucket = 0;
+  bool sized = false;
+};
+
+Item describe(const TextSpan& s, SizeMemo& size) {
   Item it;
   const Rect& b = s.bbox;
   const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -79,8 +88,11 @@ Item describe(const TextSpan& s) {
   it.quadrant = rotation_quadrant(s.rotation_degrees);
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  it.bucket = platform::round_saturating_i32(2.0f * s.font_size);
-  it.sized = s.font_size > 0.0f && std::isfinite(s.font_size);
+  if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
+    size = {true, bits, platform::round_saturating_i32(2.0f * s.font_size),
+            s.font_size > 0.0f && std::isfinite(s.font_size)};
+  it.bucket = size.bucket;
+  it.sized = size.sized;
   it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
@@ -804,9 +816,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   std::vector<Item>& items = scratch.items;
   items.clear();
   items.reserve(n);
+  SizeMemo size;
   for (const std::size_t i : indices) {
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    items.push_back(describe(spans[i]));
+    items.push_back(describe(spans[i], size));
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
