@@ -213,37 +213,40 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
   };
   if (shared.one_row) {
     // The glyphs come in the clustering's order: each run of non-space
-    // glyphs up to a cut is one word, built in place.
+    // glyphs up to a cut is one word, built as it is found. In this order
+    // the first glyph holds the word's left edge, and every glyph the
+    // span's bottom and top: only the right edge is searched.
     const std::size_t end = chars.size();
+    // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
+    const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
     std::size_t k = 0;
     while (k < end) {
       if (is_space_char(chars[k].ch)) {
         ++k;
         continue;
       }
+      const float wx = chars[k].x;
+      float wx1 = chars[k].x + chars[k].width;
+      float sum = span.font_size;
       std::size_t stop = k + 1;
-      while (stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop])) ++stop;
+      for (; stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop]); ++stop) {
+        wx1 = high(wx1, chars[stop].x + chars[stop].width);
+        sum += span.font_size;
+      }
       LeanRaw& r = raws.emplace_back();
       LeanWord& w = r.word;
       r.first = k;
       r.last = stop - 1;
-      // In this order the first glyph holds the word's left edge, and every
-      // glyph the span's bottom and top: only the right edge is searched.
-      const float wx = chars[k].x;
-      float wx1 = chars[k].x + chars[k].width;
-      float sum = 0;
-      bool rtl = false;
       w.text_begin = text.size();
-      for (std::size_t j = k; j < stop; ++j) {
-        const SplitGlyph& c = chars[j];
-        if (append_char(text, c.ch)) rtl = true;
-        wx1 = high(wx1, c.x + c.width);
-        sum += span.font_size;
+      if (stop <= ascii) {
+        text.append(span.text, k, stop - k);
+      } else {
+        for (std::size_t j = k; j < stop; ++j)
+          if (append_char(text, chars[j].ch)) r.rtl = true;
       }
       w.chars = stop - k;
       w.bbox = Rect{wx, shared.y, wx1 - wx, shared.top - shared.y};
       close(w, sum);
-      r.rtl = rtl;
       k = stop;
     }
   } else {
