@@ -207,45 +207,63 @@ __attribute__((target("avx2"))) inline std::uint64_t lane_bits(__m256i m) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
-// Lanes holding a lead byte C2-DF, and lanes holding a continuation byte.
-__attribute__((target("avx2"))) inline std::uint64_t two_byte_leads(__m256i c) {
-  const __m256i from_c2 = _mm256_xor_si256(_mm256_sub_epi8(c, _mm256_set1_epi8(static_cast<char>(0xC2))),
-                                           _mm256_set1_epi8(static_cast<char>(0x80)));
-  return lane_bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x1E - 128)), from_c2));
+// Lanes of a 32-byte block holding a lead byte C2-DF, and a continuation
+// byte, by signed compares.
+__attribute__((target("avx2"))) inline __m256i two_byte_leads(__m256i c) {
+  return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(0xC1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xE0)), c));
 }
-__attribute__((target("avx2"))) inline std::uint64_t continuation_bytes(__m256i c) {
-  return lane_bits(_mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                                     _mm256_set1_epi8(static_cast<char>(0x80))));
+__attribute__((target("avx2"))) inline __m256i continuation_bytes(__m256i c) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), c);
+}
+
+// Lanes of a 32-byte block (`next`: the block one byte on) that are not
+// ASCII or part of a two-byte character, told by their top bits: a high
+// byte neither a lead C2-DF nor a continuation, a lead before a byte that
+// is no continuation, a continuation after a byte that is no lead.
+__attribute__((target("avx2"))) inline __m256i not_two_byte_text(__m256i c, __m256i next) {
+  const __m256i leads = two_byte_leads(c);
+  return _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(leads, continuation_bytes(c)), c),
+                         _mm256_xor_si256(leads, continuation_bytes(next)));
 }
 
 // needs_no_preparation's walk 64 bytes a step from `i` while 65 bytes are
 // left, two 32-byte blocks asked as one; false once a step is refused, `i`
 // left where the narrower steps go on.
 __attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p, std::size_t n, std::size_t& i) {
-  while (i + 65 <= n) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    const __m256i a_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    const __m256i b_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 33));
-    if (_mm256_movemask_epi8(_mm256_or_si256(prepared_bytes(a, a_next), prepared_bytes(b, b_next)))) return false;
-    std::uint64_t high = lane_bits(a) | lane_bits(b) << 32;
-    std::size_t after = i + 64;
-    if (high) {
-      // As in the narrow walk: a step whose high bytes are all two-byte
-      // characters lying whole inside it is valid as it stands.
-      const std::uint64_t leads = two_byte_leads(a) | two_byte_leads(b) << 32;
-      const std::uint64_t continuations = continuation_bytes(a) | continuation_bytes(b) << 32;
-      if ((leads | continuations) == high && (leads >> 63) == 0 && leads << 1 == continuations) high = 0;
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  // A copy: the bytes read may alias `i`, whose stores would then be made
+  // before every read.
+  std::size_t at = i;
+  while (at + 65 <= n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
+    const __m256i a_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 1));
+    const __m256i b_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 33));
+    const __m256i prepared = _mm256_or_si256(prepared_bytes(a, a_next), prepared_bytes(b, b_next));
+    const __m256i odd = _mm256_or_si256(not_two_byte_text(a, a_next), not_two_byte_text(b, b_next));
+    // As in the narrow walk, a step of ASCII and two-byte characters lying
+    // whole inside it is valid as it stands; it takes one branch, with no
+    // guess on whether it holds high bytes. A continuation first or a lead
+    // last is left to the reading by sequences.
+    const unsigned edge = ((p[at] ^ 0x80u) < 0x40u) | (static_cast<unsigned char>(p[at + 63] - 0xC2) < 30u);
+    if (static_cast<unsigned>(_mm256_testz_si256(_mm256_or_si256(prepared, odd), top)) > edge) {
+      at += 64;
+      continue;
     }
+    if (!_mm256_testz_si256(prepared, prepared)) return false;
+    std::uint64_t high = lane_bits(a) | lane_bits(b) << 32;
+    std::size_t after = at + 64;
     while (high) {
-      const std::size_t lead = i + static_cast<std::size_t>(__builtin_ctzll(high));
+      const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctzll(high));
       const std::size_t end = utf8_sequence_end(p, n, lead);
       if (end == 0) return false;
       after = std::max(after, end);
-      high = end - i >= 64 ? 0 : high & (~std::uint64_t{0} << (end - i));
+      high = end - at >= 64 ? 0 : high & (~std::uint64_t{0} << (end - at));
     }
-    i = after;
+    at = after;
   }
+  i = at;
   return true;
 }
 #endif

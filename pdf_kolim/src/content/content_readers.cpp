@@ -14,6 +14,7 @@
 
 #include "content/append_operations.h"
 #include "content/keyword_kind.h"
+#include "content/literal_string_end.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/warnings.h"
@@ -58,17 +59,9 @@ void report_budget_spent(const LookaheadBudget& budget, std::size_t remaining) {
 }
 
 std::size_t skip_literal_string(std::string_view s, std::size_t p) {
-  int depth = 0;
-  for (; p < s.size(); ++p) {
-    if (s[p] == '\\') {
-      ++p;
-    } else if (s[p] == '(') {
-      ++depth;
-    } else if (s[p] == ')' && --depth == 0) {
-      return p + 1;
-    }
-  }
-  return std::string_view::npos;
+  bool escaped;
+  const char* close = literal_string_end(s.data() + p, s.data() + s.size(), escaped);
+  return close ? static_cast<std::size_t>(close - s.data()) + 1 : std::string_view::npos;
 }
 
 std::optional<std::string_view> skip_text_object(std::string_view s) {

@@ -8,10 +8,13 @@
 #include <optional>
 
 #include "content/keyword_kind.h"
+#include "content/literal_string_end.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
 namespace {
+
+using content_detail::literal_string_end;
 
 enum : std::uint8_t { kOperand, kKeyword, kParen, kAngle, kBracket, kSlash, kPercent, kOther };
 
@@ -338,28 +341,8 @@ const char* hex_close(const char* p, const char* end) {
   return static_cast<const char*>(std::memchr(p + 1, '>', static_cast<std::size_t>(end - p - 1)));
 }
 
-// The ")" closing a literal string opened at `p` (nesting counted, a
-// backslash taking the next byte), or null; `escaped` tells whether a
-// backslash is inside.
-const char* literal_close(const char* p, const char* end, bool& escaped) {
-  std::size_t depth = 1;
-  escaped = false;
-  for (++p; p < end; ++p) {
-    const char c = *p;
-    if (c == '\\') {
-      escaped = true;
-      if (++p == end) return nullptr;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return p;
-    }
-  }
-  return nullptr;
-}
-
 // The bytes of a literal string with escapes, between its parentheses
-// (which close where literal_close found).
+// (which close where literal_string_end found).
 std::string unescape_literal(const char* p, const char* end) {
   std::string out;
   out.reserve(static_cast<std::size_t>(end - p));
@@ -402,7 +385,7 @@ std::string literal_bytes(const char* p, const char* end, bool escaped) {
 std::optional<std::pair<std::string, std::size_t>> read_literal_string(std::string_view s, std::size_t open) {
   const char* const begin = s.data();
   bool escaped;
-  const char* close = literal_close(begin + open, begin + s.size(), escaped);
+  const char* close = literal_string_end(begin + open, begin + s.size(), escaped);
   if (!close) return std::nullopt;
   return std::pair{literal_bytes(begin + open + 1, close, escaped), static_cast<std::size_t>(close - begin) + 1};
 }
@@ -519,7 +502,7 @@ const char* read_text_array(const char* p, const char* end, std::vector<TextArra
       e.kind = Slot::Kind::Number;
       ++n;
     } else if (c == '(') {
-      const char* close = literal_close(p, end, e.escaped);
+      const char* close = literal_string_end(p, end, e.escaped);
       if (!close) return nullptr;
       e.kind = Slot::Kind::Literal;
       e.begin = p + 1;
@@ -577,7 +560,7 @@ std::optional<ParsedOperation> parse_text_object_operation(std::string_view inpu
       if (!read_number(p, end, slot.number)) return std::nullopt;
       slot.kind = Slot::Kind::Number;
     } else if (c == '(') {
-      const char* close = literal_close(p, end, slot.escaped);
+      const char* close = literal_string_end(p, end, slot.escaped);
       if (!close) return std::nullopt;
       slot.kind = Slot::Kind::Literal;
       slot.begin = p + 1;

@@ -4,17 +4,13 @@
 // lexer and kept as their bytes until the record takes them; the rest goes
 // through the object parser.
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "content/append_operations.h"
 #include "content/keyword_kind.h"
+#include "content/literal_string_end.h"
 #include "parser/lexer_inline.h"
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/parser.h"
@@ -23,6 +19,7 @@ namespace pdf_kolim {
 namespace {
 
 using content_detail::is_white;
+using content_detail::literal_string_end;
 
 // The operands of one operation. Numbers, names and strings are kept as
 // values and byte ranges of the input (eight inline); other operands as
@@ -241,48 +238,6 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 
 [[gnu::always_inline]] inline bool is_keyword_byte(unsigned char c) { return (kByteClass[c] & kKeyword) != 0; }
 [[gnu::always_inline]] inline bool starts_number(unsigned char c) { return (kByteClass[c] & kNumberStart) != 0; }
-
-// The end of a literal string opened at `p` ("(" there) as the lexer finds
-// it: nesting counted, a backslash taking the next byte. Null when it is
-// not closed; `escaped` tells whether it holds a backslash.
-[[gnu::always_inline]] inline const char* literal_string_end(const char* p, const char* end, bool& escaped) {
-  ++p;
-  std::size_t depth = 1;
-  escaped = false;
-  for (;;) {
-    // To the next "\", "(" or ")".
-#if defined(__SSE2__)
-    while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
-                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      if (mask) {
-        p += std::countr_zero(mask);
-        goto special;
-      }
-      p += 16;
-    }
-#endif
-    while (p < end && *p != '\\' && *p != '(' && *p != ')') ++p;
-    if (p == end) return nullptr;
-#if defined(__SSE2__)
-  special:
-#endif
-    if (*p == '\\') {
-      escaped = true;
-      if (end - p < 2) return nullptr;
-      p += 2;
-    } else if (*p == '(') {
-      ++depth;
-      ++p;
-    } else if (--depth == 0) {
-      return p;
-    } else {
-      ++p;
-    }
-  }
-}
 
 // How many bytes a failed object read looked at: to the end when it ran
 // into an unterminated string, else up to the failing byte.

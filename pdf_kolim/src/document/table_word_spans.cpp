@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "layout/clustering.h"
@@ -53,11 +54,12 @@ std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& 
   return merged;
 }
 
-// A word (full or lean form) moved into a plain span.
-template <typename W>
-void fill_word_span(TextSpan& s, W&& w) {
-  s.text = std::move(w.text);
-  s.font_name = std::move(w.font_name);
+// A word's fields in a plain span, its text and font name given apart:
+// moved out of a full word, or read where a lean one points.
+template <typename W, typename Text, typename Font>
+void fill_word_span(TextSpan& s, const W& w, Text&& text, Font&& font_name) {
+  s.text = std::forward<Text>(text);
+  s.font_name = std::forward<Font>(font_name);
   s.bbox = w.bbox;
   s.font_size = w.font_size;
   s.mcid = w.mcid;
@@ -65,29 +67,29 @@ void fill_word_span(TextSpan& s, W&& w) {
   s.is_italic = w.is_italic;
 }
 
-template <typename W>
-TextSpan word_span(W&& w) {
+TextSpan word_span(Word&& w) {
   TextSpan s;
-  fill_word_span(s, std::forward<W>(w));
+  fill_word_span(s, w, std::move(w.text), std::move(w.font_name));
   return s;
 }
 
 // A word as the table detector reads it: the fields a plain span keeps and
-// the character count the merges weigh sizes by.
+// the character count the merges weigh sizes by. Its text is a stretch of
+// one page-wide buffer and its font name that of one span, so the records
+// hold no strings of their own.
 struct LeanWord {
-  std::string text;
-  std::string font_name;
-  std::optional<std::uint32_t> mcid;
   Rect bbox;
   float font_size = 0;
   std::size_t chars = 0;
+  std::size_t text_begin = 0;
+  std::size_t text_end = 0;
+  std::size_t font_of = 0;  // the span whose font name the word takes
+  std::optional<std::uint32_t> mcid;
   bool is_bold = false;
   bool is_italic = false;
 };
 
 struct LeanRaw {
-  // Provided, so that a new record is not first zeroed whole.
-  LeanRaw() {}
   LeanWord word;
   std::size_t first = 0;
   std::size_t last = 0;
@@ -111,38 +113,44 @@ bool is_space_char(char32_t c) {
   return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
 }
 
-// merge_text_block over the lean form.
-void merge_lean(LeanWord& into, LeanWord&& other) {
+// ASCII, never right-to-left, is written in place; whether the character
+// is right-to-left is returned.
+bool append_char(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+    return false;
+  }
+  platform::utf8::append_code_point(text, c);
+  return is_rtl_char(c);
+}
+
+// merge_text_block over the lean form. Raw words write their text to the
+// buffer in order and a word only takes in the one after it, so the
+// joined text is one stretch.
+void merge_lean(LeanWord& into, const LeanWord& other) {
   const float x0 = low(into.bbox.x, other.bbox.x), y0 = low(into.bbox.y, other.bbox.y);
   const float x1 = high(into.bbox.x + into.bbox.width, other.bbox.x + other.bbox.width);
   const float y1 = high(into.bbox.y + into.bbox.height, other.bbox.y + other.bbox.height);
   into.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
   const float n = static_cast<float>(into.chars), m = static_cast<float>(other.chars);
   if (n + m > 0) into.font_size = (into.font_size * n + other.font_size * m) / (n + m);
-  if (into.chars < other.chars) into.font_name = std::move(other.font_name);
+  if (into.chars < other.chars) into.font_of = other.font_of;
   if (into.mcid != other.mcid) into.mcid.reset();
-  into.text += other.text;
+  into.text_end = other.text_end;
   into.chars += other.chars;
   into.is_bold = into.is_bold || other.is_bold;
   into.is_italic = into.is_italic || other.is_italic;
 }
 
-// A character as the word clustering reads it; the rest comes from its span.
-struct GlyphBox {
-  char32_t ch = 0;
-  Rect bbox;
-  float font_size = 0;
-};
-
-// A span's glyphs in the page list, and whether they stand in
+// What a span's glyphs share, and whether they stand in
 // cluster_chars_into_words' own order: one shared, non-NaN centre line a
 // positive font size wide (one row), and left edges and centres that never
 // step back and are never NaN (its sorts keep the order). Every glyph of a
 // span takes the span's y, height and size, so only the x order is
-// followed glyph by glyph, as the glyphs are made.
+// followed glyph by glyph.
 struct SpanGlyphs {
-  std::size_t start = 0;
-  std::size_t end = 0;
+  float y = 0;    // the lower edge of every glyph box
+  float top = 0;  // and its upper edge
   bool one_row = true;
 };
 
@@ -152,143 +160,125 @@ struct SpanGlyphs {
 // within the gap.
 class WordGap {
  public:
-  WordGap(std::span<const GlyphBox> glyphs, bool any_nan, float least)
+  WordGap(std::span<const SplitGlyph> glyphs, bool any_nan, float least)
       : glyphs_(glyphs), bounded_(!any_nan), bound_(0.3f * least) {}
 
   float value() {
     if (!gap_) {
       std::vector<float> widths;
       widths.reserve(glyphs_.size());
-      for (const GlyphBox& g : glyphs_) widths.push_back(g.bbox.width);
+      for (const SplitGlyph& g : glyphs_) widths.push_back(g.width);
       gap_ = 0.3f * median_char_width(std::move(widths));
     }
     return *gap_;
   }
   // In the one-row order the clustering cuts a word before a glyph whose
   // step from the one before is past the gap.
-  bool cuts_before(const GlyphBox& p, const GlyphBox& g) {
-    const float step = std::max(g.bbox.x - (p.bbox.x + p.bbox.width), 0.0f);
+  bool cuts_before(const SplitGlyph& p, const SplitGlyph& g) {
+    const float step = std::max(g.x - (p.x + p.width), 0.0f);
     if (bounded_ && step <= bound_) return false;
     return !(value() >= step);
   }
 
  private:
-  std::span<const GlyphBox> glyphs_;
+  std::span<const SplitGlyph> glyphs_;
   std::optional<float> gap_;
   bool bounded_;
   float bound_;
 };
 
-// The raw words of one span: its characters clustered, white space
-// dropped; every character carries the span's font, size and id.
-void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool one_row, WordGap& gap,
-                    std::vector<LeanRaw>& raws) {
+// The buffers one page's spans share.
+struct RawWordBuffers {
+  std::vector<LeanRaw> raws;
+  std::string text;  // the raw words' characters, one after another
+  std::vector<ClusterBox> boxes;
+  IndexRuns runs;
+};
+
+// The raw words of span `si`: its characters clustered, white space
+// dropped; every character carries the span's font, size and id. The
+// glyphs' boxes are already normalised.
+void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitGlyph> chars, const SpanGlyphs& shared,
+                    WordGap& gap, RawWordBuffers& buf) {
+  std::vector<LeanRaw>& raws = buf.raws;
+  std::string& text = buf.text;
   const std::size_t first_raw = raws.size();
-  LeanRaw raw;
-  bool open = false;
-  float x1 = 0, y1 = 0, size_sum = 0;
-  auto finish = [&] {
-    if (!open) return;
-    LeanWord& w = raw.word;
-    w.bbox = Rect{w.bbox.x, w.bbox.y, x1 - w.bbox.x, y1 - w.bbox.y};
+  auto close = [&](LeanWord& w, float size_sum) {
+    w.text_end = text.size();
     w.font_size = size_sum / static_cast<float>(w.chars);
-    w.font_name = span.font_name;
+    w.font_of = si;
     w.mcid = span.mcid;
     w.is_bold = is_bold_weight(span.font_weight);
     w.is_italic = span.is_italic;
-    raws.push_back(std::move(raw));
-    raw = LeanRaw{};
-    size_sum = 0;
-    open = false;
   };
-  auto take = [&](std::size_t k) {
-    const GlyphBox& c = chars[k];
-    if (is_space_char(c.ch)) {
-      finish();
-      return;
-    }
-    // ASCII, most of the text, is written in place.
-    const bool ascii = c.ch < 0x80;
-    LeanWord& w = raw.word;
-    if (!open) {
-      open = true;
-      raw.first = raw.last = k;
-      w.bbox.x = c.bbox.x;
-      w.bbox.y = c.bbox.y;
-      x1 = c.bbox.x + c.bbox.width;
-      y1 = c.bbox.y + c.bbox.height;
-    }
-    raw.first = std::min(raw.first, k);
-    raw.last = std::max(raw.last, k);
-    if (ascii) {
-      w.text.push_back(static_cast<char>(c.ch));
-    } else {
-      platform::utf8::append_code_point(w.text, c.ch);
-    }
-    w.bbox.x = low(w.bbox.x, c.bbox.x);
-    w.bbox.y = low(w.bbox.y, c.bbox.y);
-    x1 = high(x1, c.bbox.x + c.bbox.width);
-    y1 = high(y1, c.bbox.y + c.bbox.height);
-    size_sum += c.font_size;
-    ++w.chars;
-    raw.rtl = raw.rtl || is_rtl_char(c.ch);
-  };
-  if (one_row) {
+  if (shared.one_row) {
     // The glyphs come in the clustering's order: each run of non-space
-    // glyphs up to a cut is one word, built in place.
+    // glyphs up to a cut is one word, built as it is found. In this order
+    // the first glyph holds the word's left edge, and every glyph the
+    // span's bottom and top: only the right edge is searched.
     const std::size_t end = chars.size();
+    // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
+    const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
     std::size_t k = 0;
     while (k < end) {
       if (is_space_char(chars[k].ch)) {
         ++k;
         continue;
       }
+      const float wx = chars[k].x;
+      float wx1 = chars[k].x + chars[k].width;
+      float sum = span.font_size;
       std::size_t stop = k + 1;
-      while (stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop])) ++stop;
+      for (; stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop]); ++stop) {
+        wx1 = high(wx1, chars[stop].x + chars[stop].width);
+        sum += span.font_size;
+      }
       LeanRaw& r = raws.emplace_back();
       LeanWord& w = r.word;
       r.first = k;
       r.last = stop - 1;
-      // In this order the first glyph holds the word's left edge, and every
-      // glyph the span's bottom and top: only the right edge is searched.
-      const GlyphBox& c0 = chars[k];
-      const float wx = c0.bbox.x, wy = c0.bbox.y, wy1 = c0.bbox.y + c0.bbox.height;
-      float wx1 = c0.bbox.x + c0.bbox.width;
-      float sum = 0;
-      bool rtl = false;
-      w.text.reserve(stop - k);
-      for (std::size_t j = k; j < stop; ++j) {
-        const GlyphBox& c = chars[j];
-        if (c.ch < 0x80) {
-          w.text.push_back(static_cast<char>(c.ch));
-        } else {
-          platform::utf8::append_code_point(w.text, c.ch);
-          rtl = rtl || is_rtl_char(c.ch);
-        }
-        wx1 = high(wx1, c.bbox.x + c.bbox.width);
-        sum += c.font_size;
+      w.text_begin = text.size();
+      if (stop <= ascii) {
+        text.append(span.text, k, stop - k);
+      } else {
+        for (std::size_t j = k; j < stop; ++j)
+          if (append_char(text, chars[j].ch)) r.rtl = true;
       }
       w.chars = stop - k;
-      w.bbox = Rect{wx, wy, wx1 - wx, wy1 - wy};
-      w.font_size = sum / static_cast<float>(w.chars);
-      w.font_name = span.font_name;
-      w.mcid = span.mcid;
-      w.is_bold = is_bold_weight(span.font_weight);
-      w.is_italic = span.is_italic;
-      r.rtl = rtl;
+      w.bbox = Rect{wx, shared.y, wx1 - wx, shared.top - shared.y};
+      close(w, sum);
       k = stop;
     }
   } else {
-    std::vector<TextChar> full(chars.size());
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-      full[k].ch = chars[k].ch;
-      full[k].bbox = chars[k].bbox;
-      full[k].font_size = chars[k].font_size;
-    }
-    for (const std::vector<std::size_t>& group : cluster_chars_into_words(full, gap.value())) {
-      for (std::size_t k : group) take(k);
-      finish();
-    }
+    span_glyph_boxes(span, chars, buf.boxes);
+    cluster_boxes_into_words(buf.boxes, gap.value(), buf.runs);
+    const std::vector<std::size_t>& order = buf.runs.order;
+    const auto white = [&](std::size_t j) { return is_space_char(chars[order[j]].ch); };
+    for_each_unspaced_stretch(buf.runs, white, [&](std::size_t from, std::size_t to) {
+      LeanRaw& r = raws.emplace_back();
+      LeanWord& w = r.word;
+      const Rect& b0 = buf.boxes[order[from]].bbox;
+      r.first = r.last = order[from];
+      w.bbox.x = b0.x;
+      w.bbox.y = b0.y;
+      float x1 = b0.x + b0.width, y1 = b0.y + b0.height, sum = 0;
+      w.text_begin = text.size();
+      for (std::size_t j = from; j < to; ++j) {
+        const std::size_t k = order[j];
+        const ClusterBox& c = buf.boxes[k];
+        r.first = std::min(r.first, k);
+        r.last = std::max(r.last, k);
+        if (append_char(text, chars[k].ch)) r.rtl = true;
+        w.bbox.x = low(w.bbox.x, c.bbox.x);
+        w.bbox.y = low(w.bbox.y, c.bbox.y);
+        x1 = high(x1, c.bbox.x + c.bbox.width);
+        y1 = high(y1, c.bbox.y + c.bbox.height);
+        sum += c.font_size;
+      }
+      w.chars = to - from;
+      w.bbox = Rect{w.bbox.x, w.bbox.y, x1 - w.bbox.x, y1 - w.bbox.y};
+      close(w, sum);
+    });
   }
   if (span.rotation_degrees == 0.0f && span.wmode == 0) {
     for (std::size_t r = first_raw + 1; r < raws.size(); ++r) raws[r].attached = raws[r].first == raws[r - 1].last + 1;
@@ -303,103 +293,95 @@ void span_raw_words(const TextSpan& span, std::span<const GlyphBox> chars, bool 
 
 std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   if (spans.empty()) return {};
-  // Characters with the fields the clustering reads; the rest comes from
-  // their span.
-  std::vector<GlyphBox> chars;
-  std::vector<SpanGlyphs> of_span;
-  of_span.reserve(spans.size());
-  // Lead bytes estimate the character count (a hint only: damaged text
-  // may split otherwise) without over-reserving for multi-byte text.
-  std::size_t estimate = 0;
-  for (const TextSpan& span : spans) {
-    // An ASCII lead run, most text, is one character a byte.
-    const std::size_t ascii = platform::utf8::first_non_ascii(span.text);
-    estimate += ascii;
-    for (std::size_t i = ascii; i < span.text.size(); ++i)
-      estimate += (static_cast<unsigned char>(span.text[i]) & 0xC0) != 0x80;
-  }
-  chars.reserve(estimate);
-  std::vector<SplitGlyph> glyphs;  // one span's, the buffer reused
+  // The glyphs of every span in one list, their boxes normalised in place;
+  // the rest of a glyph's box comes from its span.
+  PageGlyphs page = cut_page_glyphs(spans);
+  if (page.glyphs.empty()) return {};
+  std::vector<SpanGlyphs> of_span(spans.size());
   bool any_nan_width = false;
   float least_width = std::numeric_limits<float>::infinity();
-  for (const TextSpan& span : spans) {
-    SpanGlyphs& range = of_span.emplace_back();
-    range.start = chars.size();
-    glyphs.clear();
-    append_split_glyphs(span, glyphs);
-    for (const SplitGlyph& g : glyphs) {
-      GlyphBox& c = chars.emplace_back();
-      c.ch = g.ch;
-      c.bbox = split_glyph_box(span, g);
-      c.font_size = span.font_size;
-      if (std::isnan(c.bbox.width)) any_nan_width = true;
-      else if (c.bbox.width < least_width) least_width = c.bbox.width;
-      const bool after_first = chars.size() - 1 > range.start;
-      if (range.one_row &&
-          (std::isnan(c.bbox.x) || (after_first && !keeps_glyph_order(chars[chars.size() - 2].bbox, c.bbox))))
-        range.one_row = false;
+  std::size_t bytes = 0;
+  for (std::size_t si = 0; si < spans.size(); ++si) {
+    const TextSpan& span = spans[si];
+    SpanGlyphs& shared = of_span[si];
+    const std::size_t start = page.starts[si], end = page.starts[si + 1];
+    bytes += span.text.size();
+    Rect before;
+    for (std::size_t k = start; k < end; ++k) {
+      SplitGlyph& g = page.glyphs[k];
+      const Rect box = split_glyph_box(span, g);
+      g.x = box.x;
+      g.width = box.width;
+      if (std::isnan(box.width)) any_nan_width = true;
+      else if (box.width < least_width) least_width = box.width;
+      if (shared.one_row && (std::isnan(box.x) || (k > start && !keeps_glyph_order(before, box))))
+        shared.one_row = false;
+      before = box;
     }
-    range.end = chars.size();
-    if (range.end > range.start) {
-      const GlyphBox& c0 = chars[range.start];
-      const float cy = c0.bbox.y + 0.5f * c0.bbox.height;
-      if (std::isnan(cy) || !(0.5f * c0.font_size > 0.0f)) range.one_row = false;
+    if (end > start) {
+      shared.y = before.y;
+      shared.top = before.y + before.height;
+      const float cy = before.y + 0.5f * before.height;
+      if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
     }
   }
-  if (chars.empty()) return {};
-  WordGap gap(chars, any_nan_width, least_width);
+  WordGap gap(page.glyphs, any_nan_width, least_width);
 
-  std::vector<LeanRaw> raws;
+  RawWordBuffers buf;
   // Words mostly take five characters or more with their space: room for a
   // fifth of the characters saves most regrowth moves of the records.
-  raws.reserve(chars.size() / 5 + spans.size());
+  buf.raws.reserve(page.glyphs.size() / 5 + spans.size());
+  buf.text.reserve(bytes);
   for (std::size_t si = 0; si < spans.size(); ++si) {
-    const SpanGlyphs& range = of_span[si];
-    if (range.start == range.end) continue;
-    span_raw_words(spans[si], std::span<const GlyphBox>(chars.data() + range.start, range.end - range.start),
-                   range.one_row, gap, raws);
+    const std::size_t start = page.starts[si], end = page.starts[si + 1];
+    if (start == end) continue;
+    span_raw_words(spans[si], si, page.of_span(si), of_span[si], gap, buf);
   }
+  std::vector<LeanRaw>& raws = buf.raws;
 
   // Raw words continuing the word before are merged into it; the words
   // kept are moved down to the front of the same list.
   std::size_t count = 0;
   bool after_isolated = false;
   for (std::size_t r = 0; r < raws.size(); ++r) {
-    LeanRaw& raw = raws[r];
+    const LeanRaw& raw = raws[r];
     const bool fresh = raw.isolated || after_isolated || raw.hard_start || count == 0;
     after_isolated = raw.isolated;
     if (!fresh) {
       LeanRaw& last = raws[count - 1];
       if (continues_word(last.word, last.rtl, raw.word, raw.rtl)) {
         last.rtl = last.rtl || raw.rtl;
-        merge_lean(last.word, std::move(raw.word));
+        merge_lean(last.word, raw.word);
         continue;
       }
     }
-    if (count != r) raws[count] = std::move(raw);
+    if (count != r) raws[count] = raw;
     ++count;
   }
 
   // Glued in place: the word a piece joins is the last one kept.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    LeanRaw& w = raws[i];
+    const LeanRaw& w = raws[i];
     if (kept > 0 && w.attached) {
       LeanWord& last = raws[kept - 1].word;
       const float gap = std::fabs(w.word.bbox.x - (last.bbox.x + last.bbox.width));
       if (gap < 0.5f * larger_size(w.word.font_size, last.font_size)) {
-        merge_lean(last, std::move(w.word));
+        merge_lean(last, w.word);
         continue;
       }
     }
-    if (kept != i) raws[kept] = std::move(w);
+    if (kept != i) raws[kept] = w;
     ++kept;
   }
+  const std::string_view text = buf.text;
   std::vector<TextSpan> out;
   out.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) {
     // Built in place in the output list.
-    fill_word_span(out.emplace_back(), std::move(raws[i].word));
+    const LeanWord& w = raws[i].word;
+    fill_word_span(out.emplace_back(), w, text.substr(w.text_begin, w.text_end - w.text_begin),
+                   spans[w.font_of].font_name);
   }
   return out;
 }

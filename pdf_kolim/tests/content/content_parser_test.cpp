@@ -442,6 +442,36 @@ TEST(FastScan, TextObjectOperations) {
   }
 }
 
+// Every reader ends a literal string alike, wherever its escape, its
+// nested pair and its close fall against the 16-byte steps of the scan.
+TEST(ContentReaders, LiteralStringEndAtEveryPlace) {
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    const std::string a(lead, 'a');
+    const std::string literal = "(" + a + "\\)" + a + "(x)" + a + ")";
+    const std::string bytes = a + ")" + a + "(x)" + a;
+    const std::string shown = literal + " Tj";
+    EXPECT_EQ(content_detail::skip_literal_string(shown, 0), literal.size()) << lead;
+    const auto read = read_literal_string(shown, 0);
+    ASSERT_TRUE(read) << lead;
+    EXPECT_EQ(read->first, bytes) << lead;
+    EXPECT_EQ(read->second, literal.size()) << lead;
+    const auto general = parse_operation(shown);
+    ASSERT_TRUE(general) << lead;
+    EXPECT_EQ(general->operation, Operator(op::ShowText{bytes})) << lead;
+    const auto text = parse_text_object_operation(shown);
+    ASSERT_TRUE(text) << lead;
+    EXPECT_EQ(text->operation, Operator(op::ShowText{bytes})) << lead;
+    EXPECT_EQ(content_detail::skip_text_object(shown + " ET"), std::optional<std::string_view>("")) << lead;
+    // Unclosed: the nested pair left open, or a backslash last.
+    for (const std::string& open : {literal.substr(0, literal.size() - 1), "(" + a + "\\"}) {
+      EXPECT_EQ(content_detail::skip_literal_string(open, 0), std::string_view::npos) << lead;
+      EXPECT_FALSE(read_literal_string(open, 0)) << lead;
+      EXPECT_FALSE(parse_operation(open + " Tj")) << lead;
+      EXPECT_FALSE(parse_text_object_operation(open + " Tj")) << lead;
+    }
+  }
+}
+
 TEST(GraphicsState, StackAndMatrices) {
   GraphicsStateStack stack;
   EXPECT_EQ(stack.current(), GraphicsState{});

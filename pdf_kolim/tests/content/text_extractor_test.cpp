@@ -137,18 +137,7 @@ TEST(CharRun, SortedIntoRowsAndRepeatsDropped) {
     return kept;
   };
   auto placed = [](char32_t ch, float x, float y) { return PlacedChar{ch, Rect{x, y, 5, 10}, {x, y}, 5}; };
-  std::mt19937 random(11);
-  const float ys[] = {700, 700.4f, 699.6f, 686, 672, 0.2f, inf, -inf, nan};
-  const float xs[] = {10, 10.5f, 12, 30, inf, nan};
-  for (int round = 0; round < 300; ++round) {
-    std::vector<PlacedChar> chars;
-    // Lines drawn in order, then some drawn again or out of order.
-    for (std::size_t n = random() % 24; n-- > 0;)
-      chars.push_back(placed(U'a' + random() % 2, xs[random() % std::size(xs)], ys[random() % std::size(ys)]));
-    if (round % 3 == 0)
-      std::stable_sort(chars.begin(), chars.end(), [](const PlacedChar& a, const PlacedChar& b) {
-        return a.bbox.y > b.bbox.y;
-      });
+  auto expect_plain = [&](const std::vector<PlacedChar>& chars, int round) {
     TextExtractor ex;
     ex.mutable_placed_chars() = chars;
     finish_char_run(ex);
@@ -163,6 +152,35 @@ TEST(CharRun, SortedIntoRowsAndRepeatsDropped) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.y), std::bit_cast<std::uint32_t>(expected[i].bbox.y))
           << round << " " << i;
     }
+  };
+  std::mt19937 random(11);
+  const float ys[] = {700, 700.4f, 699.6f, 686, 672, 0.2f, inf, -inf, nan};
+  const float xs[] = {10, 10.5f, 12, 30, inf, nan};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<PlacedChar> chars;
+    // Lines drawn in order, then some drawn again or out of order.
+    for (std::size_t n = random() % 24; n-- > 0;)
+      chars.push_back(placed(U'a' + random() % 2, xs[random() % std::size(xs)], ys[random() % std::size(ys)]));
+    if (round % 3 == 0)
+      std::stable_sort(chars.begin(), chars.end(), [](const PlacedChar& a, const PlacedChar& b) {
+        return a.bbox.y > b.bbox.y;
+      });
+    expect_plain(chars, round);
+  }
+  // Strings along rows, x never falling within one, drawn in any order:
+  // strings of one row apart, touching at one x either way round, or
+  // overlapping; a repeat inside a string or across two; rows of two ys.
+  const float rows[] = {700, 700.4f, 686, 672};
+  const float starts[] = {10, 30, 45, 50, 52};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<PlacedChar> chars;
+    for (std::size_t strings = 1 + random() % 6; strings-- > 0;) {
+      const float y = rows[random() % std::size(rows)];
+      float x = starts[random() % std::size(starts)];
+      for (std::size_t n = 1 + random() % 8; n-- > 0; x += 5.0f * static_cast<float>(random() % 2))
+        chars.push_back(placed(U'a' + random() % 2, x, y));
+    }
+    expect_plain(chars, 1000 + round);
   }
 }
 

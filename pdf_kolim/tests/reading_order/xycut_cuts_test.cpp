@@ -56,8 +56,9 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
   }
 }
 
-// Eight ASCII bytes are counted at once: white space and letters at every
-// byte position, words that are all ASCII or end in or hold UTF-8.
+// Eight ASCII bytes are counted at once, and texts of up to sixteen in one
+// or two words: white space and letters at every byte position, words that
+// are all ASCII or end in or hold UTF-8.
 TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
   struct Case {
     std::string_view text;
@@ -83,6 +84,13 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
       {"9 \t", 3, 1, false},
       {"\u00e9", 1, 1, true},
       {"1234567\u00e9z", 9, 9, true},
+      // Texts of up to sixteen bytes are read as one or two words.
+      {"123456789", 9, 9, false},
+      {"12345678 ", 9, 8, false},
+      {"abcdefgh 1 3 5 7", 16, 12, true},
+      {"        \t\t\t\t\t\t\t\t", 16, 0, false},
+      {"12345678123456\u00e9", 15, 15, true},
+      {"12345678901234567", 17, 17, false},
       // Zero bytes in a short tail are characters, neither blank nor letters.
       {std::string_view("ab\0 \0", 5), 5, 4, true},
       {std::string_view("12345678\0\0\0", 11), 11, 11, false},

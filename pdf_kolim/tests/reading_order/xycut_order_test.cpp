@@ -206,6 +206,29 @@ TEST(XYCutHeadings, EmphasisWithoutAMedianOnPagesOfOneSize) {
   }
 }
 
+// Spans above 1.15 x the least size are read before the median is taken:
+// all on one baseline, no group; on two, the median decides. A mid-size
+// span (above the scaled least, not the scaled median) on a line of its
+// own takes the second road and is still no heading.
+TEST(XYCutHeadings, CandidatesAboveTheLeastSizeOnOneBaselineMakeNoGroup) {
+  const struct {
+    float second_y;     // the second 18-point span's baseline
+    bool mid_size;      // an 8-point span on a line of its own
+    bool merged;
+  } cases[] = {
+      {700, false, false}, {700, true, false}, {678.4f, false, true}, {678.4f, true, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < 5; ++r) spans.push_back(text_span(30, 72, 500 - 14 * static_cast<float>(r), 200));
+    spans.push_back(text_span(30, 72, 400, 100, 5, 5));  // least size 5
+    if (c.mid_size) spans.push_back(text_span(30, 72, 300, 100, 8, 8));
+    spans.push_back(text_span(10, 72, 700, 150, 18, 18));
+    spans.push_back(text_span(10, c.second_y == 700 ? 300.0f : 72.0f, c.second_y, 150, 18, 18));
+    EXPECT_EQ(xycut::find_heading_groups(spans).size(), c.merged ? 1u : 0u) << c.second_y << " " << c.mid_size;
+  }
+}
+
 TEST(XYCutHeadings, OneLineRunsAndInterruptedRunsAreNotMerged) {
   std::vector<TextSpan> spans;
   for (int r = 0; r < 5; ++r) spans.push_back(text_span(30, 72, 500 - 14 * static_cast<float>(r), 200));

@@ -3,7 +3,9 @@
 // at nearly one place removed.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "extractors/text/run_merge_sort.h"
@@ -39,11 +41,11 @@ void note_repeat(const Char& c) {
 }
 
 // The tolerance is only worked out for the same glyph in the same row,
-// which is rare.
+// which is rare; the glyph is asked first, as it mostly differs.
 template <typename Char>
 inline bool keep_unless_repeat(KeptChar& kept, const Char& c, std::int32_t row) {
   const float x = c.bbox.x;
-  if (kept.any && row == kept.row && c.ch == kept.ch) {
+  if (c.ch == kept.ch && kept.any && row == kept.row) {
     const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
     const float tol = std::min(w * 0.3f, 2.0f);
     if (std::fabs(x - kept.x) < tol) {
@@ -68,71 +70,174 @@ void dedupe_in_rows(std::vector<Char>& chars, RowOf row_of) {
   chars.resize(kept);
 }
 
+// Rows top down (a non-finite y last), then x (a non-finite x last).
+struct RowKey {
+  bool y_finite;
+  std::int32_t row;
+  bool x_finite;
+  float x;
+};
+
+constexpr auto row_key_before = [](const RowKey& a, const RowKey& b) {
+  if (a.y_finite != b.y_finite) return a.y_finite;
+  if (!a.y_finite) return false;
+  if (a.row != b.row) return a.row > b.row;
+  if (a.x_finite != b.x_finite) return a.x_finite;
+  return a.x_finite && a.x < b.x;
+};
+
+// Characters one string places along one row, x never falling: a stretch
+// that moves as a whole when no stretch of its row comes between its ends.
+struct Piece {
+  RowKey head;
+  float last_x;
+  std::size_t begin, end;
+};
+
+// Shorter stretches on average are sorted a character at a time.
+constexpr std::size_t kMinPieceChars = 4;
+
+// The characters' stretches when every place is finite and they are few
+// enough, else none.
+template <typename Char>
+std::optional<std::vector<Piece>> pieces_of(const std::vector<Char>& chars) {
+  const std::size_t n = chars.size();
+  const std::size_t most = n / kMinPieceChars + 1;
+  std::vector<Piece> pieces;
+  // Finite, and not below `from`: NaN and infinities fail one or the other.
+  const auto finite_from = [](float x, float from) { return x >= from && x <= std::numeric_limits<float>::max(); };
+  constexpr float kLowest = std::numeric_limits<float>::lowest();
+  for (std::size_t i = 0; i < n;) {
+    if (pieces.size() == most) return std::nullopt;
+    float y = chars[i].bbox.y, last_x = chars[i].bbox.x;
+    if (!std::isfinite(y) || !finite_from(last_x, kLowest)) return std::nullopt;
+    const std::int32_t row = text_row(y);
+    const std::size_t begin = i;
+    for (++i; i < n; ++i) {
+      const float x = chars[i].bbox.x, next_y = chars[i].bbox.y;
+      if (!finite_from(x, last_x)) break;
+      // A run of one baseline rounds its y once.
+      if (!(next_y == y)) {
+        if (!std::isfinite(next_y) || text_row(next_y) != row) break;
+        y = next_y;
+      }
+      last_x = x;
+    }
+    pieces.push_back({{true, row, true, chars[begin].bbox.x}, last_x, begin, i});
+  }
+  return pieces;
+}
+
+// Whether every character of `a` stands before every one of `b` in the
+// stable order by rows.
+bool wholly_before(const Piece& a, const Piece& b) {
+  if (a.head.row != b.head.row) return row_key_before(a.head, b.head);
+  return a.last_x < b.head.x || (a.last_x == b.head.x && a.begin < b.begin);
+}
+
+// Hands `take` each stretch [begin, end) of the characters of `pieces`, in
+// their order, that keeps no repeat: repeats are rare, so the characters
+// mostly move a stretch at a time.
+template <typename Char, typename Take>
+void kept_stretches(const std::vector<Char>& chars, const std::vector<Piece>& pieces, Take take) {
+  KeptChar last;
+  for (const Piece& piece : pieces) {
+    std::size_t from = piece.begin;
+    for (std::size_t i = piece.begin; i < piece.end; ++i) {
+      if (keep_unless_repeat(last, chars[i], piece.head.row)) continue;
+      if (from < i) take(from, i);
+      from = i + 1;
+    }
+    if (from < piece.end) take(from, piece.end);
+  }
+}
+
+// Sorts into rows and drops repeats a stretch at a time; false (nothing
+// done) when stretches of one row interleave, or cannot be had.
+template <typename Char>
+bool sort_and_dedupe_by_pieces(std::vector<Char>& chars) {
+  auto pieces = pieces_of(chars);
+  if (!pieces) return false;
+  const auto at = [&](std::size_t i) { return chars.begin() + static_cast<std::ptrdiff_t>(i); };
+  bool in_order = true;
+  for (std::size_t k = 1; k < pieces->size() && in_order; ++k) in_order = wholly_before((*pieces)[k - 1], (*pieces)[k]);
+  if (in_order) {
+    // Until the first repeat every stretch is in place already.
+    std::size_t kept = 0;
+    kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) {
+      if (kept != begin) std::move(at(begin), at(end), at(kept));
+      kept += end - begin;
+    });
+    chars.resize(kept);
+    return true;
+  }
+  stable_sort_by_runs(*pieces, [](const Piece& a, const Piece& b) { return row_key_before(a.head, b.head); });
+  for (std::size_t k = 1; k < pieces->size(); ++k)
+    if (!wholly_before((*pieces)[k - 1], (*pieces)[k])) return false;
+  std::vector<Char> sorted;
+  sorted.reserve(chars.size());
+  kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) {
+    sorted.insert(sorted.end(), std::make_move_iterator(at(begin)), std::make_move_iterator(at(end)));
+  });
+  chars = std::move(sorted);
+  return true;
+}
+
+// The same a character at a time, for any places.
+template <typename Char>
+void sort_and_dedupe_by_chars(std::vector<Char>& chars) {
+  // Each key carries its character's place, so the sort reads keys in
+  // place rather than through an index.
+  struct Keyed {
+    RowKey key;
+    std::size_t index;
+  };
+  auto before = [](const Keyed& a, const Keyed& b) { return row_key_before(a.key, b.key); };
+  // The in-order lead is found as the keys are made: content drawn row by
+  // row needs no sort at all.
+  // The characters of a run share their y: an equal y (never NaN) has
+  // its row and finiteness from the key before.
+  std::vector<Keyed> keys(chars.size());
+  std::size_t ascending = chars.size();
+  float last_y = std::numeric_limits<float>::quiet_NaN();
+  RowKey row{false, 0, false, 0};
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const Char& c = chars[i];
+    if (!(c.bbox.y == last_y)) {
+      last_y = c.bbox.y;
+      row.y_finite = std::isfinite(last_y);
+      row.row = row.y_finite ? text_row(last_y) : 0;
+    }
+    keys[i] = {{row.y_finite, row.row, std::isfinite(c.bbox.x), c.bbox.x}, i};
+    if (ascending == chars.size() && i > 0 && before(keys[i], keys[i - 1])) ascending = i;
+  }
+  // The keys stand as the characters will: their rows serve the
+  // de-duplication (a non-finite y has none).
+  const auto row_of = [&](const Keyed& k) {
+    return k.key.y_finite ? k.key.row : text_row(chars[k.index].bbox.y);
+  };
+  if (ascending == chars.size()) {
+    dedupe_in_rows(chars, [&](std::size_t i) { return row_of(keys[i]); });
+    return;
+  }
+  stable_sort_by_runs(keys, before, ascending);
+  // Repeats are dropped as the characters move into place.
+  std::vector<Char> sorted;
+  sorted.reserve(chars.size());
+  KeptChar last;
+  for (const Keyed& k : keys)
+    if (keep_unless_repeat(last, chars[k.index], row_of(k))) sorted.push_back(std::move(chars[k.index]));
+  chars = std::move(sorted);
+}
+
 template <typename Char>
 void sort_and_dedupe(std::vector<Char>& chars) {
   if (chars.empty()) return;
   const std::size_t before_dedupe = chars.size();
   if (chars.size() < 2) {
     dedupe_in_rows(chars, [&](std::size_t i) { return text_row(chars[i].bbox.y); });
-  } else {
-    // Rows top down (a non-finite y last), then x; keys computed once and
-    // the characters moved once.
-    struct Key {
-      bool y_finite;
-      std::int32_t row;
-      bool x_finite;
-      float x;
-    };
-    // Each key carries its character's place, so the sort reads keys in
-    // place rather than through an index.
-    struct Keyed {
-      Key key;
-      std::size_t index;
-    };
-    auto before = [](const Keyed& ka, const Keyed& kb) {
-      const Key& a = ka.key;
-      const Key& b = kb.key;
-      if (a.y_finite != b.y_finite) return a.y_finite;
-      if (!a.y_finite) return false;
-      if (a.row != b.row) return a.row > b.row;
-      if (a.x_finite != b.x_finite) return a.x_finite;
-      return a.x_finite && a.x < b.x;
-    };
-    // The in-order lead is found as the keys are made: content drawn row by
-    // row needs no sort at all.
-    // The characters of a run share their y: an equal y (never NaN) has
-    // its row and finiteness from the key before.
-    std::vector<Keyed> keys(chars.size());
-    std::size_t ascending = chars.size();
-    float last_y = std::numeric_limits<float>::quiet_NaN();
-    Key row{false, 0, false, 0};
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-      const Char& c = chars[i];
-      if (!(c.bbox.y == last_y)) {
-        last_y = c.bbox.y;
-        row.y_finite = std::isfinite(last_y);
-        row.row = row.y_finite ? text_row(last_y) : 0;
-      }
-      keys[i] = {{row.y_finite, row.row, std::isfinite(c.bbox.x), c.bbox.x}, i};
-      if (ascending == chars.size() && i > 0 && before(keys[i], keys[i - 1])) ascending = i;
-    }
-    // The keys stand as the characters will: their rows serve the
-    // de-duplication (a non-finite y has none).
-    const auto row_of = [&](const Keyed& k) {
-      return k.key.y_finite ? k.key.row : text_row(chars[k.index].bbox.y);
-    };
-    if (ascending == chars.size()) {
-      dedupe_in_rows(chars, [&](std::size_t i) { return row_of(keys[i]); });
-    } else {
-      stable_sort_by_runs(keys, before, ascending);
-      // Repeats are dropped as the characters move into place.
-      std::vector<Char> sorted;
-      sorted.reserve(chars.size());
-      KeptChar last;
-      for (const Keyed& k : keys)
-        if (keep_unless_repeat(last, chars[k.index], row_of(k))) sorted.push_back(std::move(chars[k.index]));
-      chars = std::move(sorted);
-    }
+  } else if (!sort_and_dedupe_by_pieces(chars)) {
+    sort_and_dedupe_by_chars(chars);
   }
   LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before_dedupe - chars.size(),
             before_dedupe, chars.size());

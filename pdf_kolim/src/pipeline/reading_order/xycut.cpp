@@ -85,14 +85,15 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
   // The order and each span's block first, then the records in one pass:
   // a group handed through a call per span costs a stalled reload.
+  // A span's block, set once, also marks it taken: bit tests on a second
+  // list cost more than the blocks.
+  constexpr std::uint64_t kNoBlock = static_cast<std::uint64_t>(-1);
   std::vector<std::size_t> order;
   order.reserve(spans.size());
-  std::vector<std::uint64_t> block_of(spans.size(), 0);
-  std::vector<bool> taken(spans.size(), false);
+  std::vector<std::uint64_t> block_of(spans.size(), kNoBlock);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const std::size_t i : blocks.block(b)) {
-      if (taken[i]) continue;
-      taken[i] = true;
+      if (block_of[i] != kNoBlock) continue;
       order.push_back(i);
       block_of[i] = b;
     }
@@ -110,11 +111,11 @@ std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::v
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
   std::vector<TextSpan> out;
   out.reserve(spans.size());
-  std::vector<bool> taken(spans.size(), false);
+  std::vector<std::uint8_t> taken(spans.size(), 0);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const std::size_t i : blocks.block(b)) {
-      if (taken[i]) continue;
-      taken[i] = true;
+      if (taken[i] != 0) continue;
+      taken[i] = 1;
       out.push_back(std::move(spans[i]));
     }
   }

@@ -96,6 +96,28 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   // than two make no heading.
   const bool only_bold_emphasised = sizes.empty() || most <= kHeadingScale * least;
   if (only_bold_emphasised && bold < 2) return closed;
+  // The threshold is at least the scaled least size, so every emphasised
+  // span is bold or above that: when those spans sit on one rounded
+  // baseline (or are fewer than two), so do the emphasised ones, no group
+  // can form, and the median need not be taken.
+  {
+    const float floor = kHeadingScale * least;
+    bool seen = false;
+    bool two_lines = false;
+    std::int32_t first_key = 0;
+    for (const TextSpan& s : spans) {
+      if (!is_bold(s) && !(s.font_size > floor)) continue;
+      const std::int32_t key = line_key(s.bbox.y);
+      if (!seen) {
+        seen = true;
+        first_key = key;
+      } else if (key != first_key) {
+        two_lines = true;
+        break;
+      }
+    }
+    if (!two_lines) return closed;
+  }
   if (sizes.empty()) sizes = all_positive_font_sizes(spans);
   if (sizes.empty()) return closed;
   // The median alone is read: its place, without sorting the rest.

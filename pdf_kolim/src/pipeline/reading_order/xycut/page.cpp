@@ -58,9 +58,9 @@ std::uint64_t load_short(const char* p, std::size_t n) {
   return w;
 }
 
-}  // namespace
-
-TextCounts count_text(std::string_view text) {
+// count_text of any text: a word of eight ASCII bytes or one character at
+// a time.
+TextCounts count_text_in_steps(std::string_view text) {
   using namespace platform::lanes;
   TextCounts counts;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -84,6 +84,40 @@ TextCounts count_text(std::string_view text) {
     if (!counts.has_letter && is_letter(c)) counts.has_letter = true;
   }
   return counts;
+}
+
+}  // namespace
+
+TextCounts count_text(std::string_view text) {
+  using namespace platform::lanes;
+  TextCounts counts;
+  const std::size_t n = text.size();
+  if (n <= 16) {
+    // Most span texts are a short word: one or two words read without the
+    // loop. Zero bytes past the text are neither blank nor letters.
+    const char* p = text.data();
+    std::uint64_t first;
+    std::uint64_t blank;
+    std::uint64_t letters;
+    if (n <= 8) {
+      first = n == 8 ? load8(p) : load_short(p, n);
+      if ((first & kHigh) != 0) return count_text_in_steps(text);
+      blank = bytes_ascii_white_space(first) >> 7;
+      letters = ascii_letter_bytes(first);
+    } else {
+      first = load8(p);
+      const std::uint64_t second = n == 16 ? load8(p + 8) : load_short(p + 8, n - 8);
+      if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
+      // Two flags a byte at most: the multiply still adds them all up.
+      blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
+      letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
+    }
+    counts.chars = n;
+    counts.non_blank = n - ((blank * kOnes) >> 56);
+    counts.has_letter = letters != 0;
+    return counts;
+  }
+  return count_text_in_steps(text);
 }
 
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
