@@ -942,7 +942,12 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
       rank(k, major, minor);
       const unsigned __int128 word = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
                                      static_cast<unsigned __int128>(minor) << kPositionBits | k;
-      (major >> kRotationShift == 0 ? ranked : turned).push_back(word);
+      // Each push names its list: a push through the one chosen costs a
+      // select and its reloads per span.
+      if (major >> kRotationShift == 0)
+        ranked.push_back(word);
+      else
+        turned.push_back(word);
     }
     sort_from_drawing_order(ranked, scratch->merged);
     std::sort(turned.begin(), turned.end());
