@@ -227,14 +227,19 @@ __attribute__((target("avx2"))) inline __m256i not_two_byte_text(__m256i c, __m2
                          _mm256_xor_si256(leads, continuation_bytes(next)));
 }
 
-// needs_no_preparation's walk 64 bytes a step from `i` while 65 bytes are
-// left, two 32-byte blocks asked as one; false once a step is refused, `i`
-// left where the narrower steps go on.
+// needs_no_preparation's walk 64 bytes a step from `i` (a character's
+// start) while 65 bytes are left, two 32-byte blocks asked as one; false
+// once a step is refused, `i` left where the narrower steps go on.
 __attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p, std::size_t n, std::size_t& i) {
-  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  const auto two_byte_lead = [&](std::size_t k) { return static_cast<unsigned char>(p[k] - 0xC2) < 30u; };
+  const auto lone_continuation = [&](std::size_t k) { return k < n && (p[k] & 0xC0) == 0x80; };
   // A copy: the bytes read may alias `i`, whose stores would then be made
   // before every read.
   std::size_t at = i;
+  // Each step starts at a character or at the continuation of a lead that
+  // ended the step before, which that step's compares read; a continuation
+  // where the walk starts or a step read by sequences ends is one alone.
+  if (lone_continuation(at)) return false;
   while (at + 65 <= n) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
@@ -242,17 +247,16 @@ __attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p,
     const __m256i b_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 33));
     const __m256i prepared = _mm256_or_si256(prepared_bytes(a, a_next), prepared_bytes(b, b_next));
     const __m256i odd = _mm256_or_si256(not_two_byte_text(a, a_next), not_two_byte_text(b, b_next));
-    // As in the narrow walk, a step of ASCII and two-byte characters lying
-    // whole inside it is valid as it stands; it takes one branch, with no
-    // guess on whether it holds high bytes. A continuation first or a lead
-    // last is left to the reading by sequences.
-    const unsigned edge = ((p[at] ^ 0x80u) < 0x40u) | (static_cast<unsigned char>(p[at + 63] - 0xC2) < 30u);
-    if (static_cast<unsigned>(_mm256_testz_si256(_mm256_or_si256(prepared, odd), top)) > edge) {
+    // As in the narrow walk, a step of ASCII and two-byte characters is
+    // valid as it stands; it takes one branch, with no guess on whether it
+    // holds high bytes.
+    if (_mm256_movemask_epi8(_mm256_or_si256(prepared, odd)) == 0) {
       at += 64;
       continue;
     }
     if (!_mm256_testz_si256(prepared, prepared)) return false;
     std::uint64_t high = lane_bits(a) | lane_bits(b) << 32;
+    if (at != i && two_byte_lead(at - 1)) high &= ~std::uint64_t{1};
     std::size_t after = at + 64;
     while (high) {
       const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctzll(high));
@@ -261,8 +265,11 @@ __attribute__((target("avx2"))) bool no_preparation_wide(const unsigned char* p,
       after = std::max(after, end);
       high = end - at >= 64 ? 0 : high & (~std::uint64_t{0} << (end - at));
     }
+    if (lone_continuation(after)) return false;
     at = after;
   }
+  // The narrow steps start at a character: at the lead the last step ended in.
+  if (at != i && two_byte_lead(at - 1)) --at;
   i = at;
   return true;
 }
