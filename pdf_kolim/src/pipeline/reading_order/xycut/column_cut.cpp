@@ -295,9 +295,9 @@ std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uin
   return static_cast<float>(g) + x_min;
 }
 
-std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                         float total_width, float split) {
-  std::vector<bool> flags(region.size(), false);
+std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
+                                                 float total_width, float split) {
+  std::vector<std::uint8_t> flags(region.size(), 0);
   for (std::size_t k = 0; k < region.size(); ++k) {
     const std::size_t i = region[k];
     flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
@@ -366,7 +366,7 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
 }
 
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
-                                   const std::vector<bool>& straddler, float split, float gutter_left,
+                                   std::span<const std::uint8_t> straddler, float split, float gutter_left,
                                    float gutter_right) {
   // Entries in region order with the rank of their band.
   std::vector<BandEntry> entries;
@@ -374,7 +374,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   entries.reserve(region.size());
   rank_of.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
-    if (straddler[k]) continue;
+    if (straddler[k] != 0) continue;
     const Rect& b = page.box(region[k]);
     const TextCounts& c = page.counts(region[k]);
     rank_of.push_back(page.band_rank(region[k]));
@@ -485,15 +485,15 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
 
-  const std::vector<bool> straddler = mark_gutter_straddlers(page, region, total_width, split);
-  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), true));
+  const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
+  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
 
   // Side heights, leaving out a lone straddler (a title over both columns).
   std::size_t counted[2] = {0, 0};
   float top[2] = {-kInf, -kInf};
   float bottom[2] = {kInf, kInf};
   for (std::size_t k = 0; k < n; ++k) {
-    if (straddlers == 1 && straddler[k]) continue;
+    if (straddlers == 1 && straddler[k] != 0) continue;
     const Rect& b = page.box(region[k]);
     const int side = split > b.x ? 0 : 1;
     ++counted[side];
