@@ -380,25 +380,27 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     rank_of.push_back(page.band_rank(region[k]));
     entries.push_back({b.x, page.text_end(region[k]), c.has_letter, page.font_size(region[k])});
   }
-  // Entry numbers grouped by band, region order inside each.
+  // The entries laid out by band, region order inside each, in one pass
+  // that also notes which sides of the split each band has lettered text
+  // on: each band is then a stretch of the one list.
   const std::size_t m = entries.size();
   const std::vector<std::uint32_t> by_band = positions_by_key(rank_of);
+  std::vector<BandEntry> grouped(m);
   GutterBridges result;
-  std::vector<BandEntry> band;
   for (std::size_t k = 0; k < m;) {
-    band.clear();
-    std::size_t e = k;
-    for (; e < m && rank_of[by_band[e]] == rank_of[by_band[k]]; ++e) band.push_back(entries[by_band[e]]);
-    k = e;
+    const std::uint32_t rank = rank_of[by_band[k]];
+    const std::size_t begin = k;
     bool left = false;
     bool right = false;
-    for (const BandEntry& b : band) {
+    for (; k < m && rank_of[by_band[k]] == rank; ++k) {
+      const BandEntry& b = grouped[k] = entries[by_band[k]];
       if (!b.has_letter) continue;
       left = left || b.start < split;
       right = right || b.start >= split;
     }
     if (!left || !right) continue;
     ++result.two_sided;
+    const std::span<const BandEntry> band(grouped.data() + begin, k - begin);
     const bool bridged = band.size() <= kPairwiseBand ? band_is_bridged_pairwise(band, gutter_left, gutter_right)
                                                       : band_is_bridged_sorted(band, gutter_left, gutter_right);
     if (bridged) ++result.bridged;
