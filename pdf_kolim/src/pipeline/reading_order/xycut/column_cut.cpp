@@ -418,16 +418,16 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region) {
+  if (region.empty()) return std::nullopt;
+  return xycut_horizontal_cut(params, page, region, region_extent(page, region));
+}
+
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region, const RegionExtent& extent) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
-  float x_min = kInf;
-  float right_max = -kInf;
-  for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    x_min = min_of(x_min, b.x);
-    right_max = max_of(right_max, page.right(i));
-  }
-  const float w = right_max - x_min;
+  const float x_min = extent.x_min;
+  const float w = extent.width;
   const std::uint64_t size = cells_up(w);
   if (size > limits::MAX_PROJECTION_SIZE) {
     LOG_WARN(kLogTarget,

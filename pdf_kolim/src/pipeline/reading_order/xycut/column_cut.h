@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/reading_order/xycut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/projection.h"
 
@@ -17,6 +18,10 @@ namespace pdf_kolim::xycut {
 // (left part, right part), or none.
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region);
+// The same with region_extent(page, region) given, as a region's line map
+// holds it.
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region, const RegionExtent& extent);
 
 // Each cell the mean of the cells within `half` of it (the window clipped
 // at both ends), summed left to right. True when every cell was a whole
