@@ -58,10 +58,10 @@ struct Entry {
 };
 
 GutterBridges literal_bridges(const XYCutPage& page, std::span<const std::size_t> region,
-                              const std::vector<bool>& straddler, float split, float gutter_left, float gutter_right) {
+                              std::span<const std::uint8_t> straddler, float split, float gutter_left, float gutter_right) {
   std::map<std::int32_t, std::vector<Entry>> bands;
   for (std::size_t k = 0; k < region.size(); ++k) {
-    if (straddler[k]) continue;
+    if (straddler[k] != 0) continue;
     const TextSpan& s = page.span(region[k]);
     const auto& c = page.counts(region[k]);
     bands[row_band(s.bbox.y)].push_back(
@@ -135,8 +135,8 @@ TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
     std::vector<std::size_t> region;
     for (std::size_t i = 0; i < crowded; ++i)
       if (!rng.chance(10)) region.push_back(i);
-    std::vector<bool> straddler(region.size());
-    for (std::size_t k = 0; k < region.size(); ++k) straddler[k] = rng.chance(10);
+    std::vector<std::uint8_t> straddler(region.size());
+    for (std::size_t k = 0; k < region.size(); ++k) straddler[k] = rng.chance(10) ? 1 : 0;
     const float split = static_cast<float>(rng.below(40)) * 5.0f;
     const float gutter_left = split - rng.pick({0.0f, 5.0f, 7.5f, 20.0f});
     const float gutter_right = split + rng.pick({0.0f, 5.0f, 7.5f, 20.0f});

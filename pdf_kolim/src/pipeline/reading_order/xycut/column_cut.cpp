@@ -295,9 +295,9 @@ std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uin
   return static_cast<float>(g) + x_min;
 }
 
-std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                         float total_width, float split) {
-  std::vector<bool> flags(region.size(), false);
+std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
+                                                 float total_width, float split) {
+  std::vector<std::uint8_t> flags(region.size(), 0);
   for (std::size_t k = 0; k < region.size(); ++k) {
     const std::size_t i = region[k];
     flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
@@ -366,7 +366,7 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
 }
 
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
-                                   const std::vector<bool>& straddler, float split, float gutter_left,
+                                   std::span<const std::uint8_t> straddler, float split, float gutter_left,
                                    float gutter_right) {
   // Entries in region order with the rank of their band.
   std::vector<BandEntry> entries;
@@ -374,31 +374,33 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   entries.reserve(region.size());
   rank_of.reserve(region.size());
   for (std::size_t k = 0; k < region.size(); ++k) {
-    if (straddler[k]) continue;
+    if (straddler[k] != 0) continue;
     const Rect& b = page.box(region[k]);
     const TextCounts& c = page.counts(region[k]);
     rank_of.push_back(page.band_rank(region[k]));
     entries.push_back({b.x, page.text_end(region[k]), c.has_letter, page.font_size(region[k])});
   }
-  // Entry numbers grouped by band, region order inside each.
+  // The entries laid out by band, region order inside each, in one pass
+  // that also notes which sides of the split each band has lettered text
+  // on: each band is then a stretch of the one list.
   const std::size_t m = entries.size();
   const std::vector<std::uint32_t> by_band = positions_by_key(rank_of);
+  std::vector<BandEntry> grouped(m);
   GutterBridges result;
-  std::vector<BandEntry> band;
   for (std::size_t k = 0; k < m;) {
-    band.clear();
-    std::size_t e = k;
-    for (; e < m && rank_of[by_band[e]] == rank_of[by_band[k]]; ++e) band.push_back(entries[by_band[e]]);
-    k = e;
+    const std::uint32_t rank = rank_of[by_band[k]];
+    const std::size_t begin = k;
     bool left = false;
     bool right = false;
-    for (const BandEntry& b : band) {
+    for (; k < m && rank_of[by_band[k]] == rank; ++k) {
+      const BandEntry& b = grouped[k] = entries[by_band[k]];
       if (!b.has_letter) continue;
       left = left || b.start < split;
       right = right || b.start >= split;
     }
     if (!left || !right) continue;
     ++result.two_sided;
+    const std::span<const BandEntry> band(grouped.data() + begin, k - begin);
     const bool bridged = band.size() <= kPairwiseBand ? band_is_bridged_pairwise(band, gutter_left, gutter_right)
                                                       : band_is_bridged_sorted(band, gutter_left, gutter_right);
     if (bridged) ++result.bridged;
@@ -416,16 +418,16 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region) {
+  if (region.empty()) return std::nullopt;
+  return xycut_horizontal_cut(params, page, region, region_extent(page, region));
+}
+
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region, const RegionExtent& extent) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
-  float x_min = kInf;
-  float right_max = -kInf;
-  for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    x_min = min_of(x_min, b.x);
-    right_max = max_of(right_max, page.right(i));
-  }
-  const float w = right_max - x_min;
+  const float x_min = extent.x_min;
+  const float w = extent.width;
   const std::uint64_t size = cells_up(w);
   if (size > limits::MAX_PROJECTION_SIZE) {
     LOG_WARN(kLogTarget,
@@ -485,15 +487,15 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
 
-  const std::vector<bool> straddler = mark_gutter_straddlers(page, region, total_width, split);
-  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), true));
+  const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
+  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
 
   // Side heights, leaving out a lone straddler (a title over both columns).
   std::size_t counted[2] = {0, 0};
   float top[2] = {-kInf, -kInf};
   float bottom[2] = {kInf, kInf};
   for (std::size_t k = 0; k < n; ++k) {
-    if (straddlers == 1 && straddler[k]) continue;
+    if (straddlers == 1 && straddler[k] != 0) continue;
     const Rect& b = page.box(region[k]);
     const int side = split > b.x ? 0 : 1;
     ++counted[side];

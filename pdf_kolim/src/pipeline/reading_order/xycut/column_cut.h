@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/reading_order/xycut.h"
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/projection.h"
 
@@ -17,6 +18,10 @@ namespace pdf_kolim::xycut {
 // (left part, right part), or none.
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region);
+// The same with region_extent(page, region) given, as a region's line map
+// holds it.
+std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
+                                              std::span<const std::size_t> region, const RegionExtent& extent);
 
 // Each cell the mean of the cells within `half` of it (the window clipped
 // at both ends), summed left to right. True when every cell was a whole
@@ -29,9 +34,10 @@ bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
 std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
                                         float x_min);
 
-// Per region position: the span runs across most of the region from well
-// left of `split` to well right of it.
-std::vector<bool> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
+// Per region position: 1 when the span runs across most of the region from
+// well left of `split` to well right of it, else 0 (bytes: bit tests cost
+// more, and every cut stage reads them).
+std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
                                          float total_width, float split);
 
 // Left spans that share their row band with a right span, or stand right
@@ -48,7 +54,7 @@ struct GutterBridges {
 };
 // Straddlers (`straddler[k]` for region position k) are left out.
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
-                                   const std::vector<bool>& straddler, float split, float gutter_left,
+                                   std::span<const std::uint8_t> straddler, float split, float gutter_left,
                                    float gutter_right);
 
 // (spans with x < split, the others with NaN), each in region order.

@@ -76,8 +76,9 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   const std::size_t n = spans.size();
   if (n < 2) return closed;
 
-  std::vector<float> sizes;
-  sizes.reserve(n);
+  // The body sizes (of spans that are not bold, above 0) are only counted
+  // here: most pages stop before their median is wanted.
+  std::size_t sized = 0;
   std::size_t bold = 0;
   float least = std::numeric_limits<float>::infinity();
   float most = -least;
@@ -85,7 +86,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     if (is_bold(s)) {
       ++bold;
     } else if (s.font_size > 0.0f) {
-      sizes.push_back(s.font_size);
+      ++sized;
       least = std::min(least, s.font_size);
       most = std::max(most, s.font_size);
     }
@@ -94,7 +95,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   // scaled least size (at most the scaled median), nor when none has a
   // positive size: then the bold spans alone are emphasised, and fewer
   // than two make no heading.
-  const bool only_bold_emphasised = sizes.empty() || most <= kHeadingScale * least;
+  const bool only_bold_emphasised = sized == 0 || most <= kHeadingScale * least;
   if (only_bold_emphasised && bold < 2) return closed;
   // The threshold is at least the scaled least size, so every emphasised
   // span is bold or above that: when those spans sit on one rounded
@@ -118,7 +119,14 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     }
     if (!two_lines) return closed;
   }
-  if (sizes.empty()) sizes = all_positive_font_sizes(spans);
+  std::vector<float> sizes;
+  if (sized == 0) {
+    sizes = all_positive_font_sizes(spans);
+  } else {
+    sizes.reserve(sized);
+    for (const TextSpan& s : spans)
+      if (!is_bold(s) && s.font_size > 0.0f) sizes.push_back(s.font_size);
+  }
   if (sizes.empty()) return closed;
   // The median alone is read: its place, without sorting the rest.
   const auto median = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);

@@ -59,7 +59,11 @@ class Partitioner {
       if (is_single_block(params_, page_, *lines)) return leaf(region);
     }
 
-    const auto columns = [&] { return xycut_horizontal_cut(params_, page_, region); };
+    // A line map's extent is the region's, worked out once.
+    const auto columns = [&] {
+      return lines ? xycut_horizontal_cut(params_, page_, region, lines->extent())
+                   : xycut_horizontal_cut(params_, page_, region);
+    };
     const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
