@@ -833,12 +833,22 @@ PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex) {
   ex.merge_spans();
   const PageFontMap& fonts = ex.fonts();
   std::vector<TextSpan> out = ex.take_spans();
+  // Neighbouring spans mostly share their font: the last one found and its
+  // provenance are kept.
+  const std::string* last_name = nullptr;
+  const FontInfo* last_font = nullptr;
+  TextProvenance last_provenance{};
   for (TextSpan& s : out) {
     s.provenance.reset();
-    auto it = fonts.find(s.font_name);
-    if (it == fonts.end() || !it->second) continue;
-    s.provenance = it->second->text_provenance();
-    if (!it->second->base_font.empty()) s.font_name = it->second->base_font;
+    if (!last_name || !platform::same_bytes(*last_name, s.font_name)) {
+      auto it = fonts.find(s.font_name);
+      if (it == fonts.end() || !it->second) continue;
+      last_name = &it->first;
+      last_font = it->second.get();
+      last_provenance = last_font->text_provenance();
+    }
+    s.provenance = last_provenance;
+    if (!last_font->base_font.empty()) s.font_name = last_font->base_font;
   }
   // Page caches keep the list: the room made for raw spans goes back.
   if (out.capacity() > 2 * out.size()) out.shrink_to_fit();
