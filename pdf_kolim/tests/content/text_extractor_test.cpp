@@ -856,6 +856,26 @@ TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(spans[0].char_widths[i], expected[i], 1e-5) << i;
 }
 
+// A string reads alike whether its codes are met for the first time or
+// known already, ending its lead of one-ASCII-character codes at a code of
+// two characters, at its end, or not at all.
+TEST(TextExtractor, SimpleFontStringsAlikeOnceTheirCodesAreKnown) {
+  const auto font = font_with_two_character_code();
+  ASSERT_TRUE(font);
+  TextExtractor ex;
+  ex.add_font("F1", font);
+  const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj 0 -20 Td (ACB) Tj 0 -20 Td (ABBA) Tj 0 -20 Td (CA) Tj ET");
+  const std::vector<std::pair<std::string, std::vector<float>>> expected = {
+      {"AfiB", {6, 2, 2, 5}}, {"AfiB", {6, 2, 2, 5}}, {"ABBA", {6, 5, 5, 6}}, {"fiA", {2, 2, 6}}};
+  ASSERT_EQ(spans.size(), expected.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    EXPECT_EQ(spans[k].text, expected[k].first) << k;
+    ASSERT_EQ(spans[k].char_widths.size(), expected[k].second.size()) << k;
+    for (std::size_t i = 0; i < expected[k].second.size(); ++i)
+      EXPECT_NEAR(spans[k].char_widths[i], expected[k].second[i], 1e-5) << k << " " << i;
+  }
+}
+
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {
   auto page = [](std::size_t placed_bytes, const std::string& outside) {
     std::string placed;
