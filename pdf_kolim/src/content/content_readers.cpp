@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <functional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include <fmt/format.h>
@@ -69,6 +73,20 @@ std::optional<std::string_view> skip_text_object(std::string_view s) {
   if (n < 2) return std::nullopt;
   std::size_t p = 0;
   while (p < n) {
+#if defined(__SSE2__)
+    // Bytes other than "(", "<" and "E" only step on: crossed 16 a step.
+    while (n - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+        p += static_cast<std::size_t>(std::countr_zero(mask));
+        break;
+      }
+      p += 16;
+    }
+    if (p >= n) break;
+#endif
     const char c = s[p];
     if (c == '(') {
       const std::size_t e = skip_literal_string(s, p);

@@ -118,19 +118,20 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
-  // The order is checked on the characters in place as their origins are
-  // taken: when they stand in order already (mostly) the origins are the
-  // answer and no keys are built; otherwise the small records move rather
-  // than the characters.
-  std::vector<GlyphOrigin> origins(chars.size());
+  // The order is checked on the characters in place: when they stand in
+  // order already (mostly) the origins are the answer and no keys are
+  // built; otherwise the small records move rather than the characters.
+  // One baseline's characters in x order need no full test.
   std::size_t ascending = chars.size();
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const PlacedChar& c = chars[i];
-    origins[i] = {c.origin[1], c.origin[0], c.ch};
-    if (ascending == chars.size() && i > 0 &&
-        reads_before({c.bbox.y, c.bbox.x}, {chars[i - 1].bbox.y, chars[i - 1].bbox.x}))
-      ascending = i;
+  for (std::size_t i = 1; i < chars.size(); ++i) {
+    const Rect& a = chars[i].bbox;
+    const Rect& b = chars[i - 1].bbox;
+    if ((a.y == b.y && a.x >= b.x) || !reads_before({a.y, a.x}, {b.y, b.x})) continue;
+    ascending = i;
+    break;
   }
+  std::vector<GlyphOrigin> origins(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) origins[i] = {chars[i].origin[1], chars[i].origin[0], chars[i].ch};
   if (ascending >= chars.size()) return origins;
   std::vector<ReadKey> keys(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = {chars[i].bbox.y, chars[i].bbox.x};

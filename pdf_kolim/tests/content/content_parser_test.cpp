@@ -472,6 +472,19 @@ TEST(ContentReaders, LiteralStringEndAtEveryPlace) {
   }
 }
 
+// The end of a text object is its first ET standing as a word, found past
+// strings that hold one and words that start like one, at every place
+// against the 16-byte steps of the scan.
+TEST(ContentReaders, TextObjectEndAtEveryPlace) {
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    const std::string a(lead, 'a');
+    const std::string body = a + "<45 54> Tj " + a + "(ET) Tj EXT ETX " + a + "<<ET>>";
+    EXPECT_EQ(content_detail::skip_text_object(body + " ET q"), std::optional<std::string_view>(" q")) << lead;
+    EXPECT_EQ(content_detail::skip_text_object(body + ")ET"), std::optional<std::string_view>("")) << lead;
+    EXPECT_EQ(content_detail::skip_text_object(body + " E"), std::nullopt) << lead;
+  }
+}
+
 TEST(GraphicsState, StackAndMatrices) {
   GraphicsStateStack stack;
   EXPECT_EQ(stack.current(), GraphicsState{});

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "extractors/text/run_merge_sort.h"
@@ -101,6 +102,35 @@ TEST(RunMergeSort, MatchesStableSort) {
       stable_sort_by_runs(keyed, by_key, static_cast<std::size_t>(ascending));
       for (std::size_t i = 0; i < keyed.size(); ++i) ASSERT_EQ(keyed[i].second, expected[i]) << runs << " " << round;
     }
+  }
+}
+
+// Spans of two columns read column by column, each top down, and those of
+// one column top down, however the content draws them.
+TEST(SpanReadingOrder, ColumnsTopDownWhateverTheDrawingOrder) {
+  const std::map<std::string, std::pair<float, float>> places = {
+      {"L1", {50, 700}}, {"L2", {50, 686}}, {"L3", {50, 672}},
+      {"R1", {320, 700}}, {"R2", {320, 686}}, {"R3", {320, 672}}};
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+      {{"L1", "L2", "L3", "R1", "R2", "R3"}, {"L1", "L2", "L3", "R1", "R2", "R3"}},
+      {{"R1", "R2", "R3", "L1", "L2", "L3"}, {"L1", "L2", "L3", "R1", "R2", "R3"}},
+      {{"L1", "R1", "L2", "R2", "L3", "R3"}, {"L1", "L2", "L3", "R1", "R2", "R3"}},
+      {{"R3", "L3", "R2", "L2", "R1", "L1"}, {"L1", "L2", "L3", "R1", "R2", "R3"}},
+      {{"L1", "L2", "L3"}, {"L1", "L2", "L3"}},
+      {{"L3", "L1", "L2"}, {"L1", "L2", "L3"}},
+  };
+  for (const auto& [drawn, read] : cases) {
+    std::vector<TextSpan> spans;
+    for (const std::string& label : drawn) {
+      TextSpan& s = spans.emplace_back();
+      s.text = label;
+      s.bbox = {places.at(label).first, places.at(label).second, 200, 10};
+      s.font_size = 10;
+    }
+    sort_spans_by_reading_order(spans);
+    std::vector<std::string> got;
+    for (const TextSpan& s : spans) got.push_back(s.text);
+    EXPECT_EQ(got, read) << drawn.front() << " " << drawn.size();
   }
 }
 
@@ -824,6 +854,26 @@ TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
   const std::vector<float> expected{6, 2, 2, 5};
   ASSERT_EQ(spans[0].char_widths.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(spans[0].char_widths[i], expected[i], 1e-5) << i;
+}
+
+// A string reads alike whether its codes are met for the first time or
+// known already, ending its lead of one-ASCII-character codes at a code of
+// two characters, at its end, or not at all.
+TEST(TextExtractor, SimpleFontStringsAlikeOnceTheirCodesAreKnown) {
+  const auto font = font_with_two_character_code();
+  ASSERT_TRUE(font);
+  TextExtractor ex;
+  ex.add_font("F1", font);
+  const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj 0 -20 Td (ACB) Tj 0 -20 Td (ABBA) Tj 0 -20 Td (CA) Tj ET");
+  const std::vector<std::pair<std::string, std::vector<float>>> expected = {
+      {"AfiB", {6, 2, 2, 5}}, {"AfiB", {6, 2, 2, 5}}, {"ABBA", {6, 5, 5, 6}}, {"fiA", {2, 2, 6}}};
+  ASSERT_EQ(spans.size(), expected.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    EXPECT_EQ(spans[k].text, expected[k].first) << k;
+    ASSERT_EQ(spans[k].char_widths.size(), expected[k].second.size()) << k;
+    for (std::size_t i = 0; i < expected[k].second.size(); ++i)
+      EXPECT_NEAR(spans[k].char_widths[i], expected[k].second[i], 1e-5) << k << " " << i;
+  }
 }
 
 TEST(TextExtractor, PlacedPdfKeptOnlyWhenSubstantialAndNew) {

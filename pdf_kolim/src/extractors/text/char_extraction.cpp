@@ -69,6 +69,11 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     const std::size_t first = placed_chars_.size();
     placed_chars_.resize(first + bytes.size());
     PlacedChar* out = placed_chars_.data() + first;
+    // The products every code shares, worked out once as the steps below
+    // work them out per code.
+    const float spacing = char_spacing * th, word = word_spacing * th;
+    const float scale_x = std::fabs(m.a), height = std::fabs(s);
+    const bool below = s < 0;
     std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
       const auto code = static_cast<std::uint8_t>(bytes[at]);
@@ -79,12 +84,12 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
       const float glyph = table_widths ? (*width_table)[code] : font->glyph_width(code);
       const float g = glyph * font_size * scale * th;
-      const float full = g + char_spacing * th + (code == 32 ? word_spacing * th : 0.0f);
-      const float advance = g * std::fabs(m.a);
+      const float full = g + spacing + (code == 32 ? word : 0.0f);
+      const float advance = g * scale_x;
       if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
         // As the steps below place a code's first character.
         const float ox = x0 + 0.0f * advance;
-        const Rect box{advance < 0 ? ox + advance : ox, s < 0 ? y0 + s : y0, std::fabs(advance), std::fabs(s)};
+        const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
         *out++ = {c, box, {ox, y0}, advance};
       }
       te += full * ta;

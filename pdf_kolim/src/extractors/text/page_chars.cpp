@@ -40,20 +40,30 @@ void note_repeat(const Char& c) {
             c.bbox.x, c.bbox.y);
 }
 
-// The tolerance is only worked out for the same glyph in the same row,
-// which is rare; the glyph is asked first, as it mostly differs.
+// What `kept` holds once `c` of row `row` is kept.
+template <typename Char>
+inline KeptChar kept_as(const Char& c, std::int32_t row) {
+  return {true, row, c.bbox.x, c.ch};
+}
+
+// Whether `c` of row `row` repeats `kept`. The tolerance is only worked out
+// for the same glyph in the same row, which is rare; the glyph is asked
+// first, as it mostly differs.
+template <typename Char>
+inline bool repeats_kept(const KeptChar& kept, const Char& c, std::int32_t row) {
+  if (!(c.ch == kept.ch && kept.any && row == kept.row)) return false;
+  const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
+  const float tol = std::min(w * 0.3f, 2.0f);
+  return std::fabs(c.bbox.x - kept.x) < tol;
+}
+
 template <typename Char>
 inline bool keep_unless_repeat(KeptChar& kept, const Char& c, std::int32_t row) {
-  const float x = c.bbox.x;
-  if (c.ch == kept.ch && kept.any && row == kept.row) {
-    const float w = c.glyph_width > 0 ? c.glyph_width : (c.bbox.width > 0 ? c.bbox.width : 2.0f);
-    const float tol = std::min(w * 0.3f, 2.0f);
-    if (std::fabs(x - kept.x) < tol) {
-      note_repeat(c);
-      return false;
-    }
+  if (repeats_kept(kept, c, row)) {
+    note_repeat(c);
+    return false;
   }
-  kept = {true, row, x, c.ch};
+  kept = kept_as(c, row);
   return true;
 }
 
@@ -88,10 +98,13 @@ constexpr auto row_key_before = [](const RowKey& a, const RowKey& b) {
 
 // Characters one string places along one row, x never falling: a stretch
 // that moves as a whole when no stretch of its row comes between its ends.
+// `repeats` tells whether one of its characters repeats the one kept before
+// it in the stretch, its first one kept.
 struct Piece {
   RowKey head;
   float last_x;
   std::size_t begin, end;
+  bool repeats;
 };
 
 // Shorter stretches on average are sorted a character at a time.
@@ -113,6 +126,8 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<Char>& chars) {
     if (!std::isfinite(y) || !finite_from(last_x, kLowest)) return std::nullopt;
     const std::int32_t row = text_row(y);
     const std::size_t begin = i;
+    KeptChar kept = kept_as(chars[begin], row);
+    bool repeats = false;
     for (++i; i < n; ++i) {
       const float x = chars[i].bbox.x, next_y = chars[i].bbox.y;
       if (!finite_from(x, last_x)) break;
@@ -122,8 +137,10 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<Char>& chars) {
         y = next_y;
       }
       last_x = x;
+      if (repeats_kept(kept, chars[i], row)) repeats = true;
+      else kept = kept_as(chars[i], row);
     }
-    pieces.push_back({{true, row, true, chars[begin].bbox.x}, last_x, begin, i});
+    pieces.push_back({{true, row, true, chars[begin].bbox.x}, last_x, begin, i, repeats});
   }
   return pieces;
 }
@@ -142,6 +159,13 @@ template <typename Char, typename Take>
 void kept_stretches(const std::vector<Char>& chars, const std::vector<Piece>& pieces, Take take) {
   KeptChar last;
   for (const Piece& piece : pieces) {
+    // A stretch without a repeat inside keeps whole when its first
+    // character does not repeat the last one kept before it.
+    if (!piece.repeats && !repeats_kept(last, chars[piece.begin], piece.head.row)) {
+      take(piece.begin, piece.end);
+      last = kept_as(chars[piece.end - 1], piece.head.row);
+      continue;
+    }
     std::size_t from = piece.begin;
     for (std::size_t i = piece.begin; i < piece.end; ++i) {
       if (keep_unless_repeat(last, chars[i], piece.head.row)) continue;

@@ -65,26 +65,46 @@ void apply_order(std::vector<TextSpan>& spans, std::vector<std::size_t>& order) 
   }
 }
 
-// Row first (higher first), then x (NaN last); a stable sort keeps ties.
-void sort_by_rows(std::vector<TextSpan>& spans) {
-  std::vector<std::pair<std::int32_t, float>> keys(spans.size());
+// The spans at `group` (indices, in their order) by row first (higher
+// first), then x (NaN last); a stable sort keeps ties.
+void order_by_rows(const std::vector<TextSpan>& spans, std::vector<std::size_t>& group) {
+  std::vector<std::pair<std::int32_t, float>> keys(group.size());
   const auto before = [&](std::size_t a, std::size_t b) {
     if (keys[a].first != keys[b].first) return keys[a].first > keys[b].first;
     return platform::compare_f32_nan_greatest(keys[a].second, keys[b].second) < 0;
   };
   bool in_order = true;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    keys[i] = {text_row(spans[i].bbox.y), spans[i].bbox.x};
-    if (i > 0 && in_order && before(i, i - 1)) in_order = false;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    keys[k] = {text_row(spans[group[k]].bbox.y), spans[group[k]].bbox.x};
+    if (k > 0 && in_order && before(k, k - 1)) in_order = false;
   }
-  // A page drawn in reading order is left as it is, as the stable sort
+  // A group drawn in reading order is left as it is, as the stable sort
   // would leave it.
   if (in_order) return;
-  std::vector<std::size_t> order(spans.size());
+  std::vector<std::size_t> order(group.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   // Content mostly draws its rows in order: ascending runs are merged.
   stable_sort_by_runs(order, before);
-  apply_order(spans, order);
+  for (std::size_t& k : order) k = group[k];
+  group = std::move(order);
+}
+
+// Moves the spans into the order of `order` (a permutation) unless they
+// stand in it.
+void put_in_order(std::vector<TextSpan>& spans, std::vector<std::size_t>& order) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (order[k] != k) {
+      apply_order(spans, order);
+      return;
+    }
+  }
+}
+
+void sort_by_rows(std::vector<TextSpan>& spans) {
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  order_by_rows(spans, order);
+  put_in_order(spans, order);
 }
 
 }  // namespace
@@ -285,9 +305,11 @@ void sort_spans_by_reading_order(std::vector<TextSpan>& spans) {
     return;
   }
   LOG_TRACE(kTarget, "Using column-aware sorting ({} columns)", columns.size());
-  std::vector<std::vector<TextSpan>> groups(columns.size());
-  for (TextSpan& s : spans) {
-    const float centre = s.bbox.x + s.bbox.width / 2;
+  // The columns' orders are made over indices, and the spans moved once
+  // (not at all when the content draws column by column in reading order).
+  std::vector<std::vector<std::size_t>> groups(columns.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float centre = spans[i].bbox.x + spans[i].bbox.width / 2;
     std::size_t target = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (centre >= columns[c].first && centre <= columns[c].second) {
@@ -295,13 +317,15 @@ void sort_spans_by_reading_order(std::vector<TextSpan>& spans) {
         break;
       }
     }
-    groups[target].push_back(std::move(s));
+    groups[target].push_back(i);
   }
-  spans.clear();
+  std::vector<std::size_t> order;
+  order.reserve(spans.size());
   for (auto& group : groups) {
-    sort_by_rows(group);
-    for (TextSpan& s : group) spans.push_back(std::move(s));
+    order_by_rows(spans, group);
+    order.insert(order.end(), group.begin(), group.end());
   }
+  put_in_order(spans, order);
 }
 
 namespace {
@@ -809,12 +833,22 @@ PdfResult<std::vector<TextSpan>> finish_span_run(TextExtractor& ex) {
   ex.merge_spans();
   const PageFontMap& fonts = ex.fonts();
   std::vector<TextSpan> out = ex.take_spans();
+  // Neighbouring spans mostly share their font: the last one found and its
+  // provenance are kept.
+  const std::string* last_name = nullptr;
+  const FontInfo* last_font = nullptr;
+  TextProvenance last_provenance{};
   for (TextSpan& s : out) {
     s.provenance.reset();
-    auto it = fonts.find(s.font_name);
-    if (it == fonts.end() || !it->second) continue;
-    s.provenance = it->second->text_provenance();
-    if (!it->second->base_font.empty()) s.font_name = it->second->base_font;
+    if (!last_name || !platform::same_bytes(*last_name, s.font_name)) {
+      auto it = fonts.find(s.font_name);
+      if (it == fonts.end() || !it->second) continue;
+      last_name = &it->first;
+      last_font = it->second.get();
+      last_provenance = last_font->text_provenance();
+    }
+    s.provenance = last_provenance;
+    if (!last_font->base_font.empty()) s.font_name = last_font->base_font;
   }
   // Page caches keep the list: the room made for raw spans goes back.
   if (out.capacity() > 2 * out.size()) out.shrink_to_fit();

@@ -275,6 +275,31 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       run.text.append(bytes);
       for (std::size_t i = 0; i < count; ++i) run.char_widths.push_back(total / static_cast<float>(count));
     } else {
+      // The lead of codes already worked out to one ASCII character each
+      // (the usual string whole) is written straight into room made for
+      // it, its text and widths as the loop below adds them; that loop
+      // takes over at the first other code.
+      const std::size_t widths_at = run.char_widths.size();
+      run.char_widths.resize(widths_at + bytes.size());
+      float* const lead_widths = run.char_widths.data() + widths_at;
+      std::size_t lead = 0;
+      // The size handed to the writer may exceed the one asked for: the
+      // place and length are counted from the text's own length.
+      const std::size_t text_at = run.text.size();
+      run.text.resize_and_overwrite(text_at + bytes.size(), [&](char* text, std::size_t) {
+        char* const out = text + text_at;
+        for (; lead < bytes.size(); ++lead) {
+          const auto b = static_cast<std::uint8_t>(bytes[lead]);
+          const char32_t single = font->single_chars.get(b);
+          if (single == 0 || single >= 0x80) break;
+          out[lead] = static_cast<char>(single);
+          const float w = byte_width(b);
+          total += w;
+          lead_widths[lead] = w;
+        }
+        return text_at + lead;
+      });
+      run.char_widths.resize(widths_at + lead);
       // ASCII characters are gathered and appended a block at a time (a
       // string push per byte is a library call per byte); anything else
       // first writes out what is gathered, so the order stays.
@@ -284,7 +309,7 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
         run.text.append(ascii, held);
         held = 0;
       };
-      for (char ch : bytes) {
+      for (char ch : bytes.substr(lead)) {
         const auto b = static_cast<std::uint8_t>(ch);
         std::size_t added = 0;
         // Codes already worked out are read from the font's table in place,

@@ -120,13 +120,20 @@ inline bool contains_arabic(std::string_view text) {
 }
 
 // What the walk knows of the pending span's text without rescanning it.
+// Its characters and script are counted at its first join: most spans
+// join none.
 struct PendingText {
   std::size_t chars = 0;
   bool all_digits = false;
   bool has_arabic = false;
+  bool counted = false;
 
-  static PendingText of(std::string_view text) {
-    return {seam::char_count(text), !text.empty() && only_ascii_digits(text), contains_arabic(text)};
+  static PendingText of(std::string_view text) { return {0, !text.empty() && only_ascii_digits(text), false, false}; }
+  void count(std::string_view text) {
+    if (counted) return;
+    chars = seam::char_count(text);
+    has_arabic = contains_arabic(text);
+    counted = true;
   }
 };
 
@@ -134,6 +141,7 @@ struct PendingText {
 // `line_left` counts the spans of the line from N on.
 void finish_join(TextSpan& c, PendingText& info, const TextSpan& n, std::string_view sep, bool fragment,
                  std::size_t line_left) {
+  info.count(c.text);
   const std::size_t k = info.chars;
   const std::size_t m = seam::char_count(n.text);
   const std::size_t e = sep.size();  // "", "." or " "
@@ -208,9 +216,11 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
   };
   const std::size_t before = spans.size();
   // Merged spans are written back into the list: the k-th span out uses at
-  // least k + 1 spans in, so its slot has been read already.
+  // least k + 1 spans in, so its slot has been read already. The pending
+  // span is read in its own slot, which it leaves only for an earlier one.
   std::size_t written = 0;
-  std::optional<TextSpan> pending;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t pending = kNone;
   PendingText info;
   // The pending span's font facts, looked up when first asked for.
   const MergeFontFacts* pending_facts = nullptr;
@@ -229,13 +239,13 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
       next_line = line.last + 1;
     }
     TextSpan& n = all[idx];
-    if (!pending) {
-      pending = std::move(n);
-      info = PendingText::of(pending->text);
+    if (pending == kNone) {
+      pending = idx;
+      info = PendingText::of(n.text);
       pending_facts_known = false;
       continue;
     }
-    TextSpan& c = *pending;
+    TextSpan& c = all[pending];
     const PairSignals s = signals_of(c, n);
     std::string_view sep;
     bool fragment_join = false;
@@ -275,12 +285,16 @@ std::vector<TextSpan> merge_spans(std::vector<TextSpan> spans, const SpanMergeSe
         LOG_TRACE(kTarget, "Not merging spans (gap={:.1f}pt > 3pt): '{}' | '{}'", s.gap, c.text, n.text);
       }
     }
-    all[written++] = std::move(c);
-    pending = std::move(n);
-    info = PendingText::of(pending->text);
+    if (written != pending) all[written] = std::move(c);
+    ++written;
+    pending = idx;
+    info = PendingText::of(n.text);
     pending_facts_known = false;
   }
-  if (pending) spans[written++] = std::move(*pending);
+  if (pending != kNone) {
+    if (written != pending) all[written] = std::move(all[pending]);
+    ++written;
+  }
   spans.resize(written);
   LOG_DEBUG(kTarget, "Merged adjacent spans: {} -> {} spans", before, spans.size());
   return spans;
