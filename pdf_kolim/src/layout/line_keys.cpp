@@ -792,6 +792,33 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   const std::int32_t first_bucket = first->bucket;
   if (std::all_of(first, items.end(), [&](const Item& it) { return !it.sized || it.bucket == first_bucket; }))
     return first_bucket;
+  // A few sizes are counted in a small table; a list of many sizes is
+  // sorted instead, so that no list costs a table walk per span.
+  constexpr std::size_t kCountedSizes = 8;
+  std::array<std::int32_t, kCountedSizes> seen;
+  std::array<std::size_t, kCountedSizes> seen_count{};
+  std::size_t distinct = 0;
+  bool counted = true;
+  for (auto it = first; it != items.end() && counted; ++it) {
+    if (!it->sized) continue;
+    std::size_t k = 0;
+    while (k < distinct && seen[k] != it->bucket) ++k;
+    if (k == distinct) {
+      if (distinct == kCountedSizes) {
+        counted = false;
+        break;
+      }
+      seen[distinct++] = it->bucket;
+    }
+    ++seen_count[k];
+  }
+  if (counted) {
+    // The most counted; of equal counts the smallest bucket, as the sorted walk picks.
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < distinct; ++k)
+      if (seen_count[k] > seen_count[best] || (seen_count[k] == seen_count[best] && seen[k] < seen[best])) best = k;
+    return seen[best];
+  }
   buckets.clear();
   for (const Item& it : items)
     if (it.sized) buckets.push_back(it.bucket);
