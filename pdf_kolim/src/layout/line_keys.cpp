@@ -792,6 +792,33 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   const std::int32_t first_bucket = first->bucket;
   if (std::all_of(first, items.end(), [&](const Item& it) { return !it.sized || it.bucket == first_bucket; }))
     return first_bucket;
+  // A few sizes are counted in a small table; a list of many sizes is
+  // sorted instead, so that no list costs a table walk per span.
+  constexpr std::size_t kCountedSizes = 8;
+  std::array<std::int32_t, kCountedSizes> seen;
+  std::array<std::size_t, kCountedSizes> seen_count{};
+  std::size_t distinct = 0;
+  bool counted = true;
+  for (auto it = first; it != items.end() && counted; ++it) {
+    if (!it->sized) continue;
+    std::size_t k = 0;
+    while (k < distinct && seen[k] != it->bucket) ++k;
+    if (k == distinct) {
+      if (distinct == kCountedSizes) {
+        counted = false;
+        break;
+      }
+      seen[distinct++] = it->bucket;
+    }
+    ++seen_count[k];
+  }
+  if (counted) {
+    // The most counted; of equal counts the smallest bucket, as the sorted walk picks.
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < distinct; ++k)
+      if (seen_count[k] > seen_count[best] || (seen_count[k] == seen_count[best] && seen[k] < seen[best])) best = k;
+    return seen[best];
+  }
   buckets.clear();
   for (const Item& it : items)
     if (it.sized) buckets.push_back(it.bucket);
@@ -835,24 +862,31 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   constexpr unsigned kPositionBits = 31;
   if (n <= std::size_t{1} << kPositionBits) {
     // One word per span, in visiting order: the pass, the y rank, the
-    // position.
+    // position. The body words are listed from the front and the others
+    // from the back: the two are sorted apart, as a few larger spans
+    // listed among the body ones drive a sort of the whole into its worst
+    // case.
     std::vector<std::uint64_t>& ranked = scratch.ranked;
     ranked.resize(n);
+    std::size_t other_at = n;
     for (std::size_t p = 0; p < n; ++p) {
       const bool body = is_body(p);
-      body_count += body;
-      ranked[p] = std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
+      ranked[body ? body_count++ : --other_at] =
+          std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
     }
+    const auto body_end = ranked.begin() + static_cast<std::ptrdiff_t>(body_count);
     if (n >= kRadixSortFrom) {
-      // Listed by position, so stable passes over the pass bit and the y
-      // rank alone give the sort's order.
+      // Listed by position once the others are turned back, so stable
+      // passes over the pass bit and the y rank alone give the sort's order.
+      std::reverse(body_end, ranked.end());
       static_assert(kPositionBits + 3 * kRadixBits == 64);
       scratch.ranked_buffer.resize(n);
       for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
         radix_pass(ranked, scratch.ranked_buffer,
                    [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
     } else {
-      std::sort(ranked.begin(), ranked.end());
+      std::sort(ranked.begin(), body_end);
+      std::sort(body_end, ranked.end());
     }
     for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
   } else {

@@ -347,6 +347,29 @@ TEST(LineKeys, ListsEitherSideOfTheRadixSortMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
+  // Lines of jittered words, each line holding every size once, the
+  // largest listed first: all sizes tie unless one extra span breaks the
+  // tie, with as many sizes as the counting table holds and more.
+  struct Case {
+    std::size_t sizes;
+    std::optional<std::size_t> extra;  // size index of one more span
+  };
+  for (const Case c : {Case{2, std::nullopt}, Case{8, std::nullopt}, Case{8, 3}, Case{9, std::nullopt}, Case{9, 5},
+                       Case{12, 7}}) {
+    std::vector<TextSpan> spans;
+    auto size_of = [&](std::size_t index) { return 6.0f + static_cast<float>(c.sizes - 1 - index); };
+    if (c.extra) spans.push_back(make_span({"extra", 0, 500, 10, size_of(*c.extra), size_of(*c.extra)}));
+    for (std::size_t line = 0; line < 12; ++line)
+      for (std::size_t w = 0; w < c.sizes; ++w) {
+        const std::size_t index = (w + line) % c.sizes;
+        const float y = 30.0f * static_cast<float>(line) + 0.2f * static_cast<float>((w * 7 + line) % 5);
+        spans.push_back(make_span({"w", 40.0f * static_cast<float>(w), y, 30, size_of(index), size_of(index)}));
+      }
+    expect_matches_literal(spans, all_of(spans), "sizes");
+  }
+}
+
 TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
   // Text drawn many times over itself, with jitter, next to a tall span.
   RandomPages pages(7);
