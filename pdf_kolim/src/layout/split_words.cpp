@@ -21,22 +21,20 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
                      [&](float x) { return std::isfinite(x) && x >= lo && x <= hi; });
 }
 
-}  // namespace
-
-void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
+// The glyphs of `span` written from `glyphs`, which has room for one a
+// byte of its text (bytes bound the code points); returns their count.
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
   // The code points first; their count decides which positions to trust.
-  const std::size_t first = out.size();
-  // Most text is ASCII: its leading run is one glyph a byte, stored in one go.
+  // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
-  std::size_t ascii = 0;
-  while (ascii < span.text.size() && bytes[ascii] < 0x80) ++ascii;
-  out.resize(first + ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[first + i] = SplitGlyph{bytes[i], 0.0f, 0.0f};
-  for (std::size_t pos = ascii; pos < span.text.size();)
-    out.push_back(SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f});
-  const std::size_t n = out.size() - first;
-  if (n == 0) return;
-  SplitGlyph* const glyphs = out.data() + first;
+  std::size_t n = 0;
+  while (n < span.text.size() && bytes[n] < 0x80) {
+    glyphs[n] = SplitGlyph{bytes[n], 0.0f, 0.0f};
+    ++n;
+  }
+  for (std::size_t pos = n; pos < span.text.size();)
+    glyphs[n++] = SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f};
+  if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
   auto place = [&](std::size_t i, float x, float width) {
@@ -67,6 +65,15 @@ void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
   }
+  return n;
+}
+
+}  // namespace
+
+void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
+  const std::size_t first = out.size();
+  out.resize(first + span.text.size());
+  out.resize(first + write_split_glyphs(span, out.data() + first));
 }
 
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
@@ -93,16 +100,19 @@ TextChar split_span_char(const TextSpan& span) {
 
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   PageGlyphs page;
-  // Bytes bound the code points.
+  // Bytes bound the code points: sized once, each span written in place.
   std::size_t bytes = 0;
   for (const TextSpan& span : spans) bytes += span.text.size();
-  page.glyphs.reserve(bytes);
-  page.starts.reserve(spans.size() + 1);
-  for (const TextSpan& span : spans) {
-    page.starts.push_back(page.glyphs.size());
-    append_split_glyphs(span, page.glyphs);
+  page.glyphs.resize(bytes);
+  page.starts.resize(spans.size() + 1);
+  std::size_t count = 0;
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    page.starts[s] = count;
+    count += write_split_glyphs(spans[s], page.glyphs.data() + count);
   }
-  page.starts.push_back(page.glyphs.size());
+  page.starts[spans.size()] = count;
+  page.glyphs.resize(count);
+  page.ascii = count == bytes;
   return page;
 }
 

@@ -257,10 +257,12 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
   std::size_t bytes = end - start - 1;
-  bool ascii = true;
+  // An ASCII page needs no look at the line's glyphs for it.
+  bool ascii = glyphs.ascii;
   for (std::size_t pos = start; pos < end; ++pos) {
     const std::size_t w = page.upright[page.lines.order[pos]];
     bytes += words.ends[w] - words.first(w);
+    if (glyphs.ascii) continue;
     const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
     for (std::size_t j = words.first(w); j < words.ends[w]; ++j) ascii &= g[words.glyph_order[j]].ch < 0x80;
   }
