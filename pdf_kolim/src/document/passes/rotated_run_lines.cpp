@@ -57,15 +57,17 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   const std::size_t words_before = out.ends.size();
   std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
   std::size_t kept = 0;
-  WordExtent extent;
-  bool open = false;
+  // The open word: order[opened .. kept), its left edge, greatest right
+  // edge and summed sizes (no edge is NaN once a second glyph passes the
+  // order test, and the row is the span's).
+  std::size_t opened = 0;
+  float x0 = 0, x1 = 0, size_sum = 0;
   const auto close = [&] {
-    if (!open) return;
+    if (kept == opened) return;
     out.ends.push_back(glyphs_before + kept);
     out.spans.push_back(s);
-    out.extents.push_back(extent);
-    extent = WordExtent{};
-    open = false;
+    out.extents.push_back(WordExtent::of_row(x0, x1, y, height, size_sum, kept - opened));
+    opened = kept;
   };
   Rect previous;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
@@ -88,9 +90,14 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
       close();
       continue;
     }
+    const float right = box.x + box.width;
+    if (kept == opened) {
+      x0 = box.x, x1 = right, size_sum = 0;
+    } else {
+      x1 = std::max(x1, right);
+    }
+    size_sum += size;
     order[kept++] = static_cast<std::uint32_t>(j);
-    extent.add(box, size);
-    open = true;
   }
   close();
   out.glyph_count = glyphs_before + kept;
