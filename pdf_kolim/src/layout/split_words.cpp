@@ -41,15 +41,18 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
     glyphs[i].x = x;
     glyphs[i].width = width;
   };
+  // Taken once: the lists keep short ones inline, so each index tests where.
+  const float* const widths = span.char_widths.data();
   if (offsets_usable(span, n)) {
+    const float* const offsets = span.char_x_offsets.data();
     for (std::size_t i = 0; i < n; ++i) {
-      const float x = span.char_x_offsets[i];
+      const float x = offsets[i];
       float width = 0.0f;
-      const float step = i + 1 < n ? span.char_x_offsets[i + 1] - x : 0.0f;
+      const float step = i + 1 < n ? offsets[i + 1] - x : 0.0f;
       if (i + 1 < n && step > 0.0f && step <= 1.5f * span.font_size) {
         width = step;
       } else if (widths_complete) {
-        width = span.char_widths[i];
+        width = widths[i];
       } else {
         width = std::max(right - x, 0.0f);
       }
@@ -58,8 +61,8 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
   } else if (widths_complete) {
     float x = span.bbox.x;
     for (std::size_t i = 0; i < n; ++i) {
-      place(i, x, span.char_widths[i]);
-      x += span.char_widths[i];
+      place(i, x, widths[i]);
+      x += widths[i];
     }
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
