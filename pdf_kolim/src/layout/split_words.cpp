@@ -28,12 +28,12 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
   std::size_t n = 0;
+  // Only the code points: every glyph's position is placed below.
   while (n < span.text.size() && bytes[n] < 0x80) {
-    glyphs[n] = SplitGlyph{bytes[n], 0.0f, 0.0f};
+    glyphs[n].ch = bytes[n];
     ++n;
   }
-  for (std::size_t pos = n; pos < span.text.size();)
-    glyphs[n++] = SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f};
+  for (std::size_t pos = n; pos < span.text.size();) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
   if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
