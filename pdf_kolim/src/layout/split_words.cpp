@@ -23,7 +23,9 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 
 // The glyphs of `span` written from `glyphs`, which has room for one a
 // byte of its text (bytes bound the code points); returns their count.
-std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
+// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
+// is one glyph too, so the count alone cannot tell).
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, bool& ascii) {
   // The code points first; their count decides which positions to trust.
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
@@ -33,6 +35,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
     glyphs[n].ch = bytes[n];
     ++n;
   }
+  if (n < span.text.size()) ascii = false;
   for (std::size_t pos = n; pos < span.text.size();) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
   if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
@@ -76,7 +79,8 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs) {
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   const std::size_t first = out.size();
   out.resize(first + span.text.size());
-  out.resize(first + write_split_glyphs(span, out.data() + first));
+  bool ascii = true;
+  out.resize(first + write_split_glyphs(span, out.data() + first, ascii));
 }
 
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
@@ -111,11 +115,10 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     page.starts[s] = count;
-    count += write_split_glyphs(spans[s], page.glyphs.data() + count);
+    count += write_split_glyphs(spans[s], page.glyphs.data() + count, page.ascii);
   }
   page.starts[spans.size()] = count;
   page.glyphs.resize(count);
-  page.ascii = count == bytes;
   return page;
 }
 
